@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <queue>
+#include <memory_resource>
 #include <set>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct PointLater {
 class Sweep {
 public:
     Sweep(std::span<const IntSegment> segments, const std::function<void(const SegmentEvent &)> &visit)
-        : _segments(segments), _visit(visit), _line(Order{this})
+        : _segments(segments), _visit(visit), _line(Order{this}, &_nodes)
     {
         _starts.resize(segments.size());
         std::iota(_starts.begin(), _starts.end(), 0u);
@@ -40,6 +41,13 @@ public:
         _probes = points;
         _reach = reach;
         _near = near;
+    }
+
+    // The segments near each event's point, rounded.
+    void ProbeEvents(int64_t reach, const std::function<void(const GridPoint &, uint32_t)> *near)
+    {
+        _reach = reach;
+        _nearEvent = near;
     }
 
     void Run()
@@ -66,7 +74,8 @@ public:
             if (probe < _probes.size()) {
                 const ExactPoint q = ExactPoint::Whole(_probes[probe].x, _probes[probe].y);
                 if (!any || Compare(q, p) < 0) {
-                    Near(uint32_t(probe++), q);
+                    const uint32_t index = uint32_t(probe++);
+                    Within(q, int64_t(q.y), [&](uint32_t s) { (*_near)(index, s); });
                     continue;
                 }
             }
@@ -81,35 +90,47 @@ public:
                 startsEnd++;
             Event(p, start, startsEnd);
             start = startsEnd;
+            if (_nearEvent) {
+                const GridPoint h =
+                    p.d == 1 ? GridPoint{int64_t(p.x), int64_t(p.y)}
+                             : GridPoint{exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)};
+                Within(p, h.y, [&](uint32_t s) { (*_nearEvent)(h, s); });
+            }
         }
     }
 
 private:
     // The line's order of segments just after the current point; a point
     // stands for itself among them (for the search of those through it).
+    // Each entry carries its segment, so that a search down the line reads
+    // no other memory than its nodes (drawn from a pool of their own).
+    struct Entry {
+        IntSegment segment;
+        uint32_t id;
+    };
     struct Order {
         using is_transparent = void;
         const Sweep *sweep;
-        bool operator()(uint32_t s, uint32_t t) const { return sweep->Below(s, t); }
-        bool operator()(uint32_t s, const ExactPoint &p) const { return Side(sweep->_segments[s], p) > 0; }
-        bool operator()(const ExactPoint &p, uint32_t s) const { return Side(sweep->_segments[s], p) < 0; }
+        bool operator()(const Entry &s, const Entry &t) const { return sweep->Below(s, t); }
+        bool operator()(const Entry &s, const ExactPoint &p) const { return Side(s.segment, p) > 0; }
+        bool operator()(const ExactPoint &p, const Entry &s) const { return Side(s.segment, p) < 0; }
     };
-    using Line = std::set<uint32_t, Order>;
+    using Line = std::pmr::set<Entry, Order>;
 
     ExactPoint StartOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].ax, _segments[s].ay); }
     ExactPoint EndOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].bx, _segments[s].by); }
 
     // Whether s runs below t just after the current point, where at least
     // one of them passes it.
-    bool Below(uint32_t s, uint32_t t) const
+    bool Below(const Entry &s, const Entry &t) const
     {
-        if (s == t)
+        if (s.id == t.id)
             return false;
-        const IntSegment &a = _segments[s], &b = _segments[t];
+        const IntSegment &a = s.segment, &b = t.segment;
         const int sideA = Side(a, _point), sideB = Side(b, _point);
         if (sideA == 0 && sideB == 0) {
             const int turn = exact::Turn(a, b);
-            return turn != 0 ? turn > 0 : s < t;
+            return turn != 0 ? turn > 0 : s.id < t.id;
         }
         if (sideA == 0)
             return sideB < 0;
@@ -117,7 +138,7 @@ private:
             return sideA > 0;
         // Neither passes the point: never asked by the set, which compares a
         // new segment (starting at the point) with those it holds.
-        return s < t;
+        return s.id < t.id;
     }
 
     void Event(const ExactPoint &p, size_t startsFirst, size_t startsEnd)
@@ -128,8 +149,8 @@ private:
         auto last = first;
         _through.clear();
         _onwards.clear();
-        for (; last != _line.end() && Side(_segments[*last], p) == 0; ++last)
-            _through.push_back(*last);
+        for (; last != _line.end() && Side(last->segment, p) == 0; ++last)
+            _through.push_back(last->id);
         const auto after = _line.erase(first, last);
         for (const uint32_t s : _through)
             if (Compare(EndOf(s), p) != 0)
@@ -139,41 +160,43 @@ private:
             _onwards.push_back(_starts[k]);
         }
         for (const uint32_t s : _onwards)
-            _line.insert(after, s);
+            _line.insert(after, Entry{_segments[s], s});
         int64_t below = -1;
         if (_onwards.empty()) {
             if (after != _line.begin() && after != _line.end())
-                Check(*std::prev(after), *after, p);
+                Check(std::prev(after)->id, after->id, p);
             if (after != _line.begin())
-                below = *std::prev(after);
+                below = std::prev(after)->id;
         } else {
             const auto low = _line.lower_bound(p);
             auto high = low;
             _onwards.clear();
-            for (; high != _line.end() && Side(_segments[*high], p) == 0; ++high)
-                _onwards.push_back(*high);
+            for (; high != _line.end() && Side(high->segment, p) == 0; ++high)
+                _onwards.push_back(high->id);
             if (low != _line.begin()) {
-                below = *std::prev(low);
-                Check(uint32_t(below), *low, p);
+                below = std::prev(low)->id;
+                Check(uint32_t(below), low->id, p);
             }
             if (high != _line.end())
-                Check(*std::prev(high), *high, p);
+                Check(std::prev(high)->id, high->id, p);
         }
         if (_visit)
             _visit(SegmentEvent{p, _through, _onwards, below});
     }
 
-    // The segments the line holds within reach above and below q on its
-    // vertical: their heights there rise along the line's order.
-    void Near(uint32_t index, const ExactPoint &q)
+    // The segments the line holds whose heights on q's vertical lie within
+    // reach of y (a whole height within half a unit of q's): those heights
+    // rise along the line's order, from q's place on.
+    template <class Report>
+    void Within(const ExactPoint &q, int64_t y, const Report &report)
     {
         const auto at = _line.lower_bound(q);
-        const ExactPoint top = ExactPoint::Whole(int64_t(q.x), int64_t(q.y) + _reach),
-                         bottom = ExactPoint::Whole(int64_t(q.x), int64_t(q.y) - _reach);
-        for (auto it = at; it != _line.end() && Side(_segments[*it], top) >= 0; ++it)
-            (*_near)(index, *it);
-        for (auto it = at; it != _line.begin() && Side(_segments[*std::prev(it)], bottom) <= 0; --it)
-            (*_near)(index, *std::prev(it));
+        const ExactPoint top{q.x, Int128(y + _reach) * q.d, q.d, q.fx, double(y + _reach)},
+            bottom{q.x, Int128(y - _reach) * q.d, q.d, q.fx, double(y - _reach)};
+        for (auto it = at; it != _line.end() && Side(it->segment, top) >= 0; ++it)
+            report(it->id);
+        for (auto it = at; it != _line.begin() && Side(std::prev(it)->segment, bottom) <= 0; --it)
+            report(std::prev(it)->id);
     }
 
     // Queues the crossing of two neighbours when it lies ahead.
@@ -189,11 +212,13 @@ private:
     std::vector<uint32_t> _starts, _ends;
     std::priority_queue<ExactPoint, std::vector<ExactPoint>, PointLater> _crossings;
     ExactPoint _point;
+    std::pmr::unsynchronized_pool_resource _nodes;
     Line _line;
     std::vector<uint32_t> _through, _onwards;
     std::span<const GridPoint> _probes;
     int64_t _reach = 0;
     const std::function<void(uint32_t, uint32_t)> *_near = nullptr;
+    const std::function<void(const GridPoint &, uint32_t)> *_nearEvent = nullptr;
 };
 
 } // namespace
@@ -211,5 +236,14 @@ void SweepSegmentsNear(std::span<const IntSegment> segments, std::span<const Gri
     const std::function<void(const SegmentEvent &)> none;
     Sweep sweep(segments, none);
     sweep.Probe(points, reach, &near);
+    sweep.Run();
+}
+
+void SweepSegmentsNearEvents(std::span<const IntSegment> segments,
+                             const std::function<void(const SegmentEvent &)> &visit, int64_t reach,
+                             const std::function<void(const GridPoint &pixel, uint32_t segment)> &near)
+{
+    Sweep sweep(segments, visit);
+    sweep.ProbeEvents(reach, &near);
     sweep.Run();
 }

@@ -38,3 +38,12 @@ void SweepSegments(std::span<const IntSegment> segments,
 // point's vertical may be missed.
 void SweepSegmentsNear(std::span<const IntSegment> segments, std::span<const GridPoint> points, int64_t reach,
                        const std::function<void(uint32_t point, uint32_t segment)> &near);
+
+// The same sweep as SweepSegments, and at each event (after visit) the
+// segments near its point: near(pixel, segment) runs, with the event's
+// point rounded to the nearest whole point (halves upwards), for every
+// segment the line then holds whose height on the event's vertical lies
+// within reach of the rounded point's height.
+void SweepSegmentsNearEvents(std::span<const IntSegment> segments,
+                             const std::function<void(const SegmentEvent &)> &visit, int64_t reach,
+                             const std::function<void(const GridPoint &pixel, uint32_t segment)> &near);

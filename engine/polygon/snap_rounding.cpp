@@ -14,9 +14,25 @@ IntSegment Ordered(const GridPoint &p, const GridPoint &q)
     return {a.x, a.y, b.x, b.y};
 }
 
+// The hot pixels near each segment are gathered once: every one whose
+// centre lies within kNear units of the segment in x and in y. A piece the
+// segment's rounds make keeps its ends within kNear - 1/2 of the segment
+// in the first rounds, and every pixel it meets is then among these, so
+// that the rounds test only these instead of sweeping the pieces again.
+constexpr int64_t kNear = 2;
+
+// A segment and a hot pixel near it.
+struct NearPair {
+    uint32_t segment;
+    GridPoint pixel;
+};
+
 // The rounded points where segments cross, with every end: the hot pixels'
-// centres, each once.
-std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces)
+// centres, each once. On the way, the segments near each: a segment no
+// steeper than diagonal within kNear of a pixel reaches the vertical of
+// the point the pixel was made of within 2 kNear + 1/2 of the pixel's
+// centre, unless it ends within 2 kNear of it.
+std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vector<NearPair> *near)
 {
     std::vector<IntSegment> ordered;
     ordered.reserve(pieces.size());
@@ -27,13 +43,19 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces)
         hot.push_back(piece.a);
         hot.push_back(piece.b);
     }
-    SweepSegments(ordered, [&](const SegmentEvent &event) {
-        const ExactPoint &p = event.point;
-        if (p.d != 1)
-            hot.push_back({exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)});
-        else if (event.through.size() > 1)
-            hot.push_back({int64_t(p.x), int64_t(p.y)});
-    });
+    SweepSegmentsNearEvents(
+        ordered,
+        [&](const SegmentEvent &event) {
+            const ExactPoint &p = event.point;
+            if (p.d != 1)
+                hot.push_back({exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)});
+            else if (event.through.size() > 1)
+                hot.push_back({int64_t(p.x), int64_t(p.y)});
+        },
+        2 * kNear + 1,
+        [&](const GridPoint &pixel, uint32_t segment) {
+            near->push_back({pieces[segment].segment, pixel});
+        });
     std::sort(hot.begin(), hot.end());
     hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
     return hot;
@@ -170,13 +192,6 @@ bool SquareMeets(const IntSegment &segment, const GridPoint &c, int64_t half)
     return !(c1 > 0 && c2 > 0 && c3 > 0 && c4 > 0) && !(c1 < 0 && c2 < 0 && c3 < 0 && c4 < 0);
 }
 
-// The hot pixels near each segment, found once: every one whose centre
-// lies within kNear units of the segment in x and in y. A piece the
-// segment's rounds make keeps its ends within kNear - 1/2 of the segment
-// in the first rounds, and every pixel it meets is then among these, so
-// that the rounds test only these instead of sweeping the pieces again.
-constexpr int64_t kNear = 2;
-
 struct NearbyPixels {
     std::vector<uint32_t> first; // per segment, into pixels (one more)
     std::vector<uint32_t> pixels;
@@ -186,68 +201,87 @@ struct NearbyPixels {
     }
 };
 
-// A segment near a pixel reaches the pixel's vertical (if no steeper than
-// diagonal) within 2 kNear of its centre, unless it ends within 2 kNear of
-// it: sweeps over the flat segments and, with x and y exchanged, over the
-// steep ones find the first; a look at the pixels around each end finds
-// the second.
+// The sorted hot pixels by columns: where a column starts, straight from
+// a table where the columns are not too many for one.
+class PixelColumns {
+public:
+    explicit PixelColumns(std::span<const GridPoint> hot) : _hot(hot)
+    {
+        if (hot.empty())
+            return;
+        _minX = hot.front().x;
+        _width = hot.back().x - _minX + 1;
+        if (_width <= int64_t(8 * hot.size() + 1024)) {
+            _start.assign(size_t(_width) + 1, 0);
+            for (const GridPoint &h : hot)
+                _start[size_t(h.x - _minX) + 1]++;
+            for (size_t i = 1; i < _start.size(); i++)
+                _start[i] += _start[i - 1];
+        }
+    }
+    size_t Start(int64_t x) const
+    {
+        if (x < _minX)
+            return 0;
+        if (x - _minX >= _width)
+            return _hot.size();
+        if (!_start.empty())
+            return _start[size_t(x - _minX)];
+        return size_t(
+            std::lower_bound(_hot.begin(), _hot.end(), GridPoint{x, std::numeric_limits<int64_t>::min()}) -
+            _hot.begin());
+    }
+    // The index of a hot pixel.
+    uint32_t Find(const GridPoint &h) const
+    {
+        size_t k = Start(h.x);
+        while (_hot[k] != h)
+            k++;
+        return uint32_t(k);
+    }
+
+private:
+    std::span<const GridPoint> _hot;
+    int64_t _minX = 0, _width = 0;
+    std::vector<uint32_t> _start;
+};
+
+// The pixels near each segment: those the sweep for the hot pixels found
+// near the flat segments, those a sweep with x and y exchanged finds near
+// the steep ones (at the pixels' centres, within 2 kNear), and those around
+// each end.
 NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segmentCount,
-                            std::span<const GridPoint> hot)
+                            std::span<const GridPoint> hot, std::span<const NearPair> flatNear)
 {
+    const PixelColumns columns(hot);
     std::vector<uint64_t> pairs;
+    pairs.reserve(flatNear.size() + 2 * pieces.size());
     const auto pair = [&pairs](uint32_t segment, uint32_t pixel) {
         pairs.push_back(uint64_t(segment) << 32 | pixel);
     };
-    for (const bool steep : {false, true}) {
-        const auto turned = [steep](const GridPoint &p) { return steep ? GridPoint{p.y, p.x} : p; };
-        std::vector<IntSegment> segments;
-        std::vector<uint32_t> ids;
-        for (const SnappedPiece &piece : pieces) {
-            const bool isSteep = std::abs(piece.b.y - piece.a.y) > std::abs(piece.b.x - piece.a.x);
-            if (isSteep == steep) {
-                segments.push_back(Ordered(turned(piece.a), turned(piece.b)));
-                ids.push_back(piece.segment);
-            }
+    for (const NearPair &near : flatNear)
+        pair(near.segment, columns.Find(near.pixel));
+    const auto turned = [](const GridPoint &p) { return GridPoint{p.y, p.x}; };
+    std::vector<IntSegment> steep;
+    std::vector<uint32_t> ids;
+    for (const SnappedPiece &piece : pieces)
+        if (std::abs(piece.b.y - piece.a.y) > std::abs(piece.b.x - piece.a.x)) {
+            steep.push_back(Ordered(turned(piece.a), turned(piece.b)));
+            ids.push_back(piece.segment);
         }
-        if (segments.empty())
-            continue;
-        std::vector<uint32_t> order(hot.size());
+    if (!steep.empty()) {
         std::vector<GridPoint> points(hot.size());
-        for (uint32_t i = 0; i < hot.size(); i++)
-            order[i] = i;
-        if (steep)
-            std::sort(order.begin(), order.end(),
-                      [&](uint32_t i, uint32_t j) { return turned(hot[i]) < turned(hot[j]); });
         for (size_t i = 0; i < hot.size(); i++)
-            points[i] = turned(hot[order[i]]);
-        SweepSegmentsNear(segments, points, 2 * kNear,
-                          [&](uint32_t point, uint32_t segment) { pair(ids[segment], order[point]); });
+            points[i] = turned(hot[i]);
+        std::sort(points.begin(), points.end());
+        SweepSegmentsNear(steep, points, 2 * kNear, [&](uint32_t point, uint32_t segment) {
+            pair(ids[segment], columns.Find(turned(points[point])));
+        });
     }
-    // The pixels around each end, column by column of the sorted pixels.
     const int64_t around = 2 * kNear;
-    const int64_t minX = hot.empty() ? 0 : hot.front().x, width = hot.empty() ? 0 : hot.back().x - minX + 1;
-    std::vector<uint32_t> column;
-    if (width <= int64_t(8 * hot.size() + 1024)) {
-        column.assign(size_t(width) + 1, 0);
-        for (const GridPoint &h : hot)
-            column[size_t(h.x - minX) + 1]++;
-        for (size_t i = 1; i < column.size(); i++)
-            column[i] += column[i - 1];
-    }
-    const auto columnStart = [&](int64_t x) -> size_t {
-        if (x < minX)
-            return 0;
-        if (x - minX >= width)
-            return hot.size();
-        if (!column.empty())
-            return column[size_t(x - minX)];
-        return size_t(
-            std::lower_bound(hot.begin(), hot.end(), GridPoint{x, std::numeric_limits<int64_t>::min()}) -
-            hot.begin());
-    };
     for (const SnappedPiece &piece : pieces)
         for (const GridPoint &end : {piece.a, piece.b})
-            for (size_t k = columnStart(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
+            for (size_t k = columns.Start(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
                 if (hot[k].y >= end.y - around && hot[k].y <= end.y + around)
                     pair(piece.segment, uint32_t(k));
     std::sort(pairs.begin(), pairs.end());
@@ -310,8 +344,9 @@ std::vector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments
         if (s.ax != s.bx || s.ay != s.by)
             current.push_back({{s.ax, s.ay}, {s.bx, s.by}, i});
     }
-    const std::vector<GridPoint> hot = HotPixels(current);
-    const NearbyPixels near = NearbyPixelsOf(current, segments.size(), hot);
+    std::vector<NearPair> flatNear;
+    const std::vector<GridPoint> hot = HotPixels(current, &flatNear);
+    const NearbyPixels near = NearbyPixelsOf(current, segments.size(), hot, flatNear);
     std::vector<SnappedPiece> done, next;
     done.reserve(current.size());
     std::vector<GridPoint> chain;
