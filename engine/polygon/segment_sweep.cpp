@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <numeric>
 #include <queue>
-#include <memory_resource>
-#include <set>
 #include <vector>
+
+#include "engine/polygon/sweep_line.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct PointLater {
 class Sweep {
 public:
     Sweep(std::span<const IntSegment> segments, const std::function<void(const SegmentEvent &)> &visit)
-        : _segments(segments), _visit(visit), _line(Order{this}, &_nodes)
+        : _segments(segments), _visit(visit)
     {
         _starts.resize(segments.size());
         std::iota(_starts.begin(), _starts.end(), 0u);
@@ -100,22 +100,8 @@ public:
     }
 
 private:
-    // The line's order of segments just after the current point; a point
-    // stands for itself among them (for the search of those through it).
-    // Each entry carries its segment, so that a search down the line reads
-    // no other memory than its nodes (drawn from a pool of their own).
-    struct Entry {
-        IntSegment segment;
-        uint32_t id;
-    };
-    struct Order {
-        using is_transparent = void;
-        const Sweep *sweep;
-        bool operator()(const Entry &s, const Entry &t) const { return sweep->Below(s, t); }
-        bool operator()(const Entry &s, const ExactPoint &p) const { return Side(s.segment, p) > 0; }
-        bool operator()(const ExactPoint &p, const Entry &s) const { return Side(s.segment, p) < 0; }
-    };
-    using Line = std::pmr::set<Entry, Order>;
+    using Entry = SweepLine::Entry;
+    using Place = SweepLine::Place;
 
     ExactPoint StartOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].ax, _segments[s].ay); }
     ExactPoint EndOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].bx, _segments[s].by); }
@@ -136,8 +122,8 @@ private:
             return sideB < 0;
         if (sideB == 0)
             return sideA > 0;
-        // Neither passes the point: never asked by the set, which compares a
-        // new segment (starting at the point) with those it holds.
+        // Neither passes the point: never asked (only the segments going on
+        // from the point are put in order).
         return s.id < t.id;
     }
 
@@ -145,40 +131,43 @@ private:
     {
         _point = p;
         // The segments through p: ending there or passing it.
-        const auto first = _line.lower_bound(p);
-        auto last = first;
+        const Place first = _line.LowerBound(p);
         _through.clear();
         _onwards.clear();
-        for (; last != _line.end() && Side(last->segment, p) == 0; ++last)
-            _through.push_back(last->id);
-        const auto after = _line.erase(first, last);
+        for (Place at = first; !_line.AtEnd(at) && Side(_line.At(at).segment, p) == 0; at = _line.Next(at))
+            _through.push_back(_line.At(at).id);
+        const Place after = _line.Erase(first, _through.size());
+        _entries.clear();
         for (const uint32_t s : _through)
             if (Compare(EndOf(s), p) != 0)
-                _onwards.push_back(s);
+                _entries.push_back({_segments[s], s});
         for (size_t k = startsFirst; k < startsEnd; k++) {
             _through.push_back(_starts[k]);
-            _onwards.push_back(_starts[k]);
+            _entries.push_back({_segments[_starts[k]], _starts[k]});
         }
-        for (const uint32_t s : _onwards)
-            _line.insert(after, Entry{_segments[s], s});
+        // Those going on, in their order just after p, take the place of
+        // those through it.
+        std::sort(_entries.begin(), _entries.end(),
+                  [this](const Entry &s, const Entry &t) { return Below(s, t); });
+        for (const Entry &e : _entries)
+            _onwards.push_back(e.id);
         int64_t below = -1;
-        if (_onwards.empty()) {
-            if (after != _line.begin() && after != _line.end())
-                Check(std::prev(after)->id, after->id, p);
-            if (after != _line.begin())
-                below = std::prev(after)->id;
+        if (_entries.empty()) {
+            if (!_line.AtBegin(after) && !_line.AtEnd(after))
+                Check(_line.At(_line.Prev(after)).id, _line.At(after).id, p);
+            if (!_line.AtBegin(after))
+                below = _line.At(_line.Prev(after)).id;
         } else {
-            const auto low = _line.lower_bound(p);
-            auto high = low;
-            _onwards.clear();
-            for (; high != _line.end() && Side(high->segment, p) == 0; ++high)
-                _onwards.push_back(high->id);
-            if (low != _line.begin()) {
-                below = std::prev(low)->id;
-                Check(uint32_t(below), low->id, p);
+            const Place low = _line.Insert(after, _entries);
+            Place high = low;
+            for (size_t k = 0; k < _entries.size(); k++)
+                high = _line.Next(high);
+            if (!_line.AtBegin(low)) {
+                below = _line.At(_line.Prev(low)).id;
+                Check(uint32_t(below), _entries.front().id, p);
             }
-            if (high != _line.end())
-                Check(std::prev(high)->id, high->id, p);
+            if (!_line.AtEnd(high))
+                Check(_entries.back().id, _line.At(high).id, p);
         }
         if (_visit)
             _visit(SegmentEvent{p, _through, _onwards, below});
@@ -190,13 +179,17 @@ private:
     template <class Report>
     void Within(const ExactPoint &q, int64_t y, const Report &report)
     {
-        const auto at = _line.lower_bound(q);
+        const Place at = _line.LowerBound(q);
         const ExactPoint top{q.x, Int128(y + _reach) * q.d, q.d, q.fx, double(y + _reach)},
             bottom{q.x, Int128(y - _reach) * q.d, q.d, q.fx, double(y - _reach)};
-        for (auto it = at; it != _line.end() && Side(it->segment, top) >= 0; ++it)
-            report(it->id);
-        for (auto it = at; it != _line.begin() && Side(std::prev(it)->segment, bottom) <= 0; --it)
-            report(std::prev(it)->id);
+        for (Place it = at; !_line.AtEnd(it) && Side(_line.At(it).segment, top) >= 0; it = _line.Next(it))
+            report(_line.At(it).id);
+        for (Place it = at; !_line.AtBegin(it);) {
+            it = _line.Prev(it);
+            if (Side(_line.At(it).segment, bottom) > 0)
+                break;
+            report(_line.At(it).id);
+        }
     }
 
     // Queues the crossing of two neighbours when it lies ahead.
@@ -212,8 +205,8 @@ private:
     std::vector<uint32_t> _starts, _ends;
     std::priority_queue<ExactPoint, std::vector<ExactPoint>, PointLater> _crossings;
     ExactPoint _point;
-    std::pmr::unsynchronized_pool_resource _nodes;
-    Line _line;
+    SweepLine _line;
+    std::vector<Entry> _entries;
     std::vector<uint32_t> _through, _onwards;
     std::span<const GridPoint> _probes;
     int64_t _reach = 0;
