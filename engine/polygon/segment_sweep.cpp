@@ -1,7 +1,6 @@
 #include "engine/polygon/segment_sweep.h"
 
 #include <algorithm>
-#include <numeric>
 #include <queue>
 #include <vector>
 
@@ -21,17 +20,27 @@ public:
     Sweep(std::span<const IntSegment> segments, const std::function<void(const SegmentEvent &)> &visit)
         : _segments(segments), _visit(visit)
     {
-        _starts.resize(segments.size());
-        std::iota(_starts.begin(), _starts.end(), 0u);
-        _ends = _starts;
-        std::sort(_starts.begin(), _starts.end(), [&](uint32_t i, uint32_t j) {
-            const IntSegment &s = segments[i], &t = segments[j];
-            return s.ax != t.ax ? s.ax < t.ax : s.ay < t.ay;
-        });
-        std::sort(_ends.begin(), _ends.end(), [&](uint32_t i, uint32_t j) {
-            const IntSegment &s = segments[i], &t = segments[j];
-            return s.bx != t.bx ? s.bx < t.bx : s.by < t.by;
-        });
+        // Sorted with their keys beside them (not looked up through the
+        // indices, a cache miss a comparison on large inputs).
+        struct Keyed {
+            int64_t x, y;
+            uint32_t id;
+        };
+        std::vector<Keyed> keyed(segments.size());
+        const auto byPoint = [](const Keyed &p, const Keyed &q) {
+            return p.x != q.x ? p.x < q.x : p.y < q.y;
+        };
+        for (const bool starts : {true, false}) {
+            for (uint32_t i = 0; i < segments.size(); i++) {
+                const IntSegment &s = segments[i];
+                keyed[i] = starts ? Keyed{s.ax, s.ay, i} : Keyed{s.bx, s.by, i};
+            }
+            std::sort(keyed.begin(), keyed.end(), byPoint);
+            std::vector<uint32_t> &sorted = starts ? _starts : _ends;
+            sorted.resize(segments.size());
+            for (size_t i = 0; i < keyed.size(); i++)
+                sorted[i] = keyed[i].id;
+        }
     }
 
     // Points to visit on the way, each with the segments near it.

@@ -254,11 +254,10 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
                             std::span<const GridPoint> hot, std::span<const NearPair> flatNear)
 {
     const PixelColumns columns(hot);
-    std::vector<uint64_t> pairs;
+    // Pairs of a segment and a pixel, gathered, then placed by segment.
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
     pairs.reserve(flatNear.size() + 2 * pieces.size());
-    const auto pair = [&pairs](uint32_t segment, uint32_t pixel) {
-        pairs.push_back(uint64_t(segment) << 32 | pixel);
-    };
+    const auto pair = [&pairs](uint32_t segment, uint32_t pixel) { pairs.push_back({segment, pixel}); };
     for (const NearPair &near : flatNear)
         pair(near.segment, columns.Find(near.pixel));
     const auto turned = [](const GridPoint &p) { return GridPoint{p.y, p.x}; };
@@ -284,17 +283,29 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
             for (size_t k = columns.Start(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
                 if (hot[k].y >= end.y - around && hot[k].y <= end.y + around)
                     pair(piece.segment, uint32_t(k));
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     NearbyPixels near;
-    near.first.assign(segmentCount + 1, 0);
-    near.pixels.reserve(pairs.size());
-    for (const uint64_t p : pairs) {
-        near.first[size_t(p >> 32) + 1]++;
-        near.pixels.push_back(uint32_t(p));
-    }
-    for (size_t i = 1; i < near.first.size(); i++)
+    near.first.assign(segmentCount + 2, 0);
+    for (const auto &[segment, pixel] : pairs)
+        near.first[size_t(segment) + 2]++;
+    for (size_t i = 2; i < near.first.size(); i++)
         near.first[i] += near.first[i - 1];
+    near.pixels.resize(pairs.size());
+    for (const auto &[segment, pixel] : pairs)
+        near.pixels[near.first[size_t(segment) + 1]++] = pixel;
+    near.first.pop_back();
+    // Each segment's pixels once.
+    uint32_t kept = 0;
+    for (size_t segment = 0; segment < segmentCount; segment++) {
+        const auto begin = near.pixels.begin() + near.first[segment],
+                   end = near.pixels.begin() + near.first[segment + 1];
+        std::sort(begin, end);
+        near.first[segment] = kept;
+        for (auto it = begin; it != end; ++it)
+            if (it == begin || *it != *(it - 1))
+                near.pixels[kept++] = *it;
+    }
+    near.first[segmentCount] = kept;
+    near.pixels.resize(kept);
     return near;
 }
 
