@@ -84,7 +84,7 @@ public:
                 const ExactPoint q = ExactPoint::Whole(_probes[probe].x, _probes[probe].y);
                 if (!any || Compare(q, p) < 0) {
                     const uint32_t index = uint32_t(probe++);
-                    Within(q, int64_t(q.y), [&](uint32_t s) { (*_near)(index, s); });
+                    Within(q, _line.LowerBound(q), int64_t(q.y), [&](uint32_t s) { (*_near)(index, s); });
                     continue;
                 }
             }
@@ -103,7 +103,7 @@ public:
                 const GridPoint h =
                     p.d == 1 ? GridPoint{int64_t(p.x), int64_t(p.y)}
                              : GridPoint{exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)};
-                Within(p, h.y, [&](uint32_t s) { (*_nearEvent)(h, s); });
+                Within(p, _placeOfPoint, h.y, [&](uint32_t s) { (*_nearEvent)(h, s); });
             }
         }
     }
@@ -161,6 +161,7 @@ private:
         for (const Entry &e : _entries)
             _onwards.push_back(e.id);
         int64_t below = -1;
+        _placeOfPoint = after;
         if (_entries.empty()) {
             if (!_line.AtBegin(after) && !_line.AtEnd(after))
                 Check(_line.At(_line.Prev(after)).id, _line.At(after).id, p);
@@ -168,6 +169,7 @@ private:
                 below = _line.At(_line.Prev(after)).id;
         } else {
             const Place low = _line.Insert(after, _entries);
+            _placeOfPoint = low;
             Place high = low;
             for (size_t k = 0; k < _entries.size(); k++)
                 high = _line.Next(high);
@@ -184,11 +186,10 @@ private:
 
     // The segments the line holds whose heights on q's vertical lie within
     // reach of y (a whole height within half a unit of q's): those heights
-    // rise along the line's order, from q's place on.
+    // rise along the line's order, from q's place at (the first not below q) on.
     template <class Report>
-    void Within(const ExactPoint &q, int64_t y, const Report &report)
+    void Within(const ExactPoint &q, Place at, int64_t y, const Report &report)
     {
-        const Place at = _line.LowerBound(q);
         const ExactPoint top{q.x, Int128(y + _reach) * q.d, q.d, q.fx, double(y + _reach)},
             bottom{q.x, Int128(y - _reach) * q.d, q.d, q.fx, double(y - _reach)};
         for (Place it = at; !_line.AtEnd(it) && Side(_line.At(it).segment, top) >= 0; it = _line.Next(it))
@@ -215,6 +216,7 @@ private:
     std::priority_queue<ExactPoint, std::vector<ExactPoint>, PointLater> _crossings;
     ExactPoint _point;
     SweepLine _line;
+    Place _placeOfPoint; // of the first segment not below the last event's point
     std::vector<Entry> _entries;
     std::vector<uint32_t> _through, _onwards;
     std::span<const GridPoint> _probes;

@@ -38,10 +38,13 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vect
     ordered.reserve(pieces.size());
     std::vector<GridPoint> hot;
     hot.reserve(2 * pieces.size());
-    for (const SnappedPiece &piece : pieces) {
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const SnappedPiece &piece = pieces[i];
         ordered.push_back(Ordered(piece.a, piece.b));
         hot.push_back(piece.a);
-        hot.push_back(piece.b);
+        // (A ring's next piece starts where this one ends.)
+        if (i + 1 == pieces.size() || pieces[i + 1].a != piece.b)
+            hot.push_back(piece.b);
     }
     SweepSegmentsNearEvents(
         ordered,
