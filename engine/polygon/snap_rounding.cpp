@@ -312,9 +312,9 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
     return near;
 }
 
-// Every hot pixel each piece meets, from the pixels near its segment where
-// the piece has kept close to it; the pieces that strayed further are
-// swept with the pixels as before.
+// Every hot pixel each piece meets (but its own ends), from the pixels
+// near its segment where the piece has kept close to it; the pieces that
+// strayed further are swept with the pixels as before.
 std::vector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces,
                                     std::span<const IntSegment> segments, const NearbyPixels &near,
                                     std::span<const GridPoint> hot)
@@ -336,7 +336,7 @@ std::vector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces,
             continue;
         }
         for (const uint32_t k : near.Of(piece.segment))
-            if (MeetsPixel(piece.a, piece.b, hot[k]))
+            if (hot[k] != piece.a && hot[k] != piece.b && MeetsPixel(piece.a, piece.b, hot[k]))
                 hits.push_back({i, hot[k]});
     }
     if (!strayed.empty())
@@ -371,9 +371,12 @@ std::vector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments
             break;
         }
         std::vector<PixelHit> hits = NearPixelHits(current, segments, near, hot);
-        std::sort(hits.begin(), hits.end(), [](const PixelHit &p, const PixelHit &q) {
+        // In order already unless pieces strayed to the sweep.
+        const auto byPiece = [](const PixelHit &p, const PixelHit &q) {
             return p.piece != q.piece ? p.piece < q.piece : p.pixel < q.pixel;
-        });
+        };
+        if (!std::is_sorted(hits.begin(), hits.end(), byPiece))
+            std::sort(hits.begin(), hits.end(), byPiece);
         hits.erase(std::unique(hits.begin(), hits.end(),
                                [](const PixelHit &p, const PixelHit &q) {
                                    return p.piece == q.piece && p.pixel == q.pixel;
