@@ -90,17 +90,17 @@ inline int Side(const IntSegment &s, const ExactPoint &p)
     const Int128 dx = Int128(s.bx) - s.ax, dy = Int128(s.by) - s.ay;
     if (p.d == 1)
         return Sign(dx * (p.y - s.ay) - dy * (p.x - s.ax));
-    // From the point's doubles first: they and the long-double products
-    // carry a relative error of a few units of 2^-53, so a result beyond
-    // the bound has the right sign; only points that close to the line are
-    // decided in 256 bits.
-    using Long = long double;
+    // From the point's doubles first: they, the differences and the
+    // products carry a relative error of a few units of 2^-53 each (well
+    // inside the bound's 2^-48), so a result beyond the bound has the right
+    // sign; only points that close to the line are decided in 256 bits.
+    using Long = double;
     const Long x = Long(p.fx) - Long(s.ax), y = Long(p.fy) - Long(s.ay);
     const Long fx = Long(dx), fy = Long(dy);
     const Long det = fx * y - fy * x;
     const Long scale = std::fabs(fx) * (std::fabs(y) + std::fabs(Long(s.ay)) + 1) +
                        std::fabs(fy) * (std::fabs(x) + std::fabs(Long(s.ax)) + 1);
-    const Long bound = scale * 0x1p-48L;
+    const Long bound = scale * 0x1p-48;
     if (det > bound)
         return 1;
     if (det < -bound)

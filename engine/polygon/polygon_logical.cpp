@@ -361,11 +361,12 @@ bool SweepRule(int operation, RegionRule *rule)
 // The way of the Boolean operations on this thread.
 thread_local BooleanWay tWay = BooleanWay::AUTOMATIC;
 
-// The sweep visits every edge its line cuts at each vertex height; the
-// graphs follow only the neighbours of each change, but at a cost of their
-// own many times a sweep's visit. Where the line cuts more edges than this
-// many times the edges' count and its logarithm (long edges across many
-// others, as in stars of 10^5 spikes), the graphs take the operation.
+// The region sweep visits every edge its line cuts at each vertex height;
+// snap rounding follows only the neighbours of each change, but at a cost
+// of its own several times a region sweep's visit. Where the line cuts
+// more edges than this many times the edges' count and its logarithm
+// (long edges across many others, as in stars of 10^5 spikes), snap
+// rounding takes the operation.
 constexpr double kSweepCutsPerEdgeLog = 256;
 
 bool SweepPays(const SweepCost &cost)
@@ -382,11 +383,11 @@ bool SweepPays(const SweepCost &cost)
 // traces the faces of its boundary, which on rings that cross themselves
 // in fine tangles can leave edges across one another or along one
 // another. Its result is held until a sweep over the result's edges has
-// found them meeting only at their ends; where they do not, or where the
-// region sweep lost its order, snap rounding of the whole linework takes
-// the operation. Where the region sweep declines (its line would cut too
-// many edges), the graphs take it: on the 10^5-vertex stars around one
-// centre they take a third of snap rounding's time.
+// found them meeting only at their ends; where they do not, where the
+// region sweep lost its order, or where it declined (its line would cut
+// too many edges), snap rounding of the whole linework takes the
+// operation. The graphs take only coordinates beyond snap rounding's
+// exact range.
 bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTaker &take)
 {
     if (tWay == BooleanWay::GRAPHS)
@@ -396,8 +397,6 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTak
         KeptArena arena;
         std::pmr::vector<ResultSegment> boundary(arena.Memory());
         const SweepOutcome outcome = SweepRegionBoundary(rings, rule, SweepPays, &boundary);
-        if (outcome == SweepOutcome::NOT_PAYING)
-            return false;
         if (outcome == SweepOutcome::DONE) {
             std::pmr::vector<GridPoint> points(arena.Memory());
             std::pmr::vector<size_t> sizes(arena.Memory());

@@ -719,7 +719,19 @@ void RingCycles::BuildIndex()
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
     }
-    _grid = GridLayout(double(x0), double(y0), double(x1), double(y1), _points.size());
+    // Cells no smaller than the edges' mean extent: long edges (spikes
+    // across the whole region) would otherwise each cross a number of cells
+    // growing with the root of the points'.
+    double extent = 0;
+    for (size_t node = 0; node < _points.size(); node++) {
+        const GridPoint &p = _points[node], &q = _points[size_t(_next[node])];
+        extent += double(std::max(std::abs(q.x - p.x), std::abs(q.y - p.y)));
+    }
+    const double mean = extent / double(std::max<size_t>(_points.size(), 1));
+    const double area = (double(x1 - x0) + 4) * (double(y1 - y0) + 4);
+    const double cells = mean > 1 ? area / (mean * mean) : double(_points.size());
+    const size_t items = size_t(std::clamp(cells, 1.0, double(std::max<size_t>(_points.size(), 1))));
+    _grid = GridLayout(double(x0), double(y0), double(x1), double(y1), items);
     _cells.Build(_grid.CellCount(), _points.size(), [&](size_t node, auto f) {
         const GridPoint &p = _points[node], &q = _points[size_t(_next[node])];
         _grid.ForCells(double(p.x), double(p.y), double(q.x), double(q.y), f);

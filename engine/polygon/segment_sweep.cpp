@@ -1,10 +1,10 @@
 #include "engine/polygon/segment_sweep.h"
 
 #include <algorithm>
-#include <numeric>
 #include <queue>
-#include <set>
 #include <vector>
+
+#include "engine/polygon/sweep_line.h"
 
 namespace {
 
@@ -18,24 +18,50 @@ struct PointLater {
 class Sweep {
 public:
     Sweep(std::span<const IntSegment> segments, const std::function<void(const SegmentEvent &)> &visit)
-        : _segments(segments), _visit(visit), _line(Order{this})
+        : _segments(segments), _visit(visit)
     {
-        _starts.resize(segments.size());
-        std::iota(_starts.begin(), _starts.end(), 0u);
-        _ends = _starts;
-        std::sort(_starts.begin(), _starts.end(), [&](uint32_t i, uint32_t j) {
-            const IntSegment &s = segments[i], &t = segments[j];
-            return s.ax != t.ax ? s.ax < t.ax : s.ay < t.ay;
-        });
-        std::sort(_ends.begin(), _ends.end(), [&](uint32_t i, uint32_t j) {
-            const IntSegment &s = segments[i], &t = segments[j];
-            return s.bx != t.bx ? s.bx < t.bx : s.by < t.by;
-        });
+        // Sorted with their keys beside them (not looked up through the
+        // indices, a cache miss a comparison on large inputs).
+        struct Keyed {
+            int64_t x, y;
+            uint32_t id;
+        };
+        std::vector<Keyed> keyed(segments.size());
+        const auto byPoint = [](const Keyed &p, const Keyed &q) {
+            return p.x != q.x ? p.x < q.x : p.y < q.y;
+        };
+        for (const bool starts : {true, false}) {
+            for (uint32_t i = 0; i < segments.size(); i++) {
+                const IntSegment &s = segments[i];
+                keyed[i] = starts ? Keyed{s.ax, s.ay, i} : Keyed{s.bx, s.by, i};
+            }
+            std::sort(keyed.begin(), keyed.end(), byPoint);
+            std::vector<uint32_t> &sorted = starts ? _starts : _ends;
+            sorted.resize(segments.size());
+            for (size_t i = 0; i < keyed.size(); i++)
+                sorted[i] = keyed[i].id;
+        }
+    }
+
+    // Points to visit on the way, each with the segments near it.
+    void Probe(std::span<const GridPoint> points, int64_t reach,
+               const std::function<void(uint32_t, uint32_t)> *near)
+    {
+        _probes = points;
+        _reach = reach;
+        _near = near;
+    }
+
+    // The segments near each event's point, rounded.
+    void ProbeEvents(int64_t reach, const std::function<void(const GridPoint &, uint32_t)> *near)
+    {
+        _reach = reach;
+        _nearEvent = near;
     }
 
     void Run()
     {
-        size_t start = 0, end = 0;
+        size_t start = 0, end = 0, probe = 0;
         for (;;) {
             // The next event: the least of the next start, the next end and
             // the nearest crossing ahead.
@@ -52,6 +78,16 @@ public:
                 consider(EndOf(_ends[end]));
             if (!_crossings.empty())
                 consider(_crossings.top());
+            // A point asked about goes before any event beyond it (after
+            // those at it): the line then holds its order at the point.
+            if (probe < _probes.size()) {
+                const ExactPoint q = ExactPoint::Whole(_probes[probe].x, _probes[probe].y);
+                if (!any || Compare(q, p) < 0) {
+                    const uint32_t index = uint32_t(probe++);
+                    Within(q, _line.LowerBound(q), int64_t(q.y), [&](uint32_t s) { (*_near)(index, s); });
+                    continue;
+                }
+            }
             if (!any)
                 return;
             while (!_crossings.empty() && Compare(_crossings.top(), p) == 0)
@@ -63,85 +99,107 @@ public:
                 startsEnd++;
             Event(p, start, startsEnd);
             start = startsEnd;
+            if (_nearEvent) {
+                const GridPoint h =
+                    p.d == 1 ? GridPoint{int64_t(p.x), int64_t(p.y)}
+                             : GridPoint{exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)};
+                Within(p, _placeOfPoint, h.y, [&](uint32_t s) { (*_nearEvent)(h, s); });
+            }
         }
     }
 
 private:
-    // The line's order of segments just after the current point; a point
-    // stands for itself among them (for the search of those through it).
-    struct Order {
-        using is_transparent = void;
-        const Sweep *sweep;
-        bool operator()(uint32_t s, uint32_t t) const { return sweep->Below(s, t); }
-        bool operator()(uint32_t s, const ExactPoint &p) const { return Side(sweep->_segments[s], p) > 0; }
-        bool operator()(const ExactPoint &p, uint32_t s) const { return Side(sweep->_segments[s], p) < 0; }
-    };
-    using Line = std::set<uint32_t, Order>;
+    using Entry = SweepLine::Entry;
+    using Place = SweepLine::Place;
 
     ExactPoint StartOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].ax, _segments[s].ay); }
     ExactPoint EndOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].bx, _segments[s].by); }
 
     // Whether s runs below t just after the current point, where at least
     // one of them passes it.
-    bool Below(uint32_t s, uint32_t t) const
+    bool Below(const Entry &s, const Entry &t) const
     {
-        if (s == t)
+        if (s.id == t.id)
             return false;
-        const IntSegment &a = _segments[s], &b = _segments[t];
+        const IntSegment &a = s.segment, &b = t.segment;
         const int sideA = Side(a, _point), sideB = Side(b, _point);
         if (sideA == 0 && sideB == 0) {
             const int turn = exact::Turn(a, b);
-            return turn != 0 ? turn > 0 : s < t;
+            return turn != 0 ? turn > 0 : s.id < t.id;
         }
         if (sideA == 0)
             return sideB < 0;
         if (sideB == 0)
             return sideA > 0;
-        // Neither passes the point: never asked by the set, which compares a
-        // new segment (starting at the point) with those it holds.
-        return s < t;
+        // Neither passes the point: never asked (only the segments going on
+        // from the point are put in order).
+        return s.id < t.id;
     }
 
     void Event(const ExactPoint &p, size_t startsFirst, size_t startsEnd)
     {
         _point = p;
         // The segments through p: ending there or passing it.
-        const auto first = _line.lower_bound(p);
-        auto last = first;
+        const Place first = _line.LowerBound(p);
         _through.clear();
         _onwards.clear();
-        for (; last != _line.end() && Side(_segments[*last], p) == 0; ++last)
-            _through.push_back(*last);
-        const auto after = _line.erase(first, last);
+        for (Place at = first; !_line.AtEnd(at) && Side(_line.At(at).segment, p) == 0; at = _line.Next(at))
+            _through.push_back(_line.At(at).id);
+        const Place after = _line.Erase(first, _through.size());
+        _entries.clear();
         for (const uint32_t s : _through)
             if (Compare(EndOf(s), p) != 0)
-                _onwards.push_back(s);
+                _entries.push_back({_segments[s], s});
         for (size_t k = startsFirst; k < startsEnd; k++) {
             _through.push_back(_starts[k]);
-            _onwards.push_back(_starts[k]);
+            _entries.push_back({_segments[_starts[k]], _starts[k]});
         }
-        for (const uint32_t s : _onwards)
-            _line.insert(after, s);
+        // Those going on, in their order just after p, take the place of
+        // those through it.
+        std::sort(_entries.begin(), _entries.end(),
+                  [this](const Entry &s, const Entry &t) { return Below(s, t); });
+        for (const Entry &e : _entries)
+            _onwards.push_back(e.id);
         int64_t below = -1;
-        if (_onwards.empty()) {
-            if (after != _line.begin() && after != _line.end())
-                Check(*std::prev(after), *after, p);
-            if (after != _line.begin())
-                below = *std::prev(after);
+        _placeOfPoint = after;
+        if (_entries.empty()) {
+            if (!_line.AtBegin(after) && !_line.AtEnd(after))
+                Check(_line.At(_line.Prev(after)).id, _line.At(after).id, p);
+            if (!_line.AtBegin(after))
+                below = _line.At(_line.Prev(after)).id;
         } else {
-            const auto low = _line.lower_bound(p);
-            auto high = low;
-            _onwards.clear();
-            for (; high != _line.end() && Side(_segments[*high], p) == 0; ++high)
-                _onwards.push_back(*high);
-            if (low != _line.begin()) {
-                below = *std::prev(low);
-                Check(uint32_t(below), *low, p);
+            const Place low = _line.Insert(after, _entries);
+            _placeOfPoint = low;
+            Place high = low;
+            for (size_t k = 0; k < _entries.size(); k++)
+                high = _line.Next(high);
+            if (!_line.AtBegin(low)) {
+                below = _line.At(_line.Prev(low)).id;
+                Check(uint32_t(below), _entries.front().id, p);
             }
-            if (high != _line.end())
-                Check(*std::prev(high), *high, p);
+            if (!_line.AtEnd(high))
+                Check(_entries.back().id, _line.At(high).id, p);
         }
-        _visit(SegmentEvent{p, _through, _onwards, below});
+        if (_visit)
+            _visit(SegmentEvent{p, _through, _onwards, below});
+    }
+
+    // The segments the line holds whose heights on q's vertical lie within
+    // reach of y (a whole height within half a unit of q's): those heights
+    // rise along the line's order, from q's place at (the first not below q) on.
+    template <class Report>
+    void Within(const ExactPoint &q, Place at, int64_t y, const Report &report)
+    {
+        const ExactPoint top{q.x, Int128(y + _reach) * q.d, q.d, q.fx, double(y + _reach)},
+            bottom{q.x, Int128(y - _reach) * q.d, q.d, q.fx, double(y - _reach)};
+        for (Place it = at; !_line.AtEnd(it) && Side(_line.At(it).segment, top) >= 0; it = _line.Next(it))
+            report(_line.At(it).id);
+        for (Place it = at; !_line.AtBegin(it);) {
+            it = _line.Prev(it);
+            if (Side(_line.At(it).segment, bottom) > 0)
+                break;
+            report(_line.At(it).id);
+        }
     }
 
     // Queues the crossing of two neighbours when it lies ahead.
@@ -157,8 +215,14 @@ private:
     std::vector<uint32_t> _starts, _ends;
     std::priority_queue<ExactPoint, std::vector<ExactPoint>, PointLater> _crossings;
     ExactPoint _point;
-    Line _line;
+    SweepLine _line;
+    Place _placeOfPoint; // of the first segment not below the last event's point
+    std::vector<Entry> _entries;
     std::vector<uint32_t> _through, _onwards;
+    std::span<const GridPoint> _probes;
+    int64_t _reach = 0;
+    const std::function<void(uint32_t, uint32_t)> *_near = nullptr;
+    const std::function<void(const GridPoint &, uint32_t)> *_nearEvent = nullptr;
 };
 
 } // namespace
@@ -167,5 +231,23 @@ void SweepSegments(std::span<const IntSegment> segments,
                    const std::function<void(const SegmentEvent &)> &visit)
 {
     Sweep sweep(segments, visit);
+    sweep.Run();
+}
+
+void SweepSegmentsNear(std::span<const IntSegment> segments, std::span<const GridPoint> points, int64_t reach,
+                       const std::function<void(uint32_t point, uint32_t segment)> &near)
+{
+    const std::function<void(const SegmentEvent &)> none;
+    Sweep sweep(segments, none);
+    sweep.Probe(points, reach, &near);
+    sweep.Run();
+}
+
+void SweepSegmentsNearEvents(std::span<const IntSegment> segments,
+                             const std::function<void(const SegmentEvent &)> &visit, int64_t reach,
+                             const std::function<void(const GridPoint &pixel, uint32_t segment)> &near)
+{
+    Sweep sweep(segments, visit);
+    sweep.ProbeEvents(reach, &near);
     sweep.Run();
 }

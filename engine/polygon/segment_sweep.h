@@ -10,6 +10,7 @@
 #include <span>
 
 #include "engine/polygon/exact_points.h"
+#include "engine/polygon/result_rounding.h"
 
 // What the sweep hands over at each event point.
 struct SegmentEvent {
@@ -28,3 +29,21 @@ struct SegmentEvent {
 // is a single point. visit runs at every event, in (x, y) order.
 void SweepSegments(std::span<const IntSegment> segments,
                    const std::function<void(const SegmentEvent &)> &visit);
+
+// The segments near each of the points, found during one such sweep: the
+// points (whole, in (x, y) order) are visited as the line reaches them,
+// and near(point, segment) runs for every segment the line then holds whose
+// height on the point's vertical lies within reach of the point's (reach
+// is whole). No segment may be vertical; one that starts or ends on the
+// point's vertical may be missed.
+void SweepSegmentsNear(std::span<const IntSegment> segments, std::span<const GridPoint> points, int64_t reach,
+                       const std::function<void(uint32_t point, uint32_t segment)> &near);
+
+// The same sweep as SweepSegments, and at each event (after visit) the
+// segments near its point: near(pixel, segment) runs, with the event's
+// point rounded to the nearest whole point (halves upwards), for every
+// segment the line then holds whose height on the event's vertical lies
+// within reach of the rounded point's height.
+void SweepSegmentsNearEvents(std::span<const IntSegment> segments,
+                             const std::function<void(const SegmentEvent &)> &visit, int64_t reach,
+                             const std::function<void(const GridPoint &pixel, uint32_t segment)> &near);

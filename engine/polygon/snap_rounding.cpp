@@ -14,26 +14,51 @@ IntSegment Ordered(const GridPoint &p, const GridPoint &q)
     return {a.x, a.y, b.x, b.y};
 }
 
+// The hot pixels near each segment are gathered once: every one whose
+// centre lies within kNear units of the segment in x and in y. A piece the
+// segment's rounds make keeps its ends within kNear - 1/2 of the segment
+// in the first rounds, and every pixel it meets is then among these, so
+// that the rounds test only these instead of sweeping the pieces again.
+constexpr int64_t kNear = 2;
+
+// A segment and a hot pixel near it.
+struct NearPair {
+    uint32_t segment;
+    GridPoint pixel;
+};
+
 // The rounded points where segments cross, with every end: the hot pixels'
-// centres, each once.
-std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces)
+// centres, each once. On the way, the segments near each: a segment no
+// steeper than diagonal within kNear of a pixel reaches the vertical of
+// the point the pixel was made of within 2 kNear + 1/2 of the pixel's
+// centre, unless it ends within 2 kNear of it.
+std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vector<NearPair> *near)
 {
     std::vector<IntSegment> ordered;
     ordered.reserve(pieces.size());
     std::vector<GridPoint> hot;
     hot.reserve(2 * pieces.size());
-    for (const SnappedPiece &piece : pieces) {
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const SnappedPiece &piece = pieces[i];
         ordered.push_back(Ordered(piece.a, piece.b));
         hot.push_back(piece.a);
-        hot.push_back(piece.b);
+        // (A ring's next piece starts where this one ends.)
+        if (i + 1 == pieces.size() || pieces[i + 1].a != piece.b)
+            hot.push_back(piece.b);
     }
-    SweepSegments(ordered, [&](const SegmentEvent &event) {
-        const ExactPoint &p = event.point;
-        if (p.d != 1)
-            hot.push_back({exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)});
-        else if (event.through.size() > 1)
-            hot.push_back({int64_t(p.x), int64_t(p.y)});
-    });
+    SweepSegmentsNearEvents(
+        ordered,
+        [&](const SegmentEvent &event) {
+            const ExactPoint &p = event.point;
+            if (p.d != 1)
+                hot.push_back({exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)});
+            else if (event.through.size() > 1)
+                hot.push_back({int64_t(p.x), int64_t(p.y)});
+        },
+        2 * kNear + 1,
+        [&](const GridPoint &pixel, uint32_t segment) {
+            near->push_back({pieces[segment].segment, pixel});
+        });
     std::sort(hot.begin(), hot.end());
     hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
     return hot;
@@ -133,6 +158,193 @@ std::vector<PixelHit> PixelHits(std::span<const SnappedPiece> pieces, std::span<
     return hits;
 }
 
+// At twice the scale a pixel's corners are whole.
+IntSegment Doubled(const GridPoint &a, const GridPoint &b) { return {2 * a.x, 2 * a.y, 2 * b.x, 2 * b.y}; }
+
+// Whether the piece meets the pixel of h: it enters the open square (their
+// boxes overlap with some width and the square's corners lie on both sides
+// of the piece's line) or passes its lower left corner, as in PixelHits.
+bool MeetsPixel(const GridPoint &a, const GridPoint &b, const GridPoint &h)
+{
+    const IntSegment s = Doubled(a, b);
+    const int64_t x0 = 2 * h.x - 1, x1 = 2 * h.x + 1, y0 = 2 * h.y - 1, y1 = 2 * h.y + 1;
+    const int64_t minX = std::min(s.ax, s.bx), maxX = std::max(s.ax, s.bx), minY = std::min(s.ay, s.by),
+                  maxY = std::max(s.ay, s.by);
+    if (maxX < x0 || minX > x1 || maxY < y0 || minY > y1)
+        return false;
+    if (minX <= x0 && x0 <= maxX && minY <= y0 && y0 <= maxY && exact::Side(s, x0, y0) == 0)
+        return true;
+    if (maxX <= x0 || minX >= x1 || maxY <= y0 || minY >= y1)
+        return false;
+    const int c1 = exact::Side(s, x0, y0), c2 = exact::Side(s, x1, y0), c3 = exact::Side(s, x0, y1),
+              c4 = exact::Side(s, x1, y1);
+    return (c1 > 0 || c2 > 0 || c3 > 0 || c4 > 0) && (c1 < 0 || c2 < 0 || c3 < 0 || c4 < 0);
+}
+
+// Whether the closed square of half side half / 2 around c meets the
+// segment.
+bool SquareMeets(const IntSegment &segment, const GridPoint &c, int64_t half)
+{
+    const IntSegment s = Doubled({segment.ax, segment.ay}, {segment.bx, segment.by});
+    const int64_t x0 = 2 * c.x - half, x1 = 2 * c.x + half, y0 = 2 * c.y - half, y1 = 2 * c.y + half;
+    if (std::max(s.ax, s.bx) < x0 || std::min(s.ax, s.bx) > x1 || std::max(s.ay, s.by) < y0 ||
+        std::min(s.ay, s.by) > y1)
+        return false;
+    const int c1 = exact::Side(s, x0, y0), c2 = exact::Side(s, x1, y0), c3 = exact::Side(s, x0, y1),
+              c4 = exact::Side(s, x1, y1);
+    return !(c1 > 0 && c2 > 0 && c3 > 0 && c4 > 0) && !(c1 < 0 && c2 < 0 && c3 < 0 && c4 < 0);
+}
+
+struct NearbyPixels {
+    std::vector<uint32_t> first; // per segment, into pixels (one more)
+    std::vector<uint32_t> pixels;
+    std::span<const uint32_t> Of(uint32_t segment) const
+    {
+        return {pixels.data() + first[segment], pixels.data() + first[segment + 1]};
+    }
+};
+
+// The sorted hot pixels by columns: where a column starts, straight from
+// a table where the columns are not too many for one.
+class PixelColumns {
+public:
+    explicit PixelColumns(std::span<const GridPoint> hot) : _hot(hot)
+    {
+        if (hot.empty())
+            return;
+        _minX = hot.front().x;
+        _width = hot.back().x - _minX + 1;
+        if (_width <= int64_t(8 * hot.size() + 1024)) {
+            _start.assign(size_t(_width) + 1, 0);
+            for (const GridPoint &h : hot)
+                _start[size_t(h.x - _minX) + 1]++;
+            for (size_t i = 1; i < _start.size(); i++)
+                _start[i] += _start[i - 1];
+        }
+    }
+    size_t Start(int64_t x) const
+    {
+        if (x < _minX)
+            return 0;
+        if (x - _minX >= _width)
+            return _hot.size();
+        if (!_start.empty())
+            return _start[size_t(x - _minX)];
+        return size_t(
+            std::lower_bound(_hot.begin(), _hot.end(), GridPoint{x, std::numeric_limits<int64_t>::min()}) -
+            _hot.begin());
+    }
+    // The index of a hot pixel.
+    uint32_t Find(const GridPoint &h) const
+    {
+        size_t k = Start(h.x);
+        while (_hot[k] != h)
+            k++;
+        return uint32_t(k);
+    }
+
+private:
+    std::span<const GridPoint> _hot;
+    int64_t _minX = 0, _width = 0;
+    std::vector<uint32_t> _start;
+};
+
+// The pixels near each segment: those the sweep for the hot pixels found
+// near the flat segments, those a sweep with x and y exchanged finds near
+// the steep ones (at the pixels' centres, within 2 kNear), and those around
+// each end.
+NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segmentCount,
+                            std::span<const GridPoint> hot, std::span<const NearPair> flatNear)
+{
+    const PixelColumns columns(hot);
+    // Pairs of a segment and a pixel, gathered, then placed by segment.
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    pairs.reserve(flatNear.size() + 2 * pieces.size());
+    const auto pair = [&pairs](uint32_t segment, uint32_t pixel) { pairs.push_back({segment, pixel}); };
+    for (const NearPair &near : flatNear)
+        pair(near.segment, columns.Find(near.pixel));
+    const auto turned = [](const GridPoint &p) { return GridPoint{p.y, p.x}; };
+    std::vector<IntSegment> steep;
+    std::vector<uint32_t> ids;
+    for (const SnappedPiece &piece : pieces)
+        if (std::abs(piece.b.y - piece.a.y) > std::abs(piece.b.x - piece.a.x)) {
+            steep.push_back(Ordered(turned(piece.a), turned(piece.b)));
+            ids.push_back(piece.segment);
+        }
+    if (!steep.empty()) {
+        std::vector<GridPoint> points(hot.size());
+        for (size_t i = 0; i < hot.size(); i++)
+            points[i] = turned(hot[i]);
+        std::sort(points.begin(), points.end());
+        SweepSegmentsNear(steep, points, 2 * kNear, [&](uint32_t point, uint32_t segment) {
+            pair(ids[segment], columns.Find(turned(points[point])));
+        });
+    }
+    const int64_t around = 2 * kNear;
+    for (const SnappedPiece &piece : pieces)
+        for (const GridPoint &end : {piece.a, piece.b})
+            for (size_t k = columns.Start(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
+                if (hot[k].y >= end.y - around && hot[k].y <= end.y + around)
+                    pair(piece.segment, uint32_t(k));
+    NearbyPixels near;
+    near.first.assign(segmentCount + 2, 0);
+    for (const auto &[segment, pixel] : pairs)
+        near.first[size_t(segment) + 2]++;
+    for (size_t i = 2; i < near.first.size(); i++)
+        near.first[i] += near.first[i - 1];
+    near.pixels.resize(pairs.size());
+    for (const auto &[segment, pixel] : pairs)
+        near.pixels[near.first[size_t(segment) + 1]++] = pixel;
+    near.first.pop_back();
+    // Each segment's pixels once.
+    uint32_t kept = 0;
+    for (size_t segment = 0; segment < segmentCount; segment++) {
+        const auto begin = near.pixels.begin() + near.first[segment],
+                   end = near.pixels.begin() + near.first[segment + 1];
+        std::sort(begin, end);
+        near.first[segment] = kept;
+        for (auto it = begin; it != end; ++it)
+            if (it == begin || *it != *(it - 1))
+                near.pixels[kept++] = *it;
+    }
+    near.first[segmentCount] = kept;
+    near.pixels.resize(kept);
+    return near;
+}
+
+// Every hot pixel each piece meets (but its own ends), from the pixels
+// near its segment where the piece has kept close to it; the pieces that
+// strayed further are swept with the pixels as before.
+std::vector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces,
+                                    std::span<const IntSegment> segments, const NearbyPixels &near,
+                                    std::span<const GridPoint> hot)
+{
+    constexpr int64_t kKept = 2 * kNear - 1; // twice kNear - 1/2
+    std::vector<PixelHit> hits;
+    std::vector<SnappedPiece> strayed;
+    std::vector<uint32_t> strayedIndex;
+    for (uint32_t i = 0; i < pieces.size(); i++) {
+        const SnappedPiece &piece = pieces[i];
+        const IntSegment &line = segments[piece.segment];
+        const auto kept = [&](const GridPoint &p) {
+            return (p.x == line.ax && p.y == line.ay) || (p.x == line.bx && p.y == line.by) ||
+                   SquareMeets(line, p, kKept);
+        };
+        if (!kept(piece.a) || !kept(piece.b)) {
+            strayed.push_back(piece);
+            strayedIndex.push_back(i);
+            continue;
+        }
+        for (const uint32_t k : near.Of(piece.segment))
+            if (hot[k] != piece.a && hot[k] != piece.b && MeetsPixel(piece.a, piece.b, hot[k]))
+                hits.push_back({i, hot[k]});
+    }
+    if (!strayed.empty())
+        for (const PixelHit &hit : PixelHits(strayed, hot))
+            hits.push_back({strayedIndex[hit.piece], hit.pixel});
+    return hits;
+}
+
 constexpr int kRounds = 64;
 
 } // namespace
@@ -146,7 +358,9 @@ std::vector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments
         if (s.ax != s.bx || s.ay != s.by)
             current.push_back({{s.ax, s.ay}, {s.bx, s.by}, i});
     }
-    const std::vector<GridPoint> hot = HotPixels(current);
+    std::vector<NearPair> flatNear;
+    const std::vector<GridPoint> hot = HotPixels(current, &flatNear);
+    const NearbyPixels near = NearbyPixelsOf(current, segments.size(), hot, flatNear);
     std::vector<SnappedPiece> done, next;
     done.reserve(current.size());
     std::vector<GridPoint> chain;
@@ -156,10 +370,13 @@ std::vector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments
             done.insert(done.end(), current.begin(), current.end());
             break;
         }
-        std::vector<PixelHit> hits = PixelHits(current, hot);
-        std::sort(hits.begin(), hits.end(), [](const PixelHit &p, const PixelHit &q) {
+        std::vector<PixelHit> hits = NearPixelHits(current, segments, near, hot);
+        // In order already unless pieces strayed to the sweep.
+        const auto byPiece = [](const PixelHit &p, const PixelHit &q) {
             return p.piece != q.piece ? p.piece < q.piece : p.pixel < q.pixel;
-        });
+        };
+        if (!std::is_sorted(hits.begin(), hits.end(), byPiece))
+            std::sort(hits.begin(), hits.end(), byPiece);
         hits.erase(std::unique(hits.begin(), hits.end(),
                                [](const PixelHit &p, const PixelHit &q) {
                                    return p.piece == q.piece && p.pixel == q.pixel;

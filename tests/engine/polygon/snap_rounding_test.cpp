@@ -81,6 +81,13 @@ const Box kBoxes[] = {
     {40, 10000, 1000, 50}, // crossings far from whole points
 };
 
+// Enough long segments that the sweep's line holds more of them at once
+// than fit in one of its blocks, so that blocks split and empty.
+const Box kCrowdedBoxes[] = {
+    {400, 100000, 100000, 3},
+    {300, 1000000, 2000, 3},
+};
+
 std::vector<IntSegment> RandomSegments(std::mt19937 &random, const Box &box)
 {
     std::uniform_int_distribution<int64_t> x(0, box.width), y(0, box.height);
@@ -144,21 +151,36 @@ TEST(SnapRoundingTest, PiecesMeetOnlyAtTheirEndsAndPassNoOtherPixel)
         }
 }
 
+// Random segments with their ends in (x, y) order, none a single point
+// (nor upright, when asked).
+std::vector<IntSegment> SweepSegmentsOf(std::mt19937 &random, const Box &box, bool upright)
+{
+    std::vector<IntSegment> segments;
+    for (IntSegment s : RandomSegments(random, box)) {
+        if ((s.ax == s.bx && s.ay == s.by) || (!upright && s.ax == s.bx))
+            continue;
+        if (std::tie(s.bx, s.by) < std::tie(s.ax, s.ay)) {
+            std::swap(s.ax, s.bx);
+            std::swap(s.ay, s.by);
+        }
+        segments.push_back(s);
+    }
+    return segments;
+}
+
+std::vector<Box> SweepBoxes()
+{
+    std::vector<Box> boxes(std::begin(kBoxes), std::end(kBoxes));
+    boxes.insert(boxes.end(), std::begin(kCrowdedBoxes), std::end(kCrowdedBoxes));
+    return boxes;
+}
+
 TEST(SegmentSweepTest, FindsTheCrossingsEveryPairFinds)
 {
     std::mt19937 random(7);
-    for (const Box &box : kBoxes)
+    for (const Box &box : SweepBoxes())
         for (int round = 0; round < box.rounds; round++) {
-            std::vector<IntSegment> segments;
-            for (IntSegment s : RandomSegments(random, box)) {
-                if (s.ax == s.bx && s.ay == s.by)
-                    continue;
-                if (std::tie(s.bx, s.by) < std::tie(s.ax, s.ay)) {
-                    std::swap(s.ax, s.bx);
-                    std::swap(s.ay, s.by);
-                }
-                segments.push_back(s);
-            }
+            const std::vector<IntSegment> segments = SweepSegmentsOf(random, box, true);
             // Pairs that cross inside both, by every pair.
             std::set<std::pair<uint32_t, uint32_t>> expected, found;
             for (uint32_t i = 0; i < segments.size(); i++)
@@ -178,5 +200,53 @@ TEST(SegmentSweepTest, FindsTheCrossingsEveryPairFinds)
                     }
             });
             EXPECT_EQ(found, expected) << box.count << " segments, round " << round;
+        }
+}
+
+// Every segment that passes a point's vertical (not ending on it) within
+// reach of the point is found near it, and every one found at least
+// reaches the vertical within reach.
+TEST(SegmentSweepTest, FindsTheSegmentsNearEachPoint)
+{
+    std::mt19937 random(11);
+    constexpr int64_t kReach = 3;
+    for (const Box &box : SweepBoxes())
+        for (int round = 0; round < box.rounds; round++) {
+            const std::vector<IntSegment> segments = SweepSegmentsOf(random, box, false);
+            // Points close to the segments: on them, rounded, and nudged.
+            std::vector<GridPoint> points;
+            std::uniform_int_distribution<int64_t> nudge(-kReach - 1, kReach + 1);
+            for (const IntSegment &s : segments) {
+                const int64_t x = (s.ax + s.bx) / 2;
+                const int64_t y = s.ay + (s.by - s.ay) * (x - s.ax) / (s.bx - s.ax);
+                points.push_back({x, y + nudge(random)});
+            }
+            std::sort(points.begin(), points.end());
+            points.erase(std::unique(points.begin(), points.end()), points.end());
+            // The sign of the segment's height on x less y, times its width.
+            const auto above = [](const IntSegment &s, int64_t x, int64_t y) {
+                const __int128 v = __int128(s.ay) * (s.bx - s.ax) + __int128(x - s.ax) * (s.by - s.ay) -
+                                   __int128(y) * (s.bx - s.ax);
+                return v > 0 ? 1 : v < 0 ? -1 : 0;
+            };
+            const auto withinReach = [&](const IntSegment &s, const GridPoint &q) {
+                return above(s, q.x, q.y + kReach) <= 0 && above(s, q.x, q.y - kReach) >= 0;
+            };
+            std::set<std::pair<uint32_t, uint32_t>> expected, found;
+            for (uint32_t p = 0; p < points.size(); p++)
+                for (uint32_t s = 0; s < segments.size(); s++)
+                    if (segments[s].ax < points[p].x && points[p].x < segments[s].bx &&
+                        withinReach(segments[s], points[p]))
+                        expected.insert({p, s});
+            SweepSegmentsNear(segments, points, kReach, [&](uint32_t p, uint32_t s) {
+                found.insert({p, s});
+                const IntSegment &segment = segments[s];
+                EXPECT_TRUE(segment.ax <= points[p].x && points[p].x <= segment.bx &&
+                            withinReach(segment, points[p]))
+                    << "segment " << s << " is not near point " << p;
+            });
+            for (const auto &pair : expected)
+                EXPECT_TRUE(found.count(pair)) << box.count << " segments, round " << round << ": segment "
+                                               << pair.second << " missed near point " << pair.first;
         }
 }
