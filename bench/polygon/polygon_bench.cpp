@@ -4,7 +4,8 @@
 // the inputs, built before the clocks start, and the runs of ours and of a
 // reference alternate, each after the heap was trimmed (so that a small
 // case does not run on pages a large one left mapped). Checked before any
-// ratio: our result's area against the reference's (kAreaTolerance), and
+// ratio: our result's area against the reference's (kAreaTolerance; from
+// 10^5 vertices, by snap rounding, kSnappedAreaTolerance), and
 // our rings, holes bridged, a valid multipolygon by GEOS. The references'
 // results are judged by GEOS too, after the rounds: a fault there is shown
 // beside the ratio (Clipper leaves its crossings rounded to whole units,
@@ -195,8 +196,9 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
     };
     const auto trim = [] { malloc_trim(0); };
     const auto check = [&](double referenceArea) {
-        return polygon_bench::CheckBoolean(ours.status == PLG_OP_OK && ours.result, ours.Rings(),
-                                           referenceArea);
+        return polygon_bench::CheckBoolean(
+            ours.status == PLG_OP_OK && ours.result, ours.Rings(), referenceArea,
+            size >= 100000 ? polygon_bench::kSnappedAreaTolerance : polygon_bench::kAreaTolerance);
     };
 
     if (references == kNone && harness.Wanted(name + " alone")) {
