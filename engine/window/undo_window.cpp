@@ -18,7 +18,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QLabel>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -215,6 +215,32 @@ std::string CUndoRedoListDlg::LabelFor(int caret) const
            (marked == 1 ? LoadStringMapOr(723, "action") : LoadStringMapOr(724, "actions"));
 }
 
+namespace {
+
+// Either Enter key ends the dialog with the chosen run (it has no button to
+// press by default).
+class EnterEnds : public QObject {
+public:
+    explicit EnterEnds(QDialog &dialog) : dialog_(dialog) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                dialog_.done(IDOK);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog &dialog_;
+};
+
+} // namespace
+
 int CUndoRedoListDlg::runDialog() const
 {
     // Dialog 166, without buttons: the step captions, most recent first,
@@ -232,17 +258,22 @@ int CUndoRedoListDlg::runDialog() const
     auto *label = new QLabel(FromWindows1252(LabelFor(-1)), &dialog);
     label->setAlignment(Qt::AlignCenter);
     SetDialogItemId(label, kLabelId);
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [this, list, label](int row) {
+    // A click toggles the clicked entry after making it current: the run is
+    // laid again after either, so the clicked entry stays chosen.
+    const auto lay = [this, list, label] {
         if (steps_.empty())
             return;
+        const int row = list->currentRow();
         const QSignalBlocker block(list);
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setSelected(i <= row);
         label->setText(FromWindows1252(LabelFor(row)));
-    });
+    };
+    QObject::connect(list, &QListWidget::currentRowChanged, list, lay);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list, lay);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.done(IDOK); });
-    auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), &dialog);
-    QObject::connect(enter, &QShortcut::activated, &dialog, [&dialog] { dialog.done(IDOK); });
+    EnterEnds enter(dialog);
+    list->installEventFilter(&enter);
     layout->addWidget(list);
     layout->addWidget(label);
     if (RunModalDialog(dialog, kTemplateId) != IDOK)

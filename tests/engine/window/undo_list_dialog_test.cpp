@@ -3,10 +3,12 @@
 #include "engine/window/undo_window.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/kernel/docmodel_fixture.h"
+#include "tests/support/widget_input.h"
 
 #include <QDialog>
 #include <QListWidget>
 #include <QLabel>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +94,52 @@ TEST_F(UndoListDialogTest, TheUsersChoiceIsTheSelectedEntryAndEverythingAbove)
         for (int i = 0; i <= c.row && i < c.steps; ++i)
             expectSelected[size_t(i)] = true;
         EXPECT_EQ(selected, expectSelected) << c.what;
+    }
+}
+
+// The user's own mouse clicks and keys: a click on an entry selects the
+// run down to it even when the entry was already the current one, and the
+// Enter key of the keypad ends the dialog like the main one.
+TEST_F(UndoListDialogTest, ClicksAndKeysChooseTheRunDownToTheClickedEntry)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> clicks;
+        Qt::Key end;
+        int expected;
+        const char *label;
+        std::vector<bool> selected;
+    } cases[] = {
+        {"third entry", {2}, Qt::Key_Return, 3, "Undo 3 actions", {true, true, true, false}},
+        {"third entry twice", {2, 2}, Qt::Key_Return, 3, "Undo 3 actions", {true, true, true, false}},
+        {"fourth then second", {3, 1}, Qt::Key_Enter, 2, "Undo 2 actions", {true, true, false, false}},
+        {"first entry twice", {0, 0}, Qt::Key_Enter, 1, "Undo 1 action", {true, false, false, false}},
+        {"second entry, Escape", {1}, Qt::Key_Escape, 0, "Undo 2 actions", {true, true, false, false}},
+    };
+    for (const Case &c : cases) {
+        CUndoRedoListDlg dlg(window);
+        for (int i = 0; i < 4; ++i)
+            dlg.AddStep("Step " + std::to_string(i));
+        QString label;
+        std::vector<bool> selected;
+        SetModalDialogHook([&](QDialog &d, int) {
+            auto *list = DialogItemAs<QListWidget>(&d, CUndoRedoListDlg::kListId);
+            auto *text = DialogItemAs<QLabel>(&d, CUndoRedoListDlg::kLabelId);
+            if (!list || !text)
+                return IDCANCEL;
+            d.show();
+            for (int row : c.clicks)
+                SendLeftClick(list->viewport(), list->visualItemRect(list->item(row)).center());
+            for (int i = 0; i < list->count(); ++i)
+                selected.push_back(list->item(i)->isSelected());
+            label = text->text();
+            QKeyEvent press(QEvent::KeyPress, c.end, Qt::NoModifier);
+            QApplication::sendEvent(list, &press);
+            return d.result();
+        });
+        EXPECT_EQ(dlg.DoModal(), c.expected) << c.what;
+        EXPECT_EQ(label.toStdString(), c.label) << c.what;
+        EXPECT_EQ(selected, c.selected) << c.what;
     }
 }
 
