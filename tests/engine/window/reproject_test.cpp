@@ -12,6 +12,7 @@
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/editing/window_level/page.h"
+#include "platform/wait_cursor.h"
 #include "platform/window.h"
 #include "window_fixture.h"
 
@@ -45,6 +46,14 @@ extern "C" int32_t KeepTwo(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, in
     for (int32_t i = 0; i < n && i < 2; ++i)
         dst[i] = src[i];
     return n < 2 ? n : 2;
+}
+
+// A shift that notes whether the wait cursor showed while it ran.
+bool g_waitShown = false;
+extern "C" int32_t ShiftNotingCursor(HGLOBAL data, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    g_waitShown = g_waitShown || WaitCursor::Showing();
+    return ShiftForward(data, src, dst, n);
 }
 
 // A quarter turn counter-clockwise about the origin, and back.
@@ -187,6 +196,15 @@ TEST_F(Reproject, PointSetsWithAndWithoutHeightsGoThereAndBack)
     EXPECT_EQ(dataOf(line), lineBefore);
     EXPECT_EQ(dataOf(area), areaBefore);
     EXPECT_EQ(dataOf(hill), hillBefore);
+}
+
+TEST_F(Reproject, WaitCursorShowsWhileConvertingOnly)
+{
+    pointSet(CLASS_POLYLINE, {{0, 0}, {10, 0}});
+    g_waitShown = false;
+    forward(ShiftNotingCursor);
+    EXPECT_TRUE(g_waitShown);
+    EXPECT_FALSE(WaitCursor::Showing()) << "the cursor is put back";
 }
 
 TEST_F(Reproject, FewerPointsFromTheModuleShortenTheObject)
