@@ -270,6 +270,51 @@ TEST_F(Reproject, TextsAndThePageGoThereAndBack)
     EXPECT_EQ(dataOf(hill), hillBefore);
 }
 
+// A thematic symbol's data begins with its map point; its presentation type
+// follows the graphical head.
+TEST_F(Reproject, OnlyBoxedSymbolTypesMove)
+{
+    struct Case {
+        uint16_t type;
+        bool moves;
+    };
+    for (const Case c :
+         {Case{1028, true}, Case{1029, true}, Case{1030, true}, Case{1027, false}, Case{1031, false}}) {
+        const OBJHANDLE h = CreateOBJect(kernel, CLASS_PRESENT);
+        ASSERT_NE(h, 0u);
+        char data[16] = {};
+        const MAP_COORDPT anchor{400, 700};
+        std::memcpy(data, &anchor, sizeof anchor);
+        TransferOBJectData(kernel, h, data, sizeof data, 1);
+        StoreField(OBJectLock(kernel, h), 28, c.type);
+        finish(h, {{390, 690}, {410, 710}});
+        const std::vector<char> before = dataOf(h);
+        const _COORDRECT boundBefore = boundOf(h);
+
+        // A module stands behind the view, so that rectangles go through
+        // its Forward entry too.
+        ProjectionTag &projection = rec.displayView->projection;
+        const HMODULE module = projection.hLib;
+        projection.hLib = HMODULE(1);
+        forward(ShiftForward);
+        projection.hLib = module;
+        MAP_COORDPT moved;
+        std::memcpy(&moved, dataOf(h).data(), sizeof moved);
+        const _COORDRECT bound = boundOf(h);
+        if (c.moves) {
+            EXPECT_EQ(moved.x, anchor.x + kDx) << c.type;
+            EXPECT_EQ(moved.y, anchor.y + kDy) << c.type;
+            EXPECT_EQ(bound.x1, boundBefore.x1 + kDx) << c.type << ": the box moves with the symbol";
+            EXPECT_EQ(bound.y2, boundBefore.y2 + kDy) << c.type;
+        } else {
+            EXPECT_EQ(dataOf(h), before) << c.type;
+            EXPECT_EQ(bound.x1, boundBefore.x1) << c.type;
+            EXPECT_EQ(bound.y2, boundBefore.y2) << c.type;
+        }
+        OBJectDelete(kernel, h);
+    }
+}
+
 TEST_F(Reproject, TextsTurnWithTheProjection)
 {
     // A quarter turn adds 90 degrees to every text, to the tenth, and turns
