@@ -387,6 +387,10 @@ private:
     std::string m_strFileName;
     // The open document's whole file name (the record keeps 127 characters).
     std::string m_strDocumentName;
+    // The document's name as the record now has it: the whole name while
+    // the record holds its beginning, else the record's (the engine renames
+    // the document when it saves it under a name chosen in its form).
+    const std::string &DocumentName();
     double m_dMapScale = 0.0;
     int32_t m_lOriginX = 0;
     int32_t m_lOriginY = 0;

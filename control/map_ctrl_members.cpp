@@ -197,7 +197,7 @@ int32_t CMapCtrl::OpenFile(const std::string &name)
     const Variant v = VariantFromString(name);
     const int32_t result = Open(v);
     // A failed open keeps the document and its name.
-    m_strFileName = m_strDocumentName;
+    m_strFileName = DocumentName();
     if (result == 0)
         InvalidateRect(m_hWnd, nullptr, TRUE);
     SetModifiedFlag();
@@ -206,9 +206,20 @@ int32_t CMapCtrl::OpenFile(const std::string &name)
     return result;
 }
 
+const std::string &CMapCtrl::DocumentName()
+{
+    if (m_pWndRes) {
+        const char *record = m_pWndRes->fileName;
+        const std::string held(record, strnlen(record, sizeof m_pWndRes->fileName));
+        if (m_strDocumentName.compare(0, sizeof m_pWndRes->fileName - 1, held) != 0)
+            m_strDocumentName = held;
+    }
+    return m_strDocumentName;
+}
+
 std::string CMapCtrl::GetFileName()
 {
-    m_strFileName = m_strDocumentName;
+    m_strFileName = DocumentName();
     return m_strFileName;
 }
 
@@ -226,6 +237,8 @@ int32_t CMapCtrl::Save(const VARIANT &fileName)
     // Scripts and the user alike see why the file was not written.
     if (!saved)
         ShowFailure(m_hWnd, failure);
+    else if (!name.empty())
+        m_strDocumentName = name; // whole, past what the record keeps
     return saved;
 }
 

@@ -276,6 +276,36 @@ TEST_F(Members, ALongFileNameIsKeptWhole)
     EXPECT_TRUE(QFile::exists(name));
 }
 
+// FileName names the file the document was last opened from or saved to,
+// whether a name was given or chosen in the save form.
+TEST_F(Members, FileNameFollowsTheLastSave)
+{
+    const std::string original = Fixture("original.mpd");
+    ASSERT_EQ(Call("Open", {VariantFromString(original)}).lVal, 1);
+    const std::string copy = (dir.path() + "/copy.mpd").toStdString();
+    ASSERT_EQ(Call("Save", {VariantFromString(copy)}).lVal, 1);
+    EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), copy);
+
+    const std::string chosen = (dir.path() + "/chosen.mpd").toStdString();
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) -> int {
+        auto *files = dynamic_cast<QFileDialog *>(&d);
+        if (!files)
+            return IDCANCEL;
+        files->selectFile(QString::fromStdString(chosen));
+        return IDOK;
+    });
+    EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 1);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), chosen);
+
+    // A failed save leaves the name as it was.
+    EXPECT_EQ(Call("Save", {VariantFromString((dir.path() + "/missing/x.mpd").toStdString())}).lVal, 0);
+    EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), chosen);
+
+    ASSERT_EQ(Call("Close").lVal, 1);
+    EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), "");
+}
+
 TEST_F(Members, PropertiesReadBackAsThePartSays)
 {
     EXPECT_EQ(Put("Name", VariantFromString("Atlas")), S_OK);

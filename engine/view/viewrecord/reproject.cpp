@@ -10,6 +10,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
+#include "platform/wait_cursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +195,7 @@ int PM_ReprojectObjects(HWND window)
         return 0;
     OBJectKernel *kernel = rec->kernel;
     PresentationManager *view = rec->displayView;
+    const WaitCursor wait;
     // The page is converted even when there are no objects, so that a page
     // never stays in the old system while the document changes.
     PM_ReprojectPage(window);

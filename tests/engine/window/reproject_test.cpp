@@ -12,6 +12,7 @@
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/editing/window_level/page.h"
+#include "platform/wait_cursor.h"
 #include "platform/window.h"
 #include "window_fixture.h"
 
@@ -45,6 +46,14 @@ extern "C" int32_t KeepTwo(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, in
     for (int32_t i = 0; i < n && i < 2; ++i)
         dst[i] = src[i];
     return n < 2 ? n : 2;
+}
+
+// A shift that notes whether the wait cursor showed while it ran.
+bool g_waitShown = false;
+extern "C" int32_t ShiftNotingCursor(HGLOBAL data, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    g_waitShown = g_waitShown || WaitCursor::Showing();
+    return ShiftForward(data, src, dst, n);
 }
 
 // A quarter turn counter-clockwise about the origin, and back.
@@ -189,6 +198,15 @@ TEST_F(Reproject, PointSetsWithAndWithoutHeightsGoThereAndBack)
     EXPECT_EQ(dataOf(hill), hillBefore);
 }
 
+TEST_F(Reproject, WaitCursorShowsWhileConvertingOnly)
+{
+    pointSet(CLASS_POLYLINE, {{0, 0}, {10, 0}});
+    g_waitShown = false;
+    forward(ShiftNotingCursor);
+    EXPECT_TRUE(g_waitShown);
+    EXPECT_FALSE(WaitCursor::Showing()) << "the cursor is put back";
+}
+
 TEST_F(Reproject, FewerPointsFromTheModuleShortenTheObject)
 {
     const OBJHANDLE line = pointSet(CLASS_POLYLINE, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
@@ -250,6 +268,51 @@ TEST_F(Reproject, TextsAndThePageGoThereAndBack)
     EXPECT_EQ(o.y, origin.y);
     EXPECT_EQ(dataOf(line), lineBefore);
     EXPECT_EQ(dataOf(hill), hillBefore);
+}
+
+// A thematic symbol's data begins with its map point; its presentation type
+// follows the graphical head.
+TEST_F(Reproject, OnlyBoxedSymbolTypesMove)
+{
+    struct Case {
+        uint16_t type;
+        bool moves;
+    };
+    for (const Case c :
+         {Case{1028, true}, Case{1029, true}, Case{1030, true}, Case{1027, false}, Case{1031, false}}) {
+        const OBJHANDLE h = CreateOBJect(kernel, CLASS_PRESENT);
+        ASSERT_NE(h, 0u);
+        char data[16] = {};
+        const MAP_COORDPT anchor{400, 700};
+        std::memcpy(data, &anchor, sizeof anchor);
+        TransferOBJectData(kernel, h, data, sizeof data, 1);
+        StoreField(OBJectLock(kernel, h), 28, c.type);
+        finish(h, {{390, 690}, {410, 710}});
+        const std::vector<char> before = dataOf(h);
+        const _COORDRECT boundBefore = boundOf(h);
+
+        // A module stands behind the view, so that rectangles go through
+        // its Forward entry too.
+        ProjectionTag &projection = rec.displayView->projection;
+        const HMODULE module = projection.hLib;
+        projection.hLib = HMODULE(1);
+        forward(ShiftForward);
+        projection.hLib = module;
+        MAP_COORDPT moved;
+        std::memcpy(&moved, dataOf(h).data(), sizeof moved);
+        const _COORDRECT bound = boundOf(h);
+        if (c.moves) {
+            EXPECT_EQ(moved.x, anchor.x + kDx) << c.type;
+            EXPECT_EQ(moved.y, anchor.y + kDy) << c.type;
+            EXPECT_EQ(bound.x1, boundBefore.x1 + kDx) << c.type << ": the box moves with the symbol";
+            EXPECT_EQ(bound.y2, boundBefore.y2 + kDy) << c.type;
+        } else {
+            EXPECT_EQ(dataOf(h), before) << c.type;
+            EXPECT_EQ(bound.x1, boundBefore.x1) << c.type;
+            EXPECT_EQ(bound.y2, boundBefore.y2) << c.type;
+        }
+        OBJectDelete(kernel, h);
+    }
 }
 
 TEST_F(Reproject, TextsTurnWithTheProjection)
