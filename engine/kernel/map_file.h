@@ -87,19 +87,11 @@ inline constexpr uint32_t MAPFILE_MAX_SLOTS = 1u << 24;
 // ---------------------------------------------------------------------------
 // Saving
 
-// The save dialog of map documents: the chosen path, or nothing when
-// cancelled; the "Save Selection" check box's state goes to saveSelection.
-// The dialog lives above the kernel (engine/kernel/dialogs/map_save_dialog.h):
-// the engine's start-up enters it here with its record of services, and
-// tests answer in its place.
-// Without a hook the dialog is cancelled.
-using MapSaveDialogHook =
-    std::function<std::optional<std::string>(const FileDialogRequest &, int *saveSelection)>;
-MapSaveDialogHook SetMapSaveDialogHook(MapSaveDialogHook hook);
-std::optional<std::string> ShowMapSaveDialog(const FileDialogRequest &request, int *saveSelection);
-
 // 1 when the user confirmed a file name, 0 when cancelled. The save form
-// (open = 0) offers "Save Selection"; its state goes to selectionOnly.
+// (open = 0) offers "Save Selection"; its state goes to selectionOnly. The
+// save form is the one of the window record's services
+// (EngineBoxServices::mapSaveDialog, engine/kernel/upper_boxes.h); a window
+// without a record, or a record without one, cancels it.
 MAP_EXPORT int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOnly);
 // 1 the map was saved, 2 the selection was saved, 0 nothing was saved. The
 // file is replaced only when the whole document was written. When failure

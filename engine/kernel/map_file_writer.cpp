@@ -10,6 +10,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/upper_boxes.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/window_record.h"
 #include "platform/file.h"
@@ -144,30 +145,9 @@ void reportSaveFailure(FailureReport *failure, FileOperation operation, int erro
         *failure = {FileErrorText(operation, error, name), std::nullopt, MB_OK | MB_ICONEXCLAMATION};
 }
 
-MapSaveDialogHook &saveDialogHook()
-{
-    static MapSaveDialogHook hook;
-    return hook;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
-
-MapSaveDialogHook SetMapSaveDialogHook(MapSaveDialogHook hook)
-{
-    MapSaveDialogHook previous = std::move(saveDialogHook());
-    saveDialogHook() = std::move(hook);
-    return previous;
-}
-
-std::optional<std::string> ShowMapSaveDialog(const FileDialogRequest &request, int *saveSelection)
-{
-    *saveSelection = 0;
-    if (const MapSaveDialogHook &hook = saveDialogHook())
-        return hook(request, saveSelection);
-    return std::nullopt;
-}
 
 int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOnly)
 {
@@ -185,7 +165,9 @@ int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOn
         chosen = ShowOpenFileDialog(request);
     } else {
         int checked = 0;
-        chosen = ShowMapSaveDialog(request, &checked);
+        const _WNDRES *rec = GetWndRes(window);
+        if (const MapSaveDialogHook &dialog = BoxServicesOf(rec ? rec->services : nullptr).mapSaveDialog)
+            chosen = dialog(request, &checked);
         if (chosen && selectionOnly)
             *selectionOnly = checked ? 1 : 0;
     }

@@ -1,4 +1,5 @@
 #include "engine/kernel/upper_services.h"
+#include "engine/kernel/upper_boxes.h"
 #include "engine/kernel/window_record.h"
 
 #include <cstdio>
@@ -19,6 +20,12 @@ const KernelUpperServices &servicesOf(const _WNDRES *record)
 }
 
 } // namespace
+
+const EngineBoxServices &BoxServicesOf(const EngineServiceParts *services)
+{
+    static const EngineBoxServices none;
+    return services && services->boxes ? *services->boxes : none;
+}
 
 const EngineServiceParts &EngineServicesNotStarted()
 {

@@ -39,17 +39,20 @@ struct _WNDRES;
 struct KernelUpperServices;
 struct EditingUpperServices; // engine/editing/upper_services.h
 struct ViewWindowServices;   // engine/view/viewrecord/view_zoom.h
+struct EngineBoxServices;    // engine/kernel/upper_boxes.h
 
 // One engine's services as the floors read them: each floor's part, made by
 // whoever starts the engine and living as long as it. Stores and window
 // records keep a pointer to it; each floor reads its own part of the record
 // of the store at hand. The kernel's part is never null; a floor above
 // whose part is null (a program of the floors below it alone) answers with
-// its record of an engine not started.
+// its record of an engine not started; with no boxes, none is shown
+// (BoxServicesOf).
 struct EngineServiceParts {
     const KernelUpperServices *kernel = nullptr;
     const EditingUpperServices *editing = nullptr;
     const ViewWindowServices *view = nullptr;
+    const EngineBoxServices *boxes = nullptr;
 };
 
 using IdentifierTextCreateProc = OBJHANDLE (*)(HWND window, const char *string, const _COORDPT *anchor,

@@ -1,26 +1,12 @@
 #include "engine/presentation/pres_failure.h"
 
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/upper_services.h"
 
-#include <utility>
-
-namespace {
-
-PresNoticeFailureShow &noticeFailureShow()
+void ShowPresNoticeFailure(OBJectKernel *kernel, HWND window, const FailureReport &report)
 {
-    static PresNoticeFailureShow show;
-    return show;
-}
-
-} // namespace
-
-PresNoticeFailureShow SetPresNoticeFailureShow(PresNoticeFailureShow show)
-{
-    return std::exchange(noticeFailureShow(), std::move(show));
-}
-
-void ShowPresNoticeFailure(HWND window, const FailureReport &report)
-{
-    if (report && noticeFailureShow())
-        noticeFailureShow()(window, report);
+    if (!report || !kernel)
+        return;
+    if (const PresNoticeFailureShow &show = BoxServicesOf(&kernel->services()).presNoticeFailureShow)
+        show(window, report);
 }

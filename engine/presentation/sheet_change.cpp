@@ -79,7 +79,7 @@ extern "C" int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam)
             if (readsFrom(kernel, d, wParam, item)) {
                 FailureReport failure;
                 ActualizePresentation(window, d, &failure);
-                ShowPresNoticeFailure(window, failure);
+                ShowPresNoticeFailure(kernel, window, failure);
                 call.actualized.push_back(d);
             }
         }

@@ -21,13 +21,15 @@ EngineServices EngineServicesOfAllFloors()
     s.view = EditingWindowServices();
     PresentationEditingServices(&s.editing);
     s.editing.cutObjectsByCutter = CutObjectsByCutter;
-    s.presNoticeFailureShow = [](HWND window, const FailureReport &report) { ShowFailure(window, report); };
-    s.polygonDoctorAsk = [](const PolygonDoctorQuestion &q) {
+    s.boxes.presNoticeFailureShow = [](HWND window, const FailureReport &report) {
+        ShowFailure(window, report);
+    };
+    s.boxes.polygonDoctorAsk = [](const PolygonDoctorQuestion &q) {
         return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
     };
     s.projectionWarning = [](const FailureReport &warning) { ShowFailure(0, warning); };
     s.internalErrorBoxShow = [](HWND owner, const FailureReport &box) { ShowFailure(owner, box); };
-    s.mapSaveDialog = RunMapSaveDialog;
+    s.boxes.mapSaveDialog = RunMapSaveDialog;
     return s;
 }
 
@@ -38,11 +40,11 @@ std::vector<std::string> MissingEngineServices(const EngineServices &s)
          {PM_MissingWindowServices(s.view), MissingEditingUpperServices(s.editing)})
         missing.insert(missing.end(), part.begin(), part.end());
     const std::pair<bool, const char *> boxes[] = {
-        {bool(s.presNoticeFailureShow), "presentation notice failure show"},
-        {bool(s.polygonDoctorAsk), "polygon doctor ask"},
+        {bool(s.boxes.presNoticeFailureShow), "presentation notice failure show"},
+        {bool(s.boxes.polygonDoctorAsk), "polygon doctor ask"},
         {bool(s.projectionWarning), "projection warning"},
         {bool(s.internalErrorBoxShow), "internal error box show"},
-        {bool(s.mapSaveDialog), "map save dialog"},
+        {bool(s.boxes.mapSaveDialog), "map save dialog"},
     };
     const std::vector<std::string> unentered = UnenteredServices(boxes);
     missing.insert(missing.end(), unentered.begin(), unentered.end());
@@ -54,11 +56,8 @@ std::vector<std::string> InstallEngineServices(const EngineServices &s)
     std::vector<std::string> missing = MissingEngineServices(s);
     if (!missing.empty())
         return missing;
-    SetPresNoticeFailureShow(s.presNoticeFailureShow);
-    SetPolygonDoctorAsk(s.polygonDoctorAsk);
     SetProjectionWarningHandler(s.projectionWarning);
     SetInternalErrorBoxShow(s.internalErrorBoxShow);
-    SetMapSaveDialogHook(s.mapSaveDialog);
     return missing;
 }
 
@@ -79,6 +78,7 @@ const EngineServiceParts &EngineStartup()
             std::fprintf(stderr, "map engine start-up: no service entered for \"%s\"\n", name.c_str());
         std::abort();
     }();
-    static const EngineServiceParts parts{&services.kernel, &services.editing, &services.view};
+    static const EngineServiceParts parts{&services.kernel, &services.editing, &services.view,
+                                          &services.boxes};
     return parts;
 }

@@ -2,9 +2,11 @@
 // floors below ask of the floors above them (the kernel's, the view's window
 // services, the editing floor's, and how the boxes the floors below hand up
 // are shown), and checks that every entry is there. The kernel's, the
-// view's and the editing floor's parts travel with the window records and
-// stores made with the record; the boxes are entered in their floors. Nothing else fills these services: a
-// reader finds every provider in EngineServicesOfAllFloors.
+// view's and the editing floor's parts and the boxes asked with a window or
+// store at hand travel with the window records and stores made with the
+// record; the two process-wide boxes are entered in their floors. Nothing
+// else fills these services: a reader finds every provider in
+// EngineServicesOfAllFloors.
 //
 // The engine is started explicitly: each map window record's construction
 // (WndRes_Constructor) calls EngineStartup and fills the record with what it
@@ -15,11 +17,9 @@
 #pragma once
 
 #include "engine/editing/upper_services.h"
-#include "engine/kernel/map_file.h"
+#include "engine/kernel/upper_boxes.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/visible_error.h"
-#include "engine/polygon/doctor/polygon_doctor.h"
-#include "engine/presentation/pres_failure.h"
 #include "engine/view/projection/projection_manager.h"
 #include "engine/view/viewrecord/view_zoom.h"
 
@@ -30,20 +30,18 @@ struct EngineServices {
     KernelUpperServices kernel;
     ViewWindowServices view;
     EditingUpperServices editing;
-    // The boxes the floors below hand up: a grid's failure met on a notice
-    // over the map, the polygon doctor's question over its window (its
-    // answer is the user's), the projections' warnings and the
-    // internal-error boxes. These are entered once per process in their
-    // floors rather than kept by the stores: the projections' warnings and
-    // most internal errors are met with no window or store at hand (a
-    // projection module loading, a handle check), and how a box is shown is
-    // the program's choice, one for all its windows.
-    PresNoticeFailureShow presNoticeFailureShow;
-    PolygonDoctorAsk polygonDoctorAsk;
+    // The boxes the floors below hand up with a window or store at hand: a
+    // grid's failure met on a notice over the map, the polygon doctor's
+    // question over its window (its answer is the user's) and the map
+    // file's save form with its "Save Selection" check box. They travel
+    // with the record (EngineServiceParts::boxes).
+    EngineBoxServices boxes;
+    // The projections' warnings and the internal-error boxes are entered
+    // once per process in their floors instead: they are met with no window
+    // or store at hand (a projection module loading, a handle check), and
+    // how a box is shown is the program's choice, one for all its windows.
     ProjectionWarningHandler projectionWarning;
     InternalErrorBoxShow internalErrorBoxShow;
-    // The map file's save form with its "Save Selection" check box.
-    MapSaveDialogHook mapSaveDialog;
 };
 
 // The record of the whole engine, each entry from the floor that answers it.
@@ -52,9 +50,9 @@ EngineServices EngineServicesOfAllFloors();
 // view's strip filling may stay empty (no strip is filled then).
 std::vector<std::string> MissingEngineServices(const EngineServices &services);
 // Enters in their floors the parts of a complete record that do not travel
-// with the stores; a record with an empty entry is refused and nothing is
-// entered: the names of the empty entries
-// (none when the record was entered).
+// with the stores (the process-wide boxes); a record with an empty entry is
+// refused and nothing is entered: the names of the empty entries (none when
+// the record was entered).
 std::vector<std::string> InstallEngineServices(const EngineServices &services);
 
 // Starts the engine once (later calls only give its record): the screen's

@@ -8,6 +8,7 @@
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/upper_services.h"
 #include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/window_objects.h"
 
@@ -16,12 +17,6 @@
 #include <string>
 
 namespace {
-
-PolygonDoctorAsk &asker()
-{
-    static PolygonDoctorAsk ask;
-    return ask;
-}
 
 bool ZeroLength(const Linesegment &e) { return e.x1 == e.x2 && e.y1 == e.y2; }
 
@@ -102,8 +97,6 @@ bool RepairEdges(OBJectKernel *kernel, OBJHANDLE polygon)
 
 } // namespace
 
-PolygonDoctorAsk SetPolygonDoctorAsk(PolygonDoctorAsk ask) { return std::exchange(asker(), std::move(ask)); }
-
 int PolygonDoctor(OBJHANDLE *polygon, HWND window)
 {
     _WNDRES *rec = GetWndRes(window);
@@ -144,7 +137,8 @@ int PolygonDoctor(OBJHANDLE *polygon, HWND window)
     PolygonDoctorQuestion question;
     question.window = window;
     question.text = text;
-    if (asker() && asker()(question)) {
+    const PolygonDoctorAsk &ask = BoxServicesOf(rec->services).polygonDoctorAsk;
+    if (ask && ask(question)) {
         SetMapModified(window);
         DeleteTree(kernel, *polygon, 0xC001);
         *polygon = 0;

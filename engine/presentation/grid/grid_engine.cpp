@@ -715,7 +715,7 @@ void drainPending()
             IsOBJectInDocument(kernel, polygon)) {
             FailureReport failure;
             GridPresOnObjectChanged(window, kernel, polygon, 0, 1, &failure);
-            ShowPresNoticeFailure(window, failure);
+            ShowPresNoticeFailure(kernel, window, failure);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
+#include "engine/kernel/upper_boxes.h"
 #include "engine/kernel/upper_services.h"
 #include "platform/file.h"
 #include "platform/file_dialog.h"
@@ -53,6 +54,29 @@ void InstallViewProjectionStandIn(KernelUpperServices &services)
         return 1;
     };
 }
+
+// The save form of a window record answered in the user's place for the
+// life of the object: its record of services with the answer among its
+// boxes, then the one it had.
+class SaveDialogAnswered {
+public:
+    SaveDialogAnswered(_WNDRES &record, MapSaveDialogHook answer)
+        : record_(record), previous_(record.services), services_(*record.services)
+    {
+        boxes_.mapSaveDialog = std::move(answer);
+        services_.boxes = &boxes_;
+        record_.services = &services_;
+    }
+    ~SaveDialogAnswered() { record_.services = previous_; }
+    SaveDialogAnswered(const SaveDialogAnswered &) = delete;
+    SaveDialogAnswered &operator=(const SaveDialogAnswered &) = delete;
+
+private:
+    _WNDRES &record_;
+    const EngineServiceParts *previous_;
+    EngineServiceParts services_;
+    EngineBoxServices boxes_;
+};
 
 std::vector<char> readAll(const fs::path &p)
 {
@@ -1021,9 +1045,11 @@ TEST_F(MapFileTest, UncreatableFileReportsTheReason)
     ASSERT_EQ(MapSaveReporting(window, path("a.mpd").c_str(), 0, &failure), 1);
     EXPECT_FALSE(failure);
     EXPECT_EQ(MapSaveReporting(window, missing.c_str(), 0, &failure), 0);
-    auto old = SetMapSaveDialogHook([](const FileDialogRequest &, int *) { return std::nullopt; });
-    EXPECT_EQ(MapSaveReporting(window, nullptr, 0, &failure), 0);
-    SetMapSaveDialogHook(old);
+    {
+        const SaveDialogAnswered cancelled(record,
+                                           [](const FileDialogRequest &, int *) { return std::nullopt; });
+        EXPECT_EQ(MapSaveReporting(window, nullptr, 0, &failure), 0);
+    }
     EXPECT_FALSE(failure) << "a cancelled save has nothing to tell";
 }
 
@@ -1031,8 +1057,8 @@ TEST_F(MapFileTest, SaveWithoutNameAsksAndHonoursTheCheckBox)
 {
     buildDocument();
     int asked = 0;
-    auto old =
-        SetMapSaveDialogHook([&](const FileDialogRequest &req, int *selection) -> std::optional<std::string> {
+    const SaveDialogAnswered answered(
+        record, [&](const FileDialogRequest &req, int *selection) -> std::optional<std::string> {
             ++asked;
             EXPECT_FALSE(req.filters.empty());
             if (asked == 1)
@@ -1044,7 +1070,6 @@ TEST_F(MapFileTest, SaveWithoutNameAsksAndHonoursTheCheckBox)
     EXPECT_FALSE(fs::exists(path("chosen.mpd")));
     EXPECT_EQ(MapSave(window, ""), 2); // the check box asked for the selection
     EXPECT_TRUE(fs::exists(path("chosen.mpd")));
-    SetMapSaveDialogHook(old);
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include "engine/editing/upper_services.h"
 #include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/graph_window.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/object_store.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/visible_error.h"
+#include "engine/kernel/window_record.h"
 #include "engine/polygon/doctor/polygon_doctor.h"
 #include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_ranges.h"
@@ -17,6 +20,7 @@
 #include "engine/window/engine_startup.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/window.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -79,9 +83,9 @@ TEST(EngineStartup, RefusesARecordWithAnEmptyEntryAndEntersNothingOfIt)
         {"view page origin and extent set", [](EngineServices &s) { s.view.pageSetOrgExt = nullptr; }},
         {"legend move", [](EngineServices &s) { s.editing.legendMove = nullptr; }},
         {"cut by cutter", [](EngineServices &s) { s.editing.cutObjectsByCutter = nullptr; }},
-        {"polygon doctor ask", [](EngineServices &s) { s.polygonDoctorAsk = nullptr; }},
+        {"polygon doctor ask", [](EngineServices &s) { s.boxes.polygonDoctorAsk = nullptr; }},
         {"internal error box show", [](EngineServices &s) { s.internalErrorBoxShow = nullptr; }},
-        {"map save dialog", [](EngineServices &s) { s.mapSaveDialog = nullptr; }},
+        {"map save dialog", [](EngineServices &s) { s.boxes.mapSaveDialog = nullptr; }},
     };
     for (const auto &c : cases) {
         EngineServices record = EngineServicesOfAllFloors();
@@ -97,7 +101,10 @@ TEST(EngineStartup, RefusesARecordWithAnEmptyEntryAndEntersNothingOfIt)
 // the window it names.
 TEST(EngineStartup, EntersTheBoxesOfTheFloorsBelow)
 {
-    EngineStartup();
+    // The boxes asked with a store at hand go with the engine's record.
+    const EngineServiceParts &services = EngineStartup();
+    OBJectKernel *store = KernelNew(services);
+    ASSERT_NE(store, nullptr);
     std::vector<MessageBoxRequest> shown;
     int answer = IDYES;
     const MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
@@ -105,8 +112,8 @@ TEST(EngineStartup, EntersTheBoxesOfTheFloorsBelow)
         return answer;
     });
     EXPECT_EQ(ProjMan_Warning("Invalid Scale"), 1);
-    const PolygonDoctorAsk ask = SetPolygonDoctorAsk({});
-    SetPolygonDoctorAsk(ask);
+    ASSERT_NE(services.boxes, nullptr);
+    const PolygonDoctorAsk ask = services.boxes->polygonDoctorAsk;
     ASSERT_TRUE(ask);
     PolygonDoctorQuestion question;
     question.window = HWND(7);
@@ -114,10 +121,11 @@ TEST(EngineStartup, EntersTheBoxesOfTheFloorsBelow)
     const bool yes = ask(question);
     answer = IDNO;
     const bool no = ask(question);
-    ShowPresNoticeFailure(HWND(9), {"Couldnot Inverse Matrix", std::nullopt, MB_OK | MB_ICONSTOP});
-    ShowPresNoticeFailure(HWND(9), {});
+    ShowPresNoticeFailure(store, HWND(9), {"Couldnot Inverse Matrix", std::nullopt, MB_OK | MB_ICONSTOP});
+    ShowPresNoticeFailure(store, HWND(9), {});
     HandInternalErrorBox(HWND(5), {"WndRes_AttachToWindow: Internal Error lpGui=NULL", "MAP.DLL", MB_OK});
     SetMessageBoxHook(previous);
+    KernelDelete(store);
     EXPECT_TRUE(yes);
     EXPECT_FALSE(no);
     ASSERT_EQ(shown.size(), 5u);
@@ -146,7 +154,11 @@ TEST(EngineStartup, EntersTheBoxesOfTheFloorsBelow)
 // dialog for the map file's writer.
 TEST(EngineStartup, EntersTheMapFilesSaveDialog)
 {
-    EngineStartup();
+    // The save form is the one of the window's record of services.
+    _WNDRES record;
+    record.services = &EngineStartup();
+    const HWND window = CreateHeadlessWindow(nullptr);
+    AttachWndRes(window, &record);
     int asked = 0;
     const std::string chosen = (std::filesystem::path(::testing::TempDir()) / "asked.mpd").string();
     const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
@@ -160,8 +172,9 @@ TEST(EngineStartup, EntersTheMapFilesSaveDialog)
     });
     std::string name;
     int selectionOnly = 0;
-    const int confirmed = GetMapFileNameDlg(0, 0, &name, &selectionOnly);
+    const int confirmed = GetMapFileNameDlg(window, 0, &name, &selectionOnly);
     SetModalDialogHook(previous);
+    DestroyWindow(window);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(confirmed, 1);
     EXPECT_EQ(name, chosen);

@@ -136,7 +136,7 @@ TEST_F(CuttingEngineTest, TheDoctorCleansThePolygonBeforeTheCut)
         boxes.push_back(r);
         return answer;
     });
-    const DoctorAskedInABox doctorBox;
+    const DoctorAskedInABox doctorBox(recordServices);
     // A square with a spike from (100, 50) out to (150, 50) and back.
     const std::vector<MAP_COORDPT> spiked = {{0, 0},    {100, 0},   {100, 50}, {150, 50},
                                              {100, 50}, {100, 100}, {0, 100}};

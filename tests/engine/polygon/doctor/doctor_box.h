@@ -1,23 +1,28 @@
 // The doctor's question asked in the box the window floor enters when the
-// engine loads, for tests whose program links the floors below the window.
+// engine starts, for tests whose program links the floors below the window.
 #pragma once
 
-#include "engine/polygon/doctor/polygon_doctor.h"
+#include "engine/kernel/upper_boxes.h"
+#include "engine/kernel/upper_services.h"
 #include "platform/message_box.h"
 
-// Enters the box for the life of the object, then puts back what was entered.
+// Puts the box among the boxes of a window's record of services for the
+// life of the object, then puts back the boxes it had.
 class DoctorAskedInABox {
 public:
-    DoctorAskedInABox()
-        : previous_(SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
-              return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
-          }))
+    explicit DoctorAskedInABox(EngineServiceParts &services) : services_(services), previous_(services.boxes)
     {
+        boxes_.polygonDoctorAsk = [](const PolygonDoctorQuestion &q) {
+            return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
+        };
+        services_.boxes = &boxes_;
     }
-    ~DoctorAskedInABox() { SetPolygonDoctorAsk(previous_); }
+    ~DoctorAskedInABox() { services_.boxes = previous_; }
     DoctorAskedInABox(const DoctorAskedInABox &) = delete;
     DoctorAskedInABox &operator=(const DoctorAskedInABox &) = delete;
 
 private:
-    PolygonDoctorAsk previous_;
+    EngineServiceParts &services_;
+    const EngineBoxServices *previous_;
+    EngineBoxServices boxes_;
 };

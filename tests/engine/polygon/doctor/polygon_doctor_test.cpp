@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ protected:
 
 private:
     // The question asked in the box the window floor enters.
-    const DoctorAskedInABox doctorBox_;
+    const DoctorAskedInABox doctorBox_{recordServices};
 };
 
 TEST_F(PolygonDoctorTest, RepeatedPointsAndBackLoopsGoWithoutAQuestion)
@@ -132,13 +133,15 @@ TEST_F(PolygonDoctorTest, TheQuestionGoesToWhoeverIsEnteredAndNobodyMeansNo)
                 questions.push_back(q);
                 return c.answer;
             };
-        const PolygonDoctorAsk box = SetPolygonDoctorAsk(ask);
+        EngineBoxServices boxes;
+        boxes.polygonDoctorAsk = ask;
+        const EngineBoxServices *box = std::exchange(recordServices.boxes, &boxes);
         asked.clear();
         rec.flags &= ~WNDRES_MODIFIED;
         OBJHANDLE h = polygon({{0, 0}, {100, 0}});
         const OBJHANDLE original = h;
         EXPECT_EQ(PolygonDoctor(&h, window), 1) << c.name;
-        SetPolygonDoctorAsk(box);
+        recordServices.boxes = box;
         EXPECT_TRUE(asked.empty()) << c.name;
         ASSERT_EQ(questions.size(), c.entered ? 1u : 0u) << c.name;
         if (c.entered) {

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -271,16 +272,20 @@ TEST_F(GridPresTest, AFailureAfterAPolygonsChangeIsShownOverTheMap)
         g.method = GRID_METHOD_KRIGING;
         ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
         GridEngineFind(window, d)->samples.resize(1);
-        // Entered as the window floor enters it when the engine loads, or not.
-        const PresNoticeFailureShow kept = SetPresNoticeFailureShow(
-            entered
-                ? PresNoticeFailureShow([](HWND w, const FailureReport &report) { ShowFailure(w, report); })
-                : PresNoticeFailureShow{});
+        // Among the boxes of the window's record of services as the engine's
+        // start-up puts it there, or not.
+        EngineBoxServices boxes;
+        if (entered)
+            boxes.presNoticeFailureShow = [](HWND w, const FailureReport &report) { ShowFailure(w, report); };
+        struct Kept {
+            EngineServiceParts &services;
+            const EngineBoxServices *boxes;
+            ~Kept() { services.boxes = boxes; }
+        } const kept{recordServices, std::exchange(recordServices.boxes, &boxes)};
         const int32_t x = entered ? 25 : 40;
         ASSERT_EQ(ObjectMove(kernel(), b, x, 10, CLASS_POLYGON, 0), 1);
         EXPECT_TRUE(messages.empty()); // not inside the kernel's message
         ASSERT_TRUE(waitFor([&] { return P_Count(kernel(), list) == 0; }));
-        SetPresNoticeFailureShow(kept);
         if (entered) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find("Couldnot Inverse Matrix"), std::string::npos) << messages[0];
