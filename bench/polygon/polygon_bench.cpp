@@ -23,7 +23,8 @@
 // would take every engine many minutes, so it stops at 10^4. On 10^5 stars
 // around one centre the references take minutes a run: GEOS runs the union
 // only and Clipper all three, once each after the warm-up
-// (--skip-slow-references leaves them out); on 10^6 ours runs alone.
+// (--skip-slow-references leaves them out); on 10^6 ours runs alone,
+// judged by the identities of the three operations' areas.
 // --boolean-way=snap-rounding or =graphs runs ours by that way alone (to
 // hold the ways against each other on the same cases).
 // Run: build/<config>/bench/polygon/polygon [--rounds=N] [--filter=TEXT]
@@ -38,6 +39,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,7 +204,26 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
     };
 
     if (references == kNone && harness.Wanted(name + " alone")) {
-        bench::Case c{name + " alone", runOurs, {}, [&] { return check(NAN); }};
+        // From 10^6 vertices the areas' identities judge the results (see
+        // CheckAreaIdentities); the inputs' areas come from GEOS.
+        static std::map<int, polygon_bench::OperationAreas> identities;
+        polygon_bench::OperationAreas &areas = identities[size];
+        if (size > 100000 && std::isnan(areas.a)) {
+            for (auto [rings, area] : {std::pair{&a, &areas.a}, std::pair{&b, &areas.b}}) {
+                GEOSGeometry *g = GeosPolygons(h, *rings);
+                if (!g || !GEOSArea_r(h, g, area))
+                    *area = NAN;
+                GEOSGeom_destroy_r(h, g);
+            }
+        }
+        const auto judge = [&] {
+            if (size <= 100000)
+                return check(NAN);
+            return polygon_bench::CheckAreaIdentities(ours.status == PLG_OP_OK && ours.result,
+                                                      polygon_bench::RingsArea(ours.Rings()), code, areas,
+                                                      PLG_UNION, PLG_INTERSECTION);
+        };
+        bench::Case c{name + " alone", runOurs, {}, judge};
         c.prepareOurs = trim;
         c.rounds = rounds;
         harness.Run(c);

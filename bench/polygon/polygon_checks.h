@@ -5,6 +5,7 @@
 #include "bench/support/bench_geos.h"
 #include "bench/support/bench_harness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -44,6 +45,48 @@ inline bench::Verdict CheckBoolean(bool completed, const std::vector<bench::XYRi
     if (!std::isnan(referenceArea))
         c.Near("area", RingsArea(ours), referenceArea, 0, tolerance);
     bench::CheckBridgedRingsValid(c, "our result", ours, kOuterSign);
+    return c.Result();
+}
+
+// On the stars of 10^6 vertices GEOS cannot judge our results in
+// reasonable time (its validity check pairs monotone chains by their
+// bounds, and every spike's chain reaches the centre: more than 15 minutes
+// a result). There the three operations' areas are held to the identities
+// of the true regions instead: the union and the intersection add up to
+// the two inputs, and the difference is the first input less the
+// intersection. The two stars' edges there run a few units apart, so
+// whole-unit crossings move each area by up to about 3e-4 of the inputs'
+// sum, by either way of ours (the graphs 1.6e-4, snap rounding 3.1e-4,
+// where both hold the identities to 5e-5 at 10^5): the identities are held
+// to 1e-3 of that sum, which a lost or doubled region of the size of a
+// sector would break, not a lost spike.
+constexpr double kIdentityTolerance = 1e-3;
+
+struct OperationAreas {
+    double a = NAN, b = NAN;
+    double unionArea = NAN, intersectionArea = NAN;
+};
+
+inline bench::Verdict CheckAreaIdentities(bool completed, double ours, int code, OperationAreas &areas,
+                                          int unionCode, int intersectionCode)
+{
+    bench::Checker c;
+    c.True("our operation did not complete", completed);
+    const double scale = areas.a + areas.b;
+    c.True("an area beyond both inputs'", ours <= scale * (1 + kSnappedAreaTolerance));
+    if (code == unionCode) {
+        areas.unionArea = ours;
+        c.True("a union smaller than an input",
+               ours >= std::max(areas.a, areas.b) * (1 - kSnappedAreaTolerance));
+    } else if (code == intersectionCode) {
+        areas.intersectionArea = ours;
+        if (!std::isnan(areas.unionArea))
+            c.Near("union and intersection against the inputs", areas.unionArea + ours, scale,
+                   kIdentityTolerance * scale);
+    } else if (!std::isnan(areas.intersectionArea)) {
+        c.Near("difference against the first input less the intersection", ours,
+               areas.a - areas.intersectionArea, kIdentityTolerance * scale);
+    }
     return c.Result();
 }
 
