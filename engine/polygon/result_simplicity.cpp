@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "engine/polygon/exact_points.h"
+#include "engine/polygon/sweep_line.h"
 
 // (Named apart from the other files' helpers, which share a unity build.)
 namespace result_simplicity {
@@ -51,102 +53,102 @@ bool MeetBadly(const Edge &s, const Edge &t)
            (o3 == 0 && endInside(t, s.a)) || (o4 == 0 && endInside(t, s.b));
 }
 
+IntSegment Segment(const Edge &e) { return {e.a.x, e.a.y, e.b.x, e.b.y}; }
+
 // A sweep over the edges in (x, y) order of their ends that keeps the
 // edges it cuts in their order along its line and tests every two that
 // become neighbours there: the first point where edges meet badly is met
-// between neighbours before the sweep passes it. Edges are compared only
-// when one starts, at its start; one starting inside another is bad. The
-// edges come in the order of their first ends.
+// between neighbours before the sweep passes it. At each point the edges
+// ending there leave, then those starting there come in together, ordered
+// by direction; an edge the point lies inside is bad. The edges come in
+// the order of their first ends.
 class SimplicitySweep {
 public:
     SimplicitySweep(std::span<const Edge> edges, std::pmr::memory_resource *memory)
-        : _edges(edges), _nodes(), _line(Below{this}, &_nodes), _at(memory)
+        : _edges(edges), _ends(edges.size(), memory), _group(memory)
     {
     }
 
     bool Run()
     {
-        std::pmr::vector<uint32_t> starts(_edges.size(), _at.get_allocator()),
-            ends(_edges.size(), _at.get_allocator());
         for (uint32_t i = 0; i < _edges.size(); i++)
-            starts[i] = ends[i] = i;
-        std::sort(ends.begin(), ends.end(),
+            _ends[i] = i;
+        std::sort(_ends.begin(), _ends.end(),
                   [&](uint32_t i, uint32_t j) { return _edges[i].b < _edges[j].b; });
-        _at.resize(_edges.size());
         size_t start = 0, end = 0;
-        while (start < starts.size() && !_bad) {
-            // Edges ending at a point leave before those starting there.
-            const GridPoint &next = _edges[starts[start]].a;
-            while (end < ends.size() && !(next < _edges[ends[end]].b) && !_bad)
-                Remove(ends[end++]);
-            if (!_bad)
-                Insert(starts[start++]);
+        while (start < _edges.size() || end < _ends.size()) {
+            const GridPoint p =
+                start == _edges.size() || (end < _ends.size() && _edges[_ends[end]].b < _edges[start].a)
+                    ? _edges[_ends[end]].b
+                    : _edges[start].a;
+            const size_t from = end;
+            while (end < _ends.size() && _edges[_ends[end]].b == p)
+                end++;
+            if (end > from && !Leave(p, end - from))
+                return false;
+            _group.clear();
+            for (; start < _edges.size() && _edges[start].a == p; start++)
+                _group.push_back({Segment(_edges[start]), uint32_t(start)});
+            if (!_group.empty() && !Enter(p))
+                return false;
         }
-        return !_bad;
+        return true;
     }
 
 private:
-    struct Below {
-        SimplicitySweep *sweep;
-        bool operator()(uint32_t i, uint32_t j) const { return sweep->IsBelow(i, j); }
-    };
-    using Line = std::pmr::set<uint32_t, Below>;
-
-    // Whether edge i lies below edge j where the starting one of them
-    // (_starting) starts.
-    bool IsBelow(uint32_t i, uint32_t j)
+    static int SideOf(const SweepLine::Entry &e, const GridPoint &p)
     {
-        if (i == j)
+        return exact::Side(e.segment, p.x, p.y);
+    }
+
+    // Whether the entries at low and high, where both are on the line,
+    // meet only at their ends.
+    bool Apart(SweepLine::Place low, SweepLine::Place high) const
+    {
+        if (_line.AtEnd(low) || _line.AtEnd(high))
+            return true;
+        return !MeetBadly(_edges[_line.At(low).id], _edges[_line.At(high).id]);
+    }
+
+    // Takes the count edges ending at p off the line: they lie together
+    // there, and only they of the edges it holds reach p.
+    bool Leave(const GridPoint &p, size_t count)
+    {
+        const SweepLine::Place at = _line.LowerBound(ExactPoint::Whole(p.x, p.y));
+        SweepLine::Place past = at;
+        for (size_t k = 0; k < count; k++, past = _line.Next(past))
+            if (_line.AtEnd(past) || _edges[_line.At(past).id].b != p)
+                return false;
+        if (!_line.AtEnd(past) && SideOf(_line.At(past), p) == 0)
             return false;
-        const bool iStarts = i == _starting;
-        const Edge &fresh = _edges[iStarts ? i : j], &held = _edges[iStarts ? j : i];
-        int side = Orientation(held.a, held.b, fresh.a);
-        if (side == 0) {
-            // On the held edge: only a common start is good, where the
-            // edges part by their direction.
-            side = fresh.a == held.a ? Orientation(held.a, held.b, fresh.b) : 0;
-            if (side == 0) {
-                _bad = true;
-                return i < j;
-            }
-        }
-        // side > 0: the fresh edge runs above the held one.
-        return iStarts ? side < 0 : side > 0;
+        const SweepLine::Place after = _line.Erase(at, count);
+        return _line.AtBegin(after) || Apart(_line.Prev(after), after);
     }
 
-    void Test(Line::iterator low, Line::iterator high)
+    // Puts the edges starting at p (in _group) on the line: upwards by
+    // direction, none along another nor p inside an edge the line holds.
+    bool Enter(const GridPoint &p)
     {
-        if (low != _line.end() && high != _line.end() && MeetBadly(_edges[*low], _edges[*high]))
-            _bad = true;
-    }
-
-    void Insert(uint32_t i)
-    {
-        _starting = i;
-        const auto [at, inserted] = _line.insert(i);
-        if (_bad)
-            return;
-        _at[i] = at;
-        if (at != _line.begin())
-            Test(std::prev(at), at);
-        Test(at, std::next(at));
-    }
-
-    void Remove(uint32_t i)
-    {
-        const Line::iterator at = _at[i];
-        const Line::iterator above = std::next(at);
-        const Line::iterator below = at == _line.begin() ? _line.end() : std::prev(at);
-        _line.erase(at);
-        Test(below, above);
+        std::sort(_group.begin(), _group.end(), [](const SweepLine::Entry &e, const SweepLine::Entry &f) {
+            return exact::Turn(e.segment, f.segment) > 0;
+        });
+        for (size_t k = 1; k < _group.size(); k++)
+            if (exact::Turn(_group[k - 1].segment, _group[k].segment) == 0)
+                return false;
+        const SweepLine::Place at = _line.LowerBound(ExactPoint::Whole(p.x, p.y));
+        if (!_line.AtEnd(at) && SideOf(_line.At(at), p) == 0)
+            return false;
+        const SweepLine::Place first = _line.Insert(at, _group);
+        SweepLine::Place last = first;
+        for (size_t k = 1; k < _group.size(); k++)
+            last = _line.Next(last);
+        return (_line.AtBegin(first) || Apart(_line.Prev(first), first)) && Apart(last, _line.Next(last));
     }
 
     std::span<const Edge> _edges;
-    std::pmr::unsynchronized_pool_resource _nodes; // the line's nodes
-    Line _line;
-    std::pmr::vector<Line::iterator> _at;
-    uint32_t _starting = 0;
-    bool _bad = false;
+    std::pmr::vector<uint32_t> _ends;          // the edges in the order of their last ends
+    std::pmr::vector<SweepLine::Entry> _group; // the edges starting at one point
+    SweepLine _line;
 };
 
 } // namespace
