@@ -91,8 +91,10 @@ public:
             first += sizes[r];
         }
         _firsts.push_back(first);
-        std::sort(_corners.begin(), _corners.end(),
-                  [](const Corner &c, const Corner &d) { return c.at < d.at; });
+        // A merge sort: rings come in long rising and falling runs, which
+        // leave the quicksort's pivots poor and send it to its heap sort.
+        std::stable_sort(_corners.begin(), _corners.end(),
+                         [](const Corner &c, const Corner &d) { return c.at < d.at; });
     }
 
     bool Run()
