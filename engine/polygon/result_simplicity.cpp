@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <set>
-#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "engine/polygon/exact_points.h"
+#include "engine/polygon/sweep_line.h"
 
 // (Named apart from the other files' helpers, which share a unity build.)
 namespace result_simplicity {
@@ -51,102 +52,158 @@ bool MeetBadly(const Edge &s, const Edge &t)
            (o3 == 0 && endInside(t, s.a)) || (o4 == 0 && endInside(t, s.b));
 }
 
+// A ring point: where it lies, its place among the points, and its ring.
+struct Corner {
+    GridPoint at;
+    uint32_t index, ring;
+};
+
+// An edge starting at the point the sweep is at, and how its ring runs it.
+struct Start {
+    SweepLine::Entry entry;
+    uint32_t ring;
+    bool reversed; // from its last end to its first
+};
+
+Edge EdgeOf(const IntSegment &s) { return {{s.ax, s.ay}, {s.bx, s.by}}; }
+
 // A sweep over the edges in (x, y) order of their ends that keeps the
 // edges it cuts in their order along its line and tests every two that
 // become neighbours there: the first point where edges meet badly is met
-// between neighbours before the sweep passes it. Edges are compared only
-// when one starts, at its start; one starting inside another is bad. The
-// edges come in the order of their first ends.
+// between neighbours before the sweep passes it. The ring points, sorted
+// once, are its stops: at each one the edges ending there leave, then
+// those starting there come in together, ordered by direction; an edge
+// the point lies inside is bad. An edge given twice is a bridge: one
+// ring's, once each way; the line holds it once.
 class SimplicitySweep {
 public:
-    SimplicitySweep(std::span<const Edge> edges, std::pmr::memory_resource *memory)
-        : _edges(edges), _nodes(), _line(Below{this}, &_nodes), _at(memory)
+    SimplicitySweep(std::span<const GridPoint> points, std::span<const size_t> sizes,
+                    std::pmr::memory_resource *memory)
+        : _points(points), _firsts(memory), _corners(memory), _starts(memory), _entries(memory), _ends(memory)
     {
+        _firsts.reserve(sizes.size() + 1);
+        _corners.reserve(points.size());
+        size_t first = 0;
+        for (size_t r = 0; r < sizes.size(); r++) {
+            _firsts.push_back(first);
+            for (size_t i = 0; i < sizes[r]; i++)
+                _corners.push_back({points[first + i], uint32_t(first + i), uint32_t(r)});
+            first += sizes[r];
+        }
+        _firsts.push_back(first);
+        // A merge sort: rings come in long rising and falling runs, which
+        // leave the quicksort's pivots poor and send it to its heap sort.
+        std::stable_sort(_corners.begin(), _corners.end(),
+                         [](const Corner &c, const Corner &d) { return c.at < d.at; });
     }
 
     bool Run()
     {
-        std::pmr::vector<uint32_t> starts(_edges.size(), _at.get_allocator()),
-            ends(_edges.size(), _at.get_allocator());
-        for (uint32_t i = 0; i < _edges.size(); i++)
-            starts[i] = ends[i] = i;
-        std::sort(ends.begin(), ends.end(),
-                  [&](uint32_t i, uint32_t j) { return _edges[i].b < _edges[j].b; });
-        _at.resize(_edges.size());
-        size_t start = 0, end = 0;
-        while (start < starts.size() && !_bad) {
-            // Edges ending at a point leave before those starting there.
-            const GridPoint &next = _edges[starts[start]].a;
-            while (end < ends.size() && !(next < _edges[ends[end]].b) && !_bad)
-                Remove(ends[end++]);
-            if (!_bad)
-                Insert(starts[start++]);
+        for (size_t c = 0; c < _corners.size();) {
+            const GridPoint p = _corners[c].at;
+            _starts.clear();
+            _ends.clear();
+            for (; c < _corners.size() && _corners[c].at == p; c++) {
+                const Corner &corner = _corners[c];
+                const size_t first = _firsts[corner.ring], size = _firsts[corner.ring + 1] - first;
+                const size_t at = corner.index - first;
+                Meet(p, _points[first + (at + 1) % size], corner.ring, false);
+                Meet(p, _points[first + (at + size - 1) % size], corner.ring, true);
+            }
+            if (!_ends.empty() && !Leave(p))
+                return false;
+            if (!_starts.empty() && !Enter(p))
+                return false;
         }
-        return !_bad;
+        return true;
     }
 
 private:
-    struct Below {
-        SimplicitySweep *sweep;
-        bool operator()(uint32_t i, uint32_t j) const { return sweep->IsBelow(i, j); }
-    };
-    using Line = std::pmr::set<uint32_t, Below>;
-
-    // Whether edge i lies below edge j where the starting one of them
-    // (_starting) starts.
-    bool IsBelow(uint32_t i, uint32_t j)
+    // Notes the edge from p to other: one ending or starting at p
+    // (backwards: the ring runs from other to p).
+    void Meet(const GridPoint &p, const GridPoint &other, uint32_t ring, bool backwards)
     {
-        if (i == j)
-            return false;
-        const bool iStarts = i == _starting;
-        const Edge &fresh = _edges[iStarts ? i : j], &held = _edges[iStarts ? j : i];
-        int side = Orientation(held.a, held.b, fresh.a);
-        if (side == 0) {
-            // On the held edge: only a common start is good, where the
-            // edges part by their direction.
-            side = fresh.a == held.a ? Orientation(held.a, held.b, fresh.b) : 0;
-            if (side == 0) {
-                _bad = true;
-                return i < j;
-            }
+        if (other < p)
+            _ends.push_back(other);
+        else if (p < other)
+            _starts.push_back({{{p.x, p.y, other.x, other.y}, 0}, ring, backwards});
+    }
+
+    static int SideOf(const SweepLine::Entry &e, const GridPoint &p)
+    {
+        return exact::Side(e.segment, p.x, p.y);
+    }
+
+    // Whether the entries at low and high, where both are on the line,
+    // meet only at their ends.
+    bool Apart(SweepLine::Place low, SweepLine::Place high) const
+    {
+        if (_line.AtEnd(low) || _line.AtEnd(high))
+            return true;
+        return !MeetBadly(EdgeOf(_line.At(low).segment), EdgeOf(_line.At(high).segment));
+    }
+
+    // Takes the edges ending at p (their first ends in _ends, a bridge's
+    // twice) off the line: they lie together there, and only they of the
+    // edges it holds reach p.
+    bool Leave(const GridPoint &p)
+    {
+        std::sort(_ends.begin(), _ends.end());
+        const size_t count = size_t(std::unique(_ends.begin(), _ends.end()) - _ends.begin());
+        const SweepLine::Place at = _line.LowerBound(ExactPoint::Whole(p.x, p.y));
+        SweepLine::Place past = at;
+        for (size_t k = 0; k < count; k++, past = _line.Next(past)) {
+            if (_line.AtEnd(past))
+                return false;
+            const IntSegment &s = _line.At(past).segment;
+            if (s.bx != p.x || s.by != p.y)
+                return false;
         }
-        // side > 0: the fresh edge runs above the held one.
-        return iStarts ? side < 0 : side > 0;
+        if (!_line.AtEnd(past) && SideOf(_line.At(past), p) == 0)
+            return false;
+        const SweepLine::Place after = _line.Erase(at, count);
+        return _line.AtBegin(after) || Apart(_line.Prev(after), after);
     }
 
-    void Test(Line::iterator low, Line::iterator high)
+    // Puts the edges starting at p (in _starts) on the line: upwards by
+    // direction, none along another but a bridge's two links, nor p inside
+    // an edge the line holds.
+    bool Enter(const GridPoint &p)
     {
-        if (low != _line.end() && high != _line.end() && MeetBadly(_edges[*low], _edges[*high]))
-            _bad = true;
+        std::sort(_starts.begin(), _starts.end(), [](const Start &e, const Start &f) {
+            return exact::Turn(e.entry.segment, f.entry.segment) > 0;
+        });
+        _entries.clear();
+        for (size_t k = 0; k < _starts.size(); k++) {
+            if (k > 0 && exact::Turn(_starts[k - 1].entry.segment, _starts[k].entry.segment) == 0) {
+                const Start &e = _starts[k - 1], &f = _starts[k];
+                const bool same =
+                    e.entry.segment.bx == f.entry.segment.bx && e.entry.segment.by == f.entry.segment.by;
+                const bool third =
+                    k + 1 < _starts.size() && exact::Turn(f.entry.segment, _starts[k + 1].entry.segment) == 0;
+                if (!same || third || e.ring != f.ring || e.reversed == f.reversed)
+                    return false;
+                continue;
+            }
+            _entries.push_back(_starts[k].entry);
+        }
+        const SweepLine::Place at = _line.LowerBound(ExactPoint::Whole(p.x, p.y));
+        if (!_line.AtEnd(at) && SideOf(_line.At(at), p) == 0)
+            return false;
+        const SweepLine::Place first = _line.Insert(at, _entries);
+        SweepLine::Place last = first;
+        for (size_t k = 1; k < _entries.size(); k++)
+            last = _line.Next(last);
+        return (_line.AtBegin(first) || Apart(_line.Prev(first), first)) && Apart(last, _line.Next(last));
     }
 
-    void Insert(uint32_t i)
-    {
-        _starting = i;
-        const auto [at, inserted] = _line.insert(i);
-        if (_bad)
-            return;
-        _at[i] = at;
-        if (at != _line.begin())
-            Test(std::prev(at), at);
-        Test(at, std::next(at));
-    }
-
-    void Remove(uint32_t i)
-    {
-        const Line::iterator at = _at[i];
-        const Line::iterator above = std::next(at);
-        const Line::iterator below = at == _line.begin() ? _line.end() : std::prev(at);
-        _line.erase(at);
-        Test(below, above);
-    }
-
-    std::span<const Edge> _edges;
-    std::pmr::unsynchronized_pool_resource _nodes; // the line's nodes
-    Line _line;
-    std::pmr::vector<Line::iterator> _at;
-    uint32_t _starting = 0;
-    bool _bad = false;
+    std::span<const GridPoint> _points;
+    std::pmr::vector<size_t> _firsts;            // each ring's first point, and the end
+    std::pmr::vector<Corner> _corners;           // the points in (x, y) order
+    std::pmr::vector<Start> _starts;             // the edges starting at one point
+    std::pmr::vector<SweepLine::Entry> _entries; // the same, each once
+    std::pmr::vector<GridPoint> _ends;           // the first ends of those ending there
+    SweepLine _line;
 };
 
 } // namespace
@@ -155,43 +212,5 @@ private:
 bool RoundedRingsAreSimple(std::span<const GridPoint> points, std::span<const size_t> sizes,
                            std::pmr::memory_resource *memory)
 {
-    using result_simplicity::Edge;
-    struct Held {
-        Edge edge;
-        uint32_t ring;
-        bool reversed;
-        auto Key() const { return std::tie(edge.a, edge.b); }
-    };
-    std::pmr::vector<Held> held(memory);
-    held.reserve(points.size());
-    size_t first = 0;
-    for (size_t r = 0; r < sizes.size(); r++) {
-        const size_t size = sizes[r];
-        for (size_t i = 0; i < size; i++) {
-            GridPoint a = points[first + i], b = points[first + (i + 1) % size];
-            if (a == b)
-                continue;
-            const bool reversed = b < a;
-            if (reversed)
-                std::swap(a, b);
-            held.push_back({{a, b}, uint32_t(r), reversed});
-        }
-        first += size;
-    }
-    std::sort(held.begin(), held.end(), [](const Held &e, const Held &f) { return e.Key() < f.Key(); });
-    // An edge given twice is a bridge: one ring's, once each way; the
-    // sweep takes it once.
-    std::pmr::vector<Edge> edges(memory);
-    edges.reserve(held.size());
-    for (size_t i = 0; i < held.size(); i++) {
-        edges.push_back(held[i].edge);
-        if (i + 1 == held.size() || held[i].Key() != held[i + 1].Key())
-            continue;
-        const bool bridge = held[i].ring == held[i + 1].ring && held[i].reversed != held[i + 1].reversed &&
-                            (i + 2 == held.size() || held[i + 1].Key() != held[i + 2].Key());
-        if (!bridge)
-            return false;
-        i++;
-    }
-    return result_simplicity::SimplicitySweep(edges, memory).Run();
+    return result_simplicity::SimplicitySweep(points, sizes, memory).Run();
 }
