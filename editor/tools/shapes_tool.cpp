@@ -204,11 +204,13 @@ TDimensionLabel TShapeModel::DimensionLabel(const TPoint &a, const TPoint &b, do
     int32_t size = pageScale > 0 ? int32_t(N(4000 / pageScale)) : 0;
     size += size > 2 ? 4 : 1;
     label.Size = size;
-    if (length >= 10000) {
-        label.Text = FormatScientific(length, 3) + "m";
-    } else {
-        label.Text = FormatFixed(length, 1) + "m";
-    }
+    // At most four significant digits and one decimal: from a thousand
+    // metres on the label shows whole metres.
+    const double shown = length >= 1000 ? std::round(length) : length;
+    if (shown >= 10000)
+        label.Text = FormatScientific(shown, 3) + "m";
+    else
+        label.Text = FormatFixed(shown, 1) + "m";
     label.X = a.x / 2 + b.x / 2;
     label.Y = a.y / 2 + b.y / 2;
     label.Escapement = int32_t(angle * 10);

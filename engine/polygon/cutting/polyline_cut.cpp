@@ -11,6 +11,7 @@
 #include "platform/global_memory.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -155,10 +156,12 @@ int CutPolyline(HWND window, OBJHANDLE *polyline, OBJHANDLE *cutter, uint16_t cu
     if (!ReadPointSet(kernel, *polyline, CLASS_POLYLINE, line) ||
         !ReadPointSet(kernel, *cutter, cutterClass, outline))
         return 0;
-    if (list2 && count2) {
-        *list2 = 0;
-        *count2 = 0;
-    }
+    // The outs say nothing of an earlier call, also when nothing is cut.
+    for (auto [list, count] : {std::pair{list1, count1}, std::pair{list2, count2}})
+        if (list && count) {
+            *list = 0;
+            *count = 0;
+        }
     if (SetOfLinesegmentEqual(kernel, *polyline, *cutter) || SetOfLinesegmentDegenerate(kernel, *polyline) ||
         SetOfLinesegmentDegenerate(kernel, *cutter))
         return 1;

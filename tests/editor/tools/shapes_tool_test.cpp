@@ -110,6 +110,10 @@ TEST(ShapeModel, ShapesLabelsAndLineUpdates)
         {{0, 1000}, {1000, 0}, 2500, -450, 3, "14.1m"},
         {{0, 0}, {2500, 0}, 2500, 0, 3, "25.0m"},
         {{0, 0}, {2000000000, 0}, 500, 0, 12, "2.000E+07m"},
+        // four significant digits: whole metres from a thousand on
+        {{0, 0}, {123456, 0}, 2500, 0, 3, "1235.0m"},
+        {{0, 0}, {99940, 0}, 2500, 0, 3, "999.4m"},
+        {{0, 0}, {999960, 0}, 2500, 0, 3, "1.000E+04m"},
     };
     for (const Label &l : labels) {
         const TDimensionLabel d = TShapeModel::DimensionLabel(l.a, l.b, l.scale);

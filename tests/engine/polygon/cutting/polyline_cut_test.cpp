@@ -224,6 +224,21 @@ TEST_F(PolylineCutTest, PolylinesAreCutByPolygonsAndPolylinesLeavingTheInputsAlo
     EXPECT_TRUE(cut(polyline({{5, 5}, {5, 5}}), square).empty());
     EXPECT_TRUE(cut(polyline({{200, 200}, {300, 300}}), cutterLine).empty());
     EXPECT_TRUE(cut(line, polyline({{7, 7}})).empty());
+
+    // Called directly, a cut that finds no crossing empties its outs.
+    for (const OBJHANDLE cutter : {square, cutterLine}) {
+        HGLOBAL list1 = HGLOBAL(1), list2 = HGLOBAL(1);
+        uint32_t n1 = 5, n2 = 5;
+        OBJHANDLE o = polyline({{200, 200}, {300, 300}}), c = cutter;
+        const int done = cutter == square
+                             ? CutPolylineByPolygon(window, &o, 1, &c, 1, &list1, &n1, &list2, &n2)
+                             : CutPolylineByPolyline(window, 0, &o, 1, &c, 1, &list1, &n1, &list2, &n2);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(list1, HGLOBAL(0));
+        EXPECT_EQ(n1, 0u);
+        EXPECT_EQ(list2, HGLOBAL(0));
+        EXPECT_EQ(n2, 0u);
+    }
 }
 
 TEST_F(PolylineCutTest, SetActLayersSwitchesTheLayerForNewObjects)
