@@ -81,6 +81,9 @@ TSpecification BuildSpecification(TUIBuilder &ui, int w, int g, const char *radi
     labelSize->setRange(1, 144);
     labelSize->setValue(8);
     labelSize->setToolTip("Change size for all Tree Labels");
+    // The typed size has a hint of its own; the arrows keep the box's.
+    if (auto *typed = labelSize->findChild<QLineEdit *>())
+        typed->setToolTip("Set label text size");
     ui.Place(labelSize, spec, 160, 20, 48, 22);
     QGroupBox *radiusGroup = c.RadiusGroup = new QGroupBox(radiusTitle);
     ui.Place(radiusGroup, spec, 8, 50, w - 16, 100);

@@ -378,6 +378,12 @@ TEST_P(TreesTabTest, TypedTreesArePlacedWithAClick)
     map->MouseEvent(5000, 3000, kMouseRightDown, 0);
     EXPECT_FALSE(TheTool().Active());
 
+    // The label size's typed text and its arrows give their own hints.
+    const auto *typedSize = TheTool().LabelSizeEdit->findChild<QLineEdit *>();
+    ASSERT_NE(typedSize, nullptr);
+    EXPECT_EQ(typedSize->toolTip(), "Set label text size");
+    EXPECT_EQ(TheTool().LabelSizeEdit->toolTip(), "Change size for all Tree Labels");
+
     TheTool().MoreStemsCheck->click();
     EXPECT_TRUE(TheTool().StemCountEdit->isVisibleTo(tab.get()));
     TheTool().MoreStemsCheck->click();
