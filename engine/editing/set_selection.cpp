@@ -2,7 +2,7 @@
 #include "engine/editing/beep.h"
 #include "engine/editing/handle_list.h"
 #include "engine/editing/set_geometry.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"

@@ -7,6 +7,7 @@
 #include "engine/kernel/layers_support.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/selection_list.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 
 using namespace docmodel;
 
@@ -293,20 +293,10 @@ int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target)
     return InsertRefInPos(kernel, target, REF_GROUP_MEMBER, object, -1, -1) == OBJ_INVALID ? 0 : 1;
 }
 
-namespace {
-
-void reportGrouping(FailureReport *failure, FailureReport report)
-{
-    if (failure)
-        *failure = std::move(report);
-}
-
-} // namespace
-
 OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, OBJHANDLE undoList,
                     FailureReport *failure)
 {
-    reportGrouping(failure, {});
+    PutIfAsked(failure, {});
     const OBJHANDLE aspect = GetActiveAspect(kernel, groupsRoot);
     if (!aspect || !IsClass(kernel, list, CLASS_SELLIST))
         return 0;
@@ -317,7 +307,7 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
         if (std::find(members.begin(), members.end(), o) == members.end())
             members.push_back(o);
     if (members.size() < 2) {
-        reportGrouping(failure, GraphErrorReport(kStrTooFewToGroup));
+        PutIfAsked(failure, GraphErrorReport(kStrTooFewToGroup));
         return 0;
     }
     OBJHANDLE parent = 0;
@@ -328,7 +318,7 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
         if (i == 0)
             parent = p;
         else if (p != parent) {
-            reportGrouping(failure, GraphErrorReport(kStrDifferentParents));
+            PutIfAsked(failure, GraphErrorReport(kStrDifferentParents));
             return 0;
         }
     }
@@ -369,11 +359,11 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
 OBJHANDLE UnGroup(OBJectKernel *kernel, OBJHANDLE group, OBJHANDLE list, OBJHANDLE undoList,
                   FailureReport *failure)
 {
-    reportGrouping(failure, {});
+    PutIfAsked(failure, {});
     if (!kernel)
         return 0;
     if (!IsClass(kernel, group, CLASS_GROUP) || !IsClass(kernel, list, CLASS_SELLIST)) {
-        reportGrouping(failure, GraphErrorReport(kStrNotAGroup));
+        PutIfAsked(failure, GraphErrorReport(kStrNotAGroup));
         return 0;
     }
     const OBJHANDLE parent = GroupParentGet(kernel, group);

@@ -5,6 +5,7 @@
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_file_image.h"
 #include "engine/kernel/map_notify_codes.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -615,8 +616,7 @@ int ReadMapFromStream(HWND window, FileStream &stream, OBJHANDLE *root, OBJectKe
 {
     MapReader reader(stream, window, showProgress != 0);
     const int result = reader.run(root, kernel);
-    if (error)
-        *error = reader.error();
+    PutIfAsked(error, reader.error());
     return result;
 }
 
@@ -624,8 +624,7 @@ int ReadMapFileReporting(HWND window, const char *fileName, OBJHANDLE *root, OBJ
                          int showProgress, std::string *error)
 {
     const auto refuse = [error](std::string why) {
-        if (error)
-            *error = std::move(why);
+        PutIfAsked(error, std::move(why));
         return 0;
     };
     if (!GetWndRes(window) || !fileName)
@@ -643,8 +642,7 @@ int ReadMapFileReporting(HWND window, const char *fileName, OBJHANDLE *root, OBJ
     madvise(const_cast<char *>(mapped.Data()), mapped.Size(), MADV_SEQUENTIAL);
     MapReader reader(file, window, showProgress != 0, &mapped, file.Descriptor());
     const int result = reader.run(root, kernel);
-    if (error)
-        *error = reader.error();
+    PutIfAsked(error, reader.error());
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/upper_boxes.h"
 #include "engine/kernel/upper_services.h"
@@ -141,8 +142,7 @@ int64_t writeStream(FileStream &out, HWND window, _WNDRES *rec, OBJectKernel *ke
 
 void reportSaveFailure(FailureReport *failure, FileOperation operation, int error, const std::string &name)
 {
-    if (failure)
-        *failure = {FileErrorText(operation, error, name), std::nullopt, MB_OK | MB_ICONEXCLAMATION};
+    PutIfAsked(failure, {FileErrorText(operation, error, name), std::nullopt, MB_OK | MB_ICONEXCLAMATION});
 }
 
 } // namespace
@@ -180,8 +180,7 @@ int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOn
 
 int MapSaveReporting(HWND window, const char *fileName, int selectionOnly, FailureReport *failure)
 {
-    if (failure)
-        *failure = {};
+    PutIfAsked(failure, {});
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel)
         return 0;

@@ -6,7 +6,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/spreadsheet_link.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "platform/automation_bstr.h"
 #include "platform/clipboard.h"
 #include "platform/global_memory.h"

@@ -1,6 +1,6 @@
 #include "engine/presentation/geo_text.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/view/viewrecord/mgrs.h"
 #include "platform/profile.h"
 

@@ -18,7 +18,7 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/editing/window_level/window_view.h"
 #include "platform/dc.h"
 #include "platform/font.h"

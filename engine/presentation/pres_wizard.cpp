@@ -21,7 +21,7 @@
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/presentation/spreadsheet_link.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_view.h"
 #include "platform/modal_dialog.h"

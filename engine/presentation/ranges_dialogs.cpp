@@ -1,6 +1,6 @@
 #include "engine/presentation/ranges_dialogs.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/map_notifications.h"
 #include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/pres_records.h"

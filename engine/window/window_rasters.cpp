@@ -13,7 +13,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/editing/window_level/window_view.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "platform/dispatch_exception.h"
 #include "platform/global_memory.h"
 

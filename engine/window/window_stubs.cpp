@@ -1,6 +1,6 @@
 #include "engine/window/window_stubs.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/plugin_menus.h"

@@ -7,6 +7,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/map_obj_arr.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
@@ -333,8 +334,7 @@ bool TryRing(CPolylineList &edges, RingTracer &tracer, int32_t start,
         return false;
     bool accepted = false;
     if (!concatenated) {
-        if (failure)
-            *failure = {"Could Not Concatenate edges !!!", std::nullopt, MB_OK};
+        PutIfAsked(failure, {"Could Not Concatenate edges !!!", std::nullopt, MB_OK});
     } else if (RingFromPath(ring))
         accepted = accept(ring);
     // A ring that is refused, or incomplete, gives its edges back.
@@ -588,8 +588,7 @@ void ClosePolygons(HWND window) { ClosePolygonsReporting(window, nullptr); }
 
 void ClosePolygonsReporting(HWND window, FailureReport *failure)
 {
-    if (failure)
-        *failure = {};
+    PutIfAsked(failure, {});
     const MapDoc doc(window);
     if (!doc)
         return;

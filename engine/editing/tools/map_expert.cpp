@@ -1,6 +1,6 @@
 #include "engine/editing/tools/map_expert.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"

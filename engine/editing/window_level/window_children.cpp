@@ -1,6 +1,6 @@
 #include "engine/editing/window_level/window_children.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"

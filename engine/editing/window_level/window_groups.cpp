@@ -2,7 +2,7 @@
 
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_access.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/editing/window_level/window_children.h"
 

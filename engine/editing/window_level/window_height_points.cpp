@@ -5,7 +5,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/editing/window_level/window_heights.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "engine/editing/window_level/window_objects.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_rect.h"

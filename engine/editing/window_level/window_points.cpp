@@ -12,7 +12,7 @@
 #include "engine/kernel/window_access.h"
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/editing/window_level/window_children.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 
 #include <algorithm>
 #include <vector>

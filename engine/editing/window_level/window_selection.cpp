@@ -8,7 +8,7 @@
 #include "engine/kernel/window_access.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/editing/window_level/window_children.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 
 #include <algorithm>
 #include <vector>

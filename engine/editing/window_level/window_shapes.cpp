@@ -11,7 +11,7 @@
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_points.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/editing/window_level/page.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"
 

@@ -1,3 +1,4 @@
+#include "engine/kernel/put_if_asked.h"
 #include "engine/polygon/cutting/cutting_tools.h"
 
 #include "engine/editing/tools/undo_helpers.h"
@@ -202,8 +203,7 @@ MAP_COORDRECT SelectionBounds(HWND window)
 // The command behind both tools; a cutter of 0 cuts the items by each other.
 int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
 {
-    if (failure)
-        *failure = {};
+    PutIfAsked(failure, {});
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel)
         return 0;

@@ -1,6 +1,6 @@
 #include "engine/presentation/grid/grid_engine.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/dialogs/processing_dlg.h"
 #include "engine/kernel/graph_classes.h"

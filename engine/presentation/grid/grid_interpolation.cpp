@@ -1,6 +1,6 @@
 #include "engine/presentation/grid/grid_interpolation.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #include "engine/presentation/grid/sample_csv.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"

@@ -1,7 +1,7 @@
 // The legend wizard's dialogs over their models. Each runs through
 // RunModalDialog, so a hook can work its controls (found by their numbers)
 // without showing it.
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/map_notifications.h"
 #include "engine/presentation/legend/legend_wizard.h"
 #include "engine/presentation/pres_records.h"

@@ -1,6 +1,7 @@
 // The engine's side of the raster converter modules: which module reads a
 // format, loading it by full path from the modules folder, calling its
 // GormRasterBody and checking what it hands back.
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/projection/projection_manager.h"
 #include "engine/view/raster/raster_object.h"
@@ -35,8 +36,7 @@ using LastErrorProc = const char *(*)();
 // Writes why a conversion failed to the caller's report, when given; 0.
 int fail(std::string *error, std::string reason)
 {
-    if (error)
-        *error = std::move(reason);
+    PutIfAsked(error, std::move(reason));
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "engine/window/clipboard/clipboard_copy.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"

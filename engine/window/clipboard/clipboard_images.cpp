@@ -1,6 +1,6 @@
 #include "engine/window/clipboard/clipboard_images.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"

@@ -1,6 +1,6 @@
 #include "engine/window/clipboard/clipboard_paste.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/map_expert.h"
 #include "engine/kernel/failure_report.h"

@@ -1,6 +1,6 @@
 #include "engine/window/image_export/image_export.h"
 
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/raster/converter_table.h"

@@ -1,7 +1,7 @@
 #include "engine/window/printing/print_map.h"
 
 #include "engine/editing/display_pass.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/window_record.h"

@@ -1,7 +1,7 @@
 #include "engine/window/printing/printer_helpers.h"
 
 #include "engine/editing/window_level/page.h"
-#include "engine/editing/put_if_asked.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/visible_error.h"
 #include "platform/dc.h"

@@ -1,16 +1,17 @@
-// The window-level entry points hand their answers back through pointers
-// that the caller may leave null when it does not want that answer.
+// Entry points hand their answers and failures back through pointers that
+// the caller may leave null when it does not want them.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 template <class T>
 void PutIfAsked(T *out, std::type_identity_t<T> value)
 {
     if (out)
-        *out = value;
+        *out = std::move(value);
 }
 
 // Copies at most room characters of the text into out and ends them with a
