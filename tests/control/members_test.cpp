@@ -306,7 +306,7 @@ TEST_F(Members, FileNameFollowsTheLastSave)
     EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), "");
 }
 
-TEST_F(Members, PropertiesReadBackAsThePartSays)
+TEST_F(Members, PropertiesReadBackAsDocumented)
 {
     EXPECT_EQ(Put("Name", VariantFromString("Atlas")), S_OK);
     EXPECT_EQ(BstrToWindows1252(Get("Name").bstrVal), "");
@@ -366,7 +366,7 @@ TEST_F(Members, ConversionsWriteTheSecondObject)
     EXPECT_EQ(Call("MapToWindow", {Obj(mapRect.get()), Obj(window.get())}).lVal, 0);
 }
 
-TEST_F(Members, BadInputGetsADispatchErrorOrThePartsAnswer)
+TEST_F(Members, BadInputGetsADispatchErrorOrAPlainAnswer)
 {
     auto point = Point(1, 2);
     struct Case {
@@ -415,7 +415,7 @@ TEST_F(Members, BadInputGetsADispatchErrorOrThePartsAnswer)
                   DISP_E_MEMBERNOTFOUND)
             << id;
     }
-    // Zoom with no rectangle object zooms the Part's way; null and foreign
+    // Zoom with no rectangle object still zooms and answers 1; null and foreign
     // objects are no rectangles.
     EXPECT_EQ(Call("Zoom", {Variant(), VariantFromBool(true)}).lVal, 1);
     EXPECT_EQ(Call("Zoom", {Obj(nullptr), VariantFromBool(false)}).lVal, 1);
