@@ -48,7 +48,8 @@ CCopyDlg::CCopyDlg(const _WNDRES *rec, QWidget *parent)
 void CCopyDlg::showValues()
 {
     bitmap_->setText(QString::number(model_.bitmapWidth()));
-    metafile_->setText(QString::number(model_.metafileWidth(), 'f', 2));
+    // As a double is shown in a dialog field: shortest, 15 digits at most.
+    metafile_->setText(QString::number(model_.metafileWidth(), 'g', 15));
     unit_->setText(FromWindows1252(model_.unitLabel()));
 }
 

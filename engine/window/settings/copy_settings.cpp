@@ -4,6 +4,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
+#include "engine/window/printing/printer_helpers.h"
 #include "platform/dc.h"
 #include "platform/device_limit.h"
 #include "platform/message_box.h"
@@ -54,6 +55,12 @@ CopySettingsModel::CopySettingsModel(const _WNDRES *rec, ReportAsk ask) : rec_(r
     // The printer's page width comes from its device context, which the
     // window's printer blocks name; without a printer it is 0.
     printerWidth_ = 0;
+    if (rec && rec->devNames) {
+        if (const HDC printer = PrinterDCCreate(rec->devNames, rec->devMode)) {
+            printerWidth_ = GetDeviceCaps(printer, HORZRES);
+            DeleteDC(printer);
+        }
+    }
 }
 
 std::string CopySettingsModel::unitLabel() const

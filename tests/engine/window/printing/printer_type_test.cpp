@@ -1,6 +1,7 @@
 #include "engine/window/printing/printer_type.h"
 
 #include "platform/global_memory.h"
+#include "tests/engine/window/printing/fake_laser_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,7 @@ class PrinterWrapper : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // 600 dpi, a sheet of 5100 x 6600 pixels, 4900 x 6400 printable from
-        // (50, 60).
-        FakePrinter p;
-        p.device = "Laser";
-        p.port = "/tmp/laser.pdf";
-        p.paperCodes = {1};
-        p.paperNames = {"Letter"};
-        p.paperSizes = {{2159, 2794}};
-        p.dpi = 600;
-        p.sheet = {5100, 6600};
-        p.offset = {50, 60};
-        p.printable = {4900, 6400};
+        const FakePrinter p = FakeLaserPrinter();
         FakePrinter refusing = p;
         refusing.device = "Broken";
         refusing.refusesContext = true;

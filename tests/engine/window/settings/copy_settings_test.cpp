@@ -9,11 +9,15 @@
 #include "engine/window/settings/copy_settings.h"
 #include "engine/kernel/settings.h"
 #include "platform/device_limit.h"
+#include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/printers.h"
+#include "tests/engine/window/printing/fake_laser_printer.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <string>
 #include <vector>
@@ -57,6 +61,16 @@ protected:
         return answer;
     };
 };
+
+// The text a field or label of the page shows; "<none>" without the item.
+QString ItemText(QWidget *page, int id)
+{
+    if (auto *edit = DialogItemAs<QLineEdit>(page, id))
+        return edit->text();
+    if (auto *label = DialogItemAs<QLabel>(page, id))
+        return label->text();
+    return QStringLiteral("<none>");
+}
 
 TEST_F(CopySettingsTest, StoredWidthsAreReadWithTheirDefaults)
 {
@@ -150,17 +164,39 @@ TEST_F(CopySettingsTest, ThePageShowsAndLeavesItsBoxes)
 {
     store("Copied Bitmap Width", "1500");
     CCopyDlg page(&rec);
-    auto *bitmap = DialogItemAs<QLineEdit>(&page, 1129);
-    auto *unit = DialogItemAs<QLabel>(&page, 1140);
-    ASSERT_NE(bitmap, nullptr);
-    ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(bitmap->text(), "1500");
-    EXPECT_EQ(unit->text(), "in cm.");
+    EXPECT_EQ(ItemText(&page, 1129), "1500");
+    EXPECT_EQ(ItemText(&page, 1140), "in cm.");
+    EXPECT_EQ(ItemText(&page, 1128), "10") << "the default metafile width, without trailing zeros";
     page.show();
     page.close();
     page.model().BitmapLeft("1600");
     page.Apply();
     EXPECT_EQ(stored("Copied Bitmap Width"), "1600");
+}
+
+TEST_F(CopySettingsTest, ThePageShowsTheMetafileWidthAndThePrintersPageWidth)
+{
+    SetFakePrinters(std::vector<FakePrinter>{FakeLaserPrinter()});
+    const HGLOBAL names = rec.devNames, mode = rec.devMode;
+    rec.devNames = CreateDevNamesBlock("fake", "Laser", "/tmp/laser.pdf", false);
+    rec.devMode = CreateDefaultDevModeBlock("Laser");
+    store("Copied Metafile Width", "10.5");
+    {
+        CCopyDlg page(&rec);
+        EXPECT_EQ(ItemText(&page, 1128), "10.5");
+        EXPECT_EQ(ItemText(&page, 1142), "4900") << "the printable width of the window's printer";
+        if (auto *inches = DialogItemAs<QRadioButton>(&page, 1133))
+            inches->click();
+        EXPECT_EQ(ItemText(&page, 1128), "4.13");
+    }
+    GlobalFree(rec.devNames);
+    GlobalFree(rec.devMode);
+    rec.devNames = 0;
+    rec.devMode = 0;
+    EXPECT_EQ(CopySettingsModel(&rec, ask).printerWidth(), 0) << "no printer";
+    rec.devNames = names;
+    rec.devMode = mode;
+    SetFakePrinters(std::nullopt);
 }
 
 } // namespace
