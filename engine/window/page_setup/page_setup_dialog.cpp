@@ -2,6 +2,7 @@
 
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/undo.h"
+#include "engine/window/dialogs/dialog_help.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/resources.h"
@@ -137,6 +138,15 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     Refresh();
 }
 
+PageSetupDialog::~PageSetupDialog()
+{
+    // A field that has the focus loses it while the base class takes the
+    // children down, and would then commit into this half-destroyed dialog.
+    for (QLineEdit *box : boxes_)
+        if (box)
+            disconnect(box, nullptr, this, nullptr);
+}
+
 QLabel *PageSetupDialog::addLabel(const char *text, int id, int x, int y, int w, int h)
 {
     return place(new QLabel(QString::fromLatin1(text), this), id, x, y, w, h);
@@ -154,6 +164,13 @@ QLineEdit *PageSetupDialog::addBox(PageSetupBox box, int id, int x, int y, int w
         Refresh();
     });
     return edit;
+}
+
+void PageSetupDialog::keyPressEvent(QKeyEvent *event)
+{
+    const HWND window = model_.Window() ? model_.Window()->hWnd : 0;
+    if (!window || !AskHelpOnF1(event, window, PageSetupDialogModel::kHelpId))
+        QDialog::keyPressEvent(event);
 }
 
 void PageSetupDialog::withWaitCursor(void (PageSetupDialogModel::*action)())

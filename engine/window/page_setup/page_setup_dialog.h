@@ -11,6 +11,7 @@
 #include <array>
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -21,10 +22,15 @@ inline constexpr int PAGE_SETUP_TEMPLATE = 173;
 class PageSetupDialog : public QDialog {
 public:
     explicit PageSetupDialog(PageSetupDialogModel &model, QWidget *parent = nullptr);
+    ~PageSetupDialog() override;
 
     PageSetupDialogModel &Model() { return model_; }
     // Shows what the model holds.
     void Refresh();
+
+protected:
+    // F1 asks for the dialog's help, as its Help button does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLineEdit *addBox(PageSetupBox box, int id, int x, int y, int w, int h);

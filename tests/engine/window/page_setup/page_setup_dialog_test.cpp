@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/profile.h"
+#include "tests/engine/window/dialogs/dialog_help_support.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -200,6 +201,15 @@ TEST_F(PageSetupDialogTest, TheDialogOpensAndCloses)
     EXPECT_EQ(block().orientation, VP_ORIENT_LANDSCAPE);
     EXPECT_EQ(pageObject().extension.y, 5250);
     EXPECT_EQ(RunPageSetupDialog(0, 1), 0);
+}
+
+// Help: the button and F1 in a field both ask the map window for topic 163.
+TEST_F(PageSetupDialogTest, HelpFromTheButtonAndFromF1)
+{
+    model.reset();
+    const std::vector<LPARAM> topics =
+        HelpTopicsAsked(window, 1072, 138, [&] { RunPageSetupDialog(window, 1); });
+    EXPECT_EQ(topics, (std::vector<LPARAM>{163, 163}));
 }
 
 } // namespace
