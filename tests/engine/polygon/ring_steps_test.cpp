@@ -1,6 +1,7 @@
 // The ring steps of the graphs: merging collinear chains, numbering and
 // flagging collected rings, and the helpers of band building.
 #include "engine/polygon/engine_operation.h"
+#include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/graph_list.h"
 #include "polygon_test_support.h"
 
@@ -209,5 +210,38 @@ TEST_F(RingStepsTest, BandHelpersOrientAndMeasureRings)
         EXPECT_EQ(pieces.count(), 1);
         for (Link *link : LinksOf(&graph))
             EXPECT_EQ(link->_mark, 1u);
+    }
+}
+
+// Graphs back to rings: a point that repeats a neighbour, or at which the
+// path turns straight back (a spike), is dropped; each point is judged once,
+// against the last point kept and the next one.
+TEST_F(RingStepsTest, RingsFromGraphsDropRepeatsAndSpikes)
+{
+    const struct {
+        const char *what;
+        std::vector<MapPoint> walk, kept;
+    } cases[] = {
+        {"a repeated point", {{0, 0}, {10, 0}, {10, 0}, {10, 10}}, {{0, 0}, {10, 0}, {10, 10}}},
+        {"a spike, then its base judged against the point before it",
+         {{0, 0}, {10, 0}, {5, 0}, {5, 10}},
+         {{0, 0}, {5, 0}, {5, 10}}},
+        {"a right angle stays", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+    };
+    for (const auto &c : cases) {
+        GraphList graphs;
+        auto *graph = new Graph;
+        graphs.insend(graph);
+        AddRing(graph, c.walk);
+        EnginePolygonList rings;
+        EXPECT_EQ(ConvertGraphsToPolygons(&graphs, &rings), 1);
+        ASSERT_EQ(rings.count(), 1) << c.what;
+        std::vector<MapPoint> got;
+        DL_Iter<EnginePolygon *> ring(&rings);
+        ring.tohead();
+        DL_Iter<LPoint *> iter(&ring.item()->points);
+        while (iter.iterate())
+            got.push_back({iter.item()->GetX(), iter.item()->GetY()});
+        EXPECT_EQ(got, c.kept) << c.what;
     }
 }

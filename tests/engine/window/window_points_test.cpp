@@ -94,6 +94,7 @@ TEST_F(WindowPointsTest, HeightsEndToEnd)
     EXPECT_EQ(back[3].z, 11);
     EXPECT_EQ(rangeOf(kernel, polygon).low, 5);
     EXPECT_EQ(rangeOf(kernel, layer).high, 11) << "the layer's range widens";
+    EXPECT_EQ(rangeOf(kernel, layers).high, 11) << "and so does the root's above it";
 
     // Moving keeps each z.
     EXPECT_EQ(map_objects_Move(window, &polygon, 1, 3, 4, 0), 1);
@@ -120,6 +121,8 @@ TEST_F(WindowPointsTest, HeightsEndToEnd)
     EXPECT_EQ(map3d_is_object_3d(window, polygon), 0);
     EXPECT_GT(rangeOf(kernel, polygon).low, rangeOf(kernel, polygon).high) << "an empty range";
     EXPECT_EQ(rangeOf(kernel, layer).high, 2);
+    // The layer tells the root the end it had, so the root shrinks as well.
+    EXPECT_EQ(rangeOf(kernel, layers).high, 2);
     EXPECT_EQ(map3d_polygon_Get(window, polygon, nullptr, back, 4), 4);
     EXPECT_EQ(back[1].y, 10);
     EXPECT_EQ(back[1].z, 0) << "z 0 for plain points";
