@@ -372,7 +372,8 @@ std::string PiePageModel::DiameterText(double cm)
 
 void PiePageModel::HighEdited(std::string_view text)
 {
-    diameterHigh = std::clamp(leadingDouble(text, 10), 0.0, 10.0);
+    // A typed diameter may pass the spin buttons' 10 cm; below 0 it means nothing.
+    diameterHigh = std::max(leadingDouble(text, 10), 0.0);
     diameterLow = std::min(diameterLow, diameterHigh);
 }
 
@@ -384,7 +385,10 @@ void PiePageModel::LowEdited(std::string_view text)
 bool PiePageModel::SpinHigh(bool up)
 {
     const double before = diameterHigh;
-    diameterHigh = up ? std::min(diameterHigh + 0.1, 10.0) : std::max(diameterHigh - 0.1, diameterLow);
+    if (up)
+        diameterHigh = diameterHigh < 10.0 ? std::min(diameterHigh + 0.1, 10.0) : diameterHigh;
+    else
+        diameterHigh = std::max(diameterHigh - 0.1, diameterLow);
     return diameterHigh != before;
 }
 

@@ -64,6 +64,13 @@ TEST(KindPageModels, PiePreviewScaleAndDiameters)
     m.diameterHigh = 9.95;
     m.SpinHigh(true);
     EXPECT_EQ(m.diameterHigh, 10.0);
+    // A typed diameter may pass the spin's 10 cm, and spinning up leaves it.
+    m.HighEdited("12.5   cm");
+    EXPECT_EQ(m.diameterHigh, 12.5);
+    EXPECT_FALSE(m.SpinHigh(true));
+    EXPECT_EQ(m.diameterHigh, 12.5);
+    m.HighEdited("-3");
+    EXPECT_EQ(m.diameterHigh, 0.0);
     m.areaTrue = true;
     EXPECT_FALSE(m.SpinLow(true)); // the low diameter is off under area true
 }
