@@ -544,6 +544,43 @@ TEST_F(KindPagesTest, ThePiePreviewDrawsItsSlicesAsTheMapDrawsThem)
     EXPECT_EQ(shown, drawn) << "the preview's slices are the map's";
 }
 
+// With values on, the preview writes the column names in the block's label
+// font (its size in points taken as pixels) and colour.
+TEST_F(KindPagesTest, ThePiePreviewWritesTheNamesInTheLabelFont)
+{
+    // One column: one name, on the rim at the left.
+    const OBJHANDLE d = descr(PRES_PIE, 1);
+    const QRgb ink = qRgb(250, 0, 250);
+    auto inkHeight = [&](int32_t size) {
+        PieBlock b;
+        EXPECT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+        b.flags |= PIE_VALUES;
+        b.labelFont.lfHeight = size;
+        b.labelColour = RGB(250, 0, 250);
+        EXPECT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+        int height = -1;
+        answer = [&](QDialog &dialog) {
+            QWidget *preview = DialogItem(&dialog, kPiePreview);
+            EXPECT_NE(preview, nullptr);
+            if (!preview)
+                return WIZ_CANCEL;
+            const QImage image = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) == ink)
+                        box |= QRect(x, y, 1, 1);
+            height = box.height();
+            return WIZ_CANCEL;
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_CANCEL);
+        return height;
+    };
+    const int small = inkHeight(10), large = inkHeight(40);
+    EXPECT_GT(small, 0) << "the names are written in the label colour";
+    EXPECT_GE(large, 2 * small) << "a label size of 40 writes larger than one of 10";
+}
+
 TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)
 {
     const std::string before = CharMapProgram();
