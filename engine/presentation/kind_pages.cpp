@@ -372,7 +372,8 @@ std::string PiePageModel::DiameterText(double cm)
 
 void PiePageModel::HighEdited(std::string_view text)
 {
-    diameterHigh = std::clamp(leadingDouble(text, 10), 0.0, 10.0);
+    // A typed diameter may pass the spin buttons' 10 cm; below 0 it means nothing.
+    diameterHigh = std::max(leadingDouble(text, 10), 0.0);
     diameterLow = std::min(diameterLow, diameterHigh);
 }
 
@@ -384,7 +385,10 @@ void PiePageModel::LowEdited(std::string_view text)
 bool PiePageModel::SpinHigh(bool up)
 {
     const double before = diameterHigh;
-    diameterHigh = up ? std::min(diameterHigh + 0.1, 10.0) : std::max(diameterHigh - 0.1, diameterLow);
+    if (up)
+        diameterHigh = diameterHigh < 10.0 ? std::min(diameterHigh + 0.1, 10.0) : diameterHigh;
+    else
+        diameterHigh = std::max(diameterHigh - 0.1, diameterLow);
     return diameterHigh != before;
 }
 
@@ -473,6 +477,38 @@ QImage PiePreviewSlices(const PiePageModel &model, const std::vector<COLORREF> &
     PieSlicesDraw(dc, slices, r, model.CentreX(), model.CentreY(), colours);
     DeleteDC(dc);
     return image;
+}
+
+void PiePreviewLabels(QImage &image, const PiePageModel &model, const std::vector<std::string> &names,
+                      LOGFONTA font, COLORREF colour)
+{
+    if (image.isNull() || model.columns < 1)
+        return;
+    // The block keeps the label size in points; the preview takes it as the
+    // font's height in pixels, as it stands.
+    font.lfFaceName[LF_FACESIZE - 1] = 0;
+    const HDC dc = CreateImageDC(&image);
+    const HFONT made = CreateFontIndirectA(&font);
+    const HGDIOBJ old = made ? SelectObject(dc, made) : HGDIOBJ(0);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    const int r = model.Radius();
+    for (int k = 0; k < model.columns && size_t(k) < names.size(); ++k) {
+        const double e = size_t(k) < model.explode.size() ? model.explode[size_t(k)] : 0.0;
+        const double m = model.MiddleAngle(k);
+        const int off = int(PresTruncClamped(r * e, 0, 100000));
+        const double cx = model.CentreX() + std::cos(m) * off, cy = model.CentreY() - std::sin(m) * off;
+        const std::string &name = names[size_t(k)];
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, name.c_str(), int(name.size()), &extent);
+        TextOutA(dc, int(cx + std::cos(m) * r) - extent.cx / 2, int(cy - std::sin(m) * r) - extent.cy / 2,
+                 name.c_str(), int(name.size()));
+    }
+    if (made) {
+        SelectObject(dc, old);
+        DeleteObject(made);
+    }
+    DeleteDC(dc);
 }
 
 // ---------------------------------------------------------------------------
@@ -766,31 +802,26 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         preview->update();
     };
     preview->paint = [&](QPainter &p) {
-        const QImage slices = PiePreviewSlices(model, colours);
-        p.drawImage(QRect(20, 2, model.width - 20, model.height - 2), slices,
-                    QRect(20, 2, model.width - 20, model.height - 2));
+        QImage slices = PiePreviewSlices(model, colours);
         const int r = model.Radius();
         const int n = model.columns;
         const double sweep = kPageTurn / n;
-        for (int k = 0; k < n; ++k) {
+        if (model.selected >= 0 && model.selected < n && n > 1) {
+            const int k = model.selected;
             const double m = model.MiddleAngle(k);
             const int off = int(PresTruncClamped(r * model.explode[size_t(k)], 0, 100000));
             const QPointF c(model.CentreX() + std::cos(m) * off, model.CentreY() - std::sin(m) * off);
             const QRectF box(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r);
-            if (k == model.selected && n > 1) {
-                p.setBrush(Qt::NoBrush);
-                p.setPen(QPen(Qt::black, 4));
-                p.drawPie(box.adjusted(2, 2, -2, -2), int(k * sweep * 180 / M_PI * 16),
-                          int(sweep * 180 / M_PI * 16));
-            }
-            if (model.values) {
-                p.setPen(qcolour(b.labelColour));
-                const QPointF at(c.x() + std::cos(m) * r, c.y() - std::sin(m) * r);
-                const QString text = FromWindows1252(names[size_t(k)]);
-                const QRectF extent = p.fontMetrics().boundingRect(text);
-                p.drawText(at - QPointF(extent.width() / 2, -extent.height() / 4), text);
-            }
+            QPainter q(&slices);
+            q.setBrush(Qt::NoBrush);
+            q.setPen(QPen(Qt::black, 4));
+            q.drawPie(box.adjusted(2, 2, -2, -2), int(k * sweep * 180 / M_PI * 16),
+                      int(sweep * 180 / M_PI * 16));
         }
+        if (model.values)
+            PiePreviewLabels(slices, model, names, b.labelFont, b.labelColour);
+        p.drawImage(QRect(20, 2, model.width - 20, model.height - 2), slices,
+                    QRect(20, 2, model.width - 20, model.height - 2));
         if (model.LowEnabled()) {
             const int lr = int(PresTruncClamped(model.Scale() * model.diameterLow * 5, 0, 100000));
             p.setBrush(Qt::NoBrush);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/kernel/kernel_types.h"
+#include "platform/font.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -136,6 +137,10 @@ private:
 // moved out by its explode fraction, in its colour with a one-pixel black
 // outline: drawn as the map draws a pie's slices (PieSlicesDraw).
 QImage PiePreviewSlices(const PiePageModel &model, const std::vector<COLORREF> &colours);
+// The column names on the preview, each centred on the rim at its slice's
+// middle, in the block's label font and colour.
+void PiePreviewLabels(QImage &image, const PiePageModel &model, const std::vector<std::string> &names,
+                      LOGFONTA font, COLORREF colour);
 
 // ---------------------------------------------------------------------------
 // Symbols

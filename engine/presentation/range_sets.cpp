@@ -185,8 +185,13 @@ AttrFileFault AttrSetsParse(const unsigned char *data, size_t size, std::vector<
     if (get<uint16_t>(data) != kAttrFileMagic)
         return AttrFileFault::Magic;
     // The version is not examined: earlier files share the layout.
-    if (get<uint32_t>(data + 4) != size)
+    const uint32_t stated = get<uint32_t>(data + 4);
+    if (stated > size || stated < kAttrFileHeaderSize)
         return AttrFileFault::Size;
+    // Bytes past the stated size are not the sets': the sets within it are
+    // read, and the file is still told as not of its header's size.
+    const size_t fileSize = size;
+    size = stated;
     const uint16_t sets = get<uint16_t>(data + 8);
     size_t at = kAttrFileHeaderSize;
     for (uint16_t n = 0; n < sets; ++n) {
@@ -206,7 +211,9 @@ AttrFileFault AttrSetsParse(const unsigned char *data, size_t size, std::vector<
         endTexts(s);
         out->push_back(std::move(s));
     }
-    return at == size ? AttrFileFault::None : AttrFileFault::Inconsistent;
+    if (at != size)
+        return AttrFileFault::Inconsistent;
+    return size == fileSize ? AttrFileFault::None : AttrFileFault::Size;
 }
 
 std::vector<unsigned char> AttrSetsSerialise(const std::vector<RangeSet> &sets)

@@ -410,7 +410,18 @@ int BoundExpert(HWND window)
     Store s(window);
     if (!s)
         return 0;
+    // A rectangle put right is kept only by a save: note whether any moved.
+    std::vector<std::pair<OBJHANDLE, MAP_COORDRECT>> before;
+    for (OBJHANDLE h = KernelGetNextHandle(s.kernel, 0); h; h = KernelGetNextHandle(s.kernel, h))
+        before.push_back({h, ObjectBoundRect(s.kernel, h)});
     processBounds(s.kernel, s.root, 0);
+    for (const auto &[h, r] : before) {
+        const MAP_COORDRECT now = ObjectBoundRect(s.kernel, h);
+        if (now.x1 != r.x1 || now.y1 != r.y1 || now.x2 != r.x2 || now.y2 != r.y2) {
+            s.changed();
+            break;
+        }
+    }
     return 1;
 }
 
@@ -426,6 +437,7 @@ int DoghnutsExpert(HWND window, std::string *report)
         if (SendOBJectMessage(s.kernel, h, h, 0, GRM_GETFLAGS, GF_NOBRIDGE, 0)) {
             SendOBJectMessage(s.kernel, h, h, 0, GRM_SETFLAGS, GF_NOBRIDGE, 0);
             ++plain;
+            s.changed();
         } else {
             ++other;
         }

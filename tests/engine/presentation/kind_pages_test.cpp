@@ -64,6 +64,13 @@ TEST(KindPageModels, PiePreviewScaleAndDiameters)
     m.diameterHigh = 9.95;
     m.SpinHigh(true);
     EXPECT_EQ(m.diameterHigh, 10.0);
+    // A typed diameter may pass the spin's 10 cm, and spinning up leaves it.
+    m.HighEdited("12.5   cm");
+    EXPECT_EQ(m.diameterHigh, 12.5);
+    EXPECT_FALSE(m.SpinHigh(true));
+    EXPECT_EQ(m.diameterHigh, 12.5);
+    m.HighEdited("-3");
+    EXPECT_EQ(m.diameterHigh, 0.0);
     m.areaTrue = true;
     EXPECT_FALSE(m.SpinLow(true)); // the low diameter is off under area true
 }
@@ -535,6 +542,43 @@ TEST_F(KindPagesTest, ThePiePreviewDrawsItsSlicesAsTheMapDrawsThem)
     ASSERT_FALSE(drawn.isNull());
     EXPECT_GE(drawn.width(), 2 * r);
     EXPECT_EQ(shown, drawn) << "the preview's slices are the map's";
+}
+
+// With values on, the preview writes the column names in the block's label
+// font (its size in points taken as pixels) and colour.
+TEST_F(KindPagesTest, ThePiePreviewWritesTheNamesInTheLabelFont)
+{
+    // One column: one name, on the rim at the left.
+    const OBJHANDLE d = descr(PRES_PIE, 1);
+    const QRgb ink = qRgb(250, 0, 250);
+    auto inkHeight = [&](int32_t size) {
+        PieBlock b;
+        EXPECT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+        b.flags |= PIE_VALUES;
+        b.labelFont.lfHeight = size;
+        b.labelColour = RGB(250, 0, 250);
+        EXPECT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+        int height = -1;
+        answer = [&](QDialog &dialog) {
+            QWidget *preview = DialogItem(&dialog, kPiePreview);
+            EXPECT_NE(preview, nullptr);
+            if (!preview)
+                return WIZ_CANCEL;
+            const QImage image = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) == ink)
+                        box |= QRect(x, y, 1, 1);
+            height = box.height();
+            return WIZ_CANCEL;
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_CANCEL);
+        return height;
+    };
+    const int small = inkHeight(10), large = inkHeight(40);
+    EXPECT_GT(small, 0) << "the names are written in the label colour";
+    EXPECT_GE(large, 2 * small) << "a label size of 40 writes larger than one of 10";
 }
 
 TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)

@@ -168,6 +168,20 @@ TEST_F(RangeSetsTest, HeaderCases)
     ASSERT_EQ(old.size(), 1u);
     EXPECT_STREQ(old[0].record.name, "old");
 
+    // Bytes past the size the header gives: the sets within it are read,
+    // and the file is told as not of its header's size.
+    std::vector<unsigned char> trailing = v4;
+    trailing.insert(trailing.end(), {0xFB, 0x4A, 5, 0});
+    writeBytes(path, trailing);
+    const std::vector<RangeSet> within = load(AttrFileFault::Size);
+    ASSERT_EQ(within.size(), 1u);
+    EXPECT_STREQ(within[0].record.name, "old");
+    // A header that gives more than the file holds: no sets at all.
+    std::vector<unsigned char> stretched = v4;
+    stretched[4] += 1;
+    writeBytes(path, stretched);
+    EXPECT_TRUE(load(AttrFileFault::Size).empty());
+
     // A wrong magic: the built-in set, with a message.
     std::vector<unsigned char> magic = v4;
     magic[0] ^= 1;

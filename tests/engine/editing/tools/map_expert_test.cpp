@@ -272,6 +272,22 @@ TEST_F(MapExpertTest, RepairsMarkTheMapModifiedAndNothingElseDoes)
          [&] { IdentifiersExpert(window, nullptr); }},
         {"an empty group", [&] { ASSERT_NE(ObjectCreateInActiveLayer(window, CLASS_GROUP), 0u); },
          [&] { GroupsExpert(window, nullptr, nullptr); }},
+        {"a doughnut flag",
+         [&] {
+             const OBJHANDLE p = polygon({{0, 0}, {7, 0}, {7, 7}});
+             SendOBJectMessage(kernel(), p, p, 0, GRM_SETFLAGS, GF_NOBRIDGE, GF_NOBRIDGE);
+         },
+         [&] {
+             std::string report;
+             DoghnutsExpert(window, &report);
+         }},
+        {"a wrong rectangle",
+         [&] {
+             const OBJHANDLE p = polygon({{0, 0}, {9, 0}, {9, 9}});
+             MAP_COORDRECT wrong{1, 1, 2, 2};
+             SendOBJectMessage(kernel(), p, p, 0, GRM_SETBOUNDRECT, 0, LPARAM(&wrong));
+         },
+         [&] { BoundExpert(window); }},
         {"a new order",
          [&] {
              polygon({{0, 0}, {5, 0}, {5, 5}});
