@@ -6,6 +6,10 @@
 // - enumerating 100 000 objects with _NewEnum and reading each ObjectType
 //   by dispatch against the engine's walk over the same objects (no
 //   target).
+// - enumerating the 100 000 objects of a selection with _NewEnum and
+//   reading each ObjectType by dispatch against the engine's walk over the
+//   selection list (target: at most 10 times; the collection must not walk
+//   the selection again for each object);
 // - reading a layer's number by dispatch (MapObjects.Item, Layer, Number)
 //   in a layer of 100 000 objects against the same in a layer of 1 000
 //   (target: at most 2 times; reading a layer's own fields must not walk
@@ -26,6 +30,8 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/window_children.h"
@@ -88,6 +94,28 @@ DISPID IdOf(IDispatch *d, const std::string &name)
     DISPID id = DISPID_UNKNOWN;
     d->GetIDsOfNames({&name, 1}, {&id, 1});
     return id;
+}
+
+// The polygons among a collection's objects, walked with _NewEnum and each
+// asked its ObjectType by dispatch.
+int64_t PolygonsEnumerated(IDispatch *collection)
+{
+    int64_t polygons = 0;
+    Variant e = CallByName(collection, "_NewEnum", DISPATCH_PROPERTYGET);
+    ComPtr<IEnumVARIANT> walk;
+    e.punkVal->QueryInterface(IEnumVARIANT::kIid, walk.putVoid());
+    VARIANT item;
+    DISPID type = DISPID_UNKNOWN;
+    while (walk->Next(1, &item, nullptr) == S_OK) {
+        if (type == DISPID_UNKNOWN)
+            type = IdOf(item.pdispVal, "ObjectType");
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        Variant result;
+        item.pdispVal->Invoke(type, DISPATCH_PROPERTYGET, none, &result, nullptr, nullptr);
+        polygons += result.lVal == 2;
+        VariantClear(&item);
+    }
+    return polygons;
 }
 
 // A map of 100 000 (or `count`) small polygons on its active layer.
@@ -178,22 +206,8 @@ int main(int argc, char **argv)
         harness.Run(
             {"enumerate by dispatch / engine",
              [&] {
-                 seenByDispatch = 0;
-                 Variant collection = CallByName(c.object.get(), "MapPolygons", DISPATCH_PROPERTYGET);
-                 Variant e = CallByName(collection.pdispVal, "_NewEnum", DISPATCH_PROPERTYGET);
-                 ComPtr<IEnumVARIANT> walk;
-                 e.punkVal->QueryInterface(IEnumVARIANT::kIid, walk.putVoid());
-                 VARIANT item;
-                 DISPID type = DISPID_UNKNOWN;
-                 while (walk->Next(1, &item, nullptr) == S_OK) {
-                     if (type == DISPID_UNKNOWN)
-                         type = IdOf(item.pdispVal, "ObjectType");
-                     DISPPARAMS none{nullptr, nullptr, 0, 0};
-                     Variant result;
-                     item.pdispVal->Invoke(type, DISPATCH_PROPERTYGET, none, &result, nullptr, nullptr);
-                     seenByDispatch += result.lVal == 2;
-                     VariantClear(&item);
-                 }
+                 const Variant collection = CallByName(c.object.get(), "MapPolygons", DISPATCH_PROPERTYGET);
+                 seenByDispatch = PolygonsEnumerated(collection.pdispVal);
              },
              [&] {
                  seenByEngine = 0;
@@ -202,6 +216,32 @@ int main(int argc, char **argv)
                      seenByEngine += map_object_type_Get(window, h) == 2;
              },
              [&] { return automation_bench::CheckSeen(seenByDispatch, seenByEngine, kEnumerated); }, 0});
+    }
+    if (harness.Wanted("enumerate the selection by dispatch / engine")) {
+        FilledControl c;
+        _WNDRES *rec = c.ctl->wndRes();
+        const HWND window = c.ctl->hwnd();
+        std::vector<OBJHANDLE> polygons;
+        for (OBJHANDLE h = GetNextHandle(rec, 0, OTM_POLYGON); h; h = GetNextHandle(rec, h, OTM_POLYGON))
+            polygons.push_back(h);
+        SetSelection(window, polygons.data(), uint32_t(polygons.size()), 0, 0);
+        const OBJHANDLE selList = GetRootOBJect(window, CLASS_SELLIST);
+        int64_t seenByDispatch = 0, seenByEngine = 0;
+        harness.Run(
+            {"enumerate the selection by dispatch / engine",
+             [&] {
+                 const Variant selection = CallByName(c.object.get(), "Selection", DISPATCH_PROPERTYGET);
+                 const Variant objects = CallByName(selection.pdispVal, "Objects", DISPATCH_PROPERTYGET);
+                 seenByDispatch = PolygonsEnumerated(objects.pdispVal);
+             },
+             [&] {
+                 seenByEngine = 0;
+                 int32_t pos = -1;
+                 for (OBJHANDLE h = GetReference(rec->kernel, selList, REF_SELECTED, &pos); h;
+                      h = GetReference(rec->kernel, selList, REF_SELECTED, &pos))
+                     seenByEngine += map_object_type_Get(window, h) == 2;
+             },
+             [&] { return automation_bench::CheckSeen(seenByDispatch, seenByEngine, kEnumerated); }, 10.0});
     }
     if (harness.Wanted("layer read by dispatch, 10^5 / 10^3 members")) {
         constexpr int kReads = 1000;

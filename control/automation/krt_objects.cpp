@@ -289,8 +289,8 @@ void KrtObjects::BuildSnapshot(HandleSnapshot &out) const
     // The same walk as the count, so that an enumeration gives what Count
     // says.
     auto walk = [&](ObjTypeMask mask) {
-        for (OBJHANDLE h = GetNextHandle(rec, 0, mask); h; h = GetNextHandle(rec, h, mask))
-            out.push_back(h);
+        const std::vector<OBJHANDLE> found = GetHandlesList(rec, mask);
+        out.insert(out.end(), found.begin(), found.end());
     };
     switch (kind_) {
     case kAllObjects:

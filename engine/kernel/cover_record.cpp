@@ -3,7 +3,6 @@
 #include "engine/kernel/global_memory_helpers.h"
 #include "platform/global_memory.h"
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -58,9 +57,10 @@ int CoverCreateStruct2(HGLOBAL *out, char *fileName, char letter, const char *ex
     const size_t dot = fileNameDot(std::string_view(fileName, length));
     if (dot != std::string_view::npos) {
         if (extension) {
-            // Only the bytes the name already occupies are written.
-            const size_t room = length - dot - 1;
-            const size_t n = std::min(room, std::strlen(extension));
+            // Only the bytes the name already occupies may be written.
+            const size_t n = std::strlen(extension);
+            if (n > length - dot - 1)
+                return 0;
             std::memcpy(fileName + dot + 1, extension, n);
             fileName[dot + 1 + n] = '\0';
         } else if (dot + 3 < length) {

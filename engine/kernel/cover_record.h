@@ -30,6 +30,8 @@ inline constexpr uint32_t COVER_RECORD_KIND = 13;
 // caller's buffer unchanged, never a cut name).
 int CoverCreateStruct(HGLOBAL *out, char *fileName, char letter);
 // The same, except that with an extension given everything after the file
-// name's first "." is replaced by it. The caller's buffer is never made longer than the
-// name it held: a longer extension is cut to fit.
+// name's first "." is replaced by it. The caller's buffer is never made
+// longer than the name it held: an extension longer than the one it replaces
+// is refused like a name too long (0, *out 0, the buffer unchanged), since a
+// cut extension would name another file.
 int CoverCreateStruct2(HGLOBAL *out, char *fileName, char letter, const char *extension);

@@ -113,6 +113,25 @@ OBJHANDLE GetNextHandleSel(_WNDRES *window, OBJHANDLE after, ObjTypeMask mask)
     return hit == order.end() ? 0 : *hit;
 }
 
+std::vector<OBJHANDLE> GetHandlesList(_WNDRES *window, ObjTypeMask mask)
+{
+    std::vector<OBJHANDLE> out;
+    OBJectKernel *kernel = kernelOf(window);
+    if (!kernel)
+        return out;
+    if (mask & OTM_SELECTION) {
+        if (const OBJHANDLE selList = rootOf(window, CLASS_SELLIST))
+            for (const OBJHANDLE h : selectionOrder(kernel, selList, (mask & OTM_SELECTED_DEEP) != 0))
+                if (CheckType(kernel, h, mask))
+                    out.push_back(h);
+        return out;
+    }
+    for (OBJHANDLE h = KernelGetNextHandle(kernel, 0); h; h = KernelGetNextHandle(kernel, h))
+        if (CheckType(kernel, h, mask))
+            out.push_back(h);
+    return out;
+}
+
 int32_t GetHandlesCount(_WNDRES *window, ObjTypeMask mask)
 {
     if (mask & OTM_SELECTION)

@@ -9,6 +9,7 @@
 #include "engine/kernel/object_queries.h"
 
 #include <cstdint>
+#include <vector>
 
 struct _WNDRES;
 
@@ -20,6 +21,11 @@ MAP_EXPORT OBJHANDLE GetNextHandle(_WNDRES *window, OBJHANDLE after, ObjTypeMask
 // by its members, depth first. Every object comes once in that order.
 OBJHANDLE GetNextHandleSel(_WNDRES *window, OBJHANDLE after, ObjTypeMask mask);
 MAP_EXPORT int32_t GetHandlesCount(_WNDRES *window, ObjTypeMask mask);
+// Every object that GetNextHandle visits with the mask, in its order, in one
+// pass: walking the selection with GetNextHandle finds its place from the
+// selection's start at each step, which a selection of 10^5 objects makes
+// minutes long.
+MAP_EXPORT std::vector<OBJHANDLE> GetHandlesList(_WNDRES *window, ObjTypeMask mask);
 // 0 when the mask has no selection bit or the record has no window.
 int32_t GetHandlesCountSel(_WNDRES *window, ObjTypeMask mask);
 // Number of the group's members; with an array, the array holds exactly the

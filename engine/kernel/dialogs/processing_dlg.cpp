@@ -1,6 +1,7 @@
 #include "engine/kernel/dialogs/processing_dlg.h"
 
 #include "engine/kernel/module_startup.h"
+#include "platform/child_window.h"
 #include "platform/clipboard.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -75,7 +76,11 @@ CProcessingDlg::CProcessingDlg(HWND parent) : parent_(parent)
     });
     showModel();
     window_->adjustSize();
-    if (QScreen *screen = QGuiApplication::primaryScreen())
+    // Centred on the window it works for; on the screen when that window
+    // shows nowhere.
+    if (QWidget *owner = parent_ ? GetWindowWidget(parent_) : nullptr)
+        window_->move(owner->mapToGlobal(owner->rect().center()) - window_->rect().center());
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
         window_->move(screen->availableGeometry().center() - window_->rect().center());
     window_->show();
 }

@@ -271,7 +271,6 @@ TEST(CoverRecords, NameLetterAndExistence)
     } cases[] = {
         {(dir / "other.mpd").string(), "cov", (dir / "other.cov").string(), 0},
         {(dir / "map.xyz").string(), "mpD", existing, 1},
-        {(dir / "short.a").string(), "longer", (dir / "short.l").string(), 0},
         {(dir / "nodot").string(), "cov", (dir / "nodot").string(), 0},
     };
     for (Case &c : cases) {
@@ -283,6 +282,18 @@ TEST(CoverRecords, NameLetterAndExistence)
         EXPECT_EQ(std::string(buffer.data()), c.after);
         ASSERT_NE(mem, 0u);
         GlobalFree(mem);
+    }
+    // An extension longer than the one it replaces does not fit the caller's
+    // buffer; cut, it would name another file: refused, nothing changes.
+    for (const char *longer : {"longer", "ab"}) {
+        SCOPED_TRACE(longer);
+        const std::string before = (dir / "short.a").string();
+        std::vector<char> buffer(before.begin(), before.end());
+        buffer.push_back('\0');
+        HGLOBAL mem = 77;
+        EXPECT_EQ(CoverCreateStruct2(&mem, buffer.data(), 'C', longer), 0);
+        EXPECT_EQ(mem, 0u) << "no record for a name the caller did not ask for";
+        EXPECT_EQ(std::string(buffer.data()), before);
     }
     std::string two = "a.b";
     EXPECT_EQ(CoverCreateStruct(&out, two.data(), 'X'), 0);

@@ -130,8 +130,12 @@ TEST_F(WindowObjectsTest, CountsAndListsByTypeSelectionAndGroup)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask);
         EXPECT_EQ(walk(c.mask), c.expected);
+        EXPECT_EQ(GetHandlesList(&record, c.mask), c.expected) << "the list in one pass";
         EXPECT_EQ(GetHandlesCount(&record, c.mask), int32_t(c.expected.size()));
     }
+    EXPECT_TRUE(GetHandlesList(nullptr, OTM_ANY).empty());
+    _WNDRES noKernel;
+    EXPECT_TRUE(GetHandlesList(&noKernel, OTM_ANY | OTM_SELECTED).empty());
     EXPECT_EQ(GetHandlesCount(&record, OTM_ANY), 9) << "layer 0 counts as a Layer";
     EXPECT_EQ(GetHandlesCountSel(&record, 0x0003), 0) << "no selection bit";
     // Continuing after an object that only a selected group reaches.

@@ -1,12 +1,15 @@
 #include "engine/kernel/dialogs/processing_dlg.h"
 
 #include "engine/kernel/module_startup.h"
+#include "platform/child_window.h"
 #include "platform/modal_dialog.h"
+#include "platform/window.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +96,30 @@ TEST_F(ProcessingDlgTest, TheWindowShowsTheTextAndBarAndCancelOnlySetsTheFlag)
     EXPECT_EQ(dlg.Window(), nullptr);
     dlg.StepIt(); // still a model
     EXPECT_EQ(dlg.Model().Position(), 15);
+}
+
+// The window opens over the window it works for, wherever that stands;
+// without one on screen it takes the screen's centre.
+TEST_F(ProcessingDlgTest, OpensCentredOnItsParentWindow)
+{
+    const HWND map = CreateHeadlessWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    ASSERT_NE(map, 0u);
+    QWidget surface;
+    SetWindowWidget(map, &surface);
+    for (const QRect place : {QRect(0, 0, 240, 120), QRect(500, 380, 300, 200)}) {
+        SCOPED_TRACE(place.x());
+        surface.setGeometry(place);
+        surface.show();
+        const QPoint centre = surface.mapToGlobal(surface.rect().center());
+        CProcessingDlg dlg(map);
+        ASSERT_NE(dlg.Window(), nullptr);
+        const QPoint shown = dlg.Window()->mapToGlobal(dlg.Window()->rect().center());
+        // The frame, whose top-left corner the move places, may shift the
+        // client by its margins.
+        EXPECT_LE((shown - centre).manhattanLength(), 8) << shown.x() << "," << shown.y();
+    }
+    SetWindowWidget(map, nullptr);
+    DestroyWindow(map);
 }
 
 TEST_F(ProcessingDlgTest, CancelStopsAnOperationThatPollsIt)
