@@ -658,7 +658,7 @@ bool TfrmMain::Import(const std::string &libraryKey)
     }
     // Cleaning after an import that brought nothing would only leave an
     // empty undo step.
-    if (grew && dialog->RunCleaner && !Global().OfficeMode())
+    if (CleanerFollowsImport(grew, dialog->RunCleaner, Global().OfficeMode(), Global().DebugMode()))
         MapCleaner();
     Global().TraceExit("Import(" + libraryKey + ")");
     return grew;

@@ -61,6 +61,13 @@ bool IsLengthUnitTool(uint8_t id);
 // The stored "Units" value: length + area * 256.
 inline int32_t StoredUnits(int32_t length, int32_t area) { return length + area * 256; }
 
+// Whether the map cleaner follows an import: after one that brought objects
+// and whose dialog asks for it, unless the office or the debug mode is on.
+inline bool CleanerFollowsImport(bool imported, bool dialogAsks, bool officeMode, bool debugMode)
+{
+    return imported && dialogAsks && !officeMode && !debugMode;
+}
+
 // How the main window decides whether a tool id is enabled.
 enum class TEnableRule {
     Never,

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 const std::vector<std::string> kFromScales = {"1 : 1",     "1 : 3000",  "1 : 5000",
                                               "1 : 10000", "1 : 15000", "1 : 20000"};
@@ -71,6 +72,18 @@ bool ToInteger(const std::string &text, int32_t &out)
 }
 
 TCheck CheckOf(const TLayerPropertyValue &v) { return !v.Same ? ckGrey : v.Flag ? ckOn : ckOff; }
+
+// The dialog's name of the control behind each field, as the trace names it.
+const char *ControlNameOf(TLayerField field)
+{
+    static constexpr const char *kNames[] = {
+        "txtName",      "txtNumber",     "cboTheme",      "cboFromScale",  "cboToScale", "cboTransparency",
+        "chkVisible",   "chkSelectable", "chkActive",     "cboLineWidth",  "rdoPixels",  "rdoMetres",
+        "txtLineWidth", "cboLineStyle",  "txtLineColour", "txtFillColour", "chkFill",    "cboHatching",
+    };
+    static_assert(std::size(kNames) == size_t(TLayerField::Hatch) + 1, "one name per field");
+    return kNames[size_t(field)];
+}
 
 } // namespace
 
@@ -312,7 +325,7 @@ void TLayerPropertiesModel::Change(TLayerField field)
     default:
         break;
     }
-    Global().TraceNote("TfrmLayerProperties.ValueChanged()");
+    Global().TraceNote(std::string("TfrmLayerProperties.ValueChanged(") + ControlNameOf(field) + ")");
 }
 
 void TLayerPropertiesModel::ColourChosen(TLayerField box, int32_t colour)

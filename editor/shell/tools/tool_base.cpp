@@ -110,7 +110,7 @@ void TORVUITool::BuildUI()
 void TORVUITool::Refresh()
 {
     if (!uiBuilt_)
-        ErrorMessage("System Error : \nAttempt to refresh unconstructed UI.");
+        ErrorMessage("System Error : \rAttempt to refresh unconstructed UI.");
 }
 
 bool TORVUITool::RefreshTab()

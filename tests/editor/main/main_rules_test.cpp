@@ -114,6 +114,20 @@ TEST(UnitCodeTest, ToolIdsGiveTheControlsCodes)
     EXPECT_EQ(kDefaultUnits / 256, 29); // hectares
 }
 
+TEST(CleanerAfterImportTest, OnlyAfterObjectsCameAndNeverInOfficeOrDebugMode)
+{
+    const struct {
+        bool imported, asks, office, debug, opens;
+    } cases[] = {
+        {true, true, false, false, true},   {false, true, false, false, false},
+        {true, false, false, false, false}, {true, true, true, false, false},
+        {true, true, false, true, false},   {true, true, true, true, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CleanerFollowsImport(c.imported, c.asks, c.office, c.debug), c.opens)
+            << c.imported << c.asks << c.office << c.debug;
+}
+
 TEST(EnableRuleTest, TheMainWindowsTable)
 {
     const std::pair<uint8_t, TEnableRule> cases[] = {

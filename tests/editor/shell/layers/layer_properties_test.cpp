@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 TEST(LayerProperties, NearestScaleAndParsing)
 {
@@ -412,6 +413,38 @@ TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
     model->RemoveLayers();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.Model().Mask, 0);
+}
+
+// Every change names in the trace the control it came from.
+TEST_P(PropertiesTest, EachChangeTracesItsControl)
+{
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Global().StartLog(folder.path().toStdString());
+    Global().Tracer()->Model().SetMessagePump({});
+    const struct {
+        TLayerField field;
+        const char *control;
+    } cases[] = {
+        {TLayerField::Name, "txtName"},
+        {TLayerField::Transparency, "cboTransparency"},
+        {TLayerField::Selectable, "chkSelectable"},
+        {TLayerField::MetresText, "txtLineWidth"},
+        {TLayerField::FillColour, "txtFillColour"},
+        {TLayerField::Hatch, "cboHatching"},
+    };
+    for (const auto &c : cases)
+        props->Change(c.field);
+    std::vector<std::string> traced;
+    for (const std::string &line : Global().Tracer()->Model().Lines())
+        if (const size_t at = line.find("TfrmLayerProperties.ValueChanged("); at != std::string::npos)
+            traced.push_back(line.substr(at));
+    Global().StopLog();
+    ASSERT_EQ(traced.size(), std::size(cases));
+    for (size_t i = 0; i < traced.size(); ++i)
+        EXPECT_EQ(traced[i], std::string("TfrmLayerProperties.ValueChanged(") + cases[i].control + ")");
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PropertiesTest, ::testing::ValuesIn(ControlKinds()), KindName);

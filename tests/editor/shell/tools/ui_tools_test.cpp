@@ -35,7 +35,7 @@ TEST(UITools, RefreshBeforeTheControlsAreBuiltShowsTheErrorBox)
     MessageRecorder boxes;
     m.text->Refresh();
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], "System Error : \nAttempt to refresh unconstructed UI.");
+    EXPECT_EQ(boxes.texts[0], "System Error : \rAttempt to refresh unconstructed UI.");
     EXPECT_FALSE(m.text->UIBuilt()) << "changes nothing";
 
     m.text->BuildUI();
