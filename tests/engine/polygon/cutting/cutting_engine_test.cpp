@@ -1,6 +1,7 @@
 #include "engine/polygon/cutting/cutting_engine.h"
 
 #include "engine/editing/handle_list.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/selection_list.h"
@@ -56,6 +57,17 @@ TEST_F(CuttingEngineTest, PiecesGoToTheCutObjectsLayerAndTheActiveLayerComesBack
     ASSERT_NE(other, 0u);
     ASSERT_EQ(LayersActiveLayerSet(kernel(), layers(), other), 1);
     const OBJHANDLE line = polyline({{-10, 50}, {110, 50}});
+    const auto look = [&](OBJHANDLE layer) {
+        uint16_t flags = 0;
+        map_layer_Get(window, layer, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                      nullptr, &flags, nullptr);
+        return flags & (LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE);
+    };
+    // The active layer hidden and locked: the cut shows it again.
+    ASSERT_EQ(map_layer_Set(window, other, nullptr, 0, 7, nullptr, 0xFFFFFFFFu, -1, -1, -1, LDF_ACTIVE,
+                            LAYER_FLAGS_KEEP, 0, 0),
+              1);
+    ASSERT_EQ(look(other), LDF_ACTIVE);
     const size_t blocks = GlobalBlockCount();
 
     std::vector<OBJHANDLE> pieces;
@@ -68,6 +80,8 @@ TEST_F(CuttingEngineTest, PiecesGoToTheCutObjectsLayerAndTheActiveLayerComesBack
         EXPECT_EQ(GetOBJectLayer(kernel(), piece), first);
     }
     EXPECT_EQ(GetActiveLayer(kernel(), layers()), other);
+    EXPECT_EQ(look(other), LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE);
+    EXPECT_EQ(look(first), LDF_VISIBLE | LDF_SELECTABLE);
     // The inputs stay as they were, the pieces are selected.
     EXPECT_EQ(points(square), kSquare);
     EXPECT_EQ(GetNumberOfSelected(kernel(), GetRootOBJKern(kernel(), rec.rootObject, CLASS_SELLIST)), 2);
