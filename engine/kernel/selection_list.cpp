@@ -52,13 +52,29 @@ void keepingCurrent(OBJectKernel *kernel, OBJHANDLE list, F listDefault)
         setCurrentObject(p, current);
 }
 
+// Clears the drawn mark below a group that leaves the selection, except
+// on what is still selected itself: a member, or everything below a
+// member group (selecting a group's member takes the group out first).
+int ClearDrawnUnlessSelected(OBJectKernel *kernel, OBJHANDLE node, uint16_t, int32_t *, void *root, int32_t,
+                             int32_t, int)
+{
+    if (node != OBJHANDLE(reinterpret_cast<uintptr_t>(root)) && (GraphFlags(kernel, node) & GF_SELECTED))
+        return 0;
+    if (!IsListObject(kernel, node))
+        SetGraphFlags(kernel, node, GF_DRAWNSELECTED, false);
+    return 1;
+}
+
 void markTree(OBJectKernel *kernel, OBJHANDLE object, bool drawnSelected)
 {
     if (!IsListObject(kernel, object))
         SetGraphFlags(kernel, object, GF_DRAWNSELECTED, drawnSelected);
-    else
+    else if (drawnSelected)
         TraversTree(kernel, object, REF_GROUP_MEMBER, SetVisible, nullptr,
-                    reinterpret_cast<void *>(intptr_t(drawnSelected ? 1 : 0)));
+                    reinterpret_cast<void *>(intptr_t(1)));
+    else
+        TraversTree(kernel, object, REF_GROUP_MEMBER, ClearDrawnUnlessSelected, nullptr,
+                    reinterpret_cast<void *>(uintptr_t(object)));
 }
 
 void onSelected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object, uint16_t subCode, LPARAM slot)

@@ -155,4 +155,12 @@ void Line::AddNewCrossing(Node *node)
     _unindexed++;
 }
 
+Node *Line::AddCrossing(double x, double y)
+{
+    // A node made here is neither of the link's nodes nor held already.
+    Node *node = new Node(x, y);
+    AddNewCrossing(node);
+    return node;
+}
+
 bool Line::CrossingsEmpty() const { return !_crossings || _crossings->empty(); }

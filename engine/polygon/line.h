@@ -62,6 +62,9 @@ public:
     // added without the check against doubles (nor is it given to
     // AddCrossing of this line later).
     void AddNewCrossing(Node *node);
+    // A new node at (x, y), added to the crossings; the caller gives it to a
+    // link (the line does not own it).
+    Node *AddCrossing(double x, double y);
     DL_List<Node *> *GetCrossings() const { return _crossings; }
     bool CrossingsEmpty() const;
 

@@ -91,17 +91,18 @@ int CutObjectsByCutter(HWND window, int, OBJHANDLE *object, OBJHANDLE *cutter, H
     const uint16_t objectClass = objectHandle ? GetOBJectClassID(kernel, objectHandle) : 0;
     if (objectClass != CLASS_POLYGON && objectClass != CLASS_POLYLINE)
         return 1;
+    const CutOperation operation = CutOperationFor(cutterClass, objectClass);
+    const OBJHANDLE objectLayer = GetOBJectLayer(kernel, objectHandle);
+    // The pieces are made in the object's layer, which is shown and made
+    // selectable for them. An object outside the layers (a working copy)
+    // gives its pieces to the active layer.
+    if (!operation || (objectLayer && !SetActLayers(nullptr, -1, 0, window, objectHandle)))
+        return 0;
     // Cutting an object by itself, by the same ring of corners or by a set
     // of coinciding points separates nothing.
     if (objectHandle == cutterHandle || SetOfLinesegmentEqual(kernel, objectHandle, cutterHandle) ||
         SetOfLinesegmentDegenerate(kernel, objectHandle) || SetOfLinesegmentDegenerate(kernel, cutterHandle))
         return 1;
-    const CutOperation operation = CutOperationFor(cutterClass, objectClass);
-    const OBJHANDLE objectLayer = GetOBJectLayer(kernel, objectHandle);
-    // An object outside the layers (a working copy) gives its pieces to the
-    // active layer.
-    if (!operation || (objectLayer && !SetActLayers(nullptr, -1, 0, window, objectHandle)))
-        return 0;
 
     HGLOBAL pieces1 = 0, pieces2 = 0;
     uint32_t pieceCount1 = 0, pieceCount2 = 0;

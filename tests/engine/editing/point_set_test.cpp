@@ -2,6 +2,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/groups.h"
+#include "engine/kernel/identifiers.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/layers_support.h"
@@ -395,6 +396,28 @@ TEST_F(PointSetTest, DuplicateCopiesPointsRectangleAndClass)
     OBJHANDLE linked = 0;
     EXPECT_EQ(ObjectDuplicate(kernel(), h, &linked, 1, 0), 1);
     EXPECT_NE(GetOBJectWnd(kernel(), linked), 0u) << "linked into the source's layer";
+}
+
+TEST_F(PointSetTest, ADuplicateTakesTheIdentifierOverWhenAsked)
+{
+    const OBJHANDLE h = polygon(kFive);
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_IDSLIST);
+    const OBJHANDLE layers = GetRootOBJect(window, CLASS_LAYERS);
+    const OBJHANDLE id = SetID(kernel(), list, layers, 0, window, h, "P7", "Plot", 0, 0, nullptr, 0);
+    ASSERT_NE(id, 0u);
+    OBJHANDLE kept = 0;
+    ASSERT_EQ(ObjectDuplicate(kernel(), h, &kept, 1, 0), 1);
+    EXPECT_EQ(GetID(kernel(), kept), 0u) << "without the flag the copy has none";
+    EXPECT_EQ(GetID(kernel(), h), id);
+
+    OBJHANDLE copy = 0;
+    ASSERT_EQ(ObjectDuplicate(kernel(), h, &copy, 1, 1), 1);
+    EXPECT_EQ(GetID(kernel(), copy), id);
+    EXPECT_EQ(GetID(kernel(), h), 0u) << "the source gives it up";
+    OBJHANDLE user = 0;
+    GetIDOBJs(kernel(), id, nullptr, nullptr, &user, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(user, copy);
+    EXPECT_EQ(FindOBJectByIDText(window, "P7", "Plot"), copy);
 }
 
 TEST_F(PointSetTest, HeightsStayWithTheirPoints)

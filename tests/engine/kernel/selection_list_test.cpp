@@ -89,6 +89,35 @@ TEST_F(SelectionListTest, FlagsFollowTheSelection)
     EXPECT_EQ(current(), 0u);
 }
 
+// Selecting a group's member takes the group out of the selection; the
+// members selected before stay drawn as selected, and so does everything
+// below a selected member group.
+TEST_F(SelectionListTest, MembersStillSelectedStayDrawnWhenTheirGroupGoes)
+{
+    makeNest();
+    const OBJHANDLE leaf2 = makeObject(layer0);
+    PutInGroup(kernel, leaf2, g1);
+    const OBJHANDLE members[] = {g2, leaf2};
+    EXPECT_EQ(SetSelection(window, members, 2, 0, 0), 2u);
+    EXPECT_EQ(selected(), (std::vector<OBJHANDLE>{g2, leaf2}));
+    for (OBJHANDLE leaf : {obj, leaf2})
+        EXPECT_TRUE(graphFlags(leaf) & GF_DRAWNSELECTED) << leaf;
+    EXPECT_FALSE(graphFlags(g1) & GF_SELECTED);
+
+    SelListClear(kernel, selList);
+    const OBJHANDLE leaves[] = {leaf2, obj};
+    EXPECT_EQ(SetSelection(window, leaves, 2, 0, 0), 2u);
+    EXPECT_EQ(selected(), (std::vector<OBJHANDLE>{leaf2, obj}));
+    for (OBJHANDLE leaf : {obj, leaf2})
+        EXPECT_EQ(graphFlags(leaf) & (GF_SELECTED | GF_DRAWNSELECTED), GF_SELECTED | GF_DRAWNSELECTED)
+            << leaf;
+
+    // Without the selection nothing stays marked.
+    SelListClear(kernel, selList);
+    for (OBJHANDLE h : {g1, g2, obj, leaf2})
+        EXPECT_EQ(graphFlags(h) & (GF_SELECTED | GF_DRAWNSELECTED), 0) << h;
+}
+
 TEST_F(SelectionListTest, OrderCountAndDuplicates)
 {
     const OBJHANDLE a = makeObject(layer0), b = makeObject(layer0), c = makeObject(layer0);

@@ -138,8 +138,8 @@ TEST_F(NodeTest, MostTurningLinkChoosesByDirectionAndFallsBack)
     toUp->_mark = toDown->_mark = toAhead->_mark = 1;
     Link *back1 = new Link(m, o);
     Link *back2 = new Link(o, m);
-    Link *fallback = m->MostTurningLink(from, LinkSide::LEFT);
-    EXPECT_TRUE(fallback == back1 || fallback == back2);
+    // The walk goes newest first (back2, then back1): the later one met wins.
+    EXPECT_EQ(m->MostTurningLink(from, LinkSide::LEFT), back1);
     back1->_mark = back2->_mark = 1;
     EXPECT_EQ(m->MostTurningLink(from, LinkSide::LEFT), nullptr);
     for (Link *l : {from, toUp, toDown, toAhead, back1, back2})

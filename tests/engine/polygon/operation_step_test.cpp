@@ -37,20 +37,18 @@ TEST_F(OperationStepTest, SplitGroupsLinksByGraphNumberInOrder)
     Graph graph;
     AddRing(&graph, {{0, 0}, {0, 10}, {10, 10}, {10, 0}});
     int numbers[] = {2, 1, 2, 3};
-    {
-        DL_Iter<Link *> iter(graph.GetLinkList());
-        int i = 0;
-        while (iter.iterate())
-            iter.item()->_graphnum = numbers[i++];
-    }
+    const std::vector<Link *> before = LinksOf(&graph);
+    for (size_t i = 0; i < before.size(); i++)
+        before[i]->_graphnum = numbers[i];
     GraphList out;
     graph.Split(&out);
     ASSERT_EQ(out.count(), 3);
+    // Ascending numbers; the two links of number 2 keep their old order.
+    const std::vector<std::vector<Link *>> expected = {{before[1]}, {before[0], before[2]}, {before[3]}};
     DL_Iter<Graph *> iter(&out);
-    const int counts[] = {1, 2, 1};
-    int i = 0;
+    size_t i = 0;
     while (iter.iterate())
-        EXPECT_EQ(iter.item()->GetLinkList()->count(), counts[i++]);
+        EXPECT_EQ(LinksOf(iter.item()), expected[i++]) << i;
     EXPECT_TRUE(graph.GetLinkList()->empty());
 }
 

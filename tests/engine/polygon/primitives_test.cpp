@@ -232,5 +232,20 @@ TEST_F(LinePrimitivesTest, CrossingListsHoldDistinctForeignNodes)
     EXPECT_EQ(ib.item(), crossing);
     ia.Attach();
     ib.Attach();
-    delete crossing; // no link took it; the lines do not own it
+
+    // A crossing made from coordinates is a new node at that place, behind
+    // the ones already held, and still refused a second time.
+    Node *made = a.AddCrossing(2.5, 2.5);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetX(), 2.5);
+    EXPECT_EQ(made->GetY(), 2.5);
+    ASSERT_EQ(a.GetCrossings()->count(), 2);
+    a.AddCrossing(made);
+    EXPECT_EQ(a.GetCrossings()->count(), 2);
+    DL_Iter<Node *> tail(a.GetCrossings());
+    tail.totail();
+    EXPECT_EQ(tail.item(), made);
+    tail.Attach();
+    delete made;
+    delete crossing; // no link took them; the lines do not own them
 }

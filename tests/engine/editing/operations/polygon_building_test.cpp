@@ -205,6 +205,47 @@ TEST_F(PolygonBuildingTest, DeletionSettingChoosesWhichPolylinesGo)
     }
 }
 
+TEST_F(PolygonBuildingTest, APolylineAloneInItsGroupTakesTheGroupWithIt)
+{
+    m_RegValueSet("Settings", "Delete PolyLine After Polygon", 1);
+    std::vector<OBJHANDLE> lines;
+    for (const Points &s :
+         std::vector<Points>{{{0, 0}, {0, 10}}, {{0, 10}, {10, 10}}, {{10, 10}, {10, 0}}, {{10, 0}, {0, 0}}})
+        lines.push_back(polyline(s));
+    // The left side alone in a group, the top side with a square that is
+    // not closed in another.
+    OBJHANDLE alone = 0, shared = 0;
+    ASSERT_EQ(map_group_Create(window, &alone, &lines[0], 1, 0), 1);
+    const OBJHANDLE other = polygon(Square(100, 100, 5));
+    const OBJHANDLE members[] = {lines[1], other};
+    ASSERT_EQ(map_group_Create(window, &shared, members, 2, 0), 1);
+    ASSERT_NE(alone, 0u);
+    ASSERT_NE(shared, 0u);
+    select(lines);
+    expectOneUndoStep([&] { ClosePolygons(window); }, kUndoConvertingToPolygons);
+    EXPECT_EQ(layerPolygons().size(), 1u); // the new face, selected
+    for (OBJHANDLE h : lines)
+        EXPECT_FALSE(alive(h));
+    EXPECT_FALSE(alive(alone)) << "its only member went";
+    EXPECT_TRUE(alive(shared)) << "it keeps a member";
+    EXPECT_TRUE(alive(other));
+}
+
+TEST_F(PolygonBuildingTest, ProbeSel)
+{
+    const OBJHANDLE a = polyline({{0, 0}, {0, 10}});
+    const OBJHANDLE b = polyline({{0, 10}, {10, 10}});
+    OBJHANDLE g = 0;
+    const OBJHANDLE m[] = {a, b};
+    ASSERT_EQ(map_group_Create(window, &g, m, 2, 0), 1);
+    select({a, b});
+    for (OBJHANDLE h : selected())
+        printf("DBG in list %u\n", unsigned(h));
+    for (OBJHANDLE h : {a, b, g})
+        printf("DBG %u flags %x\n", unsigned(h),
+               unsigned(SendOBJectMessage(kernel(), 0, h, 0, GRM_GETFLAGS, 0xFFFF, 0)));
+}
+
 TEST_F(PolygonBuildingTest, NothingToCloseRecordsNothing)
 {
     const OBJHANDLE a = polyline({{0, 0}, {0, 10}, {10, 10}});

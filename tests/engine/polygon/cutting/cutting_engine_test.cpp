@@ -1,6 +1,7 @@
 #include "engine/polygon/cutting/cutting_engine.h"
 
 #include "engine/editing/handle_list.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/selection_list.h"
@@ -19,6 +20,23 @@ namespace {
 class CuttingEngineTest : public EditingTest {
 protected:
     OBJHANDLE layers() { return GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS); }
+
+    // The layer's visible, selectable and active bits.
+    uint16_t look(OBJHANDLE layer)
+    {
+        uint16_t flags = 0;
+        map_layer_Get(window, layer, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                      nullptr, &flags, nullptr);
+        return flags & (LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE);
+    }
+    // Hides and locks a layer numbered number (active stays as it is).
+    void hide(OBJHANDLE layer, int32_t number, uint16_t keep)
+    {
+        ASSERT_EQ(map_layer_Set(window, layer, nullptr, 0, number, nullptr, 0xFFFFFFFFu, -1, -1, -1, keep,
+                                LAYER_FLAGS_KEEP, 0, 0),
+                  1);
+        ASSERT_EQ(look(layer), keep);
+    }
 
     // Runs a cut with zeroed out lists; the pieces come back as handles.
     int cut(OBJHANDLE object, OBJHANDLE cutter, std::vector<OBJHANDLE> *pieces = nullptr,
@@ -56,6 +74,8 @@ TEST_F(CuttingEngineTest, PiecesGoToTheCutObjectsLayerAndTheActiveLayerComesBack
     ASSERT_NE(other, 0u);
     ASSERT_EQ(LayersActiveLayerSet(kernel(), layers(), other), 1);
     const OBJHANDLE line = polyline({{-10, 50}, {110, 50}});
+    // The active layer hidden and locked: the cut shows it again.
+    hide(other, 7, LDF_ACTIVE);
     const size_t blocks = GlobalBlockCount();
 
     std::vector<OBJHANDLE> pieces;
@@ -68,6 +88,8 @@ TEST_F(CuttingEngineTest, PiecesGoToTheCutObjectsLayerAndTheActiveLayerComesBack
         EXPECT_EQ(GetOBJectLayer(kernel(), piece), first);
     }
     EXPECT_EQ(GetActiveLayer(kernel(), layers()), other);
+    EXPECT_EQ(look(other), LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE);
+    EXPECT_EQ(look(first), LDF_VISIBLE | LDF_SELECTABLE);
     // The inputs stay as they were, the pieces are selected.
     EXPECT_EQ(points(square), kSquare);
     EXPECT_EQ(GetNumberOfSelected(kernel(), GetRootOBJKern(kernel(), rec.rootObject, CLASS_SELLIST)), 2);
@@ -111,6 +133,18 @@ TEST_F(CuttingEngineTest, PairsThatSeparateNothingGiveNoPieces)
         EXPECT_EQ(points(square), before);
         EXPECT_EQ(GetActiveLayer(kernel(), layers()), active);
     }
+    // A pair that separates nothing still shows the object's layer, as a cut
+    // does, and gives the active layer back.
+    int32_t firstNumber = -1;
+    const OBJHANDLE first = GetOBJectLayer(kernel(), square);
+    map_layer_Get(window, first, nullptr, nullptr, 0, &firstNumber, nullptr, 0, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr);
+    const OBJHANDLE other = CreateLayerOBJect(kernel(), layers(), 7, "Other");
+    ASSERT_EQ(LayersActiveLayerSet(kernel(), layers(), other), 1);
+    hide(first, firstNumber, 0);
+    EXPECT_EQ(cut(square, square), 1);
+    EXPECT_EQ(look(first), LDF_VISIBLE | LDF_SELECTABLE);
+    EXPECT_EQ(GetActiveLayer(kernel(), layers()), other);
     // Null out pointers are refused, not written.
     EXPECT_EQ(CutObjectsByCutter(window, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(CutObjectsByCutter(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
