@@ -398,7 +398,10 @@ bool TSportPitchTool::ExportTo(const std::string &fileName)
 
 void TSportPitchTool::OnObjectsRemoved(TPMap &map)
 {
-    if (&map != map_ || !OwnsLayer(map.LayerArgs.Number))
+    // The event follows every removal (an undo, a deletion); the layer
+    // arguments may still name a layer made earlier. Only one of the tool's
+    // layers that is gone takes the others with it.
+    if (&map != map_ || !OwnsLayer(map.LayerArgs.Number) || map.GetLayerByNumber(map.LayerArgs.Number))
         return;
     bool removed = false;
     map.HoldEvent(meObjectsRemoved);

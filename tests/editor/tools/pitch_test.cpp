@@ -365,6 +365,30 @@ TEST_P(PitchTest, APlacedPitchIsOneGroupOnThreeLayersInOneUndoStep)
     EXPECT_TRUE(Groups().empty() || Members(Groups()[0]).empty());
 }
 
+// Removing other objects (an undo, a deletion) tells the same event as a
+// deleted layer; the pitches stay unless one of their own layers went.
+TEST_P(PitchTest, PitchesStayWhenOtherObjectsAreRemoved)
+{
+    PlaceAt(100000, 200000);
+    const std::string placed = SavedBytes();
+    TPoly other(false);
+    other.AddXY(0, 0);
+    other.AddXY(5000, 5000);
+    map->BeginUndoStep();
+    const IKrtObject line = map->AddPolyGeometry(other, IKrtObject());
+    map->EndUndoStep(28);
+    ASSERT_TRUE(line);
+    Undo();
+    for (int32_t number : {70656, 70657, 70658})
+        EXPECT_TRUE(map->GetLayerByNumber(number)) << number;
+    ASSERT_EQ(Groups().size(), 1u);
+    EXPECT_EQ(Members(Groups()[0]).size(), 3u);
+    EXPECT_TRUE(SameBytes(SavedBytes(), placed));
+
+    map->FireEvent(meObjectsRemoved);
+    EXPECT_TRUE(SameBytes(SavedBytes(), placed)) << "an event naming no deleted layer of the tool";
+}
+
 TEST_P(PitchTest, ExportedPitchesAreReadByGdalInLatitudeAndLongitude)
 {
     map->SetGridSystem(30);
