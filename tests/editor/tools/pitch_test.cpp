@@ -7,6 +7,7 @@
 #include "tab_fixture.h"
 #include "text_files.h"
 
+#include "editor/shell/map/map_scopes.h"
 #include "editor/tools/pitch_tool.h"
 
 #include "tests/editor/exchange/exchange_fixture.h"
@@ -387,6 +388,28 @@ TEST_P(PitchTest, PitchesStayWhenOtherObjectsAreRemoved)
 
     map->FireEvent(meObjectsRemoved);
     EXPECT_TRUE(SameBytes(SavedBytes(), placed)) << "an event naming no deleted layer of the tool";
+}
+
+// The layer list removes layers with map event 6 held, inside its own
+// undo step, and tells the event once afterwards: a pitch layer removed so
+// takes the other two with it in the same step, and one Undo brings all
+// three back.
+TEST_P(PitchTest, ALayerRemovedInTheLayerListTakesTheOthersInItsStep)
+{
+    PlaceAt(100000, 200000);
+    const std::string placed = SavedBytes();
+    {
+        const THeldEvent held(*map, meObjectsRemoved, true);
+        const TUndoStep step(*map, 102);
+        ASSERT_TRUE(map->DeleteObject(map->GetLayerByNumber(70657)));
+    }
+    for (int32_t number : {70656, 70657, 70658})
+        EXPECT_FALSE(map->GetLayerByNumber(number)) << number;
+    EXPECT_EQ(map->NextUndoCode, 102);
+    Undo();
+    for (int32_t number : {70656, 70657, 70658})
+        EXPECT_TRUE(map->GetLayerByNumber(number)) << number;
+    EXPECT_TRUE(SameBytes(SavedBytes(), placed)) << "one Undo gives the pitch back whole";
 }
 
 TEST_P(PitchTest, ExportedPitchesAreReadByGdalInLatitudeAndLongitude)
