@@ -67,6 +67,7 @@ void TSportPitchTool::SetMap(TPMap *map)
     TLayerTool::SetMap(map);
     if (!map)
         return;
+    map->Subscribe<&TSportPitchTool::OnLayerDeleting>(meLayerDeleting, this);
     map->Subscribe<&TSportPitchTool::OnObjectsRemoved>(meObjectsRemoved, this);
     map->Subscribe<&TSportPitchTool::OnCommandChanged>(meCommandChanged, this);
 }
@@ -396,9 +397,37 @@ bool TSportPitchTool::ExportTo(const std::string &fileName)
     return ok;
 }
 
+void TSportPitchTool::OnLayerDeleting(TPMap &map)
+{
+    // The layer list deletes layers with the removal event held and tells
+    // it once when its undo step is closed, naming no layer: the others go
+    // here, before that step closes, so that one Undo gives all three back.
+    if (&map != map_ || removing_ || !OwnsLayer(map.LayerArgs.Number))
+        return;
+    const IKrtObject named = map.LayerArgs.Layer;
+    const int32_t number = map.LayerArgs.Number;
+    std::vector<IKrtObject> others;
+    for (int n = 0; n < 3; ++n)
+        if (const IKrtObject layer = GetLayer(n); layer && LayerCode(n) != number)
+            others.push_back(layer);
+    const int held = map.Registry.Held;
+    removing_ = true;
+    map.HoldEvent(meObjectsRemoved);
+    for (const IKrtObject &layer : others)
+        map.DeleteLayer(layer);
+    map.HoldEvent(held);
+    removing_ = false;
+    // The deletion under way goes on with its own layer's arguments.
+    map.SetLayerArgs(named);
+}
+
 void TSportPitchTool::OnObjectsRemoved(TPMap &map)
 {
-    if (&map != map_ || !OwnsLayer(map.LayerArgs.Number))
+    // The event follows every removal (an undo, a deletion); the layer
+    // arguments may still name a layer made earlier. Only one of the tool's
+    // layers that is gone takes the others with it.
+    if (&map != map_ || removing_ || !OwnsLayer(map.LayerArgs.Number) ||
+        map.GetLayerByNumber(map.LayerArgs.Number))
         return;
     bool removed = false;
     map.HoldEvent(meObjectsRemoved);

@@ -59,6 +59,10 @@ public:
     // latitude and longitude with its index and a table of serial numbers;
     // False, with a message and nothing written, when that cannot be done.
     bool ExportTo(const std::string &fileName);
+    // One of the tool's layers about to be deleted takes the other two with
+    // it, in the deleting caller's undo step; a layer gone by the time the
+    // removal is told does so too.
+    void OnLayerDeleting(TPMap &map);
     void OnObjectsRemoved(TPMap &map);
     // Another command chosen while the tool waits for its click ends the
     // wait, so that the click goes to that command.
@@ -85,4 +89,5 @@ private:
     QPointer<QLabel> extraLabel_;
     std::set<std::string> told_;
     bool switching_ = false; // the tool itself changes the map's command
+    bool removing_ = false;  // the tool deletes its own layers
 };

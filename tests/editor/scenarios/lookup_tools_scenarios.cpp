@@ -215,6 +215,43 @@ TEST_F(LookupTools, APitchIsPlacedByAClickAndExportedAsAShapefile)
     Screenshot("exported");
 }
 
+// Undoing the second of two pitches takes that one only: the first stays
+// with its layers.
+TEST_F(LookupTools, UndoingTheSecondPitchKeepsTheFirst)
+{
+    const QString file = MakeDocument("pitches.mpd", [](TPMap &map) {
+        map.SetGridSystem(30);
+        Frame(map);
+    });
+    StartWithShortcuts(file);
+    FindFrame();
+    Key("ctrl+1");
+    WaitFor("the Sport Pitch tab",
+            [](const ReadOut &r) { return r.Button("Draw sports pitch outline").has_value(); });
+    const int32_t firstX = kLeft + kWidth / 4, secondX = kLeft + 3 * kWidth / 4, y = kBottom + kHeight / 2;
+    for (const int32_t x : {firstX, secondX}) {
+        ClickButton("Draw sports pitch outline");
+        Click(ScreenOf(x, y));
+        ExpectUndo("Sport Pitch");
+    }
+    Key("ctrl+z");
+    ExpectRedo("Sport Pitch");
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    std::vector<const DocumentObject *> outlines;
+    int solid = 0;
+    for (const DocumentObject &o : saved.objects) {
+        if (o.layer == "Sport Pitches" && o.type == otPolygon)
+            outlines.push_back(&o);
+        if (o.layer == "_Pitches 1" && o.type == otPolyline)
+            ++solid;
+    }
+    ASSERT_EQ(outlines.size(), 1u) << "the first pitch stays";
+    EXPECT_NEAR(outlines[0]->bounds.center().x(), firstX, 2 * perPixel_);
+    EXPECT_EQ(solid, 4) << "with its lines";
+    Screenshot("first pitch kept");
+}
+
 TEST_F(LookupTools, ALinkedFileShowsTheValuesUnderThePointer)
 {
     const QString file = MakeDocument("linked.mpd", [](TPMap &map) {

@@ -7,6 +7,7 @@
 #include "tab_fixture.h"
 #include "text_files.h"
 
+#include "editor/shell/map/map_scopes.h"
 #include "editor/tools/pitch_tool.h"
 
 #include "tests/editor/exchange/exchange_fixture.h"
@@ -363,6 +364,52 @@ TEST_P(PitchTest, APlacedPitchIsOneGroupOnThreeLayersInOneUndoStep)
     for (int32_t number : {70656, 70657, 70658})
         EXPECT_FALSE(map->GetLayerByNumber(number)) << number;
     EXPECT_TRUE(Groups().empty() || Members(Groups()[0]).empty());
+}
+
+// Removing other objects (an undo, a deletion) tells the same event as a
+// deleted layer; the pitches stay unless one of their own layers went.
+TEST_P(PitchTest, PitchesStayWhenOtherObjectsAreRemoved)
+{
+    PlaceAt(100000, 200000);
+    const std::string placed = SavedBytes();
+    TPoly other(false);
+    other.AddXY(0, 0);
+    other.AddXY(5000, 5000);
+    map->BeginUndoStep();
+    const IKrtObject line = map->AddPolyGeometry(other, IKrtObject());
+    map->EndUndoStep(28);
+    ASSERT_TRUE(line);
+    Undo();
+    for (int32_t number : {70656, 70657, 70658})
+        EXPECT_TRUE(map->GetLayerByNumber(number)) << number;
+    ASSERT_EQ(Groups().size(), 1u);
+    EXPECT_EQ(Members(Groups()[0]).size(), 3u);
+    EXPECT_TRUE(SameBytes(SavedBytes(), placed));
+
+    map->FireEvent(meObjectsRemoved);
+    EXPECT_TRUE(SameBytes(SavedBytes(), placed)) << "an event naming no deleted layer of the tool";
+}
+
+// The layer list removes layers with map event 6 held, inside its own
+// undo step, and tells the event once afterwards: a pitch layer removed so
+// takes the other two with it in the same step, and one Undo brings all
+// three back.
+TEST_P(PitchTest, ALayerRemovedInTheLayerListTakesTheOthersInItsStep)
+{
+    PlaceAt(100000, 200000);
+    const std::string placed = SavedBytes();
+    {
+        const THeldEvent held(*map, meObjectsRemoved, true);
+        const TUndoStep step(*map, 102);
+        ASSERT_TRUE(map->DeleteObject(map->GetLayerByNumber(70657)));
+    }
+    for (int32_t number : {70656, 70657, 70658})
+        EXPECT_FALSE(map->GetLayerByNumber(number)) << number;
+    EXPECT_EQ(map->NextUndoCode, 102);
+    Undo();
+    for (int32_t number : {70656, 70657, 70658})
+        EXPECT_TRUE(map->GetLayerByNumber(number)) << number;
+    EXPECT_TRUE(SameBytes(SavedBytes(), placed)) << "one Undo gives the pitch back whole";
 }
 
 TEST_P(PitchTest, ExportedPitchesAreReadByGdalInLatitudeAndLongitude)
