@@ -24,10 +24,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -68,6 +71,34 @@ std::string OptionCaption(int bit)
 }
 
 namespace {
+
+// A line of the Shortcuts page's function list: the caption at the left and
+// the function's shortcut right-aligned, 16 pixels short of the right edge;
+// the selected line on its own blue.
+class FunctionLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->fillRect(option.rect, selected ? kSelectedFunctionColour : option.palette.base().color());
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text = option.rect.adjusted(2, 0, -kShortcutRightSpace, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->drawText(text, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(kShortcutRole).toString());
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+        }
+        painter->restore();
+    }
+};
 
 bool ToNumber(const std::string &text, double &out) { return ParseDecimal(text, out); }
 
@@ -598,6 +629,7 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     sl->addWidget(groupBox);
     lstFunctions = new QListWidget(shortcuts);
     lstFunctions->setToolTip("Functions and current shortcuts");
+    lstFunctions->setItemDelegate(new FunctionLineDelegate(lstFunctions));
     connect(lstFunctions, &QListWidget::currentRowChanged, this, [this](int r) {
         if (showing_)
             return;
@@ -742,7 +774,8 @@ void TfrmOptions::Show()
     lstFunctions->clear();
     for (int i = 0; i < int(model_.Functions.size()); ++i) {
         const auto [caption, keys] = model_.FunctionLine(i);
-        lstFunctions->addItem(FromWindows1252(caption + (keys.empty() ? "" : "    " + keys)));
+        auto *line = new QListWidgetItem(FromWindows1252(caption), lstFunctions);
+        line->setData(kShortcutRole, FromWindows1252(keys));
     }
     lstFunctions->setCurrentRow(model_.Selected);
     lblShortcut->setText(FromWindows1252(model_.Label));

@@ -7,6 +7,7 @@
 
 #include "editor/shell/catalogue/shortcuts.h"
 
+#include <QColor>
 #include <QDialog>
 
 #include <cstdint>
@@ -126,6 +127,12 @@ private:
     const TfrmButtons &catalogue_;
     TPMap *map_;
 };
+
+// The function list of the Shortcuts page keeps each function's shortcut
+// text under this role, drawn right-aligned beside the caption.
+inline constexpr int kShortcutRole = Qt::UserRole + 1;
+inline constexpr int kShortcutRightSpace = 16;
+inline const QColor kSelectedFunctionColour{96, 96, 255};
 
 class TfrmOptions : public QDialog {
 public:

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFont>
+#include <QImage>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -268,6 +270,49 @@ TEST_P(OptionsTest, EveryGeneralOptionShowsItsWholeTextAtAnyFontSize)
         EXPECT_EQ(shown, int(dialog.OptionBoxes.size())) << "every box shows with all options on";
         dialog.hide();
     }
+}
+
+TEST_P(OptionsTest, ShortcutLinesShowTheKeysAtTheRightAndTheSelectionInBlue)
+{
+    TShortcuts defaults;
+    defaults.ResetAll();
+    TfrmOptions dialog(Catalogue());
+    dialog.SetMap(map.get());
+    dialog.Prepare(3);
+    TOptionsModel &m = dialog.Model();
+    ASSERT_GE(m.Functions.size(), 2u);
+    m.SelectFunction(0);
+    m.KeyPressed(Qt::AltModifier | Qt::ControlModifier, kVkF1 + 4);
+    ASSERT_TRUE(m.Apply());
+    dialog.resize(640, 520);
+    dialog.show();
+    dialog.lstFunctions->setCurrentRow(1);
+    QCoreApplication::processEvents();
+    QListWidget *list = dialog.lstFunctions;
+    ASSERT_GE(list->count(), 2);
+    // The caption alone is the line's text; the keys go beside it.
+    EXPECT_EQ(list->item(0)->text().toStdString(), Catalogue().ToolCaption(m.Functions[0]));
+    EXPECT_EQ(list->item(0)->data(kShortcutRole).toString(), QString("[Alt+Ctrl+F5]"));
+    EXPECT_TRUE(list->item(1)->data(kShortcutRole).toString().isEmpty());
+
+    const QImage image = list->viewport()->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const auto at = [&](int x, int y) { return image.pixelColor(int(x * scale), int(y * scale)).rgb(); };
+    const QRect first = list->visualItemRect(list->item(0));
+    const QRect second = list->visualItemRect(list->item(1));
+    ASSERT_TRUE(second.isValid());
+    const QRgb base = list->palette().base().color().rgb();
+    EXPECT_EQ(at(second.right() - 8, second.center().y()), QColor(96, 96, 255).rgb()) << "the selected line";
+    EXPECT_EQ(at(first.right() - 8, first.center().y()), base) << "an unselected line";
+    // The keys end 16 pixels short of the line's right edge.
+    int rightmost = -1;
+    for (int x = first.left() + 2; x < first.right() - 1; ++x)
+        for (int y = first.top() + 1; y < first.bottom(); ++y)
+            if (at(x, y) != base)
+                rightmost = x;
+    EXPECT_LE(rightmost, first.right() - kShortcutRightSpace);
+    EXPECT_GE(rightmost, first.right() - kShortcutRightSpace - 4);
+    defaults.ResetAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, OptionsTest, ::testing::ValuesIn(ControlKinds()), KindName);
