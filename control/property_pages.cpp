@@ -86,7 +86,7 @@ bool MapPropPageModel::Browse()
     request.initialPath = fileName;
     request.filters = ParseFileFilter("Map Files (*.mpd)|*.mpd| All Files (*.*)|*.*||");
     request.flags = OFN_HIDEREADONLY;
-    const std::optional<std::string> chosen = ShowOpenFileDialog(request);
+    const std::optional<std::string> chosen = ShowOpenFileDialog(request, "mpd");
     if (chosen) {
         fileName = *chosen;
         c->SetFileName(fileName);

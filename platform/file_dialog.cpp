@@ -65,23 +65,37 @@ std::optional<std::string> showDialog(const FileDialogRequest &request, const st
         chosen = presented(request, defaultExtension);
     if (!chosen || chosen->empty())
         return std::nullopt;
-    std::error_code ec;
-    const std::filesystem::path path(*chosen);
-    if ((request.flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(path, ec))
-        return std::nullopt;
-    if ((request.flags & OFN_PATHMUSTEXIST) && path.has_parent_path() &&
-        !std::filesystem::is_directory(path.parent_path(), ec))
-        return std::nullopt;
     return chosen;
+}
+
+// Whether the path exists as the flags ask.
+bool existsAsAsked(const std::filesystem::path &path, DWORD flags)
+{
+    std::error_code ec;
+    if ((flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(path, ec))
+        return false;
+    return !(flags & OFN_PATHMUSTEXIST) || !path.has_parent_path() ||
+           std::filesystem::is_directory(path.parent_path(), ec);
 }
 
 } // namespace
 
-std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest &request)
+std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest &request,
+                                              const std::string &defaultExtension)
 {
     FileDialogRequest open = request;
     open.flags &= ~OFN_SAVE_FORM;
-    return showDialog(open, {});
+    std::optional<std::string> chosen = showDialog(open, defaultExtension);
+    if (!chosen)
+        return std::nullopt;
+    // The existence checks judge the completed name.
+    std::error_code ec;
+    if (!defaultExtension.empty() && !std::filesystem::path(*chosen).has_extension() &&
+        !std::filesystem::is_regular_file(*chosen, ec))
+        *chosen += "." + defaultExtension;
+    if (!existsAsAsked(*chosen, open.flags))
+        return std::nullopt;
+    return chosen;
 }
 
 std::vector<std::string> ShowOpenFilesDialog(const FileDialogRequest &request)
@@ -127,5 +141,7 @@ std::optional<std::string> ShowSaveFileDialog(FileDialogRequest request, const s
     const std::filesystem::path path(*chosen);
     if (!defaultExtension.empty() && !path.has_extension())
         *chosen += "." + defaultExtension;
+    if (!existsAsAsked(*chosen, request.flags))
+        return std::nullopt;
     return chosen;
 }

@@ -52,9 +52,12 @@ FileDialogPresenter SetFileDialogPresenter(FileDialogPresenter presenter);
 // pairs; a description without patterns is dropped.
 std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string &filter);
 
-// The chosen path, or nothing when cancelled. With OFN_FILEMUSTEXIST or
+// The chosen path, or nothing when cancelled. A name given without an
+// extension gets the default extension (without its dot; none when empty)
+// unless the name stands for a file as it is. With OFN_FILEMUSTEXIST or
 // OFN_PATHMUSTEXIST a choice that does not exist counts as cancelled.
-std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest &request);
+std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest &request,
+                                              const std::string &defaultExtension = {});
 
 // The open form with several files allowed: the chosen paths in order,
 // none when cancelled. The hook sees OFN_ALLOWMULTISELECT and answers

@@ -21,7 +21,7 @@ std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::s
     QFileDialog dialog(nullptr, FromWindows1252(r.title));
     const bool save = (r.flags & OFN_SAVE_FORM) != 0;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (save && !defaultExtension.empty())
+    if (!defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
     if (r.flags & OFN_ALLOWMULTISELECT)
         dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -4,6 +4,7 @@
 #include "control_fixture.h"
 
 #include "control/property_pages.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/automation_property_bag.h"
@@ -149,9 +150,17 @@ TEST_F(ControlTest, PropertyPageShowsAndAppliesTheControlsProperties)
     page.ShowFields();
     EXPECT_TRUE(offscreen->isChecked());
 
-    // Browse opens the chosen file through FileName; a cancel changes nothing.
+    // Browse opens the chosen file through FileName, a name typed without
+    // its extension taken as a map file's; a cancel changes nothing.
+    QTemporaryDir browsed;
+    const std::string town = browsed.path().toStdString() + "/town";
+    ASSERT_EQ(MapSave(hwnd(), (town + ".mpd").c_str()), 1);
+    SetFileDialogHook([&](const FileDialogRequest &) { return std::optional<std::string>(town); });
+    EXPECT_TRUE(model.Browse());
+    EXPECT_EQ(model.fileName, town + ".mpd");
     SetFileDialogHook([](const FileDialogRequest &) { return std::optional<std::string>(); });
     EXPECT_FALSE(model.Browse());
+    EXPECT_EQ(model.fileName, town + ".mpd");
     SetFileDialogHook({});
     auto *zoomIn = page.findChild<QPushButton *>("203");
     ASSERT_NE(zoomIn, nullptr);

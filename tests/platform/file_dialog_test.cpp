@@ -48,6 +48,43 @@ TEST(FileDialog, HookAnswersAndExistenceIsChecked)
     SetFileDialogHook(previous);
 }
 
+// The open form completes a name typed without an extension, unless the
+// name stands for a file as it is, and judges existence on the completed name.
+TEST(FileDialog, TheOpenFormCompletesANameWithItsDefaultExtension)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    std::ofstream(base + "/town.mpd") << "x";
+    std::ofstream(base + "/plain") << "x";
+    std::string answer;
+    auto previous =
+        SetFileDialogHook([&](const FileDialogRequest &) { return std::optional<std::string>(answer); });
+    const struct {
+        std::string typed;
+        DWORD flags;
+        std::string extension;
+        std::optional<std::string> chosen;
+    } cases[] = {
+        {"/town", OFN_FILEMUSTEXIST, "mpd", "/town.mpd"},
+        {"/town", 0, "mpd", "/town.mpd"},
+        {"/new", 0, "mpd", "/new.mpd"},
+        {"/new", OFN_FILEMUSTEXIST, "mpd", std::nullopt},
+        {"/plain", OFN_FILEMUSTEXIST, "mpd", "/plain"},
+        {"/town.txt", 0, "mpd", "/town.txt"},
+        {"/town", 0, "", "/town"},
+        {"/town", OFN_FILEMUSTEXIST, "", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        answer = base + c.typed;
+        FileDialogRequest r;
+        r.flags = c.flags;
+        const std::optional<std::string> expected =
+            c.chosen ? std::optional<std::string>(base + *c.chosen) : std::nullopt;
+        EXPECT_EQ(ShowOpenFileDialog(r, c.extension), expected) << c.typed << " ." << c.extension;
+    }
+    SetFileDialogHook(previous);
+}
+
 TEST(FileDialog, SeveralFilesComeThroughTheSameHookOneALine)
 {
     QTemporaryDir dir;
