@@ -67,7 +67,7 @@ RasterDialogModel::RasterDialogModel(HWND owner, OBJHANDLE copy, ReportAsk ask)
         return;
     kernel_ = doc.kernel;
     if (doc.rec->displayView)
-        unit_ = doc.rec->displayView->projection.transformedUnit;
+        unit_ = doc.rec->displayView->projection.baseUnit;
     ready_ = false;
     const RasterObjectData d = RasterRecordLoad(RasterObjectLock(kernel_, copy_));
     scale_ = d.scale;

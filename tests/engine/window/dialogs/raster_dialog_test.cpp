@@ -40,7 +40,8 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(dir.isValid());
-        rec.displayView->projection.transformedUnit = 4; // metres
+        rec.displayView->projection.baseUnit = 4; // metres
+        rec.displayView->projection.transformedUnit = 4;
         QImage image(1000, 500, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
         wide = (dir.path() + "/wide.png").toStdString();
@@ -103,6 +104,23 @@ TEST_F(RasterDialogTest, OpensWithThePlacementResolutionAndScale)
     EXPECT_TRUE(model.checked(IDC_RASTERDLG_IMAGE));
     EXPECT_FALSE(model.checked(IDC_RASTERDLG_CLIPPING));
     EXPECT_TRUE(model.imageControlsEnabled());
+    OBJectDelete(kernel, copy);
+}
+
+// The placement is stored in the map's base unit: under a projection whose
+// world unit differs, the dialog still shows and reads the stored values.
+TEST_F(RasterDialogTest, ThePlacementIsShownInTheMapsBaseUnit)
+{
+    rec.displayView->projection.baseUnit = 3; // centimetres
+    const OBJHANDLE copy = copyOf(raster);
+    RasterDialogModel model(window, copy, ask);
+    ASSERT_TRUE(model.valid());
+    char centimetres[200] = {};
+    PM_UnitValueToText(3, 2032, centimetres);
+    EXPECT_EQ(model.text(IDC_RASTERDLG_WIDTH), centimetres);
+    EXPECT_NE(model.text(IDC_RASTERDLG_WIDTH), metres(2032));
+    // 1000 pixels over 20.32 metres at 1:10000.
+    EXPECT_EQ(model.text(IDC_RASTERDLG_RES_X), "12500.00 dpi");
     OBJectDelete(kernel, copy);
 }
 
