@@ -440,3 +440,11 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     SetStatus("Finished");
     return leave(true);
 }
+
+bool TGMLImportModel::ImportFile(TPMap &map, const std::string &fileName, bool fastTrack)
+{
+    Global().TraceEntry("ImportGML.ImportFile(" + fileName + ")");
+    const bool imported = Activate(fileName, &map) && Import(map, fastTrack);
+    Global().TraceExit("ImportGML.ImportFile()");
+    return imported;
+}

@@ -27,6 +27,9 @@ public:
     // Reads and draws the file; false, with the map as it was, when the file
     // holds nothing to import or is refused (the user was told why).
     bool Import(TPMap &map, bool fastTrack);
+    // The macro's road: the file recognised and imported without the
+    // dialog, under the trace of its own name; true when it drew features.
+    bool ImportFile(TPMap &map, const std::string &fileName, bool fastTrack);
 
     // The bounding rectangle of the one selected polygon, if so.
     static std::optional<TOSBox> FindBounds(TPMap &map);

@@ -284,6 +284,9 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
                 }
             }
         }
+        // The boundaries layer stays active after the labels are made.
+        if (layers[0])
+            map.SetActiveLayer(layers[0]);
         const IKrtObject remembered = map.GetActiveLayer();
         for (int i = 0; i < records; ++i) {
             std::vector<TPoly> &rings = parcels[size_t(i)];

@@ -110,9 +110,7 @@ void TMacroTool::LoadMacro(const std::string &file)
         ShowProgress(text, percent);
     };
     macro_->ImportGml = [](TPMap &map, const std::string &gml) {
-        TGMLImportModel model;
-        if (model.Activate(gml, &map))
-            model.Import(map, false);
+        TGMLImportModel().ImportFile(map, gml, false);
     };
     macro_->OpenCleaner = [](TPMap &map) {
         auto *cleaner = new TfrmCleaner;

@@ -469,6 +469,38 @@ TEST_P(GMLImport, RefusedFilesAndRulesChangeNothing)
     }
 }
 
+// The macro's road runs the import under its own name in the trace: the
+// file on the entry line, the bare name on the exit, the import between.
+TEST_P(GMLImport, TheMacroRoadIsTracedUnderItsOwnName)
+{
+    MessageRecorder answers(IDNO);
+    const struct {
+        const char *file;
+        bool imports;
+    } cases[] = {{"mastermap.gml", true}, {"cut.gml", false}};
+    for (const auto &c : cases) {
+        const std::string file = GmlFixture(c.file);
+        const State before = Now();
+        bool imported = !c.imports;
+        const std::vector<std::string> traced =
+            TraceLinesOf([&] { imported = model.ImportFile(*map, file, false); });
+        EXPECT_EQ(imported, c.imports) << c.file;
+        EXPECT_EQ(Now() == before, !c.imports) << c.file;
+        const auto at = [&](const std::string &text) {
+            for (size_t i = 0; i < traced.size(); ++i)
+                if (HasLineEnding({traced[i]}, text))
+                    return int(i);
+            return -1;
+        };
+        const int entry = at("Entry : ImportGML.ImportFile(" + file + ")");
+        const int reading = at("Entry : ImportGML.ImportClick()");
+        const int exit = at("Exit  : ImportGML.ImportFile()");
+        ASSERT_GE(entry, 0) << c.file;
+        EXPECT_GT(reading, entry) << c.file;
+        EXPECT_GT(exit, reading) << c.file;
+    }
+}
+
 TEST_P(GMLImport, TheDialogImportsAndFinishes)
 {
     MessageRecorder answers(IDNO);

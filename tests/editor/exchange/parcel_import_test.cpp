@@ -93,6 +93,8 @@ TEST_P(ParcelImport, ZippedNGCDeliveryIsOneStepWithItsLabels)
     for (int n = 0; n < 3; ++n)
         EXPECT_FALSE(map->GetLayerByNumber(TRPAImportModel::kLayerBase + n).IsNone());
     EXPECT_EQ(map->GetLayerByNumber(TRPAImportModel::kLayerBase).Layer().Name(), "RPA Boundaries");
+    // The parcels' layer is left active, not the labels' layers.
+    EXPECT_EQ(map->GetActiveLayer().hObject(), map->GetLayerByNumber(TRPAImportModel::kLayerBase).hObject());
     EXPECT_EQ(map->NextUndoCode, TRPAImportModel::kUndoCode);
     ExpectUnpackFolderGoneAndNeighbourKept();
 
