@@ -105,6 +105,7 @@ void TLegendTool::SetMap(TPMap *map)
     objects_.clear();
     if (!map)
         return;
+    map->Subscribe<&TLegendTool::OnLayerDeleting>(meLayerDeleting, this);
     map->Subscribe<&TLegendTool::OnObjectsRemoved>(meObjectsRemoved, this);
     map->Subscribe<&TLegendTool::SyncVisibility>(meLayerListChanged, this);
 }
@@ -250,6 +251,19 @@ void TLegendTool::SelectionChanged(TPMap &map)
     map.HoldEvent(meNone);
 }
 
+void TLegendTool::OnLayerDeleting(TPMap &map)
+{
+    // The layer list deletes layers with the removal event held and tells
+    // it once when its undo step is closed: the keys and labels go here,
+    // before that step closes, so that one Undo gives the legend back whole.
+    if (&map != map_ || map.LayerArgs.Number != LayerCode(0) || !GetLayer(1))
+        return;
+    const IKrtObject named = map.LayerArgs.Layer;
+    RemoveLayers();
+    // The deletion under way goes on with its own layer's arguments.
+    map.SetLayerArgs(named);
+}
+
 void TLegendTool::OnObjectsRemoved(TPMap &map)
 {
     if (&map == map_ && !GetLayer(0) && GetLayer(1))
@@ -281,6 +295,8 @@ void TLegendTool::SyncVisibility(TPMap &map)
 void TLegendTool::RemoveLayers()
 {
     const TTraceSteps trace("TLegendTool.RemoveLayers()");
+    // A caller's hold (the layer list's, deleting the legend layer) stays.
+    const int held = map_->Registry.Held;
     map_->HoldEvent(meObjectsRemoved);
     for (int n = 1; n < 256; ++n) {
         const IKrtObject layer = GetLayer(n);
@@ -288,7 +304,7 @@ void TLegendTool::RemoveLayers()
             break;
         map_->DeleteLayer(layer);
     }
-    map_->HoldEvent(meNone);
+    map_->HoldEvent(held);
     UpdateButtons();
 }
 

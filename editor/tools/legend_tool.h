@@ -124,6 +124,10 @@ public:
     void SelectLayers(const std::vector<std::string> &names);
 
 private:
+    // The legend layer about to be deleted takes the key and label layers
+    // with it, in the deleting caller's undo step; a legend layer gone by
+    // the time a removal is told does so too.
+    void OnLayerDeleting(TPMap &map);
     void OnObjectsRemoved(TPMap &map);
     void SyncVisibility(TPMap &map);
     void RemoveLayers();

@@ -533,18 +533,43 @@ bool TTreeLegend::DoScale(const std::vector<std::string> &f)
     return true;
 }
 
-void TTreeLegend::Remove()
+void TTreeLegend::DeleteLayers(bool withBox)
 {
-    if (!layers_.empty() && Map) {
-        // By number: a layer the user deleted already is not asked again.
-        Map->HoldEvent(meObjectsRemoved);
-        for (const TLegendLayerSpec &spec : kLegendLayers)
+    // By number: a layer the user deleted already is not asked again. A
+    // caller's hold (the layer list's) stays.
+    const int held = Map->Registry.Held;
+    deleting_ = true;
+    Map->HoldEvent(meObjectsRemoved);
+    for (const TLegendLayerSpec &spec : kLegendLayers)
+        if (withBox || spec.Type != tlBox)
             if (const IKrtObject layer = Map->GetLayerByNumber(kTreeLayerBase + spec.Type))
                 Map->DeleteObject(layer);
-        Map->HoldEvent(meNone);
-    }
+    Map->HoldEvent(held);
+    deleting_ = false;
+}
+
+void TTreeLegend::Remove()
+{
+    if (!layers_.empty() && Map)
+        DeleteLayers(true);
     layers_.clear();
     objects_.clear();
+}
+
+void TTreeLegend::OnLayerDeleting()
+{
+    // The layer list deletes layers with the removal event held and tells
+    // it once when its undo step is closed: the other legend layers go
+    // here, before that step closes, so that one Undo gives the block back
+    // whole.
+    if (!Map || deleting_ || Map->LayerArgs.Number != kTreeLayerBase + tlBox)
+        return;
+    const IKrtObject named = Map->LayerArgs.Layer;
+    DeleteLayers(false);
+    layers_.clear();
+    objects_.clear();
+    // The deletion under way goes on with its own layer's arguments.
+    Map->SetLayerArgs(named);
 }
 
 void TTreeLegend::Extract()

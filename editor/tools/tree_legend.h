@@ -52,8 +52,11 @@ public:
     void Extract();
     // Deletes the block with its layers.
     void Remove();
-    // The reactions to the map's events: objects removed, selection and
-    // layer list changed.
+    // The reactions to the map's events: the box layer about to be deleted
+    // takes the other legend layers with it, in the deleting caller's undo
+    // step; objects removed (the box layer gone by then does the same),
+    // selection and layer list changed.
+    void OnLayerDeleting();
     void OnObjectsRemoved();
     void SelectionChanged();
     void LayerListChanged();
@@ -96,6 +99,8 @@ private:
     // when it is not.
     std::string Refusal(const std::vector<std::string> &lines) const;
     void Process(const std::vector<std::string> &lines);
+    // Deletes the legend layers there are, the box layer too or not.
+    void DeleteLayers(bool withBox);
     void CopyLayerStyle(const IKrtObject &layer, int32_t slot, int32_t colour);
     IKrtObject LegendLayer(int32_t type) const;
     bool ReadPoint(const std::string &px, const std::string &py, int32_t &x, int32_t &y) const;
@@ -121,6 +126,7 @@ private:
     std::vector<IKrtObject> layers_;
     double scale_ = 0;
     bool drawing_ = false;
+    bool deleting_ = false; // the legend deletes its own layers
     TLegendFont font_;
     TLegendTree tree_;
 };

@@ -114,8 +114,15 @@ void TTreesTool::SetMap(TPMap *map)
         HeadingEdit->setText(FromWindows1252(legend_.Heading));
     if (!map)
         return;
+    map->Subscribe<&TTreesTool::OnLayerDeleting>(meLayerDeleting, this);
     map->Subscribe<&TTreesTool::OnObjectsRemoved>(meObjectsRemoved, this);
     map->Subscribe<&TTreesTool::OnLayerListChanged>(meLayerListChanged, this);
+}
+
+void TTreesTool::OnLayerDeleting(TPMap &map)
+{
+    if (&map == map_)
+        legend_.OnLayerDeleting();
 }
 
 void TTreesTool::OnObjectsRemoved(TPMap &map)

@@ -143,6 +143,7 @@ public:
 
 private:
     void StemsOptionClick();
+    void OnLayerDeleting(TPMap &map);
     void OnObjectsRemoved(TPMap &map);
     void OnLayerListChanged(TPMap &map);
 

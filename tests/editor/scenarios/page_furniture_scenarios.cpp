@@ -1,8 +1,9 @@
 // Page furniture as a person adds it: a title box from the shipped
-// templates in the page's south-east corner, a legend of two layers, spot
-// markers placed by clicks, a parallel of a drawn line and a red-lining of
-// a drawn polygon, each from its tab. Each is checked in the saved
-// document and seen drawn in a screenshot.
+// templates in the page's south-east corner, a legend of two layers (and
+// its layer removed in the layer list, then undone), spot markers placed by
+// clicks, a parallel of a drawn line and a red-lining of a drawn polygon,
+// each from its tab. Each is checked in the saved document and seen drawn
+// in a screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -37,6 +38,33 @@ protected:
         });
     }
     static constexpr int32_t kUnitCentimetre = 3;
+
+    static constexpr QRgb kParks = qRgb(0x20, 0x60, 0xE0);
+    static constexpr QRgb kPaths = qRgb(0xE0, 0x80, 0x10);
+    static int32_t Bgr(QRgb c) { return int32_t(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16); }
+    // Roads, Parks' areas in their fill and Paths' lines in theirs, all far
+    // off the page's lower left.
+    QString ThreeLayerDocument(const QString &name)
+    {
+        return CentimetreDocument(name, [](TPMap &map, const IKrtObject &roads) {
+            AddFigure(map, roads, {{0, 0}, {20000, 0}, {20000, 15000}}, false);
+            const IKrtObject parks = map.NewLayer("Parks", 101);
+            map.SetLayerFill(parks, uint32_t(Bgr(kParks)), 0, 1);
+            AddFigure(map, parks, {{5000, 5000}, {9000, 5000}, {9000, 9000}, {5000, 9000}}, true);
+            const IKrtObject paths = map.NewLayer("Paths", 102);
+            map.SetLayerLineStyle(paths, 0, 3, Bgr(kPaths), 1);
+            AddFigure(map, paths, {{1000, 12000}, {15000, 12000}}, false);
+        });
+    }
+    // The Parks and Paths legend drawn from the Legend tab; the tab's
+    // Remove button.
+    QRect DrawParksAndPathsLegend()
+    {
+        ChooseLegendLayers(2); // Parks and Paths, after Roads
+        ClickAndWait("Draw Legend block", "the legend drawn",
+                     [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
+        return Current().Button("Remove Legend from map")->rect;
+    }
 
     // The objects of a saved document on the layer of that name.
     static std::vector<DocumentObject> OnLayer(const Document &d, const QString &layer)
@@ -162,22 +190,9 @@ TEST_F(PageFurniture, DrawsATitleBoxFromTheShippedTemplatesInTheSouthEastCorner)
 
 TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
 {
-    constexpr QRgb kParks = qRgb(0x20, 0x60, 0xE0);
-    constexpr QRgb kPaths = qRgb(0xE0, 0x80, 0x10);
-    const auto bgr = [](QRgb c) { return int32_t(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16); };
-    const QString file = CentimetreDocument("three layers.mpd", [&bgr](TPMap &map, const IKrtObject &roads) {
-        AddFigure(map, roads, {{0, 0}, {20000, 0}, {20000, 15000}}, false);
-        const IKrtObject parks = map.NewLayer("Parks", 101);
-        map.SetLayerFill(parks, uint32_t(bgr(kParks)), 0, 1);
-        AddFigure(map, parks, {{5000, 5000}, {9000, 5000}, {9000, 9000}, {5000, 9000}}, true);
-        const IKrtObject paths = map.NewLayer("Paths", 102);
-        map.SetLayerLineStyle(paths, 0, 3, bgr(kPaths), 1);
-        AddFigure(map, paths, {{1000, 12000}, {15000, 12000}}, false);
-    });
+    const QString file = ThreeLayerDocument("three layers.mpd");
     Start({file});
-    ChooseLegendLayers(2); // Parks and Paths, after Roads
-    ClickAndWait("Draw Legend block", "the legend drawn",
-                 [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
+    DrawParksAndPathsLegend();
     SaveDocument(file);
     ClickButton("Zoom to show whole page");
     const QRect map = Current().Map();
@@ -192,6 +207,63 @@ TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
     EXPECT_EQ(Count(OnLayer(saved, "_LgndLabels"), otText), 2);
     EXPECT_EQ(Count(OnLayer(saved, "_Lgnd2"), otPolygon), 1) << "Parks' fill key first";
     EXPECT_EQ(Count(OnLayer(saved, "_Lgnd3"), otPolyline), 1) << "then Paths' line key";
+}
+
+// The "Legend" layer removed in the layer list (right-click, Remove Layer,
+// Yes) takes the key and label layers with it; one Undo gives the whole
+// legend back, every layer with its objects, as the saved document shows.
+TEST_F(PageFurniture, ALegendLayerRemovedInTheLayerListComesBackWholeWithOneUndo)
+{
+    const QString file = ThreeLayerDocument("legend removed.mpd");
+    Start({file});
+    const QRect removeButton = DrawParksAndPathsLegend();
+    SaveDocument(file);
+    const Document drawn = ReadDocument(file);
+    EXPECT_EQ(Count(OnLayer(drawn, "Legend"), otPolygon), 1);
+    EXPECT_EQ(Count(OnLayer(drawn, "_LgndLabels"), otText), 2);
+    EXPECT_EQ(Count(OnLayer(drawn, "_Lgnd2"), otPolygon), 1);
+    EXPECT_EQ(Count(OnLayer(drawn, "_Lgnd3"), otPolyline), 1);
+
+    // The Layers tab's header is left of the Legend tab's, above the tab's
+    // top, which lies 528 + 12 pixels above the Remove button's top
+    // (editor/tools/legend_tool.cpp).
+    Click(QPoint(removeButton.left() - 8 + 20, removeButton.top() - 12 - 528 - 12));
+    const auto rowOf = [](const ReadOut &r, const QString &name) {
+        for (const QStringList &row : r.Lines("layerrow"))
+            if (row.value(2) == name)
+                return row.value(0).toInt();
+        return -1;
+    };
+    const ReadOut listed =
+        WaitFor("the Legend row", [&rowOf](const ReadOut &r) { return rowOf(r, "Legend") >= 0; });
+    // A row's name, right of its glyph and swatch; rows 15 pixels high.
+    const QStringList area = listed.Line("layers");
+    const QPoint name(area.value(1).toInt() + 54 + 25,
+                      area.value(2).toInt() + rowOf(listed, "Legend") * 15 + 7);
+    Click(name, 3);
+    const ReadOut menu =
+        WaitFor("the list's menu", [](const ReadOut &r) { return r.Item("Remove Layer").has_value(); });
+    DialogsExpected = true;
+    Click(menu.Item("Remove Layer")->rect.center());
+    WaitForDialog("The layer and all its contents will be removed.");
+    AnswerDialog("Yes");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    WaitFor("the Legend row gone", [&rowOf](const ReadOut &r) { return rowOf(r, "Legend") < 0; });
+    ExpectUndo("Layer Removal");
+    SaveDocument(file);
+    const Document removed = ReadDocument(file);
+    for (const QString &layer : {"Legend", "_LgndLabels", "_Lgnd2", "_Lgnd3"})
+        EXPECT_TRUE(OnLayer(removed, layer).empty()) << layer.toStdString();
+
+    Key("ctrl+z");
+    ExpectRedo("Layer Removal");
+    SaveDocument(file);
+    const Document undone = ReadDocument(file);
+    for (const QString &layer : {"Legend", "_LgndLabels", "_Lgnd2", "_Lgnd3"})
+        EXPECT_EQ(OnLayer(undone, layer), OnLayer(drawn, layer)) << layer.toStdString();
+    EXPECT_EQ(undone, drawn) << "the document as it was with its legend";
+    Screenshot("legend back");
 }
 
 // The legend goes to the page's lower-left corner inside its margins

@@ -1,11 +1,14 @@
 // The Legend tab: sizes by page, rows and cells, the legend drawn in the
 // page's lower-left corner with a key per chosen layer copying its look,
-// drawn again over an old one and removed, each one undo step; layers gone
-// since they were chosen are skipped; the width control and the legend
-// moving and hiding as one.
+// drawn again over an old one and removed, each one undo step, also when
+// its legend layer is removed in the layer list; layers gone since they were
+// chosen are skipped; the width control and the legend moving and hiding as
+// one.
+#include "layer_list_removal.h"
 #include "tab_fixture.h"
 
 #include "editor/tools/legend_tool.h"
+#include "editor/tools/tab_support.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -315,6 +318,42 @@ TEST_P(LegendTest, RemovalWidthAndTheLegendActingAsOne)
     EXPECT_FALSE(mgr->GetState(kRemoveLegendId));
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), drawn));
+}
+
+// The legend layer removed in the layer list takes the key and label layers
+// in the list's own undo step: one Undo gives every legend layer back with
+// all its objects.
+TEST_P(LegendTest, ItsLayerRemovedInTheLayerListComesBackWholeWithOneUndo)
+{
+    FillLayer("Woods", 0x00AA00);
+    LineLayer("Roads", 0x0000FF);
+    Choose({"Woods", "Roads"});
+    TheTool().HeadingEdit()->setText("Key");
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    const auto objectsPerLayer = [this] {
+        std::vector<size_t> counts;
+        for (int n = 0; n < 6; ++n)
+            counts.push_back(
+                TheTool().GetLayer(n) ? ObjectsOf(map->GetLayerObjects(TheTool().GetLayer(n))).size() : 0);
+        return counts;
+    };
+    const std::vector<size_t> drawn = objectsPerLayer();
+    ASSERT_EQ(drawn, (std::vector<size_t>{2, 2, 1, 1, 0, 0})) << "frame and heading, two labels, two keys";
+    const std::string before = SavedBytes();
+
+    ASSERT_TRUE(RemovedInLayerList(*map, "Legend"));
+    EXPECT_EQ(objectsPerLayer(), std::vector<size_t>(6, 0)) << "every legend layer goes with it";
+    EXPECT_EQ(map->NextUndoCode, 102);
+    Undo();
+    EXPECT_EQ(objectsPerLayer(), drawn);
+    EXPECT_TRUE(SameBytes(SavedBytes(), before)) << "one Undo gives the legend back whole";
+    EXPECT_TRUE(TheTool().Extract());
+    EXPECT_EQ(TheTool().FillNames(), std::vector<std::string>{"Woods"});
+    EXPECT_EQ(TheTool().LineNames(), std::vector<std::string>{"Roads"});
+
+    // Removing another layer there leaves the legend alone.
+    ASSERT_TRUE(RemovedInLayerList(*map, "Woods"));
+    EXPECT_EQ(objectsPerLayer(), drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, LegendTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -1,6 +1,7 @@
 // The tree tool: the tab's entries read into a tree or refused with their
 // messages, the nine tree layers, a placed tree and a plotted survey each
 // one undo step, and survey records that do not fit counted, not drawn.
+#include "layer_list_removal.h"
 #include "tab_fixture.h"
 
 #include "tests/editor/exchange/exchange_fixture.h"
@@ -9,6 +10,8 @@
 #include "editor/shell/support/paths.h"
 #include "editor/shell/support/reg_link.h"
 #include "editor/tools/tree_import_form.h"
+#include "editor/tools/tab_support.h"
+#include "editor/tools/tree_legend.h"
 #include "editor/tools/trees_tool.h"
 
 #include "platform/file_dialog.h"
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -404,6 +408,46 @@ TEST_P(TreesTabTest, ATypedIdentifierIsStoredInTheDocumentsCharacters)
     EXPECT_TRUE(boxes.texts.empty()) << "twelve characters need no cut";
     map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
     EXPECT_TRUE(map->FindObject("CH\xCANE-\xC9T\xC9-01"));
+}
+
+// The legend's box layer removed in the layer list takes the other legend
+// layers in the list's own undo step: one Undo gives the block back whole.
+TEST_P(TreesTabTest, TheLegendBoxLayerRemovedInTheLayerListComesBackWholeWithOneUndo)
+{
+    map->SetPageScale(1250);
+    map->NewLayer("Other", 0);
+    const std::string templates = dir.path().toStdString() + "/legends.txt";
+    std::ofstream(templates, std::ios::binary)
+        << "TITLE=T\r\nSIZE=100|60\r\nLINE=0|50|100|50\r\nRPA=20|20|5\r\nTEXT=x|50|50\r\n";
+    TheTool().LegendFile = templates;
+    TheTool().LoadTemplates();
+    TheTool().HeadingEdit->setText("Trees");
+    ASSERT_EQ(TheTool().BuildLegend(), 5) << "box, heading, line, circle and text";
+    const auto objectsPerLayer = [this] {
+        std::vector<size_t> counts;
+        for (int32_t type = tlBox; type <= tlText; ++type) {
+            const IKrtObject layer = map->GetLayerByNumber(kTreeLayerBase + type);
+            counts.push_back(layer ? ObjectsOf(map->GetLayerObjects(layer)).size() : 0);
+        }
+        return counts;
+    };
+    const std::vector<size_t> drawn = objectsPerLayer();
+    ASSERT_EQ(std::accumulate(drawn.begin(), drawn.end(), size_t(0)), 5u);
+    const std::string before = SavedBytes();
+
+    ASSERT_TRUE(RemovedInLayerList(*map, "Tree Legend"));
+    for (int32_t type = tlBox; type <= tlText; ++type)
+        EXPECT_FALSE(map->GetLayerByNumber(kTreeLayerBase + type)) << type;
+    EXPECT_EQ(map->NextUndoCode, 102);
+    Undo();
+    EXPECT_EQ(objectsPerLayer(), drawn);
+    EXPECT_TRUE(SameBytes(SavedBytes(), before)) << "one Undo gives the legend block back whole";
+
+    // Removing another layer there leaves the block alone.
+    TheTool().Legend().Extract();
+    ASSERT_TRUE(RemovedInLayerList(*map, "Other"));
+    EXPECT_EQ(objectsPerLayer(), drawn);
+    EXPECT_EQ(TheTool().Legend().Objects().size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TreesTabTest, ::testing::ValuesIn(ControlKinds()), KindName);
