@@ -14,6 +14,7 @@
 #include "editor/tools/spreadsheet_lists.h"
 #include "editor/tools/tab_support.h"
 
+#include "platform/collation.h"
 #include "platform/file_dialog.h"
 #include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
@@ -162,7 +163,11 @@ std::vector<std::pair<std::string, int32_t>> TScheduleTool::OfferedLayers() cons
             offered.emplace_back(layer.Layer().Name(), layer.hObject());
         return true;
     });
-    std::stable_sort(offered.begin(), offered.end());
+    // As a sorted list box orders its items: by the language's word rules,
+    // without case.
+    std::stable_sort(offered.begin(), offered.end(), [](const auto &a, const auto &b) {
+        return lstrcmpiA(a.first.c_str(), b.first.c_str()) < 0;
+    });
     return offered;
 }
 
@@ -271,8 +276,11 @@ void TScheduleTool::Build()
         for (const IKrtObject &o : found)
             AddParcel(o);
     }
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [](const TScheduleRow &a, const TScheduleRow &b) { return a.parcel < b.parcel; });
+    // As a list view sorted by its captions orders its rows: by the
+    // language's word rules, lower case before upper on a tie.
+    std::stable_sort(rows_.begin(), rows_.end(), [](const TScheduleRow &a, const TScheduleRow &b) {
+        return lstrcmpA(a.parcel.c_str(), b.parcel.c_str()) < 0;
+    });
     if (schedule_) {
         schedule_->clear();
         QStringList headers;

@@ -8,6 +8,7 @@
 #include "engine/view/dialogs/colour_chooser.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -61,7 +62,7 @@ void say(HWND window, const ModelMessage &m)
 // A label whose mnemonic takes the keyboard to its field.
 QLabel *labelFor(QWidget *field, const char *text)
 {
-    auto *label = new QLabel(QString::fromLatin1(text), field->parentWidget());
+    auto *label = new QLabel(FromWindows1252(text), field->parentWidget());
     label->setBuddy(field);
     return label;
 }
@@ -162,10 +163,9 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, H
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Edit Interval"));
     auto *form = new QGridLayout(&dialog);
-    auto *lower = WithItemId(new QLineEdit(QString::fromLatin1(model.lowerText.c_str()), &dialog), kAttrFrom);
-    auto *upper = WithItemId(new QLineEdit(QString::fromLatin1(model.upperText.c_str()), &dialog), kAttrTo);
-    auto *legend =
-        WithItemId(new QLineEdit(QString::fromLatin1(model.legend.c_str()), &dialog), kIntervalLegend);
+    auto *lower = WithItemId(new QLineEdit(FromWindows1252(model.lowerText.c_str()), &dialog), kAttrFrom);
+    auto *upper = WithItemId(new QLineEdit(FromWindows1252(model.upperText.c_str()), &dialog), kAttrTo);
+    auto *legend = WithItemId(new QLineEdit(FromWindows1252(model.legend.c_str()), &dialog), kIntervalLegend);
     lower->setMaxLength(31);
     upper->setMaxLength(31);
     legend->setMaxLength(int(kLegendLimit));
@@ -186,9 +186,9 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, H
     WizardWindowPlace(&dialog);
     if (RunModalDialog(dialog, kIntervalTemplate) != IDOK)
         return 2;
-    model.lowerText = lower->text().toLatin1().toStdString();
-    model.upperText = upper->text().toLatin1().toStdString();
-    model.legend = legend->text().toLatin1().toStdString();
+    model.lowerText = ToWindows1252(lower->text());
+    model.upperText = ToWindows1252(upper->text());
+    model.legend = ToWindows1252(legend->text());
     const ModelMessage m = model.ok(interval);
     if (!m.empty()) {
         say(0, m);
@@ -205,7 +205,7 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Attribute Set"));
     auto *layout = new QGridLayout(&dialog);
-    auto text = [](const std::string &s) { return QString::fromLatin1(s.c_str()); };
+    auto text = [](const std::string &s) { return FromWindows1252(s.c_str()); };
     auto *name = WithItemId(new QLineEdit(text(model.name), &dialog), kAttrName);
     name->setMaxLength(int(kAttrNameLimit));
     auto *count = WithItemId(new QLineEdit(text(model.countText), &dialog), kAttrCount);
@@ -288,9 +288,9 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
         filling = false;
     };
     auto takeFields = [&] {
-        model.countText = count->text().toLatin1().toStdString();
-        model.fromText = from->text().toLatin1().toStdString();
-        model.toText = to->text().toLatin1().toStdString();
+        model.countText = ToWindows1252(count->text());
+        model.fromText = ToWindows1252(from->text());
+        model.toText = ToWindows1252(to->text());
         model.division = quantiles->isChecked()     ? RangeDivision::Quantiles
                          : logarithmic->isChecked() ? RangeDivision::Logarithmic
                                                     : RangeDivision::Linear;
@@ -378,7 +378,7 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     if (RunModalDialog(dialog, kAttrSetTemplate) != IDOK)
         return 2;
     takeFields();
-    model.name = name->text().toLatin1().toStdString();
+    model.name = ToWindows1252(name->text());
     *set = model.ok();
     return 1;
 }
@@ -401,7 +401,7 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
         caption = caption.left(caption.indexOf('-') + 2) + QStringLiteral("Grid");
     dialog.setWindowTitle(caption);
     auto *layout = new QGridLayout(&dialog);
-    auto text = [](const std::string &s) { return QString::fromLatin1(s.c_str()); };
+    auto text = [](const std::string &s) { return FromWindows1252(s.c_str()); };
     auto *sets = WithItemId(new QListWidget(&dialog), kRangesSetList);
     layout->addWidget(labelFor(sets, "&Attribute Sets:"), 0, 0);
     layout->addWidget(sets, 1, 0, 4, 2);
@@ -495,7 +495,7 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kRangesPageTemplate);
     if (r == WIZ_FINISH) {
-        model.presentationName = name->text().toLatin1().toStdString();
+        model.presentationName = ToWindows1252(name->text());
         say(window, model.finish());
     }
     if (list)

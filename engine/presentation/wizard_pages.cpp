@@ -20,6 +20,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/popup_menu.h"
 #include "platform/resources.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 
 #include <QDialog>
@@ -46,7 +47,7 @@ const char *const kKindNames[6] = {"Dot Density", "Ranges", "Pie Chart", "Scaled
 
 std::string itemText(const QTreeWidgetItem *item)
 {
-    std::string t = item->text(0).toLatin1().toStdString();
+    std::string t = ToWindows1252(item->text(0));
     if (const size_t at = t.find("  - "); at != std::string::npos)
         t.resize(at);
     return t;
@@ -61,16 +62,13 @@ void setImage(QTreeWidgetItem *item, int image)
 
 QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const std::string &text, int kind, int image)
 {
-    auto *item = new QTreeWidgetItem(parent, QStringList(QString::fromLatin1(text.c_str())));
+    auto *item = new QTreeWidgetItem(parent, QStringList(FromWindows1252(text.c_str())));
     item->setData(0, kRoleKind, kind);
     setImage(item, image);
     return item;
 }
 
-QString pageText(unsigned id, const char *fallback)
-{
-    return QString::fromLatin1(LoadStringMapOr(id, fallback));
-}
+QString pageText(unsigned id, const char *fallback) { return FromWindows1252(LoadStringMapOr(id, fallback)); }
 
 QTreeWidgetItem *addRoot(QTreeWidget *tree, unsigned textId, const char *fallback)
 {
@@ -235,12 +233,12 @@ void TopicsPage::Fill(QTreeWidget *tree, OBJHANDLE current)
         ti->setData(0, kRoleTopic, int(t));
         // The column names, a line each; a line break after the last ends it.
         QStringList names =
-            QString::fromLatin1(topic.columnNames.data(), qsizetype(topic.columnNames.size())).split('\n');
+            FromWindows1252(std::string_view(topic.columnNames.data(), topic.columnNames.size())).split('\n');
         if (names.back().isEmpty())
             names.removeLast();
         int k = 0;
         for (const QString &col : names) {
-            auto *ci = addItem(ti, col.toLatin1().toStdString(), TOPIC_COLUMN,
+            auto *ci = addItem(ti, ToWindows1252(col), TOPIC_COLUMN,
                                topic.firstColumn + k == topic.idColumn ? 11 : 7);
             ci->setData(0, kRoleTopic, int(t));
             ++k;
@@ -432,7 +430,7 @@ void TopicsPage::Properties(QTreeWidgetItem *item)
         return;
     const std::string name = itemText(item);
     if (ShowsDetails(item)) {
-        item->setText(0, QString::fromLatin1(name.c_str()));
+        item->setText(0, FromWindows1252(name.c_str()));
         return;
     }
     std::string detail;
@@ -447,7 +445,7 @@ void TopicsPage::Properties(QTreeWidgetItem *item)
         if (t >= 0 && size_t(t) < topics.topics.size())
             detail = topics.topics[size_t(t)].detail;
     }
-    item->setText(0, QString::fromLatin1((name + "  -  " + detail).c_str()));
+    item->setText(0, FromWindows1252((name + "  -  " + detail).c_str()));
 }
 
 extern "C" {
@@ -538,7 +536,7 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
     for (uint16_t t = PRES_DOTS; t <= PRES_GRID; ++t) {
         const size_t k = size_t(t - PRES_DOTS);
         auto *b = new QPushButton(&dialog);
-        b->setToolTip(QString::fromLatin1(kKindNames[k]));
+        b->setToolTip(FromWindows1252(kKindNames[k]));
         b->setAccessibleName(b->toolTip());
         if (k < images.size()) {
             b->setIcon(QIcon(QPixmap::fromImage(images[k])));
@@ -585,7 +583,7 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
                    {"Finish", WIZ_FINISH}};
     const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
     for (const auto &b : buttons) {
-        auto *button = WithItemId(new QPushButton(QString::fromLatin1(b.text), &dialog), b.id);
+        auto *button = WithItemId(new QPushButton(FromWindows1252(b.text), &dialog), b.id);
         row->addWidget(button);
         const int id = b.id;
         QObject::connect(button, &QPushButton::clicked, &dialog, [&, id] {

@@ -13,6 +13,7 @@
 #include "engine/view/dialogs/projection_wizard.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
 #include <QApplication>
@@ -58,8 +59,8 @@ bool readInteger(const std::string &text, int64_t *out)
     return true;
 }
 
-QString latin(const std::string &s) { return QString::fromLatin1(s.c_str()); }
-std::string latin(const QString &s) { return s.toLatin1().toStdString(); }
+QString shown(const std::string &s) { return FromWindows1252(s); }
+std::string stored(const QString &s) { return ToWindows1252(s); }
 
 // OK and Cancel on the layout's row, closing the dialog with IDOK and
 // IDCANCEL.
@@ -177,8 +178,7 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
     const char *dupNames[] = {"Average", "Discard All But One", "Don't Care", "Sum-Up"};
     QRadioButton *dups[4];
     for (int k = 0; k < 4; ++k) {
-        dups[k] =
-            WithItemId(new QRadioButton(QString::fromLatin1(dupNames[k]), dupBox), kDuplicatesFirst + k);
+        dups[k] = WithItemId(new QRadioButton(FromWindows1252(dupNames[k]), dupBox), kDuplicatesFirst + k);
         dupLayout->addWidget(dups[k], k, 0);
     }
     dups[std::clamp(*duplicates, 0, 3)]->setChecked(true);
@@ -208,10 +208,10 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
     enableLimit(*limit != 0);
     QObject::connect(all, &QRadioButton::toggled, &dialog, [&](bool on) { enableLimit(!on); });
     const auto correct = [&](QLineEdit *edit, bool (*rule)(std::string *)) {
-        std::string text = latin(edit->text());
+        std::string text = stored(edit->text());
         if (!rule(&text)) {
             QApplication::beep();
-            edit->setText(latin(text));
+            edit->setText(shown(text));
         }
     };
     QObject::connect(powerEdit, &QLineEdit::editingFinished, &dialog,
@@ -266,7 +266,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
         WithItemId(new QCheckBox(QStringLiteral("&Save grid to new sheet"), &dialog), kGridSaveToSheet);
     auto *settings = WithItemId(new QPushButton(QStringLiteral("&Settings"), &dialog), kGridSettings);
     auto *acquire = WithItemId(new QPushButton(QStringLiteral("&Acquire grid"), &dialog), kGridAcquire);
-    auto *name = WithItemId(new QLineEdit(latin(m.name), &dialog), kGridName);
+    auto *name = WithItemId(new QLineEdit(shown(m.name), &dialog), kGridName);
     name->setMaxLength(127);
     auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), &dialog), kGridHelp);
     auto *cancel = WizardButton(dialog, "&Cancel", IDCANCEL, true);
@@ -312,7 +312,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     const auto takeField = [&](QLineEdit *edit, std::string (GridPageModel::*rule)(const std::string &)) {
         if (!edit->isModified())
             return true;
-        const std::string message = (m.*rule)(latin(edit->text()));
+        const std::string message = (m.*rule)(stored(edit->text()));
         say(message);
         if (message.empty()) {
             edit->setModified(false);
@@ -375,7 +375,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
         m.showAll = showAll->isChecked();
         m.saveToSheet = toSheet->isChecked();
         if (withName)
-            m.name = latin(name->text());
+            m.name = stored(name->text());
         return true;
     };
     QObject::connect(finish, &QPushButton::clicked, &dialog, [&] {

@@ -11,6 +11,7 @@
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
 #include "platform/screen_metrics.h"
 #include "platform/system_colors.h"
 
@@ -35,7 +36,7 @@ constexpr const char *kPieTypeNames[4] = {"With Names", "With Circles", "Sectors
 
 QPushButton *button(QDialog *dialog, QBoxLayout *row, const char *text, int id)
 {
-    auto *b = WithItemId(new QPushButton(QString::fromLatin1(text), dialog), id);
+    auto *b = WithItemId(new QPushButton(FromWindows1252(text), dialog), id);
     b->setAutoDefault(false);
     row->addWidget(b);
     return b;
@@ -138,7 +139,7 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     auto *root = new QTreeWidgetItem(tree, QStringList(QStringLiteral("Current Presentations")));
     root->setIcon(0, image(6));
     for (const LegendPresItem &i : items) {
-        auto *item = new QTreeWidgetItem(root, QStringList(QString::fromLatin1(i.name.c_str())));
+        auto *item = new QTreeWidgetItem(root, QStringList(FromWindows1252(i.name.c_str())));
         item->setIcon(0, image(int(i.type) - PRES_DOTS));
         item->setData(0, kRolePresentation, qulonglong(i.presentation));
         if (i.presentation == preselect)
@@ -193,7 +194,7 @@ int LegendPiePageRun(HWND window, int *type)
         QPushButton *b = nullptr;
         if (drawn) {
             b = new PieTypeButton(pictures[size_t(t)], &dialog);
-            b->setToolTip(QString::fromLatin1(kPieTypeNames[t]));
+            b->setToolTip(FromWindows1252(kPieTypeNames[t]));
             b->setAccessibleName(b->toolTip());
             SetDialogItemId(b, kLegendPieButton + t);
             types->addWidget(b);
@@ -244,12 +245,12 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
 {
     LegendPageModel model(window, legend);
     QDialog dialog;
-    dialog.setWindowTitle(QString::fromLatin1(model.Caption().c_str()));
+    dialog.setWindowTitle(FromWindows1252(model.Caption().c_str()));
     auto *layout = new QVBoxLayout(&dialog);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(QStringLiteral("Title:"), &dialog));
     auto *title =
-        WithItemId(new QLineEdit(QString::fromLatin1(model.Title().c_str()), &dialog), kLegendTitleEdit);
+        WithItemId(new QLineEdit(FromWindows1252(model.Title().c_str()), &dialog), kLegendTitleEdit);
     title->setMaxLength(int(kLegendTitleSize));
     titleRow->addWidget(title);
     QPushButton *font = button(&dialog, titleRow, "&Font", kLegendFontButton);
@@ -260,7 +261,7 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
     for (int i = 0; i < 3; ++i) {
         const LegendPageModel::Check c = model.CheckBox(i);
         auto *box =
-            WithItemId(new QCheckBox(QString::fromLatin1(c.text ? c.text : ""), &dialog), kLegendCheck1 + i);
+            WithItemId(new QCheckBox(FromWindows1252(c.text ? c.text : ""), &dialog), kLegendCheck1 + i);
         box->setChecked(c.checked);
         box->setVisible(c.text != nullptr);
         checks[size_t(i)] = box;
@@ -277,7 +278,7 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
             preview->update();
         });
     QObject::connect(title, &QLineEdit::textChanged, &dialog, [&](const QString &text) {
-        model.SetTitle(text.toLatin1().toStdString());
+        model.SetTitle(ToWindows1252(text));
         preview->update();
     });
     QObject::connect(font, &QPushButton::clicked, &dialog, [&] {

@@ -148,6 +148,30 @@ TEST_P(ScheduleTest, TheTabShowsWindowsCharactersAsTheyAre)
     EXPECT_EQ(row->text(2), QString::fromUtf8("Lower \u2013 meadow"));
 }
 
+TEST_P(ScheduleTest, LayersAndRowsAreOrderedAsTheirListsSortTexts)
+{
+    // Layers without case; rows by the word rules (a hyphen does not count,
+    // lower case goes first only on a tie), not by the bytes.
+    const IKrtObject gamma = map->NewLayer("Gamma", 103);
+    const IKrtObject beta = map->NewLayer("beta", 102);
+    const IKrtObject alpha = map->NewLayer("Alpha", 101);
+    Parcel(gamma, 0, 0, 10, "B2");
+    Parcel(beta, 20, 0, 10, "a1");
+    Parcel(alpha, 40, 0, 10, "P-9");
+    Parcel(alpha, 60, 0, 10, "P1");
+    TheTool().Refresh();
+    std::vector<std::string> names;
+    for (const auto &[name, handle] : TheTool().OfferedLayers())
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
+    ASSERT_EQ(TheTool().LayerBox()->count(), 3);
+    EXPECT_EQ(TheTool().LayerBox()->item(1)->text().toStdString(), "beta");
+    TheTool().SelectLayers({gamma.hObject(), beta.hObject(), alpha.hObject()});
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"a1", "B2", "P1", "P-9"}));
+    ASSERT_EQ(TheTool().ScheduleView()->topLevelItemCount(), 4);
+    EXPECT_EQ(TheTool().ScheduleView()->topLevelItem(3)->text(0).toStdString(), "P-9");
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, ScheduleTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

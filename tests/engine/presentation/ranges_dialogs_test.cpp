@@ -254,6 +254,36 @@ TEST_F(RangesDialogsTest, RangesPageMakesANewSetAndFinishes)
     EXPECT_EQ(iv.size(), 2u);
 }
 
+TEST_F(RangesDialogsTest, PageAndIntervalTextsAreWindowsCharacters)
+{
+    // Windows-1252: 0x92 a typographic apostrophe, 0x96 an en dash, 0x80
+    // the euro sign.
+    const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "Smith\x92s farms");
+    answers[kRangesPageTemplate] = [](QDialog &d) {
+        auto *name = DialogItemAs<QLineEdit>(&d, kRangesName);
+        EXPECT_EQ(name->text().toStdString(), "Smith\u2019s farms");
+        name->setText(QString::fromUtf8("Fields \u2013 \u20ac per ha"));
+        return WIZ_FINISH;
+    };
+    ASSERT_EQ(RangesWizard(window, pres), WIZ_FINISH);
+    char name[130];
+    P_GetName(rec.kernel, pres, name, sizeof name);
+    EXPECT_STREQ(name, "Fields \x96 \x80 per ha");
+
+    RangeInterval iv{};
+    iv.lower = 1;
+    iv.upper = 2;
+    std::strcpy(iv.legend, "\x80 5");
+    answers[kIntervalTemplate] = [](QDialog &d) {
+        auto *legend = DialogItemAs<QLineEdit>(&d, kIntervalLegend);
+        EXPECT_EQ(legend->text().toStdString(), "\u20ac 5");
+        legend->setText(QString::fromUtf8("\u20ac 5 \u2013 10"));
+        return IDOK;
+    };
+    ASSERT_EQ(EditIntervalDlgRun(nullptr, &iv, 1), 1);
+    EXPECT_STREQ(iv.legend, "\x80 5 \x96 10");
+}
+
 TEST_F(RangesDialogsTest, WizardRectanglePlacesOnlyWhenSound)
 {
     QDialog dialog;
@@ -380,7 +410,9 @@ TEST_F(WizardPagesTest, ClipboardColumnsBecomeARangesPresentationAsOneStep)
 TEST_F(WizardPagesTest, TopicColumnsShowTheirDetailsAndTakeTheIdentifier)
 {
     ClipboardContent clip;
-    ASSERT_TRUE(ClipboardContent::PutText("ID\tpop\tarea\r\nA\t1\t2\r\n"));
+    // The last column is named with a typographic apostrophe (0x92 in
+    // Windows-1252).
+    ASSERT_TRUE(ClipboardContent::PutText("ID\tpop\tarea\tSmith\x92s\r\nA\t1\t2\t3\r\n"));
     TopicsPage page(window);
     QTreeWidget tree;
     page.Fill(&tree, 0);
@@ -410,6 +442,16 @@ TEST_F(WizardPagesTest, TopicColumnsShowTheirDetailsAndTakeTheIdentifier)
     EXPECT_EQ(r.keyColumn, page.topics.topics[0].firstColumn + 2);
     EXPECT_EQ(r.linkType, LINK_CLIPBOARD);
     EXPECT_STREQ(r.name, "pop");
+    PresRemoveUnrecorded(rec.kernel, d);
+
+    // A Windows character of a name shows as itself and is kept as its byte.
+    const QList<QTreeWidgetItem *> smiths =
+        tree.findItems(QString::fromUtf8("Smith\u2019s"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(smiths.size(), 1);
+    ASSERT_TRUE(page.Next({smiths[0]}, &d));
+    char name[130];
+    P_GetName(rec.kernel, d, name, sizeof name);
+    EXPECT_STREQ(name, "Smith\x92s");
     PresRemoveUnrecorded(rec.kernel, d);
 }
 

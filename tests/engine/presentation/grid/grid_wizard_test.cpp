@@ -171,7 +171,8 @@ TEST_F(GridWizardTest, NextGoesToTheRangesPageAndBackThenFinishSetsTheEngine)
             EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridDx)->text(), "20.00");
             DialogItemAs<QPushButton>(&dialog, kGridNext)->click();
         } else {
-            DialogItemAs<QLineEdit>(&dialog, kGridName)->setText("rain");
+            DialogItemAs<QLineEdit>(&dialog, kGridName)
+                ->setText(QString::fromUtf8("rain \u2013 \u20ac")); // Windows-1252 0x96 0x80
             DialogItemAs<QPushButton>(&dialog, IDOK)->click();
         }
         return dialog.result();
@@ -188,7 +189,7 @@ TEST_F(GridWizardTest, NextGoesToTheRangesPageAndBackThenFinishSetsTheEngine)
     EXPECT_EQ(block(d).method, GRID_METHOD_KRIGING);
     char name[128] = {};
     P_GetName(kernel(), d, name, sizeof name);
-    EXPECT_STREQ(name, "rain");
+    EXPECT_STREQ(name, "rain \x96 \x80");
     char method[32] = {};
     ASSERT_TRUE(m_RegValueGet("Presentations", "Method", method, sizeof method));
     EXPECT_STREQ(method, "Kriging");

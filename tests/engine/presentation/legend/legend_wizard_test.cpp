@@ -386,7 +386,7 @@ TEST_F(LegendWizardTest, DialogsOpenAndClose)
         case kLegendTemplate: {
             auto *title = DialogItemAs<QLineEdit>(&dialog, kLegendTitleEdit);
             EXPECT_EQ(title->text(), QStringLiteral("Classes"));
-            title->setText(QStringLiteral("Land use"));
+            title->setText(QString::fromUtf8("Land use \u2013 2024")); // Windows-1252 0x96
             EXPECT_FALSE(DialogItem(&dialog, kLegendCheck2)->isHidden());
             DialogItemAs<QCheckBox>(&dialog, kLegendCheck3)->click();
             DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
@@ -402,7 +402,7 @@ TEST_F(LegendWizardTest, DialogsOpenAndClose)
     EXPECT_EQ(templates, (std::vector<int>{kLegendPresTemplate, kLegendTemplate}));
     ASSERT_NE(l, 0u);
     EXPECT_EQ(GetPresFromLegend(kernel, l), d);
-    EXPECT_EQ(LegendTitle(record(l)), "Land use");
+    EXPECT_EQ(LegendTitle(record(l)), "Land use \x96 2024");
     EXPECT_EQ(record(l).options, LEGEND_INCLUDE | LEGEND_CONTINUOUS);
 
     int type = 1;
