@@ -530,6 +530,7 @@ bool TLegendTool::DrawLegend()
     if (widthUnits_ < TLegendModel::kMinimumWidth)
         widthUnits_ = columns_ * 10;
     const bool heading = heading_ && !heading_->text().isEmpty();
+    Global().TraceNote("TLegendTool.Location()");
     layout_ =
         TLegendModel::Location(page.OriginX(), page.OriginY(), page.MarginLeft(), page.MarginBottom(),
                                page.Scale() * UnitsPerCentimetre(), factor, widthUnits_, columns_, heading);

@@ -63,12 +63,15 @@ bool TPrintPageTool::Setup()
     inner_.Bottom = geometry::CheckedCoord(int64_t(page_.Bottom) + N(page.MarginBottom() * k));
     inner_.Right = geometry::CheckedCoord(int64_t(page_.Right) - N(page.MarginRight() * k));
     inner_.Top = geometry::CheckedCoord(int64_t(page_.Top) - N(page.MarginTop() * k));
-    Global().TraceExit("TPrintPageTool.Setup()");
     if (inner_.Left >= inner_.Right || inner_.Bottom >= inner_.Top) {
+        Global().TraceExit("TPrintPageTool.Setup()");
         ErrorMessage("The page's margins leave nothing to print.");
         return false;
     }
-    return MakeFrame();
+    // The frame is drawn within the set-up, as the trace shows it.
+    const bool framed = MakeFrame();
+    Global().TraceExit("TPrintPageTool.Setup()");
+    return framed;
 }
 
 bool TPrintPageTool::MakeFrame()
@@ -214,6 +217,7 @@ bool TPrintViewTool::Setup()
     const double s = page.Scale();
     const IKrtPaper paper = page.Paper();
     if (!paper) {
+        Global().TraceExit("TPrintView.Setup()");
         ErrorMessage("The page has no paper to fit the view to.");
         return false;
     }
@@ -241,6 +245,7 @@ bool TPrintViewTool::Setup()
     const double paperHeight = ph - (marginTop_ + marginBottom_);
     if (dx <= 0 || dy <= 0 || printableWidth <= 0 || printableHeight <= 0 || paperWidth <= 0 ||
         paperHeight <= 0) {
+        Global().TraceExit("TPrintView.Setup()");
         ErrorMessage("The page's margins leave nothing to print the view on.");
         return false;
     }

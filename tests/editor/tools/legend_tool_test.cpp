@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <cstring>
+
 namespace {
 
 TEST(LegendModel, SizesRowsCellsAndListedLayers)
@@ -144,7 +146,22 @@ TEST_P(LegendTest, KeysFillTheirCellsAndCopyTheirLayersLook)
     TheTool().HeadingEdit()->setText("Key");
     const std::string before = SavedBytes();
     EXPECT_TRUE(mgr->GetState(kDrawLegendId));
-    mgr->ToolClick(nullptr, kDrawLegendId);
+    {
+        // The trace shows the drawing's steps in their order: placing the
+        // legend, its outline, then the keys.
+        TraceLog trace;
+        mgr->ToolClick(nullptr, kDrawLegendId);
+        std::vector<std::string> steps;
+        for (const std::string &line : trace.Lines())
+            for (const char *name : {"Entry : TLegendTool.DrawLegend()", "TLegendTool.Location()",
+                                     "TLegendTool.DrawOutline()", "TLegendTool.DrawFillKey(Woods)"})
+                if (line.size() >= std::strlen(name) &&
+                    line.compare(line.size() - std::strlen(name), std::strlen(name), name) == 0)
+                    steps.push_back(name);
+        EXPECT_EQ(steps,
+                  (std::vector<std::string>{"Entry : TLegendTool.DrawLegend()", "TLegendTool.Location()",
+                                            "TLegendTool.DrawOutline()", "TLegendTool.DrawFillKey(Woods)"}));
+    }
     EXPECT_EQ(map->NextUndoCode, 21);
     EXPECT_EQ(map->PageASize(), 4);
     EXPECT_EQ(TheTool().Layout().Columns, 2);

@@ -15,6 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace {
 
 class PrintTest : public EditingTest {
@@ -73,7 +77,20 @@ TEST_P(PrintTest, TheFrameIsAMatteAroundThePrintableAreaAndAnOutlineOnIt)
         Global().SetOption(kOptionOmitMarginsOutline, c.omitOutline);
         SetPage(100000, 200000, 1000, c.scale);
         TPrintPageTool &tool = Tool(kPrintPageToolId);
-        ASSERT_TRUE(tool.Setup());
+        {
+            // The frame is drawn within the set-up.
+            TraceLog trace;
+            ASSERT_TRUE(tool.Setup());
+            const char *const order[] = {
+                "Entry : TTPrintPageTool.Setup()", "Entry : TPrintPageTool.MakeFrame()",
+                "Exit  : TPrintPageTool.MakeFrame()", "Exit  : TPrintPageTool.Setup()"};
+            std::vector<std::string> steps;
+            for (const std::string &line : trace.Lines())
+                for (const char *name : order)
+                    if (line.find(name) != std::string::npos)
+                        steps.push_back(name);
+            EXPECT_EQ(steps, std::vector<std::string>(std::begin(order), std::end(order)));
+        }
         const IKrtPage page = map->GetPage();
         const TMapRect p = tool.PageRect(), i = tool.InnerRect();
         EXPECT_EQ(p, (TMapRect{100000, 200000, 100000 + page.Width(), 200000 + page.Height()}));
@@ -209,9 +226,18 @@ TEST_P(PrintTest, MarginsAsWideAsThePaperAreToldAndNothingIsPrinted)
         Listener printing{[&](TPMap &) { ++prints; }};
         map->Subscribe<&Listener::On>(11, &printing);
         MessageRecorder boxes;
+        TraceLog trace;
         EXPECT_TRUE(mgr->ToolClick(nullptr, id));
         map->Registry.Unsubscribe(&printing);
         EXPECT_EQ(prints, 0) << int(id);
+        // Every step the refused print entered it also left.
+        size_t entries = 0, exits = 0;
+        for (const std::string &line : trace.Lines()) {
+            entries += line.find("Entry : ") != std::string::npos;
+            exits += line.find("Exit  : ") != std::string::npos;
+        }
+        EXPECT_GT(entries, 0u) << int(id);
+        EXPECT_EQ(entries, exits) << int(id);
         ASSERT_EQ(boxes.texts.size(), 1u) << int(id);
         EXPECT_NE(boxes.texts[0].find("margins"), std::string::npos) << boxes.texts[0];
         EXPECT_TRUE(ValuesOf(map->GetPage()) == before);

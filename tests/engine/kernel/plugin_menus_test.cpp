@@ -22,7 +22,7 @@ protected:
     {
         cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(folders_.path().toStdString());
-        for (const char *kind : {"five", "greedy", "none", "nocommand"}) {
+        for (const char *kind : {"five", "greedy", "none", "nocommand", "behind"}) {
             const QString target =
                 QStringLiteral(MAP_MODULES_DIR "/test_plugins/libtest_plugin_%1.so").arg(kind);
             ASSERT_TRUE(QFile::exists(target)) << target.toStdString();
@@ -77,6 +77,16 @@ TEST_F(PlugIns, BrokenAndEmptyPlugInsAreSkipped)
     WriteProfileStringA("GORM", "DLLS", "");
     PlugInMenusFree();
     EXPECT_EQ(PlugInMenusLoad(menu_, 0, 1000, 1099), 999);
+
+    // An answer below the range it was given adds nothing either: the next
+    // plug-in still starts at the range's first id, not after that answer.
+    PlugInMenusFree();
+    name({"behind", "five"});
+    EXPECT_EQ(PlugInMenusLoad(menu_, 0, 1000, 1099), 1004);
+    EXPECT_EQ(PlugInMenusCount(), 1);
+    EXPECT_EQ(PlugInCommandCount(), 5);
+    EXPECT_EQ(PlugInMenusCommand(0, 1000), 101000);
+    EXPECT_EQ(PlugInMenusCommand(0, 6), 0);
 }
 
 // Past 128 characters the list is cut; a name cut short is not loaded, even

@@ -4,6 +4,7 @@
 //   PLUGIN_GREEDY     one item, returns an id past the range it was given
 //   PLUGIN_NONE       adds nothing, returns 0
 //   PLUGIN_NOCOMMAND  five items but no DLL_Command entry
+//   PLUGIN_BEHIND     adds nothing, returns an id below the range it was given
 #include "platform/menu.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ __attribute__((visibility("default"))) uint16_t DLL_ChangeMenu(HMENU menu, uint1
 #if defined(PLUGIN_NONE)
     (void)menu, (void)first, (void)last, (void)position;
     return 0;
+#elif defined(PLUGIN_BEHIND)
+    (void)menu, (void)first, (void)last, (void)position;
+    return 5;
 #elif defined(PLUGIN_GREEDY)
     (void)last;
     InsertMenuA(menu, UINT(position), MF_BYPOSITION | MF_STRING, first, "Greedy");
