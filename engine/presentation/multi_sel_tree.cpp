@@ -126,8 +126,10 @@ bool CMultiSelTreeCtrl::eventFilter(QObject *watched, QEvent *event)
             const QPoint point = mouse->position().toPoint();
             if (mouse->button() == Qt::LeftButton)
                 return LeftButtonDown(point, mouse->modifiers());
+            // On an item the tree's own handling would move the caret,
+            // the anchor of Shift ranges, onto it.
             if (mouse->button() == Qt::RightButton)
-                RightButtonDown(point);
+                return RightButtonDown(point);
         }
         return false;
     }

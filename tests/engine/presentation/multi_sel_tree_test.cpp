@@ -116,6 +116,13 @@ TEST_F(MultiSelTreeTest, RightClicksAndDelete)
     EXPECT_EQ(rights[0].first, a2);
     EXPECT_EQ(rights[0].second, at(a2));
     EXPECT_EQ(selected(), "");
+    // A right click leaves the caret, and so the anchor of Shift ranges,
+    // where it was.
+    press(at(a1), Qt::LeftButton);
+    press(at(b), Qt::RightButton);
+    EXPECT_EQ(ctrl->Caret(), a1);
+    press(at(first), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), "first a a1 ");
 
     QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
     QApplication::sendEvent(&tree, &other);
