@@ -429,10 +429,14 @@ void TSkerrowTool::WriteDesktop(const std::string &title)
     } else
         destination = DesktopDatabaseFolder();
     Global().TraceText("Destination = " + destination);
+    // Every entry whose name begins with the title, compared as text: a
+    // name filter would read "[" in a title as the start of a set of letters.
     const QDir dir(QString::fromStdString(source));
-    for (const QFileInfo &entry :
-         dir.entryInfoList({Text(title) + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System |
+    const QString prefix = Text(title);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                     QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!entry.fileName().startsWith(prefix))
+            continue;
         const std::string name = entry.fileName().toStdString();
         if (entry.isDir()) {
             const std::string target = destination + name;

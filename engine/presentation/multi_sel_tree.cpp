@@ -16,6 +16,10 @@ CMultiSelTreeCtrl::CMultiSelTreeCtrl(QTreeWidget *tree)
     : QObject(tree), tree_(tree), viewport_(tree->viewport())
 {
     tree_->setSelectionMode(QAbstractItemView::NoSelection);
+    // A click gives the focus only where the tree's own handling runs (a
+    // plain click, a click beside the items): Ctrl and Shift clicks leave
+    // it, and with it the caret's mark, where they were.
+    tree_->setFocusPolicy(Qt::TabFocus);
     tree_->installEventFilter(this);
     viewport_->installEventFilter(this);
 }
@@ -64,8 +68,10 @@ QTreeWidgetItem *CMultiSelTreeCtrl::Caret() const { return tree_->currentItem();
 bool CMultiSelTreeCtrl::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
 {
     QTreeWidgetItem *hit = tree_->itemAt(point);
-    if (!hit)
+    if (!hit) {
+        tree_->setFocus(Qt::MouseFocusReason);
         return false;
+    }
     if (modifiers & Qt::ControlModifier) {
         SetSelected(hit, !IsSelected(hit));
     } else if (modifiers & Qt::ShiftModifier) {
@@ -126,8 +132,10 @@ bool CMultiSelTreeCtrl::eventFilter(QObject *watched, QEvent *event)
             const QPoint point = mouse->position().toPoint();
             if (mouse->button() == Qt::LeftButton)
                 return LeftButtonDown(point, mouse->modifiers());
+            // On an item the tree's own handling would move the caret,
+            // the anchor of Shift ranges, onto it.
             if (mouse->button() == Qt::RightButton)
-                RightButtonDown(point);
+                return RightButtonDown(point);
         }
         return false;
     }

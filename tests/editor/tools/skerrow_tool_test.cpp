@@ -214,6 +214,28 @@ TEST_P(SkerrowToolTest, DesktopModeWritesIntoTheDesktopDatabase)
     EXPECT_FALSE(fs::exists(chosen + "Farm.gdb")); // the staging folder is emptied by every write
 }
 
+// The desktop copy takes the sets by the start of their names; letters that
+// a file-name pattern would read as a pattern are plain letters of a title.
+TEST_P(SkerrowToolTest, DesktopCopyTakesTitlesWithPatternLetters)
+{
+    UseDesktop(true);
+    const std::string desktop = Tool().DesktopDatabaseFolder();
+    EmulatedDevice::WriteFile(desktop + "Database.gdb", "");
+    Select({0});
+    for (const std::string title : {"Farm [2]", "Plot [a-z] east", "Yard {old}", "Lane [!x]"}) {
+        MessageRecorder boxes;
+        ASSERT_TRUE(Write(title)) << title;
+        EXPECT_TRUE(boxes.texts.empty()) << title;
+        const std::vector<std::string> files{title + ".gdb", title + " Trees.gdb",
+                                             title + " Rasters/tile.jpg"};
+        for (const std::string &file : files) {
+            ASSERT_TRUE(fs::exists(Staged(file))) << file;
+            EXPECT_EQ(RunTool({"cmp", Staged(file), desktop + file}), "") << file;
+        }
+        EXPECT_EQ(Message(), "Finished") << title;
+    }
+}
+
 TEST_P(SkerrowToolTest, TitlesAndNamesAreChecked)
 {
     UseDesktop(true);

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <string>
@@ -116,6 +118,13 @@ TEST_F(MultiSelTreeTest, RightClicksAndDelete)
     EXPECT_EQ(rights[0].first, a2);
     EXPECT_EQ(rights[0].second, at(a2));
     EXPECT_EQ(selected(), "");
+    // A right click leaves the caret, and so the anchor of Shift ranges,
+    // where it was.
+    press(at(a1), Qt::LeftButton);
+    press(at(b), Qt::RightButton);
+    EXPECT_EQ(ctrl->Caret(), a1);
+    press(at(first), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), "first a a1 ");
 
     QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
     QApplication::sendEvent(&tree, &other);
@@ -134,6 +143,51 @@ TEST_F(MultiSelTreeTest, ADoubleClickStillOpensAnItem)
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree.viewport(), &twice);
     EXPECT_TRUE(b->isExpanded());
+    EXPECT_EQ(selected(), "b ");
+}
+
+// Ctrl and Shift clicks leave the focus where it was, as they leave the
+// caret: coming back to the tree that way keeps the caret's mark. The
+// clicks come as the window system's own, which give the focus.
+TEST_F(MultiSelTreeTest, CtrlAndShiftClicksFromAnotherControlKeepTheCaretsMark)
+{
+    QLineEdit other(&tree);
+    other.setGeometry(0, 0, 20, 10);
+    other.show();
+    tree.activateWindow();
+    for (int guard = 0; guard < 100 && !tree.isActiveWindow(); ++guard)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(tree.isActiveWindow());
+    const auto click = [this](QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers) {
+        QTest::mousePress(tree.viewport(), Qt::LeftButton, modifiers, at(item));
+        QTest::mouseRelease(tree.viewport(), Qt::LeftButton, modifiers, at(item));
+    };
+    click(a1, Qt::NoModifier);
+    EXPECT_TRUE(tree.hasFocus());
+    EXPECT_EQ(selected(), "a1 ");
+    const std::pair<Qt::KeyboardModifier, const char *> steps[] = {{Qt::ControlModifier, "a1 b "},
+                                                                   {Qt::ShiftModifier, "a1 a2 b "}};
+    for (const auto &[modifier, selection] : steps) {
+        other.setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(other.hasFocus());
+        click(b, modifier);
+        EXPECT_TRUE(other.hasFocus()) << modifier;
+        EXPECT_EQ(ctrl->Caret(), a1) << modifier;
+        EXPECT_EQ(selected(), selection) << modifier;
+    }
+    // A plain click takes the focus, and the caret's mark goes first; so
+    // does a click beside the items.
+    other.setFocus(Qt::OtherFocusReason);
+    click(a2, Qt::NoModifier);
+    EXPECT_TRUE(tree.hasFocus());
+    EXPECT_EQ(selected(), "a2 ");
+    click(b, Qt::ControlModifier);
+    other.setFocus(Qt::OtherFocusReason);
+    const QPoint beside(150, tree.viewport()->height() - 5);
+    ASSERT_EQ(tree.itemAt(beside), nullptr);
+    QTest::mousePress(tree.viewport(), Qt::LeftButton, Qt::ControlModifier, beside);
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, Qt::ControlModifier, beside);
+    EXPECT_TRUE(tree.hasFocus());
     EXPECT_EQ(selected(), "b ");
 }
 
