@@ -302,11 +302,14 @@ void TMacro::ImportGmlMatching(const std::string &part)
 {
     if (GmlFolder.empty() || !ImportGml)
         return;
+    // The part is plain text: brackets in it are no wildcard's letter set.
     const QDir folder(QString::fromStdString(GmlFolder));
-    const QStringList files =
-        folder.entryList({"*" + QString::fromStdString(part) + "*.gml"}, QDir::Files, QDir::Name);
-    if (!files.isEmpty())
-        ImportGml(*Map, folder.filePath(files.first()).toStdString());
+    const QString wanted = QString::fromStdString(part);
+    for (const QString &file : folder.entryList({"*.gml"}, QDir::Files, QDir::Name))
+        if (file.first(file.size() - 4).contains(wanted, Qt::CaseInsensitive)) {
+            ImportGml(*Map, folder.filePath(file).toStdString());
+            return;
+        }
 }
 
 void TMacro::Wait(const std::string &argument)

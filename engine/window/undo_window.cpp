@@ -120,9 +120,10 @@ unsigned showStepsList(HWND window, const Way &way, const Way &other)
     dlg.SetMode(way.undo ? 1 : 0);
     fillSteps(dlg, kernel, way.undo);
     const int chosen = dlg.DoModal();
-    if (chosen > 0) {
-        repeat(window, kernel, chosen, way);
+    if (chosen > 0 && repeat(window, kernel, chosen, way) > 0) {
         after(window, kernel, way, other);
+        // The document now differs from its file, as after Undo itself.
+        setModified(window);
     }
     return 1;
 }

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <algorithm>
@@ -435,6 +436,7 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
                QStringList{QString(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", dir.filePath("gml")});
     ASSERT_TRUE(make.waitForFinished(-1) && make.exitCode() == 0) << "the GML fixtures";
     const std::string folder = dir.filePath("gml").toStdString();
+    ASSERT_TRUE(QFile::copy(dir.filePath("gml/mastermap.gml"), dir.filePath("gml/Farm [2].gml")));
     const struct {
         std::string macro;
         bool imports;
@@ -472,6 +474,15 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
             directTypes.insert(o.ObjectType());
     EXPECT_GT(ObjectsOf(direct).size(), empty);
     EXPECT_EQ(types, directTypes) << "the macro imported that file as the dialog does";
+
+    // The name's brackets are letters, and the case is not looked at.
+    for (const auto &[macro, imports] :
+         {std::pair{"importgml(farm [3])\n", false}, {"importgml(farm [2])\n", true}}) {
+        const size_t before = ObjectsOf(*map).size();
+        TheTool().LoadMacro(Write("gml.mac", "gmlfolder(" + folder + ")\n" + macro));
+        ASSERT_TRUE(TheTool().Execute());
+        EXPECT_EQ(ObjectsOf(*map).size() > before, imports) << macro;
+    }
 }
 
 TEST_P(MacroTabTest, CleanOpensTheCleanerWhichRunsOnTheMap)

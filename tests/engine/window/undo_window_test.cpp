@@ -140,17 +140,20 @@ TEST_F(UndoWindowTest, StepListsOfferTheCaptionsAndRunTheChosenSteps)
     EXPECT_EQ(shownMode, 1);
     EXPECT_EQ(shownSteps, (std::vector<std::string>{"Create Text", "Create Polyline", "Create Polygon"}));
     EXPECT_EQ(Undo_UndoStepsCount(window), 1);
-    EXPECT_FALSE(record.flags & WNDRES_MODIFIED) << "the lists leave the modified flag";
+    EXPECT_TRUE(record.flags & WNDRES_MODIFIED) << "steps taken from a list change the document";
 
+    record.flags = 0;
     chosen = 0;
     ASSERT_EQ(Undo_RedoShowStepsList(window), 1u);
     EXPECT_EQ(shownMode, 0);
     EXPECT_EQ(shownSteps, (std::vector<std::string>{"Create Polyline", "Create Text"}));
     EXPECT_EQ(Undo_RedoStepsCount(window), 2) << "cancelled: nothing redone";
+    EXPECT_FALSE(record.flags & WNDRES_MODIFIED) << "a cancelled list changes nothing";
 
     chosen = 99; // more than offered
     ASSERT_EQ(Undo_RedoShowStepsList(window), 1u);
     EXPECT_EQ(Undo_RedoStepsCount(window), 0);
+    EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
 }
 
 TEST_F(UndoWindowTest, ANewStepAfterUndoEmptiesAClipboardCopyItCanNoLongerRender)
