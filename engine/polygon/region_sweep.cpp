@@ -394,22 +394,20 @@ private:
         const double step = y2 - y;
         double *xs = _xs.data();
         const double *dx = _dx.data(), *tops = _tops.data(), *topXs = _topXs.data();
-        // In the same pass, the first and last slot whose x falls below
-        // the one before (0 for none: slot 0 has none before it).
-        size_t first = 0, last = 0;
-        double before = -std::numeric_limits<double>::infinity();
+        // Both values taken and one kept: the loop runs in vector lanes.
         for (size_t k = 0; k < n; k++) {
             const double moved = xs[k] + step * dx[k], top = topXs[k];
-            const double x = tops[k] == y2 ? top : moved;
-            xs[k] = x;
-            if (x < before) {
-                first = first == 0 ? k : first;
-                last = k;
-            }
-            before = x;
+            xs[k] = tops[k] == y2 ? top : moved;
         }
-        if (first == 0)
+        // The first and last slot whose x falls below the one before.
+        size_t first = 1;
+        while (first < n && !(xs[first] < xs[first - 1]))
+            first++;
+        if (first >= n)
             return true;
+        size_t last = n - 1;
+        while (!(xs[last] < xs[last - 1]))
+            last--;
         return Cross(y, y2, first, last);
     }
 

@@ -908,6 +908,10 @@ bool RingCycles::Bridge(int top)
             const GridPoint &r = _points[size_t(node)];
             if (r == c || r == m || (r.x - c.x) * side <= 0)
                 return;
+            // Outside the triangle's box (c lowest, m highest and furthest
+            // out): cheaper told than by the sides below.
+            if (r.y < c.y || r.y > m.y || (r.x - m.x) * side > 0)
+                return;
             const Wide edgeSide = Cross(Minus(q, p), Minus(r, p));
             if ((edgeSide > 0 && edgeSideOfC < 0) || (edgeSide < 0 && edgeSideOfC > 0))
                 return; // beyond the edge
