@@ -382,8 +382,9 @@ bool SweepPays(const SweepCost &cost)
 // sweep goes first where its line cuts few enough edges; its rounding
 // traces the faces of its boundary, which on rings that cross themselves
 // in fine tangles can leave edges across one another or along one
-// another. Its result is held until a sweep over the result's edges has
-// found them meeting only at their ends; where they do not, where the
+// another. Its traced rings go on to have their holes bridged only once a
+// sweep over their edges has found them meeting only at their ends (the
+// bridges, exact, keep that); where they do not, where the
 // region sweep lost its order, or where it declined (its line would cut
 // too many edges), snap rounding of the whole linework takes the
 // operation. The graphs take only coordinates beyond snap rounding's
@@ -398,21 +399,11 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTak
         std::pmr::vector<ResultSegment> boundary(arena.Memory());
         const SweepOutcome outcome = SweepRegionBoundary(rings, rule, SweepPays, &boundary);
         if (outcome == SweepOutcome::DONE) {
-            std::pmr::vector<GridPoint> points(arena.Memory());
-            std::pmr::vector<size_t> sizes(arena.Memory());
-            points.reserve(boundary.size() + boundary.size() / 8);
-            RoundResultSegments(boundary, [&](std::span<const GridPoint> ring) {
-                points.insert(points.end(), ring.begin(), ring.end());
-                sizes.push_back(ring.size());
-            });
-            if (RoundedRingsAreSimple(points, sizes, arena.Memory())) {
-                size_t first = 0;
-                for (const size_t size : sizes) {
-                    take(std::span<const GridPoint>(points.data() + first, size));
-                    first += size;
-                }
+            const RingsCheck simple = [&](std::span<const GridPoint> points, std::span<const size_t> sizes) {
+                return RoundedRingsAreSimple(points, sizes, arena.Memory());
+            };
+            if (RoundResultSegments(boundary, take, simple))
                 return true;
-            }
         }
     }
     return SnapRoundRegion(rings, rule, take) == SweepOutcome::DONE;

@@ -56,6 +56,9 @@ Array<Edge> EdgesOf(std::span<const SweepRing> rings, Memory *memory)
     return edges;
 }
 
+// Crossings sorted by insertion rather than by merging up to this many.
+constexpr size_t kFewCrossings = 32;
+
 struct Crossing {
     double x, y;
     uint32_t left, right; // edges, in their order below the crossing
@@ -98,13 +101,26 @@ public:
 
     SweepCost Cost() const
     {
+        // An edge is cut at the heights from its lower end's up to (not
+        // including) its upper end's: the places of its ends among the
+        // heights, found by walking them up beside the edges in the order
+        // of their lower ends and then of their upper ones.
         SweepCost cost;
         cost.edges = _edges.size();
+        uint64_t lower = 0, upper = 0;
+        size_t h = 0;
         for (const Edge &e : _edges) {
-            const auto b = std::lower_bound(_heights.begin(), _heights.end(), e.yb);
-            const auto t = std::lower_bound(b, _heights.end(), e.yt);
-            cost.cuts += uint64_t(t - b);
+            while (_heights[h] < e.yb)
+                h++;
+            lower += h;
         }
+        h = 0;
+        for (const uint32_t id : _ends) {
+            while (_heights[h] < _edges[id].yt)
+                h++;
+            upper += h;
+        }
+        cost.cuts = upper - lower;
         return cost;
     }
 
@@ -378,16 +394,18 @@ private:
         const double step = y2 - y;
         double *xs = _xs.data();
         const double *dx = _dx.data(), *tops = _tops.data(), *topXs = _topXs.data();
-        for (size_t k = 0; k < n; k++)
-            xs[k] = tops[k] == y2 ? topXs[k] : xs[k] + step * dx[k];
-        bool inverted = false;
-        for (size_t k = 1; k < n; k++)
-            inverted |= xs[k] < xs[k - 1];
-        if (!inverted)
-            return true;
-        size_t first = 1, last = n - 1;
-        while (!(xs[first] < xs[first - 1]))
+        // Both values taken and one kept: the loop runs in vector lanes.
+        for (size_t k = 0; k < n; k++) {
+            const double moved = xs[k] + step * dx[k], top = topXs[k];
+            xs[k] = tops[k] == y2 ? top : moved;
+        }
+        // The first and last slot whose x falls below the one before.
+        size_t first = 1;
+        while (first < n && !(xs[first] < xs[first - 1]))
             first++;
+        if (first >= n)
+            return true;
+        size_t last = n - 1;
         while (!(xs[last] < xs[last - 1]))
             last--;
         return Cross(y, y2, first, last);
@@ -446,8 +464,17 @@ private:
                 std::swap(_keys[m - 1], _keys[m]);
                 std::swap(_order[m - 1], _order[m]);
             }
-        std::stable_sort(_crossings.begin(), _crossings.end(),
-                         [](const Crossing &a, const Crossing &b) { return a.y < b.y; });
+        // Upwards, those at one height in the order found. Most beams hold
+        // a few crossings: sorted in place, without the merge sort's
+        // buffer from the heap each time.
+        const auto lower = [](const Crossing &a, const Crossing &b) { return a.y < b.y; };
+        if (_crossings.size() <= kFewCrossings) {
+            for (size_t k = 1; k < _crossings.size(); k++)
+                for (size_t m = k; m > 0 && lower(_crossings[m], _crossings[m - 1]); m--)
+                    std::swap(_crossings[m - 1], _crossings[m]);
+        } else {
+            std::stable_sort(_crossings.begin(), _crossings.end(), lower);
+        }
         auto adjacent = [&](const Crossing &c) { return _at[c.right] == _at[c.left] + 1; };
         for (size_t k = 0; k < _crossings.size(); k++) {
             if (!adjacent(_crossings[k])) {

@@ -600,12 +600,64 @@ TracedRings TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Me
 
 // ------------------------------------------------------------ hole bridges
 
+// Nodes listed by the cells of a grid: those listed when it was built, by
+// cell, then those added since, each cell's in the order they came.
+class NodeCells {
+public:
+    explicit NodeCells(Memory *memory)
+        : _cells(memory), _addedFirst(memory), _addedLast(memory), _addedNode(memory), _addedNext(memory)
+    {
+    }
+    const GridLayout &Grid() const { return _grid; }
+    // emit(node, f) calls f for each cell of the node.
+    template <class Emit>
+    void Build(const GridLayout &grid, size_t nodes, Emit emit)
+    {
+        _grid = grid;
+        _cells.Build(_grid.CellCount(), nodes, emit);
+    }
+    void Add(int64_t cell, int node)
+    {
+        if (_addedFirst.empty()) {
+            _addedFirst.assign(size_t(_grid.CellCount()), -1);
+            _addedLast.assign(size_t(_grid.CellCount()), -1);
+        }
+        const auto entry = int32_t(_addedNode.size());
+        _addedNode.push_back(node);
+        _addedNext.push_back(-1);
+        int32_t &last = _addedLast[size_t(cell)];
+        if (last < 0)
+            _addedFirst[size_t(cell)] = entry;
+        else
+            _addedNext[size_t(last)] = entry;
+        last = entry;
+    }
+    template <class F>
+    void ForNodesIn(int64_t cell, F f) const
+    {
+        for (const uint32_t *i = _cells.Begin(cell); i != _cells.End(cell); i++)
+            f(int(*i));
+        if (!_addedFirst.empty())
+            for (int32_t entry = _addedFirst[size_t(cell)]; entry >= 0; entry = _addedNext[size_t(entry)])
+                f(_addedNode[size_t(entry)]);
+    }
+
+private:
+    GridLayout _grid;
+    CellLists _cells;
+    // A chain through _addedNext from each cell's first entry to its last
+    // (-1 where a cell has none; sized at the first addition).
+    Array<int32_t> _addedFirst, _addedLast;
+    Array<int> _addedNode;
+    Array<int32_t> _addedNext;
+};
+
 // The rings as cycles of vertices that holes are spliced into.
 class RingCycles {
 public:
     explicit RingCycles(Memory *memory)
         : _points(memory), _next(memory), _prev(memory), _ring(memory), _heads(memory), _active(memory),
-          _cells(memory), _addedFirst(memory), _addedLast(memory), _addedNode(memory), _addedNext(memory)
+          _edgeCells(memory), _pointCells(memory)
     {
     }
     // A ring placed from the start (a shell) takes part in the bridges at
@@ -658,7 +710,7 @@ public:
     int Next(int node) const { return _next[size_t(node)]; }
 
 private:
-    // A node made on a placed ring.
+    // A node made on a placed ring (after the index was built).
     int NewNode(const GridPoint &p, int ring)
     {
         _points.push_back(p);
@@ -666,7 +718,9 @@ private:
         _prev.push_back(-1);
         _ring.push_back(ring);
         _active.push_back(1);
-        return int(_points.size() - 1);
+        const int node = int(_points.size() - 1);
+        _pointCells.Add(_pointCells.Grid().CellOf(double(p.x), double(p.y)), node);
+        return node;
     }
     // Splits the edge from node a at p (and its twin, a bridge running the
     // other way, if there is one); answers the new node after a.
@@ -674,22 +728,15 @@ private:
     // Of the nodes at point p, the one whose region takes in direction d.
     int Occurrence(const GridPoint &p, const GridPoint &d) const;
     bool Active(int node) const { return _active[size_t(node)] != 0; }
-    // Lists the edge from node in the index (edges that shrink keep their
-    // old cells: every query checks the edges as they stand).
+    // Lists the edge from node in the edges' index (edges that shrink keep
+    // their old cells: every query checks the edges as they stand).
     void Register(int node);
-    template <class F>
-    void ForNodesIn(int64_t cell, F f) const
-    {
-        for (const uint32_t *i = _cells.Begin(cell); i != _cells.End(cell); i++)
-            f(int(*i));
-        if (!_addedFirst.empty())
-            for (int32_t entry = _addedFirst[size_t(cell)]; entry >= 0; entry = _addedNext[size_t(entry)])
-                f(_addedNode[size_t(entry)]);
-    }
+    // The active nodes at p, those listed when the index was built in
+    // their order, then the ones made since in the order they were made.
     template <class F>
     void ForNodesAt(const GridPoint &p, F f) const
     {
-        ForNodesIn(_grid.CellOf(double(p.x), double(p.y)), [&](int node) {
+        _pointCells.ForNodesIn(_pointCells.Grid().CellOf(double(p.x), double(p.y)), [&](int node) {
             if (Active(node) && _points[size_t(node)] == p)
                 f(node);
         });
@@ -699,14 +746,10 @@ private:
     Array<int> _next, _prev, _ring, _heads;
     // Per node: whether its ring is placed.
     Array<char> _active;
-    GridLayout _grid;
-    CellLists _cells;
-    // Edges registered since the index was built, each cell's in the order
-    // they came: a chain through _addedNext from its first entry to its
-    // last (-1 where a cell has none; sized at the first registration).
-    Array<int32_t> _addedFirst, _addedLast;
-    Array<int> _addedNode;
-    Array<int32_t> _addedNext;
+    // Each node by the cells its edge passes (for the rays up from the
+    // holes), and by the cell of its point (for the vertices in a region
+    // and at a point: an edge passes many cells, a point lies in one).
+    NodeCells _edgeCells, _pointCells;
 };
 
 void RingCycles::BuildIndex()
@@ -731,31 +774,22 @@ void RingCycles::BuildIndex()
     const double area = (double(x1 - x0) + 4) * (double(y1 - y0) + 4);
     const double cells = mean > 1 ? area / (mean * mean) : double(_points.size());
     const size_t items = size_t(std::clamp(cells, 1.0, double(std::max<size_t>(_points.size(), 1))));
-    _grid = GridLayout(double(x0), double(y0), double(x1), double(y1), items);
-    _cells.Build(_grid.CellCount(), _points.size(), [&](size_t node, auto f) {
+    const GridLayout edgeGrid(double(x0), double(y0), double(x1), double(y1), items);
+    _edgeCells.Build(edgeGrid, _points.size(), [&](size_t node, auto f) {
         const GridPoint &p = _points[node], &q = _points[size_t(_next[node])];
-        _grid.ForCells(double(p.x), double(p.y), double(q.x), double(q.y), f);
+        edgeGrid.ForCells(double(p.x), double(p.y), double(q.x), double(q.y), f);
+    });
+    const GridLayout pointGrid(double(x0), double(y0), double(x1), double(y1), _points.size());
+    _pointCells.Build(pointGrid, _points.size(), [&](size_t node, auto f) {
+        f(pointGrid.CellOf(double(_points[node].x), double(_points[node].y)));
     });
 }
 
 void RingCycles::Register(int node)
 {
     const GridPoint &p = _points[size_t(node)], &q = _points[size_t(_next[size_t(node)])];
-    if (_addedFirst.empty()) {
-        _addedFirst.assign(size_t(_grid.CellCount()), -1);
-        _addedLast.assign(size_t(_grid.CellCount()), -1);
-    }
-    _grid.ForCells(double(p.x), double(p.y), double(q.x), double(q.y), [&](int64_t cell) {
-        const auto entry = int32_t(_addedNode.size());
-        _addedNode.push_back(node);
-        _addedNext.push_back(-1);
-        int32_t &last = _addedLast[size_t(cell)];
-        if (last < 0)
-            _addedFirst[size_t(cell)] = entry;
-        else
-            _addedNext[size_t(last)] = entry;
-        last = entry;
-    });
+    _edgeCells.Grid().ForCells(double(p.x), double(p.y), double(q.x), double(q.y),
+                               [&](int64_t cell) { _edgeCells.Add(cell, node); });
 }
 
 int RingCycles::SplitEdge(int a, const GridPoint &p)
@@ -836,10 +870,11 @@ bool RingCycles::Bridge(int top)
         }
     };
     // Cell by cell up the column; an edge met in a higher row lies higher.
-    const int64_t column = _grid.Column(double(c.x));
-    for (int64_t row = _grid.Row(double(c.y)); row < _grid.Rows(); row++) {
-        ForNodesIn(_grid.Cell(column, row), test);
-        if (bestDen != 0 && double(bestNum) / double(bestDen) < _grid.RowTop(row) - 0.5)
+    const GridLayout &edgeGrid = _edgeCells.Grid();
+    const int64_t column = edgeGrid.Column(double(c.x));
+    for (int64_t row = edgeGrid.Row(double(c.y)); row < edgeGrid.Rows(); row++) {
+        _edgeCells.ForNodesIn(edgeGrid.Cell(column, row), test);
+        if (bestDen != 0 && double(bestNum) / double(bestDen) < edgeGrid.RowTop(row) - 0.5)
             break;
     }
     if (bestVertex < 0 && bestEdge < 0)
@@ -873,6 +908,10 @@ bool RingCycles::Bridge(int top)
             const GridPoint &r = _points[size_t(node)];
             if (r == c || r == m || (r.x - c.x) * side <= 0)
                 return;
+            // Outside the triangle's box (c lowest, m highest and furthest
+            // out): cheaper told than by the sides below.
+            if (r.y < c.y || r.y > m.y || (r.x - m.x) * side > 0)
+                return;
             const Wide edgeSide = Cross(Minus(q, p), Minus(r, p));
             if ((edgeSide > 0 && edgeSideOfC < 0) || (edgeSide < 0 && edgeSideOfC > 0))
                 return; // beyond the edge
@@ -887,9 +926,10 @@ bool RingCycles::Bridge(int top)
             if (closer || (turn == 0 && distance(r) < distance(best)))
                 best = r;
         };
-        for (int64_t col = _grid.Column(minX - 1), c1 = _grid.Column(maxX + 1); col <= c1; col++)
-            for (int64_t row = _grid.Row(minY - 1), r1 = _grid.Row(maxY + 1); row <= r1; row++)
-                ForNodesIn(_grid.Cell(col, row), consider);
+        const GridLayout &pointGrid = _pointCells.Grid();
+        for (int64_t col = pointGrid.Column(minX - 1), c1 = pointGrid.Column(maxX + 1); col <= c1; col++)
+            for (int64_t row = pointGrid.Row(minY - 1), r1 = pointGrid.Row(maxY + 1); row <= r1; row++)
+                _pointCells.ForNodesIn(pointGrid.Cell(col, row), consider);
         target = Occurrence(best, Minus(c, best));
     }
     if (target < 0)
@@ -922,9 +962,11 @@ bool RingCycles::Bridge(int top)
 }
 
 // Traces the faces of the lattice edges and bridges the holes, handing
-// each ring to take.
-void TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
-                    const std::function<void(std::span<const GridPoint>)> &take, Memory *memory)
+// each ring to take; false when accept (if given) refused the rings before
+// their holes were bridged (then take was never called).
+bool TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
+                    const std::function<void(std::span<const GridPoint>)> &take, const RingsCheck *accept,
+                    Memory *memory)
 {
     const TracedRings traced = TraceRings(lattice, memory);
 
@@ -932,6 +974,11 @@ void TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
     cycles.Reserve(traced.points.size(), traced.sizes.size());
     Array<int> shells(memory);
     Array<std::pair<int, int>> holes(memory); // ring, top node
+    // The rings kept, for accept: one after another, and each one's count.
+    Array<GridPoint> kept(memory);
+    Array<size_t> keptSizes(memory);
+    if (accept)
+        kept.reserve(traced.points.size());
     size_t first = 0;
     for (const uint32_t size : traced.sizes) {
         const std::span<const GridPoint> ring(traced.points.data() + first, size);
@@ -939,6 +986,10 @@ void TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
         const Wide area = Area2(ring);
         if (area == 0 || ring.size() < 3)
             continue;
+        if (accept) {
+            kept.insert(kept.end(), ring.begin(), ring.end());
+            keptSizes.push_back(ring.size());
+        }
         const int id = cycles.AddRing(ring, area < 0);
         if (area < 0) {
             shells.push_back(id);
@@ -953,6 +1004,8 @@ void TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
         }
         holes.push_back({id, top});
     }
+    if (accept && !(*accept)(kept, keptSizes))
+        return false;
     // Highest holes first: a ray from a hole's top meets only rings already
     // in place (its shell, islands, holes bridged before it).
     std::sort(holes.begin(), holes.end(), [&](const auto &a, const auto &b) {
@@ -975,14 +1028,16 @@ void TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
         cycles.Cycle(shell, &cycle);
         take(cycle);
     }
+    return true;
 }
 
 // Snaps the segments, traces their faces and bridges the holes, handing
 // each ring to take.
-void RoundSegments(const Array<Segment> &segments,
-                   const std::function<void(std::span<const GridPoint>)> &take, Memory *memory)
+bool RoundSegments(const Array<Segment> &segments,
+                   const std::function<void(std::span<const GridPoint>)> &take, const RingsCheck *accept,
+                   Memory *memory)
 {
-    TraceAndBridge(SnapRound(segments, memory), take, memory);
+    return TraceAndBridge(SnapRound(segments, memory), take, accept, memory);
 }
 
 } // namespace
@@ -1036,7 +1091,7 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
         }
     }
 
-    RoundSegments(segments, take, memory);
+    RoundSegments(segments, take, nullptr, memory);
 }
 
 std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &rings)
@@ -1048,8 +1103,9 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
     return result;
 }
 
-void RoundResultSegments(std::span<const ResultSegment> segments,
-                         const std::function<void(std::span<const GridPoint>)> &take)
+bool RoundResultSegments(std::span<const ResultSegment> segments,
+                         const std::function<void(std::span<const GridPoint>)> &take,
+                         const RingsCheck &accept)
 {
     constexpr size_t kKeptSegments = kKeptBlockBytes / 512;
     KeptArena arena(segments.size() <= kKeptSegments);
@@ -1059,7 +1115,7 @@ void RoundResultSegments(std::span<const ResultSegment> segments,
     for (const ResultSegment &s : segments)
         if (s.ax != s.bx || s.ay != s.by)
             held.push_back({Held(s.ax), Held(s.ay), Held(s.bx), Held(s.by)});
-    RoundSegments(held, take, memory);
+    return RoundSegments(held, take, &accept, memory);
 }
 
 void TraceLatticeEdges(std::span<const std::pair<GridPoint, GridPoint>> edges,
@@ -1069,5 +1125,5 @@ void TraceLatticeEdges(std::span<const std::pair<GridPoint, GridPoint>> edges,
     KeptArena arena(edges.size() <= kKeptEdges);
     Memory *memory = arena.Memory();
     const Array<std::pair<GridPoint, GridPoint>> lattice(edges.begin(), edges.end(), memory);
-    TraceAndBridge(lattice, take, memory);
+    TraceAndBridge(lattice, take, nullptr, memory);
 }

@@ -4,6 +4,7 @@
 // around it by a bridge of two coincident links.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -39,11 +40,20 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
 // in included, are in blocks the thread keeps between operations.
 void RoundResultRings(std::span<const std::span<const LPoint>> rings,
                       const std::function<void(std::span<const GridPoint>)> &take);
+// A judgement of traced rings: their points one after another, and the
+// number of each.
+using RingsCheck = std::function<bool(std::span<const GridPoint> points, std::span<const size_t> sizes)>;
 // The same from a region's boundary given as directed segments, each with
 // the region on its right, that meet only at their ends (a segment may end
-// inside another: the rounding splits it there).
-void RoundResultSegments(std::span<const ResultSegment> segments,
-                         const std::function<void(std::span<const GridPoint>)> &take);
+// inside another: the rounding splits it there). The traced rings are
+// handed to accept before their holes are bridged (the bridges are exact:
+// each runs from a hole's top to a vertex nothing hides from it, so they
+// meet the rings only at their ends where the rings do so among
+// themselves); false when accept refused them, and then take was never
+// called.
+bool RoundResultSegments(std::span<const ResultSegment> segments,
+                         const std::function<void(std::span<const GridPoint>)> &take,
+                         const RingsCheck &accept);
 // The same from a region's boundary already on the grid: directed edges
 // with the region on their right that meet only at their ends.
 void TraceLatticeEdges(std::span<const std::pair<GridPoint, GridPoint>> edges,

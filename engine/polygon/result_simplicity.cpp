@@ -1,6 +1,7 @@
 #include "engine/polygon/result_simplicity.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -91,10 +92,7 @@ public:
             first += sizes[r];
         }
         _firsts.push_back(first);
-        // A merge sort: rings come in long rising and falling runs, which
-        // leave the quicksort's pivots poor and send it to its heap sort.
-        std::stable_sort(_corners.begin(), _corners.end(),
-                         [](const Corner &c, const Corner &d) { return c.at < d.at; });
+        SortCorners(memory);
     }
 
     bool Run()
@@ -110,15 +108,73 @@ public:
                 Meet(p, _points[first + (at + 1) % size], corner.ring, false);
                 Meet(p, _points[first + (at + size - 1) % size], corner.ring, true);
             }
-            if (!_ends.empty() && !Leave(p))
+            // Where the edges ending at p left, the line holds those that
+            // do not pass below p from on: the place of the ones starting.
+            SweepLine::Place after;
+            const bool left = !_ends.empty();
+            if (left && !Leave(p, &after))
                 return false;
-            if (!_starts.empty() && !Enter(p))
+            if (!_starts.empty() && !Enter(p, left ? &after : nullptr))
                 return false;
         }
         return true;
     }
 
 private:
+    // Orders the corners by point, those at one point in their order. By
+    // the digits of a key packing the point's offsets from the least x and
+    // y (a few passes over the corners, and no comparisons); where the
+    // offsets do not fit in 64 bits together, by merging (rings come in
+    // long rising and falling runs, which leave a quicksort's pivots poor).
+    void SortCorners(std::pmr::memory_resource *memory)
+    {
+        if (_corners.empty())
+            return;
+        int64_t minX = _corners[0].at.x, maxX = minX, minY = _corners[0].at.y, maxY = minY;
+        for (const Corner &c : _corners) {
+            minX = std::min(minX, c.at.x);
+            maxX = std::max(maxX, c.at.x);
+            minY = std::min(minY, c.at.y);
+            maxY = std::max(maxY, c.at.y);
+        }
+        const int xBits = std::bit_width(uint64_t(maxX - minX)),
+                  yBits = std::bit_width(uint64_t(maxY - minY));
+        if (xBits + yBits > 63) {
+            std::stable_sort(_corners.begin(), _corners.end(),
+                             [](const Corner &c, const Corner &d) { return c.at < d.at; });
+            return;
+        }
+        struct Keyed {
+            uint64_t key;
+            uint32_t corner;
+        };
+        const size_t n = _corners.size();
+        std::pmr::vector<Keyed> keyed(n, memory), other(n, memory);
+        for (size_t i = 0; i < n; i++) {
+            const GridPoint &p = _corners[i].at;
+            keyed[i] = {(uint64_t(p.x - minX) << yBits) | uint64_t(p.y - minY), uint32_t(i)};
+        }
+        constexpr int kDigitBits = 11;
+        constexpr size_t kDigits = size_t(1) << kDigitBits;
+        std::pmr::vector<uint32_t> starts(kDigits, memory);
+        for (int shift = 0; shift < xBits + yBits; shift += kDigitBits) {
+            std::fill(starts.begin(), starts.end(), 0);
+            for (const Keyed &k : keyed)
+                starts[(k.key >> shift) & (kDigits - 1)]++;
+            uint32_t sum = 0;
+            for (uint32_t &start : starts)
+                sum += std::exchange(start, sum);
+            for (const Keyed &k : keyed)
+                other[starts[(k.key >> shift) & (kDigits - 1)]++] = k;
+            keyed.swap(other);
+        }
+        std::pmr::vector<Corner> sorted(memory);
+        sorted.reserve(n);
+        for (const Keyed &k : keyed)
+            sorted.push_back(_corners[k.corner]);
+        _corners.swap(sorted);
+    }
+
     // Notes the edge from p to other: one ending or starting at p
     // (backwards: the ring runs from other to p).
     void Meet(const GridPoint &p, const GridPoint &other, uint32_t ring, bool backwards)
@@ -145,8 +201,9 @@ private:
 
     // Takes the edges ending at p (their first ends in _ends, a bridge's
     // twice) off the line: they lie together there, and only they of the
-    // edges it holds reach p.
-    bool Leave(const GridPoint &p)
+    // edges it holds reach p. *after is the place of the entry that
+    // followed them.
+    bool Leave(const GridPoint &p, SweepLine::Place *after)
     {
         std::sort(_ends.begin(), _ends.end());
         const size_t count = size_t(std::unique(_ends.begin(), _ends.end()) - _ends.begin());
@@ -161,14 +218,15 @@ private:
         }
         if (!_line.AtEnd(past) && SideOf(_line.At(past), p) == 0)
             return false;
-        const SweepLine::Place after = _line.Erase(at, count);
-        return _line.AtBegin(after) || Apart(_line.Prev(after), after);
+        *after = _line.Erase(at, count);
+        return _line.AtBegin(*after) || Apart(_line.Prev(*after), *after);
     }
 
     // Puts the edges starting at p (in _starts) on the line: upwards by
     // direction, none along another but a bridge's two links, nor p inside
-    // an edge the line holds.
-    bool Enter(const GridPoint &p)
+    // an edge the line holds. place, when given, is theirs (where edges
+    // ending at p left).
+    bool Enter(const GridPoint &p, const SweepLine::Place *place)
     {
         std::sort(_starts.begin(), _starts.end(), [](const Start &e, const Start &f) {
             return exact::Turn(e.entry.segment, f.entry.segment) > 0;
@@ -187,7 +245,7 @@ private:
             }
             _entries.push_back(_starts[k].entry);
         }
-        const SweepLine::Place at = _line.LowerBound(ExactPoint::Whole(p.x, p.y));
+        const SweepLine::Place at = place ? *place : _line.LowerBound(ExactPoint::Whole(p.x, p.y));
         if (!_line.AtEnd(at) && SideOf(_line.At(at), p) == 0)
             return false;
         const SweepLine::Place first = _line.Insert(at, _entries);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory_resource>
 #include <vector>
 
@@ -73,6 +74,23 @@ class ResultSimplicityTest : public ::testing::TestWithParam<SimplicityCase> {};
 TEST_P(ResultSimplicityTest, TellsValidRoundedRingsFromFaultyOnes)
 {
     EXPECT_EQ(Simple(GetParam().rings), GetParam().simple);
+}
+
+// The points are put in order by a key packed from their offsets (in
+// digits of 11 bits) where those fit in 64 bits together, else by
+// comparing them: the same rings enlarged (offsets of several digits) near
+// the lower end of the coordinates' range, and there beside a square at
+// the upper end (offsets of 35 bits each way), are judged alike.
+TEST_P(ResultSimplicityTest, JudgesAlikeFarFromTheOriginAndAcrossTheWholeRange)
+{
+    constexpr int64_t kFar = int64_t(1) << 33, kScale = 40961;
+    Rings moved = GetParam().rings;
+    for (auto &ring : moved)
+        for (GridPoint &p : ring)
+            p = {p.x * kScale - kFar, p.y * kScale - kFar};
+    EXPECT_EQ(Simple(moved), GetParam().simple);
+    moved.push_back({{kFar - 10, kFar - 10}, {kFar - 10, kFar}, {kFar, kFar}, {kFar, kFar - 10}});
+    EXPECT_EQ(Simple(moved), GetParam().simple);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultSimplicityTest, ::testing::ValuesIn(kCases),
