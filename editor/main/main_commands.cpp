@@ -302,7 +302,7 @@ bool TfrmMain::OpenUITool(uint8_t id)
     TToolTab *tab = toolMgr_->FindTab(id);
     if (!tab) {
         tab = new TToolTab(this);
-        toolPages_->addTab(tab, FromWindows1252(buttons_->ToolCaption(id)));
+        toolPages_->addTab(tab, FromWindows1252(toolMgr_->TabCaption(id)));
         if (!toolMgr_->AttachTab(id, tab)) {
             delete tab;
             return false;
@@ -345,7 +345,7 @@ void TfrmMain::PresetTab(uint8_t id, bool fixed)
     for (TToolTab *tab : ToolTabs())
         ordered += tab->Order > 0 ? 1 : 0;
     auto *tab = new TToolTab(this);
-    toolPages_->addTab(tab, FromWindows1252(buttons_->ToolCaption(id)));
+    toolPages_->addTab(tab, FromWindows1252(toolMgr_->TabCaption(id)));
     if (!toolMgr_->AttachTab(id, tab)) {
         delete tab; // no tool with its own panel has the id
         return;

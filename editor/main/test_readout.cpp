@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -208,6 +210,13 @@ private:
             lines << QString("tab\t%1\t%2\t").arg(i).arg(Clean(pages.tabText(i).trimmed())) +
                          GlobalRect(*pages.tabBar(), pages.tabBar()->tabRect(i)) + "\t" +
                          Clean(pages.tabToolTip(i));
+        // The tool page control's shown tabs, the current one marked.
+        const QTabWidget &tools = form_.ToolPages();
+        for (int i = 0; i < tools.count(); ++i)
+            if (tools.isTabVisible(i))
+                lines << QString("tooltab\t%1\t").arg(Clean(tools.tabText(i))) +
+                             GlobalRect(*tools.tabBar(), tools.tabBar()->tabRect(i)) +
+                             QString("\t%1").arg(i == tools.currentIndex() ? 1 : 0);
         for (int i = 0; i < 9; ++i)
             if (const QLabel *panel = form_.StatusPanel(i))
                 lines << QString("status\t%1\t%2").arg(i).arg(Clean(panel->text()));

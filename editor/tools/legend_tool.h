@@ -91,6 +91,7 @@ public:
     TLegendTool(TToolMgr &mgr, uint8_t id);
 
     void BuildUI() override;
+    std::string TabCaption() const override { return "Legend"; }
     void Refresh() override;
     void SetMap(TPMap *map) override;
     bool GetState(uint8_t id, bool &owned) override;

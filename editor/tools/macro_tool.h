@@ -23,6 +23,7 @@ public:
     explicit TMacroTool(TToolMgr &mgr, uint8_t id = kMacroToolId) : TORVUITool(mgr, id) {}
     bool GetState(uint8_t id, bool &owned) override;
     void BuildUI() override;
+    std::string TabCaption() const override { return "Macros"; }
 
     // The open dialog; on OK the file is loaded and its folder remembered.
     void Browse();

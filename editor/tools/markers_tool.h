@@ -59,6 +59,7 @@ public:
     TMarkersTool(TToolMgr &mgr, uint8_t id);
 
     void BuildUI() override;
+    std::string TabCaption() const override { return "Markers"; }
     void Refresh() override;
     void SetMap(TPMap *map) override;
     bool GetState(uint8_t id, bool &owned) override;

@@ -31,6 +31,7 @@ public:
     TSportPitchTool(TToolMgr &mgr, uint8_t id);
 
     void BuildUI() override;
+    std::string TabCaption() const override { return "Sport Pitch"; }
     void SetMap(TPMap *map) override;
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;

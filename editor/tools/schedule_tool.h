@@ -38,6 +38,7 @@ public:
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
     void BuildUI() override;
+    std::string TabCaption() const override { return "Schedule"; }
     void Refresh() override;
 
     // 0: parcels on the chosen layers; 1: parcels whose labels are on them.

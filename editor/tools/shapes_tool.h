@@ -94,6 +94,7 @@ public:
     TShapesTool(TToolMgr &mgr, uint8_t id);
 
     void BuildUI() override;
+    std::string TabCaption() const override { return "Shapes"; }
     void Refresh() override;
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;

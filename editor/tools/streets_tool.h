@@ -22,6 +22,7 @@ public:
     explicit TStreetsTool(TToolMgr &mgr, uint8_t id = kStreetsToolId) : TORVUITool(mgr, id) {}
     bool GetState(uint8_t id, bool &owned) override;
     void BuildUI() override;
+    std::string TabCaption() const override { return "Streets"; }
     void Refresh() override;
 
     // "High Street/Stryd Fawr" as "Stryd Fawr/High Street"; a name without

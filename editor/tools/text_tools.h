@@ -109,6 +109,7 @@ public:
     // tab, anything else empties its content and position.
     void SelectionChanged(TPMap &map) override;
     void BuildUI() override;
+    std::string TabCaption() const override { return "Text"; }
     void Refresh() override;
 
     void PlaceText(int32_t x, int32_t y);

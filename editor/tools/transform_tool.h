@@ -59,6 +59,7 @@ public:
     TTransformTool(TToolMgr &mgr, uint8_t id);
 
     void BuildUI() override;
+    std::string TabCaption() const override { return "Transform"; }
     void Refresh() override;
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;

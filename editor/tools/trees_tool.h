@@ -160,6 +160,9 @@ class TAusTreesTool : public TLayerTool {
 public:
     TAusTreesTool(TToolMgr &mgr, uint8_t id);
     void BuildUI() override;
+    // Captioned as the tree tool's tab: the variant's id has no catalogue
+    // entry to take a caption from.
+    std::string TabCaption() const override { return "Trees"; }
 
     QPointer<QCheckBox> DbhCircumference;
     QPointer<QCheckBox> TrunkCircumference;

@@ -1,5 +1,6 @@
 #include "editor/shell/tools/tool_base.h"
 
+#include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -112,6 +113,8 @@ void TORVUITool::Refresh()
     if (!uiBuilt_)
         ErrorMessage("System Error : \rAttempt to refresh unconstructed UI.");
 }
+
+std::string TORVUITool::TabCaption() const { return mgr_.Buttons().ToolCaption(id_); }
 
 bool TORVUITool::RefreshTab()
 {

@@ -113,6 +113,10 @@ public:
     // Before BuildUI: the error box "System Error : " / "Attempt to refresh
     // unconstructed UI.". Overrides refresh their controls.
     virtual void Refresh();
+    // The caption of the tool's tab (Windows-1252). By default the tool's
+    // catalogue caption; a tool whose tab is named more briefly than its
+    // menu item and buttons gives its own.
+    virtual std::string TabCaption() const;
     // The base's Refresh, left out while there is neither a tab nor built
     // controls (nothing to show yet); whether it ran.
     bool RefreshTab();

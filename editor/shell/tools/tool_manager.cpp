@@ -178,6 +178,14 @@ TToolTab *TToolMgr::AttachTab(uint8_t id, TToolTab *tab)
     return tab;
 }
 
+std::string TToolMgr::TabCaption(uint8_t id) const
+{
+    for (int i = 0; i < tools_.Count(); ++i)
+        if (auto *tool = dynamic_cast<const TORVUITool *>(tools_.Items(i)); tool && tool->Id() == id)
+            return tool->TabCaption();
+    return buttons_.ToolCaption(id);
+}
+
 TToolTab *TToolMgr::FindTab(uint8_t id) const
 {
     for (auto it = tabs_.rbegin(); it != tabs_.rend(); ++it)

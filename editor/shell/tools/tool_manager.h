@@ -80,6 +80,9 @@ public:
     // the tab takes the id and order 99 and is listed. Null (nothing
     // attached) when no such tool has the id.
     TToolTab *AttachTab(uint8_t id, TToolTab *tab);
+    // The caption of the id's tab: that of the first tool with controls of
+    // its own that has the id, else the id's catalogue caption.
+    std::string TabCaption(uint8_t id) const;
     // The last listed tab with the id that still exists, or null.
     TToolTab *FindTab(uint8_t id) const;
     // Tells every tool with controls which tool's tab is now active.

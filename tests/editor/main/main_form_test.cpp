@@ -1108,6 +1108,24 @@ TEST_P(MainWindowFakeTest, ToolTabsInMostRecentOrderUnderMaxTabs)
     EXPECT_EQ(m.MaxTabs(), 4);
 }
 
+TEST_P(MainWindowFakeTest, ToolTabsShowTheirToolsTabCaptionsNotTheMenus)
+{
+    TfrmMain &m = Start();
+    QTabWidget &pages = m.ToolPages();
+    Global().SettingsKey().WriteInteger("MaxTabs", 4);
+    ASSERT_LT(pages.count(), 3) << "room for two more tabs";
+    // Preset at start-up and opened from a menu, each is named by its tool.
+    m.PresetTab(129, false);
+    EXPECT_EQ(pages.tabText(pages.count() - 1).toStdString(), "Markers");
+    ASSERT_TRUE(m.OpenUITool(92));
+    EXPECT_EQ(pages.tabText(pages.currentIndex()).toStdString(), "Legend");
+    // Opened again, the same tab comes forward under the same caption.
+    const int count = pages.count();
+    ASSERT_TRUE(m.OpenUITool(129));
+    EXPECT_EQ(pages.tabText(pages.currentIndex()).toStdString(), "Markers");
+    EXPECT_EQ(pages.count(), count) << "no tab added";
+}
+
 // --- Closing and drops ---
 
 TEST_P(MainWindowFakeTest, NoCloseWhileBusyAndAQuestionOnlyWhenModified)

@@ -46,6 +46,7 @@ TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
     const ReadOut tab = WaitFor("the Macros tab", [](const ReadOut &r) {
         return r.PushButton("Browse ...").has_value() && r.PushButton("Run Macro").has_value();
     });
+    EXPECT_EQ(tab.CurrentToolTab(), "Macros") << "the tab's own caption, not the menu item's";
     EXPECT_FALSE(tab.PushButton("Run Macro")->enabled) << "nothing loaded yet";
     DialogsExpected = true;
     Click(tab.PushButton("Browse ...")->rect.center());

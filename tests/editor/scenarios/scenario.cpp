@@ -85,6 +85,14 @@ QString ReadOut::TabTip(int index) const
     return {};
 }
 
+QString ReadOut::CurrentToolTab() const
+{
+    for (const QStringList &line : Lines("tooltab"))
+        if (line.value(5) == "1")
+            return line.value(0);
+    return {};
+}
+
 QRect ReadOut::TabRect(int index) const
 {
     for (const QStringList &line : Lines("tab"))

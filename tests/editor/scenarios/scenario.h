@@ -100,6 +100,9 @@ public:
     QString TabCaption(int index) const;
     QRect TabRect(int index) const;
     QString TabTip(int index) const;
+    // The caption of the tool page control's current tab; empty when none
+    // is shown.
+    QString CurrentToolTab() const;
     int64_t Presses() const { return Line("inputs").value(0).toLongLong(); }
     int64_t Releases() const { return Line("inputs").value(1).toLongLong(); }
     int64_t Keys() const { return Line("inputs").value(2).toLongLong(); }

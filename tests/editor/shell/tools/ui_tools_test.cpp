@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <map>
+#include <string>
+
 namespace {
 
 // A manager with two tools with tabs (ids 75 and 86) after its own tools.
@@ -258,4 +261,48 @@ TEST(UIBuilder, CaptionsSitAboveOrBesideTheirControl)
     EXPECT_EQ(label->text(), "Colour :");
     EXPECT_EQ(label->parentWidget(), &tab);
     EXPECT_TRUE(label->alignment() & Qt::AlignRight);
+}
+
+TEST(UITools, EveryToolTabHasItsOwnCaptionWhileMenusKeepTheCatalogues)
+{
+    // Every id that a tool with a tab of its own has, with its tab's caption
+    // and the caption its menu items and buttons keep (null: the id has no
+    // catalogue entry).
+    struct Case {
+        int id;
+        const char *tab;
+        const char *catalogue;
+    };
+    const Case cases[] = {
+        {8, "Macros", "Run Macro ..."},
+        {75, "Text", "Text labels"},
+        {86, "Identifiers", "Identifiers"},
+        {92, "Legend", "Layer Legend"},
+        {95, "Title Box", "Title Box"},
+        {103, "Shapes", "Measured Shapes"},
+        {107, "Transform", "Transform ..."},
+        {119, "Parallels", "Parallel Lines ..."},
+        {125, "Streets", "Street Gazetteer"},
+        {126, "Schedule", "Property Schedule"},
+        {129, "Markers", "Spot Markers"},
+        {134, "Sport Pitch", "Sports Pitches"},
+        {137, "Skerrow", "Skerrow"},
+        {142, "Trees", "Trees"},
+        {146, "Trees", nullptr},
+        {147, "Data", "Data"},
+    };
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
+    std::map<int, std::string> expected;
+    for (const Case &c : cases)
+        expected[c.id] = c.tab;
+    std::map<int, std::string> captions;
+    for (int id = 0; id <= 255; ++id)
+        if (mgr.IsUITool(uint8_t(id)))
+            captions[id] = mgr.TabCaption(uint8_t(id));
+    EXPECT_EQ(captions, expected) << "every tool with a tab, and no other";
+    for (const Case &c : cases)
+        if (c.catalogue)
+            EXPECT_EQ(mgr.Buttons().ToolCaption(uint8_t(c.id)), c.catalogue) << "id " << c.id;
+    // An id without a tab of its own is named as in the catalogue.
+    EXPECT_EQ(mgr.TabCaption(16), "Print Page ...");
 }
