@@ -69,7 +69,10 @@ const PresentationManager *viewOf(HWND window)
     return rec ? rec->displayView : nullptr;
 }
 
-// How a view measures: decided once per line, not per edge.
+// How a view measures: decided once per line, not per edge. Map points in
+// a length unit are ground lengths as they stand, whatever system the view
+// shows them in (a polygon's area is taken from them the same way); only
+// angles go through the projection to become lengths.
 struct Measure {
     enum Kind { Plane, GreatCircle, Projected } kind = Plane;
     double factor = 1.0;
@@ -77,9 +80,9 @@ struct Measure {
 
     explicit Measure(const PresentationManager *v) : view(v)
     {
-        if (!view)
+        if (!view || !angular(view->projection.baseUnit, &factor))
             return;
-        if (angular(view->projection.baseUnit, &factor) && angular(view->projection.transformedUnit, nullptr))
+        if (angular(view->projection.transformedUnit, nullptr))
             kind = GreatCircle;
         else if (view->projection.hLib && view->projection.hInstanceData && view->projection.Forward &&
                  view->projection.Backward)

@@ -133,6 +133,61 @@ TEST_F(SetGeometryTest, GreatCircleLengthsOnAnAngularMap)
     EXPECT_NEAR(length({0, int32_t(100 * kDegree)}, {0, int32_t(-80 * kDegree)}), 0.0, 1e-6);
 }
 
+namespace {
+
+// A stand-in projection module: ten times the numbers one way, a tenth the
+// other way, so that any length through it is ten times the plane one.
+int32_t TenTimesProjected(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        dst[i] = MAP_COORDPT{src[i].x * 10, src[i].y * 10};
+    return n;
+}
+
+int32_t ATenthProjected(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        dst[i] = MAP_COORDPT{src[i].x / 10, src[i].y / 10};
+    return n;
+}
+
+} // namespace
+
+TEST_F(SetGeometryTest, OnlyAnglesGoThroughTheProjectionToBeMeasured)
+{
+    constexpr int kMetre = 4;
+    ASSERT_NE(FindUnitInfo(kMetre), nullptr);
+    ASSERT_FALSE(FindUnitInfo(kMetre)->kind & UNIT_ANGLE);
+    ProjectionTag &p = rec.displayView->projection;
+    const ProjectionTag kept = p;
+    p.hLib = HMODULE(1);
+    p.hInstanceData = HGLOBAL(1);
+    p.Forward = TenTimesProjected;
+    p.Backward = ATenthProjected;
+    struct Case {
+        const char *name;
+        int baseKind, baseUnit, transformedUnit;
+        double length; // of the segment (0, 0)-(3000, 4000)
+    } cases[] = {
+        // Angles become lengths through the module.
+        {"angles shown in metres", UNIT_ANGLE, kTenthsOfSecond, kMetre, 50000.0},
+        // Lengths are lengths already: neither direction of the module
+        // gives the ground length of map points in metres.
+        {"metres shown in angles", 3, kMetre, kTenthsOfSecond, 5000.0},
+        {"metres shown in metres", 3, kMetre, kMetre, 5000.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p.baseKind = c.baseKind;
+        p.baseUnit = c.baseUnit;
+        p.transformedUnit = c.transformedUnit;
+        EXPECT_DOUBLE_EQ(length({0, 0}, {3000, 4000}), c.length);
+        const OBJHANDLE line = polyline({{0, 0}, {3000, 4000}, {3000, 0}});
+        EXPECT_DOUBLE_EQ(SetOfLinesegmentLength(kernel(), line, 0), c.length * 9 / 5);
+    }
+    p = kept;
+}
+
 TEST_F(SetGeometryTest, AreaOfAOneDegreeCellAtTheEquator)
 {
     angular();
