@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
+#include "platform/wait_cursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -319,6 +320,23 @@ std::map<int, std::string> ProjectionWizardModel::StepInformation(int) const
 
 namespace {
 
+// A datum list that loses the focus with nothing chosen (a stored scheme
+// naming a datum the table lacks) takes its first datum.
+class FirstOnFocusOut : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            if (auto *list = qobject_cast<QComboBox *>(watched);
+                list && list->currentIndex() < 0 && list->count())
+                list->setCurrentIndex(0);
+        return false;
+    }
+};
+
 // One wizard page: a modal dialog named by its template, ended by the
 // identifier of the button that closed it.
 class WizardPage : public QDialog {
@@ -514,6 +532,9 @@ public:
                 m_.ChooseToDatum(row);
                 info();
             });
+            auto *firstOnFocusOut = new FirstOnFocusOut(&page);
+            from->installEventFilter(firstOnFocusOut);
+            to->installEventFilter(firstOnFocusOut);
             info();
         } else if (step <= 3) {
             const int position = step == 2 ? m_.scheme.position1 : m_.scheme.position2;
@@ -573,11 +594,16 @@ int ProjectionWizard(HWND window, char *name, int embedded)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return -1;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     ProjectionTag work;
-    ProjMan_InitProjection(&work);
-    ProjMan_SetDefaultUnits(&work);
-    const HGLOBAL list = ProjMan_GetProjectionList();
+    HGLOBAL list = 0;
+    {
+        // Busy while the projection list is built; the pages themselves
+        // take input with the ordinary cursor.
+        const WaitCursor wait;
+        ProjMan_InitProjection(&work);
+        ProjMan_SetDefaultUnits(&work);
+        list = ProjMan_GetProjectionList();
+    }
     ProjectionDialogContext ctx;
     ctx.window = window;
     ctx.projectionList = list ? static_cast<const char *>(GlobalLock(list)) : nullptr;
@@ -628,6 +654,5 @@ int ProjectionWizard(HWND window, char *name, int embedded)
         GlobalUnlock(list);
         GlobalFree(list);
     }
-    QApplication::restoreOverrideCursor();
     return result;
 }

@@ -5,10 +5,12 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/module.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,7 +38,8 @@ HMODULE keptModule(const std::string &path)
 
 QString nameFilter(const std::pair<std::string, std::string> &f)
 {
-    return QString::fromLocal8Bit(f.first.c_str()) + " (" + QString::fromLocal8Bit(f.second.c_str()) + ")";
+    // The description is the system's text; the pattern matches file names.
+    return FromWindows1252(f.first) + " (" + QString::fromLocal8Bit(f.second.c_str()) + ")";
 }
 
 // "*.mif" gives "mif"; a pattern without a plain extension gives nothing.
@@ -113,7 +116,7 @@ ConverterFileDialog::ConverterFileDialog(ConverterDialogModel &model, const std:
     : QDialog(parent), model_(model)
 {
     setObjectName("GORMOPENDLG");
-    setWindowTitle(QString::fromLocal8Bit(title.c_str()));
+    setWindowTitle(FromWindows1252(title));
     files_ = new QFileDialog(this, Qt::Widget);
     files_->setWindowFlags(Qt::Widget);
     files_->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -130,8 +133,7 @@ ConverterFileDialog::ConverterFileDialog(ConverterDialogModel &model, const std:
     files_->setNameFilters(filters);
     if (!filters.isEmpty())
         files_->selectNameFilter(filters[int(model.SelectedType())]);
-    if (!model.Table().entries.empty())
-        files_->setDefaultSuffix(defaultSuffix(model.SelectedEntry().pattern));
+    applySuffix();
 
     option_ = new QPushButton(QStringLiteral("O&ption"), this);
     SetDialogItemId(option_, kOptionButtonId);
@@ -145,9 +147,13 @@ ConverterFileDialog::ConverterFileDialog(ConverterDialogModel &model, const std:
     connect(files_, &QFileDialog::filterSelected, this, [this, filters](const QString &filter) {
         const qsizetype index = filters.indexOf(filter);
         if (model_.SelectType(index < 0 ? size_t(-1) : size_t(index)))
-            files_->setDefaultSuffix(defaultSuffix(model_.SelectedEntry().pattern));
+            applySuffix();
         showState();
     });
+    // A typed address is taken as it stands: the dialog would give it the
+    // file type's extension.
+    if (auto *typed = files_->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        connect(typed, &QLineEdit::textChanged, this, [this] { applySuffix(); });
     connect(option_, &QPushButton::clicked, this, [this] {
         const QStringList typed = files_->selectedFiles();
         if (!typed.isEmpty())
@@ -172,6 +178,15 @@ ConverterFileDialog::ConverterFileDialog(ConverterDialogModel &model, const std:
         done(names.empty() ? IDCANCEL : IDOK);
     });
     showState();
+}
+
+void ConverterFileDialog::applySuffix()
+{
+    const auto *typed = files_->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const bool address = typed && CleanTypedFileName(typed->text().toStdString()).rfind("http://", 0) == 0;
+    files_->setDefaultSuffix(address || model_.Table().entries.empty()
+                                 ? QString()
+                                 : defaultSuffix(model_.SelectedEntry().pattern));
 }
 
 void ConverterFileDialog::showState()

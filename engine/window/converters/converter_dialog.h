@@ -76,6 +76,7 @@ public:
 
 private:
     void showState();
+    void applySuffix();
 
     ConverterDialogModel &model_;
     QFileDialog *files_;

@@ -18,6 +18,7 @@
 #include "platform/dispatch_exception.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/wait_cursor.h"
 #include "platform/window.h"
 
 #include <vector>
@@ -135,6 +136,7 @@ int ImportFileThroughConverter(HWND map, const std::string &fileName, const std:
                                HWND sheet, int *shared, FailureReport *failure)
 {
     PutIfAsked(failure, {});
+    const WaitCursor wait; // a converter may take long over a large file
     const HMODULE module = modulePath.empty() ? 0 : LoadLibraryA(modulePath.c_str());
     if (!module) {
         notLoadedMessage(failure, ConverterKind::Import, modulePath);
@@ -155,6 +157,7 @@ int ExportFileThroughConverter(HWND map, const std::string &fileName, const std:
                                HWND sheet, FailureReport *failure)
 {
     PutIfAsked(failure, {});
+    const WaitCursor wait; // a converter may take long over a large file
     const HMODULE module = modulePath.empty() ? 0 : LoadLibraryA(modulePath.c_str());
     if (!module) {
         notLoadedMessage(failure, ConverterKind::Export, modulePath);

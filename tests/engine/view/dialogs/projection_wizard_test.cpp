@@ -4,8 +4,11 @@
 #include "engine/view/dialogs/coordinate_system_dialog.h"
 #include "engine/view/dialogs/projection_wizard.h"
 #include "engine/view/dialogs/wizard_place.h"
+#include "platform/wait_cursor.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -187,6 +190,24 @@ TEST_F(ProjectionWizardTest, CancelInAStepStoresNothingAndBackReturnsToTheChoice
     EXPECT_EQ(shown, (std::vector<int>{168, 169, 168, 169, 170}));
 }
 
+TEST_F(ProjectionWizardTest, ThePagesTakeInputWithoutTheBusyCursor)
+{
+    // Each page notes whether the busy cursor is up while it is shown.
+    std::vector<bool> busy;
+    auto noting = [&busy](int id) {
+        return [&busy, id](QDialog &d) {
+            busy.push_back(WaitCursor::Showing());
+            return click(d, id);
+        };
+    };
+    script({noting(1194), noting(1227), noting(IDCANCEL)});
+    char name[128] = "";
+    EXPECT_EQ(ProjectionWizard(window, name, 0), -1);
+    EXPECT_EQ(shown, (std::vector<int>{168, 169, 170}));
+    EXPECT_EQ(busy, (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(WaitCursor::Showing());
+}
+
 TEST_F(ProjectionWizardTest, EveryPageOpensAtTheStoredWizardPosition)
 {
     // Choice, datum shift, back to the choice, datum shift, projection 1:
@@ -283,6 +304,42 @@ TEST_F(ProjectionWizardTest, EditStoresTheChangedSchemeAndDeleteRemovesOne)
     EXPECT_EQ(ProjectionWizard(window, name, 0), -1);
     EXPECT_EQ(after, (std::vector<std::string>{"< None >", "Alpha"}));
     EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{"Alpha"});
+}
+
+TEST_F(ProjectionWizardTest, ADatumListLeftWithNothingChosenTakesItsFirstDatum)
+{
+    ProjectionScheme s = DefaultProjectionScheme();
+    s.name = "Odd";
+    s.fromDatum = "No such datum";
+    ASSERT_EQ(StoreProjectionScheme(s), 1);
+    char name[128] = "Odd";
+    int fromBefore = 0, fromAfter = -1, toAfter = -1;
+    std::string fromText;
+    script({
+        press(1195),
+        [&](QDialog &d) {
+            auto *from = DialogItemAs<QComboBox>(&d, 1203);
+            auto *to = DialogItemAs<QComboBox>(&d, 1204);
+            fromBefore = from->currentIndex();
+            for (QComboBox *list : {from, to}) {
+                QFocusEvent out(QEvent::FocusOut);
+                QCoreApplication::sendEvent(list, &out);
+            }
+            fromAfter = from->currentIndex();
+            toAfter = to->currentIndex();
+            fromText = text(d, 1237);
+            return click(d, 1231);
+        },
+    });
+    EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
+    EXPECT_EQ(fromBefore, -1) << "the stored datum is not in the table";
+    EXPECT_EQ(fromAfter, 0);
+    EXPECT_EQ(toAfter, s.toRow) << "a list with a datum chosen keeps it";
+    EXPECT_EQ(fromText, "From :" + DatumNames()[0]);
+    ProjectionScheme odd;
+    ASSERT_TRUE(ReadProjectionScheme("Odd", odd));
+    EXPECT_EQ(odd.fromDatum, DatumNames()[0]);
+    EXPECT_EQ(odd.toDatum, s.toDatum);
 }
 
 TEST_F(ProjectionWizardTest, TheNameHandedBackFitsTheCallersField)

@@ -122,6 +122,60 @@ TEST_F(ConverterDialogTest, DialogOpensAndClosesOnTheScreen)
     EXPECT_EQ(model.FileNames(), std::vector<std::string>{chosen});
 }
 
+TEST_F(ConverterDialogTest, AnAddressTypedIntoTheDialogIsTakenAsItStands)
+{
+    // Typed into the name field as a person would, alone or after a folder.
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://server/wms?x=1", "http://server/wms?x=1"},
+        {conv.Path("http://server/map"), "http://server/map"},
+        // An ordinary name still takes the file type's extension.
+        {conv.Path("plain"), conv.Path("plain.ful")},
+    };
+    for (const auto &c : cases) {
+        const std::string &typed = c.first, &kept = c.second;
+        ConverterDialogModel model(kMap, ConverterKind::Import, table);
+        const ModalDialogHook previous = SetModalDialogHook([&typed](QDialog &dialog, int) {
+            auto *files = dialog.findChild<QFileDialog *>();
+            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
+                return int(IDCANCEL);
+            name->setText(QString::fromStdString(typed));
+            static_cast<QDialog *>(files)->accept();
+            QApplication::processEvents();
+            return dialog.result();
+        });
+        const bool accepted = RunConverterDialog(model, "Gorm Import");
+        SetModalDialogHook(previous);
+        EXPECT_TRUE(accepted) << typed;
+        EXPECT_EQ(model.FileNames(), std::vector<std::string>{kept}) << typed;
+    }
+}
+
+TEST_F(ConverterDialogTest, DescriptionsAndTitleAreWindowsCharacters)
+{
+    // A description with an e acute and an en dash, as the system's texts
+    // code them (Windows-1252).
+    ConverterFolders::Register(ConverterKind::Import, "ACCENT",
+                               "Donn\xe9"
+                               "es \x96 plain,*.pla,plain.cnv");
+    ConverterTable accented;
+    ASSERT_TRUE(BuildConverterTable(ConverterKind::Import, &accented));
+    ConverterDialogModel model(kMap, ConverterKind::Import, accented);
+    QStringList filters;
+    QString title;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        title = dialog.windowTitle();
+        if (auto *files = dialog.findChild<QFileDialog *>())
+            filters = files->nameFilters();
+        return int(IDCANCEL);
+    });
+    RunConverterDialog(model, "Gorm Import \x96 \xe9");
+    SetModalDialogHook(previous);
+    EXPECT_TRUE(filters.contains(QStringLiteral(u"Donn\u00e9es \u2013 plain (*.pla)")))
+        << filters.join('|').toStdString();
+    EXPECT_EQ(title.toStdString(), QStringLiteral(u"Gorm Import \u2013 \u00e9").toStdString());
+}
+
 TEST_F(ConverterDialogTest, CancelledDialogChoosesNothing)
 {
     ConverterDialogModel model(kMap, ConverterKind::Import, table);

@@ -8,6 +8,7 @@
 #include "engine/window/converters/converter_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/wait_cursor.h"
 #include "tests/engine/window/converters/converter_fixture.h"
 #include "tests/engine/window/window_fixture.h"
 
@@ -97,6 +98,19 @@ TEST_F(ConverterServiceTest, NamedImportCallsTheConverterAndItsOptionsFirst)
         "import picked.dat " + map() + " sheet=0 shared=none",
     };
     EXPECT_EQ(conv.Calls(), expected);
+}
+
+TEST_F(ConverterServiceTest, TheBusyCursorIsUpWhileAConverterRuns)
+{
+    EXPECT_EQ(ImportServiceEx(window, "PLAIN", "busy.pla", 0), CONVERT_DONE);
+    EXPECT_EQ(ExportServiceEx(window, "PLAIN", "busy.out", 0), CONVERT_DONE);
+    const std::string root = std::to_string(GetRootOBJect(window, CLASS_LAYERS));
+    const std::vector<std::string> expected = {
+        "import busy.pla " + map() + " sheet=0 shared=none busy=yes",
+        "export busy.out " + map() + " sheet=0 root=" + root + " busy=yes",
+    };
+    EXPECT_EQ(conv.Calls(), expected);
+    EXPECT_FALSE(WaitCursor::Showing()) << "the cursor is back once the converter is done";
 }
 
 TEST_F(ConverterServiceTest, NamedExportGivesTheLayersRoot)

@@ -2,6 +2,7 @@
 // the file named by STUB_CONVERTER_LOG (the module is unloaded after every
 // call, so it keeps nothing itself).
 #include "platform/types.h"
+#include "platform/wait_cursor.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,10 +29,19 @@ void note(const std::string &line)
 } // namespace
 
 #if defined(STUB_FULL) || defined(STUB_PLAIN)
+// Files named "busy..." also tell whether the busy cursor is up during
+// the call.
+static std::string busy(const char *file)
+{
+    if (std::string_view(file).rfind("busy", 0) != 0)
+        return "";
+    return WaitCursor::Showing() ? " busy=yes" : " busy=no";
+}
+
 STUB_EXPORT int GormImport(HWND map, const char *file, int *shared, HWND sheet)
 {
     note("import " + std::string(file) + " map=" + std::to_string(map) + " sheet=" + std::to_string(sheet) +
-         " shared=" + (shared ? std::to_string((*shared)++) : std::string("none")));
+         " shared=" + (shared ? std::to_string((*shared)++) : std::string("none")) + busy(file));
     // Files named "refused..." are not taken, as a converter refuses a file
     // of another format.
     return std::string_view(file).find("refused") == std::string_view::npos ? 1 : 0;
@@ -40,7 +50,7 @@ STUB_EXPORT int GormImport(HWND map, const char *file, int *shared, HWND sheet)
 STUB_EXPORT int GormExport(HWND map, const char *file, uint32_t *root, HWND sheet)
 {
     note("export " + std::string(file) + " map=" + std::to_string(map) + " sheet=" + std::to_string(sheet) +
-         " root=" + (root ? std::to_string(*root) : std::string("none")));
+         " root=" + (root ? std::to_string(*root) : std::string("none")) + busy(file));
     return 7;
 }
 #endif
