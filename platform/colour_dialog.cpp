@@ -1,6 +1,7 @@
 #include "platform/colour_dialog.h"
 
 #include "platform/modal_dialog.h"
+#include "platform/wait_cursor.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -44,6 +45,7 @@ std::optional<COLORREF> ShowColourDialog(ColourDialogRequest &request)
     // there too, or it opens behind it.
     if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const ArrowWhileAsking arrow;
     const bool chosen = dialog.exec() == QDialog::Accepted;
     for (int i = 0; i < 16; ++i)
         request.custom[size_t(i)] = colourRef(QColorDialog::customColor(i));

@@ -4,6 +4,7 @@
 #include "platform/file_dialog.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
+#include "platform/wait_cursor.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -30,6 +31,7 @@ std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::s
     dialog.setNameFilters(filters);
     if (!r.initialPath.empty())
         dialog.selectFile(QString::fromLocal8Bit(r.initialPath));
+    const ArrowWhileAsking arrow;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     // Several files come as one text, a path a line, as from the hook.

@@ -1,6 +1,7 @@
 #include "platform/input_box.h"
 
 #include "platform/modal_dialog.h"
+#include "platform/wait_cursor.h"
 
 #include <QInputDialog>
 
@@ -26,6 +27,7 @@ std::optional<std::string> InputQuery(const InputBoxRequest &request)
     dialog.setWindowTitle(QString::fromStdString(request.caption));
     dialog.setLabelText(QString::fromStdString(request.prompt));
     dialog.setTextValue(QString::fromStdString(request.text));
+    const ArrowWhileAsking arrow;
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue().toStdString();

@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
+#include "platform/wait_cursor.h"
 
 #include <QMessageBox>
 
@@ -39,6 +40,7 @@ int showQtBox(const MessageBoxRequest &r)
                 if (id == def)
                     box.setDefaultButton(m.button);
             }
+    const ArrowWhileAsking arrow;
     const int chosen = box.exec();
     for (const Map &m : kMap)
         if (m.button == chosen)

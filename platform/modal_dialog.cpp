@@ -6,6 +6,7 @@
 #include "platform/hook_slot.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "platform/wait_cursor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,8 +44,10 @@ int RunModalDialog(QDialog &dialog, int templateId)
     const ClipboardRenderBlock block;
     if (hook)
         result = hook(dialog, templateId);
-    else if (CanShowDialogs())
+    else if (CanShowDialogs()) {
+        const ArrowWhileAsking arrow;
         result = dialog.exec();
+    }
     return result == QDialog::Rejected ? IDCANCEL : result;
 }
 

@@ -22,3 +22,17 @@ bool WaitCursor::Showing()
     const QCursor *cursor = qGuiApp ? QGuiApplication::overrideCursor() : nullptr;
     return cursor && cursor->shape() == Qt::WaitCursor;
 }
+
+ArrowWhileAsking::ArrowWhileAsking()
+{
+    if (WaitCursor::Showing()) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        shown_ = true;
+    }
+}
+
+ArrowWhileAsking::~ArrowWhileAsking()
+{
+    if (shown_ && qGuiApp)
+        QGuiApplication::restoreOverrideCursor();
+}

@@ -17,3 +17,18 @@ public:
 private:
     bool shown_ = false;
 };
+
+// The arrow shown over a running wait cursor while a box or dialog waits for
+// a person, for its lifetime: the wait cursor is the application's, and
+// would otherwise stand over the box too. Nothing happens when no wait
+// cursor shows.
+class ArrowWhileAsking {
+public:
+    ArrowWhileAsking();
+    ~ArrowWhileAsking();
+    ArrowWhileAsking(const ArrowWhileAsking &) = delete;
+    ArrowWhileAsking &operator=(const ArrowWhileAsking &) = delete;
+
+private:
+    bool shown_ = false;
+};
