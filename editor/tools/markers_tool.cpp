@@ -13,6 +13,7 @@
 #include "editor/shell/tools/ui_builder.h"
 
 #include "platform/symbol_font.h"
+#include "platform/text_codec.h"
 
 #include <QGroupBox>
 #include <QPainter>
@@ -187,7 +188,7 @@ void TMarkersTool::FillList()
         return;
     list_->clear();
     for (const TMarkerTypeRec &k : kinds_) {
-        auto *item = new QListWidgetItem(QString::fromStdString(map_ ? map_->LayerName(k.LayerHandle) : ""));
+        auto *item = new QListWidgetItem(FromWindows1252(map_ ? map_->LayerName(k.LayerHandle) : ""));
         item->setData(Qt::UserRole, DecodeFontText(kWingdingsFace, std::string(1, k.Symbol)));
         list_->addItem(item);
     }
@@ -319,7 +320,7 @@ bool TMarkersTool::PlaceMarker(int32_t x, int32_t y)
         return false;
     std::string error;
     const std::optional<double> metres =
-        TMarkerModel::ReadSize(size_ ? size_->currentText().toStdString() : std::string("5"), error);
+        TMarkerModel::ReadSize(size_ ? ToWindows1252(size_->currentText()) : std::string("5"), error);
     if (!metres) {
         ErrorMessage(error);
         return false;

@@ -17,6 +17,7 @@
 #include "editor/tools/tab_support.h"
 
 #include "platform/file_dialog.h"
+#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
 #include <QFileInfo>
@@ -127,7 +128,7 @@ void TSportPitchTool::LoadPitches()
         const QSignalBlocker quiet(list_);
         list_->clear();
         for (const std::string &name : library_.Names)
-            list_->addItem(QString::fromStdString(name));
+            list_->addItem(FromWindows1252(name));
         if (list_->count() > 0)
             list_->setCurrentRow(0);
     }
@@ -136,8 +137,10 @@ void TSportPitchTool::LoadPitches()
 
 void TSportPitchTool::SelectPitch()
 {
-    const QListWidgetItem *item = list_ ? list_->currentItem() : nullptr;
-    library_.Select(item ? item->text().toStdString() : std::string());
+    // The file's own bytes (Windows-1252), not the shown text, name the pitch.
+    const int row = list_ ? list_->currentRow() : -1;
+    library_.Select(row >= 0 && size_t(row) < library_.Names.size() ? library_.Names[size_t(row)]
+                                                                    : std::string());
     told_.clear();
     TPitch &pitch = Current();
     if (caption_) {
@@ -148,7 +151,7 @@ void TSportPitchTool::SelectPitch()
         SetupUpDown(k);
     const bool extra = !pitch.ExtraCaption.empty();
     if (extraLabel_) {
-        extraLabel_->setText(QString::fromStdString(pitch.ExtraCaption + " :"));
+        extraLabel_->setText(FromWindows1252(pitch.ExtraCaption + " :"));
         extraLabel_->setVisible(extra);
     }
     if (upDowns_[2])

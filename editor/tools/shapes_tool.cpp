@@ -14,6 +14,8 @@
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/text_codec.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -459,13 +461,13 @@ bool TShapesTool::ReadDimensions(double &a, double &b)
     std::string error;
     const int measure = parms_.Option(skCircle);
     const std::optional<double> x = TShapeModel::ReadDimension(
-        shape_, 0, measure, first_->text().toStdString(), firstCaption_->text().toStdString(), error);
+        shape_, 0, measure, ToWindows1252(first_->text()), ToWindows1252(firstCaption_->text()), error);
     if (!x) {
         ErrorMessage(error);
         return false;
     }
     const std::optional<double> y = TShapeModel::ReadDimension(
-        shape_, 1, measure, second_->text().toStdString(), secondCaption_->text().toStdString(), error);
+        shape_, 1, measure, ToWindows1252(second_->text()), ToWindows1252(secondCaption_->text()), error);
     if (!y) {
         ErrorMessage(error);
         return false;
@@ -666,7 +668,7 @@ bool TShapesTool::Relocate(bool whole)
     const std::optional<int32_t> e = TextToCenti(easting_->text().toStdString());
     const std::optional<int32_t> n = TextToCenti(northing_->text().toStdString());
     if (!e || !n) {
-        ErrorMessage("\"" + (e ? northing_ : easting_)->text().toStdString() + "\" is not a numeric value.");
+        ErrorMessage("\"" + ToWindows1252((e ? northing_ : easting_)->text()) + "\" is not a numeric value.");
         return false;
     }
     TPoly poly(o.ObjectType() == otPolygon);
@@ -693,7 +695,7 @@ bool TShapesTool::UpdateLine()
         return false;
     double metres = 0;
     if (!ValidFloat(length_->text().toStdString(), metres) || !(metres > 0)) {
-        ErrorMessage("\"" + length_->text().toStdString() + "\" is not a numeric value.");
+        ErrorMessage("\"" + ToWindows1252(length_->text()) + "\" is not a numeric value.");
         return false;
     }
     TPoly line(false);

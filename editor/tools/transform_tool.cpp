@@ -14,6 +14,8 @@
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/text_codec.h"
+
 #include <QGroupBox>
 #include <algorithm>
 #include <cmath>
@@ -188,7 +190,8 @@ void TTransformTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TTransformTool::OnEdit(QLineEdit *edit)
 {
-    const std::string text = edit->text().toStdString();
+    // As the message box shows it: Windows-1252.
+    const std::string text = ToWindows1252(edit->text());
     if (!text.empty() && !IsNumeric(text) && text != "-") {
         ErrorMessage("\"" + text + "\" is not a numeric value.");
         edit->setFocus();
@@ -262,7 +265,7 @@ bool TTransformTool::TransformMap()
     const std::optional<int32_t> ey = TextToCenti(northing_->text().toStdString());
     for (QLineEdit *e : {easting_.data(), northing_.data()}) {
         if (!e->text().isEmpty() && !TextToCenti(e->text().toStdString())) {
-            ErrorMessage("\"" + e->text().toStdString() + "\" is not a numeric value.");
+            ErrorMessage("\"" + ToWindows1252(e->text()) + "\" is not a numeric value.");
             Global().TraceExit("TTransformTool.TransformMap()");
             return false;
         }
@@ -272,7 +275,7 @@ bool TTransformTool::TransformMap()
     double length = 0;
     const double f = TTransformModel::Effective(ScaleFactor());
     if (!length_->text().isEmpty() && (!ValidFloat(length_->text().toStdString(), length) || !(length > 0))) {
-        ErrorMessage("\"" + length_->text().toStdString() + "\" is not a numeric value.");
+        ErrorMessage("\"" + ToWindows1252(length_->text()) + "\" is not a numeric value.");
         Global().TraceExit("TTransformTool.TransformMap()");
         return false;
     }

@@ -121,8 +121,11 @@ bool parseHemispheres(std::string_view x, std::string_view y, MAP_COORDPT *out)
     for (const std::string_view t : {x, y}) {
         if (t.find('.') == t.npos || t.size() < 2)
             continue;
+        // The number after the letter, blanks before it allowed ("N 51.5").
+        std::string_view number = t.substr(1);
+        number.remove_prefix(std::min(number.find_first_not_of(" \t\r\n\f\v"), number.size()));
         double v = 0;
-        if (!readDouble(t.substr(1), &v))
+        if (!readDouble(number, &v))
             continue;
         switch (t[0]) {
         case 'E':

@@ -2,7 +2,8 @@
 // whose buttons are on no tool bar are opened by shortcuts the user gave
 // them (Ctrl+1 Sport Pitch, Ctrl+2 Data, Ctrl+3 Streets, Ctrl+4 Schedule);
 // the one-click tools come from the Office menu. A pitch is placed by a
-// click and exported (GDAL reads it where cs2cs puts it); a linked CSV
+// click and exported (GDAL reads it where cs2cs puts it), and one titled
+// with an accented letter in the user's own definitions is drawn; a linked CSV
 // file shows the values under the pointer; "Ha to Acre" rewrites a 2 ha
 // description; the layer, identifier and schedule lists open as CSV files
 // that Python's csv module reads field for field; typing "mi" finds and
@@ -13,6 +14,7 @@
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/data_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,6 +252,43 @@ TEST_F(LookupTools, UndoingTheSecondPitchKeepsTheFirst)
     EXPECT_NEAR(outlines[0]->bounds.center().x(), firstX, 2 * perPixel_);
     EXPECT_EQ(solid, 4) << "with its lines";
     Screenshot("first pitch kept");
+}
+
+// The user's own "Pitches.txt" is a Windows-1252 text: a pitch whose title
+// has an accented letter is listed, chosen and drawn at its size.
+TEST_F(LookupTools, APitchTitledBeyondAsciiIsDrawn)
+{
+    const QString file = MakeDocument("petanque.mpd", [](TPMap &map) {
+        map.SetGridSystem(30);
+        Frame(map);
+    });
+    const QString folder = Dir() + "/folders/data/" + QString::fromUtf8(kEditorFolderTail);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile f(folder + "/Pitches.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Title = P\xE9"
+                "tanque\r\nunits = metres\r\nx = 7\r\ny = 2\r\n");
+    }
+    StartWithShortcuts(file);
+    FindFrame();
+    Key("ctrl+1");
+    WaitFor("the Sport Pitch tab",
+            [](const ReadOut &r) { return r.Button("Draw sports pitch outline").has_value(); });
+    const int32_t x = kLeft + kWidth / 2, y = kBottom + kHeight / 2;
+    ClickButton("Draw sports pitch outline");
+    Click(ScreenOf(x, y));
+    ExpectUndo("Sport Pitch");
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    std::vector<const DocumentObject *> outlines;
+    for (const DocumentObject &o : saved.objects)
+        if (o.layer == "Sport Pitches" && o.type == otPolygon)
+            outlines.push_back(&o);
+    ASSERT_EQ(outlines.size(), 1u);
+    EXPECT_NEAR(outlines[0]->bounds.width(), 1400, 2) << "14 m long";
+    EXPECT_NEAR(outlines[0]->bounds.height(), 400, 2) << "4 m wide";
+    Screenshot("accented pitch drawn");
 }
 
 TEST_F(LookupTools, ALinkedFileShowsTheValuesUnderThePointer)

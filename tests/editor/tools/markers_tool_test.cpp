@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <cmath>
 
 namespace {
@@ -111,7 +112,8 @@ TEST_P(MarkersTest, ClicksPlaceMarkersWhileTheDrawModeLasts)
 
 TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
 {
-    const IKrtObject second = map->NewLayer("Second", 0);
+    // Layer names are Windows-1252, as the layer list shows them.
+    const IKrtObject second = map->NewLayer("B\xE2timents", 0);
     map->NewSymbol('\x6C', 35000000, 15000000, 1, IKrtObject());
     map->NewSymbol('\x6C', 36000000, 15000000, 1, IKrtObject());
     map->NewSymbol('\x6C', 37000000, 15000000, 3, second);
@@ -123,6 +125,13 @@ TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
         if (TheTool().Kinds()[i].Symbol == '\x6C' && TheTool().Kinds()[i].LayerHandle != second.hObject())
             ones = int(i);
     ASSERT_GE(ones, 0);
+    const auto *list = tab->findChild<QListWidget *>("lstMarkerKinds");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_EQ(list->item(i)->text() == QString::fromUtf8("B\u00e2timents"),
+                  TheTool().Kinds()[size_t(i)].LayerHandle == second.hObject())
+            << list->item(i)->text().toStdString();
     TheTool().SelectKind(ones);
     EXPECT_TRUE(mgr->GetState(kMarkerSmallerId));
     Click(kMarkerSmallerId);
@@ -194,14 +203,15 @@ TEST_P(MarkersTest, TypedPositionsArePlacedOrToldAndNothingPlaced)
     EXPECT_EQ(TheTool().EastingLabel()->text(), "Longitude :");
     TheTool().UseLatLon()->setChecked(false);
     EXPECT_EQ(TheTool().EastingLabel()->text(), "Easting (m) :");
-    // A marker size that is no number.
-    TheTool().SizeCombo()->setEditText("big");
+    // A marker size that is no number, told as typed (in Windows-1252, as
+    // the message box reads it).
+    TheTool().SizeCombo()->setEditText(QString::fromUtf8("gro\u00df"));
     TheTool().Easting()->setText("400000");
     TheTool().Northing()->setText("200000");
     MessageRecorder messages;
     Click(kSpotMarkerId);
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "\"big\" is not a valid marker size.");
+    EXPECT_EQ(messages.texts[0], "\"gro\xDF\" is not a valid marker size.");
     EXPECT_TRUE(SameBytes(SavedBytes(), placed));
 }
 

@@ -311,6 +311,25 @@ TEST_P(PitchTest, UpDownsFollowTheLimitsAndChangeThePitch)
     EXPECT_EQ(Tool().Current().ToMap("x"), 914);
 }
 
+// "Pitches.txt" is a Windows-1252 text: its titles and captions are shown
+// as such, and a title beyond ASCII still names its pitch.
+TEST_P(PitchTest, TitlesAndCaptionsBeyondAsciiAreShownAndChosen)
+{
+    Tool().SetLibraryFile(WriteText(dir, "Pitches.txt",
+                                    "Title = P\xE9"
+                                    "tanque\nx = 7\ny = 2\nz = 1\nz-label = \"pi\xE8"
+                                    "ce\"\n"
+                                    "Title = Other\nx = 3\ny = 3\n"));
+    Tool().LoadPitches();
+    ASSERT_EQ(Tool().PitchList()->count(), 2);
+    EXPECT_EQ(Tool().PitchList()->item(0)->text(), "Other") << "titles sorted without regard to case";
+    Choose(1);
+    EXPECT_EQ(Tool().PitchList()->currentItem()->text(), QString::fromUtf8("P\u00e9tanque"));
+    EXPECT_EQ(Tool().Current().Length(), 14) << "the chosen title names its pitch";
+    EXPECT_EQ(Tool().UpDown(1)->value(), 14);
+    EXPECT_EQ(Tool().ExtraLabel()->text(), QString::fromUtf8("Pi\u00e8ce :"));
+}
+
 TEST_P(PitchTest, APlacedPitchIsOneGroupOnThreeLayersInOneUndoStep)
 {
     const std::string before = SavedBytes();

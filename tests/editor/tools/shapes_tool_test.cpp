@@ -267,6 +267,16 @@ TEST_P(ShapesTest, BadDimensionsShowAMessageAndDrawNothing)
         EXPECT_NE(boxes.texts[0].find("is not an acceptable value for"), std::string::npos);
         EXPECT_EQ(OfType(otPolyline).size() + OfType(otPolygon).size(), before) << text;
     }
+    {
+        // Told as typed, in Windows-1252 as the message box reads it.
+        Tool().SetShape(skBox);
+        Type(Tool().First(), "5\u00e9");
+        MessageRecorder boxes;
+        mgr->ToolClick(nullptr, kDrawShapeId);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "\"5\xE9\" is not an acceptable value for \"Width (m)\".\r\rDimensions can "
+                                  "contain only digits and a decimal point.");
+    }
     Tool().SetShape(skCircle);
     Type(Tool().First(), "25");
     for (const char *segments : {"0", "2", "100000"}) {

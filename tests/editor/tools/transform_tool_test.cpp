@@ -266,6 +266,14 @@ TEST_P(TransformTest, GridLabelQuestionAndBadInput)
         mgr->ToolClick(nullptr, kTransformMapId);
         EXPECT_EQ(Shapes(), before) << bad;
     }
+    {
+        // Told as typed, in Windows-1252 as the message box reads it.
+        MessageRecorder boxes;
+        Type(Tool().Easting(), "2\u00e9");
+        ASSERT_FALSE(boxes.texts.empty());
+        for (const std::string &text : boxes.texts)
+            EXPECT_EQ(text, "\"2\xE9\" is not a numeric value.");
+    }
     // Past the 32-bit range: refused before any change.
     MessageRecorder boxes;
     Type(Tool().Easting(), "21474800");
