@@ -250,3 +250,29 @@ TEST(SegmentSweepTest, FindsTheSegmentsNearEachPoint)
                                                << pair.second << " missed near point " << pair.first;
         }
 }
+
+// The side of a point is exact even where the differences of the
+// coordinates outgrow 64 bits (a wrapped difference turns the sign).
+TEST(ExactPointsTest, SideHoldsWhereDifferencesOutgrowSixtyFourBits)
+{
+    constexpr int64_t kFar = int64_t(1) << 62;
+    struct Case {
+        IntSegment segment;
+        int64_t x, y;
+        int side;
+    };
+    const Case cases[] = {
+        {{-kFar, -kFar, kFar, kFar}, 0, 1, 1},
+        {{-kFar, -kFar, kFar, kFar}, 0, -1, -1},
+        {{-kFar, -kFar, kFar, kFar}, 5, 5, 0},
+        {{-kFar, -kFar, kFar, kFar}, kFar / 2, kFar / 2 + 1, 1},
+        {{0, 0, 1, 0}, kFar, -kFar - kFar / 2, -1},
+        {{-kFar, 0, kFar, 1}, kFar - 1, kFar, 1},
+        {{3, 7, 11, 8}, 19, 9, 0}, // small coordinates, one multiplication each
+        {{3, 7, 11, 8}, 19, 8, -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(exact::Side(c.segment, c.x, c.y), c.side) << c.x << " " << c.y;
+        EXPECT_EQ(exact::Side(c.segment, ExactPoint::Whole(c.x, c.y)), c.side) << c.x << " " << c.y;
+    }
+}
