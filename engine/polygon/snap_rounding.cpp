@@ -46,6 +46,11 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vect
         if (i + 1 == pieces.size() || pieces[i + 1].a != piece.b)
             hot.push_back(piece.b);
     }
+    // Each piece is its whole segment unless some segment was a single
+    // point: then no piece need be looked up for its segment.
+    bool identity = true;
+    for (size_t i = 0; i < pieces.size() && identity; i++)
+        identity = pieces[i].segment == i;
     SweepSegmentsNearEvents(
         ordered,
         [&](const SegmentEvent &event) {
@@ -57,7 +62,7 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vect
         },
         2 * kNear + 1,
         [&](const GridPoint &pixel, uint32_t segment) {
-            near->push_back({pieces[segment].segment, pixel});
+            near->push_back({identity ? segment : pieces[segment].segment, pixel});
         });
     std::sort(hot.begin(), hot.end());
     hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
@@ -272,13 +277,26 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
             ids.push_back(piece.segment);
         }
     if (!steep.empty()) {
-        std::vector<GridPoint> points(hot.size());
+        // The pixels turned, each with its index (found again by a look-up
+        // in a large array otherwise, a cache miss each).
+        struct Turned {
+            GridPoint point;
+            uint32_t index;
+        };
+        std::vector<Turned> byRows(hot.size());
         for (size_t i = 0; i < hot.size(); i++)
-            points[i] = turned(hot[i]);
-        std::sort(points.begin(), points.end());
-        SweepSegmentsNear(steep, points, 2 * kNear, [&](uint32_t point, uint32_t segment) {
-            pair(ids[segment], columns.Find(turned(points[point])));
-        });
+            byRows[i] = {turned(hot[i]), uint32_t(i)};
+        std::sort(byRows.begin(), byRows.end(),
+                  [](const Turned &p, const Turned &q) { return p.point < q.point; });
+        std::vector<GridPoint> points(hot.size());
+        std::vector<uint32_t> index(hot.size());
+        for (size_t i = 0; i < hot.size(); i++) {
+            points[i] = byRows[i].point;
+            index[i] = byRows[i].index;
+        }
+        byRows = {};
+        SweepSegmentsNear(steep, points, 2 * kNear,
+                          [&](uint32_t point, uint32_t segment) { pair(ids[segment], index[point]); });
     }
     const int64_t around = 2 * kNear;
     for (const SnappedPiece &piece : pieces)
