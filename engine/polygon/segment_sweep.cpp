@@ -1,6 +1,8 @@
 #include "engine/polygon/segment_sweep.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <queue>
 #include <vector>
 
@@ -39,7 +41,7 @@ public:
         // (The pieces of a region come sorted already.)
         if (!std::is_sorted(_starts.begin(), _starts.end(), byStart))
             std::sort(_starts.begin(), _starts.end(), byStart);
-        std::sort(_ends.begin(), _ends.end());
+        SortInSweepOrder(&_ends);
     }
 
     // Points to visit on the way, each with the segments near it.
@@ -236,6 +238,52 @@ private:
 };
 
 } // namespace
+
+void SortInSweepOrder(std::vector<GridPoint> *points)
+{
+    std::vector<GridPoint> &p = *points;
+    // Below this many, the comparisons are as fast.
+    constexpr size_t kFewest = 4096;
+    if (p.size() < kFewest) {
+        std::sort(p.begin(), p.end());
+        return;
+    }
+    int64_t minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const GridPoint &q : p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    const int bitsX = std::bit_width(uint64_t(maxX) - uint64_t(minX)),
+              bitsY = std::bit_width(uint64_t(maxY) - uint64_t(minY));
+    if (bitsX + bitsY > 64) {
+        std::sort(p.begin(), p.end());
+        return;
+    }
+    // Each point as one number, x's offset above y's, sorted a digit at a
+    // time from the lowest (each pass keeps the order of equal digits).
+    std::vector<uint64_t> keys(p.size()), sorted(p.size());
+    for (size_t i = 0; i < p.size(); i++)
+        keys[i] = bitsY == 64
+                      ? uint64_t(p[i].y) - uint64_t(minY)
+                      : (uint64_t(p[i].x) - uint64_t(minX)) << bitsY | (uint64_t(p[i].y) - uint64_t(minY));
+    constexpr int kDigit = 11;
+    for (int shift = 0; shift < bitsX + bitsY; shift += kDigit) {
+        std::array<size_t, (1 << kDigit) + 1> start{};
+        for (const uint64_t k : keys)
+            start[((k >> shift) & ((1 << kDigit) - 1)) + 1]++;
+        for (size_t d = 1; d < start.size(); d++)
+            start[d] += start[d - 1];
+        for (const uint64_t k : keys)
+            sorted[start[(k >> shift) & ((1 << kDigit) - 1)]++] = k;
+        keys.swap(sorted);
+    }
+    const uint64_t maskY = bitsY == 64 ? ~uint64_t(0) : (uint64_t(1) << bitsY) - 1;
+    for (size_t i = 0; i < p.size(); i++)
+        p[i] = {int64_t(uint64_t(minX) + (bitsY == 64 ? 0 : keys[i] >> bitsY)),
+                int64_t(uint64_t(minY) + (keys[i] & maskY))};
+}
 
 void SweepSegments(std::span<const IntSegment> segments,
                    const std::function<void(const SegmentEvent &)> &visit)

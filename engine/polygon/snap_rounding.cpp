@@ -64,7 +64,7 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vect
         [&](const GridPoint &pixel, uint32_t segment) {
             near->push_back({identity ? segment : pieces[segment].segment, pixel});
         });
-    std::sort(hot.begin(), hot.end());
+    SortInSweepOrder(&hot);
     hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
     return hot;
 }

@@ -6,6 +6,8 @@
 // crossings a test of every pair finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -275,4 +277,36 @@ TEST(ExactPointsTest, SideHoldsWhereDifferencesOutgrowSixtyFourBits)
         EXPECT_EQ(exact::Side(c.segment, c.x, c.y), c.side) << c.x << " " << c.y;
         EXPECT_EQ(exact::Side(c.segment, ExactPoint::Whole(c.x, c.y)), c.side) << c.x << " " << c.y;
     }
+}
+
+// The sweep's sort of points agrees with the comparisons' on spans of
+// every width: negative and positive, one coordinate the same throughout,
+// spans that fill 64 bits together and spans that outgrow them.
+TEST(SegmentSweepTest, SortsPointsAsTheComparisonsDo)
+{
+    struct Span {
+        int64_t x0, x1, y0, y1;
+    };
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+    const Span spans[] = {
+        {-1000, 1000, -1000, 1000}, // many equal points
+        {-(int64_t(1) << 40), int64_t(1) << 40, -5, 5},
+        {7, 7, kMin, kMax}, // y alone, over all 64 bits
+        {kMin, kMax, 3, 3}, // x alone, over all 64 bits
+        {-(int64_t(1) << 31), int64_t(1) << 31, -(int64_t(1) << 30), int64_t(1) << 31}, // 64 bits together
+        {kMin / 2, kMax / 2, kMin / 2, kMax / 2}, // beyond 64 bits together
+    };
+    std::mt19937 random(3);
+    for (const size_t count : {size_t(5000), size_t(20000)})
+        for (const Span &span : spans) {
+            std::uniform_int_distribution<int64_t> x(span.x0, span.x1), y(span.y0, span.y1);
+            std::vector<GridPoint> points(count);
+            for (GridPoint &p : points)
+                p = {x(random), y(random)};
+            std::vector<GridPoint> expected = points;
+            std::sort(expected.begin(), expected.end());
+            SortInSweepOrder(&points);
+            EXPECT_EQ(points, expected) << count << " points in x " << span.x0 << ".." << span.x1 << ", y "
+                                        << span.y0 << ".." << span.y1;
+        }
 }
