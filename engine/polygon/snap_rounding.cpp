@@ -46,6 +46,8 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vect
         if (i + 1 == pieces.size() || pieces[i + 1].a != piece.b)
             hot.push_back(piece.b);
     }
+    // (Room for a pixel or two near each piece, without copying.)
+    near->reserve(3 * pieces.size());
     // Each piece is its whole segment unless some segment was a single
     // point: then no piece need be looked up for its segment.
     bool identity = true;
@@ -264,7 +266,9 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
     const PixelColumns columns(hot);
     // Pairs of a segment and a pixel, gathered, then placed by segment.
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    pairs.reserve(flatNear.size() + 2 * pieces.size());
+    // (Room for the steep segments' pixels and those around the ends as
+    // well: about three a piece on stars of 10^5 spikes and more.)
+    pairs.reserve(flatNear.size() + 4 * pieces.size());
     const auto pair = [&pairs](uint32_t segment, uint32_t pixel) { pairs.push_back({segment, pixel}); };
     for (const NearPair &near : flatNear)
         pair(near.segment, columns.Find(near.pixel));
