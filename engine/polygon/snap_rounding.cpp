@@ -303,11 +303,25 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
                           [&](uint32_t point, uint32_t segment) { pair(ids[segment], index[point]); });
     }
     const int64_t around = 2 * kNear;
-    for (const SnappedPiece &piece : pieces)
-        for (const GridPoint &end : {piece.a, piece.b})
-            for (size_t k = columns.Start(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
-                if (hot[k].y >= end.y - around && hot[k].y <= end.y + around)
-                    pair(piece.segment, uint32_t(k));
+    const auto aroundEnd = [&](const GridPoint &end, const auto &take) {
+        for (size_t k = columns.Start(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
+            if (hot[k].y >= end.y - around && hot[k].y <= end.y + around)
+                take(uint32_t(k));
+    };
+    // A ring's pieces meet end to start: the pixels around the point are
+    // looked up once (a cache miss or two each) for both.
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const SnappedPiece &piece = pieces[i];
+        if (i > 0 && pieces[i - 1].b == piece.a)
+            aroundEnd(piece.a, [&](uint32_t k) {
+                pair(piece.segment, k);
+                pair(pieces[i - 1].segment, k);
+            });
+        else
+            aroundEnd(piece.a, [&](uint32_t k) { pair(piece.segment, k); });
+        if (i + 1 == pieces.size() || pieces[i + 1].a != piece.b)
+            aroundEnd(piece.b, [&](uint32_t k) { pair(piece.segment, k); });
+    }
     NearbyPixels near;
     near.first.assign(segmentCount + 2, 0);
     for (const auto &[segment, pixel] : pairs)

@@ -75,12 +75,14 @@ struct Box {
     int count;
     int64_t width, height;
     int rounds;
+    bool chained = false; // each segment starts where the one before ends, as along a ring
 };
 
 const Box kBoxes[] = {
-    {12, 20, 20, 300},     // many segments through the same few pixels
-    {30, 2000, 200, 100},  // flat crossings, long near-parallel edges
-    {40, 10000, 1000, 50}, // crossings far from whole points
+    {12, 20, 20, 300},       // many segments through the same few pixels
+    {30, 2000, 200, 100},    // flat crossings, long near-parallel edges
+    {40, 10000, 1000, 50},   // crossings far from whole points
+    {40, 40, 40, 150, true}, // rings' pieces, end to start, among crowded pixels
 };
 
 // Enough long segments that the sweep's line holds more of them at once
@@ -94,8 +96,12 @@ std::vector<IntSegment> RandomSegments(std::mt19937 &random, const Box &box)
 {
     std::uniform_int_distribution<int64_t> x(0, box.width), y(0, box.height);
     std::vector<IntSegment> segments;
-    for (int i = 0; i < box.count; i++)
-        segments.push_back({x(random), y(random), x(random), y(random)});
+    for (int i = 0; i < box.count; i++) {
+        const bool joined = box.chained && !segments.empty();
+        const int64_t ax = joined ? segments.back().bx : x(random),
+                      ay = joined ? segments.back().by : y(random);
+        segments.push_back({ax, ay, x(random), y(random)});
+    }
     return segments;
 }
 
