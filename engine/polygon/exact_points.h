@@ -83,24 +83,34 @@ inline int Compare(const ExactPoint &p, const ExactPoint &q)
     return x != 0 ? x : CompareQuotients(p.fy, q.fy, p.y, q.d, q.y, p.d);
 }
 
-// Which side of the segment's line the point lies on: 1 left (above a
-// segment that runs rightwards), -1 right, 0 on it.
-inline int Side(const IntSegment &s, const ExactPoint &p)
+// The side of a point with whole coordinates (see Side), in 64-bit
+// differences and their 128-bit products where the differences fit, as
+// they do within the map's range: one multiplication each.
+inline int SideOfWhole(const IntSegment &s, int64_t x, int64_t y)
+{
+    int64_t dx, dy, ex, ey;
+    const int overflows =
+        int(__builtin_sub_overflow(s.bx, s.ax, &dx)) + int(__builtin_sub_overflow(s.by, s.ay, &dy)) +
+        int(__builtin_sub_overflow(x, s.ax, &ex)) + int(__builtin_sub_overflow(y, s.ay, &ey));
+    if (overflows != 0)
+        return Sign((Int128(s.bx) - s.ax) * (Int128(y) - s.ay) - (Int128(s.by) - s.ay) * (Int128(x) - s.ax));
+    return Sign(Int128(dx) * ey - Int128(dy) * ex);
+}
+
+// The side of a point with a denominator above one. From the point's
+// doubles first: they, the differences and the products carry a relative
+// error of a few units of 2^-53 each (well inside the bound's 2^-48), so a
+// result beyond the bound has the right sign; only points that close to
+// the line are decided in 256 bits.
+[[gnu::noinline]] inline int SideOfQuotient(const IntSegment &s, const ExactPoint &p)
 {
     const Int128 dx = Int128(s.bx) - s.ax, dy = Int128(s.by) - s.ay;
-    if (p.d == 1)
-        return Sign(dx * (p.y - s.ay) - dy * (p.x - s.ax));
-    // From the point's doubles first: they, the differences and the
-    // products carry a relative error of a few units of 2^-53 each (well
-    // inside the bound's 2^-48), so a result beyond the bound has the right
-    // sign; only points that close to the line are decided in 256 bits.
-    using Long = double;
-    const Long x = Long(p.fx) - Long(s.ax), y = Long(p.fy) - Long(s.ay);
-    const Long fx = Long(dx), fy = Long(dy);
-    const Long det = fx * y - fy * x;
-    const Long scale = std::fabs(fx) * (std::fabs(y) + std::fabs(Long(s.ay)) + 1) +
-                       std::fabs(fy) * (std::fabs(x) + std::fabs(Long(s.ax)) + 1);
-    const Long bound = scale * 0x1p-48;
+    const double x = p.fx - double(s.ax), y = p.fy - double(s.ay);
+    const double fx = double(dx), fy = double(dy);
+    const double det = fx * y - fy * x;
+    const double scale = std::fabs(fx) * (std::fabs(y) + std::fabs(double(s.ay)) + 1) +
+                         std::fabs(fy) * (std::fabs(x) + std::fabs(double(s.ax)) + 1);
+    const double bound = scale * 0x1p-48;
     if (det > bound)
         return 1;
     if (det < -bound)
@@ -108,7 +118,15 @@ inline int Side(const IntSegment &s, const ExactPoint &p)
     return CompareProducts(dx, p.y - Int128(s.ay) * p.d, dy, p.x - Int128(s.ax) * p.d);
 }
 
-inline int Side(const IntSegment &s, int64_t x, int64_t y) { return Side(s, ExactPoint::Whole(x, y)); }
+// Which side of the segment's line the point lies on: 1 left (above a
+// segment that runs rightwards), -1 right, 0 on it. (A whole point's
+// coordinates fit in 64 bits.)
+inline int Side(const IntSegment &s, const ExactPoint &p)
+{
+    return p.d == 1 ? SideOfWhole(s, int64_t(p.x), int64_t(p.y)) : SideOfQuotient(s, p);
+}
+
+inline int Side(const IntSegment &s, int64_t x, int64_t y) { return SideOfWhole(s, x, y); }
 
 // The turn from s's direction to t's: 1 counter-clockwise, -1 clockwise,
 // 0 parallel.

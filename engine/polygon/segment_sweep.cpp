@@ -1,6 +1,8 @@
 #include "engine/polygon/segment_sweep.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <queue>
 #include <vector>
 
@@ -18,29 +20,28 @@ struct PointLater {
 class Sweep {
 public:
     Sweep(std::span<const IntSegment> segments, const std::function<void(const SegmentEvent &)> &visit)
-        : _segments(segments), _visit(visit)
+        : _visit(visit)
     {
-        // Sorted with their keys beside them (not looked up through the
-        // indices, a cache miss a comparison on large inputs).
-        struct Keyed {
-            int64_t x, y;
-            uint32_t id;
-        };
-        std::vector<Keyed> keyed(segments.size());
-        const auto byPoint = [](const Keyed &p, const Keyed &q) {
-            return p.x != q.x ? p.x < q.x : p.y < q.y;
-        };
-        for (const bool starts : {true, false}) {
-            for (uint32_t i = 0; i < segments.size(); i++) {
-                const IntSegment &s = segments[i];
-                keyed[i] = starts ? Keyed{s.ax, s.ay, i} : Keyed{s.bx, s.by, i};
-            }
-            std::sort(keyed.begin(), keyed.end(), byPoint);
-            std::vector<uint32_t> &sorted = starts ? _starts : _ends;
-            sorted.resize(segments.size());
-            for (size_t i = 0; i < keyed.size(); i++)
-                sorted[i] = keyed[i].id;
+        // The segments in the order of their starts, each with its ends
+        // beside it, and the ends alone in their order: the sweep reads
+        // both front to back and never looks a segment up by its index
+        // (a cache miss each on large inputs). Ties go by index, so that
+        // the order does not hang on the sort.
+        _starts.resize(segments.size());
+        _ends.resize(segments.size());
+        for (uint32_t i = 0; i < segments.size(); i++) {
+            _starts[i] = {segments[i], i};
+            _ends[i] = {segments[i].bx, segments[i].by};
         }
+        const auto byStart = [](const Entry &p, const Entry &q) {
+            return p.segment.ax != q.segment.ax   ? p.segment.ax < q.segment.ax
+                   : p.segment.ay != q.segment.ay ? p.segment.ay < q.segment.ay
+                                                  : p.id < q.id;
+        };
+        // (The pieces of a region come sorted already.)
+        if (!std::is_sorted(_starts.begin(), _starts.end(), byStart))
+            std::sort(_starts.begin(), _starts.end(), byStart);
+        SortInSweepOrder(&_ends);
     }
 
     // Points to visit on the way, each with the segments near it.
@@ -75,7 +76,7 @@ public:
             if (start < _starts.size())
                 consider(StartOf(_starts[start]));
             if (end < _ends.size())
-                consider(EndOf(_ends[end]));
+                consider(Whole(_ends[end]));
             if (!_crossings.empty())
                 consider(_crossings.top());
             // A point asked about goes before any event beyond it (after
@@ -92,7 +93,7 @@ public:
                 return;
             while (!_crossings.empty() && Compare(_crossings.top(), p) == 0)
                 _crossings.pop();
-            while (end < _ends.size() && Compare(EndOf(_ends[end]), p) == 0)
+            while (end < _ends.size() && Compare(Whole(_ends[end]), p) == 0)
                 end++;
             size_t startsEnd = start;
             while (startsEnd < _starts.size() && Compare(StartOf(_starts[startsEnd]), p) == 0)
@@ -112,8 +113,8 @@ private:
     using Entry = SweepLine::Entry;
     using Place = SweepLine::Place;
 
-    ExactPoint StartOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].ax, _segments[s].ay); }
-    ExactPoint EndOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].bx, _segments[s].by); }
+    static ExactPoint StartOf(const Entry &e) { return ExactPoint::Whole(e.segment.ax, e.segment.ay); }
+    static ExactPoint Whole(const GridPoint &p) { return ExactPoint::Whole(p.x, p.y); }
 
     // Whether s runs below t just after the current point, where at least
     // one of them passes it.
@@ -143,42 +144,53 @@ private:
         const Place first = _line.LowerBound(p);
         _through.clear();
         _onwards.clear();
-        for (Place at = first; !_line.AtEnd(at) && Side(_line.At(at).segment, p) == 0; at = _line.Next(at))
-            _through.push_back(_line.At(at).id);
-        const Place after = _line.Erase(first, _through.size());
         _entries.clear();
-        for (const uint32_t s : _through)
-            if (Compare(EndOf(s), p) != 0)
-                _entries.push_back({_segments[s], s});
+        size_t count = 0;
+        for (Place at = first; !_line.AtEnd(at) && Side(_line.At(at).segment, p) == 0; at = _line.Next(at)) {
+            const Entry &e = _line.At(at);
+            _through.push_back(e.id);
+            count++;
+            if (Compare(ExactPoint::Whole(e.segment.bx, e.segment.by), p) != 0)
+                _entries.push_back(e);
+        }
         for (size_t k = startsFirst; k < startsEnd; k++) {
-            _through.push_back(_starts[k]);
-            _entries.push_back({_segments[_starts[k]], _starts[k]});
+            _through.push_back(_starts[k].id);
+            _entries.push_back(_starts[k]);
         }
         // Those going on, in their order just after p, take the place of
-        // those through it.
+        // those through it: where as many go on as come in, in the same
+        // places.
         std::sort(_entries.begin(), _entries.end(),
                   [this](const Entry &s, const Entry &t) { return Below(s, t); });
         for (const Entry &e : _entries)
             _onwards.push_back(e.id);
         int64_t below = -1;
-        _placeOfPoint = after;
+        Place low = first;
+        if (count == _entries.size() && count > 0)
+            _line.Overwrite(first, _entries);
+        else {
+            const Place after = _line.Erase(first, count);
+            low = after;
+            if (!_entries.empty())
+                low = _line.Insert(after, _entries);
+        }
+        _placeOfPoint = low;
         if (_entries.empty()) {
-            if (!_line.AtBegin(after) && !_line.AtEnd(after))
-                Check(_line.At(_line.Prev(after)).id, _line.At(after).id, p);
-            if (!_line.AtBegin(after))
-                below = _line.At(_line.Prev(after)).id;
+            if (!_line.AtBegin(low) && !_line.AtEnd(low))
+                Check(_line.At(_line.Prev(low)).segment, _line.At(low).segment, p);
+            if (!_line.AtBegin(low))
+                below = _line.At(_line.Prev(low)).id;
         } else {
-            const Place low = _line.Insert(after, _entries);
-            _placeOfPoint = low;
             Place high = low;
             for (size_t k = 0; k < _entries.size(); k++)
                 high = _line.Next(high);
             if (!_line.AtBegin(low)) {
-                below = _line.At(_line.Prev(low)).id;
-                Check(uint32_t(below), _entries.front().id, p);
+                const Entry &e = _line.At(_line.Prev(low));
+                below = e.id;
+                Check(e.segment, _entries.front().segment, p);
             }
             if (!_line.AtEnd(high))
-                Check(_entries.back().id, _line.At(high).id, p);
+                Check(_entries.back().segment, _line.At(high).segment, p);
         }
         if (_visit)
             _visit(SegmentEvent{p, _through, _onwards, below});
@@ -203,16 +215,16 @@ private:
     }
 
     // Queues the crossing of two neighbours when it lies ahead.
-    void Check(uint32_t s, uint32_t t, const ExactPoint &p)
+    void Check(const IntSegment &s, const IntSegment &t, const ExactPoint &p)
     {
         ExactPoint at;
-        if (exact::ProperCrossing(_segments[s], _segments[t], &at) && Compare(at, p) > 0)
+        if (exact::ProperCrossing(s, t, &at) && Compare(at, p) > 0)
             _crossings.push(at);
     }
 
-    std::span<const IntSegment> _segments;
     const std::function<void(const SegmentEvent &)> &_visit;
-    std::vector<uint32_t> _starts, _ends;
+    std::vector<Entry> _starts;
+    std::vector<GridPoint> _ends;
     std::priority_queue<ExactPoint, std::vector<ExactPoint>, PointLater> _crossings;
     ExactPoint _point;
     SweepLine _line;
@@ -226,6 +238,52 @@ private:
 };
 
 } // namespace
+
+void SortInSweepOrder(std::vector<GridPoint> *points)
+{
+    std::vector<GridPoint> &p = *points;
+    // Below this many, the comparisons are as fast.
+    constexpr size_t kFewest = 4096;
+    if (p.size() < kFewest) {
+        std::sort(p.begin(), p.end());
+        return;
+    }
+    int64_t minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const GridPoint &q : p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    const int bitsX = std::bit_width(uint64_t(maxX) - uint64_t(minX)),
+              bitsY = std::bit_width(uint64_t(maxY) - uint64_t(minY));
+    if (bitsX + bitsY > 64) {
+        std::sort(p.begin(), p.end());
+        return;
+    }
+    // Each point as one number, x's offset above y's, sorted a digit at a
+    // time from the lowest (each pass keeps the order of equal digits).
+    std::vector<uint64_t> keys(p.size()), sorted(p.size());
+    for (size_t i = 0; i < p.size(); i++)
+        keys[i] = bitsY == 64
+                      ? uint64_t(p[i].y) - uint64_t(minY)
+                      : (uint64_t(p[i].x) - uint64_t(minX)) << bitsY | (uint64_t(p[i].y) - uint64_t(minY));
+    constexpr int kDigit = 11;
+    for (int shift = 0; shift < bitsX + bitsY; shift += kDigit) {
+        std::array<size_t, (1 << kDigit) + 1> start{};
+        for (const uint64_t k : keys)
+            start[((k >> shift) & ((1 << kDigit) - 1)) + 1]++;
+        for (size_t d = 1; d < start.size(); d++)
+            start[d] += start[d - 1];
+        for (const uint64_t k : keys)
+            sorted[start[(k >> shift) & ((1 << kDigit) - 1)]++] = k;
+        keys.swap(sorted);
+    }
+    const uint64_t maskY = bitsY == 64 ? ~uint64_t(0) : (uint64_t(1) << bitsY) - 1;
+    for (size_t i = 0; i < p.size(); i++)
+        p[i] = {int64_t(uint64_t(minX) + (bitsY == 64 ? 0 : keys[i] >> bitsY)),
+                int64_t(uint64_t(minY) + (keys[i] & maskY))};
+}
 
 void SweepSegments(std::span<const IntSegment> segments,
                    const std::function<void(const SegmentEvent &)> &visit)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "engine/polygon/exact_points.h"
 #include "engine/polygon/result_rounding.h"
@@ -24,6 +25,11 @@ struct SegmentEvent {
     std::span<const uint32_t> onwards;
     int64_t below;
 };
+
+// Sorts the points in (x, y) order, the sweep's: by their digits where
+// their spans in x and y fit in 64 bits together (a pass over them per
+// 11 bits, instead of the comparisons' pass per halving).
+void SortInSweepOrder(std::vector<GridPoint> *points);
 
 // The segments' ends are given a before b in (x, y) order, and no segment
 // is a single point. visit runs at every event, in (x, y) order.

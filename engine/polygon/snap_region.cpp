@@ -101,27 +101,35 @@ std::vector<std::pair<GridPoint, GridPoint>> BoundaryOf(const std::vector<Piece>
     segments.reserve(pieces.size());
     for (const Piece &p : pieces)
         segments.push_back({p.a.x, p.a.y, p.b.x, p.b.y});
-    // The counts below each piece.
-    std::vector<int32_t> belowA(pieces.size(), 0), belowB(pieces.size(), 0);
+    // The counts below each piece, beside its changes: the piece below an
+    // event is found anywhere along the line, one cache line for all four.
+    struct Counts {
+        int32_t belowA, belowB, ca, cb;
+    };
+    std::vector<Counts> counts(pieces.size());
+    for (size_t k = 0; k < pieces.size(); k++)
+        counts[k] = {0, 0, pieces[k].ca, pieces[k].cb};
     SweepSegments(segments, [&](const SegmentEvent &event) {
         int32_t a = 0, b = 0;
         if (event.below >= 0) {
-            const size_t k = size_t(event.below);
-            a = belowA[k] - pieces[k].ca;
-            b = belowB[k] - pieces[k].cb;
+            const Counts &c = counts[size_t(event.below)];
+            a = c.belowA - c.ca;
+            b = c.belowB - c.cb;
         }
         for (const uint32_t k : event.onwards) {
-            belowA[k] = a;
-            belowB[k] = b;
-            a -= pieces[k].ca;
-            b -= pieces[k].cb;
+            Counts &c = counts[k];
+            c.belowA = a;
+            c.belowB = b;
+            a -= c.ca;
+            b -= c.cb;
         }
     });
     const RegionOf region(rule);
     std::vector<std::pair<GridPoint, GridPoint>> boundary;
     for (size_t k = 0; k < pieces.size(); k++) {
-        const bool below = region.Inside(belowA[k], belowB[k]),
-                   above = region.Inside(belowA[k] - pieces[k].ca, belowB[k] - pieces[k].cb);
+        const Counts &c = counts[k];
+        const bool below = region.Inside(c.belowA, c.belowB),
+                   above = region.Inside(c.belowA - c.ca, c.belowB - c.cb);
         if (below != above)
             boundary.push_back(below ? std::pair{pieces[k].a, pieces[k].b}
                                      : std::pair{pieces[k].b, pieces[k].a});

@@ -46,6 +46,13 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vect
         if (i + 1 == pieces.size() || pieces[i + 1].a != piece.b)
             hot.push_back(piece.b);
     }
+    // (Room for a pixel or two near each piece, without copying.)
+    near->reserve(3 * pieces.size());
+    // Each piece is its whole segment unless some segment was a single
+    // point: then no piece need be looked up for its segment.
+    bool identity = true;
+    for (size_t i = 0; i < pieces.size() && identity; i++)
+        identity = pieces[i].segment == i;
     SweepSegmentsNearEvents(
         ordered,
         [&](const SegmentEvent &event) {
@@ -57,9 +64,9 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vect
         },
         2 * kNear + 1,
         [&](const GridPoint &pixel, uint32_t segment) {
-            near->push_back({pieces[segment].segment, pixel});
+            near->push_back({identity ? segment : pieces[segment].segment, pixel});
         });
-    std::sort(hot.begin(), hot.end());
+    SortInSweepOrder(&hot);
     hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
     return hot;
 }
@@ -259,7 +266,9 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
     const PixelColumns columns(hot);
     // Pairs of a segment and a pixel, gathered, then placed by segment.
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    pairs.reserve(flatNear.size() + 2 * pieces.size());
+    // (Room for the steep segments' pixels and those around the ends as
+    // well: about three a piece on stars of 10^5 spikes and more.)
+    pairs.reserve(flatNear.size() + 4 * pieces.size());
     const auto pair = [&pairs](uint32_t segment, uint32_t pixel) { pairs.push_back({segment, pixel}); };
     for (const NearPair &near : flatNear)
         pair(near.segment, columns.Find(near.pixel));
@@ -272,20 +281,47 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
             ids.push_back(piece.segment);
         }
     if (!steep.empty()) {
-        std::vector<GridPoint> points(hot.size());
+        // The pixels turned, each with its index (found again by a look-up
+        // in a large array otherwise, a cache miss each).
+        struct Turned {
+            GridPoint point;
+            uint32_t index;
+        };
+        std::vector<Turned> byRows(hot.size());
         for (size_t i = 0; i < hot.size(); i++)
-            points[i] = turned(hot[i]);
-        std::sort(points.begin(), points.end());
-        SweepSegmentsNear(steep, points, 2 * kNear, [&](uint32_t point, uint32_t segment) {
-            pair(ids[segment], columns.Find(turned(points[point])));
-        });
+            byRows[i] = {turned(hot[i]), uint32_t(i)};
+        std::sort(byRows.begin(), byRows.end(),
+                  [](const Turned &p, const Turned &q) { return p.point < q.point; });
+        std::vector<GridPoint> points(hot.size());
+        std::vector<uint32_t> index(hot.size());
+        for (size_t i = 0; i < hot.size(); i++) {
+            points[i] = byRows[i].point;
+            index[i] = byRows[i].index;
+        }
+        byRows = {};
+        SweepSegmentsNear(steep, points, 2 * kNear,
+                          [&](uint32_t point, uint32_t segment) { pair(ids[segment], index[point]); });
     }
     const int64_t around = 2 * kNear;
-    for (const SnappedPiece &piece : pieces)
-        for (const GridPoint &end : {piece.a, piece.b})
-            for (size_t k = columns.Start(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
-                if (hot[k].y >= end.y - around && hot[k].y <= end.y + around)
-                    pair(piece.segment, uint32_t(k));
+    const auto aroundEnd = [&](const GridPoint &end, const auto &take) {
+        for (size_t k = columns.Start(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
+            if (hot[k].y >= end.y - around && hot[k].y <= end.y + around)
+                take(uint32_t(k));
+    };
+    // A ring's pieces meet end to start: the pixels around the point are
+    // looked up once (a cache miss or two each) for both.
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const SnappedPiece &piece = pieces[i];
+        if (i > 0 && pieces[i - 1].b == piece.a)
+            aroundEnd(piece.a, [&](uint32_t k) {
+                pair(piece.segment, k);
+                pair(pieces[i - 1].segment, k);
+            });
+        else
+            aroundEnd(piece.a, [&](uint32_t k) { pair(piece.segment, k); });
+        if (i + 1 == pieces.size() || pieces[i + 1].a != piece.b)
+            aroundEnd(piece.b, [&](uint32_t k) { pair(piece.segment, k); });
+    }
     NearbyPixels near;
     near.first.assign(segmentCount + 2, 0);
     for (const auto &[segment, pixel] : pairs)

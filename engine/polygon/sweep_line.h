@@ -83,6 +83,20 @@ public:
         return at;
     }
 
+    // Puts the entries, in their order, in place of as many from at on (a
+    // segment ending where the next one starts, or two crossing: nothing in
+    // the blocks moves).
+    void Overwrite(Place at, std::span<const Entry> entries)
+    {
+        for (const Entry &e : entries) {
+            std::vector<Entry> &block = _blocks[at.block];
+            block[at.index] = e;
+            if (at.index + 1 == block.size())
+                _lasts[at.block] = e.segment;
+            at = Next(at);
+        }
+    }
+
     // Inserts the entries, in their order, before the entry at at; answers
     // the place of the first of them.
     Place Insert(Place at, std::span<const Entry> added)

@@ -6,6 +6,8 @@
 // crossings a test of every pair finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -73,12 +75,14 @@ struct Box {
     int count;
     int64_t width, height;
     int rounds;
+    bool chained = false; // each segment starts where the one before ends, as along a ring
 };
 
 const Box kBoxes[] = {
-    {12, 20, 20, 300},     // many segments through the same few pixels
-    {30, 2000, 200, 100},  // flat crossings, long near-parallel edges
-    {40, 10000, 1000, 50}, // crossings far from whole points
+    {12, 20, 20, 300},       // many segments through the same few pixels
+    {30, 2000, 200, 100},    // flat crossings, long near-parallel edges
+    {40, 10000, 1000, 50},   // crossings far from whole points
+    {40, 40, 40, 150, true}, // rings' pieces, end to start, among crowded pixels
 };
 
 // Enough long segments that the sweep's line holds more of them at once
@@ -92,8 +96,12 @@ std::vector<IntSegment> RandomSegments(std::mt19937 &random, const Box &box)
 {
     std::uniform_int_distribution<int64_t> x(0, box.width), y(0, box.height);
     std::vector<IntSegment> segments;
-    for (int i = 0; i < box.count; i++)
-        segments.push_back({x(random), y(random), x(random), y(random)});
+    for (int i = 0; i < box.count; i++) {
+        const bool joined = box.chained && !segments.empty();
+        const int64_t ax = joined ? segments.back().bx : x(random),
+                      ay = joined ? segments.back().by : y(random);
+        segments.push_back({ax, ay, x(random), y(random)});
+    }
     return segments;
 }
 
@@ -248,5 +256,63 @@ TEST(SegmentSweepTest, FindsTheSegmentsNearEachPoint)
             for (const auto &pair : expected)
                 EXPECT_TRUE(found.count(pair)) << box.count << " segments, round " << round << ": segment "
                                                << pair.second << " missed near point " << pair.first;
+        }
+}
+
+// The side of a point is exact even where the differences of the
+// coordinates outgrow 64 bits (a wrapped difference turns the sign).
+TEST(ExactPointsTest, SideHoldsWhereDifferencesOutgrowSixtyFourBits)
+{
+    constexpr int64_t kFar = int64_t(1) << 62;
+    struct Case {
+        IntSegment segment;
+        int64_t x, y;
+        int side;
+    };
+    const Case cases[] = {
+        {{-kFar, -kFar, kFar, kFar}, 0, 1, 1},
+        {{-kFar, -kFar, kFar, kFar}, 0, -1, -1},
+        {{-kFar, -kFar, kFar, kFar}, 5, 5, 0},
+        {{-kFar, -kFar, kFar, kFar}, kFar / 2, kFar / 2 + 1, 1},
+        {{0, 0, 1, 0}, kFar, -kFar - kFar / 2, -1},
+        {{-kFar, 0, kFar, 1}, kFar - 1, kFar, 1},
+        {{3, 7, 11, 8}, 19, 9, 0}, // small coordinates, one multiplication each
+        {{3, 7, 11, 8}, 19, 8, -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(exact::Side(c.segment, c.x, c.y), c.side) << c.x << " " << c.y;
+        EXPECT_EQ(exact::Side(c.segment, ExactPoint::Whole(c.x, c.y)), c.side) << c.x << " " << c.y;
+    }
+}
+
+// The sweep's sort of points agrees with the comparisons' on spans of
+// every width: negative and positive, one coordinate the same throughout,
+// spans that fill 64 bits together and spans that outgrow them.
+TEST(SegmentSweepTest, SortsPointsAsTheComparisonsDo)
+{
+    struct Span {
+        int64_t x0, x1, y0, y1;
+    };
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+    const Span spans[] = {
+        {-1000, 1000, -1000, 1000}, // many equal points
+        {-(int64_t(1) << 40), int64_t(1) << 40, -5, 5},
+        {7, 7, kMin, kMax}, // y alone, over all 64 bits
+        {kMin, kMax, 3, 3}, // x alone, over all 64 bits
+        {-(int64_t(1) << 31), int64_t(1) << 31, -(int64_t(1) << 30), int64_t(1) << 31}, // 64 bits together
+        {kMin / 2, kMax / 2, kMin / 2, kMax / 2}, // beyond 64 bits together
+    };
+    std::mt19937 random(3);
+    for (const size_t count : {size_t(5000), size_t(20000)})
+        for (const Span &span : spans) {
+            std::uniform_int_distribution<int64_t> x(span.x0, span.x1), y(span.y0, span.y1);
+            std::vector<GridPoint> points(count);
+            for (GridPoint &p : points)
+                p = {x(random), y(random)};
+            std::vector<GridPoint> expected = points;
+            std::sort(expected.begin(), expected.end());
+            SortInSweepOrder(&points);
+            EXPECT_EQ(points, expected) << count << " points in x " << span.x0 << ".." << span.x1 << ", y "
+                                        << span.y0 << ".." << span.y1;
         }
 }
