@@ -339,10 +339,19 @@ bool TGooglePasteTool::Paste(const std::string &text)
         return false;
     }
     const std::string scratch = PathJoin(Global().LocalDataFolder(), "Scratch.kml");
+    // The paste reads the scratch file back: one that could not be written
+    // whole would paste an earlier paste's data, or a piece of this one.
     QFile file(QString::fromStdString(scratch));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text.data(), qint64(text.size()));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.flush();
+    const QString reason = file.errorString();
     file.close();
+    if (!written) {
+        Global().TraceError("KML scratch file not written : " + scratch);
+        ErrorMessage("The KML data on the Clipboard could not be written to the file \"" + scratch +
+                     "\":\r\r" + reason.toStdString() + ".");
+        return false;
+    }
     TKMLFile kml;
     if (!kml.LoadFromFile(scratch)) {
         ErrorMessage("The KML data on the Clipboard could not be read:\r\r" + kml.Root.Error + ".");

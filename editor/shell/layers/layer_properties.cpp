@@ -346,7 +346,7 @@ bool TLayerPropertiesModel::Apply()
     char flags[8];
     std::snprintf(flags, sizeof flags, "%04X", unsigned(Mask));
     Global().TraceNote(std::string("Property <Flags> = ") + flags);
-    bool widthOk = true;
+    WidthRefused = false;
     auto apply = [&](uint8_t id, auto fill) {
         TLayerPropertyValue v;
         v.Id = id;
@@ -393,7 +393,7 @@ bool TLayerPropertiesModel::Apply()
             });
         } else {
             ErrorMessage("Line width is not a valid numerical value.");
-            widthOk = false;
+            WidthRefused = true;
         }
     }
     if ((Mask & lfFill) && F.Fill != ckGrey)
@@ -404,7 +404,7 @@ bool TLayerPropertiesModel::Apply()
         apply(lpHatch, [&](TLayerPropertyValue &v) { v.Integer = F.Hatch; });
     Mask = 0;
     Global().TraceExit("TfrmLayerProperties.Apply()");
-    return widthOk;
+    return !WidthRefused;
 }
 
 // --- The dialog ----------------------------------------------------------------------
@@ -623,19 +623,25 @@ void TfrmLayerProperties::Show()
     showing_ = false;
 }
 
-void TfrmLayerProperties::RefreshFields()
+void TfrmLayerProperties::ReadIfNothingPending()
 {
-    Global().TraceNote("TfrmLayerProperties.Refresh()");
     if (model_.Mask == 0) {
         model_.Read();
         Show();
     }
 }
 
+void TfrmLayerProperties::RefreshFields()
+{
+    Global().TraceNote("TfrmLayerProperties.Refresh()");
+    ReadIfNothingPending();
+}
+
 void TfrmLayerProperties::ShowFor()
 {
+    // Showing activates the dialog: its own trace line, not the refresh's.
     Global().TraceNote("TfrmLayerProperties.FormActivate()");
-    RefreshFields();
+    ReadIfNothingPending();
     show();
     raise();
 }
@@ -656,14 +662,24 @@ void TfrmLayerProperties::ApplyClick()
 {
     model_.Apply();
     Show();
+    FocusRefusedWidth();
 }
 
 void TfrmLayerProperties::OkClick()
 {
     Global().TraceNote("TfrmLayerProperties.OKClick()");
-    if (model_.ApplyEnabled())
+    if (model_.ApplyEnabled()) {
         model_.Apply();
+        FocusRefusedWidth();
+    }
     hide();
+}
+
+void TfrmLayerProperties::FocusRefusedWidth()
+{
+    // The width the user has to mend is where the typing goes next.
+    if (model_.WidthRefused)
+        txtLineWidth->setFocus();
 }
 
 void TfrmLayerProperties::CancelClick()

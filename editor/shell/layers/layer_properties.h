@@ -108,13 +108,16 @@ public:
     TLayerFields F;
     uint16_t Mask = 0;
     bool Reading = false;
+    // The last Apply refused the metres width (its edit takes the focus).
+    bool WidthRefused = false;
 
     // Fills the fields from the selected layers; nothing is pending after.
     void Read();
     // A field changed by the user: its bit and its couplings.
     void Change(TLayerField field);
     // Writes the fields of the mask to the selected layers; false when the
-    // metres width was refused (the other fields are written).
+    // metres width was refused (the other fields are written) or a number
+    // stopped it.
     bool Apply();
     void Cancel() { Mask = 0; }
     bool ApplyEnabled() const { return Mask != 0; }
@@ -133,6 +136,7 @@ public:
     TLayerPropertiesModel &Model() { return model_; }
     // Re-reads when nothing is pending and shows the dialog.
     void ShowFor();
+    // The layer list's refresh after a click or a new layer.
     void RefreshFields();
     // The layer list's rows changed: with no layer selected any more the
     // dialog hides (its pending changes dropped), else it re-reads when
@@ -173,6 +177,8 @@ protected:
 private:
     void Show();
     void Take(TLayerField field);
+    void ReadIfNothingPending();
+    void FocusRefusedWidth();
     TLayerPropertiesModel model_;
     bool showing_ = false;
 };

@@ -53,6 +53,9 @@ TLabelLook TLabelLook::Of(const IKrtText &label)
     const IStdFont font = label.Font();
     look.Font = {font.Name(), font.Size(), look.Color};
     look.Bold = font.Bold();
+    look.Italic = font.Italic();
+    look.Underline = font.Underline();
+    look.Strikethrough = font.Strikethrough();
     look.HorizontalAlignment = label.HorizontalAlignment();
     look.VerticalAlignment = label.VerticalAlignment();
     look.Escapement = label.Escapement();
@@ -70,6 +73,9 @@ void TLabelLook::ApplyTo(const IKrtObject &label) const
     t.PutColor(Color);
     const IStdFont font = IStdFont::Of(Font.Name, Font.Size);
     font.PutBold(Bold);
+    font.PutItalic(Italic);
+    font.PutUnderline(Underline);
+    font.PutStrikethrough(Strikethrough);
     t.PutFont(font);
     t.PutHorizontalAlignment(HorizontalAlignment);
     t.PutVerticalAlignment(VerticalAlignment);

@@ -24,6 +24,9 @@ struct TLabelLook {
     int32_t Color = 0;
     TFontSpec Font;
     bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool Strikethrough = false;
     int32_t HorizontalAlignment = 0;
     int32_t VerticalAlignment = 0;
     int32_t Escapement = 0;

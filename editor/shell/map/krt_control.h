@@ -169,6 +169,8 @@ public:
     bool Underline() const { return GetBool("Underline"); }
     void PutItalic(bool v) const { PutBool("Italic", v); }
     void PutUnderline(bool v) const { PutBool("Underline", v); }
+    bool Strikethrough() const { return GetBool("Strikethrough"); }
+    void PutStrikethrough(bool v) const { PutBool("Strikethrough", v); }
 };
 
 class IKrtObjects;

@@ -18,6 +18,7 @@
 #include "platform/print_dc.h"
 #include "platform/print_dialog.h"
 #include "platform/region.h"
+#include "platform/wait_cursor.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -172,7 +173,12 @@ bool printOneSheet(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const Print
                bandEdge(P.bottom - M.bottom - U.top, S.bottom));
     const POINT offset{U.left, U.top};
     PM_SetForPrint(job.View(), window, &P, &offset, nullptr);
-    if (!job.StartDocument(name) || StartPage(dc) <= 0)
+    if (!job.StartDocument(name))
+        return false;
+    // The wait cursor shows while the pages are made, up to the document's
+    // end.
+    const WaitCursor wait;
+    if (StartPage(dc) <= 0)
         return false;
     const RECT device = job.View()->displayRect;
     OnDstrPrintPaint(rec, dc, &device, selectionOnly);
@@ -190,6 +196,7 @@ bool printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLay
     const RECT &P = l.paper, &U = l.unprintable, &M = l.margins, &T = l.tile;
     if (!job.StartDocument(name))
         return false;
+    const WaitCursor wait;
     const LONG columns = std::max<LONG>(ceilDiv(P.right, T.right), 1);
     const LONG lastColumn = ceilDiv(int64_t(P.right) - M.right, T.right);
     const LONG lastRow = ceilDiv(int64_t(P.bottom) - M.bottom, T.bottom);

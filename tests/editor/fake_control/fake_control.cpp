@@ -245,8 +245,8 @@ IDispatch *NewFont(const TextData &d)
     size.vt = VT_CY;
     size.cyVal.int64 = int64_t(d.size) * 10000;
     PutByName(font, "Size", size, nullptr);
-    const char *const styles[] = {"Bold", "Italic", "Underline"};
-    for (int i = 0; i < 3; ++i)
+    const char *const styles[] = {"Bold", "Italic", "Underline", "Strikethrough"};
+    for (int i = 0; i < 4; ++i)
         PutByName(font, styles[i], VariantFromBool((d.fontStyle >> i & 1) != 0), nullptr);
     return font;
 }
@@ -264,9 +264,9 @@ void ReadFont(IDispatch *font, TextData &d)
         Fail(1008, "Not a font");
     d.fontName = BstrToWindows1252(name.bstrVal);
     d.size = int32_t((cy.cyVal.int64 + 2000) / 10000);
-    const char *const styles[] = {"Bold", "Italic", "Underline"};
+    const char *const styles[] = {"Bold", "Italic", "Underline", "Strikethrough"};
     d.fontStyle = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const Variant on = CallByName(font, styles[i], DISPATCH_PROPERTYGET, {}, &hr, nullptr);
         if (SUCCEEDED(hr) && on.vt == VT_BOOL && on.boolVal)
             d.fontStyle |= 1 << i;

@@ -52,7 +52,7 @@ struct TextData {
     Pt position;
     std::string fontName = "Arial";
     int32_t size = 10;
-    int32_t fontStyle = 0; // 1 bold, 2 italic, 4 underline
+    int32_t fontStyle = 0; // 1 bold, 2 italic, 4 underline, 8 strikethrough
     int32_t color = 0;
     bool useLayerColor = true;
     int32_t horizontalAlignment = 0;

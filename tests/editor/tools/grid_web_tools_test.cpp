@@ -11,11 +11,15 @@
 #include "editor/exchange/kml_file.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/paths.h"
 #include "editor/shell/support/shell_routines.h"
 
 #include "platform/file_dialog.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -215,14 +219,26 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
         {kml.substr(0, kml.find("<Placemark")) + "<Placemark>", "could not be read"},
     };
     ASSERT_EQ(cases[0].text.size(), TGooglePasteTool::kBufferBytes - 1);
-    for (const Case &c : cases) {
+    auto expectRefused = [&](const std::string &text, const char *message) {
         answers.texts.clear();
-        EXPECT_FALSE(tool.Paste(c.text)) << c.message;
-        ASSERT_EQ(answers.texts.size(), 1u) << c.message;
-        EXPECT_NE(answers.texts[0].find(c.message), std::string::npos) << answers.texts[0];
-        EXPECT_EQ(map->Control().MapObjects().Count(), after) << c.message;
+        EXPECT_FALSE(tool.Paste(text)) << message;
+        ASSERT_EQ(answers.texts.size(), 1u) << message;
+        EXPECT_NE(answers.texts[0].find(message), std::string::npos) << answers.texts[0];
+        EXPECT_EQ(map->Control().MapObjects().Count(), after) << message;
         EXPECT_EQ(map->NextUndoCode, TGooglePasteTool::kUndoCode);
-    }
+    };
+    for (const Case &c : cases)
+        expectRefused(c.text, c.message);
+
+    // A scratch file that cannot be written is told, and nothing is read
+    // back from its place.
+    const QString scratch = QString::fromStdString(PathJoin(Global().LocalDataFolder(), "Scratch.kml"));
+    QDir(scratch).removeRecursively();
+    QFile::remove(scratch);
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    expectRefused(kml, "could not be written to the file");
+    EXPECT_NE(answers.texts[0].find("Scratch.kml"), std::string::npos) << answers.texts[0];
+    ASSERT_TRUE(QDir(scratch).removeRecursively());
 }
 
 // What a layer's rasters say of their files and places.

@@ -415,6 +415,58 @@ TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
     EXPECT_EQ(dialog.Model().Mask, 0);
 }
 
+// Showing the dialog traces its activation alone; a refused metres width
+// is told and its edit takes the focus, the other changes are written.
+TEST_P(PropertiesTest, ShowingTracesItsActivationAndARefusedWidthTakesTheFocus)
+{
+    TfrmLayerProperties dialog(*model);
+    model->SelectOnly(RowOf("Roads"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Global().StartLog(folder.path().toStdString());
+    Global().Tracer()->Model().SetMessagePump({});
+    dialog.ShowFor();
+    dialog.RefreshFields();
+    std::vector<std::string> traced;
+    for (const std::string &line : Global().Tracer()->Model().Lines())
+        if (const size_t at = line.find("TfrmLayerProperties."); at != std::string::npos)
+            traced.push_back(line.substr(at));
+    Global().StopLog();
+    EXPECT_EQ(traced, (std::vector<std::string>{
+                          "TfrmLayerProperties.FormActivate()", "TfrmLayerProperties.ReadLayerProperties()",
+                          "TfrmLayerProperties.Refresh()", "TfrmLayerProperties.ReadLayerProperties()"}));
+
+    const int32_t width = a.Layer().LineStyle().Width();
+    ASSERT_NE(width, 25);
+    struct Case {
+        const char *metres;
+        bool refused;
+    };
+    for (const Case &c : {Case{"abc", true}, Case{"0", true}, Case{"0.25", false}}) {
+        SCOPED_TRACE(c.metres);
+        dialog.txtName->setFocus();
+        dialog.rdoMetres->setChecked(true);
+        Q_EMIT dialog.rdoMetres->clicked(true);
+        // A width typed (which marks it changed), then mended to the case's.
+        for (const char *typed : {"0.5", c.metres}) {
+            dialog.txtLineWidth->setText(typed);
+            Q_EMIT dialog.txtLineWidth->textEdited(typed);
+        }
+        dialog.cboTransparency->setCurrentIndex(3);
+        Q_EMIT dialog.cboTransparency->activated(3);
+        MessageRecorder box;
+        dialog.cmdApply->click();
+        EXPECT_EQ(box.texts, c.refused
+                                 ? std::vector<std::string>{"Line width is not a valid numerical value."}
+                                 : std::vector<std::string>{});
+        EXPECT_EQ(dialog.focusWidget() == dialog.txtLineWidth, c.refused);
+        EXPECT_EQ(a.Layer().Transparency(), 30) << "the other change is written";
+        EXPECT_EQ(a.Layer().LineStyle().Width(), c.refused ? width : 25);
+        Set(a, [](const IKrtLayer &l) { l.PutTransparency(0); });
+        dialog.RefreshFields();
+    }
+}
+
 // Every change names in the trace the control it came from.
 TEST_P(PropertiesTest, EachChangeTracesItsControl)
 {

@@ -242,6 +242,47 @@ TEST_P(Idents, LabelsAreShownHiddenOrLeft)
     EXPECT_EQ(o.SecondaryID(), "By the gate");
 }
 
+// A copied label takes the whole font of the label it copies: its style
+// as well as its face, size and weight.
+TEST_P(Idents, ACopiedLabelKeepsTheStyleOfItsFont)
+{
+    const IKrtObject source = LineWithId(0, "Rowan");
+    source.PutSecondaryID("By the gate");
+    map->Idents.ShowLabels({source}, 2, 1);
+    const IKrtObject label = map->Idents.SecondaryLabel(source);
+    ASSERT_TRUE(label);
+    struct Style {
+        bool bold, italic, underline, strikethrough;
+    };
+    auto styleOf = [](const IKrtObject &o) {
+        const IStdFont f = o.Text().Font();
+        return std::vector<bool>{f.Bold(), f.Italic(), f.Underline(), f.Strikethrough()};
+    };
+    int32_t copies = 0;
+    for (const Style &wanted :
+         {Style{true, true, true, true}, Style{false, true, false, true}, Style{true, false, true, false}}) {
+        const IKrtText text = label.Text();
+        const IStdFont font = text.Font();
+        font.PutBold(wanted.bold);
+        font.PutItalic(wanted.italic);
+        font.PutUnderline(wanted.underline);
+        font.PutStrikethrough(wanted.strikethrough);
+        text.PutFont(font);
+        label.PutText(text);
+        const std::vector<bool> given = styleOf(label);
+        ASSERT_EQ(given,
+                  (std::vector<bool>{wanted.bold, wanted.italic, wanted.underline, wanted.strikethrough}));
+
+        ++copies;
+        const IKrtObject target = LineWithId(1000 * copies, "Ash" + std::to_string(copies));
+        const IKrtObject copy = map->Idents.CopySecondaryLabel(target, source, *map);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(styleOf(copy), given);
+        EXPECT_EQ(copy.Text().Font().Name(), label.Text().Font().Name());
+        EXPECT_EQ(copy.Text().Font().Size(), label.Text().Font().Size());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, Idents, ::testing::ValuesIn(ControlKinds()), KindName);
 
 // The report and the question before it need no map.

@@ -13,6 +13,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/print_dialog.h"
 #include "platform/printers.h"
+#include "platform/wait_cursor.h"
 #include "platform/window.h"
 #include "tests/support/pdf_tools.h"
 
@@ -62,8 +63,10 @@ protected:
         SetWindowHandler(window, [this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
             if (msg == MAPN_PROGRESS)
                 progress.push_back({w, l});
-            if (msg == WM_USER + 7)
+            if (msg == WM_USER + 7) {
                 postedRanWhileDisabled = !IsWindowEnabled(window);
+                waitCursorDuringJob = WaitCursor::Showing();
+            }
             if (msg == WM_USER + 8) {
                 // A repaint in the middle of the job.
                 QImage probe(W, H, QImage::Format_RGB32);
@@ -157,6 +160,7 @@ protected:
     std::vector<Progress> progress;
     std::vector<std::string> messages;
     bool postedRanWhileDisabled = false;
+    bool waitCursorDuringJob = false;
     bool repaintDrewNothing = false;
     PresentationManager *viewDuringJob = nullptr;
 };
@@ -493,8 +497,11 @@ TEST_F(PrintMapTest, TheJobDisablesTheWindowKeepsMessagesMovingAndPutsEverything
     PostMessageA(window, WM_USER + 7, 0, 0);
     PostMessageA(window, WM_USER + 8, 0, 0);
     useSetup(2100, 2970, 1, 9999, {100, 100, 100, 100});
+    ASSERT_FALSE(WaitCursor::Showing());
     PrintMap(window, 0);
     EXPECT_TRUE(postedRanWhileDisabled);
+    EXPECT_TRUE(waitCursorDuringJob) << "the wait cursor shows while the pages are made";
+    EXPECT_FALSE(WaitCursor::Showing()) << "and goes when the job ends";
     EXPECT_TRUE(repaintDrewNothing);
     EXPECT_NE(viewDuringJob, view) << "the job's own copy of the view";
     EXPECT_EQ(rec.displayView, view);
