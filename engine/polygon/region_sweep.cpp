@@ -1,6 +1,7 @@
 #include "engine/polygon/region_sweep.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <limits>
 
@@ -585,6 +586,67 @@ bool RingRunsClockwise(std::span<const LPoint> ring)
     return !counterClockwise;
 }
 
+namespace {
+
+// The line's cuts guessed from a sample before any edge is sorted: a
+// stride of the edges against a stride of the vertex heights. Exact work on
+// 10^6 long edges takes a second only to learn that it does not pay, while
+// a guess several times too high still sees stars of long spikes far
+// beyond paying. Nothing when the rings are few enough to cost out exactly.
+std::optional<SweepCost> SampledCost(std::span<const SweepRing> rings, size_t points)
+{
+    constexpr size_t kSample = 4096;
+    if (points < 16 * kSample)
+        return std::nullopt;
+    std::vector<size_t> starts; // each ring's first point in the run of all
+    starts.reserve(rings.size());
+    size_t total = 0;
+    for (const SweepRing &ring : rings) {
+        starts.push_back(total);
+        total += ring.points.size();
+    }
+    const auto ringOf = [&](size_t at) {
+        return size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+    };
+    std::vector<double> heights(kSample);
+    std::vector<std::pair<double, double>> spans;
+    spans.reserve(kSample);
+    for (size_t k = 0; k < kSample; k++) {
+        const size_t at = k * total / kSample, r = ringOf(at);
+        const std::span<const LPoint> ring = rings[r].points;
+        const size_t i = at - starts[r];
+        heights[k] = ring[i].GetY();
+        const double y0 = ring[i].GetY(), y1 = ring[(i + 1) % ring.size()].GetY();
+        if (ring.size() >= 3 && y0 != y1)
+            spans.emplace_back(std::min(y0, y1), std::max(y0, y1));
+    }
+    // A height the sample met once stands for the many it missed between
+    // its neighbours; one it met again and again (rings on few heights)
+    // stands for itself alone.
+    std::sort(heights.begin(), heights.end());
+    const double missed = double(total) / double(kSample);
+    std::vector<double> levels, before{0}; // distinct heights, weights below each
+    for (size_t k = 0; k < kSample;) {
+        size_t next = k + 1;
+        while (next < kSample && heights[next] == heights[k])
+            next++;
+        levels.push_back(heights[k]);
+        before.push_back(before.back() + (next - k == 1 ? missed : 1.0));
+        k = next;
+    }
+    const auto below = [&](double y) {
+        return before[size_t(std::lower_bound(levels.begin(), levels.end(), y) - levels.begin())];
+    };
+    double cut = 0; // heights each sampled edge is cut at
+    for (const auto &[low, high] : spans)
+        cut += below(high) - below(low);
+    const double edges = double(total) * double(spans.size()) / double(kSample);
+    const double cuts = cut / double(std::max<size_t>(spans.size(), 1)) * edges;
+    return SweepCost{uint64_t(cuts), uint64_t(edges)};
+}
+
+} // namespace
+
 SweepOutcome SweepRegionBoundary(std::span<const SweepRing> rings, RegionRule rule,
                                  const std::function<bool(const SweepCost &)> &pays,
                                  std::pmr::vector<ResultSegment> *boundary)
@@ -602,6 +664,13 @@ SweepOutcome SweepRegionBoundary(std::span<const SweepRing> rings, RegionRule ru
     size_t points = 0;
     for (const SweepRing &ring : rings)
         points += ring.points.size();
+    if (const std::optional<SweepCost> guess = SampledCost(rings, points)) {
+        // Declined only where a quarter of the guess is still too much.
+        SweepCost quarter = *guess;
+        quarter.cuts /= 4;
+        if (!pays(quarter))
+            return SweepOutcome::NOT_PAYING;
+    }
     KeptArena arena(points <= kKeptBlockBytes / 256);
     Memory *memory = arena.Memory();
     Sweep sweep(EdgesOf(rings, memory), rule, boundary, memory);

@@ -15,7 +15,9 @@
 //
 // The sweep costs the number of edges the line cuts at each vertex height:
 // on rings with many long edges across one another another way is cheaper,
-// and the caller is asked before the sweep begins (SweepCost).
+// and the caller is asked before the sweep begins (SweepCost). On many
+// rings it is first asked with a quarter of a guess from a sample, so that
+// rings far beyond paying are declined before any edge is sorted.
 #pragma once
 
 #include <cstdint>
