@@ -24,8 +24,16 @@ class TToolTab : public QWidget {
 public:
     explicit TToolTab(QWidget *parent = nullptr) : QWidget(parent) {}
 
+    // The caption its tool gives the tab (Windows-1252), shown on the page
+    // control that holds it; the tab starts with the catalogue's caption.
+    void SetCaption(const std::string &caption);
+    const std::string &Caption() const { return caption_; }
+
     uint8_t Id = 0;
     int32_t Order = 0;
+
+private:
+    std::string caption_;
 };
 
 class TORVTool {
@@ -143,6 +151,13 @@ public:
     bool Shown() const { return shown_; }
 
 protected:
+    // The tab's caption, which BuildUI gives it (the catalogue's caption
+    // stands until then).
+    void SetTabCaption(const std::string &caption)
+    {
+        if (tab_)
+            tab_->SetCaption(caption);
+    }
     // A tool button of the id, placed by the builder (25 pixels high); its
     // parent owns it.
     TToolBtn *AddButton(TUIBuilder &ui, uint8_t id, QWidget *parent, int left, int top, int width);
