@@ -208,6 +208,9 @@ private:
             lines << QString("tab\t%1\t%2\t").arg(i).arg(Clean(pages.tabText(i).trimmed())) +
                          GlobalRect(*pages.tabBar(), pages.tabBar()->tabRect(i)) + "\t" +
                          Clean(pages.tabToolTip(i));
+        // The caption of the tool tab in front.
+        const QTabWidget &tools = form_.ToolPages();
+        lines << "tooltab\t" + Clean(tools.tabText(tools.currentIndex()).trimmed());
         for (int i = 0; i < 9; ++i)
             if (const QLabel *panel = form_.StatusPanel(i))
                 lines << QString("status\t%1\t%2").arg(i).arg(Clean(panel->text()));

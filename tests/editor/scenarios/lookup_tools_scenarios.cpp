@@ -389,11 +389,15 @@ TEST_F(LookupTools, TypingTheStartOfAStreetFindsAndZoomsToIt)
     FindFrame();
     const QRect map = Current().Map();
     Key("ctrl+2");
-    const QPoint origin = TabOrigin(WaitFor(
-        "the Data tab", [](const ReadOut &r) { return r.Button("Link to data source file").has_value(); }));
+    const QPoint origin = TabOrigin(WaitFor("the Data tab", [](const ReadOut &r) {
+        return r.Button("Link to data source file").has_value() && r.ToolTabCaption() == "Data";
+    }));
     Key("ctrl+3");
-    WaitFor("the Streets tab",
-            [](const ReadOut &r) { return !r.Button("Link to data source file").has_value(); });
+    // The tab carries the caption its tool gives it, not the catalogue's
+    // "Street Gazetteer".
+    WaitFor("the Streets tab", [](const ReadOut &r) {
+        return !r.Button("Link to data source file").has_value() && r.ToolTabCaption() == "Streets";
+    });
     // The search edit: 40 pixels right and 28 down in the box at the tab's
     // top (editor/tools/streets_tool.cpp).
     Click(origin + QPoint(8 + 40 + 20, 4 + 24 + 11));
