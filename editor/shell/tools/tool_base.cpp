@@ -10,7 +10,9 @@
 #include "platform/text_codec.h"
 
 #include <QCoreApplication>
+#include <QResizeEvent>
 #include <QTabWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -113,6 +115,21 @@ void TToolTab::SetCaption(const std::string &caption)
                 pages->setTabText(index, FromWindows1252(caption));
             return;
         }
+}
+
+void TToolTab::Stretch(QWidget *control, int bottom)
+{
+    if (control)
+        stretched_.emplace_back(control, bottom);
+}
+
+void TToolTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (const auto &[control, bottom] : stretched_)
+        if (control)
+            control->resize(std::max(width() - control->x(), 0),
+                            std::max(height() - control->y() - bottom, 0));
 }
 
 void TORVUITool::BuildUI()

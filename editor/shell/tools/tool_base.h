@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TPMap;
 class TToolMgr;
@@ -28,12 +30,20 @@ public:
     // control that holds it; the tab starts with the catalogue's caption.
     void SetCaption(const std::string &caption);
     const std::string &Caption() const { return caption_; }
+    // Keeps the control (on the tab) reaching the tab's right edge and
+    // `bottom` pixels above its lower edge whenever the tab is resized: a
+    // control anchored on all sides.
+    void Stretch(QWidget *control, int bottom);
 
     uint8_t Id = 0;
     int32_t Order = 0;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     std::string caption_;
+    std::vector<std::pair<QPointer<QWidget>, int>> stretched_;
 };
 
 class TORVTool {
