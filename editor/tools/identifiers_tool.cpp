@@ -156,6 +156,7 @@ void TIdentifiersTool::SetMap(TPMap *map)
 
 void TIdentifiersTool::BuildUI()
 {
+    SetTabCaption("Identifiers");
     TToolTab *tab = tab_.data();
     if (!tab)
         return;

@@ -112,6 +112,7 @@ void TLegendTool::SetMap(TPMap *map)
 
 void TLegendTool::BuildUI()
 {
+    SetTabCaption("Legend");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
 

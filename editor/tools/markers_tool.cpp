@@ -115,6 +115,7 @@ void TMarkersTool::SetMap(TPMap *map)
 
 void TMarkersTool::BuildUI()
 {
+    SetTabCaption("Markers");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
 

@@ -269,6 +269,7 @@ void TShapesTool::WriteParms()
 
 void TShapesTool::BuildUI()
 {
+    SetTabCaption("Shapes");
     TToolTab *tab = tab_.data();
     if (!tab)
         return;

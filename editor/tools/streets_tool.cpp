@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -86,14 +85,18 @@ std::vector<std::pair<std::string, int32_t>> TStreetsTool::StreetNames() const
 
 void TStreetsTool::BuildUI()
 {
+    SetTabCaption("Streets");
     TUIBuilder ui(tab_);
     auto *searchBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 60, " Search ");
     search_ = ui.Add<QLineEdit>("edtStreet", searchBox, 40, 24, std::max(60, searchBox->width() - 48), 22);
-    QLabel *caption = ui.NewLabel("Street");
-    ui.Place(caption, searchBox, 4, 26, 34, 20);
+    // The caption keeps its whole text ("Street :" is wider than the 40
+    // pixels left of the edit).
+    ui.AddCaption("Street", search_, false);
     auto *panel =
         ui.New<QWidget>(nullptr, 0, TUIBuilder::Below(searchBox) + 4, 0,
                         std::max(100, (tab_ ? tab_->height() : 400) - TUIBuilder::Below(searchBox) - 8));
+    if (tab_)
+        tab_->Stretch(panel, 8);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     list_ = AddToLayout<QListWidget>(layout);

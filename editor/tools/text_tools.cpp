@@ -476,6 +476,7 @@ void TTextTool::SetSettings(const TTextSettings &s)
 
 void TTextTool::BuildUI()
 {
+    SetTabCaption("Text");
     TToolTab *tab = tab_.data();
     if (!tab)
         return;

@@ -321,6 +321,7 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
 
 void TTreesTool::BuildUI()
 {
+    SetTabCaption("Trees");
     FitTabWidth(tab_);
     TUIBuilder ui(tab_);
     const int w = tab_ ? tab_->width() : 240;
@@ -618,6 +619,7 @@ TAusTreesTool::TAusTreesTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id)
 
 void TAusTreesTool::BuildUI()
 {
+    SetTabCaption("Trees");
     FitTabWidth(tab_);
     TUIBuilder ui(tab_);
     const int w = tab_ ? tab_->width() : 240;

@@ -95,9 +95,11 @@ void InterpolateCoordPt(const _COORDPT *p0, const GraphFraction *fraction, _COOR
         *out = *p1;
         return;
     }
-    const double f = double(fraction->numerator) / double(fraction->denominator);
-    out->x = truncToInt32(p0->x + (double(p1->x) - p0->x) * f);
-    out->y = truncToInt32(p0->y + (double(p1->y) - p0->y) * f);
+    // Multiplying before dividing keeps whole steps whole: 49 * (1 / 49.0)
+    // falls just short of 1 and would be cut to 0.
+    const double num = fraction->numerator, den = fraction->denominator;
+    out->x = truncToInt32(p0->x + (double(p1->x) - p0->x) * num / den);
+    out->y = truncToInt32(p0->y + (double(p1->y) - p0->y) * num / den);
 }
 
 void InvalidateGraphRect(HWND window, const _COORDRECT *rect, int margin)

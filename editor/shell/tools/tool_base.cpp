@@ -8,7 +8,12 @@
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/text_codec.h"
+
 #include <QCoreApplication>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -100,6 +105,32 @@ void TORVTool::ForgetButton()
 {
     button_.clear();
     holdsButton_ = false;
+}
+
+void TToolTab::SetCaption(const std::string &caption)
+{
+    caption_ = caption;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *pages = qobject_cast<QTabWidget *>(w)) {
+            if (const int index = pages->indexOf(this); index >= 0)
+                pages->setTabText(index, FromWindows1252(caption));
+            return;
+        }
+}
+
+void TToolTab::Stretch(QWidget *control, int bottom)
+{
+    if (control)
+        stretched_.emplace_back(control, bottom);
+}
+
+void TToolTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (const auto &[control, bottom] : stretched_)
+        if (control)
+            control->resize(std::max(width() - control->x(), 0),
+                            std::max(height() - control->y() - bottom, 0));
 }
 
 void TORVUITool::BuildUI()

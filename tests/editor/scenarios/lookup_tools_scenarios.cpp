@@ -428,11 +428,20 @@ TEST_F(LookupTools, TypingTheStartOfAStreetFindsAndZoomsToIt)
     FindFrame();
     const QRect map = Current().Map();
     Key("ctrl+2");
-    const QPoint origin = TabOrigin(WaitFor(
-        "the Data tab", [](const ReadOut &r) { return r.Button("Link to data source file").has_value(); }));
+    const QPoint origin = TabOrigin(WaitFor("the Data tab", [](const ReadOut &r) {
+        return r.Button("Link to data source file").has_value() && r.ToolTabCaption() == "Data";
+    }));
     Key("ctrl+3");
-    WaitFor("the Streets tab",
-            [](const ReadOut &r) { return !r.Button("Link to data source file").has_value(); });
+    // The tab carries the caption its tool gives it, not the catalogue's
+    // "Street Gazetteer".
+    const ReadOut streets = WaitFor("the Streets tab", [](const ReadOut &r) {
+        return !r.Button("Link to data source file").has_value() && r.ToolTabCaption() == "Streets";
+    });
+    // Every text of the tab shows whole ("Street :" left of the edit).
+    std::string cuts;
+    for (const QStringList &cut : streets.Lines("cut"))
+        cuts += cut.join(" | ").toStdString() + "\n";
+    EXPECT_EQ(cuts, "");
     // The search edit: 40 pixels right and 28 down in the box at the tab's
     // top (editor/tools/streets_tool.cpp).
     Click(origin + QPoint(8 + 40 + 20, 4 + 24 + 11));

@@ -5,6 +5,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/tools/streets_tool.h"
 
+#include <QLabel>
 #include <QListWidget>
 
 namespace {
@@ -104,6 +105,31 @@ TEST_P(StreetsTest, NamesKeepTheirWindowsCharacters)
     Q_EMIT TheTool().SearchEdit()->textEdited(typed);
     ASSERT_NE(TheTool().List()->currentItem(), nullptr);
     EXPECT_EQ(TheTool().List()->currentItem()->data(Qt::UserRole).toInt(), marys.hObject());
+}
+
+TEST_P(StreetsTest, TheSearchCaptionShowsWholeLeftOfTheEdit)
+{
+    QLabel *caption = nullptr;
+    for (QLabel *label : tab->findChildren<QLabel *>())
+        if (label->text() == "Street :")
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    const QLineEdit *edit = TheTool().SearchEdit();
+    ASSERT_EQ(caption->parentWidget(), edit->parentWidget());
+    EXPECT_GE(caption->width(), caption->sizeHint().width()) << "room for the whole text";
+    EXPECT_GE(caption->x(), 0);
+    EXPECT_LE(caption->x() + caption->width(), edit->x()) << "left of the edit";
+}
+
+TEST_P(StreetsTest, TheListFollowsTheTabsSize)
+{
+    const QWidget *panel = TheTool().List()->parentWidget();
+    const int top = panel->y();
+    tab->show();
+    for (const QSize size : {QSize(300, 900), QSize(240, 400), QSize(260, top + 20)}) {
+        tab->resize(size);
+        EXPECT_EQ(panel->geometry(), QRect(0, top, size.width(), size.height() - top - 8)) << size.height();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, StreetsTest, ::testing::ValuesIn(ControlKinds()), KindName);

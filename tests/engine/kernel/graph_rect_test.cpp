@@ -83,9 +83,14 @@ TEST(GraphRect, Interpolate)
         GraphFraction f;
         _COORDPT want;
     } cases[] = {
-        {p0, p1, {1, 3}, {3, 3}},     {p0, p1, {1, 0}, {10, 10}},
-        {p1, p0, {1, 3}, {6, 6}},     {p0, {-10, -10}, {1, 3}, {-3, -3}},
-        {far0, far1, {1, 2}, {0, 3}}, {far0, far1, {3, 1}, {INT32_MAX, 21}},
+        {p0, p1, {1, 3}, {3, 3}},
+        {p0, p1, {1, 0}, {10, 10}},
+        {p1, p0, {1, 3}, {6, 6}},
+        {p0, {-10, -10}, {1, 3}, {-3, -3}},
+        {far0, far1, {1, 2}, {0, 3}},
+        {far0, far1, {3, 1}, {INT32_MAX, 21}},
+        // A whole step stays whole: 49 x 1/49 is 1, not a hair below it.
+        {p0, {49, 98}, {1, 49}, {1, 2}},
     };
     for (const Case &c : cases) {
         InterpolateCoordPt(&c.a, &c.f, &out, &c.b);
