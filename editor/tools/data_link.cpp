@@ -254,7 +254,6 @@ void TDataTool::SetMap(TPMap *map)
 
 void TDataTool::BuildUI()
 {
-    SetTabCaption("Data");
     TUIBuilder ui(tab_);
     const int tabWidth = tab_ ? tab_->width() : 240;
     const int w = tabWidth - 2 * ui.Margin;

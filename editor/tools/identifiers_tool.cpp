@@ -156,7 +156,6 @@ void TIdentifiersTool::SetMap(TPMap *map)
 
 void TIdentifiersTool::BuildUI()
 {
-    SetTabCaption("Identifiers");
     TToolTab *tab = tab_.data();
     if (!tab)
         return;

@@ -112,7 +112,6 @@ void TLegendTool::SetMap(TPMap *map)
 
 void TLegendTool::BuildUI()
 {
-    SetTabCaption("Legend");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
 

@@ -52,7 +52,6 @@ bool TMacroTool::GetState(uint8_t id, bool &owned)
 
 void TMacroTool::BuildUI()
 {
-    SetTabCaption("Macros");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
     auto *openBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 96, " Open Macro File ");

@@ -115,7 +115,6 @@ void TMarkersTool::SetMap(TPMap *map)
 
 void TMarkersTool::BuildUI()
 {
-    SetTabCaption("Markers");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
 

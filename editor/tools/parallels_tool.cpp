@@ -196,7 +196,6 @@ TParallelTool::TParallelTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { 
 
 void TParallelTool::BuildUI()
 {
-    SetTabCaption("Parallels");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
     const int w = width;

@@ -75,7 +75,6 @@ void TSportPitchTool::SetMap(TPMap *map)
 
 void TSportPitchTool::BuildUI()
 {
-    SetTabCaption("Sport Pitch");
     TUIBuilder ui(tab_);
     auto *box = ui.New<QGroupBox>(nullptr, 0, 4, 0, 400, " Pitch Definition ");
     list_ = ui.Add<QListWidget>("lstPitches", box, 0, 20, 0, 64);

@@ -72,7 +72,6 @@ void TScheduleTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TScheduleTool::BuildUI()
 {
-    SetTabCaption("Schedule");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
     auto *ruleBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 48, " Listing Rule ");

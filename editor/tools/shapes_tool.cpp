@@ -269,7 +269,6 @@ void TShapesTool::WriteParms()
 
 void TShapesTool::BuildUI()
 {
-    SetTabCaption("Shapes");
     TToolTab *tab = tab_.data();
     if (!tab)
         return;

@@ -155,7 +155,6 @@ void TSkerrowTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TSkerrowTool::BuildUI()
 {
-    SetTabCaption("Skerrow");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
 

@@ -85,7 +85,6 @@ std::vector<std::pair<std::string, int32_t>> TStreetsTool::StreetNames() const
 
 void TStreetsTool::BuildUI()
 {
-    SetTabCaption("Streets");
     TUIBuilder ui(tab_);
     auto *searchBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 60, " Search ");
     search_ = ui.Add<QLineEdit>("edtStreet", searchBox, 40, 24, std::max(60, searchBox->width() - 48), 22);

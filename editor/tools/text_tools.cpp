@@ -476,7 +476,6 @@ void TTextTool::SetSettings(const TTextSettings &s)
 
 void TTextTool::BuildUI()
 {
-    SetTabCaption("Text");
     TToolTab *tab = tab_.data();
     if (!tab)
         return;

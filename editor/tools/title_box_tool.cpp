@@ -98,7 +98,6 @@ void TTitleBoxTool::SetMap(TPMap *map)
 
 void TTitleBoxTool::BuildUI()
 {
-    SetTabCaption("Title Box");
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
     filling_ = true;

@@ -88,7 +88,6 @@ TTransformTool::TTransformTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id) 
 
 void TTransformTool::BuildUI()
 {
-    SetTabCaption("Transform");
     TToolTab *tab = tab_.data();
     if (!tab)
         return;

@@ -321,7 +321,6 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
 
 void TTreesTool::BuildUI()
 {
-    SetTabCaption("Trees");
     FitTabWidth(tab_);
     TUIBuilder ui(tab_);
     const int w = tab_ ? tab_->width() : 240;
@@ -619,7 +618,6 @@ TAusTreesTool::TAusTreesTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id)
 
 void TAusTreesTool::BuildUI()
 {
-    SetTabCaption("Trees");
     FitTabWidth(tab_);
     TUIBuilder ui(tab_);
     const int w = tab_ ? tab_->width() : 240;

@@ -8,11 +8,8 @@
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
-#include "platform/text_codec.h"
-
 #include <QCoreApplication>
 #include <QResizeEvent>
-#include <QTabWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -105,17 +102,6 @@ void TORVTool::ForgetButton()
 {
     button_.clear();
     holdsButton_ = false;
-}
-
-void TToolTab::SetCaption(const std::string &caption)
-{
-    caption_ = caption;
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *pages = qobject_cast<QTabWidget *>(w)) {
-            if (const int index = pages->indexOf(this); index >= 0)
-                pages->setTabText(index, FromWindows1252(caption));
-            return;
-        }
 }
 
 void TToolTab::Stretch(QWidget *control, int bottom)

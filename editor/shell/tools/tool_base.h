@@ -26,10 +26,6 @@ class TToolTab : public QWidget {
 public:
     explicit TToolTab(QWidget *parent = nullptr) : QWidget(parent) {}
 
-    // The caption its tool gives the tab (Windows-1252), shown on the page
-    // control that holds it; the tab starts with the catalogue's caption.
-    void SetCaption(const std::string &caption);
-    const std::string &Caption() const { return caption_; }
     // Keeps the control (on the tab) reaching the tab's right edge and
     // `bottom` pixels above its lower edge whenever the tab is resized: a
     // control anchored on all sides.
@@ -42,7 +38,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    std::string caption_;
     std::vector<std::pair<QPointer<QWidget>, int>> stretched_;
 };
 
@@ -165,13 +160,6 @@ public:
     bool Shown() const { return shown_; }
 
 protected:
-    // The tab's caption, which BuildUI gives it (the catalogue's caption
-    // stands until then).
-    void SetTabCaption(const std::string &caption)
-    {
-        if (tab_)
-            tab_->SetCaption(caption);
-    }
     // A tool button of the id, placed by the builder (25 pixels high); its
     // parent owns it.
     TToolBtn *AddButton(TUIBuilder &ui, uint8_t id, QWidget *parent, int left, int top, int width);

@@ -429,13 +429,13 @@ TEST_F(LookupTools, TypingTheStartOfAStreetFindsAndZoomsToIt)
     const QRect map = Current().Map();
     Key("ctrl+2");
     const QPoint origin = TabOrigin(WaitFor("the Data tab", [](const ReadOut &r) {
-        return r.Button("Link to data source file").has_value() && r.ToolTabCaption() == "Data";
+        return r.Button("Link to data source file").has_value() && r.CurrentToolTab() == "Data";
     }));
     Key("ctrl+3");
     // The tab carries the caption its tool gives it, not the catalogue's
     // "Street Gazetteer".
     const ReadOut streets = WaitFor("the Streets tab", [](const ReadOut &r) {
-        return !r.Button("Link to data source file").has_value() && r.ToolTabCaption() == "Streets";
+        return !r.Button("Link to data source file").has_value() && r.CurrentToolTab() == "Streets";
     });
     // Every text of the tab shows whole ("Street :" left of the edit).
     std::string cuts;

@@ -97,8 +97,6 @@ public:
     QRect Map() const { return RectAt(Line("map"), 0); }
     int TabCount() const { return Line("tabs").value(0).toInt(); }
     int CurrentTab() const { return Line("tabs").value(1).toInt(); }
-    // The caption of the tool tab in front.
-    QString ToolTabCaption() const { return Line("tooltab").value(0); }
     QString TabCaption(int index) const;
     QRect TabRect(int index) const;
     QString TabTip(int index) const;
