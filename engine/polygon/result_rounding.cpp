@@ -92,14 +92,15 @@ public:
         _size = std::max({2.0, std::sqrt(w * h / n), std::max(w, h) / (2 * n + 8)});
         _columns = int64_t(w / _size) + 1;
         _rows = int64_t(h / _size) + 1;
+        _perSize = 1 / _size;
     }
 
     int64_t CellCount() const { return _columns * _rows; }
     int64_t Column(double x) const
     {
-        return std::clamp(int64_t((x - _x0) / _size), int64_t(0), _columns - 1);
+        return std::clamp(int64_t((x - _x0) * _perSize), int64_t(0), _columns - 1);
     }
-    int64_t Row(double y) const { return std::clamp(int64_t((y - _y0) / _size), int64_t(0), _rows - 1); }
+    int64_t Row(double y) const { return std::clamp(int64_t((y - _y0) * _perSize), int64_t(0), _rows - 1); }
     int64_t Cell(int64_t column, int64_t row) const { return row * _columns + column; }
     int64_t CellOf(double x, double y) const { return Cell(Column(x), Row(y)); }
     int64_t Rows() const { return _rows; }
@@ -134,7 +135,11 @@ public:
     }
 
 private:
-    double _x0 = 0, _y0 = 0, _size = 1;
+    // Cells are found by multiplying by _perSize: a division costs several
+    // times as much, and every query and walk finds a few. (A point near a
+    // cell's border may so fall in its neighbour: each user finds cells
+    // this one way, and walks and queries keep a margin of a unit.)
+    double _x0 = 0, _y0 = 0, _size = 1, _perSize = 1;
     int64_t _columns = 1, _rows = 1;
 };
 
