@@ -121,10 +121,17 @@ public:
             // do not pass below p from on: the place of the ones starting.
             SweepLine::Place after;
             const bool left = !_ends.empty();
-            if (left && !Leave(p, &after))
-                return false;
-            if (!_starts.empty() && !Enter(p, left ? &after : nullptr, &after))
-                return false;
+            if (_ends.size() == 1 && _starts.size() == 1) {
+                // One edge on from one ending (most points): it takes the
+                // ending one's place, with the same tests.
+                if (!PassOn(p, &after))
+                    return false;
+            } else {
+                if (left && !Leave(p, &after))
+                    return false;
+                if (!_starts.empty() && !Enter(p, left ? &after : nullptr, &after))
+                    return false;
+            }
             if (!_askedAt.empty())
                 NoteCeilings(group, c,
                              left || !_starts.empty() ? after
@@ -260,6 +267,27 @@ private:
             return false;
         *after = _line.Erase(at, count);
         return _line.AtBegin(*after) || Apart(_line.Prev(*after), *after);
+    }
+
+    // At a point where one edge ends and one starts: the line as Leave and
+    // Enter leave it, and the same tests, with the starting edge put in
+    // the ending one's place. *above is the place of the entry after it.
+    bool PassOn(const GridPoint &p, SweepLine::Place *above)
+    {
+        const SweepLine::Place at = _line.LowerBound(ExactPoint::Whole(p.x, p.y));
+        if (_line.AtEnd(at))
+            return false;
+        const IntSegment &s = _line.At(at).segment;
+        if (s.bx != p.x || s.by != p.y)
+            return false;
+        const SweepLine::Place past = _line.Next(at);
+        if (!_line.AtEnd(past) && SideOf(_line.At(past), p) == 0)
+            return false;
+        if (!_line.AtBegin(at) && !Apart(_line.Prev(at), past))
+            return false;
+        _line.Overwrite(at, {&_starts[0].entry, 1});
+        *above = past;
+        return (_line.AtBegin(at) || Apart(_line.Prev(at), at)) && Apart(at, past);
     }
 
     // Puts the edges starting at p (in _starts) on the line: upwards by
