@@ -423,7 +423,11 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
             const uint32_t first = byPixel.Start(cell), stop = byPixel.Start(cell + 1);
             for (uint32_t position = first; position < stop; position++) {
                 const Reach &r = reach[position];
-                if (maxX < r.left || minX > r.right || maxY < r.bottom || minY > r.top)
+                // A cell's pixels run left to right: none after one beyond
+                // the segment's right reaches it.
+                if (maxX < r.left)
+                    break;
+                if (minX > r.right || maxY < r.bottom || minY > r.top)
                     continue;
                 const GridPoint &h = visit[position];
                 if (h == innerA || h == innerB) {
