@@ -399,8 +399,9 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTak
         std::pmr::vector<ResultSegment> boundary(arena.Memory());
         const SweepOutcome outcome = SweepRegionBoundary(rings, rule, SweepPays, &boundary);
         if (outcome == SweepOutcome::DONE) {
-            const RingsCheck simple = [&](std::span<const GridPoint> points, std::span<const size_t> sizes) {
-                return RoundedRingsAreSimple(points, sizes, arena.Memory());
+            const RingsCheck simple = [&](std::span<const GridPoint> points, std::span<const size_t> sizes,
+                                          std::span<const uint32_t> asked, std::span<PointCeiling> ceilings) {
+                return RoundedRingsAreSimple(points, sizes, arena.Memory(), asked, ceilings);
             };
             if (RoundResultSegments(boundary, take, simple))
                 return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory_resource>
@@ -90,18 +92,21 @@ public:
         _size = std::max({2.0, std::sqrt(w * h / n), std::max(w, h) / (2 * n + 8)});
         _columns = int64_t(w / _size) + 1;
         _rows = int64_t(h / _size) + 1;
+        _perSize = 1 / _size;
     }
 
     int64_t CellCount() const { return _columns * _rows; }
     int64_t Column(double x) const
     {
-        return std::clamp(int64_t((x - _x0) / _size), int64_t(0), _columns - 1);
+        return std::clamp(int64_t((x - _x0) * _perSize), int64_t(0), _columns - 1);
     }
-    int64_t Row(double y) const { return std::clamp(int64_t((y - _y0) / _size), int64_t(0), _rows - 1); }
+    int64_t Row(double y) const { return std::clamp(int64_t((y - _y0) * _perSize), int64_t(0), _rows - 1); }
     int64_t Cell(int64_t column, int64_t row) const { return row * _columns + column; }
     int64_t CellOf(double x, double y) const { return Cell(Column(x), Row(y)); }
     int64_t Rows() const { return _rows; }
     double RowTop(int64_t row) const { return _y0 + double(row + 1) * _size; }
+    double ColumnLeft(int64_t column) const { return _x0 + double(column) * _size; }
+    double ColumnRight(int64_t column) const { return _x0 + double(column + 1) * _size; }
 
     // Every cell that the segment, widened by a margin of one unit, touches.
     template <class F>
@@ -130,7 +135,11 @@ public:
     }
 
 private:
-    double _x0 = 0, _y0 = 0, _size = 1;
+    // Cells are found by multiplying by _perSize: a division costs several
+    // times as much, and every query and walk finds a few. (A point near a
+    // cell's border may so fall in its neighbour: each user finds cells
+    // this one way, and walks and queries keep a margin of a unit.)
+    double _x0 = 0, _y0 = 0, _size = 1, _perSize = 1;
     int64_t _columns = 1, _rows = 1;
 };
 
@@ -414,7 +423,11 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
             const uint32_t first = byPixel.Start(cell), stop = byPixel.Start(cell + 1);
             for (uint32_t position = first; position < stop; position++) {
                 const Reach &r = reach[position];
-                if (maxX < r.left || minX > r.right || maxY < r.bottom || minY > r.top)
+                // A cell's pixels run left to right: none after one beyond
+                // the segment's right reaches it.
+                if (maxX < r.left)
+                    break;
+                if (minX > r.right || maxY < r.bottom || minY > r.top)
                     continue;
                 const GridPoint &h = visit[position];
                 if (h == innerA || h == innerB) {
@@ -652,6 +665,45 @@ private:
     Array<int32_t> _addedNext;
 };
 
+// The first vertex or edge straight above a point: its height num / den
+// (den 0 while none is known), and the node whose edge it is, or -1 for
+// the vertex at point.
+struct Above {
+    Wide num = 0, den = 0;
+    int edge = -1;
+    GridPoint point;
+
+    bool Found() const { return den != 0; }
+    bool Lower(Wide n, Wide d) const { return den == 0 || n * den < num * d; }
+    // A vertex met at the height of an edge wins (the edge ends there).
+    void Vertex(const GridPoint &p)
+    {
+        if (Lower(p.y, 1) || (edge >= 0 && p.y * den == num)) {
+            *this = {p.y, 1, -1, p};
+        }
+    }
+    void Edge(int node, Wide n, Wide d)
+    {
+        if (Lower(n, d))
+            *this = {n, d, node, {}};
+    }
+};
+
+// The height over c.x of the edge from p to q if it passes strictly
+// across c's column above c: num / den with den > 0.
+bool EdgeAbove(const GridPoint &c, const GridPoint &p, const GridPoint &q, Wide *num, Wide *den)
+{
+    if (!((p.x < c.x && c.x < q.x) || (q.x < c.x && c.x < p.x)))
+        return false;
+    *den = q.x - p.x;
+    *num = Wide(p.y) * *den + Wide(c.x - p.x) * (q.y - p.y);
+    if (*den < 0) {
+        *den = -*den;
+        *num = -*num;
+    }
+    return *num > Wide(c.y) * *den;
+}
+
 // The rings as cycles of vertices that holes are spliced into.
 class RingCycles {
 public:
@@ -676,12 +728,15 @@ public:
         _heads.push_back(first);
         return id;
     }
-    // Indexes the edges by cell; needed before the first bridge.
-    void BuildIndex();
+    // Indexes the edges by cell; needed before the first bridge. Where the
+    // holes' ceilings are known, only the edges made from then on are.
+    void BuildIndex(bool ceilingsKnown);
 
     // Joins the hole whose top vertex is node top to the placed ring above;
-    // false when there is none.
-    bool Bridge(int top);
+    // false when there is none. ceiling, if known, tells what of the rings
+    // as they were traced lies first above top (node numbers being the
+    // rings' places among the traced points).
+    bool Bridge(int top, const PointCeiling *ceiling);
 
     // Room for the points of the rings added, and of the bridges' copies.
     void Reserve(size_t points, size_t holes)
@@ -727,6 +782,12 @@ private:
     int SplitEdge(int a, const GridPoint &p);
     // Of the nodes at point p, the one whose region takes in direction d.
     int Occurrence(const GridPoint &p, const GridPoint &d) const;
+    // Up c's column through the edges listed in cells, cell by cell, into
+    // best (which may hold a find already).
+    void ScanUp(const GridPoint &c, const NodeCells &cells, Above *best) const;
+    // What the traced rings put first above c, as it stands now: an edge
+    // split since is found among the edges made since.
+    void FromCeiling(const GridPoint &c, const PointCeiling &ceiling, Above *best) const;
     bool Active(int node) const { return _active[size_t(node)] != 0; }
     // Lists the edge from node in the edges' index (edges that shrink keep
     // their old cells: every query checks the edges as they stand).
@@ -750,9 +811,14 @@ private:
     // holes), and by the cell of its point (for the vertices in a region
     // and at a point: an edge passes many cells, a point lies in one).
     NodeCells _edgeCells, _pointCells;
+#ifndef NDEBUG
+    // Every edge, for checking the finds from ceilings against a scan.
+    NodeCells _allEdgeCells{_points.get_allocator().resource()};
+    bool _checked = false;
+#endif
 };
 
-void RingCycles::BuildIndex()
+void RingCycles::BuildIndex(bool ceilingsKnown)
 {
     int64_t x0 = std::numeric_limits<int64_t>::max(), y0 = x0;
     int64_t x1 = std::numeric_limits<int64_t>::min(), y1 = x1;
@@ -775,10 +841,16 @@ void RingCycles::BuildIndex()
     const double cells = mean > 1 ? area / (mean * mean) : double(_points.size());
     const size_t items = size_t(std::clamp(cells, 1.0, double(std::max<size_t>(_points.size(), 1))));
     const GridLayout edgeGrid(double(x0), double(y0), double(x1), double(y1), items);
-    _edgeCells.Build(edgeGrid, _points.size(), [&](size_t node, auto f) {
+    const auto edgeCells = [&](size_t node, auto f) {
         const GridPoint &p = _points[node], &q = _points[size_t(_next[node])];
         edgeGrid.ForCells(double(p.x), double(p.y), double(q.x), double(q.y), f);
-    });
+    };
+    _edgeCells.Build(edgeGrid, ceilingsKnown ? 0 : _points.size(), edgeCells);
+#ifndef NDEBUG
+    _checked = ceilingsKnown;
+    if (_checked)
+        _allEdgeCells.Build(edgeGrid, _points.size(), edgeCells);
+#endif
     const GridLayout pointGrid(double(x0), double(y0), double(x1), double(y1), _points.size());
     _pointCells.Build(pointGrid, _points.size(), [&](size_t node, auto f) {
         f(pointGrid.CellOf(double(_points[node].x), double(_points[node].y)));
@@ -790,6 +862,11 @@ void RingCycles::Register(int node)
     const GridPoint &p = _points[size_t(node)], &q = _points[size_t(_next[size_t(node)])];
     _edgeCells.Grid().ForCells(double(p.x), double(p.y), double(q.x), double(q.y),
                                [&](int64_t cell) { _edgeCells.Add(cell, node); });
+#ifndef NDEBUG
+    if (_checked)
+        _allEdgeCells.Grid().ForCells(double(p.x), double(p.y), double(q.x), double(q.y),
+                                      [&](int64_t cell) { _allEdgeCells.Add(cell, node); });
+#endif
 }
 
 int RingCycles::SplitEdge(int a, const GridPoint &p)
@@ -834,55 +911,76 @@ int RingCycles::Occurrence(const GridPoint &p, const GridPoint &d) const
     return fitting >= 0 ? fitting : found;
 }
 
-bool RingCycles::Bridge(int top)
+void RingCycles::ScanUp(const GridPoint &c, const NodeCells &cells, Above *best) const
 {
-    const GridPoint c = _points[size_t(top)];
-    // The first vertex or edge straight above c.
-    Wide bestNum = 0, bestDen = 0;
-    int bestVertex = -1, bestEdge = -1;
-    auto lower = [&](Wide num, Wide den) { return bestDen == 0 || num * bestDen < bestNum * den; };
-    auto level = [&](Wide num, Wide den) { return bestDen != 0 && num * bestDen == bestNum * den; };
     auto test = [&](int node) {
         if (!Active(node))
             return;
         const GridPoint &p = _points[size_t(node)];
-        const GridPoint &q = _points[size_t(_next[size_t(node)])];
-        // A vertex met at the height of an edge wins (the edge ends there).
-        if (p.x == c.x && p.y > c.y && (lower(p.y, 1) || (bestEdge >= 0 && level(p.y, 1)))) {
-            bestNum = p.y;
-            bestDen = 1;
-            bestVertex = node;
-            bestEdge = -1;
-        }
-        if ((p.x < c.x && c.x < q.x) || (q.x < c.x && c.x < p.x)) {
-            Wide den = q.x - p.x;
-            Wide num = Wide(p.y) * den + Wide(c.x - p.x) * (q.y - p.y);
-            if (den < 0) {
-                den = -den;
-                num = -num;
-            }
-            if (num > Wide(c.y) * den && lower(num, den)) {
-                bestNum = num;
-                bestDen = den;
-                bestEdge = node;
-                bestVertex = -1;
-            }
-        }
+        if (p.x == c.x && p.y > c.y)
+            best->Vertex(p);
+        Wide num, den;
+        if (EdgeAbove(c, p, _points[size_t(_next[size_t(node)])], &num, &den))
+            best->Edge(node, num, den);
     };
     // Cell by cell up the column; an edge met in a higher row lies higher.
-    const GridLayout &edgeGrid = _edgeCells.Grid();
+    const GridLayout &edgeGrid = cells.Grid();
     const int64_t column = edgeGrid.Column(double(c.x));
     for (int64_t row = edgeGrid.Row(double(c.y)); row < edgeGrid.Rows(); row++) {
-        _edgeCells.ForNodesIn(edgeGrid.Cell(column, row), test);
-        if (bestDen != 0 && double(bestNum) / double(bestDen) < edgeGrid.RowTop(row) - 0.5)
+        if (best->Found() && double(best->num) / double(best->den) < edgeGrid.RowTop(row - 1) - 0.5)
             break;
+        cells.ForNodesIn(edgeGrid.Cell(column, row), test);
     }
-    if (bestVertex < 0 && bestEdge < 0)
+}
+
+void RingCycles::FromCeiling(const GridPoint &c, const PointCeiling &ceiling, Above *best) const
+{
+    // Nothing made since a point was traced lies below what was traced
+    // above it but bridges (and pieces of split edges): those the scan of
+    // the edges made since finds.
+    Wide num, den;
+    if (ceiling.edge >= 0 && EdgeAbove(c, ceiling.a, ceiling.b, &num, &den)) {
+        // The traced edge's node, if it still runs across the column there
+        // (a split or a bridge from its first point hands the rest on).
+        const int node = int(ceiling.edge);
+        Wide nodeNum, nodeDen;
+        if (EdgeAbove(c, _points[size_t(node)], _points[size_t(_next[size_t(node)])], &nodeNum, &nodeDen) &&
+            nodeNum * den == num * nodeDen)
+            best->Edge(node, num, den);
+    }
+    if (ceiling.hasPoint)
+        best->Vertex(ceiling.point);
+}
+
+bool RingCycles::Bridge(int top, const PointCeiling *ceiling)
+{
+    const GridPoint c = _points[size_t(top)];
+    // The first vertex or edge straight above c.
+    Above best;
+    if (ceiling)
+        FromCeiling(c, *ceiling, &best);
+    ScanUp(c, _edgeCells, &best);
+#ifndef NDEBUG
+    if (_checked) {
+        Above scanned;
+        ScanUp(c, _allEdgeCells, &scanned);
+        if (scanned.Found() != best.Found() ||
+            (best.Found() && (scanned.num * best.den != best.num * scanned.den || scanned.edge != best.edge ||
+                              (best.edge < 0 && scanned.point != best.point)))) {
+            std::fprintf(stderr, "hole bridging: the ceiling of (%lld, %lld) differs from the scan's\n",
+                         (long long)c.x, (long long)c.y);
+            std::abort();
+        }
+    }
+#endif
+    if (!best.Found())
         return false;
+    const Wide bestNum = best.num, bestDen = best.den;
+    const int bestEdge = best.edge;
 
     int target;
-    if (bestVertex >= 0) {
-        target = Occurrence(_points[size_t(bestVertex)], Minus(c, _points[size_t(bestVertex)]));
+    if (bestEdge < 0) {
+        target = Occurrence(best.point, Minus(c, best.point));
     } else if (bestNum % bestDen == 0) {
         target = SplitEdge(bestEdge, {c.x, int64_t(bestNum / bestDen)});
     } else {
@@ -926,10 +1024,25 @@ bool RingCycles::Bridge(int top)
             if (closer || (turn == 0 && distance(r) < distance(best)))
                 best = r;
         };
+        // Column by column, only the rows the triangle reaches there: it
+        // narrows from the side c-hit to the point m, and its box can be
+        // many times its size when the edge runs steeply. Its lower side in
+        // a column is the line from c to m, its upper the edge from hit to
+        // m; both are straight, so their ends over the column bound them
+        // (the margin of a unit covers the doubles' rounding).
         const GridLayout &pointGrid = _pointCells.Grid();
-        for (int64_t col = pointGrid.Column(minX - 1), c1 = pointGrid.Column(maxX + 1); col <= c1; col++)
-            for (int64_t row = pointGrid.Row(minY - 1), r1 = pointGrid.Row(maxY + 1); row <= r1; row++)
+        const double dx = double(m.x - c.x);
+        const double lowSlope = double(m.y - c.y) / dx, highSlope = (double(m.y) - hitY) / dx;
+        for (int64_t col = pointGrid.Column(minX - 1), c1 = pointGrid.Column(maxX + 1); col <= c1; col++) {
+            const double left = std::clamp(pointGrid.ColumnLeft(col) - 1, minX, maxX) - double(c.x);
+            const double right = std::clamp(pointGrid.ColumnRight(col) + 1, minX, maxX) - double(c.x);
+            const double low = double(c.y) + std::min(left * lowSlope, right * lowSlope);
+            const double high = hitY + std::max(left * highSlope, right * highSlope);
+            for (int64_t row = pointGrid.Row(std::max(low, minY) - 1),
+                         r1 = pointGrid.Row(std::min(high, maxY) + 1);
+                 row <= r1; row++)
                 _pointCells.ForNodesIn(pointGrid.Cell(col, row), consider);
+        }
         target = Occurrence(best, Minus(c, best));
     }
     if (target < 0)
@@ -973,7 +1086,11 @@ bool TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
     RingCycles cycles(memory);
     cycles.Reserve(traced.points.size(), traced.sizes.size());
     Array<int> shells(memory);
-    Array<std::pair<int, int>> holes(memory); // ring, top node
+    struct HoleTop {
+        int ring, top;
+        uint32_t ceiling; // its place among the ceilings asked for
+    };
+    Array<HoleTop> holes(memory);
     // The rings kept, for accept: one after another, and each one's count.
     Array<GridPoint> kept(memory);
     Array<size_t> keptSizes(memory);
@@ -1002,21 +1119,31 @@ bool TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
             if (p.y > t.y || (p.y == t.y && p.x < t.x))
                 top = node;
         }
-        holes.push_back({id, top});
+        holes.push_back({id, top, uint32_t(holes.size())});
     }
-    if (accept && !(*accept)(kept, keptSizes))
-        return false;
+    // The check's sweep notes what lies first above each hole's top on its
+    // way (node numbers are places among the kept points).
+    Array<uint32_t> asked(memory);
+    Array<PointCeiling> ceilings(memory);
+    if (accept) {
+        asked.reserve(holes.size());
+        for (const HoleTop &hole : holes)
+            asked.push_back(uint32_t(hole.top));
+        ceilings.resize(holes.size());
+        if (!(*accept)(kept, keptSizes, asked, ceilings))
+            return false;
+    }
     // Highest holes first: a ray from a hole's top meets only rings already
     // in place (its shell, islands, holes bridged before it).
-    std::sort(holes.begin(), holes.end(), [&](const auto &a, const auto &b) {
-        const GridPoint &p = cycles.Point(a.second), &q = cycles.Point(b.second);
+    std::sort(holes.begin(), holes.end(), [&](const HoleTop &a, const HoleTop &b) {
+        const GridPoint &p = cycles.Point(a.top), &q = cycles.Point(b.top);
         return p.y != q.y ? p.y > q.y : p.x < q.x;
     });
     if (!holes.empty())
-        cycles.BuildIndex();
+        cycles.BuildIndex(accept != nullptr);
     WorkRing cycle(memory);
-    for (const auto &[ring, top] : holes) {
-        if (cycles.Bridge(top))
+    for (const auto &[ring, top, ceiling] : holes) {
+        if (cycles.Bridge(top, accept ? &ceilings[ceiling] : nullptr))
             continue;
         // Nothing around it: a ring that came the wrong way round. Turned,
         // it stands on its own.

@@ -40,13 +40,28 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
 // in included, are in blocks the thread keeps between operations.
 void RoundResultRings(std::span<const std::span<const LPoint>> rings,
                       const std::function<void(std::span<const GridPoint>)> &take);
+// What a judgement of traced rings may note on the way for a ring point:
+// the first of the rings' edges passing strictly across its column above
+// it (its two ends, in (x, y) order, and the place among the points of
+// the point it leaves from in its ring's order; -1 for none), and the
+// lowest ring point straight above it, if any.
+struct PointCeiling {
+    int64_t edge = -1;
+    GridPoint a, b;
+    bool hasPoint = false;
+    GridPoint point;
+};
 // A judgement of traced rings: their points one after another, and the
-// number of each.
-using RingsCheck = std::function<bool(std::span<const GridPoint> points, std::span<const size_t> sizes)>;
+// number of each; when it accepts them, it has filled the ceiling of
+// each point asked about (their places among the points; one ceiling
+// each).
+using RingsCheck = std::function<bool(std::span<const GridPoint> points, std::span<const size_t> sizes,
+                                      std::span<const uint32_t> asked, std::span<PointCeiling> ceilings)>;
 // The same from a region's boundary given as directed segments, each with
 // the region on its right, that meet only at their ends (a segment may end
 // inside another: the rounding splits it there). The traced rings are
-// handed to accept before their holes are bridged (the bridges are exact:
+// handed to accept before their holes are bridged, with the holes' tops
+// asked about (the bridges are exact:
 // each runs from a hole's top to a vertex nothing hides from it, so they
 // meet the rings only at their ends where the rings do so among
 // themselves); false when accept refused them, and then take was never

@@ -79,9 +79,16 @@ Edge EdgeOf(const IntSegment &s) { return {{s.ax, s.ay}, {s.bx, s.by}}; }
 class SimplicitySweep {
 public:
     SimplicitySweep(std::span<const GridPoint> points, std::span<const size_t> sizes,
-                    std::pmr::memory_resource *memory)
-        : _points(points), _firsts(memory), _corners(memory), _starts(memory), _entries(memory), _ends(memory)
+                    std::pmr::memory_resource *memory, std::span<const uint32_t> asked,
+                    std::span<PointCeiling> ceilings)
+        : _points(points), _firsts(memory), _corners(memory), _starts(memory), _entries(memory),
+          _ends(memory), _askedAt(memory), _ceilings(ceilings)
     {
+        if (!asked.empty()) {
+            _askedAt.assign(points.size(), -1);
+            for (size_t k = 0; k < asked.size(); k++)
+                _askedAt[asked[k]] = int32_t(k);
+        }
         _firsts.reserve(sizes.size() + 1);
         _corners.reserve(points.size());
         size_t first = 0;
@@ -99,23 +106,36 @@ public:
     {
         for (size_t c = 0; c < _corners.size();) {
             const GridPoint p = _corners[c].at;
+            const size_t group = c;
             _starts.clear();
             _ends.clear();
             for (; c < _corners.size() && _corners[c].at == p; c++) {
                 const Corner &corner = _corners[c];
                 const size_t first = _firsts[corner.ring], size = _firsts[corner.ring + 1] - first;
                 const size_t at = corner.index - first;
-                Meet(p, _points[first + (at + 1) % size], corner.ring, false);
-                Meet(p, _points[first + (at + size - 1) % size], corner.ring, true);
+                const size_t before = first + (at + size - 1) % size;
+                Meet(p, _points[first + (at + 1) % size], corner.ring, false, corner.index);
+                Meet(p, _points[before], corner.ring, true, uint32_t(before));
             }
             // Where the edges ending at p left, the line holds those that
             // do not pass below p from on: the place of the ones starting.
             SweepLine::Place after;
             const bool left = !_ends.empty();
-            if (left && !Leave(p, &after))
-                return false;
-            if (!_starts.empty() && !Enter(p, left ? &after : nullptr))
-                return false;
+            if (_ends.size() == 1 && _starts.size() == 1) {
+                // One edge on from one ending (most points): it takes the
+                // ending one's place, with the same tests.
+                if (!PassOn(p, &after))
+                    return false;
+            } else {
+                if (left && !Leave(p, &after))
+                    return false;
+                if (!_starts.empty() && !Enter(p, left ? &after : nullptr, &after))
+                    return false;
+            }
+            if (!_askedAt.empty())
+                NoteCeilings(group, c,
+                             left || !_starts.empty() ? after
+                                                      : _line.LowerBound(ExactPoint::Whole(p.x, p.y)));
         }
         return true;
     }
@@ -176,13 +196,40 @@ private:
     }
 
     // Notes the edge from p to other: one ending or starting at p
-    // (backwards: the ring runs from other to p).
-    void Meet(const GridPoint &p, const GridPoint &other, uint32_t ring, bool backwards)
+    // (backwards: the ring runs from other to p), which leaves the point
+    // at place from in its ring's order.
+    void Meet(const GridPoint &p, const GridPoint &other, uint32_t ring, bool backwards, uint32_t from)
     {
         if (other < p)
             _ends.push_back(other);
         else if (p < other)
-            _starts.push_back({{{p.x, p.y, other.x, other.y}, 0}, ring, backwards});
+            _starts.push_back({{{p.x, p.y, other.x, other.y}, from}, ring, backwards});
+    }
+
+    // Fills the ceilings of the points asked about among the corners from
+    // first to stop (all at one point, which the sweep has just passed):
+    // above is the place of the first edge on the line above the point,
+    // and the next corner, if it lies on the point's column, the lowest
+    // ring point straight above it.
+    void NoteCeilings(size_t first, size_t stop, SweepLine::Place above)
+    {
+        PointCeiling ceiling;
+        const GridPoint &p = _corners[first].at;
+        if (!_line.AtEnd(above)) {
+            const SweepLine::Entry &e = _line.At(above);
+            if (e.segment.ax < p.x && p.x < e.segment.bx) {
+                ceiling.edge = e.id;
+                ceiling.a = {e.segment.ax, e.segment.ay};
+                ceiling.b = {e.segment.bx, e.segment.by};
+            }
+        }
+        if (stop < _corners.size() && _corners[stop].at.x == p.x) {
+            ceiling.hasPoint = true;
+            ceiling.point = _corners[stop].at;
+        }
+        for (size_t c = first; c < stop; c++)
+            if (const int32_t k = _askedAt[_corners[c].index]; k >= 0)
+                _ceilings[size_t(k)] = ceiling;
     }
 
     static int SideOf(const SweepLine::Entry &e, const GridPoint &p)
@@ -222,11 +269,32 @@ private:
         return _line.AtBegin(*after) || Apart(_line.Prev(*after), *after);
     }
 
+    // At a point where one edge ends and one starts: the line as Leave and
+    // Enter leave it, and the same tests, with the starting edge put in
+    // the ending one's place. *above is the place of the entry after it.
+    bool PassOn(const GridPoint &p, SweepLine::Place *above)
+    {
+        const SweepLine::Place at = _line.LowerBound(ExactPoint::Whole(p.x, p.y));
+        if (_line.AtEnd(at))
+            return false;
+        const IntSegment &s = _line.At(at).segment;
+        if (s.bx != p.x || s.by != p.y)
+            return false;
+        const SweepLine::Place past = _line.Next(at);
+        if (!_line.AtEnd(past) && SideOf(_line.At(past), p) == 0)
+            return false;
+        if (!_line.AtBegin(at) && !Apart(_line.Prev(at), past))
+            return false;
+        _line.Overwrite(at, {&_starts[0].entry, 1});
+        *above = past;
+        return (_line.AtBegin(at) || Apart(_line.Prev(at), at)) && Apart(at, past);
+    }
+
     // Puts the edges starting at p (in _starts) on the line: upwards by
     // direction, none along another but a bridge's two links, nor p inside
     // an edge the line holds. place, when given, is theirs (where edges
     // ending at p left).
-    bool Enter(const GridPoint &p, const SweepLine::Place *place)
+    bool Enter(const GridPoint &p, const SweepLine::Place *place, SweepLine::Place *above)
     {
         std::sort(_starts.begin(), _starts.end(), [](const Start &e, const Start &f) {
             return exact::Turn(e.entry.segment, f.entry.segment) > 0;
@@ -252,6 +320,7 @@ private:
         SweepLine::Place last = first;
         for (size_t k = 1; k < _entries.size(); k++)
             last = _line.Next(last);
+        *above = _line.Next(last);
         return (_line.AtBegin(first) || Apart(_line.Prev(first), first)) && Apart(last, _line.Next(last));
     }
 
@@ -261,6 +330,8 @@ private:
     std::pmr::vector<Start> _starts;             // the edges starting at one point
     std::pmr::vector<SweepLine::Entry> _entries; // the same, each once
     std::pmr::vector<GridPoint> _ends;           // the first ends of those ending there
+    std::pmr::vector<int32_t> _askedAt;          // per point, its ceiling's place, or -1
+    std::span<PointCeiling> _ceilings;
     SweepLine _line;
 };
 
@@ -268,7 +339,8 @@ private:
 } // namespace result_simplicity
 
 bool RoundedRingsAreSimple(std::span<const GridPoint> points, std::span<const size_t> sizes,
-                           std::pmr::memory_resource *memory)
+                           std::pmr::memory_resource *memory, std::span<const uint32_t> asked,
+                           std::span<PointCeiling> ceilings)
 {
-    return result_simplicity::SimplicitySweep(points, sizes, memory).Run();
+    return result_simplicity::SimplicitySweep(points, sizes, memory, asked, ceilings).Run();
 }

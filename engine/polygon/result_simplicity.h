@@ -13,5 +13,8 @@
 // and an edge lies on another only as the two links of a bridge, within
 // one ring and in opposite directions (two rings sharing an edge, or a
 // ring running twice along one, leave a region of no width between them).
+// When they do, the ceiling of each point asked about (its place among
+// the points) is filled from the sweep's line as it passes the point.
 bool RoundedRingsAreSimple(std::span<const GridPoint> points, std::span<const size_t> sizes,
-                           std::pmr::memory_resource *memory);
+                           std::pmr::memory_resource *memory, std::span<const uint32_t> asked = {},
+                           std::span<PointCeiling> ceilings = {});

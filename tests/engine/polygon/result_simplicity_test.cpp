@@ -102,4 +102,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultSimplicityTest, ::testing::ValuesIn(kCases
                              return name;
                          });
 
+// What the check notes above a point asked about, for the hole bridges:
+// the first edge across the point's column above it (the place of the
+// point it leaves in ring order, and its ends left to right), and the
+// lowest ring point straight above.
+struct CeilingCase {
+    const char *name;
+    Rings rings;
+    uint32_t asked; // the point's place among all
+    int64_t edge;
+    GridPoint a, b;
+    bool hasPoint;
+    GridPoint point;
+};
+
+const CeilingCase kCeilingCases[] = {
+    {"a hole's top under its shell's top edge",
+     {{{0, 0}, {0, 20}, {20, 20}, {20, 0}}, {{8, 10}, {6, 5}, {12, 5}}},
+     4,
+     1,
+     {0, 20},
+     {20, 20},
+     false,
+     {}},
+    {"a hole's top under a corner of its shell",
+     {{{0, 0}, {0, 20}, {8, 15}, {20, 20}, {20, 0}}, {{8, 10}, {6, 5}, {12, 5}}},
+     5,
+     -1,
+     {},
+     {},
+     true,
+     {8, 15}},
+    {"a ring's top under an edge run right to left",
+     {{{0, 30}, {0, 40}, {20, 40}, {20, 30}}, {{5, 0}, {5, 10}, {15, 10}, {15, 0}}},
+     5,
+     3,
+     {0, 30},
+     {20, 30},
+     false,
+     {}},
+    {"a ring's top under nothing", {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}}, 1, -1, {}, {}, false, {}},
+};
+
+TEST(ResultSimplicityCeilingTest, NotesWhatLiesFirstAboveThePointsAsked)
+{
+    for (const CeilingCase &c : kCeilingCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GridPoint> points;
+        std::vector<size_t> sizes;
+        for (const auto &ring : c.rings) {
+            points.insert(points.end(), ring.begin(), ring.end());
+            sizes.push_back(ring.size());
+        }
+        const std::vector<uint32_t> asked{c.asked};
+        std::vector<PointCeiling> ceilings(1);
+        ceilings[0].edge = 99;
+        ASSERT_TRUE(RoundedRingsAreSimple(points, sizes, std::pmr::get_default_resource(), asked, ceilings));
+        const PointCeiling &noted = ceilings[0];
+        EXPECT_EQ(noted.edge, c.edge);
+        if (c.edge >= 0) {
+            EXPECT_EQ(noted.a, c.a);
+            EXPECT_EQ(noted.b, c.b);
+        }
+        EXPECT_EQ(noted.hasPoint, c.hasPoint);
+        if (c.hasPoint)
+            EXPECT_EQ(noted.point, c.point);
+    }
+}
+
 } // namespace
