@@ -9,6 +9,7 @@
 #include "editor/tools/macro_tool.h"
 #include "editor/tools/map_cleaner.h"
 #include "test_paths.h"
+#include "text_files.h"
 
 #include "platform/file_dialog.h"
 
@@ -402,6 +403,29 @@ TEST_P(MacroTabTest, LoadedLinesAreListedMarkedAndRunFromTheTab)
     ASSERT_TRUE(water);
     EXPECT_EQ(water.Layer().FillColor(), 0x0000FF);
     EXPECT_EQ(tab->findChild<QLineEdit *>("edtMacroStatus")->text().toStdString(), "** Finished **");
+}
+
+TEST_P(MacroTabTest, FilesThatCannotBeReadAreNamedInTheirLetters)
+{
+    // The file system spells the folder in UTF-8; the message box reads
+    // Windows-1252, where the letter is one byte.
+    const AccentedFolder folder = MakeAccentedFolder(dir);
+    const std::string binary = folder.native + "/bin.mac";
+    std::ofstream(binary, std::ios::binary) << std::string("set\0layer(A)\n", 14);
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {folder.native + "/none.mac", "Cannot open the macro file \"" + folder.shown + "/none.mac\"."},
+        {binary, "The macro file \"" + folder.shown + "/bin.mac\" is not a text file."},
+    };
+    for (const auto &c : cases) {
+        MessageRecorder messages;
+        TheTool().LoadMacro(c.file);
+        ASSERT_EQ(messages.texts.size(), 1u) << c.message;
+        EXPECT_EQ(messages.texts[0], c.message);
+        EXPECT_TRUE(TheTool().Listed().empty()) << c.message;
+    }
 }
 
 TEST_P(MacroTabTest, BrowseLoadsTheChosenFileAndRemembersItsFolder)
