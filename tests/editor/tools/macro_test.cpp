@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -461,6 +462,11 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
     ASSERT_TRUE(make.waitForFinished(-1) && make.exitCode() == 0) << "the GML fixtures";
     const std::string folder = dir.filePath("gml").toStdString();
     ASSERT_TRUE(QFile::copy(dir.filePath("gml/mastermap.gml"), dir.filePath("gml/Farm [2].gml")));
+    // A macro file is Windows-1252: the folder and the name are written in
+    // its letters, whatever the file system's spelling.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromUtf8("gml/P\u00e9tanque"))));
+    ASSERT_TRUE(QFile::copy(dir.filePath("gml/mastermap.gml"),
+                            dir.filePath(QString::fromUtf8("gml/P\u00e9tanque/Caf\u00e9.gml"))));
     const struct {
         std::string macro;
         bool imports;
@@ -507,6 +513,11 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
         ASSERT_TRUE(TheTool().Execute());
         EXPECT_EQ(ObjectsOf(*map).size() > before, imports) << macro;
     }
+    // The folder and the name as a Windows-1252 macro file writes them.
+    const size_t before = ObjectsOf(*map).size();
+    TheTool().LoadMacro(Write("gml.mac", "gmlfolder(" + folder + "/P\xE9tanque)\nimportgml(caf\xE9)\n"));
+    ASSERT_TRUE(TheTool().Execute());
+    EXPECT_GT(ObjectsOf(*map).size(), before);
 }
 
 TEST_P(MacroTabTest, CleanOpensTheCleanerWhichRunsOnTheMap)
