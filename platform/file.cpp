@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include "platform/global_memory.h"
+#include "platform/text_codec.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -76,7 +77,8 @@ std::string FileErrorText(FileOperation operation, int error, const std::string 
         "An error occurred while writing the file",
         "An error occurred while closing the file",
     };
-    return std::string(kWhat[size_t(operation)]) + " \"" + path + "\": " + systemReason(error) + ".";
+    return std::string(kWhat[size_t(operation)]) + " \"" + PathToWindows1252(path) +
+           "\": " + systemReason(error) + ".";
 }
 
 // ---------------------------------------------------------------------------

@@ -48,3 +48,8 @@ std::string ToWindows1252(const QString &text)
     }
     return out;
 }
+
+std::string PathToWindows1252(std::string_view path)
+{
+    return ToWindows1252(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+}

@@ -9,3 +9,6 @@
 QString FromWindows1252(std::string_view text);
 // Characters without a Windows-1252 form become '?'.
 std::string ToWindows1252(const QString &text);
+// A native path (the file system's bytes) as it is shown inside a
+// Windows-1252 text: the path's letters, not its bytes.
+std::string PathToWindows1252(std::string_view path);

@@ -8,6 +8,7 @@
 #include "editor/shell/support/parser.h"
 #include "editor/shell/support/paths.h"
 #include "platform/hex_digit.h"
+#include "platform/text_codec.h"
 
 #include <QFile>
 #include <QString>
@@ -141,7 +142,7 @@ bool TCSVImportModel::Activate(const std::string &fileName, bool show)
         valid = separator_ != '\0';
     }
     if (!valid) {
-        refusal_ = "The file \"" + fileName +
+        refusal_ = "The file \"" + PathToWindows1252(fileName) +
                    "\" is not a valid CSV format file.\r\rThe file must be an ASCII file with "
                    "recognised column separators (commas, tabs or semicolons).";
         Global().TraceError(refusal_);

@@ -12,6 +12,7 @@
 #include "editor/shell/support/text_routines.h"
 
 #include "platform/wait_cursor.h"
+#include "platform/text_codec.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -38,7 +39,7 @@ bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns, TImportRe
 {
     std::vector<std::string> lines;
     if (!ReadTextLines(fileName_, lines)) {
-        ErrorMessage("The file \"" + fileName_ + "\" cannot be read.");
+        ErrorMessage("The file \"" + PathToWindows1252(fileName_) + "\" cannot be read.");
         return false;
     }
     std::vector<TCSVRow> rows;
@@ -156,7 +157,7 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
     map.Idents.Logger.Start(fileName_);
     bool drawn = false;
     if (Records.empty()) {
-        ErrorMessage("The file \"" + fileName_ +
+        ErrorMessage("The file \"" + PathToWindows1252(fileName_) +
                      "\" holds no row with a valid position; nothing has been imported.");
     } else {
         std::set<std::string> categories;

@@ -268,11 +268,11 @@ bool TdBaseTable::Save()
     QFile file(QString::fromStdString(FileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush())
-        return Refuse("The table " + FileName + " cannot be written");
+        return Refuse("The table " + PathToWindows1252(FileName) + " cannot be written");
     file.close();
     QFile cpg(QString::fromStdString(ChangeFileExt(FileName, ".cpg")));
     if (!cpg.open(QIODevice::WriteOnly | QIODevice::Truncate) || cpg.write("1252") != 4 || !cpg.flush())
-        return Refuse("The code page file beside " + FileName + " cannot be written");
+        return Refuse("The code page file beside " + PathToWindows1252(FileName) + " cannot be written");
     written_ = true;
     return true;
 }

@@ -107,7 +107,7 @@ bool TfrmImportDXF::FormActivate()
     CancelButton->setEnabled(false);
     SetStatus("Checking file ...");
     Global().TraceText(FileName);
-    setWindowTitle(FromWindows1252("Import " + ShortenPath(FileName, 40)));
+    setWindowTitle(FromWindows1252("Import " + ShortenPath(PathToWindows1252(FileName), 40)));
     Progress->setValue(0);
 
     const bool readable = Model.Activate(FileName, Progress);

@@ -4,6 +4,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "platform/file.h"
+#include "platform/text_codec.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -271,7 +272,7 @@ int64_t TDXFWriter::Write(const std::string &fileName)
     out.Add(0, "EOF");
 
     if (const AtomicSave saved = SaveFileAtomically(fileName, out.text); !saved) {
-        Error = "The file \"" + fileName + "\" could not be written: " + saved.reason;
+        Error = "The file \"" + PathToWindows1252(fileName) + "\" could not be written: " + saved.reason;
         return 0;
     }
     return out.count;

@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/guarded_mapping.h"
+#include "platform/text_codec.h"
 
 #include <QFile>
 #include <QString>
@@ -1180,7 +1181,7 @@ bool TOSGMLFile::Read()
     Status("Reading file ...");
     bool ok = file.open(QIODevice::ReadOnly);
     if (!ok) {
-        Error = "The file could not be opened: " + FileName;
+        Error = "The file could not be opened: " + PathToWindows1252(FileName);
         Status("Closed file");
         return false;
     }

@@ -3,6 +3,8 @@
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/text_codec.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ bool TOSGMLLayers::ReadRules()
 {
     QFile file(QString::fromStdString(FileName));
     if (!file.open(QIODevice::ReadOnly)) {
-        Error = "The rules file " + FileName + " could not be opened";
+        Error = "The rules file " + PathToWindows1252(FileName) + " could not be opened";
         Layers.clear();
         RulesA.clear();
         RulesB.clear();
@@ -58,7 +60,8 @@ bool TOSGMLLayers::ReadRulesText(const std::string &text)
     int lineNumber = 0;
     bool anyLine = false;
     const auto fail = [&](const std::string &why) {
-        Error = "Line " + std::to_string(lineNumber) + " of the rules file " + FileName + ": " + why;
+        Error = "Line " + std::to_string(lineNumber) + " of the rules file " + PathToWindows1252(FileName) +
+                ": " + why;
         Layers.clear();
         RulesA.clear();
         RulesB.clear();
@@ -147,7 +150,7 @@ bool TOSGMLLayers::ReadRulesText(const std::string &text)
         }
     }
     if (!anyLine) {
-        Error = "The rules file " + FileName + " is empty";
+        Error = "The rules file " + PathToWindows1252(FileName) + " is empty";
         return false;
     }
     return true;

@@ -32,7 +32,7 @@ TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent, 7205, "Imp
 
 bool TfrmImportRPA::FormActivate()
 {
-    setWindowTitle(FromWindows1252("Import " + ShortenPath(FileName, 60)));
+    setWindowTitle(FromWindows1252("Import " + ShortenPath(PathToWindows1252(FileName), 60)));
     lblStatus->clear();
     lblReport->clear();
     lblReport->hide();

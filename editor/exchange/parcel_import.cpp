@@ -16,6 +16,7 @@
 
 #include "platform/automation_creation.h"
 #include "platform/wait_cursor.h"
+#include "platform/text_codec.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,7 +173,7 @@ bool TRPAImportModel::Unzip(std::string &shapeFile)
     if (UnpackFolder.empty())
         UnpackFolder = PathJoin(Global().LocalDataFolder(), "Unzip");
     if (!RemoveFolder(UnpackFolder) || !QDir().mkpath(QString::fromStdString(UnpackFolder))) {
-        Error("The unpack folder " + UnpackFolder + " could not be made.");
+        Error("The unpack folder " + PathToWindows1252(UnpackFolder) + " could not be made.");
         return false;
     }
     if (!zip.Unzip(shapeFile, UnpackFolder)) {

@@ -60,7 +60,7 @@ void TfrmImportRaster::RefreshButtons()
 
 bool TfrmImportRaster::FormActivate()
 {
-    setWindowTitle(FromWindows1252("Import " + FileName));
+    setWindowTitle(FromWindows1252("Import " + PathToWindows1252(FileName)));
     busy_ = false;
     state_ = 0;
     added_ = 0;
@@ -96,7 +96,7 @@ void TfrmImportRaster::SetBatch(const std::vector<std::string> &files)
         FileName.clear();
     } else if (files.size() == 1) {
         FileName = files[0];
-        setWindowTitle(FromWindows1252("Import " + FileName));
+        setWindowTitle(FromWindows1252("Import " + PathToWindows1252(FileName)));
         PrepareFile();
     } else {
         FileName = files[0];
@@ -126,16 +126,16 @@ void TfrmImportRaster::cmdActionClick()
     RefreshButtons();
     const int count = int(BatchFiles.size());
     Guarded("ImportRaster", [&] {
-        added_ +=
-            model_.Import(*Map, BatchFiles, NoGeoReference->isVisible() && NoGeoReference->isChecked(),
-                          [&](int done, int added) {
-                              setWindowTitle(FromWindows1252("Import " + BatchFiles[size_t(done - 1)]));
-                              if (batch) {
-                                  Line2->setText(QString("Imported %1 of %2 files.").arg(added).arg(count));
-                                  Progress->setValue(int(std::lround(100.0 * done / count)));
-                              }
-                              QCoreApplication::processEvents();
-                          });
+        added_ += model_.Import(
+            *Map, BatchFiles, NoGeoReference->isVisible() && NoGeoReference->isChecked(),
+            [&](int done, int added) {
+                setWindowTitle(FromWindows1252("Import " + PathToWindows1252(BatchFiles[size_t(done - 1)])));
+                if (batch) {
+                    Line2->setText(QString("Imported %1 of %2 files.").arg(added).arg(count));
+                    Progress->setValue(int(std::lround(100.0 * done / count)));
+                }
+                QCoreApplication::processEvents();
+            });
         return true;
     });
     busy_ = false;
@@ -289,7 +289,8 @@ void TfrmExportRaster::cmdExportClick()
         // extension changed is asked about here.
         const std::string target = TRasterExportModel::TargetFile(*chosen, Format->checkedId());
         if (target == *chosen || !QFileInfo::exists(QString::fromStdString(target)) ||
-            AskYesNo("The file \"" + target + "\" already exists.\n\nDo you want to replace it?"))
+            AskYesNo("The file \"" + PathToWindows1252(target) +
+                     "\" already exists.\n\nDo you want to replace it?"))
             result = TRasterExportModel::Export(*Map, *chosen, Format->checkedId());
     }
     Global().TraceExit("TfrmExportRaster.cmdExportClick()");

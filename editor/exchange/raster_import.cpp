@@ -10,6 +10,7 @@
 
 #include "platform/wait_cursor.h"
 #include "platform/world_file.h"
+#include "platform/text_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -297,7 +298,7 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
     bool stepOpen = false;
     LastReport.clear();
     LastReportWorthShowing = false;
-    TImportReport report(files.size() == 1 ? ExtractFileName(files[0])
+    TImportReport report(files.size() == 1 ? PathToWindows1252(ExtractFileName(files[0]))
                                            : std::to_string(files.size()) + " files");
     try {
         for (const std::string &file : files) {
@@ -305,22 +306,23 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
             if (file.size() > kLongestName) {
                 report.LeftOut("file with a name too long", "files with names too long",
                                "names of more than 125 characters are not taken");
-                report.Warn("The file \"" + file +
+                report.Warn("The file \"" + PathToWindows1252(file) +
                             "\" cannot be imported because its name is more than 125 characters long.");
             } else if (!Exists(file)) {
                 report.LeftOut("missing file", "missing files", "not found");
-                report.Note("Not found: \"" + file + "\".");
+                report.Note("Not found: \"" + PathToWindows1252(file) + "\".");
             } else if (RasterGzipped(file)) {
                 report.LeftOut("compressed file", "compressed files",
                                "compressed with gzip: the import reads images, not archives");
-                report.Warn("The file \"" + file +
+                report.Warn("The file \"" + PathToWindows1252(file) +
                             "\" is compressed with gzip: unpack it, then import the image inside.");
             } else if (!QImageReader(QString::fromStdString(file)).canRead()) {
                 // An image that cannot be read is refused before the map is
                 // touched, so a refused file leaves no step behind.
                 report.LeftOut("file that is no image", "files that are no images",
                                "not an image format the import reads");
-                report.Warn("The file \"" + file + "\" is not an image that can be imported.");
+                report.Warn("The file \"" + PathToWindows1252(file) +
+                            "\" is not an image that can be imported.");
             } else {
                 if (!stepOpen) {
                     map.BeginUndoStep();
@@ -334,7 +336,8 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
                 } else {
                     report.LeftOut("image the map could not take", "images the map could not take",
                                    "the map could not add it as a raster image");
-                    report.Warn("The file \"" + file + "\" could not be added to the map as a raster image.");
+                    report.Warn("The file \"" + PathToWindows1252(file) +
+                                "\" could not be added to the map as a raster image.");
                 }
             }
             if (progress)

@@ -13,6 +13,7 @@
 #include "editor/shell/support/paths.h"
 
 #include "platform/wait_cursor.h"
+#include "platform/text_codec.h"
 
 #include <cstdio>
 #include <memory>
@@ -207,7 +208,7 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
     ok = ok && pending.Commit();
     if (!ok) {
         Global().TraceError("SHP export failed : " + fileName);
-        ErrorMessage("The shapefile " + fileName +
+        ErrorMessage("The shapefile " + PathToWindows1252(fileName) +
                      " could not be written.\r\rNothing has been exported to it.");
     }
     return ok;

@@ -14,6 +14,7 @@
 #include "editor/shell/support/paths.h"
 
 #include "platform/wait_cursor.h"
+#include "platform/text_codec.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -137,8 +138,8 @@ bool TShpImportModel::CheckValid(TPMap &map, TCoordinator &coordinator, TImportR
 
 void TShpImportModel::NothingToImport()
 {
-    const std::string text =
-        "The file " + ExtractFileName(fileName_) + " holds no shapes.\r\rNothing has been imported.";
+    const std::string text = "The file " + PathToWindows1252(ExtractFileName(fileName_)) +
+                             " holds no shapes.\r\rNothing has been imported.";
     Global().TraceText("SHP file holds no shapes : " + fileName_);
     InfoMessage(text);
 }

@@ -8,6 +8,8 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/text_codec.h"
+
 #include <QProgressBar>
 
 #include <algorithm>
@@ -289,7 +291,8 @@ void TSKWMap::WriteRasters(const std::vector<IKrtObject> &rasters)
             fs::create_directories(folder, ec);
             fs::copy_file(source, folder + "/" + name, fs::copy_options::overwrite_existing, ec);
             if (ec)
-                throw ControlException(-1, "The raster \"" + source + "\" cannot be copied to \"" + folder +
+                throw ControlException(-1, "The raster \"" + PathToWindows1252(source) +
+                                               "\" cannot be copied to \"" + PathToWindows1252(folder) +
                                                "\": " + ec.message());
         }
         const int32_t x = raster.OriginX(), y = raster.OriginY();

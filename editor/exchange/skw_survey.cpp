@@ -6,6 +6,8 @@
 
 #include "editor/shell/support/global.h"
 
+#include "platform/text_codec.h"
+
 #include <set>
 
 namespace {
@@ -86,8 +88,9 @@ bool TSKWMap::AddSurvey(const std::string &templateFile)
     current_ = templates_.back().get();
     std::string problem;
     if (!current_->LoadFromFile(templateFile))
-        problem = current_->LastError().empty() ? "\"" + templateFile + "\" is not a survey template."
-                                                : current_->LastError();
+        problem = current_->LastError().empty()
+                      ? "\"" + PathToWindows1252(templateFile) + "\" is not a survey template."
+                      : current_->LastError();
     else
         problem = TemplateProblem(*current_);
     if (!problem.empty()) {

@@ -4,6 +4,8 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/text_codec.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -74,8 +76,8 @@ bool TSurveyLineReader::Integer(const std::string &value, int &result)
     int n = 0;
     const auto [end, ec] = std::from_chars(b, e, n);
     if (b == e || ec != std::errc() || end != e) {
-        error_ =
-            "'" + v + "' is not a valid integer value in " + fileName_ + ", line " + std::to_string(next_);
+        error_ = "'" + v + "' is not a valid integer value in " + PathToWindows1252(fileName_) + ", line " +
+                 std::to_string(next_);
         return false;
     }
     result = n;
@@ -214,12 +216,12 @@ bool TSurveyDefn::LoadFromFile(const std::string &fileName)
     lastError_.clear();
     std::vector<std::string> lines;
     if (!ReadTrimmedLines(fileName, lines)) {
-        lastError_ = "Cannot read " + fileName;
+        lastError_ = "Cannot read " + PathToWindows1252(fileName);
         return false;
     }
     if (std::none_of(lines.begin(), lines.end(),
                      [](const std::string &l) { return Begins(l, "[Survey]"); })) {
-        lastError_ = "No [Survey] section in " + fileName;
+        lastError_ = "No [Survey] section in " + PathToWindows1252(fileName);
         return false;
     }
     TSurveyLineReader reader(std::move(lines), fileName);

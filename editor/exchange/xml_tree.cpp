@@ -129,7 +129,7 @@ std::string TXMLRoot::ToText() const
 bool TXMLRoot::SaveToFile(const std::string &fileName) const
 {
     if (!SaveFileAtomically(fileName, ToText())) {
-        Error = "The file could not be written: " + fileName;
+        Error = "The file could not be written: " + PathToWindows1252(fileName);
         return false;
     }
     return true;
@@ -153,7 +153,7 @@ bool TXMLRoot::LoadFromFile(const std::string &fileName)
 {
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly)) {
-        Error = "The file could not be opened: " + fileName;
+        Error = "The file could not be opened: " + PathToWindows1252(fileName);
         return false;
     }
     return LoadFromText(file.readAll().toStdString());

@@ -7,6 +7,7 @@
 #include "editor/shell/support/reg_link.h"
 
 #include "platform/file_dialog.h"
+#include "platform/text_codec.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -227,7 +228,7 @@ void TInstallChecks::RasterCheck()
         if (RasterFound(r))
             continue;
         const std::string name = r.Raster().FileName();
-        if (AskYesNo("The raster file \"" + name +
+        if (AskYesNo("The raster file \"" + PathToWindows1252(name) +
                      "\" has been deleted, moved or renamed.\r\r Do you want to search for it?"))
             RasterReload(r);
         else

@@ -393,7 +393,8 @@ void TfrmMain::ServiceCommand(uint8_t id)
             this, folder,
             [folder](const std::string &reason) {
                 Global().TraceText("Find Log files : " + reason);
-                ErrorMessage("Unable to open the folder of the log files (" + folder + "): " + reason + ".");
+                ErrorMessage("Unable to open the folder of the log files (" + PathToWindows1252(folder) +
+                             "): " + reason + ".");
             },
             "a file manager");
         break;
@@ -589,11 +590,11 @@ void TfrmMain::UserManual()
     const std::string file = UserManualFile();
     if (file.empty())
         ErrorMessage("Unable to open User Manual (" +
-                     PathJoin(Global().CommonDataFolder(), UserManualName()) + ").");
+                     PathToWindows1252(PathJoin(Global().CommonDataFolder(), UserManualName())) + ").");
     else
         ShellOpenFollowed(this, file, [file](const std::string &reason) {
             Global().TraceText("User Manual : " + reason);
-            ErrorMessage("Unable to open User Manual (" + file + "): " + reason + ".");
+            ErrorMessage("Unable to open User Manual (" + PathToWindows1252(file) + "): " + reason + ".");
         });
     Global().TraceExit("UserManual()");
 }

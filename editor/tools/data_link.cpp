@@ -12,6 +12,7 @@
 #include "editor/tools/tab_support.h"
 
 #include "platform/file_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -125,19 +126,19 @@ bool ReadDataLinkFile(const std::string &file, int grid, TDataBundle &bundle,
     std::error_code ec;
     const std::filesystem::path path(file);
     if (file.empty() || !std::filesystem::is_regular_file(path, ec)) {
-        problems.push_back("The file " + file + " cannot be found.");
+        problems.push_back("The file " + PathToWindows1252(file) + " cannot be found.");
         return false;
     }
     const auto size = std::filesystem::file_size(path, ec);
     if (ec || int64_t(size) > kMaxDataFile) {
-        problems.push_back("The file " + file +
+        problems.push_back("The file " + PathToWindows1252(file) +
                            (ec ? " cannot be read." : " is too large (more than 64 MB)."));
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
-        problems.push_back("The file " + file + " cannot be read.");
+        problems.push_back("The file " + PathToWindows1252(file) + " cannot be read.");
         return false;
     }
     return ReadDataLinkText(bytes, grid, bundle, problems);
@@ -343,8 +344,8 @@ void TDataTool::LinkFile()
         bool linked = form.Execute() == QDialog::Accepted && form.Loaded();
         form.SetMap(nullptr);
         if (linked && !map_->SetLinkPath(*chosen)) {
-            ErrorMessage("The path of the data file is too long to be kept in the map:\r\r" + *chosen +
-                         "\r\rNo folder or file name in it may be longer than " +
+            ErrorMessage("The path of the data file is too long to be kept in the map:\r\r" +
+                         PathToWindows1252(*chosen) + "\r\rNo folder or file name in it may be longer than " +
                          std::to_string(TPMap::kSectorValueMax) + " characters.");
             linked = false;
         }

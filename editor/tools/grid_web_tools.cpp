@@ -15,6 +15,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/wait_cursor.h"
+#include "platform/text_codec.h"
 
 #include <QCoreApplication>
 #include <QClipboard>
@@ -176,9 +177,10 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
         if (!done) {
             Global().TraceError("Raster not reloaded : " + *chosen);
             const std::string why = map_->RasterRefusal();
-            ErrorMessage("The file \"" + *chosen + "\" could not be read as a raster image." +
+            ErrorMessage("The file \"" + PathToWindows1252(*chosen) +
+                         "\" could not be read as a raster image." +
                          (why.empty() ? std::string() : "\r\r" + why) + "\r\rThe raster keeps its file \"" +
-                         original + "\".");
+                         PathToWindows1252(original) + "\".");
         }
     }
     Global().TraceText("Reloaded : " + (chosen ? *chosen : std::string()));
@@ -233,7 +235,8 @@ std::string TGoogleEarthTool::ShowSelection()
         "Unable to link to Google Earth.\r\rCheck that Google Earth is installed on this PC.";
     if (!kml.SaveToFile(file)) {
         Global().TraceError("Unable to link to GoogleEarth");
-        ErrorMessage(kUnable + "\r\rThe selection could not be written to the file \"" + file + "\".");
+        ErrorMessage(kUnable + "\r\rThe selection could not be written to the file \"" +
+                     PathToWindows1252(file) + "\".");
         return file;
     }
     // xdg-open tells only when it ends whether a viewer showed the file:
@@ -243,7 +246,7 @@ std::string TGoogleEarthTool::ShowSelection()
         QCoreApplication::instance(), file,
         [file](const std::string &reason) {
             Global().TraceError("Unable to link to GoogleEarth");
-            ErrorMessage(kUnable + "\r\rThe selection was written to the file \"" + file +
+            ErrorMessage(kUnable + "\r\rThe selection was written to the file \"" + PathToWindows1252(file) +
                          "\", but no viewer could be started: " + reason + ".");
         },
         "a globe viewer");

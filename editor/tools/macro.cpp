@@ -10,6 +10,8 @@
 #include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/tool_manager.h"
 
+#include "platform/text_codec.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -190,8 +192,12 @@ void TMacro::RunLine(const std::string &line)
     else if (word == "copyselectionto")
         MoveSelection(arg, true);
     else if (word == "gmlfolder") {
-        const QFileInfo folder(QString::fromStdString(arg));
-        GmlFolder = !arg.empty() && folder.isDir() ? arg + (arg.back() == '/' ? "" : "/") : std::string();
+        // The macro file is Windows-1252: the folder is named by its letters,
+        // and kept as the file system spells it.
+        const QString named = FromWindows1252(arg);
+        const QFileInfo folder(named);
+        GmlFolder = !arg.empty() && folder.isDir() ? named.toStdString() + (arg.back() == '/' ? "" : "/")
+                                                   : std::string();
     } else if (word == "importgml")
         ImportGmlMatching(arg);
     else if (word == "cutstencil") {
@@ -304,7 +310,7 @@ void TMacro::ImportGmlMatching(const std::string &part)
         return;
     // The part is plain text: brackets in it are no wildcard's letter set.
     const QDir folder(QString::fromStdString(GmlFolder));
-    const QString wanted = QString::fromStdString(part);
+    const QString wanted = FromWindows1252(part);
     for (const QString &file : folder.entryList({"*.gml"}, QDir::Files, QDir::Name))
         if (file.first(file.size() - 4).contains(wanted, Qt::CaseInsensitive)) {
             ImportGml(*Map, folder.filePath(file).toStdString());

@@ -30,12 +30,12 @@ bool ReadMacroLines(const std::string &file, std::vector<std::string> &lines)
 {
     QFile f(QString::fromStdString(file));
     if (!f.open(QIODevice::ReadOnly)) {
-        ErrorMessage("Cannot open the macro file \"" + file + "\".");
+        ErrorMessage("Cannot open the macro file \"" + PathToWindows1252(file) + "\".");
         return false;
     }
     const std::optional<std::vector<std::string>> split = TMacro::SplitText(f.readAll().toStdString());
     if (!split) {
-        ErrorMessage("The macro file \"" + file + "\" is not a text file.");
+        ErrorMessage("The macro file \"" + PathToWindows1252(file) + "\" is not a text file.");
         return false;
     }
     lines = *split;

@@ -10,6 +10,7 @@
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
 #include <QCheckBox>
@@ -342,7 +343,7 @@ void TParallelTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 bool TParallelTool::ReadSpacing()
 {
     std::string error;
-    const std::string text = spacing_ ? spacing_->text().toStdString() : std::string("6.0");
+    const std::string text = spacing_ ? ToWindows1252(spacing_->text()) : std::string("6.0");
     const std::optional<int32_t> centimetres = TParallelModel::ReadSpacing(text, error);
     // The spacing in the document's units: one too small to be a unit apart
     // is no spacing.

@@ -5,6 +5,8 @@
 #include "editor/shell/support/numbers.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/text_codec.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -462,24 +464,24 @@ bool TPitches::ReadLines(std::vector<std::string> &lines)
         return false;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {
-        Errors.push_back(FileName + " cannot be read.");
+        Errors.push_back(PathToWindows1252(FileName) + " cannot be read.");
         return false;
     }
     if (int64_t(size) > kMaxPitchFile) {
-        Errors.push_back(FileName + " is larger than " + std::to_string(kMaxPitchFile / (1024 * 1024)) +
-                         " MB and was not read.");
+        Errors.push_back(PathToWindows1252(FileName) + " is larger than " +
+                         std::to_string(kMaxPitchFile / (1024 * 1024)) + " MB and was not read.");
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
-        Errors.push_back(FileName + " cannot be read.");
+        Errors.push_back(PathToWindows1252(FileName) + " cannot be read.");
         return false;
     }
     std::vector<std::string> problems;
     lines = SplitPitchLines(bytes, problems);
     for (const std::string &p : problems)
-        Errors.push_back(FileName + ": " + p);
+        Errors.push_back(PathToWindows1252(FileName) + ": " + p);
     return true;
 }
 
@@ -501,7 +503,8 @@ const std::vector<std::string> &TPitches::LoadNames(const std::string &fileName)
             Names.insert(at, *title);
     }
     if (Names.empty() && Errors.empty())
-        Errors.push_back(FileName + " holds no pitch: no line gives a title (Title = name).");
+        Errors.push_back(PathToWindows1252(FileName) +
+                         " holds no pitch: no line gives a title (Title = name).");
     return Names;
 }
 

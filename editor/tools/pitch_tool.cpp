@@ -394,7 +394,7 @@ bool TSportPitchTool::ExportTo(const std::string &fileName)
                     pending.Commit();
     if (!ok) {
         Global().TraceError("Pitch export failed : " + fileName);
-        ErrorMessage("The shapefile " + fileName +
+        ErrorMessage("The shapefile " + PathToWindows1252(fileName) +
                      " could not be written.\r\rNothing has been exported to it.");
     }
     return ok;

@@ -145,7 +145,7 @@ void TSkerrowTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
         const std::string file = QuarrowFile();
         const QFileInfo info(QString::fromStdString(file));
         if (ShellRun(0, file, "", SW_SHOWNORMAL, info.path().toStdString()) <= 32)
-            ErrorMessage("Unable to start \"" + file + "\".");
+            ErrorMessage("Unable to start \"" + PathToWindows1252(file) + "\".");
         return;
     }
     default:
@@ -441,12 +441,13 @@ void TSkerrowTool::WriteDesktop(const std::string &title)
         if (entry.isDir()) {
             const std::string target = destination + name;
             if (!QDir().mkpath(QString::fromStdString(target))) {
-                ErrorMessage("Unable to create directory " + target);
+                ErrorMessage("Unable to create directory " + PathToWindows1252(target));
                 break;
             }
             CopyNewerFiles(entry.absoluteFilePath().toStdString(), target);
         } else if (!CopyFileOver(entry.absoluteFilePath().toStdString(), destination + name)) {
-            ErrorMessage("Unable to copy \"" + name + "\" to " + destination);
+            ErrorMessage("Unable to copy \"" + PathToWindows1252(name) + "\" to " +
+                         PathToWindows1252(destination));
             break;
         }
     }

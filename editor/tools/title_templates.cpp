@@ -5,6 +5,7 @@
 #include "editor/shell/support/text_routines.h"
 #include "platform/file.h"
 #include "platform/hex_digit.h"
+#include "platform/text_codec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -313,13 +314,16 @@ bool TTitleLibrary::Write(const std::string &path, std::string &error) const
     case AtomicSave::Done:
         return true;
     case AtomicSave::Open:
-        error = "The Template Library \"" + path + "\" cannot be written: " + saved.reason + ".";
+        error = "The Template Library \"" + PathToWindows1252(path) +
+                "\" cannot be written: " + saved.reason + ".";
         break;
     case AtomicSave::Write:
-        error = "The Template Library \"" + path + "\" could not be written whole; it is left as it was.";
+        error = "The Template Library \"" + PathToWindows1252(path) +
+                "\" could not be written whole; it is left as it was.";
         break;
     case AtomicSave::Replace:
-        error = "The Template Library \"" + path + "\" cannot be replaced: " + saved.reason + ".";
+        error = "The Template Library \"" + PathToWindows1252(path) +
+                "\" cannot be replaced: " + saved.reason + ".";
         break;
     }
     return false;

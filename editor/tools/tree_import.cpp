@@ -5,6 +5,8 @@
 #include "editor/shell/support/parser.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/text_codec.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -41,7 +43,7 @@ bool TTreeImportModel::ScanFile(const std::string &fileName)
     columnCount_ = 0;
     header_ = false;
     ClearColumns();
-    error_ = "The file \"" + fileName +
+    error_ = "The file \"" + PathToWindows1252(fileName) +
              "\" is not a valid Tree Survey file.\r\rThe file must be an ASCII file with recognised column "
              "separators (commas, tabs or semicolons).";
     std::vector<std::string> lines;

@@ -6,6 +6,7 @@
 #include "engine/kernel/references.h"
 #include "platform/file.h"
 #include "platform/module.h"
+#include "platform/text_codec.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,7 +50,7 @@ bool readFile(const std::string &path, std::vector<unsigned char> *bytes, bool *
 
 std::string faultMessage(const std::string &path, AttrFileFault fault)
 {
-    return "The attribute set file \"" + path + "\" " + AttrFileFaultText(fault);
+    return "The attribute set file \"" + PathToWindows1252(path) + "\" " + AttrFileFaultText(fault);
 }
 
 } // namespace
@@ -340,7 +341,8 @@ bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &pat
     if (::access(path.c_str(), F_OK) == 0) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
-            return fail("The attribute set file \"" + path + "\" is read-only; it was not written.");
+            return fail("The attribute set file \"" + PathToWindows1252(path) +
+                        "\" is read-only; it was not written.");
         std::vector<unsigned char> existing;
         bool exists = false;
         std::vector<RangeSet> present;
@@ -357,11 +359,14 @@ bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &pat
     case AtomicSave::Done:
         break;
     case AtomicSave::Open:
-        return fail("The attribute set file \"" + path + "\" cannot be written: " + saved.reason + ".");
+        return fail("The attribute set file \"" + PathToWindows1252(path) +
+                    "\" cannot be written: " + saved.reason + ".");
     case AtomicSave::Write:
-        return fail("The attribute set file \"" + path + "\" could not be written in full.");
+        return fail("The attribute set file \"" + PathToWindows1252(path) +
+                    "\" could not be written in full.");
     case AtomicSave::Replace:
-        return fail("The attribute set file \"" + path + "\" cannot be replaced: " + saved.reason + ".");
+        return fail("The attribute set file \"" + PathToWindows1252(path) +
+                    "\" cannot be replaced: " + saved.reason + ".");
     }
     return true;
 }

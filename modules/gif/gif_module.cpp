@@ -4,6 +4,7 @@
 #include "modules/raster_io/image_writers.h"
 #include "modules/raster_io/module_export.h"
 #include "modules/raster_io/raster_body.h"
+#include "platform/text_codec.h"
 
 #include <gif_lib.h>
 
@@ -39,7 +40,7 @@ int writeGif(const char *fileName, const QImage &indexed)
     GifFileType *gif = EGifOpenFileName(fileName, false, &error);
     if (!gif) {
         GifFreeMapObject(map);
-        return fail(std::string("The image \"") + fileName +
+        return fail("The image \"" + PathToWindows1252(fileName) +
                     "\" cannot be written: " + GifErrorString(error));
     }
     bool ok = EGifPutScreenDesc(gif, indexed.width(), indexed.height(), bits, 0, map) == GIF_OK &&
@@ -53,7 +54,7 @@ int writeGif(const char *fileName, const QImage &indexed)
     GifFreeMapObject(map);
     if (!ok) {
         std::remove(fileName);
-        return fail(std::string("The image \"") + fileName +
+        return fail("The image \"" + PathToWindows1252(fileName) +
                     "\" cannot be written: " + GifErrorString(writeError ? writeError : error));
     }
     SetRasterLastError("");

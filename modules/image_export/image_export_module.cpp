@@ -36,6 +36,7 @@
 #include "modules/raster_io/module_export.h"
 #include "platform/file.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 
 #include <QImageReader>
 
@@ -239,9 +240,10 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
     if (DIBFileExportRect(map, fileName, &rect, size, exportType(), &params, &failure)) {
         if (writeWorldFile(fileName, rect))
             return 1;
-        return fail(map, std::string("The world file beside \"") + fileName + "\" could not be written.");
+        return fail(map,
+                    "The world file beside \"" + PathToWindows1252(fileName) + "\" could not be written.");
     }
-    const std::string reason = std::string("The image \"") + fileName + "\" could not be written.";
+    const std::string reason = "The image \"" + PathToWindows1252(fileName) + "\" could not be written.";
     if (exportType() == kExportBmp) {
         // The engine's own reason, when it has one, is what the user sees.
         lastError = reason;

@@ -30,6 +30,7 @@
 #include "platform/file.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -179,14 +180,15 @@ MODULE_EXPORT int GormImport(HWND map, const char *fileName, int *shared, HWND /
     const std::string path = fileName ? fileName : "";
     std::string mif, mid;
     if (!readWhole(path, &mif))
-        return fail(map, caption, "The file \"" + path + "\" cannot be read.");
+        return fail(map, caption, "The file \"" + PathToWindows1252(path) + "\" cannot be read.");
     const std::string midPath = attributePath(path);
     const bool hasMid = readWhole(midPath, &mid);
     MifDocument doc;
     std::string error;
     if (!ParseMif(mif, hasMid ? &mid : nullptr, &doc, &error))
         return fail(map, caption,
-                    "The file \"" + path + "\" is damaged: " + error + ". Nothing was imported.");
+                    "The file \"" + PathToWindows1252(path) + "\" is damaged: " + error +
+                        ". Nothing was imported.");
 
     // Every coordinate is checked before the map is touched.
     const double factor = doc.unitMetres * multiplier();
@@ -200,14 +202,14 @@ MODULE_EXPORT int GormImport(HWND map, const char *fileName, int *shared, HWND /
             for (size_t i = 0; i < part.size(); ++i)
                 if (!toMap(part[i].x, factor, &pts[i].x) || !toMap(part[i].y, factor, &pts[i].y))
                     return fail(map, caption,
-                                "The file \"" + path +
+                                "The file \"" + PathToWindows1252(path) +
                                     "\" holds coordinates beyond the map's range. Nothing was imported.");
             m.parts.push_back(std::move(pts));
         }
         if (f.kind == MifKind::Text &&
             (!toMap(f.textCorner.x, factor, &m.corner.x) || !toMap(f.textCorner.y, factor, &m.corner.y)))
             return fail(map, caption,
-                        "The file \"" + path +
+                        "The file \"" + PathToWindows1252(path) +
                             "\" holds coordinates beyond the map's range. Nothing was imported.");
         features.push_back(std::move(m));
     }
@@ -376,7 +378,7 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
     if (!mifFile.Open(path, File::Mode::ReplaceAtomic) || !midFile.Open(midPath, File::Mode::ReplaceAtomic) ||
         !mifFile.Write(mifText.data(), mifText.size()) || !midFile.Write(midText.data(), midText.size()) ||
         !mifFile.Commit() || !midFile.Commit())
-        return fail(map, caption, "The file \"" + path + "\" cannot be written.");
+        return fail(map, caption, "The file \"" + PathToWindows1252(path) + "\" cannot be written.");
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "modules/raster_io/module_export.h"
 #include "platform/file.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 
 #include <string>
 
@@ -33,15 +34,15 @@ MODULE_EXPORT int GormImport(HWND map, const char *fileName, int *shared, HWND /
     const std::string path = fileName ? fileName : "";
     File file;
     if (path.empty() || !file.Open(path, File::Mode::Read))
-        return refuse(map, "The map document \"" + path + "\" cannot be opened.");
+        return refuse(map, "The map document \"" + PathToWindows1252(path) + "\" cannot be opened.");
     std::string error;
     const int merged = MergeMapStream(map, file, true, {0, 0}, &error);
     if (merged < 0)
-        return refuse(map, "\"" + path + "\": " + error + " Nothing was imported.");
+        return refuse(map, "\"" + PathToWindows1252(path) + "\": " + error + " Nothing was imported.");
     // A document without objects brings nothing; taken as imported, the
     // caller would fit the page to what the map already held.
     if (merged == 0)
-        return refuse(map, "\"" + path + "\" holds no objects. Nothing was imported.");
+        return refuse(map, "\"" + PathToWindows1252(path) + "\" holds no objects. Nothing was imported.");
     if (shared)
         ++*shared;
     return 1;

@@ -5,6 +5,7 @@
 #include "modules/raster_io/module_export.h"
 #include "modules/raster_io/raster_body.h"
 #include "platform/global_memory.h"
+#include "platform/text_codec.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -36,7 +37,7 @@ MODULE_EXPORT int PNGConvertAndSave(const char *fileName, int width, int height,
         return 0;
     QFile file(QString::fromLocal8Bit(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        SetRasterLastError(std::string("The image \"") + fileName +
+        SetRasterLastError("The image \"" + PathToWindows1252(fileName) +
                            "\" cannot be written: " + file.errorString().toStdString());
         return 0;
     }

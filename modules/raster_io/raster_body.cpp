@@ -4,6 +4,7 @@
 #include "modules/raster_io/world_file.h"
 #include "platform/global_memory.h"
 #include "platform/stretch_dib.h"
+#include "platform/text_codec.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -27,7 +28,7 @@ int fail(const std::string &text)
     return 0;
 }
 
-std::string quoted(const char *fileName) { return std::string("\"") + fileName + "\""; }
+std::string quoted(const char *fileName) { return "\"" + PathToWindows1252(fileName) + "\""; }
 
 // The header's field for a resolution that StatedResolution let through;
 // the bound again, so that rounding cannot carry it past the field's range.

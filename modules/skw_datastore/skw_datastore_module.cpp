@@ -11,6 +11,7 @@
 
 #include "platform/automation_safearray.h"
 #include "platform/automation_server.h"
+#include "platform/text_codec.h"
 
 #include <filesystem>
 #include <memory>
@@ -725,7 +726,7 @@ public:
                            const std::string folder = c.String(0);
                            std::error_code ec;
                            if (folder.empty() || !std::filesystem::is_directory(folder, ec))
-                               Raise("The data folder \"" + folder + "\" does not exist.");
+                               Raise("The data folder \"" + PathToWindows1252(folder) + "\" does not exist.");
                            self.base_ = folder;
                        }),
                 Method("Close", VT_EMPTY, {},

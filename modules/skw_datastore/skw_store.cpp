@@ -267,7 +267,7 @@ std::shared_ptr<MapSet> MapSet::Create(const std::string &folder, const std::str
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder))
-        throw Error("The folder \"" + folder + "\" cannot be made.");
+        throw Error("The folder \"" + PathToWindows1252(folder) + "\" cannot be made.");
     const std::string path = folder + "/" + name + ".gdb";
     if (std::filesystem::exists(std::filesystem::symlink_status(path)))
         throw Error("The map set \"" + name + "\" already exists.");

@@ -1,6 +1,9 @@
 #include "platform/text_codec.h"
+#include "platform/file.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -12,6 +15,26 @@ TEST(TextCodec, Windows1252RoundTrip)
     EXPECT_EQ(ToWindows1252(FromWindows1252(all)), all);
     EXPECT_EQ(FromWindows1252("\x80\x99\xE9"), QString::fromUtf8("\u20AC\u2122\u00E9"));
     EXPECT_EQ(ToWindows1252(QString::fromUtf8("\u4E2D")), "?");
+}
+
+TEST(TextCodec, PathsShowTheirLettersInWindows1252)
+{
+    struct Case {
+        const char *path; // the file system's bytes (UTF-8)
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/maps/plain/Town.tpm", "/maps/plain/Town.tpm"},
+        {"/maps/P\u00e9tanque/\u00c5se.txt", "/maps/P\xE9tanque/\xC5se.txt"},
+        {"/maps/\u20ac price \u2013 list", "/maps/\x80 price \x96 list"},
+        {"/maps/\u4e2d/\u00e9", "/maps/?/\xE9"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PathToWindows1252(c.path), c.shown) << c.path;
+    // A file's failure names the file as the message box will show it.
+    const std::string told = FileErrorText(FileOperation::Open, ENOENT, "/maps/P\u00e9tanque.tpm");
+    EXPECT_EQ(told.rfind("Unable to open the file \"/maps/P\xE9tanque.tpm\": ", 0), 0u) << told;
 }
 
 } // namespace

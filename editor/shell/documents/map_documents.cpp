@@ -13,6 +13,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 
 #include <QApplication>
 #include <QFile>
@@ -133,7 +134,7 @@ void TMapDocuments::InstallMap(const std::string &fileName)
         if (pageTemplate.empty()) {
             Global().TraceError("Page template not found : " + std::string(name) + " in " + searched);
             ErrorMessage("The page template " + std::string(name) + " of new maps was not found (" +
-                         (searched.empty() ? std::string("no data folder") : searched) +
+                         (searched.empty() ? std::string("no data folder") : PathToWindows1252(searched)) +
                          ").\r\rThe program is not completely installed: no new map was made.");
             Global().TraceExit("InstallMap()");
             return;
@@ -242,7 +243,8 @@ void TMapDocuments::InstallMap(const std::string &fileName)
                 host_.RecentFiles().Remove(fileName);
                 scope.WaitCursor(false);
                 discard();
-                ErrorMessage("Map file " + fileName + " could not be opened.\r\r" + reason);
+                ErrorMessage("Map file " + PathToWindows1252(fileName) + " could not be opened.\r\r" +
+                             reason);
                 Global().TraceExit("InstallMap()");
                 return;
             }
@@ -311,7 +313,7 @@ void TMapDocuments::OpenRecent(QAction *item)
         InstallMap(file);
         return;
     }
-    ErrorMessage("The file " + file + " could not be found.");
+    ErrorMessage("The file " + PathToWindows1252(file) + " could not be found.");
     recent.Remove(file);
 }
 
@@ -350,7 +352,7 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
     Global().TraceNote("TryBackup(" + fileName + ")");
     if (!FileExists(backup))
         return false;
-    if (!AskYesNo("Map file " + fileName +
+    if (!AskYesNo("Map file " + PathToWindows1252(fileName) +
                   " failed to open.\r\r"
                   "An earlier backup version exists. Do you want to open this backup?"))
         return false;
@@ -578,7 +580,7 @@ bool TMapDocuments::CloseMap(const std::string &shownName)
     if (map && map->IsModified()) {
         // An untitled map is named as its tab names it.
         const std::string name = shownName.empty() ? tab->Info().ShortName : shownName;
-        const int answer = AskYesNoCancel("The map " + name +
+        const int answer = AskYesNoCancel("The map " + PathToWindows1252(name) +
                                           " has been updated.\r\r"
                                           "Do you want to save the changes?");
         closed = answer == IDYES ? SaveMap(false) : answer == IDNO;

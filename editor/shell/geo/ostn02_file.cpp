@@ -1,5 +1,7 @@
 #include "editor/shell/geo/ostn02_file.h"
 
+#include "platform/text_codec.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -76,14 +78,14 @@ TOSTN02Nodes ReadOSTN02(const std::string &fileName)
     std::ifstream in(fileName, std::ios::binary);
     if (!in) {
         TOSTN02Nodes none;
-        none.Error = "cannot open " + fileName;
+        none.Error = "cannot open " + PathToWindows1252(fileName);
         return none;
     }
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());
     if (in.bad()) {
         TOSTN02Nodes none;
-        none.Error = "cannot read " + fileName;
+        none.Error = "cannot read " + PathToWindows1252(fileName);
         return none;
     }
     return ParseOSTN02(bytes);

@@ -3,6 +3,7 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/shell_routines.h"
 #include "platform/file.h"
+#include "platform/text_codec.h"
 
 std::string CsvField(std::string_view text)
 {
@@ -36,7 +37,7 @@ bool WriteCsvFile(const std::string &file, const std::vector<std::string> &lines
         text += line + "\r\n";
     const AtomicSave saved = SaveFileAtomically(file, text);
     if (!saved)
-        error = "Cannot write \"" + file + "\": " + saved.reason;
+        error = "Cannot write \"" + PathToWindows1252(file) + "\": " + saved.reason;
     return bool(saved);
 }
 

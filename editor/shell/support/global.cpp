@@ -5,6 +5,8 @@
 #include "editor/shell/support/paths.h"
 #include "editor/shell/support/tracer_form.h"
 
+#include "platform/text_codec.h"
+
 #include <QFile>
 
 #include <cstdio>
@@ -77,7 +79,7 @@ void TGlobal::ReportProblem(const std::string &)
 {
     InfoMessage("An unusual but not entirely unexpected error has occurred.\n\n"
                 "Please send the log file \"Orvane.log\" from the folder \"" +
-                LocalDataFolder() + "\" to Vorn Technology's support.");
+                PathToWindows1252(LocalDataFolder()) + "\" to Vorn Technology's support.");
 }
 
 std::string TGlobal::CommonDataFolder() const { return EditorDataFolder(CSIDL_COMMON_APPDATA); }

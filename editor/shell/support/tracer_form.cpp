@@ -109,7 +109,7 @@ bool TTracerForm::cmdSaveClick()
     // A folder that cannot be written, or a full disk: the user is told,
     // not left to find an empty or missing file.
     if (!ok)
-        ErrorMessage("The trace could not be saved to \"" + *file + "\".");
+        ErrorMessage("The trace could not be saved to \"" + PathToWindows1252(*file) + "\".");
     return ok;
 }
 

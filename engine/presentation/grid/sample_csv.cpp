@@ -4,6 +4,7 @@
 #include "engine/kernel/failure_report.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
 #include <cerrno>
@@ -80,8 +81,8 @@ int genCSVfile(HWND window, FailureReport *failure)
     const WaitCursor wait;
     std::string reason;
     if (!SampleCsvWrite(*path, &reason)) {
-        PutIfAsked(failure, {"The file " + *path + " could not be written:\n" + reason, std::nullopt,
-                             MB_OK | MB_ICONEXCLAMATION});
+        PutIfAsked(failure, {"The file " + PathToWindows1252(*path) + " could not be written:\n" + reason,
+                             std::nullopt, MB_OK | MB_ICONEXCLAMATION});
         return 0;
     }
     return 1;

@@ -7,6 +7,7 @@
 #include "engine/view/raster/raster_object.h"
 #include "platform/global_memory.h"
 #include "platform/module.h"
+#include "platform/text_codec.h"
 
 #include <QDir>
 
@@ -186,11 +187,12 @@ int RasterImportByModule(const std::string &path, const char *file, HGLOBAL *hea
         return fail(error, "No raster file was named");
     const HMODULE module = LoadLibraryA(path.c_str());
     if (!module)
-        return fail(error, "The converter module \"" + path + "\" cannot be loaded");
+        return fail(error, "The converter module \"" + PathToWindows1252(path) + "\" cannot be loaded");
     const auto body = reinterpret_cast<RasterBodyProc>(GetProcAddress(module, "GormRasterBody"));
     if (!body) {
         FreeLibrary(module);
-        return fail(error, "The converter module \"" + path + "\" has no entry GormRasterBody");
+        return fail(error,
+                    "The converter module \"" + PathToWindows1252(path) + "\" has no entry GormRasterBody");
     }
     const auto lastError = reinterpret_cast<LastErrorProc>(GetProcAddress(module, "GormConverterLastError"));
     HGLOBAL newHeader = 0, newPixels = 0;
@@ -199,14 +201,17 @@ int RasterImportByModule(const std::string &path, const char *file, HGLOBAL *hea
     std::string reason;
     if (!ok) {
         const char *text = lastError ? lastError() : nullptr;
-        reason = text && *text ? text : std::string("The converter could not read \"") + file + "\"";
+        reason = text && *text
+                     ? text
+                     : std::string("The converter could not read \"") + PathToWindows1252(file) + "\"";
     }
     FreeLibrary(module);
     if (ok && ((header && !newHeader) || (pixels && !newPixels))) {
-        reason = std::string("The converter gave no image or only part of it for \"") + file + "\"";
+        reason = std::string("The converter gave no image or only part of it for \"") +
+                 PathToWindows1252(file) + "\"";
     } else if (ok && header) {
         if (const std::string bad = checkBlocks(newHeader, newPixels); !bad.empty())
-            reason = std::string("The image \"") + file + "\" came back damaged: " + bad;
+            reason = "The image \"" + PathToWindows1252(file) + "\" came back damaged: " + bad;
     }
     if (!reason.empty()) {
         for (const HGLOBAL block : {newHeader, newPixels})

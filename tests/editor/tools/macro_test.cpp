@@ -9,11 +9,13 @@
 #include "editor/tools/macro_tool.h"
 #include "editor/tools/map_cleaner.h"
 #include "test_paths.h"
+#include "text_files.h"
 
 #include "platform/file_dialog.h"
 
 #include <QApplication>
 #include <QListWidget>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -404,6 +406,29 @@ TEST_P(MacroTabTest, LoadedLinesAreListedMarkedAndRunFromTheTab)
     EXPECT_EQ(tab->findChild<QLineEdit *>("edtMacroStatus")->text().toStdString(), "** Finished **");
 }
 
+TEST_P(MacroTabTest, FilesThatCannotBeReadAreNamedInTheirLetters)
+{
+    // The file system spells the folder in UTF-8; the message box reads
+    // Windows-1252, where the letter is one byte.
+    const AccentedFolder folder = MakeAccentedFolder(dir);
+    const std::string binary = folder.native + "/bin.mac";
+    std::ofstream(binary, std::ios::binary) << std::string("set\0layer(A)\n", 14);
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {folder.native + "/none.mac", "Cannot open the macro file \"" + folder.shown + "/none.mac\"."},
+        {binary, "The macro file \"" + folder.shown + "/bin.mac\" is not a text file."},
+    };
+    for (const auto &c : cases) {
+        MessageRecorder messages;
+        TheTool().LoadMacro(c.file);
+        ASSERT_EQ(messages.texts.size(), 1u) << c.message;
+        EXPECT_EQ(messages.texts[0], c.message);
+        EXPECT_TRUE(TheTool().Listed().empty()) << c.message;
+    }
+}
+
 TEST_P(MacroTabTest, BrowseLoadsTheChosenFileAndRemembersItsFolder)
 {
     const std::string file = Write("colour.mac", "setlayer(Grass)\n");
@@ -437,6 +462,11 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
     ASSERT_TRUE(make.waitForFinished(-1) && make.exitCode() == 0) << "the GML fixtures";
     const std::string folder = dir.filePath("gml").toStdString();
     ASSERT_TRUE(QFile::copy(dir.filePath("gml/mastermap.gml"), dir.filePath("gml/Farm [2].gml")));
+    // A macro file is Windows-1252: the folder and the name are written in
+    // its letters, whatever the file system's spelling.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromUtf8("gml/P\u00e9tanque"))));
+    ASSERT_TRUE(QFile::copy(dir.filePath("gml/mastermap.gml"),
+                            dir.filePath(QString::fromUtf8("gml/P\u00e9tanque/Caf\u00e9.gml"))));
     const struct {
         std::string macro;
         bool imports;
@@ -483,6 +513,11 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
         ASSERT_TRUE(TheTool().Execute());
         EXPECT_EQ(ObjectsOf(*map).size() > before, imports) << macro;
     }
+    // The folder and the name as a Windows-1252 macro file writes them.
+    const size_t before = ObjectsOf(*map).size();
+    TheTool().LoadMacro(Write("gml.mac", "gmlfolder(" + folder + "/P\xE9tanque)\nimportgml(caf\xE9)\n"));
+    ASSERT_TRUE(TheTool().Execute());
+    EXPECT_GT(ObjectsOf(*map).size(), before);
 }
 
 TEST_P(MacroTabTest, CleanOpensTheCleanerWhichRunsOnTheMap)

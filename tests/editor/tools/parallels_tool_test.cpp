@@ -257,14 +257,19 @@ TEST_P(ParallelsTest, BadSpacingsAreToldAndDrawNothing)
 {
     const IKrtObject source = Line(MakePolyline({{0, 0}, {10000, 0}}));
     Select(source);
-    for (const char *typed : {"", "-", "2,5"}) {
+    // What was typed is told in Windows-1252, as the message box reads it.
+    const struct {
+        QString typed;
+        std::string told;
+    } cases[] = {{"", ""}, {"-", "-"}, {"2,5", "2,5"}, {QString::fromUtf8("5\u00e9"), "5\xE9"}};
+    for (const auto &c : cases) {
         const std::string before = SavedSelecting({source.hObject()});
-        TheTool().Spacing()->setText(typed);
+        TheTool().Spacing()->setText(c.typed);
         MessageRecorder messages;
         Click(kDrawParallelId);
-        ASSERT_EQ(messages.texts.size(), 1u) << typed;
-        EXPECT_EQ(messages.texts[0], std::string("\"") + typed + "\" is not an acceptable value.");
-        EXPECT_TRUE(SameBytes(SavedSelecting({source.hObject()}), before)) << typed;
+        ASSERT_EQ(messages.texts.size(), 1u) << c.told;
+        EXPECT_EQ(messages.texts[0], "\"" + c.told + "\" is not an acceptable value.");
+        EXPECT_TRUE(SameBytes(SavedSelecting({source.hObject()}), before)) << c.told;
     }
 }
 

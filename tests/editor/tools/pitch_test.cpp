@@ -510,6 +510,35 @@ TEST_P(PitchTest, DamagedDefinitionsAreToldAndTheDocumentIsLeftAlone)
     }
 }
 
+TEST_P(PitchTest, FilesAreNamedInTheirLettersWhenTheyFail)
+{
+    // The file system spells the folder in UTF-8; the message box reads
+    // Windows-1252, where the letter is one byte.
+    const AccentedFolder folder = MakeAccentedFolder(dir);
+    map->SetGridSystem(30);
+    PlaceAt(50000000, 580000000);
+    for (const IKrtObject &group : Groups())
+        Select(group);
+    const std::string before = SavedBytes();
+    {
+        MessageRecorder messages;
+        EXPECT_FALSE(Tool().ExportTo(folder.native + "/missing/pitches.shp"));
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0],
+                  "The shapefile " + folder.shown +
+                      "/missing/pitches.shp could not be written.\r\rNothing has been exported to it.");
+        EXPECT_TRUE(SameBytes(SavedBytes(), before));
+    }
+    MessageRecorder messages;
+    Tool().SetLibraryFile(WriteText(dir, "P\xC3\xA9tanque/Empty.txt", ""));
+    Tool().LoadPitches();
+    // The file's fault comes first; the pitch left without definitions may
+    // tell its own after it.
+    ASSERT_FALSE(messages.texts.empty());
+    EXPECT_EQ(messages.texts[0], "Error in <TPitch> module.\r\r" + folder.shown +
+                                     "/Empty.txt holds no pitch: no line gives a title (Title = name).");
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PitchTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

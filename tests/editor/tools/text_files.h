@@ -1,7 +1,10 @@
 // Small text files written for a test, and messages looked through.
 #pragma once
 
+#include "platform/text_codec.h"
+
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,4 +24,19 @@ inline bool AnyHolds(const std::vector<std::string> &texts, const std::string &p
         if (t.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+// A folder whose name has an accented letter ("P\u00e9tanque"), made in the
+// folder: its path as the file system spells it (UTF-8), and that path as a
+// Windows-1252 message shows it.
+struct AccentedFolder {
+    std::string native;
+    std::string shown;
+};
+inline AccentedFolder MakeAccentedFolder(const QTemporaryDir &dir)
+{
+    AccentedFolder folder{dir.path().toStdString() + "/P\xC3\xA9tanque",
+                          ToWindows1252(dir.path()) + "/P\xE9tanque"};
+    std::filesystem::create_directories(folder.native);
+    return folder;
 }

@@ -5,6 +5,7 @@
 #include "modules/raster_io/format_checks.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
+#include "platform/text_codec.h"
 #include "tests/support/outside_data.h"
 
 #include <QBuffer>
@@ -509,6 +510,10 @@ TEST_F(RasterReaders, BadFilesAreRefusedWithAReasonAndNothingAllocated)
         HGLOBAL header = 0, bits = 0;
         EXPECT_EQ(m.Read(Local("folder.png"), &header, &bits), 0);
         EXPECT_NE(m.LastError().find("folder"), std::string::npos) << m.LastError();
+        // The name is told in Windows-1252, as the message box reads it.
+        const QString accented = QString::fromUtf8("P\u00e9tanque.%1").arg(f.ext);
+        EXPECT_EQ(m.Read(Local(accented), &header, &bits), 0);
+        EXPECT_EQ(m.LastError(), "The image file \"" + ToWindows1252(Path(accented)) + "\" does not exist");
         EXPECT_EQ(m.Read("", &header, &bits), 0);
         auto body = m.Entry<RasterBodyFn>("GormRasterBody");
         EXPECT_EQ(body(nullptr, &header, &bits, nullptr), 0);

@@ -3,6 +3,7 @@
 #include "engine/kernel/failure_report.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -93,13 +94,18 @@ TEST(SampleCsv, CommandCancelledUnwritableAndWritten)
     EXPECT_TRUE(hooks.messages.empty());
     EXPECT_FALSE(failure);
     // A folder in the way of the file: 0 and a reason naming it for the
-    // caller to show, the folder kept.
-    const std::string blocked = dir.filePath("blocked.csv").toStdString();
+    // caller to show, the folder kept. The reason is Windows-1252, as the
+    // message box reads it: the accented letter is one byte there.
+    const std::string blocked = dir.filePath(QString::fromUtf8("bl\u00e9, blocked.csv")).toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked)));
     hooks.answer = blocked;
     EXPECT_EQ(genCSVfile(0, &failure), 0);
     EXPECT_TRUE(hooks.messages.empty());
-    EXPECT_EQ(failure.text.rfind("The file " + blocked + " could not be written:\n", 0), 0u) << failure.text;
+    EXPECT_EQ(failure.text.rfind("The file " + ToWindows1252(dir.path()) +
+                                     "/bl\xE9, blocked.csv could not be written:\n",
+                                 0),
+              0u)
+        << failure.text;
     EXPECT_FALSE(failure.caption);
     EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(QDir(QString::fromStdString(blocked)).exists());
