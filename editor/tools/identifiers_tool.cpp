@@ -202,6 +202,8 @@ void TIdentifiersTool::BuildUI()
     ui.AddCaption("Search", search_, true);
     list_ = ui.Add<QListWidget>("lstIdentifiers", nullptr, 0, ui.Below(search_) + 4, width,
                                 std::max(100, tab->height() - ui.Below(search_) - 8));
+    // The list is anchored on every side: it follows the tab's size.
+    tab->Stretch(list_, 8);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSortingEnabled(true);
     list_->setUniformItemSizes(true);

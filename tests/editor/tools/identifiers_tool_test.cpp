@@ -295,6 +295,18 @@ TEST_P(IdentifiersTest, TheListShowsAlternateRowsInGreenSelectedOnesInBlueAndBot
     }
 }
 
+TEST_P(IdentifiersTest, TheListFollowsTheTabsSize)
+{
+    const QWidget *list = Tool().List();
+    const int top = list->y(), left = list->x();
+    tab->show();
+    for (const QSize size : {QSize(300, 900), QSize(240, 500), QSize(260, top + 20)}) {
+        tab->resize(size);
+        EXPECT_EQ(list->geometry(), QRect(left, top, size.width() - left, size.height() - top - 8))
+            << size.height();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, IdentifiersTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
