@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -111,17 +112,28 @@ void TScheduleTool::BuildUI()
     // Beside "Area", clear of its caption and of the check box right of it.
     ui.Place(unit_, columnBox, columnBoxes_[2]->x() + 50, columnBoxes_[2]->y(), 40, 20);
 
+    // The list with the total and the buttons under it, anchored on every
+    // side: the list takes what the tab's height leaves them.
     const int top = TUIBuilder::Below(columnBox) + 4;
-    const int height = std::max(120, (tab_ ? tab_->height() : 500) - top - 60);
-    schedule_ = ui.Add<QTreeWidget>("lvSchedule", nullptr, 0, top, width, height);
+    auto *panel =
+        ui.New<QWidget>(nullptr, 0, top, width, std::max(120 + 49, (tab_ ? tab_->height() : 500) - top - 11));
+    if (tab_)
+        tab_->Stretch(panel, 11);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    schedule_ = ui.Add<QTreeWidget>("lvSchedule", panel, 0, 0, width, 120);
     schedule_->setRootIsDecorated(false);
-    totalBox_ =
-        ui.Add<QLineEdit>("edtScheduleTotal", nullptr, 0, TUIBuilder::Below(schedule_) + 2, width, 20);
+    layout->addWidget(schedule_, 1);
+    totalBox_ = ui.Add<QLineEdit>("edtScheduleTotal", panel, 0, 0, width, 20);
     totalBox_->setReadOnly(true);
     totalBox_->setFrame(false);
+    layout->addWidget(totalBox_);
     // The buttons side by side on a bar of their own: on the tab itself a
     // control keeps to the tab's left edge.
-    auto *bar = ui.New<QWidget>(nullptr, 0, TUIBuilder::Below(totalBox_) + 2, width, 25);
+    auto *bar = ui.New<QWidget>(panel, 0, 0, width, 25);
+    bar->setFixedHeight(25);
+    layout->addWidget(bar);
     AddButton(ui, kScheduleOpenId, bar, 6, 0, (width - 18) / 2);
     AddButton(ui, kScheduleFileId, bar, 12 + (width - 18) / 2, 0, (width - 18) / 2);
     parcelRule_->setChecked(true);

@@ -172,6 +172,26 @@ TEST_P(ScheduleTest, LayersAndRowsAreOrderedAsTheirListsSortTexts)
     EXPECT_EQ(TheTool().ScheduleView()->topLevelItem(3)->text(0).toStdString(), "P-9");
 }
 
+// The list, its total and its buttons are anchored on every side: the
+// list takes the height the tab leaves, the buttons keep to its bottom.
+TEST_P(ScheduleTest, TheListFollowsTheTabsSizeWithItsTotalAndButtonsBelow)
+{
+    const QTreeWidget *list = TheTool().ScheduleView();
+    const QWidget *panel = list->parentWidget();
+    const int top = panel->y();
+    tab->show();
+    int previous = 0;
+    for (const QSize size : {QSize(300, 900), QSize(240, 700), QSize(260, 1100)}) {
+        tab->resize(size);
+        EXPECT_EQ(panel->geometry(), QRect(0, top, size.width(), size.height() - top - 11)) << size.height();
+        EXPECT_NE(list->height(), previous) << "the list takes the height left";
+        previous = list->height();
+        for (const QWidget *below : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (below != list)
+                EXPECT_GT(below->y(), list->y() + list->height() - 1) << "below the list";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, ScheduleTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
