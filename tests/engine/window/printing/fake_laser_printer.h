@@ -1,14 +1,17 @@
 // A fake printer for tests: 600 dpi, Letter paper, a sheet of 5100 x 6600
-// pixels of which 4900 x 6400 are printable from (50, 60).
+// pixels of which 4900 x 6400 are printable from (50, 60), its output going
+// to port (a file in the test's temporary folder).
 #pragma once
 
 #include "platform/printers.h"
 
-inline FakePrinter FakeLaserPrinter()
+#include <string>
+
+inline FakePrinter FakeLaserPrinter(const std::string &port)
 {
     FakePrinter p;
     p.device = "Laser";
-    p.port = "/tmp/laser.pdf";
+    p.port = port;
     p.paperCodes = {1};
     p.paperNames = {"Letter"};
     p.paperSizes = {{2159, 2794}};

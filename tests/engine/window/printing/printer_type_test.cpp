@@ -3,6 +3,7 @@
 #include "platform/global_memory.h"
 #include "tests/engine/window/printing/fake_laser_printer.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <type_traits>
@@ -17,12 +18,12 @@ class PrinterWrapper : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const FakePrinter p = FakeLaserPrinter();
+        const FakePrinter p = FakeLaserPrinter(port);
         FakePrinter refusing = p;
         refusing.device = "Broken";
         refusing.refusesContext = true;
         SetFakePrinters(std::vector<FakePrinter>{p, refusing});
-        window.devNames = CreateDevNamesBlock("fake", "Laser", "/tmp/laser.pdf", false);
+        window.devNames = CreateDevNamesBlock("fake", "Laser", port.c_str(), false);
         window.devMode = CreateDefaultDevModeBlock("Laser");
     }
     void TearDown() override
@@ -32,6 +33,8 @@ protected:
         EXPECT_EQ(GlobalFree(window.devMode), 0u);
         SetFakePrinters(std::nullopt);
     }
+    QTemporaryDir folder;
+    const std::string port = folder.filePath("laser.pdf").toStdString();
     _WNDRES window;
 };
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -176,9 +177,11 @@ TEST_F(CopySettingsTest, ThePageShowsAndLeavesItsBoxes)
 
 TEST_F(CopySettingsTest, ThePageShowsTheMetafileWidthAndThePrintersPageWidth)
 {
-    SetFakePrinters(std::vector<FakePrinter>{FakeLaserPrinter()});
+    QTemporaryDir folder;
+    const std::string port = folder.filePath("laser.pdf").toStdString();
+    SetFakePrinters(std::vector<FakePrinter>{FakeLaserPrinter(port)});
     const HGLOBAL names = rec.devNames, mode = rec.devMode;
-    rec.devNames = CreateDevNamesBlock("fake", "Laser", "/tmp/laser.pdf", false);
+    rec.devNames = CreateDevNamesBlock("fake", "Laser", port.c_str(), false);
     rec.devMode = CreateDefaultDevModeBlock("Laser");
     store("Copied Metafile Width", "10.5");
     {
