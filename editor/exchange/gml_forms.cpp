@@ -58,8 +58,8 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Imp
 
 bool TfrmImportGML::FormActivate()
 {
-    setWindowTitle(FromWindows1252("Import " + PathToWindows1252(FileName)));
-    txtFilename->setText(FromWindows1252(PathToWindows1252(FileName)));
+    setWindowTitle(QStringLiteral("Import ") + QString::fromLocal8Bit(FileName));
+    txtFilename->setText(QString::fromLocal8Bit(FileName));
     txtFilename->setToolTip(txtFilename->text());
     const bool office = Global().OfficeMode() || Global().DebugMode();
     chkFastTrack->setVisible(office);

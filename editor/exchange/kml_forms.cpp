@@ -28,8 +28,8 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Imp
 
 bool TfrmImportKML::FormActivate()
 {
-    setWindowTitle(FromWindows1252("Import " + PathToWindows1252(FileName)));
-    txtFilename->setText(FromWindows1252(PathToWindows1252(FileName)));
+    setWindowTitle(QStringLiteral("Import ") + QString::fromLocal8Bit(FileName));
+    txtFilename->setText(QString::fromLocal8Bit(FileName));
     txtFilename->setToolTip(txtFilename->text());
     cmdImport->setEnabled(false);
     const bool ready = Model.Activate(FileName, Map);

@@ -60,7 +60,7 @@ void TfrmImportRaster::RefreshButtons()
 
 bool TfrmImportRaster::FormActivate()
 {
-    setWindowTitle(FromWindows1252("Import " + PathToWindows1252(FileName)));
+    setWindowTitle(QStringLiteral("Import ") + QString::fromLocal8Bit(FileName));
     busy_ = false;
     state_ = 0;
     added_ = 0;
@@ -96,7 +96,7 @@ void TfrmImportRaster::SetBatch(const std::vector<std::string> &files)
         FileName.clear();
     } else if (files.size() == 1) {
         FileName = files[0];
-        setWindowTitle(FromWindows1252("Import " + PathToWindows1252(FileName)));
+        setWindowTitle(QStringLiteral("Import ") + QString::fromLocal8Bit(FileName));
         PrepareFile();
     } else {
         FileName = files[0];
@@ -126,16 +126,17 @@ void TfrmImportRaster::cmdActionClick()
     RefreshButtons();
     const int count = int(BatchFiles.size());
     Guarded("ImportRaster", [&] {
-        added_ += model_.Import(
-            *Map, BatchFiles, NoGeoReference->isVisible() && NoGeoReference->isChecked(),
-            [&](int done, int added) {
-                setWindowTitle(FromWindows1252("Import " + PathToWindows1252(BatchFiles[size_t(done - 1)])));
-                if (batch) {
-                    Line2->setText(QString("Imported %1 of %2 files.").arg(added).arg(count));
-                    Progress->setValue(int(std::lround(100.0 * done / count)));
-                }
-                QCoreApplication::processEvents();
-            });
+        added_ +=
+            model_.Import(*Map, BatchFiles, NoGeoReference->isVisible() && NoGeoReference->isChecked(),
+                          [&](int done, int added) {
+                              setWindowTitle(QStringLiteral("Import ") +
+                                             QString::fromLocal8Bit(BatchFiles[size_t(done - 1)]));
+                              if (batch) {
+                                  Line2->setText(QString("Imported %1 of %2 files.").arg(added).arg(count));
+                                  Progress->setValue(int(std::lround(100.0 * done / count)));
+                              }
+                              QCoreApplication::processEvents();
+                          });
         return true;
     });
     busy_ = false;
