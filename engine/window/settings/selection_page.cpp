@@ -10,8 +10,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -34,6 +37,40 @@ void ColourSwatch::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
         onClick_();
 }
+
+namespace {
+
+// The picture of an ending or corner radio: a thick line drawn with that
+// ending (round or square) or that corner (sharp or round); the other radios
+// have none.
+QIcon linePicture(int radio)
+{
+    using M = SelectionSettingsModel;
+    const bool ending = radio == M::kEndingFirst || radio == M::kEndingSecond;
+    if (!ending && radio != M::kCornerFirst && radio != M::kCornerSecond)
+        return {};
+    QPixmap picture(32, 24);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::black, 10);
+    if (ending) {
+        pen.setCapStyle(radio == M::kEndingFirst ? Qt::RoundCap : Qt::SquareCap);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(-12, 12), QPointF(16, 12));
+    } else {
+        pen.setJoinStyle(radio == M::kCornerFirst ? Qt::MiterJoin : Qt::RoundJoin);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        QPainterPath path(QPointF(-2, 8));
+        path.lineTo(20, 8);
+        path.lineTo(20, 30);
+        painter.drawPath(path);
+    }
+    return QIcon(picture);
+}
+
+} // namespace
 
 CSelSettings::CSelSettings(_WNDRES *rec, QWidget *parent) : QWidget(parent), model_(rec)
 {
@@ -60,6 +97,10 @@ CSelSettings::CSelSettings(_WNDRES *rec, QWidget *parent) : QWidget(parent), mod
         auto *group = new QButtonGroup(box);
         for (const auto &[id, text] : {std::pair{first, firstText}, std::pair{second, secondText}}) {
             auto *radio = WithItemId(new QRadioButton(QString::fromLatin1(text)), id);
+            if (const QIcon picture = linePicture(id); !picture.isNull()) {
+                radio->setIcon(picture);
+                radio->setIconSize(QSize(32, 24));
+            }
             radio->setChecked(id == checked);
             group->addButton(radio);
             layout->addWidget(radio);

@@ -13,6 +13,7 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QImage>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -108,6 +109,29 @@ TEST_F(SelectionSettingsTest, RadiosStoreTheirOffsetAndTheRecordReadsItsFlags)
     page.Apply();
     EXPECT_EQ(storedNumber("Selected Line Width Units"), 0);
     EXPECT_EQ(rec.selLineFlags, 0);
+}
+
+TEST_F(SelectionSettingsTest, EndingAndCornerRadiosShowTheirPictures)
+{
+    // These radios have no text: each pair must show two different pictures.
+    CSelSettings page(&rec);
+    const auto image = [&page](int id) {
+        auto *radio = DialogItemAs<QRadioButton>(&page, id);
+        return radio ? radio->icon().pixmap(radio->iconSize()).toImage() : QImage();
+    };
+    const std::pair<int, int> pairs[] = {
+        {SelectionSettingsModel::kEndingFirst, SelectionSettingsModel::kEndingSecond},
+        {SelectionSettingsModel::kCornerFirst, SelectionSettingsModel::kCornerSecond},
+    };
+    for (const auto &[first, second] : pairs) {
+        const QImage a = image(first), b = image(second);
+        ASSERT_FALSE(a.isNull()) << first;
+        ASSERT_FALSE(b.isNull()) << second;
+        EXPECT_NE(a, b) << first << " and " << second << " look alike";
+        EXPECT_NE(a.pixelColor(a.width() / 4, a.height() / 2), a.pixelColor(a.width() - 1, 0))
+            << first << " shows no line";
+    }
+    EXPECT_TRUE(DialogItemAs<QRadioButton>(&page, SelectionSettingsModel::kPixels)->icon().isNull());
 }
 
 TEST_F(SelectionSettingsTest, PageControlsReachTheRecordOnApply)
