@@ -4,6 +4,7 @@
 #include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 
 #include <QLineEdit>
@@ -222,7 +223,7 @@ bool CGPSInputDlg::OpenPort()
 
 void CGPSInputDlg::AppendReceived(QString *text, const std::string &bytes)
 {
-    text->append(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())));
+    text->append(FromWindows1252(bytes));
     if (text->size() > kCutAt)
         text->remove(0, text->size() - kKeep);
 }

@@ -32,7 +32,7 @@ QComboBox *list(int id, const std::vector<std::string> &items)
 
 QFont qtFontOf(const LOGFONTA &lf)
 {
-    QFont f(QString::fromLatin1(lf.lfFaceName, qsizetype(strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
+    QFont f(FromWindows1252(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
     if (lf.lfHeight != 0)
         f.setPixelSize(int(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));
     f.setBold(lf.lfWeight > 500);
@@ -87,7 +87,7 @@ CGPSDlg::CGPSDlg(_WNDRES *rec, QWidget *parent) : QWidget(parent), rec_(rec), mo
         if (v == 0)
             return;
         model_.StepSymbol(v);
-        symbol_->setText(QString::fromLatin1(model_.symbol.c_str(), qsizetype(model_.symbol.size())));
+        symbol_->setText(FromWindows1252(model_.symbol));
         const QSignalBlocker block(spin_);
         spin_->setValue(0);
     });
@@ -118,7 +118,7 @@ void CGPSDlg::showValues()
     parity_->setCurrentIndex(model_.parity);
     port_->setCurrentIndex(model_.port);
     projection_->setText(FromWindows1252(model_.projection));
-    symbol_->setText(QString::fromLatin1(model_.symbol.c_str(), qsizetype(model_.symbol.size())));
+    symbol_->setText(FromWindows1252(model_.symbol));
     MakeMarkerFont();
 }
 

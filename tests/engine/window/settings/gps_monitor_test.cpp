@@ -213,4 +213,11 @@ TEST(GpsMonitorText, KeepsTheNewestCharacters)
     EXPECT_TRUE(text.endsWith("ooonew"));
 }
 
+TEST(GpsMonitorText, ShowsBytesAsWindowsCharacters)
+{
+    QString text;
+    CGPSInputDlg::AppendReceived(&text, "$\x80\x96\xE9");
+    EXPECT_EQ(text, QString::fromUtf8("$\u20AC\u2013\u00E9"));
+}
+
 } // namespace

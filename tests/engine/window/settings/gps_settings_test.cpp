@@ -163,6 +163,29 @@ TEST_F(GpsSettingsTest, SymbolSpinStepsAndWraps)
     EXPECT_EQ(m.symbol, "*");
 }
 
+TEST_F(GpsSettingsTest, SymbolIsShownAsAWindowsCharacter)
+{
+    const struct {
+        const char *stored;
+        const char *shown; // UTF-8
+    } cases[] = {{"A", "A"}, {"\x80", "\u20AC"}, {"\x96", "\u2013"}, {"\xE9", "\u00E9"}};
+    for (const auto &c : cases) {
+        SettingsStringSet(&key, "GPS Settings\\Marker", "Symbol", c.stored);
+        CGPSDlg page(&rec);
+        page.show();
+        auto *symbol = DialogItemAs<QPushButton>(&page, CGPSDlg::kSymbolId);
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->text(), QString::fromUtf8(c.shown)) << c.stored;
+        // A step up from the euro sign shows the next Windows character.
+        if (c.stored[0] == '\x80') {
+            DialogItemAs<QSpinBox>(&page, CGPSDlg::kSpinId)->stepUp();
+            EXPECT_EQ(symbol->text(), QString(QChar(0x81))) << "an unassigned code keeps its number";
+            DialogItemAs<QSpinBox>(&page, CGPSDlg::kSpinId)->stepUp();
+            EXPECT_EQ(symbol->text(), QString::fromUtf8("\u201A"));
+        }
+    }
+}
+
 TEST_F(GpsSettingsTest, PageLoadsOnShowAppliesWithANoticeAndChoosesTheFont)
 {
     spyOnNotices();
