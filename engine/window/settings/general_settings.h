@@ -4,6 +4,8 @@
 // section of the window's settings key.
 #pragma once
 
+#include "engine/window/settings/page_modified.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +47,7 @@ public:
     std::array<int32_t, kGeneralSettings.size()> checks{};
     // The polyline radio: kTwoTimesUsed or kOnceOrMoreUsed.
     int polylineRadio = kTwoTimesUsed;
-    bool modified = false;
+    PageModified modified;
 
     void SetCheck(size_t index, bool on);
     void SetPolylineRadio(int radio);

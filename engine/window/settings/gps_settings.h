@@ -4,6 +4,7 @@
 // values live in the "GPS Settings" sections of the engine's key.
 #pragma once
 
+#include "engine/window/settings/page_modified.h"
 #include "platform/font.h"
 
 #include <string>
@@ -51,7 +52,7 @@ public:
     LOGFONTA logFont{};
     std::string symbol;
     bool loaded = false;
-    bool modified = false;
+    PageModified modified;
 
     // The numbers of the listed ports, sorted as texts.
     static std::vector<std::string> ListPorts();

@@ -5,6 +5,7 @@
 // again.
 #pragma once
 
+#include "engine/window/settings/page_modified.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
     int widthRadio = kPixels, endingRadio = kEndingFirst, cornerRadio = kCornerFirst;
     int32_t showNodes = 0, changeCursor = 0;
     int32_t radius = 0;
-    bool modified = false;
+    PageModified modified;
 
     // The picker's index (-1: none).
     void SetStyleIndex(int index);

@@ -12,7 +12,9 @@
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -60,7 +62,26 @@ CSettingsPSheet::CSettingsPSheet(_WNDRES *rec, unsigned captionId, QWidget *pare
         done(IDOK);
     });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(IDCANCEL); });
-    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { ApplyAll(); });
+    // Apply is offered once a page has changed, and again after each apply.
+    apply_ = buttons->button(QDialogButtonBox::Apply);
+    apply_->setEnabled(false);
+    connect(apply_, &QPushButton::clicked, this, [this] {
+        ApplyAll();
+        apply_->setEnabled(false);
+    });
+    const auto changed = [this] { apply_->setEnabled(true); };
+    general->model().modified.OnSet(changed);
+    selection->model().modified.OnSet(changed);
+    gps->model().modified.OnSet(changed);
+    // The Copy and Measures pages keep no mark: any edit of theirs counts.
+    for (QWidget *page : {static_cast<QWidget *>(copy), static_cast<QWidget *>(measures)}) {
+        for (auto *edit : page->findChildren<QLineEdit *>())
+            connect(edit, &QLineEdit::textEdited, this, changed);
+        for (auto *combo : page->findChildren<QComboBox *>())
+            connect(combo, &QComboBox::activated, this, changed);
+        for (auto *button : page->findChildren<QAbstractButton *>())
+            connect(button, &QAbstractButton::clicked, this, changed);
+    }
 }
 
 CSettingsPSheet::~CSettingsPSheet()

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct _WNDRES;
+class QPushButton;
 class QTabWidget;
 
 class CSettingsPSheet : public QDialog {
@@ -23,12 +24,15 @@ public:
     ~CSettingsPSheet() override;
 
     QTabWidget *Tabs() const { return tabs_; }
+    // The Apply button: enabled while a page holds a change not yet applied.
+    QPushButton *ApplyButton() const { return apply_; }
     // Every page's apply (OK and Apply).
     void ApplyAll();
 
 private:
     _WNDRES *rec_;
     QTabWidget *tabs_;
+    QPushButton *apply_;
     std::vector<std::function<void()>> applies_;
 };
 

@@ -8,10 +8,16 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
+
+#include <functional>
 
 namespace {
 
@@ -89,6 +95,44 @@ TEST_F(SettingsSheetTest, EntryPointRunsTheSheetAndOkAppliesEveryPage)
     EXPECT_EQ(DoGormDefaultSettings(&rec), IDCANCEL);
     EXPECT_EQ(storedNumber("Settings", "Selected Line Width Units"), 4);
     EXPECT_EQ(DoGormDefaultSettings(nullptr), 0);
+}
+
+TEST_F(SettingsSheetTest, ApplyIsOfferedOnlyAfterAChange)
+{
+    const auto typeInto = [](QWidget *edit) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+        QCoreApplication::sendEvent(edit, &key);
+    };
+    const struct {
+        const char *what;
+        std::function<void(CSettingsPSheet &)> change;
+    } cases[] = {
+        {"General check", [](CSettingsPSheet &s) { DialogItemAs<QCheckBox>(&s, 1028)->click(); }},
+        {"Selection radio", [](CSettingsPSheet &s) { DialogItemAs<QRadioButton>(&s, 1043)->click(); }},
+        {"Selection check", [](CSettingsPSheet &s) { DialogItemAs<QCheckBox>(&s, 1052)->click(); }},
+        {"Copy radio", [](CSettingsPSheet &s) { DialogItemAs<QRadioButton>(&s, 1133)->click(); }},
+        {"Copy bitmap width", [&](CSettingsPSheet &s) { typeInto(DialogItem(&s, 1129)); }},
+        {"Measures X size", [&](CSettingsPSheet &s) { typeInto(DialogItem(&s, 1263)); }},
+        {"GPS symbol spin", [](CSettingsPSheet &s) { DialogItemAs<QSpinBox>(&s, 1014)->stepUp(); }},
+    };
+    for (const auto &c : cases) {
+        CSettingsPSheet sheet(&rec, 172);
+        QPushButton *apply = sheet.ApplyButton();
+        ASSERT_NE(apply, nullptr);
+        EXPECT_FALSE(apply->isEnabled()) << c.what << ": nothing changed yet";
+        c.change(sheet);
+        EXPECT_TRUE(apply->isEnabled()) << c.what;
+        apply->click();
+        EXPECT_FALSE(apply->isEnabled()) << c.what << ": applied";
+    }
+    // A change after an apply offers it again, and it applies.
+    CSettingsPSheet sheet(&rec, 172);
+    DialogItemAs<QRadioButton>(&sheet, 1043)->click();
+    sheet.ApplyButton()->click();
+    DialogItemAs<QRadioButton>(&sheet, 1039)->click();
+    ASSERT_TRUE(sheet.ApplyButton()->isEnabled());
+    sheet.ApplyButton()->click();
+    EXPECT_EQ(storedNumber("Settings", "Selected Line Width Units"), 0);
 }
 
 } // namespace
