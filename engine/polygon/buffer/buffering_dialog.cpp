@@ -184,12 +184,16 @@ void CBufferingDlg::SaveSettings() const
     }
 }
 
-bool CBufferingDlg::OnOK(const std::string &sizeText, const std::string &segmentsText)
+bool CBufferingDlg::OnOK(const std::string &sizeText, const std::string &segmentsText, int *refusedField)
 {
     int32_t size = 0, segments = 0;
-    if (!CheckField(OwnerOf(record_), segmentsText, 1, kBufferSegmentsLimit, &segments) ||
-        !CheckField(OwnerOf(record_), sizeText, -kBufferSizeLimit, kBufferSizeLimit, &size))
+    const bool segmentsTaken = CheckField(OwnerOf(record_), segmentsText, 1, kBufferSegmentsLimit, &segments);
+    if (!segmentsTaken ||
+        !CheckField(OwnerOf(record_), sizeText, -kBufferSizeLimit, kBufferSizeLimit, &size)) {
+        if (refusedField)
+            *refusedField = segmentsTaken ? kBufferingSizeId : kBufferingSegmentsId;
         return false;
+    }
     segmentsEdit = segments;
     sizeEdit = size;
     circleSegments = segmentsEdit;
@@ -270,10 +274,17 @@ int CBufferingDlg::DoModal(HWND window)
     SetDialogItemId(help, kBufferingHelpId);
     // A refused field keeps the dialog open.
     bool accepted = false;
+    // A refused field takes the focus with its text selected, for retyping.
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
-        accepted = OnOK(size->text().toStdString(), segments->text().toStdString());
-        if (accepted)
+        int refused = 0;
+        accepted = OnOK(size->text().toStdString(), segments->text().toStdString(), &refused);
+        if (accepted) {
             dialog.done(IDOK);
+        } else {
+            QLineEdit *field = refused == kBufferingSizeId ? size : segments;
+            field->setFocus();
+            field->selectAll();
+        }
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,

@@ -53,8 +53,9 @@ public:
     // OK with the texts of the size and segments fields: each must be an
     // integer in its range (-10,000,000 to 10,000,000 and 1 to 1000), else
     // its message is shown and false returned with nothing changed. Then the
-    // values are taken and all seven settings stored.
-    bool OnOK(const std::string &sizeText, const std::string &segmentsText);
+    // values are taken and all seven settings stored. A refused field's id
+    // goes to refusedField when given.
+    bool OnOK(const std::string &sizeText, const std::string &segmentsText, int *refusedField = nullptr);
 
     // Shows the dialog over the window; IDOK or IDCANCEL.
     int DoModal(HWND window);

@@ -145,10 +145,24 @@ TEST_F(BufferingDialogTest, TheDialogShowsItsControlsAndStaysOpenOnARefusal)
         EXPECT_NE(DialogItemAs<QLabel>(&dialog, kBufferingUnitId), nullptr);
         auto *segments = DialogItemAs<QLineEdit>(&dialog, kBufferingSegmentsId);
         auto *ok = DialogItemAs<QPushButton>(&dialog, IDOK);
-        segments->setText(QStringLiteral("1001"));
-        ok->click();
-        ++round;
-        EXPECT_EQ(dialog.result(), 0); // still open after the refusal
+        auto *size = DialogItemAs<QLineEdit>(&dialog, kBufferingSizeId);
+        // Each refusal leaves the dialog open and hands the refused field
+        // the focus with its text selected.
+        const struct {
+            const char *size, *segments;
+            QLineEdit *refused;
+        } refusals[] = {{"10", "1001", segments}, {"10000001", "20", size}, {"ten", "0", segments}};
+        for (const auto &r : refusals) {
+            size->setText(QString::fromLatin1(r.size));
+            segments->setText(QString::fromLatin1(r.segments));
+            ok->setFocus();
+            ok->click();
+            ++round;
+            EXPECT_EQ(dialog.result(), 0) << r.size << " " << r.segments; // still open
+            EXPECT_EQ(dialog.focusWidget(), r.refused) << r.size << " " << r.segments;
+            EXPECT_EQ(r.refused->selectedText(), r.refused->text());
+        }
+        size->setText(QStringLiteral("10"));
         DialogItemAs<QRadioButton>(&dialog, kBufferingEndingRoundedId)->click();
         segments->setText(QStringLiteral("20"));
         ok->click();
@@ -157,13 +171,13 @@ TEST_F(BufferingDialogTest, TheDialogShowsItsControlsAndStaysOpenOnARefusal)
     CBufferingDlg dlg;
     dlg.Initialize(&rec);
     EXPECT_EQ(dlg.DoModal(window), IDOK);
-    EXPECT_EQ(round, 1);
+    EXPECT_EQ(round, 3);
     EXPECT_EQ(dlg.circleSegments, 20);
     EXPECT_EQ(dlg.endingsType, 2);
     int32_t v = 0;
     EXPECT_TRUE(stored("Buffering - Endings type", &v));
     EXPECT_EQ(v, 2);
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.size(), 3u);
 }
 
 // The radio buttons have no text: each is named by a picture of its own
