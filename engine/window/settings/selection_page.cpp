@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <utility>
+
 ColourSwatch::ColourSwatch(QWidget *parent) : QWidget(parent) { setMinimumSize(40, 16); }
 
 void ColourSwatch::SetColour(COLORREF colour)
@@ -77,18 +79,24 @@ CSelSettings::CSelSettings(_WNDRES *rec, QWidget *parent) : QWidget(parent), mod
     setObjectName(QString::number(SelectionSettingsModel::kDialogId));
     setWindowTitle(QStringLiteral("Selection"));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Co&lor:")), 0, 0);
-    grid->addWidget(swatch_ = WithItemId(new ColourSwatch, 1056), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Style:")), 1, 0);
-    grid->addWidget(picker_ = WithItemId(new CLineStylePicker(this), 1030), 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Width:")), 2, 0);
+    swatch_ = WithItemId(new ColourSwatch, 1056);
+    picker_ = WithItemId(new CLineStylePicker(this), 1030);
     auto *width = WithItemId(new QSpinBox, 1063);
     SetDialogItemId(width->findChild<QWidget *>(), 1033); // the spin's edit
-    grid->addWidget(width, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Radius:")), 3, 0);
     auto *radius = WithItemId(new QSpinBox, 1055);
     SetDialogItemId(radius->findChild<QWidget *>(), 1053);
-    grid->addWidget(radius, 3, 1);
+    // Each label names its control: a label shows its mnemonic (and its
+    // key reaches the control) only with a buddy.
+    int row = 0;
+    for (const auto &[text, control] : {std::pair<const char *, QWidget *>{"Co&lor:", swatch_},
+                                        {"&Style:", picker_},
+                                        {"&Width:", width},
+                                        {"&Radius:", radius}}) {
+        auto *label = new QLabel(QString::fromLatin1(text));
+        label->setBuddy(control);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row++, 1);
+    }
 
     const auto radioGroup = [this, grid](const char *title, int row, int first, const char *firstText,
                                          int second, const char *secondText, int checked) {

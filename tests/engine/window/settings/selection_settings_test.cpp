@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -132,6 +133,25 @@ TEST_F(SelectionSettingsTest, EndingAndCornerRadiosShowTheirPictures)
             << first << " shows no line";
     }
     EXPECT_TRUE(DialogItemAs<QRadioButton>(&page, SelectionSettingsModel::kPixels)->icon().isNull());
+}
+
+TEST_F(SelectionSettingsTest, LabelsNameTheirControls)
+{
+    // A label shows its "&" as a mnemonic only when it has a buddy;
+    // without one the ampersand is printed.
+    CSelSettings page(&rec);
+    const struct {
+        const char *label;
+        int control;
+    } cases[] = {{"Co&lor:", 1056}, {"&Style:", 1030}, {"&Width:", 1063}, {"&Radius:", 1055}};
+    for (const auto &c : cases) {
+        const QLabel *found = nullptr;
+        for (const QLabel *label : page.findChildren<QLabel *>())
+            if (label->text() == QString::fromLatin1(c.label))
+                found = label;
+        ASSERT_NE(found, nullptr) << c.label;
+        EXPECT_EQ(found->buddy(), DialogItem(&page, c.control)) << c.label;
+    }
 }
 
 TEST_F(SelectionSettingsTest, PageControlsReachTheRecordOnApply)
