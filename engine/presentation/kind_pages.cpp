@@ -845,11 +845,16 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         p.drawLine(1, lowY, 20, lowY);
         p.drawLine(1, highY, 20, highY);
     };
+    // The left button selects and drags; a slice being dragged shows the
+    // drag cursor until the button is let go.
     preview->mouse = [&](QMouseEvent *e, int kind) {
         const QPoint at = e->position().toPoint();
-        if (kind == 0) {
+        const bool left = e->button() == Qt::LeftButton;
+        if (kind == 0 && left) {
             const int before = model.selected;
             model.Press(at.x(), at.y());
+            if (model.Dragging())
+                preview->setCursor(Qt::SizeAllCursor);
             if (model.selected != before)
                 preview->update();
         } else if (kind == 1) {
@@ -857,9 +862,10 @@ int PiePageRun(HWND window, OBJHANDLE descr)
                 model.Move(at.x(), at.y());
                 preview->update();
             }
-        } else if (kind == 2) {
+        } else if (kind == 2 && left) {
             model.Release();
-        } else if (kind == 3 && model.selected >= 0) {
+            preview->unsetCursor();
+        } else if (kind == 3 && left && model.selected >= 0) {
             colour->click();
         }
         enable();
@@ -1115,7 +1121,7 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
     };
     showFontLine();
     preview->mouse = [&](QMouseEvent *e, int kind) {
-        if (kind != 0)
+        if (kind != 0 || e->button() != Qt::LeftButton)
             return;
         model.ClickAt(int(e->position().y()));
         showFontLine();

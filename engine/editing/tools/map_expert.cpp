@@ -648,25 +648,36 @@ int SortExpertInt(HWND window, const SortData *sort)
     return 1;
 }
 
-int AllTestsExpert(HWND window, std::string *report)
+int AllTestsExpert(HWND window, std::string *report, const std::function<void(ExpertStep)> &before)
 {
     Store s(window);
     if (!s)
         return 0;
     std::string part, all;
     auto add = [&](const std::string &text) { all += (all.empty() ? "" : "\n\n") + text; };
+    auto begin = [&](ExpertStep step) {
+        if (before)
+            before(step);
+    };
+    begin(ExpertStep::Polygons);
     PolygonsPolylinesExpert(window, &part, nullptr);
     add(part);
+    begin(ExpertStep::Identifiers);
     IdentifiersExpert(window, &part);
     add(part);
+    begin(ExpertStep::Texts);
     TextsExpert(window, EXPERT_TEXTS_RECALCULATE, &part, nullptr);
     add(part);
+    begin(ExpertStep::Groups);
     GroupsExpert(window, &part, nullptr);
     add(part);
+    begin(ExpertStep::Kernel);
     KernelExpert(window, &part);
     add(part);
+    begin(ExpertStep::Bounds);
     BoundExpert(window);
     add("BOUNDINGS REPORT:\nBounding Rectangles Propagated");
+    begin(ExpertStep::Doughnuts);
     DoghnutsExpert(window, &part);
     add(part);
     PutIfAsked(report, all);

@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Problem flags the tests OR into a caller's word.
@@ -50,8 +51,12 @@ int DoghnutsExpert(HWND window, std::string *report);
 int ReferencesExpert(HWND window, std::string *report);
 int LayersExpert(HWND window, std::string *report);
 int SortExpertInt(HWND window, const SortData *sort);
-// The main tests in their order, their reports separated by blank lines.
-int AllTestsExpert(HWND window, std::string *report);
+// The steps of "All tests", in their order.
+enum class ExpertStep { Polygons, Identifiers, Texts, Groups, Kernel, Bounds, Doughnuts };
+// The main tests in their order, their reports separated by blank lines;
+// before, when given, hears of each step as it begins (the dialog's status
+// line follows the run).
+int AllTestsExpert(HWND window, std::string *report, const std::function<void(ExpertStep)> &before = {});
 
 // 1 for a live object of a class the store knows; 0 otherwise.
 int IsOBJValid(OBJectKernel *kernel, OBJHANDLE handle);

@@ -4,6 +4,7 @@
 #include "engine/kernel/undo.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/wait_cursor.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -56,36 +59,71 @@ QDialogButtonBox *okCancel(QDialog *d)
     return buttons;
 }
 
+constexpr const char *kTextsRunning[] = {"Text Calculations...", "Text Removing..."};
+
+const char *TextsRunning(int mode) { return kTextsRunning[mode == EXPERT_TEXTS_RECALCULATE ? 0 : 1]; }
+
+// The running text of a step of "All tests": its single test's.
+std::string StepRunning(ExpertStep step)
+{
+    constexpr std::pair<ExpertStep, int> kButtons[] = {
+        {ExpertStep::Polygons, EXPERT_BUTTON_POLYGONS}, {ExpertStep::Identifiers, EXPERT_BUTTON_IDENTIFIERS},
+        {ExpertStep::Groups, EXPERT_BUTTON_GROUPS},     {ExpertStep::Kernel, EXPERT_BUTTON_KERNEL},
+        {ExpertStep::Bounds, EXPERT_BUTTON_BOUNDS},     {ExpertStep::Doughnuts, EXPERT_BUTTON_DOUGHNUTS},
+    };
+    if (step == ExpertStep::Texts)
+        return TextsRunning(EXPERT_TEXTS_RECALCULATE);
+    for (const auto &[s, id] : kButtons)
+        if (s == step)
+            for (const SingleTest &t : kTests)
+                if (t.id == id)
+                    return t.running;
+    return {};
+}
+
+void Tell(const MapExpertModel::Status &status, const std::string &running)
+{
+    if (status)
+        status(running);
+}
+
 } // namespace
 
-bool MapExpertModel::Run(int buttonId, Outcome *out)
+bool MapExpertModel::Run(int buttonId, Outcome *out, const Status &status)
 {
     if (buttonId == EXPERT_BUTTON_ALL) {
         *out = {"", "All Tests Done!", "Map Expert", ""};
-        AllTestsExpert(window_, &out->report);
+        const WaitCursor wait;
+        AllTestsExpert(window_, &out->report,
+                       [&status](ExpertStep step) { Tell(status, StepRunning(step)); });
         return true;
     }
     for (const SingleTest &t : kTests) {
         if (t.id != buttonId)
             continue;
         *out = {t.running, t.done, t.caption, ""};
+        const WaitCursor wait;
+        Tell(status, out->running);
         t.run(window_, &out->report);
         return true;
     }
     return false;
 }
 
-MapExpertModel::Outcome MapExpertModel::RunTexts(int mode)
+MapExpertModel::Outcome MapExpertModel::RunTexts(int mode, const Status &status)
 {
-    Outcome o{mode == EXPERT_TEXTS_RECALCULATE ? "Text Calculations..." : "Text Removing...", "Text Done!",
-              "Text Expert", ""};
+    Outcome o{TextsRunning(mode), "Text Done!", "Text Expert", ""};
+    const WaitCursor wait;
+    Tell(status, o.running);
     TextsExpert(window_, mode, &o.report, nullptr);
     return o;
 }
 
-MapExpertModel::Outcome MapExpertModel::RunSort(const SortData &sort)
+MapExpertModel::Outcome MapExpertModel::RunSort(const SortData &sort, const Status &status)
 {
     Outcome o{"Objects Sorting...", "Sorting Done!", "", ""};
+    const WaitCursor wait;
+    Tell(status, o.running);
     SortExpertInt(window_, &sort);
     return o;
 }
@@ -192,24 +230,28 @@ void MapExpertDialog::show(const MapExpertModel::Outcome &o)
 
 void MapExpertDialog::clicked(int id)
 {
+    // The status line shows each running text at once: the test runs
+    // before the dialog paints again.
+    const MapExpertModel::Status status = [this](const std::string &running) {
+        status_->setText(QString::fromLatin1(running.c_str()));
+        status_->repaint();
+    };
     MapExpertModel::Outcome o;
     if (id == EXPERT_BUTTON_TEXTS) {
         ExpertTextModeDialog ask(this);
         if (RunModalDialog(ask, ExpertTextModeDialog::kTemplateId) != IDOK)
             return;
-        show(model_.RunTexts(ask.Mode()));
+        show(model_.RunTexts(ask.Mode(), status));
         return;
     }
     if (id == EXPERT_BUTTON_SORT) {
         ExpertSortDialog ask(model_.Window(), this);
         if (RunModalDialog(ask, ExpertSortDialog::kTemplateId) != IDOK)
             return;
-        SortData sort = ask.Sort();
-        status_->setText("Objects Sorting...");
-        show(model_.RunSort(sort));
+        show(model_.RunSort(ask.Sort(), status));
         return;
     }
-    if (model_.Run(id, &o))
+    if (model_.Run(id, &o, status))
         show(o);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -29,7 +30,9 @@ inline constexpr int EXPERT_BUTTON_SORT = 1251;
 inline constexpr int EXPERT_STATUS = 1015;
 
 // What a button does, without a window: the status texts before and after
-// and the report with its box caption (empty: no box).
+// and the report with its box caption (empty: no box). A run shows the wait
+// cursor and tells status, when given, each running text as its test
+// begins ("All tests" one for each of its tests).
 class MapExpertModel {
 public:
     explicit MapExpertModel(HWND window) : window_(window) {}
@@ -38,11 +41,12 @@ public:
     struct Outcome {
         std::string running, done, caption, report;
     };
+    using Status = std::function<void(const std::string &running)>;
     // The single tests and "All tests"; false for another id.
-    bool Run(int buttonId, Outcome *out);
+    bool Run(int buttonId, Outcome *out, const Status &status = {});
     // The texts test in a mode (1 to 3) and the sorting.
-    Outcome RunTexts(int mode);
-    Outcome RunSort(const SortData &sort);
+    Outcome RunTexts(int mode, const Status &status = {});
+    Outcome RunSort(const SortData &sort, const Status &status = {});
 
 private:
     HWND window_;

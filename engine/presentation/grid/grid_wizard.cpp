@@ -26,7 +26,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +74,31 @@ void addOkCancel(QDialog &dialog, QGridLayout *layout, int row)
 }
 
 QString twoDecimals(double v) { return QString::asprintf("%.2f", v); }
+
+// The up-down beside a number field: its up arrow adds one and its down
+// arrow takes one, within 0 to max, and the field counts as edited, as
+// typing would make it. A field that holds no number steps from held.
+QScrollBar *numberUpDown(QDialog &dialog, QLineEdit *field, int id, const int32_t &held, int64_t max)
+{
+    auto *bar = WithItemId(new QScrollBar(Qt::Vertical, &dialog), id);
+    bar->setRange(0, 2);
+    bar->setValue(1);
+    QObject::connect(bar, &QScrollBar::valueChanged, &dialog, [bar, field, &held, max](int v) {
+        if (v == 1)
+            return;
+        const QSignalBlocker block(bar);
+        bar->setValue(1);
+        int64_t now = held;
+        readInteger(stored(field->text()), &now);
+        const int64_t next = std::clamp<int64_t>(now + (v < 1 ? 1 : -1), 0, max);
+        const QString text = QString::number(next);
+        if (text == field->text())
+            return;
+        field->setText(text);
+        field->setModified(true);
+    });
+    return bar;
+}
 
 } // namespace
 
@@ -188,6 +216,7 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
     powerEdit->setMaxLength(1);
     powerLayout->addWidget(new QLabel(QStringLiteral("&Power"), powerBox), 0, 0);
     powerLayout->addWidget(powerEdit, 0, 1);
+    powerLayout->addWidget(numberUpDown(dialog, powerEdit, kPowerUpDown, *power, 5), 0, 2);
     auto *nearBox = new QGroupBox(QStringLiteral("&Neighbourhoood"), &dialog);
     auto *nearLayout = new QGridLayout(nearBox);
     auto *all = WithItemId(new QRadioButton(QStringLiteral("All data Oints"), nearBox), kAllPoints);
@@ -200,9 +229,12 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
     nearLayout->addWidget(limited, 1, 0, 1, 2);
     nearLayout->addWidget(nearLabel, 2, 0);
     nearLayout->addWidget(nearEdit, 2, 1);
+    auto *nearUpDown = numberUpDown(dialog, nearEdit, kNeighboursUpDown, *limit, 999);
+    nearLayout->addWidget(nearUpDown, 2, 2);
     const auto enableLimit = [&](bool on) {
         nearLabel->setEnabled(on);
         nearEdit->setEnabled(on);
+        nearUpDown->setEnabled(on);
     };
     (*limit ? limited : all)->setChecked(true);
     enableLimit(*limit != 0);
@@ -251,10 +283,14 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     auto *countLayout = new QGridLayout(countBox);
     auto *xEdit = WithItemId(new QLineEdit(countBox), kGridColumns);
     auto *yEdit = WithItemId(new QLineEdit(countBox), kGridRows);
+    auto *xUpDown = numberUpDown(dialog, xEdit, kGridColumnsUpDown, m.columns, kGridUpDownMax);
+    auto *yUpDown = numberUpDown(dialog, yEdit, kGridRowsUpDown, m.rows, kGridUpDownMax);
     countLayout->addWidget(new QLabel(QStringLiteral("&X:"), countBox), 0, 0);
     countLayout->addWidget(xEdit, 0, 1);
+    countLayout->addWidget(xUpDown, 0, 2);
     countLayout->addWidget(new QLabel(QStringLiteral("&Y:"), countBox), 1, 0);
     countLayout->addWidget(yEdit, 1, 1);
+    countLayout->addWidget(yUpDown, 1, 2);
     auto *applyTo = WithItemId(new QComboBox(&dialog), kGridApplyTo);
     applyTo->addItems({QStringLiteral("Entire Map"), QStringLiteral("Sampled Objects"),
                        QStringLiteral("Selected Objects")});
@@ -330,8 +366,8 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
                      [&] { takeField(yEdit, &GridPageModel::RowsEdited); });
     // In acquired mode the computation's fields rest.
     const auto showMode = [&] {
-        for (QWidget *w :
-             std::initializer_list<QWidget *>{method, dxEdit, dyEdit, xEdit, yEdit, toSheet, settings})
+        for (QWidget *w : std::initializer_list<QWidget *>{method, dxEdit, dyEdit, xEdit, yEdit, xUpDown,
+                                                           yUpDown, toSheet, settings})
             w->setEnabled(!m.acquired);
         acquire->setText(m.acquired ? QStringLiteral("Compute Grid")
                                     : QStringLiteral("Acquire grid from sheet"));

@@ -25,6 +25,10 @@ inline constexpr int kGridDx = 1006;
 inline constexpr int kGridDy = 1007;
 inline constexpr int kGridColumns = 1008;
 inline constexpr int kGridRows = 1009;
+// The up-downs beside the counts, and their range.
+inline constexpr int kGridColumnsUpDown = 1014;
+inline constexpr int kGridRowsUpDown = 1015;
+inline constexpr int kGridUpDownMax = 500;
 inline constexpr int kGridApplyTo = 1010;
 inline constexpr int kGridMethod = 1011;
 inline constexpr int kGridShowAll = 1012;
@@ -40,6 +44,9 @@ inline constexpr int kAllPoints = 1021;
 inline constexpr int kLimitedPoints = 1022;
 inline constexpr int kPowerEdit = 1023;
 inline constexpr int kNeighboursEdit = 1024;
+// Their up-downs: the power within 0 to 5, the neighbours within 0 to 999.
+inline constexpr int kNeighboursUpDown = 1025;
+inline constexpr int kPowerUpDown = 1026;
 
 // More cells than this make the page warn (string 25).
 inline constexpr int64_t kGridWarnCells = 40000;

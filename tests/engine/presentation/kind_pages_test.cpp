@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -372,8 +373,14 @@ TEST_F(KindPagesTest, TextPageSelectsRowsInThePreviewAndBeepsElsewhere)
             SendLeftClick(caption, caption->rect().center());
         EXPECT_EQ(beeps, std::vector<UINT>{0});
         EXPECT_EQ(fontLine->text(), first);
-        // A click in the preview's third row selects the third column.
+        // Another button than the left one selects nothing.
         const int row = preview->height() / 3;
+        const QPointF second(preview->width() / 2, row + row / 2);
+        QMouseEvent rightPress(QEvent::MouseButtonPress, second, preview->mapToGlobal(second),
+                               Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(preview, &rightPress);
+        EXPECT_EQ(fontLine->text(), first);
+        // A click in the preview's third row selects the third column.
         SendLeftClick(preview, QPoint(preview->width() / 2, 2 * row + row / 2));
         EXPECT_TRUE(fontLine->text().endsWith(" 14")) << fontLine->text().toStdString();
         EXPECT_EQ(beeps.size(), 1u) << "the preview selects without a beep";
@@ -579,6 +586,55 @@ TEST_F(KindPagesTest, ThePiePreviewWritesTheNamesInTheLabelFont)
     const int small = inkHeight(10), large = inkHeight(40);
     EXPECT_GT(small, 0) << "the names are written in the label colour";
     EXPECT_GE(large, 2 * small) << "a label size of 40 writes larger than one of 10";
+}
+
+// Only the left button picks a slice; while an exploded pie's slice is
+// dragged the preview shows the drag cursor, and letting go puts the arrow
+// back.
+TEST_F(KindPagesTest, DraggingAPieSliceShowsTheDragCursor)
+{
+    const OBJHANDLE d = descr(PRES_PIE, 2);
+    PieBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+    b.flags |= PIE_EXPLODED;
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+    struct Step {
+        const char *what;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        bool dragCursor, sliceChosen;
+    };
+    const Step steps[] = {
+        {"right press", QEvent::MouseButtonPress, Qt::RightButton, false, false},
+        {"right release", QEvent::MouseButtonRelease, Qt::RightButton, false, false},
+        {"left press", QEvent::MouseButtonPress, Qt::LeftButton, true, true},
+        {"left release", QEvent::MouseButtonRelease, Qt::LeftButton, false, true},
+    };
+    int checked = 0;
+    answer = [&](QDialog &dialog) {
+        QWidget *preview = DialogItem(&dialog, kPiePreview);
+        EXPECT_NE(preview, nullptr);
+        if (!preview)
+            return WIZ_CANCEL;
+        PiePageModel geometry;
+        geometry.width = preview->width();
+        geometry.height = preview->height();
+        geometry.diameterHigh = 2 * b.rHi;
+        // Slice 0 of two is the upper half: a point above the centre.
+        const QPointF at(geometry.CentreX(), geometry.CentreY() - geometry.Radius() / 2);
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.what);
+            const Qt::MouseButtons held = step.type == QEvent::MouseButtonPress ? step.button : Qt::NoButton;
+            QMouseEvent e(step.type, at, preview->mapToGlobal(at), step.button, held, Qt::NoModifier);
+            QApplication::sendEvent(preview, &e);
+            EXPECT_EQ(preview->cursor().shape(), step.dragCursor ? Qt::SizeAllCursor : Qt::ArrowCursor);
+            EXPECT_EQ(DialogItem(&dialog, kPageColour)->isEnabled(), step.sliceChosen);
+            ++checked;
+        }
+        return WIZ_CANCEL;
+    };
+    EXPECT_EQ(PresKindWizard(window, d), WIZ_CANCEL);
+    EXPECT_EQ(checked, int(std::size(steps)));
 }
 
 TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)

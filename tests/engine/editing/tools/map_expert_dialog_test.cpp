@@ -4,10 +4,15 @@
 #include "engine/editing/tools/map_expert_dialog.h"
 #include "engine/view/text/window_text.h"
 #include "platform/modal_dialog.h"
+#include "platform/wait_cursor.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +97,58 @@ TEST_F(MapExpertDialogTest, CancellingTheQuestionsRunsNothing)
     MapExpertModel::Outcome o;
     EXPECT_FALSE(model.Run(EXPERT_BUTTON_TEXTS, &o));
     EXPECT_FALSE(model.Run(12345, &o));
+}
+
+// Each run shows the wait cursor and puts each test's running text on the
+// status line as the test begins: "All tests" one per test, in its order.
+TEST_F(MapExpertDialogTest, RunsTellTheirRunningTextsUnderTheWaitCursor)
+{
+    struct Case {
+        const char *name;
+        std::function<void(MapExpertModel &, const MapExpertModel::Status &)> run;
+        std::vector<std::string> running;
+    };
+    const auto button = [](int id) {
+        return [id](MapExpertModel &m, const MapExpertModel::Status &s) {
+            MapExpertModel::Outcome o;
+            EXPECT_TRUE(m.Run(id, &o, s));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"polygons", button(EXPERT_BUTTON_POLYGONS), {"Polygons/Polylines Operations..."}},
+        {"identifiers", button(EXPERT_BUTTON_IDENTIFIERS), {"Identifires Operations..."}},
+        {"bounds", button(EXPERT_BUTTON_BOUNDS), {"Boundings Setting..."}},
+        {"references", button(EXPERT_BUTTON_REFERENCES), {"References Operations..."}},
+        {"layers", button(EXPERT_BUTTON_LAYERS), {"Layers Operations..."}},
+        {"all tests",
+         button(EXPERT_BUTTON_ALL),
+         {"Polygons/Polylines Operations...", "Identifires Operations...", "Text Calculations...",
+          "Groups Operations...", "Kernel Operations...", "Boundings Setting...",
+          "Removing doughnut flag..."}},
+        {"recalculating texts",
+         [](MapExpertModel &m, const MapExpertModel::Status &s) { m.RunTexts(1, s); },
+         {"Text Calculations..."}},
+        {"removing texts",
+         [](MapExpertModel &m, const MapExpertModel::Status &s) { m.RunTexts(3, s); },
+         {"Text Removing..."}},
+        {"sorting",
+         [this](MapExpertModel &m, const MapExpertModel::Status &s) {
+             m.RunSort({window, 1, EXPERT_SORT_X}, s);
+         },
+         {"Objects Sorting..."}},
+    };
+    polygon({{0, 0}, {0, 0}, {100, 0}, {100, 100}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MapExpertModel model(window);
+        std::vector<std::string> told;
+        c.run(model, [&told](const std::string &running) {
+            EXPECT_TRUE(WaitCursor::Showing()) << running;
+            told.push_back(running);
+        });
+        EXPECT_EQ(told, c.running);
+        EXPECT_FALSE(WaitCursor::Showing());
+    }
 }
 
 } // namespace

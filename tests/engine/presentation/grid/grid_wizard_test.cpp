@@ -13,6 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,39 @@ GridPageModel PageOver(int64_t width, int64_t height)
     m.dx = m.dy = 10;
     m.countsFromExtent();
     return m;
+}
+
+// One press of an up-down beside a number field: the text typed first (null:
+// as the dialog shows it), the arrow (+1 up, -1 down) and the text shown
+// after it. The field counts as edited when the press changed it.
+struct UpDownStep {
+    int field, upDown;
+    const char *start;
+    int arrow;
+    const char *shown;
+};
+
+// Presses each up-down in turn; false when a control is missing. What was
+// typed stays marked as typed.
+bool PressUpDowns(QDialog &dialog, const std::vector<UpDownStep> &steps)
+{
+    for (const UpDownStep &step : steps) {
+        SCOPED_TRACE(step.shown);
+        auto *field = DialogItemAs<QLineEdit>(&dialog, step.field);
+        auto *upDown = DialogItemAs<QScrollBar>(&dialog, step.upDown);
+        EXPECT_TRUE(field && upDown);
+        if (!field || !upDown)
+            return false;
+        if (step.start)
+            field->setText(step.start);
+        field->setModified(false);
+        upDown->setValue(step.arrow > 0 ? upDown->minimum() : upDown->maximum());
+        EXPECT_EQ(field->text(), step.shown);
+        EXPECT_EQ(field->isModified(), !step.start || std::string(step.start) != step.shown);
+        if (step.start)
+            field->setModified(true);
+    }
+    return true;
 }
 
 TEST(GridPage, CountsAndSpacingFollowEachOther)
@@ -151,6 +188,38 @@ TEST_F(GridWizardTest, OptionDialogsTakeTheirFields)
     EXPECT_EQ(model, GRID_VARIOGRAM_SPHERICAL);
 }
 
+// The option dialog's up-downs: the power steps within 0 to 5, the number
+// of neighbours within 0 to 999 and only while a limit is chosen.
+TEST_F(GridWizardTest, TheOptionUpDownsStepWithinTheirRanges)
+{
+    const std::vector<UpDownStep> steps = {
+        {kPowerEdit, kPowerUpDown, nullptr, +1, "3"},
+        {kPowerEdit, kPowerUpDown, "5", +1, "5"},
+        {kPowerEdit, kPowerUpDown, "0", -1, "0"},
+        {kPowerEdit, kPowerUpDown, "3", +1, "4"},
+        {kNeighboursEdit, kNeighboursUpDown, nullptr, -1, "11"},
+        {kNeighboursEdit, kNeighboursUpDown, "999", +1, "999"},
+        {kNeighboursEdit, kNeighboursUpDown, "40", +1, "41"},
+    };
+    bool limitFollowsChoice = false;
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        if (!PressUpDowns(dialog, steps))
+            return int(IDCANCEL);
+        auto *nearUpDown = DialogItem(&dialog, kNeighboursUpDown);
+        DialogItemAs<QRadioButton>(&dialog, kAllPoints)->setChecked(true);
+        const bool offWithAll = !nearUpDown->isEnabled();
+        DialogItemAs<QRadioButton>(&dialog, kLimitedPoints)->setChecked(true);
+        limitFollowsChoice = offWithAll && nearUpDown->isEnabled();
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    int32_t limit = 12, power = 2, duplicates = 0;
+    EXPECT_EQ(DistanceOptionsRun(nullptr, &limit, &power, &duplicates), 1);
+    EXPECT_EQ(power, 4);
+    EXPECT_EQ(limit, 41);
+    EXPECT_TRUE(limitFollowsChoice);
+}
+
 TEST_F(GridWizardTest, NextGoesToTheRangesPageAndBackThenFinishSetsTheEngine)
 {
     ClipboardContent clip;
@@ -239,6 +308,38 @@ TEST_F(GridWizardTest, EditsOfSeveralFieldsAreAllTakenAtFinish)
         EXPECT_EQ(e->rows, c.rows);
         EXPECT_TRUE(messages.empty());
     }
+}
+
+// The up-downs beside X and Y step the counts by one within 0 to 500 and
+// mark them edited, so that Finish takes the count and its spacing.
+TEST_F(GridWizardTest, TheCountUpDownsStepWithinTheirRange)
+{
+    ClipboardContent clip;
+    // The fixture's extent is 140 x 60 (14 x 6 cells of 10).
+    const std::vector<UpDownStep> steps = {
+        {kGridColumns, kGridColumnsUpDown, nullptr, +1, "15"},
+        {kGridColumns, kGridColumnsUpDown, nullptr, -1, "14"},
+        {kGridColumns, kGridColumnsUpDown, "500", +1, "500"},
+        {kGridColumns, kGridColumnsUpDown, "0", -1, "0"},
+        {kGridColumns, kGridColumnsUpDown, "27", +1, "28"},
+        {kGridRows, kGridRowsUpDown, nullptr, -1, "5"},
+        {kGridRows, kGridRowsUpDown, nullptr, -1, "4"},
+    };
+    const OBJHANDLE d = defaultedGrid();
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        if (!PressUpDowns(dialog, steps))
+            return int(IDCANCEL);
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    ASSERT_EQ(GridWizard(window, d), WIZ_FINISH);
+    const GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->columns, 28);
+    EXPECT_EQ(e->rows, 4);
+    EXPECT_DOUBLE_EQ(e->dx, 5.0);
+    EXPECT_DOUBLE_EQ(e->dy, 15.0);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(GridWizardTest, CancelKeepsTheEngineAndHighResolutionWarns)
