@@ -40,7 +40,7 @@ std::vector<IKrtObject> TDXFDrawing::MakeLayers(TPMap &map)
         for (size_t i = 0; i < Layers.size(); ++i) {
             if (made[i] || Layers[i].MapItems.empty())
                 continue;
-            std::string name = Layers[i].Name;
+            std::string name = Layers[i].MapName;
             if (!name.empty() && name[0] == '_')
                 name[0] = ' ';
             const IKrtObject layer = map.NewLayer(name, map.NextLayerNumber());

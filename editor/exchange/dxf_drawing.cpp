@@ -549,7 +549,7 @@ void TDXFTransform::Apply(double &x, double &y) const
 
 TDXFDrawing::TDXFDrawing()
 {
-    Layers.push_back({"Default", "STANDARD", 7, {}, {}});
+    Layers.push_back({"Default", "STANDARD", 7, {}, {}, {}});
     index_["Default"] = 0;
 }
 
@@ -579,7 +579,7 @@ void TDXFDrawing::Add(std::unique_ptr<TDXFObject> object)
         double colour = 7;
         DXFNumber(object->Text(2), colour);
         index_[name] = Layers.size();
-        Layers.push_back({name, object->Text(1), int64_t(std::clamp(colour, -1e9, 1e9)), {}, {}});
+        Layers.push_back({name, object->Text(1), int64_t(std::clamp(colour, -1e9, 1e9)), {}, {}, {}});
         return;
     }
     case TDXFKind::Block:
@@ -846,8 +846,13 @@ bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
             poly.AddPoint(poly.Get(0));
         return true;
     };
+    // Names and texts of a UTF-8 file in the map's Windows-1252.
+    const auto mapText = [utf8Texts](const std::string &text) {
+        return utf8Texts ? ToWindows1252(QString::fromUtf8(text)) : text;
+    };
     for (TDXFDrawingLayer &layer : Layers) {
         layer.MapItems.clear();
+        layer.MapName = mapText(layer.Name);
         for (const TDXFItem &item : layer.Items) {
             if (!ok)
                 break;
@@ -862,7 +867,7 @@ bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
                 break;
             }
             case TDXFItem::diGroup:
-                m.GroupName = item.Group.Name;
+                m.GroupName = mapText(item.Group.Name);
                 for (const TDXFVertices &list : item.Group.Lists) {
                     TPoly poly;
                     if (toPoly(list, poly))
@@ -878,7 +883,7 @@ bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
                     ++EmptyTexts;
                     continue;
                 }
-                m.Text.Text = utf8Texts ? ToWindows1252(QString::fromUtf8(t.Text(1))) : t.Text(1);
+                m.Text.Text = mapText(t.Text(1));
                 const double size = std::nearbyint(scale * t.Number(7) * textFactor / 100);
                 if (!std::isfinite(size) || std::fabs(size) > 1e6) {
                     ok = false;

@@ -202,6 +202,9 @@ struct TDXFDrawingLayer {
     int64_t Colour = 7;
     std::vector<TDXFItem> Items;
     std::vector<TDXFMapItem> MapItems;
+    // The name its map layer takes, in the map's Windows-1252 (a UTF-8
+    // file's name converted); set when the layer's items are prepared.
+    std::string MapName;
 };
 
 class TDXFDrawing {

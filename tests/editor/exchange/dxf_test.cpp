@@ -467,6 +467,40 @@ TEST_F(DxfFiles, TextsFromAC1021AreUtf8)
     EXPECT_EQ(drawing.Layers[0].MapItems[0].Text.Text, "caf\xE9");
 }
 
+// The names a UTF-8 drawing gives the map (its layers' and its inserts'
+// groups') are the map's Windows-1252 too, as its texts are; an older
+// drawing's names are already so.
+TEST_F(DxfFiles, LayerAndGroupNamesFromAC1021AreUtf8)
+{
+    struct Case {
+        const char *layer, *block;
+        bool utf8;
+        const char *mapLayer, *mapBlock;
+    };
+    for (const Case &c : {Case{"B\xC3\xA4ume", "T\xC3\xBCr", true, "B\xE4ume", "T\xFCr"},
+                          Case{"B\xE4ume", "T\xFCr", false, "B\xE4ume", "T\xFCr"}}) {
+        const TPairs blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"},  {2, c.block}, {10, "0"},
+                               {20, "0"},      {0, "LINE"},   {8, "0"},      {10, "1"},    {20, "0"},
+                               {11, "2"},      {21, "0"},     {0, "ENDBLK"}, {0, "ENDSEC"}};
+        TPairs all = blocks;
+        const TPairs entities = Drawing({{0, "INSERT"}, {8, c.layer}, {2, c.block}, {10, "10"}, {20, "10"}},
+                                        {}, {{0, "LAYER"}, {2, c.layer}, {62, "1"}});
+        all.insert(all.end(), entities.begin(), entities.end());
+        TDXFDrawing drawing;
+        std::string error;
+        ASSERT_TRUE(Build(DxfText(all), drawing, error)) << error;
+        ASSERT_TRUE(drawing.Prepare(100, 1, c.utf8));
+        const auto layer = std::find_if(drawing.Layers.begin(), drawing.Layers.end(),
+                                        [&](const TDXFDrawingLayer &l) { return l.Name == c.layer; });
+        ASSERT_NE(layer, drawing.Layers.end()) << c.utf8;
+        EXPECT_EQ(layer->MapName, c.mapLayer) << c.utf8;
+        ASSERT_EQ(layer->MapItems.size(), 1u) << c.utf8;
+        EXPECT_EQ(layer->MapItems[0].GroupName.substr(0, std::string(c.mapBlock).size() + 1),
+                  std::string(c.mapBlock) + ";")
+            << c.utf8;
+    }
+}
+
 // --- Fixtures against GDAL's DXF driver -------------------------------------
 
 struct TFeature {
@@ -707,6 +741,30 @@ TEST_P(DxfImport, LayersTextsAndInsertsAreOneUndoStep)
 // circles and polylines (counted at each insert, as GDAL expands them),
 // inserts of blocks that are not defined and empty texts. GDAL reads the
 // same file as the judge: every text it finds is one the report names.
+// A drawing of AutoCAD 2007 or later keeps its names in UTF-8: its layer
+// comes into the map under the same letters, as its texts do.
+TEST_P(DxfImport, AUtf8DrawingsLayerKeepsItsLetters)
+{
+    MessageRecorder answers(IDYES);
+    const TPairs all =
+        Drawing({{0, "TEXT"}, {8, "B\xC3\xA4ume"}, {1, "caf\xC3\xA9"}, {10, "5"}, {20, "5"}, {40, "2"}},
+                {{9, "$ACADVER"}, {1, "AC1021"}}, {{0, "LAYER"}, {2, "B\xC3\xA4ume"}, {62, "1"}});
+    ASSERT_TRUE(model.Activate(Write(DxfText(all, "\r\n"))));
+    model.RememberSymbols(*map);
+    ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+    const IKrtObject layer = LayerNamed("B\xE4ume");
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(LayerNamed("B\xC3\xA4ume"));
+    TMapEnumerator objects(map->Control().MapObjects());
+    int texts = 0;
+    while (const IKrtObject o = objects.Next())
+        if (o.ObjectType() == otText && o.hLayer() == layer.hObject()) {
+            EXPECT_EQ(o.Text().Text(), "caf\xE9");
+            ++texts;
+        }
+    EXPECT_EQ(texts, 1);
+}
+
 TEST_P(DxfImport, WhatTheImportLeavesOutIsReportedByKind)
 {
     const TPairs line = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
