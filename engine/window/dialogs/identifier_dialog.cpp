@@ -197,7 +197,10 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
             showState();
         }
     } else if ((watched == code_ || watched == name_) && event->type() == QEvent::FocusIn) {
-        static_cast<QLineEdit *>(watched)->selectAll();
+        // Queued: a click that gave the focus places the cursor after this,
+        // and the whole text is still to be selected.
+        QMetaObject::invokeMethod(static_cast<QLineEdit *>(watched), &QLineEdit::selectAll,
+                                  Qt::QueuedConnection);
     } else if (watched == list_ && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete) {
