@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -338,6 +339,28 @@ TEST_F(IdentifierDialogTest, DeleteOnAnObjectWithoutIdentifierRecordsNothing)
     EXPECT_FALSE(m.deleteEnabled);
     EXPECT_TRUE(m.Delete()) << "ends as by OK";
     EXPECT_EQ(m.Ok(), 1);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel), position);
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+
+    // The Del key in the list gives the Delete command although the button
+    // is greyed: the dialog ends as by OK, recording nothing.
+    int result = 0;
+    SetModalDialogHook([&](QDialog &d, int) {
+        d.show();
+        auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
+        auto *button = DialogItemAs<QPushButton>(&d, IDC_IDDLG_DELETE);
+        if (!list || !button) {
+            ADD_FAILURE() << "no list or Delete button";
+            return IDCANCEL;
+        }
+        EXPECT_FALSE(button->isEnabled());
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 10000)) << "the dialog ended";
+        result = d.result();
+        return result;
+    });
+    EXPECT_EQ(IdDlgSettings(window), 1);
+    EXPECT_EQ(result, IDOK);
     EXPECT_EQ(Undo_GetPositionCurStep(kernel), position);
     EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
 }
