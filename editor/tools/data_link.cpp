@@ -394,11 +394,11 @@ void TDataTool::BuildRows()
     const int third = fileEdit_->width() / 3;
     int y = rowsTop_;
     for (const std::string &name : bundle_->Names) {
-        auto *nameBox = new QLineEdit(QString::fromStdString(name), tab_.data());
+        auto *nameBox = new QLineEdit(FromWindows1252(name), tab_.data());
         nameBox->setReadOnly(true);
         nameBox->setFrame(false);
         SetBoxColour(nameBox, QPalette::Button);
-        nameBox->setToolTip(QString::fromStdString(name));
+        nameBox->setToolTip(FromWindows1252(name));
         nameBox->setGeometry(editAt.x(), y + 3, third, 16);
         nameBox->show();
         auto *valueBox = new QLineEdit(tab_.data());
@@ -418,7 +418,7 @@ void TDataTool::ShowRecord(const std::vector<std::string> &values)
     for (size_t i = 0; i < values_.size(); ++i) {
         if (!values_[i])
             continue;
-        const QString text = i < values.size() ? QString::fromStdString(values[i]) : QString();
+        const QString text = i < values.size() ? FromWindows1252(values[i]) : QString();
         values_[i]->setText(text);
         values_[i]->setToolTip(text);
     }

@@ -7,6 +7,8 @@
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/text_codec.h"
+
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -181,7 +183,7 @@ void TLegendTool::ListLayers()
     for (IKrtObject o = e.Next(); o; o = e.Next()) {
         const IKrtLayer l = o.Layer();
         if (TLegendModel::Listed(l.Number(), os))
-            list_->addItem(QString::fromStdString(l.Name()));
+            list_->addItem(FromWindows1252(l.Name()));
     }
 }
 
@@ -190,7 +192,7 @@ void TLegendTool::SelectLayers(const std::vector<std::string> &names)
     if (!list_)
         return;
     for (int i = 0; i < list_->count(); ++i) {
-        const std::string name = list_->item(i)->text().toStdString();
+        const std::string name = ToWindows1252(list_->item(i)->text());
         list_->item(i)->setSelected(std::find(names.begin(), names.end(), name) != names.end());
     }
     UpdateButtons();
@@ -204,7 +206,7 @@ void TLegendTool::Refresh()
     ListLayers();
     if (Extract()) {
         const IKrtObject title = map_->FindObject(kHeadingId);
-        heading_->setText(title ? QString::fromStdString(title.Text().Text()) : QString());
+        heading_->setText(title ? FromWindows1252(title.Text().Text()) : QString());
         std::vector<std::string> names = fillNames_;
         names.insert(names.end(), lineNames_.begin(), lineNames_.end());
         SelectLayers(names);
@@ -364,7 +366,7 @@ void TLegendTool::DrawOutline(int fills, int lines)
     }
     if (!map_->FindObject(kOutlineId))
         Global().TraceProblem("Legend Outline identification failed");
-    const std::string heading = heading_ ? heading_->text().toStdString() : std::string();
+    const std::string heading = heading_ ? ToWindows1252(heading_->text()) : std::string();
     if (!heading.empty()) {
         Global().TraceNote("TLegendTool.DrawHeading(" + heading + ")");
         const TFontSpec font{"Arial", R(fontSize_ * 1.5), 0};
@@ -508,7 +510,7 @@ bool TLegendTool::DrawLegend()
     for (int i = 0; i < list_->count(); ++i) {
         if (!list_->item(i)->isSelected())
             continue;
-        const std::string name = list_->item(i)->text().toStdString();
+        const std::string name = ToWindows1252(list_->item(i)->text());
         const IKrtObject layer = map_->GetLayerByName(name);
         if (!layer) {
             Global().TraceText("No layer named " + name);

@@ -138,18 +138,21 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
         });
     }
     list_->installEventFilter(this);
-    connect(delete_, &QPushButton::clicked, this, [this] {
-        if (model_.Delete()) {
-            code_->clear();
-            name_->clear();
-            done(IDOK);
-            return;
-        }
-        showState();
-    });
+    connect(delete_, &QPushButton::clicked, this, [this] { deleteCommand(); });
     connect(ok, &QPushButton::clicked, this, [this] { done(IDOK); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(model_.window(), IDDLG_HELP_TOPIC); });
+    showState();
+}
+
+void CIdDlg::deleteCommand()
+{
+    if (model_.Delete()) {
+        code_->clear();
+        name_->clear();
+        done(IDOK);
+        return;
+    }
     showState();
 }
 
@@ -197,11 +200,14 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
             showState();
         }
     } else if ((watched == code_ || watched == name_) && event->type() == QEvent::FocusIn) {
-        static_cast<QLineEdit *>(watched)->selectAll();
+        // Queued: a click that gave the focus places the cursor after this,
+        // and the whole text is still to be selected.
+        QMetaObject::invokeMethod(static_cast<QLineEdit *>(watched), &QLineEdit::selectAll,
+                                  Qt::QueuedConnection);
     } else if (watched == list_ && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete) {
-            delete_->click();
+            QMetaObject::invokeMethod(this, &CIdDlg::deleteCommand, Qt::QueuedConnection);
             return true;
         }
         const bool ctrl = key->modifiers() & Qt::ControlModifier, alt = key->modifiers() & Qt::AltModifier;

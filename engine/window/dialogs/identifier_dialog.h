@@ -33,6 +33,9 @@ protected:
 private:
     void showState();
     void listSelectionChanged();
+    // The Delete button's command, also posted by the Del key in the list
+    // whether or not the button is enabled.
+    void deleteCommand();
 
     IdentifierDialogModel &model_;
     QLineEdit *code_, *name_;

@@ -18,6 +18,7 @@
 #include "platform/clipboard.h"
 #include "platform/collation.h"
 #include "platform/global_memory.h"
+#include "platform/wait_cursor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -288,6 +289,7 @@ void IdentifierDialogModel::ClickTextOption(int control)
 {
     if (control != IDC_IDDLG_SHOW_CODE && control != IDC_IDDLG_SHOW_NAME)
         return;
+    const WaitCursor wait;
     IdCheck &box = control == IDC_IDDLG_SHOW_CODE ? showCode : showName;
     box = box == IdCheck::Checked ? IdCheck::Unchecked : IdCheck::Checked;
     if (objectMode()) {
@@ -416,6 +418,7 @@ int IdentifierDialogModel::Apply(bool del)
 
 bool IdentifierDialogModel::Delete()
 {
+    const WaitCursor wait;
     code.clear();
     name.clear();
     if (objectMode())
@@ -433,6 +436,7 @@ int IdentifierDialogModel::Ok()
     if (objectMode()) {
         Apply(false);
     } else if (!selected_.empty()) {
+        const WaitCursor wait;
         std::vector<OBJHANDLE> users;
         for (int s : selected_)
             users.push_back(userOf(items_[size_t(s)].id));

@@ -304,6 +304,22 @@ TEST_P(DataToolTest, DamagedFilesAreToldAndTheDocumentKeepsItsLink)
     EXPECT_EQ(TheTool().Bundle()->Count(), 2);
 }
 
+// The data file is Windows-1252 text, as the editor's other text files:
+// names and values beyond ASCII show their letters.
+TEST_P(DataToolTest, NamesAndValuesAreWindows1252Text)
+{
+    Link(WriteText(dir, "accents.csv", "x,y,Caf\xE9,Price\r\n10,10,Gr\xFCn,5 \x80\r\n"));
+    ASSERT_EQ(TheTool().NameBoxes().size(), 2u);
+    ASSERT_TRUE(TheTool().NameBoxes()[0]);
+    EXPECT_EQ(TheTool().NameBoxes()[0]->text(), QString::fromUtf8("Caf\u00E9"));
+    EXPECT_EQ(TheTool().NameBoxes()[0]->toolTip(), QString::fromUtf8("Caf\u00E9"));
+    Move(1000, 1000, false);
+    ASSERT_EQ(TheTool().ValueBoxes().size(), 2u);
+    ASSERT_TRUE(TheTool().ValueBoxes()[0] && TheTool().ValueBoxes()[1]);
+    EXPECT_EQ(TheTool().ValueBoxes()[0]->text(), QString::fromUtf8("Gr\u00FCn"));
+    EXPECT_EQ(TheTool().ValueBoxes()[1]->text(), QString::fromUtf8("5 \u20AC"));
+}
+
 // Users keep data deep in their folders: folders of one name along the path
 // are kept apart, and a folder name too long for the map is refused with a
 // message, leaving the link that was there.

@@ -284,6 +284,40 @@ TEST_P(LegendTest, LineKeysAloneStartInTheSecondRowAndGoneLayersAreSkipped)
     EXPECT_EQ(CellOf("C renamed"), -1);
 }
 
+// Layer names and the heading are the document's Windows-1252 texts: a name
+// beyond ASCII gets its key, the typed heading lands as Windows-1252 and
+// both come back to the tab as the user wrote them.
+TEST_P(LegendTest, NamesAndTheHeadingBeyondAsciiKeepTheirLetters)
+{
+    const std::string cafe = "Caf\xE9", green = "Gr\xFCn";
+    FillLayer(cafe, 0x00AA00);
+    LineLayer(green, 0x0000FF);
+    TheTool().Refresh();
+    QStringList listed;
+    for (int i = 0; i < TheTool().Layers()->count(); ++i)
+        listed << TheTool().Layers()->item(i)->text();
+    EXPECT_TRUE(listed.contains(QString::fromUtf8("Caf\u00E9"))) << listed.join('|').toStdString();
+    TheTool().SelectLayers({cafe, green});
+    TheTool().HeadingEdit()->setText(QString::fromUtf8("L\u00E9gende \u20AC"));
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(TheTool().FillNames(), std::vector<std::string>{cafe});
+    EXPECT_EQ(TheTool().LineNames(), std::vector<std::string>{green});
+    EXPECT_EQ(CellOf(cafe), 0);
+    EXPECT_EQ(CellOf(green), 2);
+    const IKrtObject title = map->FindObject("_LgndTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title.Text().Text(), "L\xE9gende \x80");
+
+    TheTool().HeadingEdit()->clear();
+    TheTool().Refresh();
+    EXPECT_EQ(TheTool().HeadingEdit()->text(), QString::fromUtf8("L\u00E9gende \u20AC"));
+    QStringList chosen;
+    for (const QListWidgetItem *item : TheTool().Layers()->selectedItems())
+        chosen << item->text();
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{QString::fromUtf8("Caf\u00E9"), QString::fromUtf8("Gr\u00FCn")}));
+}
+
 TEST_P(LegendTest, RemovalWidthAndTheLegendActingAsOne)
 {
     FillLayer("Woods", 0x00AA00);

@@ -17,11 +17,15 @@
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/wait_cursor.h"
+#include "platform/window.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -178,6 +182,50 @@ TEST_F(IdentifierDialogTest, ListModeAppliesAtOnceAndOkClosesOneStepAndSelectsTh
     EXPECT_EQ(codeOf(a), "B/beta");
 }
 
+// The map window's messages while a list-mode change runs: whether any came
+// and whether each came under the wait cursor.
+int g_messagesSeen = 0;
+bool g_allUnderWaitCursor = true;
+LRESULT NotingWaitCursor(HWND, UINT, WPARAM, LPARAM)
+{
+    ++g_messagesSeen;
+    g_allUnderWaitCursor = g_allUnderWaitCursor && WaitCursor::Showing();
+    return 0;
+}
+
+// A text option clicked, Delete and OK in list mode change the document with
+// the wait cursor shown, and put the cursor back afterwards.
+TEST_F(IdentifierDialogTest, ListModeChangesRunUnderTheWaitCursor)
+{
+    const struct {
+        const char *what;
+        void (*act)(IdentifierDialogModel &);
+    } cases[] = {
+        {"text option", [](IdentifierDialogModel &m) { m.ClickTextOption(IDC_IDDLG_SHOW_CODE); }},
+        {"delete", [](IdentifierDialogModel &m) { EXPECT_FALSE(m.Delete()); }},
+        {"OK", [](IdentifierDialogModel &m) { EXPECT_EQ(m.Ok(), 1); }},
+    };
+    // Code text objects, which a removal takes away and tells.
+    ASSERT_NE(SetID(kernel, ids, layers, 0, window, a, "B", "beta", 1, 0, nullptr, 1), 0u);
+    ASSERT_NE(SetID(kernel, ids, layers, 0, window, b, "a", "alpha", 1, 0, nullptr, 1), 0u);
+    // The engine's object notifications come to the window itself.
+    rec.notifyWnd = window;
+    rec.notifyMsg = WM_USER + 100;
+    for (const auto &c : cases) {
+        IdentifierDialogModel m(window);
+        m.SelectItems({0, 1});
+        g_messagesSeen = 0;
+        g_allUnderWaitCursor = true;
+        const WNDPROC old = SetWindowHandler(window, NotingWaitCursor);
+        c.act(m);
+        SetWindowHandler(window, old);
+        EXPECT_GT(g_messagesSeen, 0) << c.what;
+        EXPECT_TRUE(g_allUnderWaitCursor) << c.what;
+        EXPECT_FALSE(WaitCursor::Showing()) << c.what << ": the cursor is put back";
+        m.Cancel();
+    }
+}
+
 TEST_F(IdentifierDialogTest, EmptiedFieldsRemoveTheIdentifierAndItsItem)
 {
     IdentifierDialogModel m(window);
@@ -293,6 +341,28 @@ TEST_F(IdentifierDialogTest, DeleteOnAnObjectWithoutIdentifierRecordsNothing)
     EXPECT_EQ(m.Ok(), 1);
     EXPECT_EQ(Undo_GetPositionCurStep(kernel), position);
     EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+
+    // The Del key in the list gives the Delete command although the button
+    // is greyed: the dialog ends as by OK, recording nothing.
+    int result = 0;
+    SetModalDialogHook([&](QDialog &d, int) {
+        d.show();
+        auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
+        auto *button = DialogItemAs<QPushButton>(&d, IDC_IDDLG_DELETE);
+        if (!list || !button) {
+            ADD_FAILURE() << "no list or Delete button";
+            return IDCANCEL;
+        }
+        EXPECT_FALSE(button->isEnabled());
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 10000)) << "the dialog ended";
+        result = d.result();
+        return result;
+    });
+    EXPECT_EQ(IdDlgSettings(window), 1);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel), position);
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
 }
 
 TEST_F(IdentifierDialogTest, TextsSelectedBeforeTheObjectBecomeItsIdentifier)
@@ -373,6 +443,39 @@ TEST_F(IdentifierDialogTest, SettingsRefuseSeveralObjectsAndRunTheDialog)
     });
     EXPECT_EQ(IdDlgSettings(window), 1);
     EXPECT_EQ(saved(), before);
+}
+
+// A field that gains the focus, by a click or by the keyboard, has its whole
+// text selected, so that typing replaces it.
+TEST_F(IdentifierDialogTest, AFieldGainingTheFocusSelectsItsWholeText)
+{
+    select({c});
+    int shown = 0;
+    SetModalDialogHook([&](QDialog &d, int) {
+        ++shown;
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
+        auto *name = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_NAME);
+        if (!code || !name) {
+            ADD_FAILURE() << "no fields";
+            return IDCANCEL;
+        }
+        EXPECT_EQ(name->text(), "gamma");
+        code->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(4, name->height() / 2));
+        EXPECT_TRUE(name->hasFocus());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return name->selectedText() == "gamma"; }, 10000))
+            << name->selectedText().toStdString();
+        QTest::keyClick(name, Qt::Key_Backtab);
+        EXPECT_TRUE(code->hasFocus());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return code->selectedText() == "C"; }, 10000))
+            << code->selectedText().toStdString();
+        return IDCANCEL;
+    });
+    EXPECT_EQ(IdDlgSettings(window), 1);
+    EXPECT_EQ(shown, 1);
 }
 
 // Help, from its button and from F1 in a field, asks the map window for the
