@@ -217,6 +217,12 @@ private:
                 lines << QString("tooltab\t%1\t").arg(Clean(tools.tabText(i))) +
                              GlobalRect(*tools.tabBar(), tools.tabBar()->tabRect(i)) +
                              QString("\t%1").arg(i == tools.currentIndex() ? 1 : 0);
+        // The current tool tab's named edit boxes, in the order they were
+        // made: rows whose place depends on the texts above them.
+        if (const QWidget *page = tools.currentWidget())
+            for (const QLineEdit *edit : page->findChildren<QLineEdit *>())
+                if (edit->isVisible() && !edit->objectName().isEmpty())
+                    lines << "edit\t" + edit->objectName() + "\t" + GlobalRect(*edit, edit->rect());
         for (int i = 0; i < 9; ++i)
             if (const QLabel *panel = form_.StatusPanel(i))
                 lines << QString("status\t%1\t%2").arg(i).arg(Clean(panel->text()));

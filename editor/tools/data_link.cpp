@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QScreen>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -275,8 +276,12 @@ void TDataTool::BuildUI()
     QPalette palette = hint->palette();
     palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
     hint->setPalette(palette);
+    // The hint wraps where the tab is narrower than its line, and the rows
+    // start below however many lines it takes.
+    hint->setWordWrap(true);
     ui.Place(hint, nullptr, 0, TUIBuilder::Below(editBox) + 16, 0, 20);
-    rowsTop_ = TUIBuilder::Below(editBox) + 40;
+    hint->setFixedHeight(std::max(20, hint->heightForWidth(hint->width())));
+    rowsTop_ = TUIBuilder::Below(hint) + 4;
     TLayerTool::BuildUI();
 }
 

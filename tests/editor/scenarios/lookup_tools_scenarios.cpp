@@ -307,7 +307,7 @@ TEST_F(LookupTools, ALinkedFileShowsTheValuesUnderThePointer)
     StartWithShortcuts(file);
     FindFrame();
     Key("ctrl+2");
-    const ReadOut tab = WaitFor("the Data tab", [](const ReadOut &r) {
+    WaitFor("the Data tab", [](const ReadOut &r) {
         return r.Button("Link to data source file").has_value() &&
                r.Button("Disconnect data file").has_value();
     });
@@ -319,14 +319,14 @@ TEST_F(LookupTools, ALinkedFileShowsTheValuesUnderThePointer)
     AnswerDialog("Go");
     WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
-    WaitFor("linked", [](const ReadOut &r) { return r.Button("Disconnect data file")->enabled; });
-
-    // The value boxes: the first row 221 pixels below the tab's top, right
-    // of the name boxes (editor/tools/data_link.cpp).
-    const QPoint origin = TabOrigin(tab);
-    const int width = 2 * (tab.Button("Disconnect data file")->rect.left() - 8 - origin.x()) + 16;
-    const int third = (width - 16) / 3;
-    const auto valueBox = [&](int row) { return origin + QPoint(8 + 2 * third, 221 + 20 * row + 10); };
+    const ReadOut shown = WaitFor("linked", [](const ReadOut &r) {
+        return r.Button("Disconnect data file")->enabled && r.Edits("txtDataValue").size() == 2;
+    });
+    // Every text of the tab shows whole (the hint above the rows wraps where
+    // the tab is narrower than its line).
+    EXPECT_EQ(shown.Cuts(), "");
+    const std::vector<QRect> values = shown.Edits("txtDataValue");
+    const auto valueBox = [&values](int row) { return values[row].center(); };
     // On the oak, a double-click locks its values; they stay while the
     // pointer moves on to the ash.
     const QPoint oak = ScreenOf(50013300, 580015000), ash = ScreenOf(50026600, 580015000);
@@ -438,10 +438,7 @@ TEST_F(LookupTools, TypingTheStartOfAStreetFindsAndZoomsToIt)
         return !r.Button("Link to data source file").has_value() && r.CurrentToolTab() == "Streets";
     });
     // Every text of the tab shows whole ("Street :" left of the edit).
-    std::string cuts;
-    for (const QStringList &cut : streets.Lines("cut"))
-        cuts += cut.join(" | ").toStdString() + "\n";
-    EXPECT_EQ(cuts, "");
+    EXPECT_EQ(streets.Cuts(), "");
     // The search edit: 40 pixels right and 28 down in the box at the tab's
     // top (editor/tools/streets_tool.cpp).
     Click(origin + QPoint(8 + 40 + 20, 4 + 24 + 11));

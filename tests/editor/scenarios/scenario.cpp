@@ -126,6 +126,23 @@ std::optional<ReadOut::Control> ReadOut::PushButton(const QString &caption) cons
     return std::nullopt;
 }
 
+std::string ReadOut::Cuts() const
+{
+    std::string cuts;
+    for (const QStringList &cut : Lines("cut"))
+        cuts += cut.join(" | ").toStdString() + "\n";
+    return cuts;
+}
+
+std::vector<QRect> ReadOut::Edits(const QString &name) const
+{
+    std::vector<QRect> edits;
+    for (const QStringList &line : Lines("edit"))
+        if (line.value(0) == name)
+            edits.push_back(RectAt(line, 1));
+    return edits;
+}
+
 std::optional<ReadOut::Control> ReadOut::Menu(const QString &title) const
 {
     for (const QStringList &line : Lines("menu"))

@@ -137,6 +137,11 @@ public:
     // A visible push button of the window (a tab's own button) by its
     // caption.
     std::optional<Control> PushButton(const QString &caption) const;
+    // The texts of shown windows that do not show whole, one line each
+    // (empty when every text has its room).
+    std::string Cuts() const;
+    // The current tool tab's edit boxes named `name`, in the order made.
+    std::vector<QRect> Edits(const QString &name) const;
     // An item of an open menu, whose caption (shortcut text excluded)
     // starts with the text.
     std::optional<Control> Item(const QString &text) const;

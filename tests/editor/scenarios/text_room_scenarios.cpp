@@ -10,17 +10,7 @@
 
 namespace {
 
-class TextRoom : public VelkastScenario {
-protected:
-    // The texts the read-out finds cut, one line each.
-    static std::string Cuts(const ReadOut &r)
-    {
-        std::string cuts;
-        for (const QStringList &cut : r.Lines("cut"))
-            cuts += cut.join(" | ").toStdString() + "\n";
-        return cuts;
-    }
-};
+class TextRoom : public VelkastScenario {};
 
 TEST_F(TextRoom, StatusPanelsTabsAndTheAboutBoxShowTheirTextsWhole)
 {
@@ -40,27 +30,27 @@ TEST_F(TextRoom, StatusPanelsTabsAndTheAboutBoxShowTheirTextsWhole)
         return !r.Status(8).isEmpty() && !r.Status(3).isEmpty();
     });
     Screenshot("status");
-    EXPECT_EQ(Cuts(pointed), "") << "grid reference " << pointed.Status(8).toStdString();
+    EXPECT_EQ(pointed.Cuts(), "") << "grid reference " << pointed.Status(8).toStdString();
 
     ChooseMenu("Tools", "Transform");
     const ReadOut transform = WaitFor("the Transform tab", [](const ReadOut &r) {
         return r.Button("Move and/or re-scale map").has_value();
     });
     Screenshot("transform");
-    EXPECT_EQ(Cuts(transform), "");
+    EXPECT_EQ(transform.Cuts(), "");
 
     ClickButton("Manage Object Identifiers");
     const ReadOut identifiers = WaitFor("the Identifiers tab", [](const ReadOut &r) {
         return r.Button("Apply identifier updates").has_value();
     });
     Screenshot("identifiers");
-    EXPECT_EQ(Cuts(identifiers), "");
+    EXPECT_EQ(identifiers.Cuts(), "");
 
     DialogsExpected = true;
     ChooseMenu("Help", "About");
     const ReadOut about = WaitForDialog("Vorn Technology");
     Screenshot("about");
-    EXPECT_EQ(Cuts(about), "");
+    EXPECT_EQ(about.Cuts(), "");
     AnswerDialog("OK");
     WaitFor("the About box closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;

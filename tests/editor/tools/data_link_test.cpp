@@ -16,6 +16,7 @@
 #include "platform/file_dialog.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTimer>
 #include <fstream>
 #include <random>
@@ -245,6 +246,46 @@ TEST_P(DataToolTest, ALinkedFileShowsAndLocksTheValuesUnderThePointer)
     EXPECT_EQ(Texts(TheTool().ValueBoxes()), (std::vector<std::string>{"", "", ""}));
 }
 
+// The tab under a font large enough that the hint is wider than the tab.
+class DataToolLargeFontTest : public DataToolTest {
+protected:
+    void SetUp() override
+    {
+        QFont large = saved;
+        large.setPointSizeF(saved.pointSizeF() * 1.8);
+        QApplication::setFont(large);
+        DataToolTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DataToolTest::TearDown();
+        QApplication::setFont(saved);
+    }
+    const QFont saved = QApplication::font();
+};
+
+TEST_P(DataToolLargeFontTest, TheHintShowsWholeAndTheRowsStartBelowIt)
+{
+    Link(trees);
+    QWidget *tab = TheTool().FileNameEdit()->parentWidget()->parentWidget();
+    const QLabel *hint = nullptr;
+    for (const QLabel *label : tab->findChildren<QLabel *>())
+        if (label->text() == "Double-click on map to lock/unlock data.")
+            hint = label;
+    ASSERT_NE(hint, nullptr);
+    ASSERT_GT(hint->fontMetrics().horizontalAdvance(hint->text()), tab->width())
+        << "the font is not large enough to show the fault";
+    // Every line of the hint fits inside the tab, however narrow its font
+    // makes room for it.
+    const QRect needed =
+        hint->fontMetrics().boundingRect(QRect(0, 0, hint->width(), 10000), Qt::TextWordWrap, hint->text());
+    EXPECT_LE(hint->x() + hint->width(), tab->width());
+    EXPECT_LE(needed.width(), hint->width());
+    EXPECT_LE(needed.height(), hint->height());
+    ASSERT_FALSE(TheTool().NameBoxes().empty());
+    EXPECT_GE(TheTool().NameBoxes().front()->y(), hint->y() + hint->height());
+}
+
 TEST_P(DataToolTest, RelinkingReplacesTheRowsAndNoGoLinksNothing)
 {
     Link(trees);
@@ -364,5 +405,6 @@ TEST_P(DataToolTest, TheLinkSurvivesSavingAndReopening)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, DataToolTest, ::testing::ValuesIn(ControlKinds()), KindName);
+INSTANTIATE_TEST_SUITE_P(Controls, DataToolLargeFontTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
