@@ -99,19 +99,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, ObjectResize,
                                            ResizeCase{64, -1000, 128, true, -64}, // stops at the class size
                                            ResizeCase{0, -1000, 128, false, 0}));
 
-TEST_F(ObjectStore, MinimumCountsReferencesBeyondTheClassSlots)
-{
-    const OBJHANDLE holder = make();
-    std::vector<OBJHANDLE> held;
-    for (int i = 0; i < 7; ++i) {
-        held.push_back(make());
-        ASSERT_NE(InsRef(kernel, holder, 0x0003, held.back(), -1), OBJ_INVALID);
+// A holder of seven plain references: its slot array has grown to eight.
+class SevenHeld : public KernelTest {
+protected:
+    void SetUp() override
+    {
+        KernelTest::SetUp();
+        holder = make();
+        for (int i = 0; i < 7; ++i) {
+            held.push_back(make());
+            ASSERT_NE(InsRef(kernel, holder, 0x0003, held.back(), -1), OBJ_INVALID);
+        }
     }
+
+    OBJHANDLE holder = 0;
+    std::vector<OBJHANDLE> held;
+};
+
+TEST_F(SevenHeld, MinimumCountsReferencesBeyondTheClassSlots)
+{
     ASSERT_EQ(HeadDataOffset(kernel, holder), 144u); // 8 slots
     ASSERT_EQ(ReSizeOBJect(kernel, holder, -100000), holder);
     // Seven references, three beyond the class's four slots: 128 + 24.
     EXPECT_EQ(GetOBJectSize(kernel, holder), 152u);
     EXPECT_EQ(DataSpaceSize(kernel, holder), 8u);
+    EXPECT_EQ(targets(holder), held);
+}
+
+TEST_F(SevenHeld, ShrinkingTheDataSpaceStopsAtItsStart)
+{
+    // Eight slots, five of them used: the class minimum (128 + 8) lies below
+    // the data offset (144), and a shrink down to it would end the block
+    // before its data space begins.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(RemRef(kernel, holder, 6 - i), OBJ_INVALID);
+        held.pop_back();
+    }
+    ASSERT_EQ(HeadDataOffset(kernel, holder), 144u) << "the slot array keeps its room";
+    ASSERT_EQ(ReSizeOBJect(kernel, holder, -100000), holder);
+    EXPECT_EQ(GetOBJectSize(kernel, holder), 144u);
+    EXPECT_EQ(DataSpaceSize(kernel, holder), 0u);
     EXPECT_EQ(targets(holder), held);
 }
 
