@@ -9,7 +9,6 @@
 #include "editor/shell/support/numbers.h"
 #include "editor/shell/support/paths.h"
 
-#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
 #include <QFileInfo>
@@ -372,9 +371,7 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     map.EndUndoStep(kUndoCode);
     // The import ends with what came in and what the file held that it left
     // out, so that nothing is lost unsaid.
-    // The report names the file by its letters, as the document's texts
-    // spell them.
-    TImportReport report(PathToWindows1252(ExtractFileName(fileName_)));
+    TImportReport report(TImportReport::FileSource(fileName_));
     report.Imported(drawn);
     ReportLeftOut(drawing, report);
     LastReportWorthShowing = report.WorthShowing();

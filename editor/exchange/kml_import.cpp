@@ -7,7 +7,6 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
 
-#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
 #include <QFileInfo>
@@ -95,7 +94,7 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
     std::vector<TPoly> polys;
     // The file's name as the document's texts spell it: the layer made for
     // it and the report show its letters, not its bytes.
-    const std::string name = PathToWindows1252(ExtractFileName(fileName_));
+    const std::string name = TImportReport::FileSource(fileName_);
     TImportReport report(name);
     if (!file_ || !ready_ || !QFileInfo::exists(QString::fromStdString(fileName_))) {
         Global().TraceError("KML import : no file ready: " + fileName_);
