@@ -463,7 +463,7 @@ void TIdentifiersTool::Apply()
     Global().TraceText("Label states = " + std::to_string(BoxState(showId_)) + "/" +
                        std::to_string(BoxState(showDescription_)));
     // Labels made from now on take the tab's font.
-    StoreTextFont(font_->currentText().toStdString(), size_->value());
+    StoreTextFont(ToWindows1252(font_->currentText()), size_->value());
     bool refill = false;
     InUndoStep(*map_, kObjectEdit, [&] {
         if ((pending_ & TIdentEdits::IdChanged) && current_) {
@@ -587,7 +587,7 @@ void TIdentifiersTool::OnLabelFont(QObject *control)
                 t.PutSize(size_->value());
             } else {
                 const IStdFont f = t.Font();
-                f.PutName(font_->currentText().toStdString());
+                f.PutName(ToWindows1252(font_->currentText()));
                 t.PutFont(f);
             }
             o.PutText(t);
@@ -608,7 +608,7 @@ void TIdentifiersTool::LoadLabelFont()
         return;
     const TPMap::TFontSpec font = map_->GetTextFont(label);
     const bool filling = std::exchange(filling_, true);
-    const int at = font_->findText(QString::fromStdString(font.Name));
+    const int at = font_->findText(FromWindows1252(font.Name));
     if (at >= 0)
         font_->setCurrentIndex(at);
     size_->setValue(font.Size);

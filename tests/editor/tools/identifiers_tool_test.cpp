@@ -260,6 +260,23 @@ TEST_P(IdentifiersTest, TheLabelFontIsStoredForNewLabelsLoadedFromTheListAndSetO
         Undo();
         EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
     }
+
+    // A face named beyond ASCII goes into the document in its Windows-1252
+    // letters and is found again in the list from them.
+    const QString accented = QString::fromUtf8("Caf\u00e9 Sans");
+    combo->addItem(accented);
+    DeselectAll();
+    Select(labelA);
+    combo->setCurrentText(accented);
+    EXPECT_EQ(map->GetTextFont(labelA).Name, "Caf\xE9 Sans");
+    combo->setCurrentText(faces[0]);
+    DeselectAll();
+    mgr->RefreshUITools();
+    const IKrtText tb2 = labelB.Text();
+    tb2.PutFont(IStdFont::Of("Caf\xE9 Sans", 9));
+    labelB.PutText(tb2);
+    mgr->RefreshUITools();
+    EXPECT_EQ(combo->currentText(), accented);
 }
 
 TEST_P(IdentifiersTest, TheListShowsAlternateRowsInGreenSelectedOnesInBlueAndBothTexts)
