@@ -12,6 +12,7 @@
 #include "editor/tools/tab_support.h"
 
 #include "platform/text_codec.h"
+#include "platform/wait_cursor.h"
 
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -238,6 +239,8 @@ void TIdentifiersTool::Refresh()
     if (!RefreshTab() || !uiBuilt_ || !map_)
         return;
     const TTraceSteps trace("TIdentifiersTool.Refresh()");
+    // Indexing a large document's identifiers takes a while.
+    const WaitCursor wait;
     map_->Idents.Build();
     FillList();
     ShowCurrent(true);
@@ -392,9 +395,12 @@ void TIdentifiersTool::ShowCurrent(bool fromMap)
         editable();
     }
     std::vector<bool> primary, secondary;
-    for (const IKrtObject &o : SelectedItemObjects()) {
-        primary.push_back(o.GetHPrimaryID() > 0);
-        secondary.push_back(o.GetHSecondaryID() > 0);
+    {
+        const WaitCursor wait;
+        for (const IKrtObject &o : SelectedItemObjects()) {
+            primary.push_back(o.GetHPrimaryID() > 0);
+            secondary.push_back(o.GetHSecondaryID() > 0);
+        }
     }
     if (!primary.empty()) {
         const Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
@@ -485,6 +491,7 @@ void TIdentifiersTool::Apply()
         if ((pending_ & ~(TIdentEdits::IdLabelChanged | TIdentEdits::DescriptionLabelChanged)) == 0) {
             const std::vector<IKrtObject> objects = SelectedItemObjects();
             Global().TraceText("Batch objects = " + std::to_string(objects.size()));
+            const WaitCursor wait;
             map_->Idents.ShowLabels(objects, BoxState(showId_), BoxState(showDescription_));
         }
     });

@@ -7,7 +7,10 @@
 #include "editor/shell/support/reg_link.h"
 #include "editor/tools/identifiers_tool.h"
 
+#include "platform/wait_cursor.h"
+
 #include <QImage>
+#include <algorithm>
 
 namespace {
 
@@ -115,6 +118,23 @@ TEST_P(IdentifiersTest, TextsKeepTheDocumentsWindowsCharacters)
     mgr->ToolClick(nullptr, kApplyIdsId);
     EXPECT_EQ(o.PrimaryID(), "Cr\xE8me");
     EXPECT_EQ(o.SecondaryID(), "Upper \x96 meadow");
+}
+
+// A refresh indexes the document's identifiers and fills the list under
+// the wait cursor, and puts the cursor back.
+TEST_P(IdentifiersTest, TheListIsFilledUnderTheWaitCursor)
+{
+    for (int i = 0; i < 3; ++i)
+        map->Idents.AssignID(Poly({{i * 2000, 0}, {i * 2000 + 1000, 0}, {i * 2000 + 1000, 1000}}, false),
+                             "W" + std::to_string(i), false);
+    mgr->RefreshUITools();
+    std::vector<bool> waiting;
+    QObject::connect(Tool().List()->model(), &QAbstractItemModel::rowsInserted, Tool().List(),
+                     [&] { waiting.push_back(WaitCursor::Showing()); });
+    mgr->RefreshUITools();
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), true), 3);
+    EXPECT_FALSE(WaitCursor::Showing());
 }
 
 TEST_P(IdentifiersTest, AGreyBoxOverThreeItemsLeavesIdentifierLabelsAsTheyAre)
