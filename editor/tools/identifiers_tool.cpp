@@ -493,6 +493,10 @@ void TIdentifiersTool::Apply()
             Global().TraceText("Batch objects = " + std::to_string(objects.size()));
             const WaitCursor wait;
             map_->Idents.ShowLabels(objects, BoxState(showId_), BoxState(showDescription_));
+            // Labels made or removed change the document: closing it asks
+            // to save them.
+            if (!objects.empty())
+                map_->SetModified(true);
         }
     });
     const bool removeAll = (pending_ & TIdentEdits::IdChanged) && id_->text().isEmpty();
@@ -551,6 +555,7 @@ void TIdentifiersTool::RemoveIDs()
         }
         filling_ = false;
         map_->EndUndoStep(kObjectEdit);
+        map_->SetModified(true);
         map_->Idents.Build();
     }
     ShowCurrent(false);

@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -118,6 +119,35 @@ TEST_P(IdentifiersTest, TextsKeepTheDocumentsWindowsCharacters)
     mgr->ToolClick(nullptr, kApplyIdsId);
     EXPECT_EQ(o.PrimaryID(), "Cr\xE8me");
     EXPECT_EQ(o.SecondaryID(), "Upper \x96 meadow");
+}
+
+// Labels shown for a batch and identifiers removed change the document:
+// it is marked modified, so that closing it asks to save them.
+TEST_P(IdentifiersTest, BatchLabelsAndRemovalMarkTheDocumentModified)
+{
+    const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    map->Idents.AssignID(a, "MOD1", false);
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+    };
+    MessageRecorder answers(IDYES);
+    const Step steps[] = {
+        {"labels shown",
+         [&] {
+             Tool().ShowId()->click();
+             mgr->ToolClick(nullptr, kApplyIdsId);
+         }},
+        {"identifiers removed", [&] { mgr->ToolClick(nullptr, kRemoveIdsId); }},
+    };
+    for (const Step &step : steps) {
+        mgr->RefreshUITools();
+        SelectItems({"MOD1"});
+        map->SetModified(false);
+        step.act();
+        EXPECT_TRUE(map->IsModified()) << step.what;
+    }
+    EXPECT_EQ(a.PrimaryID(), "");
 }
 
 // A refresh indexes the document's identifiers and fills the list under
