@@ -101,9 +101,11 @@ int TIdentEdits::Find(const std::vector<std::string> &items, const std::string &
 {
     if (search.empty())
         return -1;
-    const std::string wanted = AsciiFolded(search);
+    // Any case of any letter: an accented identifier is found as typed in
+    // the other case.
+    const QString wanted = QString::fromStdString(search);
     for (size_t i = 0; i < items.size(); ++i)
-        if (AsciiFolded(items[i]).rfind(wanted, 0) == 0)
+        if (QString::fromStdString(items[i]).startsWith(wanted, Qt::CaseInsensitive))
             return int(i);
     return -1;
 }

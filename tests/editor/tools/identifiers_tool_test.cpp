@@ -38,6 +38,10 @@ TEST(IdentEdits, EditsStatesSearchAndTexts)
     const std::vector<std::string> items = {"XY1", "ABC", "ab2"};
     EXPECT_EQ(TIdentEdits::Find(items, "ab"), 1);
     EXPECT_EQ(TIdentEdits::Find(items, "AB2"), 2);
+    // Letters beyond ASCII in either case (the list's texts, as UTF-8).
+    const std::vector<std::string> accented = {"\u00c9TANG 1", "\u00e9cole 2"};
+    EXPECT_EQ(TIdentEdits::Find(accented, "\u00e9t"), 0);
+    EXPECT_EQ(TIdentEdits::Find(accented, "\u00c9CO"), 1);
     EXPECT_EQ(TIdentEdits::Find(items, ""), -1);
     EXPECT_EQ(TIdentEdits::Find(items, "q"), -1);
 
