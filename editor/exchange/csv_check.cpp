@@ -2,6 +2,7 @@
 // reads before it touches a map.
 #include "editor/exchange/csv_import.h"
 
+#include "editor/exchange/import_report.h"
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -109,7 +110,7 @@ bool TCSVImportModel::RowValues(const std::string &line, char separator, const T
 
 std::string TCSVImportModel::BaseName(const std::string &fileName)
 {
-    const std::string name = ExtractFileName(fileName);
+    const std::string name = TImportReport::FileSource(fileName);
     const size_t dot = name.find('.');
     return dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
 }

@@ -148,7 +148,7 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
         ErrorMessage("No Northing column has been selected.");
         return done(false);
     }
-    TImportReport report(ExtractFileName(fileName_));
+    TImportReport report(TImportReport::FileSource(fileName_));
     {
         const WaitCursor wait;
         if (!ReadRows(map, columns, report))

@@ -371,7 +371,7 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     map.EndUndoStep(kUndoCode);
     // The import ends with what came in and what the file held that it left
     // out, so that nothing is lost unsaid.
-    TImportReport report(ExtractFileName(fileName_));
+    TImportReport report(TImportReport::FileSource(fileName_));
     report.Imported(drawn);
     ReportLeftOut(drawing, report);
     LastReportWorthShowing = report.WorthShowing();

@@ -409,7 +409,7 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     map.FireEvent(meContentChanged);
     Global().TraceExit("ImportGML.DrawMap()");
 
-    TImportReport report(ExtractFileName(fileName_));
+    TImportReport report(TImportReport::FileSource(fileName_));
     report.Imported(Drawn);
     leftOut.Report(report);
     if (filtered > 0)

@@ -3,6 +3,14 @@
 #include "editor/shell/map/idents.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+
+#include "platform/text_codec.h"
+
+std::string TImportReport::FileSource(const std::string &path)
+{
+    return PathToWindows1252(ExtractFileName(path));
+}
 
 void TImportReport::LeftOut(const std::string &singular, const std::string &plural, const std::string &reason,
                             int count)

@@ -22,6 +22,11 @@ class TImportReport {
 public:
     explicit TImportReport(std::string source = {}) : Source(std::move(source)) {}
 
+    // A file's name without its folder as the report (and a layer named
+    // after the file) spells it: the file system's letters in the
+    // document's Windows-1252.
+    static std::string FileSource(const std::string &path);
+
     // Counts objects that came into the map.
     void Imported(int count = 1) { importedCount_ += count; }
     // Counts what was left out: entries of the same kind and reason add up.

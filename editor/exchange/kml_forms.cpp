@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -24,6 +25,10 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Imp
     cmdImport = ClickButton("Import", this, &TfrmImportKML::cmdImportClick, true);
     cmdCancel = ClickButton("Cancel", this, &QDialog::reject);
     AddButtonRow(inner, {cmdImport, cmdCancel});
+    Model.OnStatus = [this](const std::string &text) {
+        lblStatus->setText(FromWindows1252(text));
+        QCoreApplication::processEvents();
+    };
 }
 
 bool TfrmImportKML::FormActivate()
@@ -33,7 +38,6 @@ bool TfrmImportKML::FormActivate()
     txtFilename->setToolTip(txtFilename->text());
     cmdImport->setEnabled(false);
     const bool ready = Model.Activate(FileName, Map);
-    lblStatus->setText(FromWindows1252(Model.Status));
     cmdImport->setEnabled(ready);
     cmdCancel->setEnabled(true);
     return true;

@@ -32,23 +32,30 @@ bool TKMLImportModel::Activate(const std::string &fileName, TPMap *map)
     bool ready = false;
     if (TKMLFile::IsKMLFile(fileName)) {
         auto file = std::make_unique<TKMLFile>();
-        Status = "Reading ...";
+        SetStatus("Reading ...");
         if (file->LoadFromFile(fileName)) {
             file_ = std::move(file);
             ready = CheckCoordinate(map);
-            Status = ready ? "Ready ..." : "##  File data does not match Grid System  ##";
+            SetStatus(ready ? "Ready ..." : "##  File data does not match Grid System  ##");
         } else {
             Global().TraceError("KML import : " + file->Root.Error);
             ErrorMessage("The KML file could not be read:\r\r" + file->Root.Error + ".");
-            Status = "##  This is not a valid KML file  ##";
+            SetStatus("##  This is not a valid KML file  ##");
         }
     } else {
-        Status = "##  This is not a valid KML file  ##";
+        SetStatus("##  This is not a valid KML file  ##");
     }
-    Global().TraceText("Status = " + Status);
     Global().TraceExit("ImportKML.FormActivate()");
     ready_ = ready;
     return ready;
+}
+
+void TKMLImportModel::SetStatus(const std::string &text)
+{
+    Status = text;
+    Global().TraceText("Status = " + text);
+    if (OnStatus)
+        OnStatus(text);
 }
 
 bool TKMLImportModel::CheckCoordinate(TPMap *map)
@@ -85,7 +92,10 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
     Global().TraceEntry("ImportKML.ImportClick()");
     bool done = false;
     std::vector<TPoly> polys;
-    TImportReport report(ExtractFileName(fileName_));
+    // The file's name as the document's texts spell it: the layer made for
+    // it and the report show its letters, not its bytes.
+    const std::string name = TImportReport::FileSource(fileName_);
+    TImportReport report(name);
     if (!file_ || !ready_ || !QFileInfo::exists(QString::fromStdString(fileName_))) {
         Global().TraceError("KML import : no file ready: " + fileName_);
     } else if (!file_->Prepare(uint8_t(map.GridSystem()), polys, false)) {
@@ -100,7 +110,7 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
         try {
             if (newLayer) {
                 remembered = map.GetActiveLayer();
-                map.SetActiveLayer(map.NewLayer(ExtractFileName(fileName_), map.NextLayerNumber()));
+                map.SetActiveLayer(map.NewLayer(name, map.NextLayerNumber()));
             }
             const IKrtObject layer = map.GetActiveLayer();
             for (const TPoly &poly : polys)

@@ -6,6 +6,7 @@
 
 #include "editor/exchange/kml_file.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,10 +28,14 @@ public:
 
     const std::string &FileName() const { return fileName_; }
     std::string Status;
+    // Told each status text as it is set, so that the dialog shows
+    // "Reading ..." while a large file is read.
+    std::function<void(const std::string &)> OnStatus;
     std::string LastReport;
 
 private:
     bool CheckCoordinate(TPMap *map);
+    void SetStatus(const std::string &text);
 
     std::string fileName_;
     std::unique_ptr<TKMLFile> file_;

@@ -232,7 +232,7 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
     MakeIdentifiers();
     Shp.GridId = uint8_t(map.GridSystem());
     Shp.LoadFromFile(shapeFile);
-    TImportReport report(ExtractFileName(shapeFile));
+    TImportReport report(TImportReport::FileSource(shapeFile));
     LastReport.clear();
     LastReportWorthShowing = false;
     TCoordinator coordinator(map.GridSystem());

@@ -298,7 +298,7 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
     bool stepOpen = false;
     LastReport.clear();
     LastReportWorthShowing = false;
-    TImportReport report(files.size() == 1 ? PathToWindows1252(ExtractFileName(files[0]))
+    TImportReport report(files.size() == 1 ? TImportReport::FileSource(files[0])
                                            : std::to_string(files.size()) + " files");
     try {
         for (const std::string &file : files) {

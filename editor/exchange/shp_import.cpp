@@ -107,7 +107,7 @@ std::string TShpImportModel::FixExponent(const std::string &value)
 
 std::string TShpImportModel::LayerBaseName(const std::string &fileName)
 {
-    const std::string name = ExtractFileName(fileName);
+    const std::string name = TImportReport::FileSource(fileName);
     return name.substr(0, name.find('.'));
 }
 
@@ -207,7 +207,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         Global().TraceExit("ImportSHP.ImportClick");
         return false;
     }
-    TImportReport report(ExtractFileName(fileName_));
+    TImportReport report(TImportReport::FileSource(fileName_));
     TCoordinator coordinator(map.GridSystem());
     bool valid = CheckValid(map, coordinator, report);
     std::vector<std::vector<TPoly>> shapes;

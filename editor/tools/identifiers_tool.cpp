@@ -12,6 +12,7 @@
 #include "editor/tools/tab_support.h"
 
 #include "platform/text_codec.h"
+#include "platform/wait_cursor.h"
 
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -100,9 +101,11 @@ int TIdentEdits::Find(const std::vector<std::string> &items, const std::string &
 {
     if (search.empty())
         return -1;
-    const std::string wanted = AsciiFolded(search);
+    // Any case of any letter: an accented identifier is found as typed in
+    // the other case.
+    const QString wanted = QString::fromStdString(search);
     for (size_t i = 0; i < items.size(); ++i)
-        if (AsciiFolded(items[i]).rfind(wanted, 0) == 0)
+        if (QString::fromStdString(items[i]).startsWith(wanted, Qt::CaseInsensitive))
             return int(i);
     return -1;
 }
@@ -238,6 +241,8 @@ void TIdentifiersTool::Refresh()
     if (!RefreshTab() || !uiBuilt_ || !map_)
         return;
     const TTraceSteps trace("TIdentifiersTool.Refresh()");
+    // Indexing a large document's identifiers takes a while.
+    const WaitCursor wait;
     map_->Idents.Build();
     FillList();
     ShowCurrent(true);
@@ -392,9 +397,12 @@ void TIdentifiersTool::ShowCurrent(bool fromMap)
         editable();
     }
     std::vector<bool> primary, secondary;
-    for (const IKrtObject &o : SelectedItemObjects()) {
-        primary.push_back(o.GetHPrimaryID() > 0);
-        secondary.push_back(o.GetHSecondaryID() > 0);
+    {
+        const WaitCursor wait;
+        for (const IKrtObject &o : SelectedItemObjects()) {
+            primary.push_back(o.GetHPrimaryID() > 0);
+            secondary.push_back(o.GetHSecondaryID() > 0);
+        }
     }
     if (!primary.empty()) {
         const Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
@@ -463,7 +471,7 @@ void TIdentifiersTool::Apply()
     Global().TraceText("Label states = " + std::to_string(BoxState(showId_)) + "/" +
                        std::to_string(BoxState(showDescription_)));
     // Labels made from now on take the tab's font.
-    StoreTextFont(font_->currentText().toStdString(), size_->value());
+    StoreTextFont(ToWindows1252(font_->currentText()), size_->value());
     bool refill = false;
     InUndoStep(*map_, kObjectEdit, [&] {
         if ((pending_ & TIdentEdits::IdChanged) && current_) {
@@ -485,7 +493,12 @@ void TIdentifiersTool::Apply()
         if ((pending_ & ~(TIdentEdits::IdLabelChanged | TIdentEdits::DescriptionLabelChanged)) == 0) {
             const std::vector<IKrtObject> objects = SelectedItemObjects();
             Global().TraceText("Batch objects = " + std::to_string(objects.size()));
+            const WaitCursor wait;
             map_->Idents.ShowLabels(objects, BoxState(showId_), BoxState(showDescription_));
+            // Labels made or removed change the document: closing it asks
+            // to save them.
+            if (!objects.empty())
+                map_->SetModified(true);
         }
     });
     const bool removeAll = (pending_ & TIdentEdits::IdChanged) && id_->text().isEmpty();
@@ -544,6 +557,7 @@ void TIdentifiersTool::RemoveIDs()
         }
         filling_ = false;
         map_->EndUndoStep(kObjectEdit);
+        map_->SetModified(true);
         map_->Idents.Build();
     }
     ShowCurrent(false);
@@ -587,7 +601,7 @@ void TIdentifiersTool::OnLabelFont(QObject *control)
                 t.PutSize(size_->value());
             } else {
                 const IStdFont f = t.Font();
-                f.PutName(font_->currentText().toStdString());
+                f.PutName(ToWindows1252(font_->currentText()));
                 t.PutFont(f);
             }
             o.PutText(t);
@@ -608,7 +622,7 @@ void TIdentifiersTool::LoadLabelFont()
         return;
     const TPMap::TFontSpec font = map_->GetTextFont(label);
     const bool filling = std::exchange(filling_, true);
-    const int at = font_->findText(QString::fromStdString(font.Name));
+    const int at = font_->findText(FromWindows1252(font.Name));
     if (at >= 0)
         font_->setCurrentIndex(at);
     size_->setValue(font.Size);

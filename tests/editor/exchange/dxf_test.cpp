@@ -883,6 +883,20 @@ TEST_P(DxfImport, WhatTheImportLeavesOutIsReportedByKind)
 
 // The outside drawings whose blocks hold inserts of other blocks or texts:
 // the report names them, counted at each insert as GDAL expands them.
+// A file named beyond ASCII is named in the report by its letters in the
+// document's Windows-1252, not by the bytes of its path.
+TEST_P(DxfImport, TheReportNamesAFileBeyondAsciiByItsLetters)
+{
+    const std::string path =
+        Write(DxfText(Drawing({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "3"}, {21, "3"}})),
+              "Caf\u00e9 \u2013 plan.dxf");
+    MessageRecorder answers(IDOK);
+    ASSERT_TRUE(model.Activate(path)) << model.Reason();
+    ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+    EXPECT_TRUE(model.LastReport.starts_with("Imported from Caf\xE9 \x96 plan.dxf: 1 object."))
+        << model.LastReport;
+}
+
 TEST_P(DxfImport, OutsideDrawingsWithNestedInsertsAndBlockTextsSayWhatTheyLeaveOut)
 {
     struct Case {

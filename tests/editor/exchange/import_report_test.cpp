@@ -85,4 +85,24 @@ TEST(ImportReport, TheLoggersProblemsAreCountedByKind)
         << report.Text();
 }
 
+// The file a report (and a layer named after the file) names: the name
+// without its folder, its letters in the document's Windows-1252; a letter
+// that code page lacks becomes "?".
+TEST(ImportReport, FileSourceIsTheNameInTheDocumentsLetters)
+{
+    struct Case {
+        const char *path; // UTF-8, as the file system spells it
+        std::string source;
+    };
+    const Case cases[] = {
+        {"/data/roads.shp", "roads.shp"},
+        {"/d\u00e9p\u00f4t/Caf\u00e9 \u2013 plan.dxf", "Caf\xE9 \x96 plan.dxf"},
+        {"/data/\u20ac and \u0152uvre.kml", "\x80 and \x8Cuvre.kml"},
+        {"/data/\u5730\u56f3.gml", "??.gml"},
+        {"plain.csv", "plain.csv"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TImportReport::FileSource(c.path), c.source) << c.path;
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 #include "editor/exchange/kml_import.h"
 #include "editor/shell/map/krt_list.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
@@ -173,6 +175,32 @@ TEST_P(KMLImport, TheDialogEnablesImportOnlyForAFittingFile)
     form.FormActivate();
     EXPECT_FALSE(form.cmdImport->isEnabled());
     EXPECT_EQ(form.lblStatus->text().toStdString(), "##  This is not a valid KML file  ##");
+}
+
+// A file named beyond ASCII: the layer made for it and the report spell its
+// name as the document's Windows-1252 texts do, and the status lines are
+// traced as they are set, "Reading ..." first.
+TEST_P(KMLImport, AFileNamedBeyondAsciiNamesItsLayerInTheDocumentsLetters)
+{
+    const std::string file = dir.filePath(QString::fromUtf8("Caf\u00e9 \u2013 route.kml")).toStdString();
+    WriteFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Placemark><LineString><coordinates>"
+                    "-3,43 -3.01,43.005 -3.02,43</coordinates></LineString></Placemark></kml>");
+    MessageRecorder answers(IDNO);
+    bool ready = false;
+    const std::vector<std::string> traced = TraceLinesOf([&] { ready = model.Activate(file, map.get()); });
+    ASSERT_TRUE(ready) << model.Status;
+    const auto reading = std::find_if(traced.begin(), traced.end(), [](const std::string &l) {
+        return l.ends_with("Status = Reading ...");
+    });
+    const auto readied = std::find_if(traced.begin(), traced.end(),
+                                      [](const std::string &l) { return l.ends_with("Status = Ready ..."); });
+    EXPECT_TRUE(reading != traced.end() && readied != traced.end() && reading < readied);
+    ASSERT_TRUE(model.Import(*map, true));
+    const std::string name = "Caf\xE9 \x96 route.kml";
+    const IKrtObject layer = map->GetLayerByName(name);
+    ASSERT_FALSE(layer.IsNone());
+    EXPECT_EQ(ObjectsOn(layer), 1);
+    EXPECT_TRUE(model.LastReport.starts_with("Imported from " + name + ": 1 object.")) << model.LastReport;
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, KMLImport, ::testing::ValuesIn(ControlKinds()), KindName);

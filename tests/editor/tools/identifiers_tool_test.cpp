@@ -7,7 +7,11 @@
 #include "editor/shell/support/reg_link.h"
 #include "editor/tools/identifiers_tool.h"
 
+#include "platform/wait_cursor.h"
+
 #include <QImage>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -34,6 +38,10 @@ TEST(IdentEdits, EditsStatesSearchAndTexts)
     const std::vector<std::string> items = {"XY1", "ABC", "ab2"};
     EXPECT_EQ(TIdentEdits::Find(items, "ab"), 1);
     EXPECT_EQ(TIdentEdits::Find(items, "AB2"), 2);
+    // Letters beyond ASCII in either case (the list's texts, as UTF-8).
+    const std::vector<std::string> accented = {"\u00c9TANG 1", "\u00e9cole 2"};
+    EXPECT_EQ(TIdentEdits::Find(accented, "\u00e9t"), 0);
+    EXPECT_EQ(TIdentEdits::Find(accented, "\u00c9CO"), 1);
     EXPECT_EQ(TIdentEdits::Find(items, ""), -1);
     EXPECT_EQ(TIdentEdits::Find(items, "q"), -1);
 
@@ -115,6 +123,52 @@ TEST_P(IdentifiersTest, TextsKeepTheDocumentsWindowsCharacters)
     mgr->ToolClick(nullptr, kApplyIdsId);
     EXPECT_EQ(o.PrimaryID(), "Cr\xE8me");
     EXPECT_EQ(o.SecondaryID(), "Upper \x96 meadow");
+}
+
+// Labels shown for a batch and identifiers removed change the document:
+// it is marked modified, so that closing it asks to save them.
+TEST_P(IdentifiersTest, BatchLabelsAndRemovalMarkTheDocumentModified)
+{
+    const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    map->Idents.AssignID(a, "MOD1", false);
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+    };
+    MessageRecorder answers(IDYES);
+    const Step steps[] = {
+        {"labels shown",
+         [&] {
+             Tool().ShowId()->click();
+             mgr->ToolClick(nullptr, kApplyIdsId);
+         }},
+        {"identifiers removed", [&] { mgr->ToolClick(nullptr, kRemoveIdsId); }},
+    };
+    for (const Step &step : steps) {
+        mgr->RefreshUITools();
+        SelectItems({"MOD1"});
+        map->SetModified(false);
+        step.act();
+        EXPECT_TRUE(map->IsModified()) << step.what;
+    }
+    EXPECT_EQ(a.PrimaryID(), "");
+}
+
+// A refresh indexes the document's identifiers and fills the list under
+// the wait cursor, and puts the cursor back.
+TEST_P(IdentifiersTest, TheListIsFilledUnderTheWaitCursor)
+{
+    for (int i = 0; i < 3; ++i)
+        map->Idents.AssignID(Poly({{i * 2000, 0}, {i * 2000 + 1000, 0}, {i * 2000 + 1000, 1000}}, false),
+                             "W" + std::to_string(i), false);
+    mgr->RefreshUITools();
+    std::vector<bool> waiting;
+    QObject::connect(Tool().List()->model(), &QAbstractItemModel::rowsInserted, Tool().List(),
+                     [&] { waiting.push_back(WaitCursor::Showing()); });
+    mgr->RefreshUITools();
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), true), 3);
+    EXPECT_FALSE(WaitCursor::Showing());
 }
 
 TEST_P(IdentifiersTest, AGreyBoxOverThreeItemsLeavesIdentifierLabelsAsTheyAre)
@@ -260,6 +314,23 @@ TEST_P(IdentifiersTest, TheLabelFontIsStoredForNewLabelsLoadedFromTheListAndSetO
         Undo();
         EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
     }
+
+    // A face named beyond ASCII goes into the document in its Windows-1252
+    // letters and is found again in the list from them.
+    const QString accented = QString::fromUtf8("Caf\u00e9 Sans");
+    combo->addItem(accented);
+    DeselectAll();
+    Select(labelA);
+    combo->setCurrentText(accented);
+    EXPECT_EQ(map->GetTextFont(labelA).Name, "Caf\xE9 Sans");
+    combo->setCurrentText(faces[0]);
+    DeselectAll();
+    mgr->RefreshUITools();
+    const IKrtText tb2 = labelB.Text();
+    tb2.PutFont(IStdFont::Of("Caf\xE9 Sans", 9));
+    labelB.PutText(tb2);
+    mgr->RefreshUITools();
+    EXPECT_EQ(combo->currentText(), accented);
 }
 
 TEST_P(IdentifiersTest, TheListShowsAlternateRowsInGreenSelectedOnesInBlueAndBothTexts)

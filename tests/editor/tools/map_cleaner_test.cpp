@@ -6,6 +6,7 @@
 
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/support/global.h"
 #include "editor/tools/map_cleaner.h"
 
 #include <QProgressBar>
@@ -294,6 +295,29 @@ TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
     EXPECT_EQ(second.Execute(), QDialog::Rejected);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
+}
+
+// In the debug mode the report shows each step; an identified object left
+// alone is named by its identifier in the document's Windows-1252 letters.
+TEST_P(CleanerTest, TheDebugReportNamesAnIgnoredObjectInTheDocumentsLetters)
+{
+    const IKrtObject named = Poly({{1, 1}, {1, 1}, {80, 1}}, true);
+    named.PutPrimaryID("Caf\xE9 \x96 1");
+    const int32_t debugBefore = Global().AppKey().GetInteger("Debug", 0);
+    Global().AppKey().WriteInteger("Debug", kDebugAccessValue);
+    Global().CheckDebugMode(true);
+    TfrmCleaner form;
+    form.SetMap(map.get());
+    std::string report;
+    form.OnFinished = [&](TfrmCleaner &f) {
+        report = f.Report();
+        f.CancelButton()->click();
+    };
+    form.Execute();
+    Global().AppKey().WriteInteger("Debug", debugBefore);
+    Global().CheckDebugMode(false);
+    EXPECT_NE(report.find("  Cleaning for \"Caf\xE9 \x96 1\" ignored"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 error fixed"), std::string::npos) << report;
 }
 
 TEST_P(CleanerTest, WhatToolsDrawOnTheirOwnLayersIsNeitherFaultNorDuplicate)
