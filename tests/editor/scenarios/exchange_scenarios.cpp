@@ -106,6 +106,34 @@ TEST_F(ExchangeImports, KMLGMLAndZippedParcelsThroughTheFileMenu)
     EXPECT_FALSE(folders.hasNext()) << folders.next().toStdString();
 }
 
+TEST_F(ExchangeImports, AKmlFileNamedBeyondAsciiMakesALayerOfItsName)
+{
+    // The layer takes the file's name with its letters, as the document
+    // spells them; the name is typed into the file dialog.
+    QDir().mkpath(Data());
+    const QString kml = Data() + QString::fromUtf8("/Caf\u00e9.kml");
+    QFile f(kml);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document><Placemark><name>Square</name>
+<Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.12,51.505 -0.13,51.505 -0.13,51.5</coordinates></LinearRing></outerBoundaryIs></Polygon>
+</Placemark></Document></kml>)");
+    f.close();
+    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
+        map.SetGridSystem(kOSGB);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+    ChooseImport("Import KML data ...", kml);
+    WaitForDialog("Ready ...");
+    AnswerDialog("Import");
+    CloseCleaner();
+    Screenshot("kml");
+    SaveDocument(file);
+    const std::map<QString, int> layers = PerLayer(file);
+    EXPECT_EQ(layers, (std::map<QString, int>{{QString::fromUtf8("Caf\u00e9.kml"), 1}}));
+}
+
 } // namespace
 
 namespace {

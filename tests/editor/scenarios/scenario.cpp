@@ -3,6 +3,7 @@
 #include "editor/main/main_rules.h"
 
 #include "platform/registry.h"
+#include "platform/text_codec.h"
 
 #include "editor/main/first_run.h"
 #include "editor/main/test_readout.h"
@@ -1076,7 +1077,14 @@ void VelkastScenario::TypeIntoFileDialog(const QString &text, const QString &fil
         if (!named(Current())) {
             if (attempt > 0)
                 Key("ctrl+a");
-            Type(fileName);
+            // Letters beyond ASCII have no key on the test display's
+            // keyboard: such a name is pasted, as a user may paste it.
+            if (std::all_of(fileName.begin(), fileName.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+                Type(fileName);
+            } else {
+                SetClipboardText(fileName.toUtf8());
+                Key("ctrl+v");
+            }
             WaitFor("the name in the file dialog", named);
         }
         const int64_t keys = Current().Keys();
@@ -1206,7 +1214,8 @@ Document VelkastScenario::ReadDocument(const QString &file) const
             continue;
         DocumentObject entry;
         entry.type = type;
-        entry.layer = QString::fromStdString(map.LayerName(object.hLayer()));
+        // Layer names are stored in Windows-1252, as every document text.
+        entry.layer = FromWindows1252(map.LayerName(object.hLayer()));
         if (type == otPolyline || type == otPolygon) {
             const IKrtPoints points = object.Poly().Points();
             for (int32_t i = 0; i < points.Count(); ++i) {
