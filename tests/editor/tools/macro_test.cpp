@@ -364,6 +364,13 @@ TEST_P(MacroTabTest, LoadedLinesAreListedMarkedAndRunFromTheTab)
 {
     ASSERT_NE(RunButton(), nullptr);
     EXPECT_FALSE(RunButton()->isEnabled()) << "nothing loaded";
+    // The file's name and the status are only read: both boxes show the
+    // button face.
+    for (const char *name : {"edtMacroFile", "edtMacroStatus"}) {
+        auto *box = tab->findChild<QLineEdit *>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_EQ(ShownAt(box, box->width() - 6, box->height() / 2), ButtonFace()) << name;
+    }
     struct Case {
         std::string bytes;
         std::vector<bool> marked;

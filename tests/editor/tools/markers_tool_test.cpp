@@ -82,6 +82,10 @@ protected:
 TEST_P(MarkersTest, ClicksPlaceMarkersWhileTheDrawModeLasts)
 {
     TheTool().SetSymbol('\x6C');
+    // The symbol preview stands on the button face, its symbol centred.
+    auto *preview = tab->findChild<QLineEdit *>("edtSymbol");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(ShownAt(preview, 2, 2), ButtonFace());
     const std::string before = SavedBytes();
     Click(kDrawMarkersId);
     EXPECT_TRUE(TheTool().DrawMode());
