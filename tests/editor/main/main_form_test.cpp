@@ -17,6 +17,7 @@
 #include "editor/main/install_checks.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/paths.h"
 #include "editor/shell/support/recent_file_menu.h"
 #include "editor/shell/support/save_dialog.h"
 #include "editor/shell/support/shell_routines.h"
@@ -37,6 +38,7 @@
 #include "platform/text_codec.h"
 
 #include <QAction>
+#include <cctype>
 #include <QApplication>
 #include <cstdio>
 #include <QDropEvent>
@@ -1676,6 +1678,35 @@ TEST_P(MainWindowTest, AnInstalledDocumentOpensAsTheChecksSay)
     ASSERT_EQ(main->LayerList().Mode(), 1);
     main->FormKeyDown('7', Qt::ControlModifier);
     EXPECT_EQ(main->LayerList().Mode(), 2);
+}
+
+// The geodetic library is traced as it is made, and the grid file found
+// beside it is a note of its own.
+TEST_P(MainWindowFakeTest, TheGridCorrectionFileFoundAtStartIsANote)
+{
+    const std::string file = PathJoin(Global().CommonDataFolder(), "OSTN02.dat");
+    if (Global().CommonDataFolder().empty() || QFile::exists(QString::fromStdString(file)))
+        GTEST_SKIP() << "no common data folder, or a grid file of its own there";
+    // An empty file is an incomplete one: the library keeps its coarse
+    // correction, as without a file.
+    ASSERT_TRUE(QFile(QString::fromStdString(file)).open(QIODevice::WriteOnly));
+    Start();
+    QFile::remove(QString::fromStdString(file));
+    ASSERT_NE(Global().Tracer(), nullptr);
+    // The kind of a line is the last mark before its (indented) text.
+    auto kindOf = [](const std::string &text) {
+        for (const std::string &line : Global().Tracer()->Model().Lines()) {
+            const size_t at = line.find(text);
+            if (at == std::string::npos)
+                continue;
+            const size_t mark = line.find_last_not_of(' ', at - 1);
+            return mark == std::string::npos ? '?' : line[mark];
+        }
+        return '-';
+    };
+    EXPECT_EQ(kindOf("OSTN02 data available"), '|');
+    // A plain line: its last mark is the elapsed time's last digit.
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(kindOf("Creating Geodetic Library"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, MainWindowTest, ::testing::ValuesIn(ControlKinds()), KindName);
