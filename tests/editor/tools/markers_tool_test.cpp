@@ -144,7 +144,9 @@ TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
         sizes.push_back(o.Text().Size());
     EXPECT_EQ(sizes, (std::vector<int32_t>{1, 1, 3, 4})) << "size 1 stays 1";
     const std::string before = SavedBytes();
+    map->SetModified(false);
     Click(kMarkerBiggerId);
+    EXPECT_TRUE(map->IsModified()) << "resized markers are a change to save";
     sizes.clear();
     for (const IKrtObject &o : Markers())
         sizes.push_back(o.Text().Size());
