@@ -41,6 +41,7 @@
 #include <cctype>
 #include <QApplication>
 #include <cstdio>
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -1684,14 +1685,31 @@ TEST_P(MainWindowTest, AnInstalledDocumentOpensAsTheChecksSay)
 // beside it is a note of its own.
 TEST_P(MainWindowFakeTest, TheGridCorrectionFileFoundAtStartIsANote)
 {
-    const std::string file = PathJoin(Global().CommonDataFolder(), "OSTN02.dat");
-    if (Global().CommonDataFolder().empty() || QFile::exists(QString::fromStdString(file)))
-        GTEST_SKIP() << "no common data folder, or a grid file of its own there";
+    // The editor's folders in a folder of the test's own: other tests read
+    // the build's common data folder meanwhile.
+    QTemporaryDir folders;
+    ASSERT_TRUE(folders.isValid());
+    const QByteArray kept = qgetenv(kEditorFoldersVariable);
+    const bool wasSet = qEnvironmentVariableIsSet(kEditorFoldersVariable);
+    qputenv(kEditorFoldersVariable, folders.path().toLocal8Bit());
+    struct Restore {
+        QByteArray value;
+        bool set;
+        ~Restore()
+        {
+            if (set)
+                qputenv(kEditorFoldersVariable, value);
+            else
+                qunsetenv(kEditorFoldersVariable);
+        }
+    } restore{kept, wasSet};
+    const std::string common = Global().CommonDataFolder();
+    ASSERT_FALSE(common.empty());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(common)));
     // An empty file is an incomplete one: the library keeps its coarse
     // correction, as without a file.
-    ASSERT_TRUE(QFile(QString::fromStdString(file)).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile(QString::fromStdString(PathJoin(common, "OSTN02.dat"))).open(QIODevice::WriteOnly));
     Start();
-    QFile::remove(QString::fromStdString(file));
     ASSERT_NE(Global().Tracer(), nullptr);
     // The kind of a line is the last mark before its (indented) text.
     auto kindOf = [](const std::string &text) {
