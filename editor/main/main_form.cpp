@@ -411,7 +411,7 @@ void TfrmMain::DelayedInit()
     Global().TraceText("Creating Geodetic Library");
     geoLib_ = std::make_unique<TGeoLib>();
     if (std::filesystem::is_regular_file(PathJoin(Global().CommonDataFolder(), "OSTN02.dat"), ec))
-        Global().TraceText("OSTN02 data available");
+        Global().TraceNote("OSTN02 data available");
     // The first map became current before the library was there.
     if (currentMap_)
         ShowStatusOf(*currentMap_);

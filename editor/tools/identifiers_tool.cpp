@@ -374,13 +374,13 @@ void TIdentifiersTool::ShowCurrent(bool fromMap)
     for (QLineEdit *e : {id_.data(), description_.data()}) {
         e->clear();
         e->setReadOnly(true);
-        e->setBackgroundRole(QPalette::Button);
+        TUIBuilder::ButtonFace(e);
     }
     const QList<QListWidgetItem *> items = list_->selectedItems();
     auto editable = [this] {
         for (QLineEdit *e : {id_.data(), description_.data()}) {
             e->setReadOnly(false);
-            e->setBackgroundRole(QPalette::Base);
+            TUIBuilder::ButtonFace(e, false);
         }
     };
     if (map_->SelectedCount() == 1 && items.isEmpty()) {

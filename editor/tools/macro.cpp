@@ -126,7 +126,7 @@ void TMacro::RunLine(const std::string &line)
     } else if (word == "setlayerline") {
         const int32_t colour = HexValue(arg);
         if (CurrentLayer && colour >= 0)
-            map.SetLayerLineStyle(CurrentLayer, 0, 1, colour, 0);
+            map.SetLayerLineStyle(CurrentLayer, 0, 1, colour, 1); // one pixel wide, not a map unit
     } else if (word == "setlayerfill") {
         const int32_t colour = HexValue(arg);
         if (CurrentLayer) {

@@ -57,7 +57,7 @@ void TMacroTool::BuildUI()
     auto *openBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 96, " Open Macro File ");
     fileEdit_ = ui.Add<QLineEdit>("edtMacroFile", openBox, 8, 24, width - 16, 22);
     fileEdit_->setReadOnly(true);
-    fileEdit_->setBackgroundRole(QPalette::Button);
+    TUIBuilder::ButtonFace(fileEdit_);
     auto *browse =
         ui.Add<QPushButton>("btnBrowse", openBox, width / 2 - 8, 24 + 36, width / 2, 25, "Browse ...");
     QObject::connect(browse, &QPushButton::clicked, [this] { Browse(); });
@@ -72,7 +72,7 @@ void TMacroTool::BuildUI()
     QObject::connect(run_.data(), &QPushButton::clicked, [this] { Execute(); });
     status_ = ui.Add<QLineEdit>("edtMacroStatus", nullptr, 8, TUIBuilder::Below(run_) + 12, width - 16, 22);
     status_->setReadOnly(true);
-    status_->setBackgroundRole(QPalette::Button);
+    TUIBuilder::ButtonFace(status_);
     progress_ =
         ui.Add<QProgressBar>("pbMacro", nullptr, 8, TUIBuilder::Below(status_) + 32 - 22, width - 16, 18);
     progress_->setRange(0, 100);

@@ -7,6 +7,7 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/tools/ui_builder.h"
 
 #include "platform/text_codec.h"
 
@@ -440,7 +441,7 @@ TfrmCleaner::TfrmCleaner(QWidget *parent) : TMapDialog(parent)
     memo_->setObjectName("memReport");
     memo_->setReadOnly(true);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo_->setBackgroundRole(QPalette::Button);
+    TUIBuilder::ButtonFace(memo_);
     layout->addWidget(progressBox);
     layout->addWidget(resultsBox);
     QObject::connect(cancel_, &QPushButton::clicked, this, [this] { CancelClick(); });

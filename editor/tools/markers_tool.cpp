@@ -122,6 +122,7 @@ void TMarkersTool::BuildUI()
     preview_ = ui.Add<QLineEdit>("edtSymbol", symbolBox, 13, 20, 39, 39);
     preview_->setFrame(false);
     preview_->setReadOnly(true);
+    TUIBuilder::ButtonFace(preview_);
     preview_->setAlignment(Qt::AlignCenter);
     picker_ = ui.Add<TMarkerPicker>("pickMarker", symbolBox, 64, 32, TMarkerPicker::kWidth,
                                     TMarkerPicker::kHeight, symbolBox);

@@ -92,9 +92,7 @@ void TSportPitchTool::BuildUI()
         // the button face.
         if (auto *edit = upDown->findChild<QLineEdit *>()) {
             edit->setReadOnly(true);
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-            edit->setPalette(palette);
+            TUIBuilder::ButtonFace(edit);
         }
         ui.Place(upDown, box, -80, l + 44 + 32 * (k - 1), 36 + 15, 22);
         if (k < 3)

@@ -108,7 +108,7 @@ void TScheduleTool::BuildUI()
     unit_ = new QLineEdit;
     unit_->setReadOnly(true);
     unit_->setFrame(false);
-    unit_->setBackgroundRole(QPalette::Button);
+    TUIBuilder::ButtonFace(unit_);
     // Beside "Area", clear of its caption and of the check box right of it.
     ui.Place(unit_, columnBox, columnBoxes_[2]->x() + 50, columnBoxes_[2]->y(), 40, 20);
 
@@ -128,6 +128,7 @@ void TScheduleTool::BuildUI()
     totalBox_ = ui.Add<QLineEdit>("edtScheduleTotal", panel, 0, 0, width, 20);
     totalBox_->setReadOnly(true);
     totalBox_->setFrame(false);
+    TUIBuilder::ButtonFace(totalBox_);
     layout->addWidget(totalBox_);
     // The buttons side by side on a bar of their own: on the tab itself a
     // control keeps to the tab's left edge.

@@ -105,7 +105,7 @@ void TTransformTool::BuildUI()
     };
     current_ = edit("Current Coordinate", 70);
     current_->setReadOnly(true);
-    current_->setBackgroundRole(QPalette::Button);
+    TUIBuilder::ButtonFace(current_);
     easting_ = edit("New Easting (m)", 98);
     northing_ = edit("New Northing (m)", 126);
     auto *info2 = new QLabel("To change the map scale, draw or select a line of known length on the map and "

@@ -4,6 +4,7 @@
 
 #include "platform/text_codec.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -71,6 +72,13 @@ QLabel *TUIBuilder::NewLabel(const std::string &text)
     auto *label = new QLabel(FromWindows1252(text + " :"), tab_.data());
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
+}
+
+void TUIBuilder::ButtonFace(QWidget *control, bool on)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(on ? QPalette::Button : QPalette::Base));
+    control->setPalette(palette);
 }
 
 QGroupBox *TUIBuilder::AddBox(const QString &title, int top, int width, int height)

@@ -34,6 +34,11 @@ public:
     // A right-aligned label "text :" on the tab for the caller to place; it
     // keeps its size.
     QLabel *NewLabel(const std::string &text);
+    // Fills an edit box (or a text box's viewport) with the button face
+    // colour, as a box only shown to be read, or (off) with the usual base
+    // colour again; the background role alone does not reach the style's
+    // panel.
+    static void ButtonFace(QWidget *control, bool on = true);
     // A group box on the tab at top, of its full size before it is shown,
     // for the controls placed in it.
     QGroupBox *AddBox(const QString &title, int top, int width, int height);

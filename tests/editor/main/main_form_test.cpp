@@ -17,6 +17,7 @@
 #include "editor/main/install_checks.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/paths.h"
 #include "editor/shell/support/recent_file_menu.h"
 #include "editor/shell/support/save_dialog.h"
 #include "editor/shell/support/shell_routines.h"
@@ -37,8 +38,10 @@
 #include "platform/text_codec.h"
 
 #include <QAction>
+#include <cctype>
 #include <QApplication>
 #include <cstdio>
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -1676,6 +1679,52 @@ TEST_P(MainWindowTest, AnInstalledDocumentOpensAsTheChecksSay)
     ASSERT_EQ(main->LayerList().Mode(), 1);
     main->FormKeyDown('7', Qt::ControlModifier);
     EXPECT_EQ(main->LayerList().Mode(), 2);
+}
+
+// The geodetic library is traced as it is made, and the grid file found
+// beside it is a note of its own.
+TEST_P(MainWindowFakeTest, TheGridCorrectionFileFoundAtStartIsANote)
+{
+    // The editor's folders in a folder of the test's own: other tests read
+    // the build's common data folder meanwhile.
+    QTemporaryDir folders;
+    ASSERT_TRUE(folders.isValid());
+    const QByteArray kept = qgetenv(kEditorFoldersVariable);
+    const bool wasSet = qEnvironmentVariableIsSet(kEditorFoldersVariable);
+    qputenv(kEditorFoldersVariable, folders.path().toLocal8Bit());
+    struct Restore {
+        QByteArray value;
+        bool set;
+        ~Restore()
+        {
+            if (set)
+                qputenv(kEditorFoldersVariable, value);
+            else
+                qunsetenv(kEditorFoldersVariable);
+        }
+    } restore{kept, wasSet};
+    const std::string common = Global().CommonDataFolder();
+    ASSERT_FALSE(common.empty());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(common)));
+    // An empty file is an incomplete one: the library keeps its coarse
+    // correction, as without a file.
+    ASSERT_TRUE(QFile(QString::fromStdString(PathJoin(common, "OSTN02.dat"))).open(QIODevice::WriteOnly));
+    Start();
+    ASSERT_NE(Global().Tracer(), nullptr);
+    // The kind of a line is the last mark before its (indented) text.
+    auto kindOf = [](const std::string &text) {
+        for (const std::string &line : Global().Tracer()->Model().Lines()) {
+            const size_t at = line.find(text);
+            if (at == std::string::npos)
+                continue;
+            const size_t mark = line.find_last_not_of(' ', at - 1);
+            return mark == std::string::npos ? '?' : line[mark];
+        }
+        return '-';
+    };
+    EXPECT_EQ(kindOf("OSTN02 data available"), '|');
+    // A plain line: its last mark is the elapsed time's last digit.
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(kindOf("Creating Geodetic Library"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, MainWindowTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -1,14 +1,15 @@
 // A macro as a person runs one: the Macros tab opened from the Office menu, a
 // macro file chosen in its file dialog, its lines listed with the rejected
 // one marked, and Run Macro pressed. The macro recolours the document's
-// layer and makes a new one; the result is seen on the screen and read
-// back from the saved document.
+// layer (fill and line) and makes a new one; the result is seen on the
+// screen and read back from the saved document.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
 #include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -31,6 +32,7 @@ TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
         f.write("! green roads and a layer for rivers\n"
                 "SetLayer( Roads )\n"
                 "setlayerfill(0040C000)\n"
+                "setlayerline(00FF0000)\n"
                 "recolour(everything)\n"
                 "setlayer(Rivers)\n");
     }
@@ -48,6 +50,22 @@ TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
     });
     EXPECT_EQ(tab.CurrentToolTab(), "Macros") << "the tab's own caption, not the menu item's";
     EXPECT_FALSE(tab.PushButton("Run Macro")->enabled) << "nothing loaded yet";
+    // The file's name and the status are only shown: their boxes stand on
+    // the light grey of a button's face, not the white of a box to type in.
+    std::vector<QPoint> probes;
+    for (const char *name : {"edtMacroFile", "edtMacroStatus"}) {
+        const std::vector<QRect> boxes = tab.Edits(name);
+        ASSERT_EQ(boxes.size(), 1u) << name;
+        probes.push_back(QPoint(boxes[0].right() - 6, boxes[0].center().y()));
+    }
+    WaitForScreen("tab", "the read-only boxes on a button's face", [&](const QImage &shot) {
+        for (const QPoint &inside : probes) {
+            const QColor c = shot.pixelColor(inside);
+            if (c.red() != c.green() || c.green() != c.blue() || c.red() < 200 || c.red() > 250)
+                return false;
+        }
+        return true;
+    });
     DialogsExpected = true;
     Click(tab.PushButton("Browse ...")->rect.center());
     TypeIntoFileDialog("File &name", macro);
@@ -69,6 +87,11 @@ TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
     ASSERT_TRUE(roads);
     EXPECT_EQ(roads.Layer().FillColor(), 0x40C000);
     EXPECT_FALSE(roads.Layer().NoFillColor());
+    // Its line: blue, one pixel wide whatever the map's units.
+    const IKrtLineStyle line = roads.Layer().LineStyle();
+    EXPECT_EQ(line.Color(), 0xFF0000);
+    EXPECT_EQ(line.Width(), 1);
+    EXPECT_FALSE(line.WidthInUnits());
     EXPECT_TRUE(saved.GetLayerByName("Rivers")) << "the line after the rejected one ran";
 }
 

@@ -77,7 +77,14 @@ TEST_P(IdentifiersTest, AnIdentifierIsGivenInOneStepAndATakenOneGetsAVariant)
     const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
     const IKrtObject b = Poly({{5000, 0}, {6000, 0}, {6000, 1000}}, false);
     mgr->RefreshUITools();
+    // Shut while nothing is chosen, the boxes show the button face; open to
+    // typing they are white again.
+    auto face = [](QLineEdit *e) { return ShownAt(e, e->width() - 6, e->height() / 2); };
+    EXPECT_TRUE(Tool().IdEdit()->isReadOnly());
+    EXPECT_EQ(face(Tool().IdEdit()), ButtonFace());
     Choose(a);
+    EXPECT_FALSE(Tool().IdEdit()->isReadOnly());
+    EXPECT_EQ(face(Tool().IdEdit()), QApplication::palette().color(QPalette::Base));
     const std::string before = SavedSelecting({a.hObject()});
     Select(a);
     Type(Tool().IdEdit(), "_PLOT7EXTRALONGID");

@@ -102,6 +102,12 @@ TEST_P(MacroTest, SetLayerFindsOrMakesTheCurrentLayerAndStylesIt)
     EXPECT_EQ(seven.Layer().FillColor(), 0x0000FF);
     EXPECT_EQ(seven.Layer().Transparency(), 25);
     EXPECT_FALSE(seven.Layer().NoFillColor());
+    // The line: solid, one pixel wide whatever the map's units.
+    const IKrtLineStyle line = seven.Layer().LineStyle();
+    EXPECT_EQ(line.Color(), 0x00FF00);
+    EXPECT_EQ(line.Style(), 0);
+    EXPECT_EQ(line.Width(), 1);
+    EXPECT_FALSE(line.WidthInUnits());
     const IKrtObject zero = map->GetLayerByName("New Layer");
     ASSERT_TRUE(zero) << "setlayer(0) looks for a layer named 0 and makes one";
     EXPECT_GE(zero.Layer().Number(), 100);
@@ -364,6 +370,13 @@ TEST_P(MacroTabTest, LoadedLinesAreListedMarkedAndRunFromTheTab)
 {
     ASSERT_NE(RunButton(), nullptr);
     EXPECT_FALSE(RunButton()->isEnabled()) << "nothing loaded";
+    // The file's name and the status are only read: both boxes show the
+    // button face.
+    for (const char *name : {"edtMacroFile", "edtMacroStatus"}) {
+        auto *box = tab->findChild<QLineEdit *>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_EQ(ShownAt(box, box->width() - 6, box->height() / 2), ButtonFace()) << name;
+    }
     struct Case {
         std::string bytes;
         std::vector<bool> marked;

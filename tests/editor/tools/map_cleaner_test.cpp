@@ -9,6 +9,9 @@
 #include "editor/shell/support/global.h"
 #include "editor/tools/map_cleaner.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
@@ -262,6 +265,14 @@ TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
     Poly({{3, 3}, {90, 3}}, true);
     TfrmCleaner form;
     form.SetMap(map.get());
+    // The report is only read: it stands on the button face.
+    auto *report = form.findChild<QPlainTextEdit *>("memReport");
+    ASSERT_NE(report, nullptr);
+    report->resize(200, 100);
+    QImage shown(report->size(), QImage::Format_ARGB32);
+    shown.fill(Qt::black);
+    report->render(&shown);
+    EXPECT_EQ(shown.pixelColor(20, 50), QApplication::palette().color(QPalette::Button));
     std::string status;
     form.OnFinished = [&](TfrmCleaner &f) {
         status = f.Status();

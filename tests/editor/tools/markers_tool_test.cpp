@@ -82,6 +82,10 @@ protected:
 TEST_P(MarkersTest, ClicksPlaceMarkersWhileTheDrawModeLasts)
 {
     TheTool().SetSymbol('\x6C');
+    // The symbol preview stands on the button face, its symbol centred.
+    auto *preview = tab->findChild<QLineEdit *>("edtSymbol");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(ShownAt(preview, 2, 2), ButtonFace());
     const std::string before = SavedBytes();
     Click(kDrawMarkersId);
     EXPECT_TRUE(TheTool().DrawMode());
@@ -140,7 +144,9 @@ TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
         sizes.push_back(o.Text().Size());
     EXPECT_EQ(sizes, (std::vector<int32_t>{1, 1, 3, 4})) << "size 1 stays 1";
     const std::string before = SavedBytes();
+    map->SetModified(false);
     Click(kMarkerBiggerId);
+    EXPECT_TRUE(map->IsModified()) << "resized markers are a change to save";
     sizes.clear();
     for (const IKrtObject &o : Markers())
         sizes.push_back(o.Text().Size());

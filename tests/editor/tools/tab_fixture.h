@@ -4,6 +4,8 @@
 
 #include "editing_fixture.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <cstddef>
 #include <memory>
@@ -41,6 +43,15 @@ protected:
     // The objects of a type in collection order, of the fixture's map or
     // of another.
     std::vector<IKrtObject> OfType(int32_t type) const { return ::OfType(*map, type); }
+    // The colour the control shows at (x, y) when drawn as it stands.
+    static QColor ShownAt(QWidget *control, int x, int y)
+    {
+        QImage image(control->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        control->render(&image);
+        return image.pixelColor(x, y);
+    }
+    static QColor ButtonFace() { return QApplication::palette().color(QPalette::Button); }
     static std::vector<IKrtObject> OfType(const TPMap &other, int32_t type) { return ::OfType(other, type); }
 
     std::unique_ptr<TToolTab> tab;

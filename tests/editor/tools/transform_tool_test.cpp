@@ -111,6 +111,9 @@ TEST_P(TransformTest, APickedPointMovesEveryObjectAndTheGridLabelBecomesNone)
     const auto before = Shapes();
     const std::string saved = SavedSelecting({});
     EXPECT_FALSE(mgr->GetState(kTransformMapId));
+    // The picked point is only shown: its box stands on the button face.
+    QLineEdit *current = Tool().Current();
+    EXPECT_EQ(ShownAt(current, current->width() - 6, current->height() / 2), ButtonFace());
     map->MouseEvent(100000, 200000, 512, 0);
     EXPECT_EQ(Tool().Current()->text().toStdString(), "1000.00 : 2000.00");
     map->MouseEvent(100000, 200000, 513, 0);
