@@ -6,6 +6,7 @@
 #include "engine/kernel/number_format.h"
 #include "platform/file_dialog.h"
 #include "platform/modal_dialog.h"
+#include "platform/window.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -92,7 +93,7 @@ bool MapPropPageModel::Browse()
         c->SetFileName(fileName);
         Refresh();
     }
-    c->update();
+    InvalidateControl();
     return chosen.has_value();
 }
 
@@ -109,7 +110,7 @@ void MapPropPageModel::ZoomOut()
     if (CMapCtrl *c = control_.data()) {
         c->Zoom(nullptr, false);
         Refresh();
-        c->update();
+        InvalidateControl();
     }
 }
 
@@ -133,8 +134,14 @@ void MapPropPageModel::RefreshMap()
 {
     if (CMapCtrl *c = control_.data()) {
         c->Command(mCmdViewRefresh);
-        c->update();
+        InvalidateControl();
     }
+}
+
+void MapPropPageModel::InvalidateControl()
+{
+    if (CMapCtrl *c = control_.data())
+        InvalidateRect(c->hwnd(), nullptr, TRUE);
 }
 
 // --- The pages -----------------------------------------------------------------------
@@ -206,6 +213,9 @@ CMapPropPage::CMapPropPage(CMapCtrl *control, QWidget *parent) : QWidget(parent)
     layout->addLayout(buttons);
     ShowFields();
 }
+
+// A closing page leaves the control to be drawn again.
+CMapPropPage::~CMapPropPage() { model_.InvalidateControl(); }
 
 void CMapPropPage::ShowFields()
 {

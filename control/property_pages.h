@@ -35,6 +35,8 @@ public:
     void ViewAllObjects(); // 205
     void ViewPage();       // 206
     void RefreshMap();     // 207
+    // The control's whole window marked for drawing again.
+    void InvalidateControl();
 
     std::string fileName;
     bool offscreenDrawing = false;
@@ -50,6 +52,7 @@ class CMapPropPage : public QWidget {
 public:
     static std::shared_ptr<const MemberTable> Table();
     explicit CMapPropPage(CMapCtrl *control, QWidget *parent = nullptr);
+    ~CMapPropPage() override;
     MapPropPageModel &model() { return model_; }
     // The fields shown again from the model / read back into it.
     void ShowFields();

@@ -183,7 +183,8 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
                          PathToWindows1252(original) + "\".");
         }
     }
-    Global().TraceText("Reloaded : " + (chosen ? *chosen : std::string()));
+    // A cancelled dialog still holds the name it was opened with.
+    Global().TraceText("Reloaded : " + chosen.value_or(original));
     Global().TraceExit("TLocateRasterTool.Reload()");
     return done;
 }
@@ -351,8 +352,8 @@ bool TGooglePasteTool::Paste(const std::string &text)
     file.close();
     if (!written) {
         Global().TraceError("KML scratch file not written : " + scratch);
-        ErrorMessage("The KML data on the Clipboard could not be written to the file \"" + scratch +
-                     "\":\r\r" + reason.toStdString() + ".");
+        ErrorMessage("The KML data on the Clipboard could not be written to the file \"" +
+                     PathToWindows1252(scratch) + "\":\r\r" + ToWindows1252(reason) + ".");
         return false;
     }
     TKMLFile kml;

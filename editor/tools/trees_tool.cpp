@@ -356,6 +356,9 @@ void TTreesTool::BuildUI()
     StemCountEdit = ui.Add<QSpinBox>("spnStemCount", rpa, w - 72, 20, 56, 22);
     StemCountEdit->setRange(6, 19);
     StemCountEdit->setValue(6);
+    // The count is set by its arrows only.
+    if (auto *typed = StemCountEdit->findChild<QLineEdit *>())
+        typed->setReadOnly(true);
     StemCountEdit->hide();
     stemsHint_ = Note(kFewStemsHint);
     stemsHint_->setWordWrap(true);

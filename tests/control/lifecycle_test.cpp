@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 TEST_F(ControlTest, AMissingUseThreadsValueIsWrittenAndUsed)
@@ -186,6 +188,34 @@ TEST_F(ControlTest, PropertyPageShowsAndAppliesTheControlsProperties)
     Call("AboutBox");
     SetModalDialogHook({});
     EXPECT_EQ(shown, 1);
+}
+
+// Zoom Out and Refresh Map leave the control to be drawn again, and so does
+// the page when it closes.
+TEST_F(ControlTest, PropertyPageLeavesTheControlToBeDrawnAgain)
+{
+    Polygon({{0, 0}, {4000, 0}, {4000, 3000}});
+    struct Case {
+        const char *what;
+        int button; // 0: the page closes
+    };
+    for (const Case &c : {Case{"Zoom Out", 204}, Case{"Refresh Map", 207}, Case{"the page closes", 0}}) {
+        auto page = std::make_unique<CMapPropPage>(ctl);
+        page->show();
+        QApplication::processEvents();
+        UpdateWindow(hwnd());
+        ctl->WaitForDrawing();
+        RECT pending{};
+        ASSERT_FALSE(GetUpdateRect(hwnd(), &pending, FALSE)) << c.what;
+        if (c.button) {
+            auto *button = page->findChild<QPushButton *>(QString::number(c.button));
+            ASSERT_NE(button, nullptr) << c.what;
+            button->click();
+        } else {
+            page.reset();
+        }
+        EXPECT_TRUE(GetUpdateRect(hwnd(), &pending, FALSE)) << c.what;
+    }
 }
 
 } // namespace

@@ -293,7 +293,9 @@ void LayersDialogModel::apply(F change)
 bool LayersDialogModel::SetNumberText(const std::string &text)
 {
     const std::string former = fields_.number;
-    if (text.empty() || text == "0" || !fields_.numberEnabled) {
+    // A text that does not begin with a digit is no number typed: the edit
+    // is taken back without a word.
+    if (text.empty() || text == "0" || !fields_.numberEnabled || text[0] < '0' || text[0] > '9') {
         fields_.number = former;
         return true;
     }

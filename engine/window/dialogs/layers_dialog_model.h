@@ -152,8 +152,9 @@ public:
 
     // Field changes; each applies to the selected lines (ApplyFieldsToSelectedLines).
     // The number: false when the text is refused with the message (the
-    // field keeps its text); an empty field, "0", the former number or a
-    // number another line holds change nothing and show the former text.
+    // field keeps its text); an empty field, "0", a text that does not
+    // begin with a digit, the former number or a number another line holds
+    // change nothing and show the former text.
     bool SetNumberText(const std::string &text);
     void SetName(const std::string &name);
     void SetVisible(bool on);

@@ -5,12 +5,14 @@
 #include "tests/editor/exchange/exchange_fixture.h"
 
 #include "tests/editor/shell/support/message_hook.h"
+#include "tests/editor/shell/support/scoped_variable.h"
 #include "tests/editor/shell/tools/tools_fixture.h"
 
 #include "editor/tools/grid_web_tools.h"
 #include "editor/exchange/kml_file.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/paths.h"
 #include "editor/shell/support/shell_routines.h"
@@ -20,8 +22,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -239,6 +243,24 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
     expectRefused(kml, "could not be written to the file");
     EXPECT_NE(answers.texts[0].find("Scratch.kml"), std::string::npos) << answers.texts[0];
     ASSERT_TRUE(QDir(scratch).removeRecursively());
+
+    // The box names the file in the box's own code page, also where the
+    // local data folder's name is not plain ASCII.
+    QTemporaryDir folders;
+    ASSERT_TRUE(folders.isValid());
+    answers.texts.clear();
+    {
+        const ScopedVariable moved(
+            kEditorFoldersVariable,
+            QFile::encodeName(folders.filePath(QString::fromUtf8("F\u00e4lt"))).constData());
+        ASSERT_TRUE(
+            QDir().mkpath(QString::fromStdString(PathJoin(Global().LocalDataFolder(), "Scratch.kml"))));
+        EXPECT_FALSE(tool.Paste(kml));
+    }
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("F\xE4lt"), std::string::npos) << answers.texts[0];
+    EXPECT_EQ(answers.texts[0].find("F\xC3\xA4lt"), std::string::npos) << answers.texts[0];
+    EXPECT_EQ(map->Control().MapObjects().Count(), after);
 }
 
 // What a layer's rasters say of their files and places.
@@ -321,7 +343,16 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
         MessageRecorder told(IDOK);
         selectTheRaster();
         answer = refused.answer;
-        mgr->ToolClick(nullptr, kLocateRasterToolId);
+        {
+            // The trace names the old file and the dialog's answer, which
+            // is the name it opened with when it was cancelled (a file
+            // that is not there the dialog does not take).
+            TraceLog trace;
+            mgr->ToolClick(nullptr, kLocateRasterToolId);
+            const bool taken = refused.answer && QFileInfo::exists(QString::fromStdString(*refused.answer));
+            EXPECT_TRUE(trace.Has("Original : " + first.toStdString())) << name;
+            EXPECT_TRUE(trace.Has("Reloaded : " + (taken ? *refused.answer : first.toStdString()))) << name;
+        }
         EXPECT_EQ(asked, first.toStdString());
         EXPECT_EQ(places(), before) << name;
         EXPECT_EQ(map->NextUndoCode, codeBefore) << name;

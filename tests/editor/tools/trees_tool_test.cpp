@@ -19,8 +19,12 @@
 
 #include "test_paths.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 
 #include <array>
 #include <cmath>
@@ -390,6 +394,17 @@ TEST_P(TreesTabTest, TypedTreesArePlacedWithAClick)
 
     TheTool().MoreStemsCheck->click();
     EXPECT_TRUE(TheTool().StemCountEdit->isVisibleTo(tab.get()));
+    // The stem count takes no typing; its arrows step it.
+    QSpinBox *count = TheTool().StemCountEdit;
+    auto *typedCount = count->findChild<QLineEdit *>();
+    ASSERT_NE(typedCount, nullptr);
+    typedCount->selectAll();
+    QKeyEvent nine(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, "9");
+    QApplication::sendEvent(count, &nine);
+    EXPECT_EQ(count->value(), 6);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(count, &up);
+    EXPECT_EQ(count->value(), 7);
     TheTool().MoreStemsCheck->click();
     EXPECT_FALSE(TheTool().StemCountEdit->isVisibleTo(tab.get()));
 }

@@ -1,6 +1,7 @@
 #include "editor/shell/support/data_folders.h"
 
 #include "support_fixture.h"
+#include "scoped_variable.h"
 
 #include "editor_build_folders.h"
 
@@ -16,31 +17,6 @@
 namespace {
 
 bool IsFolder(const std::string &path) { return QFileInfo(QString::fromStdString(path)).isDir(); }
-
-// Sets or clears an environment variable for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const char *value) : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
 
 using DataFoldersTest = SupportTest;
 

@@ -296,8 +296,10 @@ TEST_F(LayersDialogTest, BadNumbersAndWidthsChangeNothing)
     const Case numberCases[] = {
         {"", true, 0, 3},
         {"0", true, 0, 3},
-        {"abc", false, 1, 3},
-        {"-4", false, 1, 3},
+        {"abc", true, 0, 3},
+        {"-4", true, 0, 3},
+        {" 4", true, 0, 3},
+        {"04x", false, 1, 3},
         {"7x", false, 1, 3},
         {"99999999999", false, 1, 3},
         {"2147483647", false, 1, 3},
@@ -613,14 +615,22 @@ TEST_F(LayersDialogTest, OkWhileTheNumberOrNameIsEditedAppliesItAndStaysOpen)
         ASSERT_EQ(LayerNumberNameSet(kernel, five, 5, "rivers"), 0);
     }
 
-    // A refused number: one message for each press of Enter or OK, and the
-    // dialog stays open with the focus in the field; Cancel leaves the map.
+    // A text that does not begin with a digit is taken back without a
+    // word. A refused number: one message for each press of Enter or OK,
+    // and the dialog stays open with the focus in the field; Cancel leaves
+    // the map.
     const OBJHANDLE before = GetRootOBJect(window, CLASS_LAYERS);
     SetModalDialogHook([&](QDialog &d, int) {
         auto *list = shownWithLineChosen(d, 2);
         auto *number = DialogItemAs<QLineEdit>(&d, IDC_LAYERS_NUMBER);
         typedOver(number, "x1");
         boxes = 0;
+        QTest::keyClick(number, Qt::Key_Return);
+        EXPECT_EQ(boxes, 0);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(number->text(), "5");
+        EXPECT_EQ(list->item(2)->text(), "   5   rivers");
+        typedOver(number, "1x");
         QTest::keyClick(number, Qt::Key_Return);
         EXPECT_EQ(boxes, 1);
         EXPECT_EQ(lastBox, LAYERSDLG_BAD_NUMBER_TEXT);
@@ -629,7 +639,7 @@ TEST_F(LayersDialogTest, OkWhileTheNumberOrNameIsEditedAppliesItAndStaysOpen)
         EXPECT_EQ(boxes, 2);
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(d.focusWidget(), number);
-        EXPECT_EQ(number->text(), "x1");
+        EXPECT_EQ(number->text(), "1x");
         EXPECT_EQ(list->item(2)->text(), "   5   rivers");
         QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDCANCEL), Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
