@@ -2,6 +2,8 @@
 // the settings upgrade, status panels, units, enabled states, shortcuts and
 // the keypad, tool tabs, closing, drops, launchers and stored values of the
 // wrong kind.
+#include "tests/editor/shell/support/scoped_variable.h"
+
 #include "editor/shell/catalogue/shortcuts.h"
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
@@ -1689,20 +1691,7 @@ TEST_P(MainWindowFakeTest, TheGridCorrectionFileFoundAtStartIsANote)
     // the build's common data folder meanwhile.
     QTemporaryDir folders;
     ASSERT_TRUE(folders.isValid());
-    const QByteArray kept = qgetenv(kEditorFoldersVariable);
-    const bool wasSet = qEnvironmentVariableIsSet(kEditorFoldersVariable);
-    qputenv(kEditorFoldersVariable, folders.path().toLocal8Bit());
-    struct Restore {
-        QByteArray value;
-        bool set;
-        ~Restore()
-        {
-            if (set)
-                qputenv(kEditorFoldersVariable, value);
-            else
-                qunsetenv(kEditorFoldersVariable);
-        }
-    } restore{kept, wasSet};
+    const ScopedVariable moved(kEditorFoldersVariable, folders.path().toLocal8Bit().constData());
     const std::string common = Global().CommonDataFolder();
     ASSERT_FALSE(common.empty());
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(common)));
