@@ -4,10 +4,10 @@
 
 #include "platform/text_codec.h"
 
-#include <QDir>
 #include <QProgressBar>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -16,14 +16,20 @@ constexpr const char *kDeviceLibrary = "Skerrow Connect";
 std::string Lower(const std::string &text) { return ToWindows1252(FromWindows1252(text).toLower()); }
 
 // The entries of a local folder: files or sub-folders, in the order of the
-// bytes of their names.
-std::vector<std::string> LocalEntries(const std::string &folder, QDir::Filters filter)
+// bytes of their names. The names stay the file system's bytes: the
+// datastore names a set's files by the set's own Windows-1252 text, which
+// a decoding into Unicode would turn into other letters.
+std::vector<std::string> LocalEntries(const std::string &folder, bool folders)
 {
     std::vector<std::string> names;
-    const QDir dir(QString::fromStdString(folder));
-    for (const QString &name :
-         dir.entryList(filter | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted))
-        names.push_back(name.toStdString());
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::file_status status = it->symlink_status(ec);
+        if (ec || std::filesystem::is_symlink(status))
+            continue;
+        if (folders ? std::filesystem::is_directory(status) : std::filesystem::is_regular_file(status))
+            names.push_back(it->path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -117,7 +123,7 @@ int64_t TSKWRemote::CopyDatabases(const std::string &setName, const std::string 
     std::string folder = localFolder;
     AddBackslash(folder);
     int64_t last = 0;
-    for (const std::string &name : LocalEntries(folder, QDir::Files))
+    for (const std::string &name : LocalEntries(folder, false))
         if (BelongsToSet(name, setName) && Lower(name).ends_with(".gdb"))
             last = CopyFile(folder + name, store + "\\" + name);
     return last;
@@ -128,7 +134,7 @@ bool TSKWRemote::CopyRasterFolders(const std::string &setName, const std::string
     std::string folder = localFolder;
     AddBackslash(folder);
     bool copied = false;
-    for (const std::string &name : LocalEntries(folder, QDir::Dirs))
+    for (const std::string &name : LocalEntries(folder, true))
         if (BelongsToSet(name, setName))
             copied = CopyFolder(folder + name) > 0 || copied;
     return copied;
@@ -146,7 +152,7 @@ int64_t TSKWRemote::CopyFolder(const std::string &localFolder)
     const std::string deviceFolder = store + "\\" + folderName + "\\";
     link_.CreateFolder(store + "\\" + folderName); // no harm when it is there
     int64_t total = 0;
-    for (const std::string &name : LocalEntries(folder, QDir::Files)) {
+    for (const std::string &name : LocalEntries(folder, false)) {
         if (name.find('.', 1) == std::string::npos)
             continue;
         const std::string local = folder + "/" + name;

@@ -127,4 +127,28 @@ TEST_F(SKWRemoteTest, ACopyCutShortIsNoted)
     EXPECT_EQ(remote.ShortCopies(), std::vector<std::string>{Staged("Farm.gdb")});
 }
 
+// The datastore names a set's files by the set's Windows-1252 title, so a
+// title beyond ASCII ("Caf\xE9") names them by those bytes; the device gets
+// the title's letters.
+TEST_F(SKWRemoteTest, ASetTitledBeyondAsciiIsCopiedFoundAndRegistered)
+{
+    device.AddStorageCard("SD Card");
+    const std::pair<std::string, std::string> files[] = {
+        {"Caf\xE9.gdb", std::string(900, 'a')},
+        {"Caf\xE9 Trees.gdb", std::string(300, 'b')},
+        {"Caf\xE9 Rasters/tile1.jpg", std::string(600, 'c')},
+    };
+    for (const auto &[name, bytes] : files)
+        Stage(name, bytes);
+    Stage("Cafe.gdb", "another set");
+    EXPECT_EQ(remote.CopyDatabases("Caf\xE9", device.Local().string()), 900);
+    EXPECT_TRUE(remote.CopyRasterFolders("Caf\xE9", device.Local().string()));
+    for (const auto &[name, bytes] : files)
+        EXPECT_EQ(device.Read("SD Card/Skerrow Database/Caf\xC3\xA9" + name.substr(4)), bytes) << name;
+    EXPECT_FALSE(device.Has("SD Card/Skerrow Database/Cafe.gdb"));
+    EXPECT_TRUE(remote.DeviceHasDatabase("CAF\xC9"));
+    EXPECT_TRUE(remote.AddMapDatabase("Caf\xE9"));
+    EXPECT_TRUE(remote.ShortCopies().empty());
+}
+
 } // namespace
