@@ -127,28 +127,33 @@ TEST_F(SKWRemoteTest, ACopyCutShortIsNoted)
     EXPECT_EQ(remote.ShortCopies(), std::vector<std::string>{Staged("Farm.gdb")});
 }
 
-// The datastore names a set's files by the set's Windows-1252 title, so a
-// title beyond ASCII ("Caf\xE9") names them by those bytes; the device gets
-// the title's letters.
+// A set titled beyond ASCII ("Caf\xE9" in Windows-1252) is found by its
+// title whether its local files are named by the title's bytes (as the
+// datastore names them) or by its letters in UTF-8; the device gets the
+// title's letters.
 TEST_F(SKWRemoteTest, ASetTitledBeyondAsciiIsCopiedFoundAndRegistered)
 {
-    device.AddStorageCard("SD Card");
-    const std::pair<std::string, std::string> files[] = {
-        {"Caf\xE9.gdb", std::string(900, 'a')},
-        {"Caf\xE9 Trees.gdb", std::string(300, 'b')},
-        {"Caf\xE9 Rasters/tile1.jpg", std::string(600, 'c')},
-    };
-    for (const auto &[name, bytes] : files)
-        Stage(name, bytes);
-    Stage("Cafe.gdb", "another set");
-    EXPECT_EQ(remote.CopyDatabases("Caf\xE9", device.Local().string()), 900);
-    EXPECT_TRUE(remote.CopyRasterFolders("Caf\xE9", device.Local().string()));
-    for (const auto &[name, bytes] : files)
-        EXPECT_EQ(device.Read("SD Card/Skerrow Database/Caf\xC3\xA9" + name.substr(4)), bytes) << name;
-    EXPECT_FALSE(device.Has("SD Card/Skerrow Database/Cafe.gdb"));
-    EXPECT_TRUE(remote.DeviceHasDatabase("CAF\xC9"));
-    EXPECT_TRUE(remote.AddMapDatabase("Caf\xE9"));
-    EXPECT_TRUE(remote.ShortCopies().empty());
+    for (const std::string local : {"Caf\xE9", "Caf\xC3\xA9"}) {
+        EmulatedDevice fresh;
+        TSKWRemote sender;
+        fresh.AddStorageCard("SD Card");
+        const std::pair<std::string, std::string> files[] = {
+            {".gdb", std::string(900, 'a')},
+            {" Trees.gdb", std::string(300, 'b')},
+            {" Rasters/tile1.jpg", std::string(600, 'c')},
+        };
+        for (const auto &[name, bytes] : files)
+            EmulatedDevice::WriteFile(fresh.Local() / (local + name), bytes);
+        EmulatedDevice::WriteFile(fresh.Local() / "Cafe.gdb", "another set");
+        EXPECT_EQ(sender.CopyDatabases("Caf\xE9", fresh.Local().string()), 900) << local;
+        EXPECT_TRUE(sender.CopyRasterFolders("Caf\xE9", fresh.Local().string())) << local;
+        for (const auto &[name, bytes] : files)
+            EXPECT_EQ(fresh.Read("SD Card/Skerrow Database/Caf\xC3\xA9" + name), bytes) << local << name;
+        EXPECT_FALSE(fresh.Has("SD Card/Skerrow Database/Cafe.gdb")) << local;
+        EXPECT_TRUE(sender.DeviceHasDatabase("CAF\xC9")) << local;
+        EXPECT_TRUE(sender.AddMapDatabase("Caf\xE9")) << local;
+        EXPECT_TRUE(sender.ShortCopies().empty()) << local;
+    }
 }
 
 } // namespace
