@@ -4,10 +4,10 @@
 
 #include "platform/text_codec.h"
 
-#include <QDir>
 #include <QProgressBar>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -15,17 +15,39 @@ constexpr const char *kDeviceLibrary = "Skerrow Connect";
 
 std::string Lower(const std::string &text) { return ToWindows1252(FromWindows1252(text).toLower()); }
 
+// A local name as text of the set names (Windows-1252): a name in the file
+// system's UTF-8 by its letters; any other name (the datastore names a
+// set's files by the set's Windows-1252 bytes) by its bytes as they are.
+std::string NameText(const std::string &native)
+{
+    const QByteArray bytes = QByteArray::fromStdString(native);
+    const QString letters = QString::fromUtf8(bytes);
+    return letters.toUtf8() == bytes ? ToWindows1252(letters) : native;
+}
+
+struct LocalEntry {
+    std::string native; // the file system's bytes, for the local path
+    std::string text;   // for the comparison with a set's name and on the device
+};
+
 // The entries of a local folder: files or sub-folders, in the order of the
 // bytes of their names.
-std::vector<std::string> LocalEntries(const std::string &folder, QDir::Filters filter)
+std::vector<LocalEntry> LocalEntries(const std::string &folder, bool folders)
 {
-    std::vector<std::string> names;
-    const QDir dir(QString::fromStdString(folder));
-    for (const QString &name :
-         dir.entryList(filter | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted))
-        names.push_back(name.toStdString());
-    std::sort(names.begin(), names.end());
-    return names;
+    std::vector<LocalEntry> entries;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::file_status status = it->symlink_status(ec);
+        if (ec || std::filesystem::is_symlink(status))
+            continue;
+        if (folders ? std::filesystem::is_directory(status) : std::filesystem::is_regular_file(status)) {
+            const std::string native = it->path().filename().string();
+            entries.push_back({native, NameText(native)});
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const LocalEntry &a, const LocalEntry &b) { return a.native < b.native; });
+    return entries;
 }
 
 } // namespace
@@ -117,9 +139,9 @@ int64_t TSKWRemote::CopyDatabases(const std::string &setName, const std::string 
     std::string folder = localFolder;
     AddBackslash(folder);
     int64_t last = 0;
-    for (const std::string &name : LocalEntries(folder, QDir::Files))
-        if (BelongsToSet(name, setName) && Lower(name).ends_with(".gdb"))
-            last = CopyFile(folder + name, store + "\\" + name);
+    for (const LocalEntry &e : LocalEntries(folder, false))
+        if (BelongsToSet(e.text, setName) && Lower(e.text).ends_with(".gdb"))
+            last = CopyFile(folder + e.native, store + "\\" + e.text);
     return last;
 }
 
@@ -128,9 +150,9 @@ bool TSKWRemote::CopyRasterFolders(const std::string &setName, const std::string
     std::string folder = localFolder;
     AddBackslash(folder);
     bool copied = false;
-    for (const std::string &name : LocalEntries(folder, QDir::Dirs))
-        if (BelongsToSet(name, setName))
-            copied = CopyFolder(folder + name) > 0 || copied;
+    for (const LocalEntry &e : LocalEntries(folder, true))
+        if (BelongsToSet(e.text, setName))
+            copied = CopyFolder(folder + e.native) > 0 || copied;
     return copied;
 }
 
@@ -139,19 +161,19 @@ int64_t TSKWRemote::CopyFolder(const std::string &localFolder)
     std::string folder = localFolder;
     while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
-    const std::string folderName = folder.substr(folder.find_last_of('/') + 1);
+    const std::string folderName = NameText(folder.substr(folder.find_last_of('/') + 1));
     const std::string store = PreferredStorePath();
     if (store.empty() || folderName.empty())
         return 0;
     const std::string deviceFolder = store + "\\" + folderName + "\\";
     link_.CreateFolder(store + "\\" + folderName); // no harm when it is there
     int64_t total = 0;
-    for (const std::string &name : LocalEntries(folder, QDir::Files)) {
-        if (name.find('.', 1) == std::string::npos)
+    for (const LocalEntry &e : LocalEntries(folder, false)) {
+        if (e.text.find('.', 1) == std::string::npos)
             continue;
-        const std::string local = folder + "/" + name;
-        if (FileSizeOf(local) >= 0 && !link_.FileExists(deviceFolder + name))
-            total += CopyFile(local, deviceFolder + name);
+        const std::string local = folder + "/" + e.native;
+        if (FileSizeOf(local) >= 0 && !link_.FileExists(deviceFolder + e.text))
+            total += CopyFile(local, deviceFolder + e.text);
     }
     return total;
 }

@@ -36,6 +36,7 @@ namespace {
 
 constexpr int32_t kDefaultColumns = 5; // layer and area
 constexpr int32_t kLargestLayerNumber = 65535;
+constexpr int kDataColumnWidth = 60;
 
 std::string NoCommas(std::string text)
 {
@@ -85,6 +86,11 @@ void TScheduleTool::BuildUI()
 
     auto *layerBox = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(ruleBox) + 4, 0, 160, " Select Layers ");
     layerCaption_ = ui.NewLabel("");
+    // A note on the tooltip colour, read from its left.
+    layerCaption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layerCaption_->setAutoFillBackground(true);
+    layerCaption_->setBackgroundRole(QPalette::ToolTipBase);
+    layerCaption_->setForegroundRole(QPalette::ToolTipText);
     ui.Place(layerCaption_, layerBox, 8, 18, width - 16, 18);
     layers_ = ui.Add<QListWidget>("lstScheduleLayers", layerBox, 8, 40, width - 16, 160 - 48);
     layers_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -223,6 +229,11 @@ void TScheduleTool::SetColumns()
         }
     Global().SettingsKey().WriteInteger("ScheduleCols", stored);
     Build();
+    // The data columns start 60 pixels wide; the list keeps a width the
+    // user gave a column until the columns are set again.
+    if (schedule_)
+        for (int c = 1; c < int(columns_.size()); ++c)
+            schedule_->setColumnWidth(c, kDataColumnWidth);
 }
 
 IKrtObject TScheduleTool::FindIdentifiedTwin(const IKrtObject &polygon) const

@@ -64,6 +64,7 @@ public:
     QCheckBox *ColumnBox(int i) const { return columnBoxes_[size_t(i)]; }
     QTreeWidget *ScheduleView() const { return schedule_; }
     QListWidget *LayerBox() const { return layers_; }
+    QLabel *LayerCaption() const { return layerCaption_; }
 
 private:
     void AddParcel(const IKrtObject &polygon);

@@ -22,6 +22,10 @@ constexpr const char *kSection = "Settings";
 constexpr const char *kBitmapValue = "Copied Bitmap Width";
 constexpr const char *kMetafileValue = "Copied Metafile Width";
 
+// A field's check refuses its text as the dialogs' data checks do: with the
+// exclamation mark.
+constexpr UINT kRangeCheckStyle = MB_OK | MB_ICONEXCLAMATION;
+
 // v converted and kept to hundredths, as the page shows it.
 double toInches(double cm) { return int(cm * 0.39370078740157477 * 100 + 0.5) * 0.01; }
 double toCm(double in) { return int(in * 2.54 * 100 + 0.5) * 0.01; }
@@ -87,10 +91,14 @@ void CopySettingsModel::SetInches(bool inches)
 bool CopySettingsModel::SetMetafileWidth(const std::string &s)
 {
     double v = 0;
-    if (!ParseSettingNumber(s, &v) || v < minMetafile_ || v > maxMetafile_) {
+    if (!ParseSettingNumber(s, &v)) {
+        ask_({"Please enter a number.", std::string(), kRangeCheckStyle});
+        return false;
+    }
+    if (v < minMetafile_ || v > maxMetafile_) {
         const std::string message = "Please enter a number between " + CNumberFixed(minMetafile_, 2) +
                                     " and " + CNumberFixed(maxMetafile_, 2) + ".";
-        ask_({message, std::string(), MB_OK | MB_ICONINFORMATION});
+        ask_({message, std::string(), kRangeCheckStyle});
         return false;
     }
     metafileWidth_ = v;
@@ -100,10 +108,14 @@ bool CopySettingsModel::SetMetafileWidth(const std::string &s)
 int CopySettingsModel::BitmapLeft(const std::string &s)
 {
     double v = 0;
-    if (!ParseSettingNumber(s, &v) || v < kMinBitmapWidth || v > MaxBitmapWidth() || v != std::floor(v)) {
+    if (!ParseSettingNumber(s, &v) || v != std::floor(v)) {
+        ask_({"Please enter an integer.", std::string(), kRangeCheckStyle});
+        return bitmapWidth_;
+    }
+    if (v < kMinBitmapWidth || v > MaxBitmapWidth()) {
         const std::string message = "Please enter an integer between " + std::to_string(kMinBitmapWidth) +
                                     " and " + std::to_string(MaxBitmapWidth()) + ".";
-        ask_({message, std::string(), MB_OK | MB_ICONINFORMATION});
+        ask_({message, std::string(), kRangeCheckStyle});
         return bitmapWidth_;
     }
     const int width = int(v);

@@ -127,4 +127,33 @@ TEST_F(SKWRemoteTest, ACopyCutShortIsNoted)
     EXPECT_EQ(remote.ShortCopies(), std::vector<std::string>{Staged("Farm.gdb")});
 }
 
+// A set titled beyond ASCII ("Caf\xE9" in Windows-1252) is found by its
+// title whether its local files are named by the title's bytes (as the
+// datastore names them) or by its letters in UTF-8; the device gets the
+// title's letters.
+TEST_F(SKWRemoteTest, ASetTitledBeyondAsciiIsCopiedFoundAndRegistered)
+{
+    for (const std::string local : {"Caf\xE9", "Caf\xC3\xA9"}) {
+        EmulatedDevice fresh;
+        TSKWRemote sender;
+        fresh.AddStorageCard("SD Card");
+        const std::pair<std::string, std::string> files[] = {
+            {".gdb", std::string(900, 'a')},
+            {" Trees.gdb", std::string(300, 'b')},
+            {" Rasters/tile1.jpg", std::string(600, 'c')},
+        };
+        for (const auto &[name, bytes] : files)
+            EmulatedDevice::WriteFile(fresh.Local() / (local + name), bytes);
+        EmulatedDevice::WriteFile(fresh.Local() / "Cafe.gdb", "another set");
+        EXPECT_EQ(sender.CopyDatabases("Caf\xE9", fresh.Local().string()), 900) << local;
+        EXPECT_TRUE(sender.CopyRasterFolders("Caf\xE9", fresh.Local().string())) << local;
+        for (const auto &[name, bytes] : files)
+            EXPECT_EQ(fresh.Read("SD Card/Skerrow Database/Caf\xC3\xA9" + name), bytes) << local << name;
+        EXPECT_FALSE(fresh.Has("SD Card/Skerrow Database/Cafe.gdb")) << local;
+        EXPECT_TRUE(sender.DeviceHasDatabase("CAF\xC9")) << local;
+        EXPECT_TRUE(sender.AddMapDatabase("Caf\xE9")) << local;
+        EXPECT_TRUE(sender.ShortCopies().empty()) << local;
+    }
+}
+
 } // namespace

@@ -56,6 +56,22 @@ protected:
                    r.Button("Open Quarrow utility").has_value() && !r.Button("Open Quarrow utility")->enabled;
         });
     }
+    // Opens a document of a polygon and a line on a Roads layer, opens the
+    // tab and waits until the device answers; returns the tab.
+    ReadOut StartConnected()
+    {
+        const QString file = MakeDocument("farm.mpd", [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
+            AddFigure(map, layer, {{30000, 0}, {50000, 20000}}, false);
+        });
+        StartWithShortcut({file});
+        const ReadOut tab = OpenTab();
+        WaitFor("the device answering: Connect disabled", [](const ReadOut &r) {
+            return !r.Button("Connect to mobile")->enabled && !r.Button("Build Skerrow datasets")->enabled;
+        });
+        return tab;
+    }
     // A point of the tab, from its top-left corner (editor/exchange/
     // skerrow_tool.cpp lays it out): the Quarrow button spans the tab and
     // the Connect button sits 24 pixels below the tab's top.
@@ -162,16 +178,7 @@ TEST_F(MobileGis, TheDocumentAndASurveyGoToTheDeviceAndToTheDesktopStore)
     QFile desktopDatabase(desktopStore + "/Database.gdb");
     ASSERT_TRUE(desktopDatabase.open(QIODevice::WriteOnly));
     desktopDatabase.close();
-    const QString file = MakeDocument("farm.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
-        AddFigure(map, layer, {{30000, 0}, {50000, 20000}}, false);
-    });
-    StartWithShortcut({file});
-    const ReadOut tab = OpenTab();
-    WaitFor("the device answering: Connect disabled", [](const ReadOut &r) {
-        return !r.Button("Connect to mobile")->enabled && !r.Button("Build Skerrow datasets")->enabled;
-    });
+    const ReadOut tab = StartConnected();
     Screenshot("connected");
 
     WriteSets(tab, "Farm");
@@ -205,6 +212,36 @@ TEST_F(MobileGis, TheDocumentAndASurveyGoToTheDeviceAndToTheDesktopStore)
     CheckMapSet(desktopStore + "/Yard.gdb");
     EXPECT_EQ(FileBytes(log), registered) << "the device was not used";
     EXPECT_FALSE(QFile::exists(onDevice + "Yard.gdb"));
+}
+
+// A title beyond ASCII: the sets written under it reach the device under
+// the title's letters and are registered there.
+TEST_F(MobileGis, ASetTitledBeyondAsciiReachesTheDevice)
+{
+    UseDevice("");
+    InstallTemplate();
+    const ReadOut tab = StartConnected();
+    // The last letter by its key name: the keyboard has no key for it.
+    const QString title = QString::fromUtf8("Caf\u00e9");
+    Click(FirstTemplate(tab));
+    WaitFor("a template chosen",
+            [](const ReadOut &r) { return r.Button("Build Skerrow datasets")->enabled; });
+    Click(TitleEdit(tab));
+    Key("ctrl+a");
+    Type("Caf");
+    Key("eacute");
+    WaitFor("the title typed", [&title](const ReadOut &r) { return r.FocusText() == title; });
+    Write();
+    const QString store = "\\SD Card\\Skerrow Database\\";
+    const QByteArray registered = ("NewMapView " + title + "\nAddMapDatabase " + store + title +
+                                   " Tree Survey.gdb\nAddMapDatabase " + store + title + ".gdb\n")
+                                      .toUtf8();
+    const QString log = Device() + "/" + kDeviceLogName;
+    WaitUntil("the sets registered on the device", [&] { return FileBytes(log) == registered; });
+    const QString onDevice = Device() + "/SD Card/Skerrow Database/";
+    CheckMapSet(onDevice + title + ".gdb");
+    EXPECT_EQ(Sqlite(onDevice + title + " Tree Survey.gdb", "SELECT name FROM feature_classes"),
+              "Tree Survey");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/editor/shell/support/csv_reader_py.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -72,8 +73,15 @@ TEST_P(ScheduleTest, ParcelsAreListedOncePerIdentifierWithTwinsAndRoundedTotals)
         << TheTool().TotalText();
     EXPECT_TRUE(identified);
 
+    const QLabel *caption = TheTool().LayerCaption();
+    EXPECT_EQ(caption->text().toStdString(), "List parcels on these layers : ");
+    EXPECT_EQ(caption->backgroundRole(), QPalette::ToolTipBase);
+    EXPECT_TRUE(caption->autoFillBackground());
+    EXPECT_TRUE(caption->alignment() & Qt::AlignLeft);
+
     // By labels: only the label naming a polygon counts.
     TheTool().ApplyRule(1);
+    EXPECT_EQ(caption->text().toStdString(), "List parcels with labels on these layers : ");
     TheTool().SelectLayers({labels.hObject()});
     EXPECT_EQ(Ids(), (std::vector<std::string>{"P2"}));
 
@@ -86,6 +94,9 @@ TEST_P(ScheduleTest, ParcelsAreListedOncePerIdentifierWithTwinsAndRoundedTotals)
     TheTool().SetColumns();
     EXPECT_EQ(TheTool().Columns(),
               (std::vector<std::string>{"Parcel", "Layer", "Description", "Area", "OS Tile"}));
+    ASSERT_EQ(TheTool().ScheduleView()->columnCount(), 5);
+    for (int c = 1; c < 5; ++c)
+        EXPECT_EQ(TheTool().ScheduleView()->columnWidth(c), 60) << "data column " << c;
     TheTool().SelectLayers({fields.hObject()});
     ASSERT_TRUE(mgr->GetState(kScheduleOpenId));
 

@@ -161,6 +161,39 @@ TEST_F(CopySettingsTest, WidthsTheImageMemoryCannotHoldAreRefused)
     EXPECT_EQ(m.BitmapLeft("4000"), 4000);
 }
 
+// Each field's check tells why it refuses a text, with the exclamation mark
+// of the dialogs' data checks, and keeps the value it had.
+TEST_F(CopySettingsTest, RefusedTextsAreToldWithTheDataChecksBox)
+{
+    struct Case {
+        bool bitmap;
+        const char *text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {true, "wide", "Please enter an integer."},
+        {true, "12.5", "Please enter an integer."},
+        {true, "", "Please enter an integer."},
+        {true, "99", "Please enter an integer between 100 and 4000."},
+        {true, "4001", "Please enter an integer between 100 and 4000."},
+        {false, "wide", "Please enter a number."},
+        {false, "0.5", "Please enter a number between 1.00 and 400.00."},
+        {false, "400.5", "Please enter a number between 1.00 and 400.00."},
+    };
+    SetDeviceBitmapLimit(int64_t(4000) * 4000);
+    for (const Case &c : cases) {
+        CopySettingsModel m(&rec, ask);
+        lastAsked = {};
+        if (c.bitmap)
+            EXPECT_EQ(m.BitmapLeft(c.text), 1000) << c.text;
+        else
+            EXPECT_FALSE(m.SetMetafileWidth(c.text)) << c.text;
+        EXPECT_EQ(m.metafileWidth(), 10.0) << c.text;
+        EXPECT_EQ(lastAsked.text, c.message) << c.text;
+        EXPECT_EQ(lastAsked.style, UINT(MB_OK | MB_ICONEXCLAMATION)) << c.text;
+    }
+}
+
 TEST_F(CopySettingsTest, ThePageShowsAndLeavesItsBoxes)
 {
     store("Copied Bitmap Width", "1500");

@@ -57,7 +57,8 @@ TEST_F(SettingsUnderACommaLocale, CopyPageReadsTypesAndStoresWidthsWithAPoint)
         EXPECT_EQ(m.SetMetafileWidth(c.typed), c.taken) << c.typed;
     EXPECT_DOUBLE_EQ(m.metafileWidth(), 7.5);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0], "Please enter a number between 1.00 and 400.00.");
+    EXPECT_EQ(boxes[0], "Please enter a number.") << "a comma is no decimal point here";
+    EXPECT_EQ(boxes[1], "Please enter a number.") << "beyond a double";
     m.Apply();
     EXPECT_EQ(stored("Copied Metafile Width"), "7.500000");
 }
