@@ -12,6 +12,7 @@
 
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "platform/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,6 +181,8 @@ void TOptionsModel::LoadPage()
     Page = {};
     if (!map_)
         return;
+    // Reading the papers and fitting a page to the objects can take a while.
+    const WaitCursor wait;
     QApplication::processEvents();
     const IKrtPage page = map_->GetPage();
     const IKrtPaper paper = page.Paper();
@@ -208,6 +211,7 @@ bool TOptionsModel::ApplyPage()
 {
     if (!map_)
         return false;
+    const WaitCursor wait;
     const auto before = map_->PageCentre();
     const IKrtPage page = map_->GetPage();
     std::string error;

@@ -6,6 +6,8 @@
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
 
+#include "platform/wait_cursor.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFont>
@@ -132,6 +134,35 @@ TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
         EXPECT_EQ(map->GetPage().MarginTop(), top);
         EXPECT_EQ(map->GetPage().Scale(), 2500);
     }
+}
+
+TEST_P(OptionsTest, PageSetupLoadsAndAppliesUnderTheWaitCursor)
+{
+    // Loading lets pending events run: a call posted before it sees the
+    // cursor the load shows.
+    std::vector<bool> duringLoad;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { duringLoad.push_back(WaitCursor::Showing()); },
+        Qt::QueuedConnection);
+    model->Current = opPageSetup;
+    model->Activate();
+    ASSERT_EQ(duringLoad.size(), 1u) << "the load lets pending events run";
+    EXPECT_TRUE(duringLoad[0]);
+    EXPECT_FALSE(WaitCursor::Showing());
+
+    // The error box of a refused apply comes while the apply runs.
+    model->Page.Scale = "abc";
+    model->ValueChanged();
+    std::vector<bool> duringApply;
+    const MessageBoxHook old = SetMessageBoxHook([&](const MessageBoxRequest &) {
+        duringApply.push_back(WaitCursor::Showing());
+        return IDOK;
+    });
+    EXPECT_FALSE(model->Apply());
+    SetMessageBoxHook(old);
+    ASSERT_EQ(duringApply.size(), 1u);
+    EXPECT_TRUE(duringApply[0]);
+    EXPECT_FALSE(WaitCursor::Showing());
 }
 
 TEST_P(OptionsTest, TheSixCustomPapers)
