@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -831,11 +830,11 @@ void TfrmOptions::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TfrmOptions::closeEvent(QCloseEvent *event)
+void TfrmOptions::reject()
 {
     if (!model_.CanLeave()) {
-        event->ignore();
+        Show();
         return;
     }
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }

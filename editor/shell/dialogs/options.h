@@ -165,9 +165,12 @@ public:
     // How far a box that depends on another is indented under it.
     static constexpr int kDependentIndent = 12;
 
+    // Escape and the close box end here: unconfirmed changes are asked
+    // about first, and the dialog stays on its page when that is cancelled.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     // A new font fits the General page to the boxes' new widths.
     void changeEvent(QEvent *event) override;
 

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -267,6 +268,49 @@ TEST_P(OptionsTest, DialogHidesPageSetupWithoutAMap)
     EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 0), 11);
     dialog.show();
     dialog.cmdOk->click();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_P(OptionsTest, EscapeAndTheCloseBoxAskAboutUnconfirmedChanges)
+{
+    const struct {
+        const char *way;
+        bool escape;
+        int answer;
+        bool closes;
+        int32_t stored;
+    } cases[] = {{"Escape, Cancel", true, IDCANCEL, false, 10},
+                 {"Escape, No", true, IDNO, true, 10},
+                 {"Escape, Yes", true, IDYES, true, 11},
+                 {"close box, Cancel", false, IDCANCEL, false, 10},
+                 {"close box, Yes", false, IDYES, true, 11}};
+    for (const auto &c : cases) {
+        Global().SettingsKey().DeleteValue("Options");
+        TfrmOptions dialog(Catalogue());
+        dialog.SetMap(map.get());
+        dialog.Prepare(1);
+        dialog.show();
+        dialog.OptionBoxes[0]->click(); // bit 0
+        ASSERT_TRUE(dialog.cmdApply->isEnabled()) << c.way;
+        MessageRecorder box(c.answer);
+        if (c.escape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        ASSERT_EQ(box.texts.size(), 1u) << c.way;
+        EXPECT_EQ(box.texts[0], "Some option settings have been changed but not confirmed.\r\rDo you want to "
+                                "confirm these changes?")
+            << c.way;
+        EXPECT_EQ(dialog.isVisible(), !c.closes) << c.way;
+        EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 10), c.stored) << c.way;
+    }
+    // Nothing changed: Escape closes without a question.
+    TfrmOptions dialog(Catalogue());
+    dialog.Prepare(1);
+    dialog.show();
+    MessageRecorder box;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(box.texts.empty());
     EXPECT_FALSE(dialog.isVisible());
 }
 
