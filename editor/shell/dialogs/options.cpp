@@ -640,6 +640,7 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
         Show();
         cmdOk->setFocus();
     });
+    lstFunctions->installEventFilter(this);
     sl->addWidget(lstFunctions);
     lblShortcut = new QLabel(shortcuts);
     lblShortcut->setToolTip("Select a function and press shortcut keys");
@@ -814,20 +815,36 @@ void TfrmOptions::Take()
     Show();
 }
 
+bool TfrmOptions::TakeShortcutKey(const QKeyEvent &event)
+{
+    if (model_.Current != opShortcuts || model_.Selected < 0)
+        return false;
+    const int key = VirtualKeyOfQtKey(event.key(), event.modifiers());
+    if (!key || key == 16 || key == 17 || key == 18)
+        return false;
+    model_.KeyPressed(event.modifiers(), key);
+    Show();
+    if (model_.Dirty)
+        cmdApply->setFocus();
+    return true;
+}
+
 void TfrmOptions::keyPressEvent(QKeyEvent *event)
 {
-    if (model_.Current == opShortcuts && model_.Selected >= 0) {
-        const int key = VirtualKeyOfQtKey(event->key(), event->modifiers());
-        if (key && key != 16 && key != 17 && key != 18) {
-            model_.KeyPressed(event->modifiers(), key);
-            Show();
-            if (model_.Dirty)
-                cmdApply->setFocus();
-            event->accept();
-            return;
-        }
+    if (TakeShortcutKey(*event)) {
+        event->accept();
+        return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TfrmOptions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Keys that make no shortcut (arrows, Tab) still move in the list.
+    if (watched == lstFunctions && event->type() == QEvent::KeyPress &&
+        TakeShortcutKey(*static_cast<QKeyEvent *>(event)) && model_.PendingValid)
+        return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmOptions::reject()

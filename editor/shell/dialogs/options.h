@@ -171,10 +171,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The dialog sees keys before the function list: a key that makes a
+    // shortcut there is not taken as a search for a function's caption.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // A new font fits the General page to the boxes' new widths.
     void changeEvent(QEvent *event) override;
 
 private:
+    // Offers the key to a selected function as its new shortcut; whether
+    // the key was a shortcut key at all.
+    bool TakeShortcutKey(const QKeyEvent &event);
     void Take();
     void ShowPageTabs();
     // Widens the General page to its widest box at the font in use.

@@ -314,6 +314,34 @@ TEST_P(OptionsTest, EscapeAndTheCloseBoxAskAboutUnconfirmedChanges)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST_P(OptionsTest, TheDialogTakesAShortcutKeyBeforeTheFunctionList)
+{
+    TfrmOptions dialog(Catalogue());
+    dialog.Prepare(3);
+    dialog.show();
+    ASSERT_GE(dialog.lstFunctions->count(), 2);
+    dialog.lstFunctions->setCurrentRow(0);
+    const std::string hint = Catalogue().ToolData(dialog.Model().Functions[0]).Hint;
+    // A letter with the list focused is the function's new shortcut, not a
+    // search for a caption beginning with it.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *label;
+    } keys[] = {{Qt::Key_Q, Qt::NoModifier, "Use [Q] to "},
+                {Qt::Key_7, Qt::ShiftModifier, "Use [Shft+7] to "},
+                {Qt::Key_F5, Qt::AltModifier | Qt::ControlModifier, "Use [Alt+Ctrl+F5] to "}};
+    for (const auto &k : keys) {
+        QTest::keyClick(dialog.lstFunctions, k.key, k.modifiers);
+        EXPECT_EQ(dialog.lstFunctions->currentRow(), 0) << k.label;
+        EXPECT_EQ(dialog.lblShortcut->text().toStdString(), k.label + hint);
+        EXPECT_TRUE(dialog.cmdApply->isEnabled()) << k.label;
+    }
+    // A key that makes no shortcut still moves in the list.
+    QTest::keyClick(dialog.lstFunctions, Qt::Key_Down);
+    EXPECT_EQ(dialog.lstFunctions->currentRow(), 1);
+}
+
 TEST_P(OptionsTest, EveryGeneralOptionShowsItsWholeTextAtAnyFontSize)
 {
     // Every option box checked, so that the dependent ones show too.
