@@ -246,9 +246,7 @@ void TTitleBoxTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 void TTitleBoxTool::Read()
 {
     const TTraceSteps trace("TitleBoxTool.Read()");
-    library_.Read(LibraryFile());
-    for (const TTitleLibrary::TTemplate &t : library_.Items)
-        Global().TraceText("Reading : " + t.Name);
+    library_.Read(LibraryFile(), [](const std::string &name) { Global().TraceText("Reading : " + name); });
     FillList();
 }
 

@@ -255,7 +255,7 @@ TTitleParse ParseTemplate(const std::string &name, const std::vector<std::string
 
 // --- Library ----------------------------------------------------------------------
 
-void TTitleLibrary::Read(const std::string &path)
+void TTitleLibrary::Read(const std::string &path, const std::function<void(const std::string &)> &onTitle)
 {
     Items.clear();
     std::ifstream in(path, std::ios::binary);
@@ -263,10 +263,10 @@ void TTitleLibrary::Read(const std::string &path)
         return;
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    ReadBytes(bytes.str());
+    ReadBytes(bytes.str(), onTitle);
 }
 
-void TTitleLibrary::ReadBytes(std::string_view bytes)
+void TTitleLibrary::ReadBytes(std::string_view bytes, const std::function<void(const std::string &)> &onTitle)
 {
     Items.clear();
     size_t at = 0;
@@ -285,6 +285,8 @@ void TTitleLibrary::ReadBytes(std::string_view bytes)
         if (line.empty())
             continue;
         if (const std::optional<std::string> name = TemplateTitleName(line)) {
+            if (onTitle)
+                onTitle(*name);
             Items.push_back({*name, {std::string(line)}});
         } else if (!Items.empty()) {
             Items.back().Lines.emplace_back(line);

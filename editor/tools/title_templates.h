@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,9 +69,10 @@ public:
     // later non-empty lines join it, lines before the first TITLE are
     // dropped; the list is sorted by name in byte order (names that are equal
     // keep their order). A file that cannot be read gives an empty list.
-    void Read(const std::string &path);
+    // onTitle hears each template's name as it is read, in the file's order.
+    void Read(const std::string &path, const std::function<void(const std::string &)> &onTitle = {});
     // The same from the file's bytes.
-    void ReadBytes(std::string_view bytes);
+    void ReadBytes(std::string_view bytes, const std::function<void(const std::string &)> &onTitle = {});
     // Writes every template's lines, each template followed by a line of one
     // blank, lines ending in CR LF. The new file is written whole under a
     // temporary name first; then any "Titles.old" beside it goes, the old

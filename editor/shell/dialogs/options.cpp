@@ -12,10 +12,10 @@
 
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "platform/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -180,6 +180,8 @@ void TOptionsModel::LoadPage()
     Page = {};
     if (!map_)
         return;
+    // Reading the papers and fitting a page to the objects can take a while.
+    const WaitCursor wait;
     QApplication::processEvents();
     const IKrtPage page = map_->GetPage();
     const IKrtPaper paper = page.Paper();
@@ -208,6 +210,7 @@ bool TOptionsModel::ApplyPage()
 {
     if (!map_)
         return false;
+    const WaitCursor wait;
     const auto before = map_->PageCentre();
     const IKrtPage page = map_->GetPage();
     std::string error;
@@ -637,6 +640,7 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
         Show();
         cmdOk->setFocus();
     });
+    lstFunctions->installEventFilter(this);
     sl->addWidget(lstFunctions);
     lblShortcut = new QLabel(shortcuts);
     lblShortcut->setToolTip("Select a function and press shortcut keys");
@@ -811,27 +815,43 @@ void TfrmOptions::Take()
     Show();
 }
 
+bool TfrmOptions::TakeShortcutKey(const QKeyEvent &event)
+{
+    if (model_.Current != opShortcuts || model_.Selected < 0)
+        return false;
+    const int key = VirtualKeyOfQtKey(event.key(), event.modifiers());
+    if (!key || key == 16 || key == 17 || key == 18)
+        return false;
+    model_.KeyPressed(event.modifiers(), key);
+    Show();
+    if (model_.Dirty)
+        cmdApply->setFocus();
+    return true;
+}
+
 void TfrmOptions::keyPressEvent(QKeyEvent *event)
 {
-    if (model_.Current == opShortcuts && model_.Selected >= 0) {
-        const int key = VirtualKeyOfQtKey(event->key(), event->modifiers());
-        if (key && key != 16 && key != 17 && key != 18) {
-            model_.KeyPressed(event->modifiers(), key);
-            Show();
-            if (model_.Dirty)
-                cmdApply->setFocus();
-            event->accept();
-            return;
-        }
+    if (TakeShortcutKey(*event)) {
+        event->accept();
+        return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void TfrmOptions::closeEvent(QCloseEvent *event)
+bool TfrmOptions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Keys that make no shortcut (arrows, Tab) still move in the list.
+    if (watched == lstFunctions && event->type() == QEvent::KeyPress &&
+        TakeShortcutKey(*static_cast<QKeyEvent *>(event)) && model_.PendingValid)
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmOptions::reject()
 {
     if (!model_.CanLeave()) {
-        event->ignore();
+        Show();
         return;
     }
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }

@@ -165,13 +165,22 @@ public:
     // How far a box that depends on another is indented under it.
     static constexpr int kDependentIndent = 12;
 
+    // Escape and the close box end here: unconfirmed changes are asked
+    // about first, and the dialog stays on its page when that is cancelled.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // The dialog sees keys before the function list: a key that makes a
+    // shortcut there is not taken as a search for a function's caption.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // A new font fits the General page to the boxes' new widths.
     void changeEvent(QEvent *event) override;
 
 private:
+    // Offers the key to a selected function as its new shortcut; whether
+    // the key was a shortcut key at all.
+    bool TakeShortcutKey(const QKeyEvent &event);
     void Take();
     void ShowPageTabs();
     // Widens the General page to its widest box at the font in use.

@@ -115,8 +115,13 @@ TEST(TitleTemplates, AlignmentsColoursAndBreaksAreRead)
 TEST(TitleTemplates, TheLibraryLoadsSortedSkipsLeadingLinesAndWritesItBack)
 {
     TTitleLibrary lib;
+    // The names are heard as they are read (the tool traces them so), before
+    // the sort.
+    std::vector<std::string> heard;
     lib.ReadBytes("; comment line\r\nno sign here\r\nTitle = B\r\nSize = 10|10|0|0\r\n \r\n"
-                  "title= a\r\nText=x\x07y|1|1|4|$000000\r\n\r\n TITLE =A\r\nLine=0|0|1|1\r\n");
+                  "title= a\r\nText=x\x07y|1|1|4|$000000\r\n\r\n TITLE =A\r\nLine=0|0|1|1\r\n",
+                  [&](const std::string &name) { heard.push_back(name); });
+    EXPECT_EQ(heard, (std::vector<std::string>{"B", "a", "A"}));
     ASSERT_EQ(lib.Items.size(), 3u);
     EXPECT_EQ(lib.Items[0].Name, "A");
     EXPECT_EQ(lib.Items[1].Name, "B");

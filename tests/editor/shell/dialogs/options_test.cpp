@@ -6,6 +6,8 @@
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
 
+#include "platform/wait_cursor.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFont>
@@ -13,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -134,6 +137,35 @@ TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
     }
 }
 
+TEST_P(OptionsTest, PageSetupLoadsAndAppliesUnderTheWaitCursor)
+{
+    // Loading lets pending events run: a call posted before it sees the
+    // cursor the load shows.
+    std::vector<bool> duringLoad;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { duringLoad.push_back(WaitCursor::Showing()); },
+        Qt::QueuedConnection);
+    model->Current = opPageSetup;
+    model->Activate();
+    ASSERT_EQ(duringLoad.size(), 1u) << "the load lets pending events run";
+    EXPECT_TRUE(duringLoad[0]);
+    EXPECT_FALSE(WaitCursor::Showing());
+
+    // The error box of a refused apply comes while the apply runs.
+    model->Page.Scale = "abc";
+    model->ValueChanged();
+    std::vector<bool> duringApply;
+    const MessageBoxHook old = SetMessageBoxHook([&](const MessageBoxRequest &) {
+        duringApply.push_back(WaitCursor::Showing());
+        return IDOK;
+    });
+    EXPECT_FALSE(model->Apply());
+    SetMessageBoxHook(old);
+    ASSERT_EQ(duringApply.size(), 1u);
+    EXPECT_TRUE(duringApply[0]);
+    EXPECT_FALSE(WaitCursor::Showing());
+}
+
 TEST_P(OptionsTest, TheSixCustomPapers)
 {
     model->Current = opPageSetup;
@@ -237,6 +269,77 @@ TEST_P(OptionsTest, DialogHidesPageSetupWithoutAMap)
     dialog.show();
     dialog.cmdOk->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_P(OptionsTest, EscapeAndTheCloseBoxAskAboutUnconfirmedChanges)
+{
+    const struct {
+        const char *way;
+        bool escape;
+        int answer;
+        bool closes;
+        int32_t stored;
+    } cases[] = {{"Escape, Cancel", true, IDCANCEL, false, 10},
+                 {"Escape, No", true, IDNO, true, 10},
+                 {"Escape, Yes", true, IDYES, true, 11},
+                 {"close box, Cancel", false, IDCANCEL, false, 10},
+                 {"close box, Yes", false, IDYES, true, 11}};
+    for (const auto &c : cases) {
+        Global().SettingsKey().DeleteValue("Options");
+        TfrmOptions dialog(Catalogue());
+        dialog.SetMap(map.get());
+        dialog.Prepare(1);
+        dialog.show();
+        dialog.OptionBoxes[0]->click(); // bit 0
+        ASSERT_TRUE(dialog.cmdApply->isEnabled()) << c.way;
+        MessageRecorder box(c.answer);
+        if (c.escape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        ASSERT_EQ(box.texts.size(), 1u) << c.way;
+        EXPECT_EQ(box.texts[0], "Some option settings have been changed but not confirmed.\r\rDo you want to "
+                                "confirm these changes?")
+            << c.way;
+        EXPECT_EQ(dialog.isVisible(), !c.closes) << c.way;
+        EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 10), c.stored) << c.way;
+    }
+    // Nothing changed: Escape closes without a question.
+    TfrmOptions dialog(Catalogue());
+    dialog.Prepare(1);
+    dialog.show();
+    MessageRecorder box;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(box.texts.empty());
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_P(OptionsTest, TheDialogTakesAShortcutKeyBeforeTheFunctionList)
+{
+    TfrmOptions dialog(Catalogue());
+    dialog.Prepare(3);
+    dialog.show();
+    ASSERT_GE(dialog.lstFunctions->count(), 2);
+    dialog.lstFunctions->setCurrentRow(0);
+    const std::string hint = Catalogue().ToolData(dialog.Model().Functions[0]).Hint;
+    // A letter with the list focused is the function's new shortcut, not a
+    // search for a caption beginning with it.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *label;
+    } keys[] = {{Qt::Key_Q, Qt::NoModifier, "Use [Q] to "},
+                {Qt::Key_7, Qt::ShiftModifier, "Use [Shft+7] to "},
+                {Qt::Key_F5, Qt::AltModifier | Qt::ControlModifier, "Use [Alt+Ctrl+F5] to "}};
+    for (const auto &k : keys) {
+        QTest::keyClick(dialog.lstFunctions, k.key, k.modifiers);
+        EXPECT_EQ(dialog.lstFunctions->currentRow(), 0) << k.label;
+        EXPECT_EQ(dialog.lblShortcut->text().toStdString(), k.label + hint);
+        EXPECT_TRUE(dialog.cmdApply->isEnabled()) << k.label;
+    }
+    // A key that makes no shortcut still moves in the list.
+    QTest::keyClick(dialog.lstFunctions, Qt::Key_Down);
+    EXPECT_EQ(dialog.lstFunctions->currentRow(), 1);
 }
 
 TEST_P(OptionsTest, EveryGeneralOptionShowsItsWholeTextAtAnyFontSize)
