@@ -59,6 +59,18 @@ const char *const kOptionItems[3][4] = {
 
 std::string CentiOf(double units) { return TORVUITool::CentiToText(int32_t(N(units))); }
 
+// A dimension caption given a new text, sized to it and ending 4 pixels left
+// of its edit again: the label keeps the size of its first text otherwise,
+// and a longer one ("Number of segments :") was cut.
+void Recaption(QLabel *caption, const QString &text, const QWidget *edit)
+{
+    if (!caption || !edit)
+        return;
+    caption->setText(text);
+    caption->adjustSize();
+    caption->move(edit->x() - caption->width() - 4, caption->y());
+}
+
 } // namespace
 
 // --- Parameters ---
@@ -384,8 +396,8 @@ void TShapesTool::ShapeClick()
     const std::string firstCaption[] = {
         "Line length (m) :", "Width (m) :", std::string(kOptionItems[2][option]) + " :"};
     const char *const secondCaption[] = {"Bearing :", "Height (m) :", "Number of segments :"};
-    firstCaption_->setText(QString::fromStdString(firstCaption[shape_]));
-    secondCaption_->setText(secondCaption[shape_]);
+    Recaption(firstCaption_, QString::fromStdString(firstCaption[shape_]), first_);
+    Recaption(secondCaption_, secondCaption[shape_], second_);
     upDown_->setVisible(shape_ != skBox);
     if (shape_ == skLine) {
         upDown_->setRange(-360, 720);
@@ -406,8 +418,9 @@ void TShapesTool::ShapeClick()
 void TShapesTool::SetOption(int index)
 {
     parms_.SetOption(shape_, index);
-    if (shape_ == skCircle && firstCaption_)
-        firstCaption_->setText(QString::fromStdString(std::string(kOptionItems[2][index & 3]) + " :"));
+    if (shape_ == skCircle)
+        Recaption(firstCaption_, QString::fromStdString(std::string(kOptionItems[2][index & 3]) + " :"),
+                  first_);
     WriteParms();
 }
 

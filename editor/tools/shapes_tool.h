@@ -112,6 +112,9 @@ public:
     QLineEdit *Northing() const { return northing_; }
     QLineEdit *LineLength() const { return length_; }
     QLabel *Info() const { return info_; }
+    // The captions of the two dimension edits.
+    QLabel *FirstCaption() const { return firstCaption_; }
+    QLabel *SecondCaption() const { return secondCaption_; }
     bool VertexPicked() const { return picked_.has_value(); }
 
     // The actions, also reached by their buttons.

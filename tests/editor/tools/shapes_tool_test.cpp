@@ -8,6 +8,7 @@
 #include "editor/shell/support/reg_link.h"
 #include "editor/tools/shapes_tool.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <cmath>
 #include <geos_c.h>
@@ -249,6 +250,41 @@ TEST_P(ShapesTest, ParametersLiveInTheSettingsKey)
     // The next start reads them back.
     TShapesTool next(*mgr, kShapesToolId);
     EXPECT_EQ(next.Parms().Join(), stored);
+}
+
+// Each shape's captions, and the circle's first caption after each
+// measurement, show their whole text and end 4 pixels left of their edit.
+TEST_P(ShapesTest, DimensionCaptionsFollowTheShapeAndMeasurement)
+{
+    struct Case {
+        int shape, option;
+        const char *first, *second;
+    };
+    // From the short to the long texts and back: a caption keeps no size
+    // of an earlier text.
+    const Case cases[] = {
+        {skLine, 0, "Line length (m) :", "Bearing :"},
+        {skCircle, 0, "Radius (m) :", "Number of segments :"},
+        {skCircle, 2, "Circumference (m) :", "Number of segments :"},
+        {skCircle, 3, "Area (sq m) :", "Number of segments :"},
+        {skBox, 0, "Width (m) :", "Height (m) :"},
+        {skLine, 1, "Line length (m) :", "Bearing :"},
+    };
+    for (const Case &c : cases) {
+        Tool().SetShape(c.shape);
+        Tool().SetOption(c.option);
+        const std::pair<QLabel *, QLineEdit *> rows[] = {{Tool().FirstCaption(), Tool().First()},
+                                                         {Tool().SecondCaption(), Tool().Second()}};
+        const char *const texts[] = {c.first, c.second};
+        for (size_t i = 0; i < 2; ++i) {
+            const auto [caption, edit] = rows[i];
+            ASSERT_TRUE(caption && edit);
+            EXPECT_EQ(caption->text().toStdString(), texts[i]);
+            EXPECT_GE(caption->width(), caption->sizeHint().width()) << texts[i] << " is cut";
+            EXPECT_EQ(caption->x() + caption->width() + 4, edit->x()) << texts[i];
+            EXPECT_GE(caption->x(), 0) << texts[i];
+        }
+    }
 }
 
 TEST_P(ShapesTest, BadDimensionsShowAMessageAndDrawNothing)
