@@ -90,7 +90,7 @@ bool CopySettingsModel::SetMetafileWidth(const std::string &s)
     if (!ParseSettingNumber(s, &v) || v < minMetafile_ || v > maxMetafile_) {
         const std::string message = "Please enter a number between " + CNumberFixed(minMetafile_, 2) +
                                     " and " + CNumberFixed(maxMetafile_, 2) + ".";
-        ask_({message, std::string(), MB_OK | MB_ICONINFORMATION});
+        ask_({message, std::string(), MB_OK | MB_ICONEXCLAMATION});
         return false;
     }
     metafileWidth_ = v;
@@ -103,7 +103,7 @@ int CopySettingsModel::BitmapLeft(const std::string &s)
     if (!ParseSettingNumber(s, &v) || v < kMinBitmapWidth || v > MaxBitmapWidth() || v != std::floor(v)) {
         const std::string message = "Please enter an integer between " + std::to_string(kMinBitmapWidth) +
                                     " and " + std::to_string(MaxBitmapWidth()) + ".";
-        ask_({message, std::string(), MB_OK | MB_ICONINFORMATION});
+        ask_({message, std::string(), MB_OK | MB_ICONEXCLAMATION});
         return bitmapWidth_;
     }
     const int width = int(v);

@@ -161,6 +161,37 @@ TEST_F(CopySettingsTest, WidthsTheImageMemoryCannotHoldAreRefused)
     EXPECT_EQ(m.BitmapLeft("4000"), 4000);
 }
 
+// A width out of range is refused as every typed value out of range is: a
+// box with the exclamation icon, the value kept.
+TEST_F(CopySettingsTest, RefusedWidthsShowTheExclamationIcon)
+{
+    const struct {
+        bool metafile;
+        const char *typed, *message;
+    } cases[] = {
+        {true, "400.5", "Please enter a number between 1.00 and 400.00."},
+        {true, "0.5", "Please enter a number between 1.00 and 400.00."},
+        {true, "wide", "Please enter a number between 1.00 and 400.00."},
+        {false, "99", "Please enter an integer between 100 and "},
+        {false, "12.5", "Please enter an integer between 100 and "},
+        {false, "", "Please enter an integer between 100 and "},
+    };
+    CopySettingsModel m(&rec, ask);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        lastAsked = {};
+        if (c.metafile)
+            EXPECT_FALSE(m.SetMetafileWidth(c.typed));
+        else
+            EXPECT_EQ(m.BitmapLeft(c.typed), 1000);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind(c.message, 0), 0u) << boxes[0];
+        EXPECT_EQ(lastAsked.style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    }
+    EXPECT_DOUBLE_EQ(m.metafileWidth(), 10.0);
+}
+
 TEST_F(CopySettingsTest, ThePageShowsAndLeavesItsBoxes)
 {
     store("Copied Bitmap Width", "1500");
