@@ -219,7 +219,7 @@ void TIdentifiersTool::BuildUI()
             ShowCurrent(false);
     });
     QObject::connect(search_, &QLineEdit::textEdited, search_,
-                     [this](const QString &t) { Search(t.toStdString()); });
+                     [this](const QString &t) { Search(ToWindows1252(t)); });
     QObject::connect(byDescription_, &QCheckBox::toggled, byDescription_, [this] { FillList(); });
     QObject::connect(size_, &QSpinBox::valueChanged, size_, [this] {
         if (!filling_)
@@ -416,10 +416,11 @@ void TIdentifiersTool::OnEdit(QObject *control)
     const bool noDescription = current_ && current_.SecondaryID().empty();
     // The box's text as its rule cleans it, the caret kept where it can be.
     const auto clean = [](QLineEdit *box, std::string (*rule)(const std::string &)) {
-        const std::string cleaned = rule(box->text().toStdString());
-        if (cleaned != box->text().toStdString()) {
+        const std::string typed = ToWindows1252(box->text());
+        const std::string cleaned = rule(typed);
+        if (cleaned != typed) {
             const int caret = box->cursorPosition();
-            box->setText(QString::fromStdString(cleaned));
+            box->setText(FromWindows1252(cleaned));
             box->setCursorPosition(std::min(caret, int(box->text().size())));
         }
     };
@@ -463,7 +464,7 @@ void TIdentifiersTool::Apply()
     Global().TraceText("Label states = " + std::to_string(BoxState(showId_)) + "/" +
                        std::to_string(BoxState(showDescription_)));
     // Labels made from now on take the tab's font.
-    StoreTextFont(font_->currentText().toStdString(), size_->value());
+    StoreTextFont(ToWindows1252(font_->currentText()), size_->value());
     bool refill = false;
     InUndoStep(*map_, kObjectEdit, [&] {
         if ((pending_ & TIdentEdits::IdChanged) && current_) {
@@ -555,7 +556,7 @@ void TIdentifiersTool::Search(const std::string &text)
         return;
     std::vector<std::string> items;
     for (int i = 0; i < list_->count(); ++i)
-        items.push_back(list_->item(i)->text().toStdString());
+        items.push_back(ToWindows1252(list_->item(i)->text()));
     const int found = TIdentEdits::Find(items, text);
     if (found < 0)
         return;
@@ -587,7 +588,7 @@ void TIdentifiersTool::OnLabelFont(QObject *control)
                 t.PutSize(size_->value());
             } else {
                 const IStdFont f = t.Font();
-                f.PutName(font_->currentText().toStdString());
+                f.PutName(ToWindows1252(font_->currentText()));
                 t.PutFont(f);
             }
             o.PutText(t);
@@ -608,7 +609,7 @@ void TIdentifiersTool::LoadLabelFont()
         return;
     const TPMap::TFontSpec font = map_->GetTextFont(label);
     const bool filling = std::exchange(filling_, true);
-    const int at = font_->findText(QString::fromStdString(font.Name));
+    const int at = font_->findText(FromWindows1252(font.Name));
     if (at >= 0)
         font_->setCurrentIndex(at);
     size_->setValue(font.Size);

@@ -7,6 +7,7 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
+#include "platform/text_codec.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -508,14 +509,14 @@ void TfrmCleaner::showEvent(QShowEvent *event)
     }
 }
 
-std::string TfrmCleaner::Status() const { return status_->text().toStdString(); }
+std::string TfrmCleaner::Status() const { return ToWindows1252(status_->text()); }
 
-std::string TfrmCleaner::Report() const { return memo_->toPlainText().toStdString(); }
+std::string TfrmCleaner::Report() const { return ToWindows1252(memo_->toPlainText()); }
 
 void TfrmCleaner::AddReport(const std::string &text)
 {
     if (Global().DebugMode())
-        memo_->appendPlainText(QString::fromStdString(text));
+        memo_->appendPlainText(FromWindows1252(text)); // it names identifiers
 }
 
 void TfrmCleaner::RunOnce()
@@ -536,7 +537,7 @@ void TfrmCleaner::RunOnce()
     cleaner.Pump = [] { QCoreApplication::processEvents(); };
     cleaner.OnProgress = [this](int percent) { progress_->setValue(percent); };
     cleaner.OnStatus = [this](const std::string &text) {
-        status_->setText(QString::fromStdString(text));
+        status_->setText(FromWindows1252(text));
         AddReport(text);
     };
     cleaner.OnReport = [this](const std::string &text) { AddReport(text); };
@@ -552,7 +553,7 @@ void TfrmCleaner::RunOnce()
     const bool cancelled = !cleaner.Running();
     cancel_->setText("Close");
     if (!cancelled) {
-        status_->setText(QString::fromStdString(summary));
+        status_->setText(FromWindows1252(summary));
         Global().TraceText(summary);
         AddReport(summary);
     }

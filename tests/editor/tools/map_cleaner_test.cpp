@@ -7,7 +7,9 @@
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/tools/map_cleaner.h"
+#include "tests/editor/tools/texts_beyond_ascii.h"
 
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
@@ -251,6 +253,37 @@ TEST_P(CleanerTest, NoMapAndCancelledScanChangeNothing)
     EXPECT_EQ(cleaner.Run(), "No errors found");
     EXPECT_FALSE(cleaner.Running());
     EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
+}
+
+// The debug report names the identifiers of the objects left alone, as the
+// document holds them.
+TEST_P(CleanerTest, TheReportShowsIdentifiersBeyondAscii)
+{
+    Global().AppKey().WriteInteger("Debug", 581);
+    Global().CheckDebugMode(true);
+    for (const TextBeyondAscii &c : kTextsBeyondAscii) {
+        SCOPED_TRACE(c.shown);
+        const IKrtObject named = Poly({{1, 1}, {1, 1}, {80, 1}}, true);
+        named.PutPrimaryID(c.stored);
+        TfrmCleaner form;
+        form.SetMap(map.get());
+        std::string report;
+        QString shown;
+        form.OnFinished = [&](TfrmCleaner &f) {
+            report = f.Report();
+            shown = f.findChild<QPlainTextEdit *>()->toPlainText();
+            f.CancelButton()->click();
+        };
+        EXPECT_EQ(form.Execute(), QDialog::Accepted);
+        EXPECT_NE(report.find(std::string("  Cleaning for \"") + c.stored + "\" ignored"), std::string::npos)
+            << report;
+        EXPECT_TRUE(
+            shown.contains(QString::fromUtf8(std::string("Cleaning for \"") + c.shown + "\" ignored")))
+            << shown.toStdString();
+        map->DeleteObject(named);
+    }
+    Global().CheckDebugMode(false);
+    Global().AppKey().WriteInteger("Debug", 0);
 }
 
 TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
