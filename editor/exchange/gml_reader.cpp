@@ -348,7 +348,7 @@ bool GmlListFault(std::u16string_view text, const char16_t *at, std::string &err
     const size_t from = offset > 20 ? offset - 20 : 0;
     const std::u16string_view near = text.substr(from, 40);
     error = "The coordinate list is damaged or holds a number beyond the map's range near \"" +
-            QString::fromUtf16(near.data(), qsizetype(near.size())).toStdString() + "\"";
+            ToWindows1252(QString::fromUtf16(near.data(), qsizetype(near.size()))) + "\"";
     return false;
 }
 
@@ -665,7 +665,7 @@ bool GmlIdentifier(std::string_view value, uint64_t &id, std::string &error)
         id = digits.toULongLong(&ok);
         if (!ok) {
             id = 0;
-            error = "The identifier \"" + text.left(80).toStdString() + "\" is not a number within range";
+            error = "The identifier \"" + ToWindows1252(text.left(80)) + "\" is not a number within range";
             return false;
         }
         return true;
@@ -1063,7 +1063,7 @@ private:
         bool ok = false;
         value = trimmed.toInt(&ok);
         if (!ok) {
-            file_.Error = "\"" + trimmed.left(40).toString().toStdString() + "\" in <" +
+            file_.Error = "\"" + ToWindows1252(trimmed.left(40).toString()) + "\" in <" +
                           std::string(xml_.QualifiedName()) + "> is not a whole number within range";
             return false;
         }
@@ -1085,7 +1085,7 @@ private:
             bool ok = false;
             const double v = t.toDouble(&ok);
             if (!ok || !(std::abs(v) < 1e30)) {
-                file_.Error = "\"" + t.left(40).toString().toStdString() + "\" is not a number";
+                file_.Error = "\"" + ToWindows1252(t.left(40).toString()) + "\" is not a number";
                 return false;
             }
             current_.Height = float(v);
@@ -1209,7 +1209,7 @@ bool TOSGMLFile::Read()
         QXmlStreamReader xml(&file);
         ok = Scan(xml, size);
         if (!ok && file.error() != QFileDevice::NoError)
-            Error = "The file could not be read: " + file.errorString().toStdString();
+            Error = "The file could not be read: " + ToWindows1252(file.errorString());
     }
     Status("Closed file");
     return ok;
@@ -1272,7 +1272,7 @@ bool TOSGMLFile::Scan(QXmlStreamReader &xml, int64_t size)
         if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError || !xml.hasError())
             Error = kCutShort;
         else
-            Error = NotWellFormed(xml.lineNumber(), xml.columnNumber(), xml.errorString().toStdString());
+            Error = NotWellFormed(xml.lineNumber(), xml.columnNumber(), ToWindows1252(xml.errorString()));
     }
     return false;
 }

@@ -159,6 +159,8 @@ public:
 
     std::string FileName;
     TOSFeatures Features;
+    // Why the read failed, in Windows-1252 as the editor's messages are;
+    // it may quote the file's own text.
     std::string Error;
     // Descriptive group and term texts that no table slot knows, each once.
     std::vector<std::string> UnknownGroups;

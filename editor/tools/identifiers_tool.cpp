@@ -222,7 +222,7 @@ void TIdentifiersTool::BuildUI()
             ShowCurrent(false);
     });
     QObject::connect(search_, &QLineEdit::textEdited, search_,
-                     [this](const QString &t) { Search(t.toStdString()); });
+                     [this](const QString &t) { Search(ToWindows1252(t)); });
     QObject::connect(byDescription_, &QCheckBox::toggled, byDescription_, [this] { FillList(); });
     QObject::connect(size_, &QSpinBox::valueChanged, size_, [this] {
         if (!filling_)
@@ -424,10 +424,11 @@ void TIdentifiersTool::OnEdit(QObject *control)
     const bool noDescription = current_ && current_.SecondaryID().empty();
     // The box's text as its rule cleans it, the caret kept where it can be.
     const auto clean = [](QLineEdit *box, std::string (*rule)(const std::string &)) {
-        const std::string cleaned = rule(box->text().toStdString());
-        if (cleaned != box->text().toStdString()) {
+        const std::string typed = ToWindows1252(box->text());
+        const std::string cleaned = rule(typed);
+        if (cleaned != typed) {
             const int caret = box->cursorPosition();
-            box->setText(QString::fromStdString(cleaned));
+            box->setText(FromWindows1252(cleaned));
             box->setCursorPosition(std::min(caret, int(box->text().size())));
         }
     };
@@ -569,7 +570,7 @@ void TIdentifiersTool::Search(const std::string &text)
         return;
     std::vector<std::string> items;
     for (int i = 0; i < list_->count(); ++i)
-        items.push_back(list_->item(i)->text().toStdString());
+        items.push_back(ToWindows1252(list_->item(i)->text()));
     const int found = TIdentEdits::Find(items, text);
     if (found < 0)
         return;

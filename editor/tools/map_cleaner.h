@@ -149,6 +149,8 @@ public:
     // calls it.
     std::function<void()> OnChanging;
 
+    // The status line and the debug report, in the document's
+    // Windows-1252 (the report names the objects' identifiers).
     std::string Status() const;
     std::string Report() const;
     QPushButton *CancelButton() const { return cancel_; }

@@ -13,6 +13,7 @@
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/text_codec.h"
 #include "platform/input_box.h"
 #include "platform/short_date.h"
 #include "platform/wait_cursor.h"
@@ -154,7 +155,7 @@ void TTitleBoxTool::FillList()
     filling_ = true;
     list_->clear();
     for (const TTitleLibrary::TTemplate &t : library_.Items)
-        list_->addItem(QString::fromStdString(t.Name));
+        list_->addItem(FromWindows1252(t.Name));
     filling_ = false;
 }
 
@@ -279,12 +280,14 @@ bool TTitleBoxTool::AddTemplate(const std::string &name)
 void TTitleBoxTool::SaveTemplate()
 {
     Global().TraceNote("TitleBoxTool.SaveTemplate()");
-    const std::optional<std::string> name =
+    const std::optional<std::string> typed =
         InputQuery({"Save Title Box Template ...", "Template Name :", "Untitled"});
-    if (!name)
+    if (!typed)
         return;
-    if (!AddTemplate(*name)) {
-        ErrorMessage("The Template name \"" + *name + "\" has already been used.");
+    // The input box answers in UTF-8; template names are document texts.
+    const std::string name = ToWindows1252(QString::fromStdString(*typed));
+    if (!AddTemplate(name)) {
+        ErrorMessage("The Template name \"" + name + "\" has already been used.");
         return;
     }
     if (Write())

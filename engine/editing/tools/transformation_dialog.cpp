@@ -19,10 +19,13 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
 {
     setWindowTitle("Transformation");
     auto edit = [this](int id) { return WithItemId(new QLineEdit(this), id); };
-    auto label = [this](const char *text, int id) {
+    // Each label names its field, so its "&" is a mnemonic rather than a
+    // printed ampersand.
+    auto label = [this](const char *text, int id, QWidget *field) {
         auto *l = new QLabel(QString::fromLatin1(text), this);
         if (id)
             SetDialogItemId(l, id);
+        l->setBuddy(field);
         return l;
     };
     centreX_ = edit(1005);
@@ -32,17 +35,17 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     angle_ = edit(1007);
     shiftX_ = edit(1000);
     shiftY_ = edit(1006);
-    scaleXLabel_ = label("Scale &X:", 1055);
-    scaleYLabel_ = label("Scale &Y:", 1057);
-    angleLabel_ = label("A&ngle:", 1014);
+    scaleXLabel_ = label("Scale &X:", 1055, scaleX_);
+    scaleYLabel_ = label("Scale &Y:", 1057, scaleY_);
+    angleLabel_ = label("A&ngle:", 1014, angle_);
     scale_ = WithItemId(new QCheckBox("Sca&le free", this), 1013);
     rotate_ = WithItemId(new QCheckBox("&Rotate free", this), 1012);
 
     auto *centre = new QGroupBox("Centre of Operation", this);
     auto *cl = new QGridLayout(centre);
-    cl->addWidget(label("&X Pos.:", 0), 0, 0);
+    cl->addWidget(label("&X Pos.:", 0, centreX_), 0, 0);
     cl->addWidget(centreX_, 0, 1);
-    cl->addWidget(label("&Y Pos.:", 0), 1, 0);
+    cl->addWidget(label("&Y Pos.:", 0, centreY_), 1, 0);
     cl->addWidget(centreY_, 1, 1);
     auto *geometry = new QGroupBox("Geometric Operation", this);
     auto *gl = new QGridLayout(geometry);
@@ -54,9 +57,9 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     gl->addWidget(rotate_, 3, 0, 1, 2);
     gl->addWidget(angleLabel_, 4, 0);
     gl->addWidget(angle_, 4, 1);
-    gl->addWidget(label("M&ove X:", 0), 5, 0);
+    gl->addWidget(label("M&ove X:", 0, shiftX_), 5, 0);
     gl->addWidget(shiftX_, 5, 1);
-    gl->addWidget(label("Mo&ve Y:", 0), 6, 0);
+    gl->addWidget(label("Mo&ve Y:", 0, shiftY_), 6, 0);
     gl->addWidget(shiftY_, 6, 1);
 
     auto *buttons = new QDialogButtonBox(this);

@@ -75,6 +75,15 @@ void addOkCancel(QDialog &dialog, QGridLayout *layout, int row)
 
 QString twoDecimals(double v) { return QString::asprintf("%.2f", v); }
 
+// A label beside its field: its "&" is the mnemonic that takes the keyboard
+// to the field (a label without a buddy prints the ampersand).
+QLabel *buddyLabel(const char *text, QWidget *field)
+{
+    auto *label = new QLabel(QString::fromLatin1(text), field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
 // The up-down beside a number field: its up arrow adds one and its down
 // arrow takes one, within 0 to max, and the field counts as edited, as
 // typing would make it. A field that holds no number steps from held.
@@ -214,7 +223,7 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
     auto *powerLayout = new QGridLayout(powerBox);
     auto *powerEdit = WithItemId(new QLineEdit(QString::number(*power), powerBox), kPowerEdit);
     powerEdit->setMaxLength(1);
-    powerLayout->addWidget(new QLabel(QStringLiteral("&Power"), powerBox), 0, 0);
+    powerLayout->addWidget(buddyLabel("&Power", powerEdit), 0, 0);
     powerLayout->addWidget(powerEdit, 0, 1);
     powerLayout->addWidget(numberUpDown(dialog, powerEdit, kPowerUpDown, *power, 5), 0, 2);
     auto *nearBox = new QGroupBox(QStringLiteral("&Neighbourhoood"), &dialog);
@@ -275,7 +284,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     auto *sizeLayout = new QGridLayout(sizeBox);
     auto *dxEdit = WithItemId(new QLineEdit(sizeBox), kGridDx);
     auto *dyEdit = WithItemId(new QLineEdit(sizeBox), kGridDy);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("&dx:"), sizeBox), 0, 0);
+    sizeLayout->addWidget(buddyLabel("&dx:", dxEdit), 0, 0);
     sizeLayout->addWidget(dxEdit, 0, 1);
     sizeLayout->addWidget(new QLabel(QStringLiteral("dy:"), sizeBox), 1, 0);
     sizeLayout->addWidget(dyEdit, 1, 1);
@@ -285,10 +294,10 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     auto *yEdit = WithItemId(new QLineEdit(countBox), kGridRows);
     auto *xUpDown = numberUpDown(dialog, xEdit, kGridColumnsUpDown, m.columns, kGridUpDownMax);
     auto *yUpDown = numberUpDown(dialog, yEdit, kGridRowsUpDown, m.rows, kGridUpDownMax);
-    countLayout->addWidget(new QLabel(QStringLiteral("&X:"), countBox), 0, 0);
+    countLayout->addWidget(buddyLabel("&X:", xEdit), 0, 0);
     countLayout->addWidget(xEdit, 0, 1);
     countLayout->addWidget(xUpDown, 0, 2);
-    countLayout->addWidget(new QLabel(QStringLiteral("&Y:"), countBox), 1, 0);
+    countLayout->addWidget(buddyLabel("&Y:", yEdit), 1, 0);
     countLayout->addWidget(yEdit, 1, 1);
     countLayout->addWidget(yUpDown, 1, 2);
     auto *applyTo = WithItemId(new QComboBox(&dialog), kGridApplyTo);
@@ -311,9 +320,9 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     auto *back = WithItemId(new QPushButton(QStringLiteral("<&Back"), &dialog), kGridBack);
     layout->addWidget(sizeBox, 0, 0);
     layout->addWidget(countBox, 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("A&pply to:"), &dialog), 1, 0);
+    layout->addWidget(buddyLabel("A&pply to:", applyTo), 1, 0);
     layout->addWidget(applyTo, 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Interpolation &Method:"), &dialog), 2, 0);
+    layout->addWidget(buddyLabel("Interpolation &Method:", method), 2, 0);
     layout->addWidget(method, 2, 1);
     layout->addWidget(settings, 2, 2);
     layout->addWidget(showAll, 3, 0, 1, 2);

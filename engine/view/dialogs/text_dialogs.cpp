@@ -185,10 +185,13 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
     setObjectName(QStringLiteral("TOORIENT"));
     setWindowTitle(QStringLiteral("Text Orientation"));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&Escapement:")), 180), 0, 0);
+    auto *escapementLabel = WithItemId(new QLabel(QStringLiteral("&Escapement:")), 180);
+    grid->addWidget(escapementLabel, 0, 0);
     grid->addWidget(edit_ = WithItemId(new QLineEdit, 181), 0, 1);
+    escapementLabel->setBuddy(edit_);
     auto *rotationLabel = WithItemId(new QLabel(QStringLiteral("&Rotation:")), 182);
     auto *rotation = WithItemId(new QLineEdit, 183);
+    rotationLabel->setBuddy(rotation);
     rotationLabel->setEnabled(false);
     rotation->setEnabled(false);
     grid->addWidget(rotationLabel, 1, 0);
@@ -264,15 +267,23 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
     setObjectName(QStringLiteral("TEXTDIALOG"));
     setWindowTitle(QStringLiteral("Text Object Editor"));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("T&ext to edit:  (for new line press CTRL+ENTER)")), 0, 0, 1,
-                    4);
     text_ = WithItemId(new QPlainTextEdit, 150);
     new TextFieldEnterKeys(text_, [this] { OnOK(); });
+    x_ = WithItemId(new QLineEdit, 171);
+    y_ = WithItemId(new QLineEdit, 172);
+    // Each label names its field, so its "&" is a mnemonic rather than a
+    // printed ampersand.
+    const auto label = [](const char *text, QWidget *field) {
+        auto *l = new QLabel(QString::fromLatin1(text));
+        l->setBuddy(field);
+        return l;
+    };
+    grid->addWidget(label("T&ext to edit:  (for new line press CTRL+ENTER)", text_), 0, 0, 1, 4);
     grid->addWidget(text_, 1, 0, 1, 4);
-    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&x:")), 174), 2, 0);
-    grid->addWidget(x_ = WithItemId(new QLineEdit, 171), 2, 1);
-    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&y:")), 175), 2, 2);
-    grid->addWidget(y_ = WithItemId(new QLineEdit, 172), 2, 3);
+    grid->addWidget(WithItemId(label("&x:", x_), 174), 2, 0);
+    grid->addWidget(x_, 2, 1);
+    grid->addWidget(WithItemId(label("&y:", y_), 175), 2, 2);
+    grid->addWidget(y_, 2, 3);
     auto *lists = new QFormLayout;
     auto makeList = [&](int id, const char *label,
                         std::initializer_list<std::pair<unsigned, const char *>> texts) {

@@ -64,16 +64,24 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
     setObjectName(QStringLiteral("IDDlg"));
     setWindowTitle(FromWindows1252(model_.caption()));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&Primary:")), IDC_IDDLG_PRIMARY_LABEL), 0, 0);
-    grid->addWidget(code_ = WithItemId(new QLineEdit, IDC_IDDLG_CODE), 0, 1);
-    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&Secondary:")), IDC_IDDLG_SECONDARY_LABEL), 1, 0);
-    grid->addWidget(name_ = WithItemId(new QLineEdit, IDC_IDDLG_NAME), 1, 1);
+    code_ = WithItemId(new QLineEdit, IDC_IDDLG_CODE);
+    name_ = WithItemId(new QLineEdit, IDC_IDDLG_NAME);
+    list_ = WithItemId(new QListWidget, IDC_IDDLG_LIST);
+    // Each label names the control beside or below it, so its "&" is a
+    // mnemonic rather than a printed ampersand.
+    const auto label = [](const char *text, int id, QWidget *control) {
+        auto *l = WithItemId(new QLabel(QString::fromLatin1(text)), id);
+        l->setBuddy(control);
+        return l;
+    };
+    grid->addWidget(label("&Primary:", IDC_IDDLG_PRIMARY_LABEL, code_), 0, 0);
+    grid->addWidget(code_, 0, 1);
+    grid->addWidget(label("&Secondary:", IDC_IDDLG_SECONDARY_LABEL, name_), 1, 0);
+    grid->addWidget(name_, 1, 1);
     code_->setMaxLength(12);
     name_->setMaxLength(32);
-    grid->addWidget(
-        WithItemId(new QLabel(QStringLiteral("&Existing identifiers:")), IDC_IDDLG_EXISTING_LABEL), 2, 0, 1,
-        2);
-    grid->addWidget(list_ = WithItemId(new QListWidget, IDC_IDDLG_LIST), 3, 0, 1, 2);
+    grid->addWidget(label("&Existing identifiers:", IDC_IDDLG_EXISTING_LABEL, list_), 2, 0, 1, 2);
+    grid->addWidget(list_, 3, 0, 1, 2);
     list_->setSelectionMode(model_.objectMode() ? QAbstractItemView::SingleSelection
                                                 : QAbstractItemView::ExtendedSelection);
     list_->setItemDelegate(new FramedItemDelegate(model_, list_));

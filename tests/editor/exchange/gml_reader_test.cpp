@@ -521,6 +521,29 @@ TEST(GMLContents, BoundedReadsAndUnknownTextsReportedOnce)
     }
 }
 
+// A refusal quotes the file's text as the editor's messages hold texts, in
+// Windows-1252 (0xE9 an e acute, 0x80 the euro sign, 0x96 an en dash).
+TEST(GMLContents, RefusalsQuoteTheFilesTextInWindowsCharacters)
+{
+    const std::string area = "<osgb:TopographicArea fid='osgb1000000000000001'>";
+    const std::pair<std::string, const char *> cases[] = {
+        {area + "<osgb:featureCode>1\u00e9</osgb:featureCode>",
+         "\"1\xE9\" in <osgb:featureCode> is not a whole number within range"},
+        {"<osgb:CartographicText fid='osgb1000000000000002'><osgb:height>\u20ac12</osgb:height>",
+         "\"\x80"
+         "12\" is not a number"},
+        {area + "<osgb:polygon><gml:Polygon><gml:outerBoundaryIs><gml:LinearRing><gml:coordinates>"
+                "1,1 2,\u2013 1,1</gml:coordinates>",
+         "near \"1,1 2,\x96 1,1\""},
+    };
+    for (const auto &[doc, quoted] : cases) {
+        TOSGMLFile bad;
+        EXPECT_FALSE(bad.ReadMemory(kHead + doc));
+        EXPECT_TRUE(bad.Features.empty());
+        EXPECT_NE(bad.Error.find(quoted), std::string::npos) << doc << ": " << bad.Error;
+    }
+}
+
 // --- Rules ---
 
 TEST(GMLRules, ChoosingALayer)

@@ -6,12 +6,16 @@
 
 #include "editor/shell/support/reg_link.h"
 #include "editor/tools/identifiers_tool.h"
+#include "tests/editor/tools/texts_beyond_ascii.h"
 
 #include "platform/wait_cursor.h"
 
 #include <QImage>
 #include <algorithm>
 #include <functional>
+
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -114,22 +118,48 @@ TEST_P(IdentifiersTest, AnIdentifierIsGivenInOneStepAndATakenOneGetsAVariant)
 
 TEST_P(IdentifiersTest, TextsKeepTheDocumentsWindowsCharacters)
 {
-    // The document's texts are Windows-1252: 0xE9 e acute, 0x96 an en dash.
-    const IKrtObject o = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
-    map->Idents.AssignID(o, "Caf\xE9", false);
-    map->Idents.SetDescription(o, "Lower \x96 meadow", false);
+    // The document's texts are Windows-1252: the tab shows them as their
+    // characters, and what is typed (identifier, description, search)
+    // reaches the document in the same bytes. The last identifier is as
+    // long as one may be: it is cut by characters, not by the bytes of
+    // another encoding.
+    std::vector<TextBeyondAscii> cases(std::begin(kTextsBeyondAscii), std::end(kTextsBeyondAscii));
+    cases.push_back({"ABCDEFGHIJK\xE9", "ABCDEFGHIJK\u00e9"});
+    const IKrtObject other = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    map->Idents.AssignID(other, "ZZ", false);
+    int32_t x = 2000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const QString shown = QString::fromUtf8(c.shown);
+        const IKrtObject o = Poly({{x, 0}, {x + 1000, 0}, {x + 1000, 1000}}, false);
+        x += 2000;
+        mgr->RefreshUITools();
+        Choose(o);
+        Type(Tool().IdEdit(), c.shown);
+        Type(Tool().DescriptionEdit(), std::string("Lower ") + c.shown);
+        EXPECT_EQ(Tool().IdEdit()->text(), shown);
+        mgr->ToolClick(nullptr, kApplyIdsId);
+        EXPECT_EQ(o.PrimaryID(), c.stored);
+        EXPECT_EQ(o.SecondaryID(), std::string("Lower ") + c.stored);
+        EXPECT_EQ(Tool().List()->findItems(shown, Qt::MatchExactly).size(), 1);
+
+        Choose(other);
+        Type(Tool().SearchEdit(), c.shown);
+        EXPECT_TRUE(o.IsSelected()) << "the typed search";
+        EXPECT_FALSE(other.IsSelected());
+        Choose(other);
+        Tool().Search(c.stored);
+        EXPECT_TRUE(o.IsSelected()) << "a search for the document's text";
+    }
+    // A text stored by the document is shown as it stands.
+    const IKrtObject given = Poly({{x, 0}, {x + 1000, 0}, {x + 1000, 1000}}, false);
+    map->Idents.AssignID(given, "Cr\xE8me", false);
+    map->Idents.SetDescription(given, "Upper \x96 meadow", false);
     mgr->RefreshUITools();
-    ASSERT_EQ(Tool().List()->count(), 1);
-    EXPECT_EQ(Tool().List()->item(0)->text(), QString::fromUtf8("Caf\u00e9"));
-    Choose(o);
-    SelectItems({"Caf\u00e9"});
-    EXPECT_EQ(Tool().IdEdit()->text(), QString::fromUtf8("Caf\u00e9"));
-    EXPECT_EQ(Tool().DescriptionEdit()->text(), QString::fromUtf8("Lower \u2013 meadow"));
-    Type(Tool().IdEdit(), "Cr\u00e8me");
-    Type(Tool().DescriptionEdit(), "Upper \u2013 meadow");
-    mgr->ToolClick(nullptr, kApplyIdsId);
-    EXPECT_EQ(o.PrimaryID(), "Cr\xE8me");
-    EXPECT_EQ(o.SecondaryID(), "Upper \x96 meadow");
+    Choose(given);
+    SelectItems({"Cr\u00e8me"});
+    EXPECT_EQ(Tool().IdEdit()->text(), QString::fromUtf8("Cr\u00e8me"));
+    EXPECT_EQ(Tool().DescriptionEdit()->text(), QString::fromUtf8("Upper \u2013 meadow"));
 }
 
 // Labels shown for a batch and identifiers removed change the document:

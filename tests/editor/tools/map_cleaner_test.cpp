@@ -8,6 +8,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/support/global.h"
 #include "editor/tools/map_cleaner.h"
+#include "tests/editor/tools/texts_beyond_ascii.h"
 
 #include <QApplication>
 #include <QImage>
@@ -257,6 +258,37 @@ TEST_P(CleanerTest, NoMapAndCancelledScanChangeNothing)
     EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
 }
 
+// The debug report names the identifiers of the objects left alone, as the
+// document holds them.
+TEST_P(CleanerTest, TheReportShowsIdentifiersBeyondAscii)
+{
+    Global().AppKey().WriteInteger("Debug", 581);
+    Global().CheckDebugMode(true);
+    for (const TextBeyondAscii &c : kTextsBeyondAscii) {
+        SCOPED_TRACE(c.shown);
+        const IKrtObject named = Poly({{1, 1}, {1, 1}, {80, 1}}, true);
+        named.PutPrimaryID(c.stored);
+        TfrmCleaner form;
+        form.SetMap(map.get());
+        std::string report;
+        QString shown;
+        form.OnFinished = [&](TfrmCleaner &f) {
+            report = f.Report();
+            shown = f.findChild<QPlainTextEdit *>()->toPlainText();
+            f.CancelButton()->click();
+        };
+        EXPECT_EQ(form.Execute(), QDialog::Accepted);
+        EXPECT_NE(report.find(std::string("  Cleaning for \"") + c.stored + "\" ignored"), std::string::npos)
+            << report;
+        EXPECT_TRUE(
+            shown.contains(QString::fromUtf8(std::string("Cleaning for \"") + c.shown + "\" ignored")))
+            << shown.toStdString();
+        map->DeleteObject(named);
+    }
+    Global().CheckDebugMode(false);
+    Global().AppKey().WriteInteger("Debug", 0);
+}
+
 TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
 {
     Text("", 5, 5);
@@ -306,29 +338,6 @@ TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
     EXPECT_EQ(second.Execute(), QDialog::Rejected);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
-}
-
-// In the debug mode the report shows each step; an identified object left
-// alone is named by its identifier in the document's Windows-1252 letters.
-TEST_P(CleanerTest, TheDebugReportNamesAnIgnoredObjectInTheDocumentsLetters)
-{
-    const IKrtObject named = Poly({{1, 1}, {1, 1}, {80, 1}}, true);
-    named.PutPrimaryID("Caf\xE9 \x96 1");
-    const int32_t debugBefore = Global().AppKey().GetInteger("Debug", 0);
-    Global().AppKey().WriteInteger("Debug", kDebugAccessValue);
-    Global().CheckDebugMode(true);
-    TfrmCleaner form;
-    form.SetMap(map.get());
-    std::string report;
-    form.OnFinished = [&](TfrmCleaner &f) {
-        report = f.Report();
-        f.CancelButton()->click();
-    };
-    form.Execute();
-    Global().AppKey().WriteInteger("Debug", debugBefore);
-    Global().CheckDebugMode(false);
-    EXPECT_NE(report.find("  Cleaning for \"Caf\xE9 \x96 1\" ignored"), std::string::npos) << report;
-    EXPECT_NE(report.find("1 error fixed"), std::string::npos) << report;
 }
 
 TEST_P(CleanerTest, WhatToolsDrawOnTheirOwnLayersIsNeitherFaultNorDuplicate)

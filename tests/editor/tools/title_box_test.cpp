@@ -5,6 +5,7 @@
 #include "tab_fixture.h"
 
 #include "editor/tools/title_box_tool.h"
+#include "tests/editor/tools/texts_beyond_ascii.h"
 
 #include "editor/shell/support/paths.h"
 #include "test_paths.h"
@@ -619,6 +620,33 @@ TEST_P(TitleBoxTest, SavingATemplateTakesANewNameAndWritesTheLibrary)
     ASSERT_EQ(yes.texts.size(), 1u);
     reread.Read(library);
     ASSERT_EQ(reread.Items.size(), 1u);
+}
+
+// Template names are document texts, Windows-1252 in the library file: the
+// list shows them as their characters, and a name typed for a new template
+// is stored in the same bytes.
+TEST_P(TitleBoxTest, TemplateNamesKeepTheDocumentsWindowsCharacters)
+{
+    for (const TextBeyondAscii &c : kTextsBeyondAscii) {
+        SCOPED_TRACE(c.shown);
+        Load(std::string("Title = ") + c.stored + "\r\nSize = 800|300|0|0\r\n \r\n");
+        ASSERT_EQ(TheTool().Templates()->count(), 1);
+        EXPECT_EQ(TheTool().Templates()->item(0)->text(), QString::fromUtf8(c.shown));
+        TheTool().Select(0);
+        ASSERT_TRUE(TheTool().DrawTitleBox());
+        const InputBoxHook old = SetInputBoxHook([&](const InputBoxRequest &) -> std::optional<std::string> {
+            return std::string(c.shown) + " 2";
+        });
+        Click(kTitleBoxSaveId);
+        SetInputBoxHook(old);
+        TTitleLibrary reread;
+        reread.Read(library);
+        ASSERT_EQ(reread.Items.size(), 2u);
+        EXPECT_EQ(reread.Items[1].Name, std::string(c.stored) + " 2");
+        EXPECT_EQ(
+            TheTool().Templates()->findItems(QString::fromUtf8(c.shown) + " 2", Qt::MatchExactly).size(), 1);
+        TheTool().Remove();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TitleBoxTest, ::testing::ValuesIn(ControlKinds()), KindName);
