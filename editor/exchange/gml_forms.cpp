@@ -78,6 +78,10 @@ bool TfrmImportGML::FormActivate()
 
 void TfrmImportGML::cmdImportClick()
 {
+    // A file gone since it was chosen is no import: the dialog stays as it
+    // was, its status saying why.
+    if (!Model.FileStillThere())
+        return;
     cmdImport->setEnabled(false);
     cmdCancel->setEnabled(false);
     if (Map)

@@ -15,6 +15,7 @@
 #include "tests/support/outside_data.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -537,6 +538,31 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(form.RunCleaner);
+}
+
+// A file deleted after it was chosen: Import does nothing but say so; the
+// dialog's buttons and the map stay as they were.
+TEST_P(GMLImport, AFileGoneSinceItWasChosenLeavesTheDialogAsItWas)
+{
+    MessageRecorder answers(IDNO);
+    const std::string file = Write(ReadBytes(GmlFixture("mastermap.gml")), "gone.gml");
+    TfrmImportGML form;
+    form.Model.RulesFolder = model.RulesFolder;
+    form.Map = map.get();
+    form.FileName = file;
+    form.FormActivate();
+    ASSERT_TRUE(form.cmdImport->isEnabled());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+    const State before = Now();
+    form.cmdImportClick();
+    EXPECT_EQ(Now(), before);
+    EXPECT_TRUE(form.cmdImport->isEnabled());
+    EXPECT_TRUE(form.cmdCancel->isEnabled());
+    EXPECT_FALSE(form.cmdFinish->isEnabled());
+    EXPECT_FALSE(form.cmdAnother->isEnabled());
+    EXPECT_EQ(form.lblStatus->text().toStdString(),
+              "Unable to open the file \"" + file + "\": No such file or directory.");
+    EXPECT_TRUE(answers.texts.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, GMLImport, ::testing::ValuesIn(ControlKinds()), KindName);
