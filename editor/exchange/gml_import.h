@@ -49,6 +49,10 @@ public:
     bool VectorMap() const { return file_ && file_->VectorMap(); }
     const std::string &RulesName() const { return rulesName_; }
 
+    // The import dialog's FastTrack box as it last stood (shown and ticked):
+    // the macro's road filters by it as the dialog does.
+    static inline bool FastTrackChosen = false;
+
     // The folder of the rules files; empty for the program's data folders.
     std::string RulesFolder;
     std::string Status;

@@ -10,6 +10,7 @@
 #include "editor/exchange/gml_forms.h"
 #include "editor/exchange/gml_import.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/global.h"
 
 #include "platform/file_dialog.h"
 #include "tests/support/outside_data.h"
@@ -563,6 +564,36 @@ TEST_P(GMLImport, AFileGoneSinceItWasChosenLeavesTheDialogAsItWas)
     EXPECT_EQ(form.lblStatus->text().toStdString(),
               "Unable to open the file \"" + file + "\": No such file or directory.");
     EXPECT_TRUE(answers.texts.empty());
+}
+
+// The dialog's FastTrack box, shown in office mode, is what the macro's road
+// filters by: ticked and shown it counts, hidden it does not.
+TEST_P(GMLImport, TheFastTrackBoxAsItLastStoodIsTheMacrosChoice)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportGML form;
+    form.Map = map.get();
+    form.FileName = GmlFixture("mastermap.gml");
+    const struct {
+        bool office;
+        bool ticked;
+        bool chosen;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto &c : cases) {
+        Global().SetOfficeMode(c.office);
+        form.FormActivate();
+        form.chkFastTrack->setChecked(c.ticked);
+        EXPECT_EQ(form.FastTrack(), c.chosen) << c.office << c.ticked;
+        EXPECT_EQ(TGMLImportModel::FastTrackChosen, c.chosen) << c.office << c.ticked;
+    }
+    // Ticked while shown, then hidden at the next showing: not chosen.
+    Global().SetOfficeMode(true);
+    form.FormActivate();
+    form.chkFastTrack->setChecked(true);
+    Global().SetOfficeMode(false);
+    form.FormActivate();
+    EXPECT_FALSE(TGMLImportModel::FastTrackChosen);
+    TGMLImportModel::FastTrackChosen = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, GMLImport, ::testing::ValuesIn(ControlKinds()), KindName);
