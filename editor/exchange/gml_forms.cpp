@@ -40,6 +40,8 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Imp
     layout->addWidget(grpStatus);
     chkFastTrack = AddToLayout<QCheckBox>(layout, "Apply FastTrack filter");
     chkFastTrack->hide();
+    QObject::connect(chkFastTrack, &QCheckBox::toggled, this,
+                     [this] { TGMLImportModel::FastTrackChosen = FastTrack(); });
     cmdAnother = ClickButton("Import another file ...", this, &TfrmImportGML::cmdAnotherClick);
     cmdImport = ClickButton("Import", this, &TfrmImportGML::cmdImportClick, true);
     cmdCancel = ClickButton("Cancel", this, &QDialog::reject);
@@ -63,6 +65,7 @@ bool TfrmImportGML::FormActivate()
     txtFilename->setToolTip(txtFilename->text());
     const bool office = Global().OfficeMode() || Global().DebugMode();
     chkFastTrack->setVisible(office);
+    TGMLImportModel::FastTrackChosen = FastTrack();
     lblInfo->setVisible(office);
     prbStatus->setValue(0);
     lblReport->clear();
@@ -78,14 +81,19 @@ bool TfrmImportGML::FormActivate()
 
 void TfrmImportGML::cmdImportClick()
 {
+    // A file gone since it was chosen is no import: the dialog stays as it
+    // was, its status saying why.
+    if (!Model.FileStillThere())
+        return;
     cmdImport->setEnabled(false);
     cmdCancel->setEnabled(false);
     if (Map)
-        Guarded("ImportGML",
-                [&] { return Model.Import(*Map, chkFastTrack->isVisible() && chkFastTrack->isChecked()); });
+        Guarded("ImportGML", [&] { return Model.Import(*Map, FastTrack()); });
     cmdAnother->setEnabled(true);
     cmdFinish->setEnabled(true);
 }
+
+bool TfrmImportGML::FastTrack() const { return !chkFastTrack->isHidden() && chkFastTrack->isChecked(); }
 
 void TfrmImportGML::cmdFinishClick()
 {

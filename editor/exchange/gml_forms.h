@@ -23,6 +23,10 @@ public:
     // Picks the next file and starts again; no file empties the file name.
     void cmdAnotherClick();
 
+    // Whether the import applies the FastTrack filter: the box shown (office
+    // or debug mode) and ticked.
+    bool FastTrack() const;
+
     TGMLImportModel Model;
     QGroupBox *grpStatus = nullptr;
     QLineEdit *txtFilename = nullptr;

@@ -10,11 +10,13 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
 
+#include "platform/file.h"
 #include "platform/wait_cursor.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 
@@ -168,6 +170,14 @@ bool TGMLImportModel::Activate(const std::string &fileName, TPMap *map)
     }
     Bounds = map ? FindBounds(*map) : std::nullopt;
     return ready_;
+}
+
+bool TGMLImportModel::FileStillThere()
+{
+    if (QFileInfo::exists(QString::fromStdString(fileName_)))
+        return true;
+    SetStatus(FileErrorText(FileOperation::Open, ENOENT, fileName_));
+    return false;
 }
 
 bool TGMLImportModel::MakeLayers(TPMap &map, TOSGMLLayers &rules, std::vector<IKrtObject> &made,

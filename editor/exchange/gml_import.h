@@ -24,6 +24,9 @@ public:
     // Recognises the file's product and checks the map's grid (asking
     // when it is not the National Grid); true when the import may go on.
     bool Activate(const std::string &fileName, TPMap *map);
+    // Whether the file activated is still there to import; when it has gone
+    // the status says so.
+    bool FileStillThere();
     // Reads and draws the file; false, with the map as it was, when the file
     // holds nothing to import or is refused (the user was told why).
     bool Import(TPMap &map, bool fastTrack);
@@ -45,6 +48,10 @@ public:
 
     bool VectorMap() const { return file_ && file_->VectorMap(); }
     const std::string &RulesName() const { return rulesName_; }
+
+    // The import dialog's FastTrack box as it last stood (shown and ticked):
+    // the macro's road filters by it as the dialog does.
+    static inline bool FastTrackChosen = false;
 
     // The folder of the rules files; empty for the program's data folders.
     std::string RulesFolder;

@@ -110,7 +110,7 @@ void TMacroTool::LoadMacro(const std::string &file)
         ShowProgress(text, percent);
     };
     macro_->ImportGml = [](TPMap &map, const std::string &gml) {
-        TGMLImportModel().ImportFile(map, gml, false);
+        TGMLImportModel().ImportFile(map, gml, TGMLImportModel::FastTrackChosen);
     };
     macro_->OpenCleaner = [](TPMap &map) {
         auto *cleaner = new TfrmCleaner;

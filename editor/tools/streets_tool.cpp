@@ -102,7 +102,15 @@ void TStreetsTool::BuildUI()
     list_->setObjectName("lstStreets");
     QObject::connect(search_.data(), &QLineEdit::textEdited,
                      [this](const QString &text) { Search(ToWindows1252(text)); });
+    // The list's click zooms: a name clicked, or one chosen with the keys
+    // (a press that changes the name zooms at its click, the search's
+    // choice by itself).
     QObject::connect(list_.data(), &QListWidget::itemClicked, [this] { Locate(); });
+    QObject::connect(list_.data(), &QListWidget::itemSelectionChanged, [this] {
+        if (!searching_ && QApplication::mouseButtons() == Qt::NoButton && list_->currentItem() &&
+            list_->currentItem()->isSelected())
+            Locate();
+    });
     TORVUITool::BuildUI();
 }
 
@@ -128,7 +136,9 @@ bool TStreetsTool::Search(const std::string &text)
     const std::string wanted = AsciiFolded(text);
     for (int i = 0; i < list_->count(); ++i) {
         if (AsciiFolded(ToWindows1252(list_->item(i)->text())).rfind(wanted, 0) == 0) {
+            searching_ = true;
             list_->setCurrentRow(i);
+            searching_ = false;
             QApplication::processEvents();
             Locate();
             return true;

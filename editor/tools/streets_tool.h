@@ -47,4 +47,6 @@ public:
 private:
     QPointer<QLineEdit> search_;
     QPointer<QListWidget> list_;
+    // While the search chooses a name (it zooms to it itself).
+    bool searching_ = false;
 };

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -92,7 +93,7 @@ QImage loadBitmapImage(const char *name)
 // TopicsPageGeometry whenever the page's size changes.
 class TopicsDialog : public QDialog {
 public:
-    TopicsDialog()
+    explicit TopicsDialog(HWND window) : window_(window)
     {
         tree = WithItemId(new QTreeWidget(this), kTopicsTree);
         help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), kHelpButtonId);
@@ -117,6 +118,20 @@ protected:
         QDialog::resizeEvent(event);
         layOut();
     }
+    // F1 (the help command) asks for the page's help as its Help button does;
+    // the tree passes the key on.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+            GormF1Help(window_, kTopicsTemplate);
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    HWND window_;
 };
 
 bool anyPresentationOfType(OBJectKernel *kernel, OBJHANDLE list, uint16_t type)
@@ -454,7 +469,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
 {
     if (!page || !descr)
         return WIZ_CANCEL;
-    TopicsDialog dialog;
+    TopicsDialog dialog(window);
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Which Topics ?"));
     QTreeWidget *tree = dialog.tree;
     QPushButton *help = dialog.help, *cancel = dialog.cancel, *next = dialog.next;

@@ -10,11 +10,13 @@
 #include "editor/exchange/gml_forms.h"
 #include "editor/exchange/gml_import.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/global.h"
 
 #include "platform/file_dialog.h"
 #include "tests/support/outside_data.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -537,6 +539,61 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(form.RunCleaner);
+}
+
+// A file deleted after it was chosen: Import does nothing but say so; the
+// dialog's buttons and the map stay as they were.
+TEST_P(GMLImport, AFileGoneSinceItWasChosenLeavesTheDialogAsItWas)
+{
+    MessageRecorder answers(IDNO);
+    const std::string file = Write(ReadBytes(GmlFixture("mastermap.gml")), "gone.gml");
+    TfrmImportGML form;
+    form.Model.RulesFolder = model.RulesFolder;
+    form.Map = map.get();
+    form.FileName = file;
+    form.FormActivate();
+    ASSERT_TRUE(form.cmdImport->isEnabled());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+    const State before = Now();
+    form.cmdImportClick();
+    EXPECT_EQ(Now(), before);
+    EXPECT_TRUE(form.cmdImport->isEnabled());
+    EXPECT_TRUE(form.cmdCancel->isEnabled());
+    EXPECT_FALSE(form.cmdFinish->isEnabled());
+    EXPECT_FALSE(form.cmdAnother->isEnabled());
+    EXPECT_EQ(form.lblStatus->text().toStdString(),
+              "Unable to open the file \"" + file + "\": No such file or directory.");
+    EXPECT_TRUE(answers.texts.empty());
+}
+
+// The dialog's FastTrack box, shown in office mode, is what the macro's road
+// filters by: ticked and shown it counts, hidden it does not.
+TEST_P(GMLImport, TheFastTrackBoxAsItLastStoodIsTheMacrosChoice)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportGML form;
+    form.Map = map.get();
+    form.FileName = GmlFixture("mastermap.gml");
+    const struct {
+        bool office;
+        bool ticked;
+        bool chosen;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto &c : cases) {
+        Global().SetOfficeMode(c.office);
+        form.FormActivate();
+        form.chkFastTrack->setChecked(c.ticked);
+        EXPECT_EQ(form.FastTrack(), c.chosen) << c.office << c.ticked;
+        EXPECT_EQ(TGMLImportModel::FastTrackChosen, c.chosen) << c.office << c.ticked;
+    }
+    // Ticked while shown, then hidden at the next showing: not chosen.
+    Global().SetOfficeMode(true);
+    form.FormActivate();
+    form.chkFastTrack->setChecked(true);
+    Global().SetOfficeMode(false);
+    form.FormActivate();
+    EXPECT_FALSE(TGMLImportModel::FastTrackChosen);
+    TGMLImportModel::FastTrackChosen = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, GMLImport, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -518,6 +518,26 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
     EXPECT_GT(ObjectsOf(direct).size(), empty);
     EXPECT_EQ(types, directTypes) << "the macro imported that file as the dialog does";
 
+    // With the import dialog's FastTrack box ticked, the macro's import
+    // filters as the dialog does: the boundary is drawn, the building and
+    // the texts are not.
+    {
+        TPMap fast(tab.get(), ClassOf(GetParam()));
+        fast.Control().UnitsSet(1, kUnitCentimetre);
+        fast.Control().UnitsSet(2, kUnitCentimetre);
+        ASSERT_NE(TheTool().Macro(), nullptr);
+        ASSERT_TRUE(TheTool().Macro()->ImportGml);
+        for (const bool chosen : {true, false}) {
+            TGMLImportModel::FastTrackChosen = chosen;
+            TheTool().Macro()->ImportGml(fast, folder + "/mastermap.gml");
+            TGMLImportModel::FastTrackChosen = false;
+            const IKrtObject buildings = fast.GetLayerByName("Buildings");
+            EXPECT_EQ(!buildings || fast.GetLayerObjects(buildings).Count() == 0, chosen) << chosen;
+            const IKrtObject boundaries = fast.GetLayerByName("Boundaries");
+            EXPECT_TRUE(boundaries && fast.GetLayerObjects(boundaries).Count() > 0) << chosen;
+        }
+    }
+
     // The name's brackets are letters, and the case is not looked at.
     for (const auto &[macro, imports] :
          {std::pair{"importgml(farm [3])\n", false}, {"importgml(farm [2])\n", true}}) {

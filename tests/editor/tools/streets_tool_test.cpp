@@ -5,6 +5,8 @@
 #include "editor/shell/support/global.h"
 #include "editor/tools/streets_tool.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 
@@ -87,6 +89,38 @@ TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
     EXPECT_FALSE(TheTool().Search("zz"));
     EXPECT_FALSE(TheTool().Search(""));
     EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Mill Street");
+}
+
+// The list's click handler also runs when a name is chosen with the keys:
+// each name reached with Down or Up is zoomed to.
+TEST_P(StreetsTest, ANameChosenWithTheKeysIsZoomedTo)
+{
+    const IKrtObject ten = map->NewLayer("Streets", 10);
+    Text("Abbey Road", 100000, 100000, ten);
+    Text("Mill Street", 500000, 500000, ten);
+    Text("Milton Way", 900000, 100000, ten);
+    TheTool().Refresh();
+    QListWidget *list = TheTool().List();
+    ASSERT_EQ(list->count(), 3);
+    const auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &event);
+        const TPoint centre = map->ViewCentre();
+        return std::make_pair(centre.x, centre.y);
+    };
+    const TPoint start = map->ViewCentre();
+    std::pair<int32_t, int32_t> last(start.x, start.y);
+    const std::pair<int, const char *> steps[] = {{Qt::Key_Down, "Abbey Road"},
+                                                  {Qt::Key_Down, "Mill Street"},
+                                                  {Qt::Key_Down, "Milton Way"},
+                                                  {Qt::Key_Up, "Mill Street"}};
+    for (const auto &[key, name] : steps) {
+        const std::pair<int32_t, int32_t> centre = press(key);
+        ASSERT_NE(list->currentItem(), nullptr) << name;
+        EXPECT_EQ(list->currentItem()->text().toStdString(), name);
+        EXPECT_NE(centre, last) << "the map zoomed to " << name;
+        last = centre;
+    }
 }
 
 TEST_P(StreetsTest, NamesKeepTheirWindowsCharacters)

@@ -28,6 +28,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -357,7 +358,8 @@ TEST_F(TopicsLookTest, DataSheetsOfTheHostAreTopics)
 }
 
 // Each page's Help asks the map window for help on the page's number,
-// which the control hands to its host as its help event.
+// which the control hands to its host as its help event; on the topics page
+// F1 in the tree asks as well.
 TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
 {
     std::vector<LPARAM> asked;
@@ -373,6 +375,17 @@ TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
         EXPECT_TRUE(help) << id;
         if (help)
             help->click();
+        if (id == kTopicsTemplate) {
+            auto *tree = DialogItemAs<QTreeWidget>(&dialog, kTopicsTree);
+            EXPECT_TRUE(tree);
+            if (tree) {
+                dialog.show();
+                tree->setFocus();
+                QTest::keyClick(tree, Qt::Key_F1);
+                EXPECT_TRUE(dialog.isVisible()) << "F1 does not close the page";
+                dialog.hide();
+            }
+        }
         return 2;
     });
     const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
@@ -414,7 +427,8 @@ TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
         asked.clear();
         c.run();
         EXPECT_EQ(shownId, c.templateId);
-        EXPECT_EQ(asked, std::vector<LPARAM>{c.templateId});
+        const std::vector<LPARAM> expected(c.templateId == kTopicsTemplate ? 2 : 1, c.templateId);
+        EXPECT_EQ(asked, expected);
     }
     SetWindowHandler(window, previous);
 }
