@@ -189,6 +189,14 @@ bool TfrmImportTrees::FormActivate()
     for (size_t r = 0; r < sample.size(); ++r)
         for (size_t c = 0; c < sample[r].size(); ++c)
             sgrMain->setItem(int(r), int(c), new QTableWidgetItem(FromWindows1252(sample[r][c])));
+    // A header row stands fixed above the records: shaded and not selectable.
+    if (Model.HasHeader())
+        for (int c = 0; c < sgrMain->columnCount(); ++c) {
+            if (!sgrMain->item(0, c))
+                sgrMain->setItem(0, c, new QTableWidgetItem);
+            sgrMain->item(0, c)->setFlags(Qt::ItemIsEnabled);
+            sgrMain->item(0, c)->setBackground(sgrMain->palette().button());
+        }
     if (Model.RecogniseFormat()) {
         Global().TraceText("Vorn Format recognised");
         lblTip->setText("Vorn Technology standard Tree Survey format recognised ...");

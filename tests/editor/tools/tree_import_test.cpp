@@ -469,6 +469,35 @@ TEST_F(TreeImportDialogTest, PositionAndCanopyChoicesShowTheirBoxes)
     EXPECT_EQ(form.Labels[tfRadius3]->text(), "(S) :");
 }
 
+// A header row stands fixed above the sample's records: shaded and not
+// selectable, across every column; without one every row is a record.
+TEST_F(TreeImportDialogTest, AHeaderRowIsFixedInTheSample)
+{
+    const struct {
+        const char *file;
+        bool header;
+    } cases[] = {{"Ref,East,North\r\nT1,100,200,3\r\n", true}, {"1,100,200\r\n2,110,210,3\r\n", false}};
+    for (const auto &c : cases) {
+        TfrmImportTrees form;
+        form.FileName = Write(c.file);
+        ASSERT_TRUE(form.FormActivate()) << c.file;
+        ASSERT_EQ(form.sgrMain->columnCount(), 4) << c.file;
+        for (int column = 0; column < 4; ++column) {
+            const QTableWidgetItem *top = form.sgrMain->item(0, column);
+            const bool fixed = top && !(top->flags() & Qt::ItemIsSelectable);
+            EXPECT_EQ(fixed, c.header) << c.file << " column " << column;
+            const QTableWidgetItem *record = form.sgrMain->item(1, column);
+            EXPECT_TRUE(!record || (record->flags() & Qt::ItemIsSelectable))
+                << c.file << " column " << column;
+        }
+        if (c.header) {
+            EXPECT_EQ(form.sgrMain->item(0, 3)->background().color(),
+                      form.sgrMain->palette().button().color());
+            EXPECT_EQ(form.sgrMain->item(0, 1)->text(), "East");
+        }
+    }
+}
+
 TEST_F(TreeImportDialogTest, TemplateFormatsAreRecognisedFromTheUsersSurveys)
 {
     const QString surveys = QString::fromStdString(Global().DocumentsFolder()) + "Surveys";
