@@ -53,3 +53,5 @@ std::string PathToWindows1252(std::string_view path)
 {
     return ToWindows1252(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
 }
+
+std::string Windows1252ToPath(std::string_view text) { return FromWindows1252(text).toUtf8().toStdString(); }

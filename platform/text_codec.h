@@ -12,3 +12,6 @@ std::string ToWindows1252(const QString &text);
 // A native path (the file system's bytes) as it is shown inside a
 // Windows-1252 text: the path's letters, not its bytes.
 std::string PathToWindows1252(std::string_view path);
+// A Windows-1252 text as the file system spells it in a file name: its
+// letters in UTF-8 (ASCII stays as it is).
+std::string Windows1252ToPath(std::string_view text);

@@ -267,8 +267,10 @@ void TSKWMap::WriteRasters(const std::vector<IKrtObject> &rasters)
     const KrtDispatch item = Made(rasterSchemes_, "AddItem", {L(kClassRasters), D(cls)});
     level.Call("AddItem", {D(item)});
 
-    const std::string folder = mapSet_.GetString("BaseFolder") + "/Skerrow Database/" +
-                               mapSet_.GetString("FileTitle") + " " + rasters_.GetString("Name");
+    // Named as the set's files are: its letters in the file system's spelling.
+    const std::string folder =
+        mapSet_.GetString("BaseFolder") + "/Skerrow Database/" +
+        Windows1252ToPath(mapSet_.GetString("FileTitle") + " " + rasters_.GetString("Name"));
     for (const IKrtObject &o : rasters) {
         const IKrtRaster raster = o.Raster();
         const std::string source = raster.FileName();

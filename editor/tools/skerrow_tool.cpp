@@ -19,12 +19,16 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -39,6 +43,20 @@ QString Text(const std::string &s) { return FromWindows1252(s); }
 std::string Text(const QString &s) { return ToWindows1252(s); }
 
 bool Exists(const std::string &path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+// A set's file name: the title's letters as the file system spells them, as
+// the datastore names a set's files.
+std::string SetFile(const std::string &name) { return Windows1252ToPath(name) + ".gdb"; }
+
+// Whether the folder holds the set's file, under its name in the file
+// system's spelling or by the name's own Windows-1252 bytes, as the
+// datastore once named its sets.
+bool HasSet(const std::string &folder, const std::string &name)
+{
+    std::error_code ec;
+    return std::filesystem::exists(folder + SetFile(name), ec) ||
+           std::filesystem::exists(folder + name + ".gdb", ec);
+}
 
 } // namespace
 
@@ -340,7 +358,7 @@ bool TSkerrowTool::WriteDataSet(const std::string &title)
     }
 
     const bool taken =
-        deviceMode_ ? remote_.DeviceHasDatabase(title) : Exists(DesktopDatabaseFolder() + title + ".gdb");
+        deviceMode_ ? remote_.DeviceHasDatabase(title) : HasSet(DesktopDatabaseFolder(), title);
     if (taken) {
         Global().TraceText("SKWTool : \"" + title + "\" already exists");
         ErrorMessage("\"" + title + "\" is already in the database." + "\n\n" +
@@ -380,7 +398,7 @@ bool TSkerrowTool::WriteDataSet(const std::string &title)
             // A set whose copy ended short is not registered.
             std::vector<std::string> whole, broken;
             for (const std::string &name : noted)
-                (remote_.CopiedWhole(source + "/" + name + ".gdb") ? whole : broken).push_back(name);
+                (remote_.CopiedWhole(source + "/" + SetFile(name)) ? whole : broken).push_back(name);
             bool shortRaster = false;
             for (const std::string &file : remote_.ShortCopies())
                 shortRaster = shortRaster || !file.ends_with(".gdb");
@@ -419,7 +437,7 @@ void TSkerrowTool::WriteDesktop(const std::string &title)
     if (Global().GetOption(kOptionMobileDesktopHigh)) {
         FileDialogRequest request;
         request.title = "Save Skerrow map set";
-        request.initialPath = DesktopDatabaseFolder() + title;
+        request.initialPath = DesktopDatabaseFolder() + Windows1252ToPath(title);
         const std::optional<std::string> chosen = ShowSaveFileDialog(request, "gdb");
         if (!chosen) {
             Global().TraceExit("SKWTool.WriteDesktop()");
@@ -431,13 +449,14 @@ void TSkerrowTool::WriteDesktop(const std::string &title)
     Global().TraceText("Destination = " + destination);
     // Every entry whose name begins with the title, compared as text: a
     // name filter would read "[" in a title as the start of a set of letters.
+    // The datastore spells the names in UTF-8, which Qt reads as letters.
     const QDir dir(QString::fromStdString(source));
-    const QString prefix = Text(title);
+    const QString prefix = QFile::decodeName(QByteArray::fromStdString(Windows1252ToPath(title)));
     for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                     QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         if (!entry.fileName().startsWith(prefix))
             continue;
-        const std::string name = entry.fileName().toStdString();
+        const std::string name = QFile::encodeName(entry.fileName()).toStdString();
         if (entry.isDir()) {
             const std::string target = destination + name;
             if (!QDir().mkpath(QString::fromStdString(target))) {

@@ -741,7 +741,7 @@ public:
                            std::error_code ec;
                            c.SetBool(skw::BadSetName(c.String(0)).empty() &&
                                      std::filesystem::exists(std::filesystem::symlink_status(
-                                         folder + "/" + c.String(0) + ".gdb", ec)));
+                                         skw::SetFilePath(folder, c.String(0)), ec)));
                        }),
                 Method("FindMapSet", VT_DISPATCH, {VT_BSTR},
                        [](DispatchObject &o, MemberCall &c) {

@@ -139,7 +139,21 @@ std::string BadSetName(std::string_view name)
     }
     if (name.front() == ' ' || name.back() == ' ')
         return "A map set name must not begin or end with a blank.";
+    // A letter beyond ASCII takes up to three bytes of the file's name.
+    if (Windows1252ToPath(name).size() + std::string_view(".gdb-journal").size() > 255)
+        return "The map set name is too long.";
     return {};
+}
+
+std::string SetFilePath(const std::string &folder, const std::string &name)
+{
+    const std::string path = folder + "/" + Windows1252ToPath(name) + ".gdb";
+    const std::string old = folder + "/" + name + ".gdb";
+    std::error_code ec;
+    if (old != path && !std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
+        std::filesystem::exists(std::filesystem::symlink_status(old, ec)))
+        return old;
+    return path;
 }
 
 MapSet::~MapSet()
@@ -268,9 +282,10 @@ std::shared_ptr<MapSet> MapSet::Create(const std::string &folder, const std::str
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder))
         throw Error("The folder \"" + PathToWindows1252(folder) + "\" cannot be made.");
-    const std::string path = folder + "/" + name + ".gdb";
-    if (std::filesystem::exists(std::filesystem::symlink_status(path)))
+    // A set stored under the name's old spelling takes the name as well.
+    if (std::filesystem::exists(std::filesystem::symlink_status(SetFilePath(folder, name))))
         throw Error("The map set \"" + name + "\" already exists.");
+    const std::string path = folder + "/" + Windows1252ToPath(name) + ".gdb";
     std::shared_ptr<MapSet> set(new MapSet);
     set->name_ = name;
     set->alias_ = alias;
@@ -302,7 +317,7 @@ std::shared_ptr<MapSet> MapSet::Open(const std::string &folder, const std::strin
 {
     if (const std::string bad = BadSetName(name); !bad.empty())
         throw Error(bad);
-    const std::string path = folder + "/" + name + ".gdb";
+    const std::string path = SetFilePath(folder, name);
     const auto status = std::filesystem::symlink_status(path);
     if (!std::filesystem::exists(status))
         return nullptr;

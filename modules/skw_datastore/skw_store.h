@@ -1,11 +1,12 @@
 // The map sets of the mobile GIS datastore: each an SQLite database
-// "<set>.gdb" in the store's "Skerrow Database" folder, one table per kind
-// of object (data sets, scheme sets, schemes, scale levels, scheme items
-// and their symbols, feature classes, fields, features and their values,
-// lookup tables and their records). Codes are kept as given; feature
-// coordinates are little-endian int32 (x, y) pairs. Everything written to
-// a set is one transaction, committed by Save; a set dropped unsaved leaves
-// nothing behind. Failures throw skw::Error with a text for the user.
+// "<set>.gdb" (the set's name in UTF-8) in the store's "Skerrow Database"
+// folder, one table per kind of object (data sets, scheme sets, schemes,
+// scale levels, scheme items and their symbols, feature classes, fields,
+// features and their values, lookup tables and their records). Codes are
+// kept as given; feature coordinates are little-endian int32 (x, y) pairs.
+// Everything written to a set is one transaction, committed by Save; a set
+// dropped unsaved leaves nothing behind. Failures throw skw::Error with a
+// text for the user.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,11 @@ public:
 std::string DatabaseFolder(const std::string &baseFolder);
 // Why a text cannot name a map set (it becomes a file name): empty when it can.
 std::string BadSetName(std::string_view name);
+// The file of the map set of that name in the folder: "<set>.gdb" with the
+// name's letters in UTF-8, as the file system spells them; when there is no
+// such file but one named by the name's own Windows-1252 bytes (as sets were
+// once stored), that one.
+std::string SetFilePath(const std::string &folder, const std::string &name);
 
 // A value of a feature or record: text or a number.
 struct Value {

@@ -30,8 +30,12 @@ TEST(TextCodec, PathsShowTheirLettersInWindows1252)
         {"/maps/\u4e2d/\u00e9", "/maps/?/\xE9"},
         {"", ""},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(PathToWindows1252(c.path), c.shown) << c.path;
+        // Every letter a Windows-1252 text holds goes back to the same path.
+        if (c.shown.find('?') == std::string::npos)
+            EXPECT_EQ(Windows1252ToPath(c.shown), c.path) << c.path;
+    }
     // A file's failure names the file as the message box will show it.
     const std::string told = FileErrorText(FileOperation::Open, ENOENT, "/maps/P\u00e9tanque.tpm");
     EXPECT_EQ(told.rfind("Unable to open the file \"/maps/P\xE9tanque.tpm\": ", 0), 0u) << told;

@@ -220,6 +220,8 @@ TEST_P(SKWWriter, ClassesSymbolsFeaturesAndAngles)
               "2|");
 }
 
+// The set's file and its tiles' folder are named by the set's letters in
+// UTF-8, the file system's spelling.
 TEST_P(SKWWriter, RasterTilesGetNamesOfTheirOwn)
 {
     const std::string first = Png("a", "tile.png", Qt::red);
@@ -232,20 +234,27 @@ TEST_P(SKWWriter, RasterTilesGetNamesOfTheirOwn)
     std::filesystem::remove(gone);
     Poly({{0, 0}, {1, 1}}, true, Layer("Lines", 0));
 
-    const std::string db = WriteSet("Pics", false);
-    EXPECT_EQ(Sqlite(db, "SELECT name, flag FROM data_sets ORDER BY id"), "Backdrop|-1\nRasters|-1");
-    EXPECT_EQ(Sqlite(db, "SELECT name, alias, geometry FROM feature_classes WHERE name = 'Rasters'"),
-              "Rasters|Rasters|20");
-    EXPECT_EQ(Sqlite(db, "SELECT f.geometry, hex(f.points), v.value FROM features f JOIN feature_values v ON "
-                         "v.feature_id = f.id ORDER BY f.id"),
-              "0|" + HexPairs({{100, 260}, {150, 200}}) + "|tile.png\n0|" +
-                  HexPairs({{-10, -14}, {-5, -20}}) + "|tile_2.png\n0|" + HexPairs({{0, 1}, {1, 0}}) +
-                  "|tile.png");
-    const std::string tiles = base() + "/Skerrow Database/Pics Rasters/";
-    EXPECT_EQ(ReadBytes(tiles + "tile.png"), ReadBytes(first));
-    EXPECT_EQ(ReadBytes(tiles + "tile_2.png"), ReadBytes(second));
-    EXPECT_FALSE(std::filesystem::exists(tiles + "gone.png"));
-    EXPECT_EQ(Sqlite(db, "PRAGMA integrity_check"), "ok");
+    struct Case {
+        std::string name;   // Windows-1252
+        std::string onDisk; // UTF-8
+    };
+    for (const Case &c : {Case{"Pics", "Pics"}, Case{"Caf\xE9", "Caf\u00e9"}}) {
+        WriteSet(c.name, false);
+        const std::string db = base() + "/Skerrow Database/" + c.onDisk + ".gdb";
+        EXPECT_EQ(Sqlite(db, "SELECT name, flag FROM data_sets ORDER BY id"), "Backdrop|-1\nRasters|-1");
+        EXPECT_EQ(Sqlite(db, "SELECT name, alias, geometry FROM feature_classes WHERE name = 'Rasters'"),
+                  "Rasters|Rasters|20");
+        EXPECT_EQ(
+            Sqlite(db, "SELECT f.geometry, hex(f.points), v.value FROM features f JOIN feature_values v "
+                       "ON v.feature_id = f.id ORDER BY f.id"),
+            "0|" + HexPairs({{100, 260}, {150, 200}}) + "|tile.png\n0|" + HexPairs({{-10, -14}, {-5, -20}}) +
+                "|tile_2.png\n0|" + HexPairs({{0, 1}, {1, 0}}) + "|tile.png");
+        const std::string tiles = base() + "/Skerrow Database/" + c.onDisk + " Rasters/";
+        EXPECT_EQ(ReadBytes(tiles + "tile.png"), ReadBytes(first)) << c.onDisk;
+        EXPECT_EQ(ReadBytes(tiles + "tile_2.png"), ReadBytes(second)) << c.onDisk;
+        EXPECT_FALSE(std::filesystem::exists(tiles + "gone.png"));
+        EXPECT_EQ(Sqlite(db, "PRAGMA integrity_check"), "ok");
+    }
 }
 
 TEST_P(SKWWriter, WithoutTheServerNoSetIsMade)

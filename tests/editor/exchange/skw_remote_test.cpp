@@ -153,6 +153,9 @@ TEST_F(SKWRemoteTest, ASetTitledBeyondAsciiIsCopiedFoundAndRegistered)
         EXPECT_TRUE(sender.DeviceHasDatabase("CAF\xC9")) << local;
         EXPECT_TRUE(sender.AddMapDatabase("Caf\xE9")) << local;
         EXPECT_TRUE(sender.ShortCopies().empty()) << local;
+        // Qt cannot name the files of a name that is not UTF-8 to remove
+        // them with the device's folder.
+        std::filesystem::remove_all(fresh.Local());
     }
 }
 

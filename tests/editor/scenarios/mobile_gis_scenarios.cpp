@@ -215,21 +215,26 @@ TEST_F(MobileGis, TheDocumentAndASurveyGoToTheDeviceAndToTheDesktopStore)
 }
 
 // A title beyond ASCII: the sets written under it reach the device under
-// the title's letters and are registered there.
+// the title's letters and are registered there; in desktop mode they reach
+// the desktop store under the letters in UTF-8, and the title is then taken.
 TEST_F(MobileGis, ASetTitledBeyondAsciiReachesTheDevice)
 {
     UseDevice("");
     InstallTemplate();
+    const QString desktopStore = Dir() + "/folders/documents/Skerrow Database";
+    ASSERT_TRUE(QDir().mkpath(desktopStore));
+    QFile desktopDatabase(desktopStore + "/Database.gdb");
+    ASSERT_TRUE(desktopDatabase.open(QIODevice::WriteOnly));
+    desktopDatabase.close();
     const ReadOut tab = StartConnected();
-    // The last letter by its key name: the keyboard has no key for it.
+    // Pasted by a middle click: the test display's keyboard has no key for
+    // the last letter, and Ctrl+V on the tab is the map's own Paste.
     const QString title = QString::fromUtf8("Caf\u00e9");
     Click(FirstTemplate(tab));
     WaitFor("a template chosen",
             [](const ReadOut &r) { return r.Button("Build Skerrow datasets")->enabled; });
-    Click(TitleEdit(tab));
-    Key("ctrl+a");
-    Type("Caf");
-    Key("eacute");
+    SetClipboardText(title.toUtf8(), "primary");
+    Click(TitleEdit(tab), 2);
     WaitFor("the title typed", [&title](const ReadOut &r) { return r.FocusText() == title; });
     Write();
     const QString store = "\\SD Card\\Skerrow Database\\";
@@ -242,6 +247,28 @@ TEST_F(MobileGis, ASetTitledBeyondAsciiReachesTheDevice)
     CheckMapSet(onDevice + title + ".gdb");
     EXPECT_EQ(Sqlite(onDevice + title + " Tree Survey.gdb", "SELECT name FROM feature_classes"),
               "Tree Survey");
+
+    // Desktop mode, the same title and template.
+    Click(OnTab(tab, 16, kDesktopBoxY));
+    WaitFor("desktop mode", [](const ReadOut &r) { return !r.Button("Connect to mobile")->enabled; });
+    Write();
+    WaitUntil("the sets in the desktop store", [&] {
+        return QFile::exists(desktopStore + "/" + title + ".gdb") &&
+               QFile::exists(desktopStore + "/" + title + " Tree Survey.gdb");
+    });
+    CheckMapSet(desktopStore + "/" + title + ".gdb");
+    EXPECT_EQ(FileBytes(log), registered) << "the device was not used";
+    // Every name in the desktop store reads as UTF-8.
+    for (const QString &name : QDir(desktopStore).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.contains(QChar::ReplacementCharacter)) << name.toStdString();
+
+    // Written once, the title is taken on the desktop.
+    DialogsExpected = true;
+    ClickButton("Build Skerrow datasets");
+    WaitForDialog("\"" + title + "\" is already in the database.");
+    AnswerDialog("OK");
+    WaitFor("the message closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
 }
 
 } // namespace

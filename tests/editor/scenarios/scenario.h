@@ -344,13 +344,15 @@ protected:
     // be a picture the program is still drawing.
     QImage WaitForScreen(const QString &name, const std::string &what,
                          const std::function<bool(const QImage &)> &condition);
-    QByteArray Clipboard(const QString &target) const;
+    // The selection is "clipboard", or "primary" for the text a middle
+    // click pastes.
+    QByteArray Clipboard(const QString &target, const QString &selection = "clipboard") const;
     // Runs an outside program (GDAL's tools, say) to its end and returns
     // what it printed; one that cannot run or fails fails the scenario.
     QString RunTool(const QString &program, const QStringList &arguments);
-    // Puts text on the display's clipboard through xclip, as another
-    // program would, and waits until the clipboard gives it back.
-    void SetClipboardText(const QByteArray &text);
+    // Puts text on the display's clipboard (or another selection) through
+    // xclip, as another program would, and waits until it gives it back.
+    void SetClipboardText(const QByteArray &text, const QString &selection = "clipboard");
     Document ReadDocument(const QString &file) const;
     // Opens a saved document with the map control in the test's process and
     // calls visit with each of its objects in collection order; false when

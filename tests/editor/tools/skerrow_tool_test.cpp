@@ -17,6 +17,7 @@
 #include "editor/shell/support/shell_routines.h"
 
 #include "platform/file_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Writes each set as "<set>.gdb" in the store's "Skerrow Database" folder,
-// and the map's set with a raster folder, as the datastore lays them out.
+// and the map's set with a raster folder, as the datastore lays them out:
+// named by the set's letters in the file system's spelling.
 class RecordingWriter : public TSKWSetWriter {
 public:
     RecordingWriter(std::string folder, std::vector<std::string> &calls, const bool &refuseMap)
@@ -45,7 +47,8 @@ public:
         if (refuseMap_)
             return false;
         progress(100);
-        EmulatedDevice::WriteFile(folder_ + setName + " Rasters/tile.jpg", "tile of " + setName);
+        EmulatedDevice::WriteFile(folder_ + Windows1252ToPath(setName + " Rasters") + "/tile.jpg",
+                                  "tile of " + setName);
         return Write(setName);
     }
     bool WriteSurvey(const std::string &setName, TPMap &, const std::string &templateFile) override
@@ -57,9 +60,10 @@ public:
 private:
     bool Write(const std::string &setName)
     {
-        if (fs::exists(folder_ + setName + ".gdb"))
+        const std::string file = folder_ + Windows1252ToPath(setName) + ".gdb";
+        if (fs::exists(file))
             return false;
-        EmulatedDevice::WriteFile(folder_ + setName + ".gdb", std::string(5000, 'm') + setName);
+        EmulatedDevice::WriteFile(file, std::string(5000, 'm') + setName);
         return true;
     }
     std::string folder_;
@@ -99,6 +103,8 @@ protected:
     }
     void TearDown() override
     {
+        if (dialogHooked)
+            SetFileDialogHook(oldDialogHook);
         TSkerrowTool::SetWriterFactory({});
         TRegLink(HKEY_CLASSES_ROOT, "\\SkerrowExgAuto.DataStore").DeleteKey();
         Global().SetOption(kOptionMobileDesktopLow, false);
@@ -137,11 +143,33 @@ protected:
     }
     std::string Message() { return Tool().MessageLabel()->text().toStdString(); }
     std::string Staged(const std::string &name) { return Tool().StagingFolder() + name; }
+    // Turns on choosing the folder and answers the save dialog: the first
+    // refusals times with Cancel, then with a file in the folder given back;
+    // the paths the dialog offered go to offered.
+    std::string ChooseFolder(size_t refusals)
+    {
+        Tool().ChooseFolderBox()->click();
+        EXPECT_TRUE(Global().GetOption(kOptionMobileDesktopHigh));
+        const std::string chosen = folders.path().toStdString() + "/chosen/";
+        fs::create_directories(chosen);
+        oldDialogHook =
+            SetFileDialogHook([=, this](const FileDialogRequest &r) -> std::optional<std::string> {
+                offered.push_back(r.initialPath);
+                if (offered.size() <= refusals)
+                    return std::nullopt;
+                return chosen + "whatever.gdb";
+            });
+        dialogHooked = true;
+        return chosen;
+    }
 
     QTemporaryDir folders;
     EmulatedDevice device;
     std::vector<std::string> calls;
     bool refuseMap = false; // the writer fails on the map's own set
+    std::vector<std::string> offered;
+    FileDialogHook oldDialogHook;
+    bool dialogHooked = false;
     std::unique_ptr<TToolTab> tab;
 };
 
@@ -189,23 +217,11 @@ TEST_P(SkerrowToolTest, DesktopModeWritesIntoTheDesktopDatabase)
               "\"Farm\" is already in the database.\n\nPlease remove it or use a different title.");
 
     // Choosing the folder: the sets go where the user points, or nowhere.
-    Tool().ChooseFolderBox()->click();
-    EXPECT_TRUE(Global().GetOption(kOptionMobileDesktopHigh));
-    const std::string chosen = folders.path().toStdString() + "/chosen/";
-    fs::create_directories(chosen);
-    std::vector<std::string> offered;
-    const FileDialogHook old =
-        SetFileDialogHook([&](const FileDialogRequest &r) -> std::optional<std::string> {
-            offered.push_back(r.initialPath);
-            if (offered.size() == 1)
-                return std::nullopt;
-            return chosen + "whatever.gdb";
-        });
+    const std::string chosen = ChooseFolder(1);
     EXPECT_TRUE(Write("Yard"));
     EXPECT_FALSE(fs::exists(chosen + "Yard.gdb"));
     EXPECT_FALSE(fs::exists(desktop + "Yard.gdb"));
     EXPECT_TRUE(Write("Field"));
-    SetFileDialogHook(old);
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(fs::path(offered[1]).filename(), "Field");
     EXPECT_EQ(EmulatedDevice::ReadFile(chosen + "Field Trees.gdb"),
@@ -234,6 +250,68 @@ TEST_P(SkerrowToolTest, DesktopCopyTakesTitlesWithPatternLetters)
         }
         EXPECT_EQ(Message(), "Finished") << title;
     }
+}
+
+// A title beyond ASCII names files in the file system's spelling: they are
+// copied to the desktop, found there as taken, and offered by that name; a
+// set the datastore once named by the title's Windows-1252 bytes is taken too.
+TEST_P(SkerrowToolTest, DesktopModeTakesTitlesBeyondAscii)
+{
+    UseDesktop(true);
+    const std::string desktop = Tool().DesktopDatabaseFolder();
+    EmulatedDevice::WriteFile(desktop + "Database.gdb", "");
+    // Qt cannot name that file to remove it with the test's folder.
+    const std::string oldSet = desktop + "Cr\xEApe.gdb";
+    EmulatedDevice::WriteFile(oldSet, "an old set");
+    const std::shared_ptr<void> removeOldSet(nullptr, [&](void *) { fs::remove(oldSet); });
+    Select({0});
+    struct Case {
+        std::string title; // as typed (UTF-8)
+        std::string text;  // as the messages quote it (Windows-1252)
+        bool taken;        // on the desktop before the write
+    };
+    const Case cases[] = {
+        {"Farm", "Farm", false},
+        {"Caf\u00e9", "Caf\xE9", false},
+        {"\u20ac Plot \u2013 north", "\x80 Plot \x96 north", false},
+        {"Cr\u00eape", "Cr\xEApe", true},
+    };
+    const std::string takenText =
+        "\" is already in the database.\n\nPlease remove it or use a different title.";
+    for (const Case &c : cases) {
+        MessageRecorder boxes;
+        calls.clear();
+        if (c.taken) {
+            EXPECT_FALSE(Write(c.title)) << c.title;
+            ASSERT_EQ(boxes.texts.size(), 1u) << c.title;
+            EXPECT_EQ(boxes.texts[0], "\"" + c.text + takenText) << c.title;
+            EXPECT_TRUE(calls.empty()) << c.title;
+            EXPECT_EQ(EmulatedDevice::ReadFile(oldSet), "an old set") << c.title;
+            continue;
+        }
+        ASSERT_TRUE(Write(c.title)) << c.title;
+        EXPECT_TRUE(boxes.texts.empty()) << c.title;
+        EXPECT_EQ(Message(), "Finished") << c.title;
+        for (const std::string file : {".gdb", " Trees.gdb", " Rasters/tile.jpg"}) {
+            const std::string onDisk = c.title + file;
+            ASSERT_TRUE(fs::exists(Staged(onDisk))) << onDisk;
+            EXPECT_EQ(RunTool({"cmp", Staged(onDisk), desktop + onDisk}), "") << onDisk;
+        }
+        // Written once, the title is taken on the desktop.
+        EXPECT_FALSE(Write(c.title)) << c.title;
+        ASSERT_EQ(boxes.texts.size(), 1u) << c.title;
+        EXPECT_EQ(boxes.texts[0], "\"" + c.text + takenText) << c.title;
+    }
+
+    // Choosing the folder: the dialog offers the title in the file system's
+    // spelling, and the sets go there under it.
+    const std::string chosen = ChooseFolder(0);
+    MessageRecorder boxes;
+    EXPECT_TRUE(Write("Caf\u00e9 2"));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(offered, std::vector<std::string>{desktop + "Caf\u00e9 2"});
+    EXPECT_EQ(RunTool({"cmp", Staged("Caf\u00e9 2 Trees.gdb"), chosen + "Caf\u00e9 2 Trees.gdb"}), "");
+    EXPECT_TRUE(fs::exists(chosen + "Caf\u00e9 2 Rasters/tile.jpg"));
 }
 
 TEST_P(SkerrowToolTest, TitlesAndNamesAreChecked)
@@ -324,16 +402,31 @@ TEST_P(SkerrowToolTest, DeviceModeCopiesAndRegistersInOrder)
     EXPECT_EQ(boxes.texts[0].substr(0, 35), "\"FARM\" is already in the database.\n");
     EXPECT_TRUE(calls.empty());
 
-    // A set the device cannot take whole is reported and not registered.
-    fs::create_directories(device.root / store / "Yard Trees.gdb");
-    EXPECT_TRUE(Write("Yard"));
-    ASSERT_EQ(boxes.texts.size(), 2u);
-    EXPECT_EQ(boxes.texts[1],
-              "The copy to the device ended early. These map sets were not registered:\nYard Trees");
-    EXPECT_EQ(Message(), "Copy incomplete");
-    const std::string log = device.Log();
-    EXPECT_NE(log.find("AddMapDatabase \\SD Card\\Skerrow Database\\Yard Hedges.gdb\n"), std::string::npos);
-    EXPECT_EQ(log.find("Yard Trees"), std::string::npos);
+    // A set the device cannot take whole is reported and not registered;
+    // a short copy is known by its local file's name, whatever letters the
+    // title has.
+    struct ShortCase {
+        std::string title; // as typed and on the device (UTF-8)
+        std::string text;  // as the message quotes it (Windows-1252)
+    };
+    for (const ShortCase &c : {ShortCase{"Yard", "Yard"}, ShortCase{"Caf\u00e9", "Caf\xE9"}}) {
+        MessageRecorder shortBoxes;
+        fs::create_directories(device.root / store / (c.title + " Trees.gdb"));
+        EXPECT_TRUE(Write(c.title)) << c.title;
+        ASSERT_EQ(shortBoxes.texts.size(), 1u) << c.title;
+        EXPECT_EQ(shortBoxes.texts[0],
+                  "The copy to the device ended early. These map sets were not registered:\n" + c.text +
+                      " Trees");
+        EXPECT_EQ(Message(), "Copy incomplete") << c.title;
+        EXPECT_EQ(RunTool({"cmp", Staged(c.title + " Hedges.gdb"),
+                           (device.root / store / (c.title + " Hedges.gdb")).string()}),
+                  "");
+        const std::string log = device.Log();
+        EXPECT_NE(log.find("AddMapDatabase \\SD Card\\Skerrow Database\\" + c.title + " Hedges.gdb\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find(c.title + " Trees"), std::string::npos) << log;
+    }
 
     // A map set the writer could not write ends the write: no survey set,
     // nothing sent.
@@ -355,8 +448,8 @@ TEST_P(SkerrowToolTest, DeviceModeCopiesAndRegistersInOrder)
     EXPECT_FALSE(Enabled(kSkerrowWriteId));
     calls.clear();
     EXPECT_FALSE(Write("Meadow"));
-    ASSERT_EQ(boxes.texts.size(), 3u);
-    EXPECT_EQ(boxes.texts[2], "The Skerrow database is not in the expected location.\n\n"
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1], "The Skerrow database is not in the expected location.\n\n"
                               "Check that a mobile device is connected and that it has Skerrow installed.");
     EXPECT_TRUE(calls.empty());
     EmulatedDevice::SetState("");

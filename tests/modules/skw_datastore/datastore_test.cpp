@@ -321,10 +321,90 @@ TEST_F(DataStore, FailingCallsRaiseTheirReason)
     EXPECT_EQ(cls.Long("FeatureCount"), 2) << "the refused values left their features";
 }
 
+// Names arrive in Windows-1252; the files are named by the names' letters
+// in UTF-8, as the file system spells them.
+TEST_F(DataStore, SetsAreFilesNamedByTheirLettersInUtf8)
+{
+    struct Case {
+        std::string name;   // Windows-1252
+        std::string onDisk; // UTF-8
+    };
+    const Case cases[] = {
+        {"Farm", "Farm"},
+        {"Caf\xE9", "Caf\u00e9"},
+        {"\x80 Plot \x96 north", "\u20ac Plot \u2013 north"},
+        {"Caf\xE9 Rasters", "Caf\u00e9 Rasters"},
+    };
+    for (const Case &c : cases) {
+        {
+            Obj set = store.Object("CreateMapSet", {S(c.name), S(c.name + " alias")});
+            ASSERT_TRUE(set) << c.name;
+            set.Object("CreateDataSet", {S("Backdrop"), S("")});
+            set.Call("Save");
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(file(c.onDisk))) << c.onDisk;
+        EXPECT_EQ(Sqlite(file(c.onDisk), "SELECT name, alias FROM map_set"),
+                  c.onDisk + "|" + c.onDisk + " alias");
+        EXPECT_TRUE(store.Call("MapSetExists", {S(c.name)}).boolVal) << c.onDisk;
+        Obj found = store.Object("FindMapSet", {S(c.name)});
+        ASSERT_TRUE(found) << c.onDisk;
+        EXPECT_EQ(Text(found.Call("Name", {}, DISPATCH_PROPERTYGET)), c.name);
+        EXPECT_TRUE(found.Object("FindDataSet", {S("Backdrop")})) << c.onDisk;
+        try {
+            store.Call("CreateMapSet", {S(c.name), S("")});
+            ADD_FAILURE() << c.onDisk << " was made twice";
+        } catch (const StoreCallError &e) {
+            EXPECT_EQ(std::string(e.what()).find("The map set \"" + c.name + "\" already exists."), 0u)
+                << e.what();
+        }
+    }
+    // Every file's name reads as UTF-8.
+    size_t files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder())) {
+        const QByteArray name = QByteArray::fromStdString(entry.path().filename().string());
+        EXPECT_EQ(QString::fromUtf8(name).toUtf8(), name) << name.toStdString();
+        ++files;
+    }
+    EXPECT_EQ(files, std::size(cases));
+}
+
+// A set stored under its name's own Windows-1252 bytes, as sets once were,
+// is still found, opened, written and counted as taken; nothing is made
+// under the new spelling beside it.
+TEST_F(DataStore, ASetStoredUnderItsNamesOldBytesStillOpens)
+{
+    {
+        Obj set = store.Object("CreateMapSet", {S("Cr\xEApe"), S("Old")});
+        set.Object("CreateDataSet", {S("Saved"), S("")});
+        set.Call("Save");
+    }
+    const std::string old = folder() + "/Cr\xEApe.gdb";
+    std::filesystem::rename(file("Cr\u00eape"), old);
+    // Qt cannot name that file to remove it with the test's folder.
+    const std::shared_ptr<void> removeOld(nullptr, [&](void *) { std::filesystem::remove(old); });
+
+    EXPECT_TRUE(store.Call("MapSetExists", {S("Cr\xEApe")}).boolVal);
+    EXPECT_THROW(store.Call("CreateMapSet", {S("Cr\xEApe"), S("")}), StoreCallError);
+    {
+        Obj set = store.Object("FindMapSet", {S("Cr\xEApe")});
+        ASSERT_TRUE(set);
+        EXPECT_EQ(Text(set.Call("Alias", {}, DISPATCH_PROPERTYGET)), "Old");
+        EXPECT_TRUE(set.Object("FindDataSet", {S("Saved")}));
+        set.Object("CreateDataSet", {S("Added"), S("")});
+        set.Call("Save");
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("Cr\u00eape")));
+    Obj again = store.Object("FindMapSet", {S("Cr\xEApe")});
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again.Object("FindDataSet", {S("Added")}));
+}
+
 TEST_F(DataStore, BadNamesAndForeignFilesAreRefusedUntouched)
 {
-    for (const char *name :
-         {"", "a/b", "a\\b", "a*", "a?", "a:b", "..", "x..y", "tab\there", " lead", "\"q\""}) {
+    // The last: 100 letters, each three bytes of a file's name.
+    for (const std::string &name : std::initializer_list<std::string>{
+             "", "a/b", "a\\b", "a*", "a?", "a:b", "..", "x..y", "tab\there", " lead", "\"q\"",
+             std::string(201, 'a'), std::string(100, '\x80')}) {
         EXPECT_THROW(store.Call("CreateMapSet", {S(name), S("")}), StoreCallError) << name;
         EXPECT_THROW(store.Call("FindMapSet", {S(name)}), StoreCallError) << name;
     }
