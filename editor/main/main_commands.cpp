@@ -27,7 +27,11 @@
 #include "platform/input_turns.h"
 #include "platform/text_codec.h"
 
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -435,6 +439,26 @@ int TfrmMain::FormKeyDown(int virtualKey, Qt::KeyboardModifiers modifiers)
     return virtualKey;
 }
 
+namespace {
+
+bool EditsText(const QWidget &widget)
+{
+    return qobject_cast<const QLineEdit *>(&widget) || qobject_cast<const QTextEdit *>(&widget) ||
+           qobject_cast<const QPlainTextEdit *>(&widget) || qobject_cast<const QAbstractSpinBox *>(&widget);
+}
+
+bool IsTextEditingKey(const QKeyEvent &key)
+{
+    for (const QKeySequence::StandardKey k :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll,
+          QKeySequence::Undo, QKeySequence::Redo})
+        if (key.matches(k))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     // The first paint that shows the whole map after the start-up work:
@@ -461,6 +485,11 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     if (!widget || widget != receiver || widget->window() != this)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // A text box keeps the keys that edit its text: the shortcut table
+    // gives Ctrl+C, Ctrl+V and the like to the map's commands, which would
+    // paste objects into the map while the user pastes a name.
+    if (EditsText(*widget) && IsTextEditingKey(*key))
+        return false;
     if (event != replayedKey_ && InputPending(this)) {
         // A key pressed while a click or a key is handled (a trace line lets
         // pending events run) waits for its turn and then comes again.

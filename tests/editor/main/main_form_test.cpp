@@ -44,6 +44,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <QDir>
+#include <QLineEdit>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -820,6 +822,48 @@ TEST_P(MainWindowTest, UndoNamesTheActiveTabsStepsAndCtrlZUndoesThere)
     // Ctrl+Y draws it again.
     EXPECT_EQ(m.FormKeyDown('Y', Qt::ControlModifier), 0);
     EXPECT_EQ(first->Control().MapObjects().Count(), drawn);
+}
+
+// A text box of the window keeps the keys that edit its text; other
+// shortcuts still reach their commands from it.
+TEST_P(MainWindowTest, ATextBoxKeepsTheKeysThatEditItsText)
+{
+    TfrmMain &m = Start();
+    TPMap *map = m.CurrentMap();
+    ASSERT_NE(map, nullptr);
+    m.show();
+    QApplication::setActiveWindow(&m);
+    auto *box = new QLineEdit(&m);
+    box->show();
+    box->setFocus();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != box)
+        GTEST_SKIP() << "the platform gives no focus to the box";
+    QGuiApplication::clipboard()->setText("Hill Street");
+    TShortcut save;
+    save.Flags = kShortcutCtrl;
+    save.Key = 'Q';
+    Global().ToolbarsKey().WriteInteger(save.ValueName(), TfrmButtons::IndexOfTool(12));
+    const int32_t before = map->Control().MapObjects().Count();
+    const auto press = [box](int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(box, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::ControlModifier);
+        QApplication::sendEvent(box, &up);
+        QApplication::processEvents();
+    };
+    press(Qt::Key_V);
+    EXPECT_EQ(box->text().toStdString(), "Hill Street");
+    EXPECT_EQ(map->Control().MapObjects().Count(), before) << "nothing pasted into the map";
+    press(Qt::Key_A);
+    EXPECT_EQ(box->selectedText().toStdString(), "Hill Street");
+    press(Qt::Key_X);
+    EXPECT_EQ(box->text().toStdString(), "");
+    EXPECT_EQ(map->Control().MapObjects().Count(), before);
+    // Ctrl+Q is no key of the box's: the untitled map's save asks for a file.
+    press(Qt::Key_Q);
+    EXPECT_EQ(saveDialogs, 1) << Boxes();
+    delete box;
 }
 
 TEST_P(MainWindowFakeTest, TheKeypadMovesTheViewOnlyWithTheMapFocused)

@@ -444,12 +444,23 @@ TEST_F(LookupTools, TypingTheStartOfAStreetFindsAndZoomsToIt)
     Click(origin + QPoint(8 + 40 + 20, 4 + 24 + 11));
     Type("mi");
     WaitFor("\"mi\" typed", [](const ReadOut &r) { return r.FocusText() == "mi"; });
+    // The box keeps the keys that edit its text: cut and pasted back, the
+    // text goes through the clipboard, never into the map as objects.
+    Key("ctrl+a");
+    Key("ctrl+x");
+    WaitFor("\"mi\" cut", [](const ReadOut &r) { return r.FocusText().isEmpty(); });
+    Key("ctrl+v");
+    WaitFor("\"mi\" pasted back", [](const ReadOut &r) { return r.FocusText() == "mi"; });
     // Zoomed to "middle Row" near the frame's bottom right corner: the
     // frame no longer shows whole as it did.
     WaitForScreen("found", "the view zoomed to the street", [&](const QImage &shot) {
         const QRect shown = BoundsOf(shot, kLine, map.adjusted(2, 2, -16, -16));
         return std::abs(shown.left() - frame_.left()) > 20 || std::abs(shown.width() - frame_.width()) > 20;
     });
+    SaveDocument(file);
+    int texts = 0;
+    ForEachObject(file, [&texts](TPMap &, const IKrtObject &o) { texts += o.ObjectType() == otText; });
+    EXPECT_EQ(texts, 4) << "nothing pasted into the map";
 }
 
 TEST_F(LookupTools, TheScheduleListsTheParcelsOfALayerAsACsvFile)
