@@ -14,21 +14,84 @@
 #include "platform/file_dialog.h"
 #include "platform/text_codec.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int32_t kInternalLayers = 65535;
+// The form's height while its warnings show.
+constexpr int kWarningsHeight = 520;
+
+// A row of the warnings list: the warning's name at the left and its
+// message a fixed 100 pixels further right, whatever the name's width.
+class WarningRow : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kMessageOffset = 100;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem row(option);
+        initStyleOption(&row, index);
+        const QString text = row.text;
+        row.text.clear();
+        const QWidget *list = option.widget;
+        QStyle *style = list ? list->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, list);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &row, list);
+        const qsizetype tab = text.indexOf(u'\t');
+        painter->save();
+        painter->setPen(row.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                : QPalette::Text));
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        painter->drawText(area, flags, text.left(tab < 0 ? text.size() : tab));
+        if (tab >= 0)
+            painter->drawText(area.adjusted(kMessageOffset, 0, 0, 0), flags, text.mid(tab + 1));
+        painter->restore();
+    }
+};
+
+// Keeps a child at a fixed distance from its parent's right edge as the
+// parent is laid out.
+class RightAnchor : public QObject {
+public:
+    RightAnchor(QWidget *child, int fromRight, int top)
+        : QObject(child), child_(child), fromRight_(fromRight), top_(top)
+    {
+        child->parentWidget()->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+private:
+    void place() { child_->move(child_->parentWidget()->width() - fromRight_, top_); }
+    QWidget *child_;
+    int fromRight_, top_;
+};
 
 } // namespace
 
@@ -68,13 +131,14 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
     SymbolBox->setReadOnly(true);
     SymbolBox->setGeometry(8, 62, 50, 40);
     Picker = new TMarkerPicker(MarkerGroup);
-    Picker->move(300, 24);
+    new RightAnchor(Picker, 120, 24);
     Picker->Attach(SymbolBox);
     layout->addWidget(MarkerGroup);
 
     WarningsGroup = new QGroupBox(" Warnings ");
     auto *warningsLayout = new QVBoxLayout(WarningsGroup);
     Warnings = AddToLayout<QListWidget>(warningsLayout);
+    Warnings->setItemDelegate(new WarningRow(Warnings));
     layout->addWidget(WarningsGroup);
 
     WarningsButton = ClickButton("Warnings ...", this, &TfrmImportDXF::cmdWarningsClick);
@@ -163,6 +227,10 @@ void TfrmImportDXF::cmdWarningsClick()
     const bool show = WarningsGroup->isHidden();
     WarningsGroup->setVisible(show);
     WarningsButton->setText(show ? "Hide ..." : "Warnings ...");
+    // The form grows to show the list and is cut back to the parts above
+    // it; a layout would only ever grow it.
+    layout()->activate();
+    resize(width(), show ? std::max(kWarningsHeight, minimumSizeHint().height()) : sizeHint().height());
 }
 
 void TfrmImportDXF::cmdImportClick()

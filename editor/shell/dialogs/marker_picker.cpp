@@ -57,11 +57,8 @@ protected:
                              SymbolText(CodeAt(cell + 5 * picker_.Page())));
         }
     }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            picker_.ClickAt(int(event->position().x()));
-    }
+    // Any button's press chooses, as the image reports every press.
+    void mousePressEvent(QMouseEvent *event) override { picker_.ClickAt(int(event->position().x())); }
 
 private:
     TMarkerPicker &picker_;

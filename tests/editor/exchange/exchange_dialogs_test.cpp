@@ -31,6 +31,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -115,6 +119,75 @@ TEST(ExchangeDialogs, RasterExportBoxesFollowTheFormat)
     EXPECT_EQ(form.ExportTo("/no/such/out.jpg"), -1);
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_EQ(answers.texts[0], "\"Width\" value must be a whole number greater than 100.");
+}
+
+// The DXF import's form: the marker picker keeps its place by the marker
+// group's right edge, and "Warnings ..." grows the form to show the list
+// and "Hide ..." cuts it back to its height without it.
+TEST(ExchangeDialogs, DxfImportFormPlacesThePickerAndTogglesItsWarnings)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("dots.dxf").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n5\n20\n5\n0\nENDSEC\n0\nEOF\n";
+    }
+    TfrmImportDXF dxf;
+    dxf.FileName = path;
+    dxf.FormActivate();
+    ASSERT_FALSE(dxf.MarkerGroup->isHidden());
+    dxf.show();
+    QApplication::processEvents();
+    for (const int wider : {0, 150}) {
+        dxf.resize(dxf.width() + wider, dxf.height());
+        QApplication::processEvents();
+        EXPECT_EQ(dxf.Picker->x(), dxf.MarkerGroup->width() - 120) << wider;
+        EXPECT_EQ(dxf.Picker->y(), 24);
+    }
+    const int without = dxf.height();
+    dxf.cmdWarningsClick();
+    QApplication::processEvents();
+    EXPECT_EQ(dxf.WarningsButton->text(), "Hide ...");
+    EXPECT_EQ(dxf.height(), std::max(520, dxf.minimumSizeHint().height()));
+    dxf.cmdWarningsClick();
+    QApplication::processEvents();
+    EXPECT_EQ(dxf.WarningsButton->text(), "Warnings ...");
+    EXPECT_TRUE(dxf.WarningsGroup->isHidden());
+    EXPECT_EQ(dxf.height(), without);
+}
+
+// A row of the warnings list writes the message 100 pixels right of the
+// start of the name: nothing is written between a short name and there.
+TEST(ExchangeDialogs, DxfImportWarningRowsSetTheMessageApart)
+{
+    TfrmImportDXF dxf;
+    dxf.FileName = "/no/such/drawing.dxf";
+    dxf.FormActivate();
+    dxf.show();
+    dxf.cmdWarningsClick();
+    dxf.Warnings->addItem("W\tMMMM");
+    QApplication::processEvents();
+    const QRect row = dxf.Warnings->visualItemRect(dxf.Warnings->item(0));
+    const QImage image = dxf.Warnings->viewport()->grab(row).toImage();
+    ASSERT_FALSE(image.isNull());
+    const int scale = int(dxf.Warnings->viewport()->devicePixelRatioF());
+    auto inkFrom = [&](int from, int to) {
+        int first = -1;
+        for (int x = from * scale; x < std::min(to * scale, image.width()) && first < 0; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    first = x / scale;
+                    break;
+                }
+        return first;
+    };
+    const int name = inkFrom(0, row.width());
+    ASSERT_GE(name, 0);
+    const int message = inkFrom(name + 20, row.width());
+    ASSERT_GE(message, 0);
+    EXPECT_GE(message, name + 99);
+    EXPECT_LE(message, name + 104);
 }
 
 class ExchangeDialogsOnAMap : public ExchangeMapTest {};

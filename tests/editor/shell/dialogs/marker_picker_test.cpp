@@ -74,11 +74,18 @@ TEST(MarkerPicker, TheUpDownTurnsPagesWithinTheTableAndKeepsTheChoice)
     EXPECT_EQ(picker.Page(), 8);
     EXPECT_EQ(picker.SelectedCell(), -1);
     EXPECT_EQ(picker.Code(), 0x6C);
-    // A real press on the image chooses from the page shown.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 12), picker.Image()->mapToGlobal(QPointF(20, 12)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(picker.Image(), &press);
-    EXPECT_EQ(picker.Code(), 0xA8);
+    // A real press of any button on the image chooses from the page shown.
+    const struct {
+        Qt::MouseButton button;
+        qreal x;
+        uint8_t code;
+    } presses[] = {{Qt::RightButton, 36, 0xFD}, {Qt::MiddleButton, 4, 0x6E}, {Qt::LeftButton, 20, 0xA8}};
+    for (const auto &p : presses) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(p.x, 12),
+                          picker.Image()->mapToGlobal(QPointF(p.x, 12)), p.button, p.button, Qt::NoModifier);
+        QApplication::sendEvent(picker.Image(), &press);
+        EXPECT_EQ(picker.Code(), p.code) << p.button;
+    }
     for (int i = 0; i < 12; ++i)
         picker.DownButton()->click();
     EXPECT_EQ(picker.Page(), 0);
