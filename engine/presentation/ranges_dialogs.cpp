@@ -254,6 +254,9 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     list->setItemDelegate(new IntervalRows(list));
     layout->addWidget(list, 4, 0, 1, 4);
     auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    // ENTER in a field confirms the dialog; without a default button it
+    // would press the first command button after the fields.
+    ok->setDefault(true);
     auto *cancel = WizardButton(dialog, "Cancel", IDCANCEL, true);
     auto *help = WizardButton(dialog, "&Help", kHelpButton);
     layout->addWidget(ok, 5, 1);

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstring>
 #include <functional>
@@ -149,6 +150,39 @@ TEST_F(RangesDialogsTest, AttributeSetDialogSuggestsAndColours)
     EXPECT_EQ(set.intervals[0].lower, 75);
     EXPECT_EQ(set.intervals[1].colour, COLORREF(0x030201));
     EXPECT_EQ(opened[kColourChooserTemplate], 1);
+}
+
+// ENTER in any field of the attribute-set dialog confirms it, as its OK
+// button does; it does not press the first command button of the dialog.
+TEST_F(RangesDialogsTest, EnterInAFieldOfTheAttributeSetDialogConfirmsIt)
+{
+    for (const int field : {kAttrName, kAttrCount, kAttrFrom, kAttrTo}) {
+        RangeSet set;
+        set.record.type = PRES_RANGES;
+        set.header.decimals = 1;
+        RangeInterval one{};
+        one.upper = 5;
+        set.intervals = {one};
+        set.header.count = 1;
+        set.header.to = 5;
+        int answer = 0;
+        int rows = 0;
+        answers[kAttrSetTemplate] = [&](QDialog &d) {
+            d.show();
+            type(d, kAttrCount, "3");
+            auto *edit = DialogItemAs<QLineEdit>(&d, field);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+            answer = d.result();
+            rows = DialogItemAs<QListWidget>(&d, kAttrList)->count();
+            d.hide();
+            return answer;
+        };
+        EXPECT_EQ(AttrSetDlgRun(nullptr, window, 0, &set, 3), 1) << field;
+        EXPECT_EQ(answer, IDOK) << field;
+        EXPECT_EQ(rows, 1) << field << ": no intervals were suggested";
+        EXPECT_EQ(set.intervals.size(), 1u) << field;
+    }
 }
 
 TEST_F(RangesDialogsTest, IntervalRowsShowTheirColoursAndHatches)
