@@ -134,6 +134,8 @@ int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
     for (int s = 0; s < 6; ++s) {
         auto *b = WithItemId(new QPushButton(&dialog), kHatchFirstButton + s);
         b->setCheckable(true);
+        // ENTER confirms the dialog; it does not press a sample.
+        b->setAutoDefault(false);
         b->setChecked(chosen == s);
         b->setIcon(QIcon(sample(colour, s, 32, 24)));
         b->setIconSize(QSize(32, 24));
@@ -147,6 +149,7 @@ int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
     }
     auto *cancel = WizardButton(dialog, "Cancel", IDCANCEL, true);
     auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    ok->setDefault(true);
     grid->addWidget(cancel, 2, 1);
     grid->addWidget(ok, 2, 2);
     if (RunModalDialog(dialog, kHatchTemplate) != IDOK)

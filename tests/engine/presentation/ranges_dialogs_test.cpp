@@ -90,6 +90,26 @@ TEST_F(RangesDialogsTest, HatchChoosesAndClears)
     EXPECT_EQ(style, 4);
 }
 
+// ENTER on a hatch sample confirms the dialog with the choice as it
+// stands; only a press of the sample changes the choice.
+TEST_F(RangesDialogsTest, EnterOnAHatchSampleConfirmsTheChoice)
+{
+    int answer = 0;
+    answers[kHatchTemplate] = [&](QDialog &d) {
+        d.show();
+        auto *sample = DialogItemAs<QPushButton>(&d, kHatchFirstButton);
+        sample->setFocus();
+        QTest::keyClick(sample, Qt::Key_Return);
+        answer = d.result();
+        d.hide();
+        return answer;
+    };
+    int32_t style = 3;
+    EXPECT_EQ(HatchDlgRun(nullptr, 0xFF, &style), 1);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(style, 3);
+}
+
 TEST_F(RangesDialogsTest, IntervalEditsAndRefusesBadNumbers)
 {
     RangeInterval iv{};
