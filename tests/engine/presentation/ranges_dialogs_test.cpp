@@ -134,6 +134,53 @@ TEST_F(RangesDialogsTest, IntervalEditsAndRefusesBadNumbers)
     EXPECT_NE(messages[0].find("upper"), std::string::npos);
 }
 
+// OK with a bound that is no number keeps the interval dialog open with
+// all that was typed, the refused field taking the focus with its text
+// selected; the bound put right, OK takes every field.
+TEST_F(RangesDialogsTest, ARefusedBoundKeepsTheIntervalDialogOpenWithWhatWasTyped)
+{
+    struct Case {
+        int refused;
+        const char *lower, *upper;
+    };
+    const Case cases[] = {{kAttrFrom, "low", "7"}, {kAttrTo, "0.5", "high"}, {kAttrFrom, "", "7"}};
+    for (const Case &c : cases) {
+        RangeInterval iv{};
+        iv.lower = 1;
+        iv.upper = 2;
+        messages.clear();
+        bool openAfterRefusal = false, focused = false;
+        QString selected;
+        answers[kIntervalTemplate] = [&](QDialog &d) {
+            d.show();
+            type(d, kAttrFrom, c.lower);
+            type(d, kAttrTo, c.upper);
+            type(d, kIntervalLegend, "kept");
+            click(d, IDOK);
+            openAfterRefusal = d.result() == 0;
+            auto *field = DialogItemAs<QLineEdit>(&d, c.refused);
+            focused = d.focusWidget() == field;
+            selected = field->selectedText();
+            EXPECT_EQ(DialogItemAs<QLineEdit>(&d, kIntervalLegend)->text(), QStringLiteral("kept"));
+            type(d, c.refused, "3");
+            click(d, IDOK);
+            const int answer = d.result();
+            d.hide();
+            return answer;
+        };
+        ASSERT_EQ(EditIntervalDlgRun(nullptr, &iv, 1), 1) << c.lower << " " << c.upper;
+        EXPECT_TRUE(openAfterRefusal) << c.lower << " " << c.upper;
+        EXPECT_TRUE(focused) << c.lower << " " << c.upper;
+        EXPECT_EQ(selected.toStdString(), c.refused == kAttrFrom ? c.lower : c.upper);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.refused == kAttrFrom ? "The lower value is not a number."
+                                                      : "The upper value is not a number.");
+        EXPECT_EQ(iv.lower, c.refused == kAttrFrom ? 3 : 0.5);
+        EXPECT_EQ(iv.upper, c.refused == kAttrTo ? 3 : 7);
+        EXPECT_STREQ(iv.legend, "kept");
+    }
+}
+
 TEST_F(RangesDialogsTest, AttributeSetDialogSuggestsAndColours)
 {
     RangeSet set;
