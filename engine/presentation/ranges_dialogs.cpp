@@ -134,6 +134,8 @@ int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
     for (int s = 0; s < 6; ++s) {
         auto *b = WithItemId(new QPushButton(&dialog), kHatchFirstButton + s);
         b->setCheckable(true);
+        // ENTER confirms the dialog; it does not press a sample.
+        b->setAutoDefault(false);
         b->setChecked(chosen == s);
         b->setIcon(QIcon(sample(colour, s, 32, 24)));
         b->setIconSize(QSize(32, 24));
@@ -147,6 +149,7 @@ int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
     }
     auto *cancel = WizardButton(dialog, "Cancel", IDCANCEL, true);
     auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    ok->setDefault(true);
     grid->addWidget(cancel, 2, 1);
     grid->addWidget(ok, 2, 2);
     if (RunModalDialog(dialog, kHatchTemplate) != IDOK)
@@ -175,7 +178,8 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, H
     form->addWidget(upper, 1, 1);
     form->addWidget(labelFor(legend, "Le&gend:"), 2, 0);
     form->addWidget(legend, 2, 1);
-    auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    auto *ok = WizardButton(dialog, "OK", IDOK);
+    ok->setDefault(true);
     auto *cancel = WizardButton(dialog, "Cancel", IDCANCEL, true);
     auto *help = WizardButton(dialog, "&Help", kHelpButton);
     form->addWidget(ok, 3, 0);
@@ -183,17 +187,38 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, H
     form->addWidget(help, 3, 2);
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kIntervalTemplate); });
+    // The fields' values, or the refusal of a bound that is no number.
+    RangeInterval taken = *interval;
+    auto take = [&] {
+        model.lowerText = ToWindows1252(lower->text());
+        model.upperText = ToWindows1252(upper->text());
+        model.legend = ToWindows1252(legend->text());
+        return model.ok(&taken);
+    };
+    // A refused bound keeps the dialog open with what was typed, the
+    // field taking the focus with its text selected.
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        const ModelMessage m = take();
+        if (m.empty()) {
+            dialog.done(IDOK);
+            return;
+        }
+        say(0, m);
+        double number = 0;
+        QLineEdit *field = RangeParseNumber(model.lowerText, &number) ? upper : lower;
+        field->setFocus();
+        field->selectAll();
+    });
     WizardWindowPlace(&dialog);
     if (RunModalDialog(dialog, kIntervalTemplate) != IDOK)
         return 2;
-    model.lowerText = ToWindows1252(lower->text());
-    model.upperText = ToWindows1252(upper->text());
-    model.legend = ToWindows1252(legend->text());
-    const ModelMessage m = model.ok(interval);
+    // An answer of OK that did not come through the button is checked too.
+    const ModelMessage m = take();
     if (!m.empty()) {
         say(0, m);
         return 2;
     }
+    *interval = taken;
     return 1;
 }
 
@@ -254,6 +279,9 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     list->setItemDelegate(new IntervalRows(list));
     layout->addWidget(list, 4, 0, 1, 4);
     auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    // ENTER in a field confirms the dialog; without a default button it
+    // would press the first command button after the fields.
+    ok->setDefault(true);
     auto *cancel = WizardButton(dialog, "Cancel", IDCANCEL, true);
     auto *help = WizardButton(dialog, "&Help", kHelpButton);
     layout->addWidget(ok, 5, 1);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <functional>
 
 namespace {
 
@@ -281,6 +282,53 @@ TEST_P(TextTest, JustifyLinesTheTextsUpOnTheSmallestEasting)
     DeselectAll();
     Select(OfType(*map, otText)[0]);
     EXPECT_FALSE(mgr->GetState(kJustifyTextId)) << "one text is lined up already";
+}
+
+// Every change the tab makes to the map is a change to save.
+TEST_P(TextTest, EveryChangeOfTheTabMarksTheDocumentModified)
+{
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"text placed",
+         [&] {
+             Tool().Memo()->setPlainText("New");
+             Click(kAddTextId);
+             map->MouseEvent(100, 100, 513, 0);
+             map->MouseEvent(100, 100, 514, 0);
+         }},
+        {"content edited",
+         [&] {
+             DeselectAll();
+             Select(OfType(*map, otText)[0]);
+             map->SelectionChanged(1);
+             map->SetModified(false);
+             Tool().Memo()->setPlainText("Edited");
+         }},
+        {"alignment clicked", [&] { Click(80); }},
+        {"style clicked", [&] { Click(kBoldId); }},
+        {"size changed", [&] { Tool().SizeBox()->setValue(Tool().SizeBox()->value() + 1); }},
+        {"angle changed", [&] { Tool().AngleBox()->setValue(0); }},
+        {"relocated",
+         [&] {
+             Tool().EastingBox()->setText("5");
+             Tool().NorthingBox()->setText("6");
+             mgr->ToolClick(Tool().TabButton(kRelocateTextId), kRelocateTextId);
+         }},
+        {"justified",
+         [&] {
+             Select(Label("b", 1500, 300));
+             Select(OfType(*map, otText)[0]);
+             mgr->ToolClick(nullptr, kJustifyTextId);
+         }},
+    };
+    for (const Step &step : steps) {
+        map->SetModified(false);
+        step.act();
+        EXPECT_TRUE(map->IsModified()) << step.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TextTest, ::testing::ValuesIn(ControlKinds()), KindName);

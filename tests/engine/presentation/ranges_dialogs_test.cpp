@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstring>
 #include <functional>
@@ -89,6 +90,26 @@ TEST_F(RangesDialogsTest, HatchChoosesAndClears)
     EXPECT_EQ(style, 4);
 }
 
+// ENTER on a hatch sample confirms the dialog with the choice as it
+// stands; only a press of the sample changes the choice.
+TEST_F(RangesDialogsTest, EnterOnAHatchSampleConfirmsTheChoice)
+{
+    int answer = 0;
+    answers[kHatchTemplate] = [&](QDialog &d) {
+        d.show();
+        auto *sample = DialogItemAs<QPushButton>(&d, kHatchFirstButton);
+        sample->setFocus();
+        QTest::keyClick(sample, Qt::Key_Return);
+        answer = d.result();
+        d.hide();
+        return answer;
+    };
+    int32_t style = 3;
+    EXPECT_EQ(HatchDlgRun(nullptr, 0xFF, &style), 1);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(style, 3);
+}
+
 TEST_F(RangesDialogsTest, IntervalEditsAndRefusesBadNumbers)
 {
     RangeInterval iv{};
@@ -111,6 +132,53 @@ TEST_F(RangesDialogsTest, IntervalEditsAndRefusesBadNumbers)
     EXPECT_EQ(iv.upper, 2);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("upper"), std::string::npos);
+}
+
+// OK with a bound that is no number keeps the interval dialog open with
+// all that was typed, the refused field taking the focus with its text
+// selected; the bound put right, OK takes every field.
+TEST_F(RangesDialogsTest, ARefusedBoundKeepsTheIntervalDialogOpenWithWhatWasTyped)
+{
+    struct Case {
+        int refused;
+        const char *lower, *upper;
+    };
+    const Case cases[] = {{kAttrFrom, "low", "7"}, {kAttrTo, "0.5", "high"}, {kAttrFrom, "", "7"}};
+    for (const Case &c : cases) {
+        RangeInterval iv{};
+        iv.lower = 1;
+        iv.upper = 2;
+        messages.clear();
+        bool openAfterRefusal = false, focused = false;
+        QString selected;
+        answers[kIntervalTemplate] = [&](QDialog &d) {
+            d.show();
+            type(d, kAttrFrom, c.lower);
+            type(d, kAttrTo, c.upper);
+            type(d, kIntervalLegend, "kept");
+            click(d, IDOK);
+            openAfterRefusal = d.result() == 0;
+            auto *field = DialogItemAs<QLineEdit>(&d, c.refused);
+            focused = d.focusWidget() == field;
+            selected = field->selectedText();
+            EXPECT_EQ(DialogItemAs<QLineEdit>(&d, kIntervalLegend)->text(), QStringLiteral("kept"));
+            type(d, c.refused, "3");
+            click(d, IDOK);
+            const int answer = d.result();
+            d.hide();
+            return answer;
+        };
+        ASSERT_EQ(EditIntervalDlgRun(nullptr, &iv, 1), 1) << c.lower << " " << c.upper;
+        EXPECT_TRUE(openAfterRefusal) << c.lower << " " << c.upper;
+        EXPECT_TRUE(focused) << c.lower << " " << c.upper;
+        EXPECT_EQ(selected.toStdString(), c.refused == kAttrFrom ? c.lower : c.upper);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.refused == kAttrFrom ? "The lower value is not a number."
+                                                      : "The upper value is not a number.");
+        EXPECT_EQ(iv.lower, c.refused == kAttrFrom ? 3 : 0.5);
+        EXPECT_EQ(iv.upper, c.refused == kAttrTo ? 3 : 7);
+        EXPECT_STREQ(iv.legend, "kept");
+    }
 }
 
 TEST_F(RangesDialogsTest, AttributeSetDialogSuggestsAndColours)
@@ -149,6 +217,39 @@ TEST_F(RangesDialogsTest, AttributeSetDialogSuggestsAndColours)
     EXPECT_EQ(set.intervals[0].lower, 75);
     EXPECT_EQ(set.intervals[1].colour, COLORREF(0x030201));
     EXPECT_EQ(opened[kColourChooserTemplate], 1);
+}
+
+// ENTER in any field of the attribute-set dialog confirms it, as its OK
+// button does; it does not press the first command button of the dialog.
+TEST_F(RangesDialogsTest, EnterInAFieldOfTheAttributeSetDialogConfirmsIt)
+{
+    for (const int field : {kAttrName, kAttrCount, kAttrFrom, kAttrTo}) {
+        RangeSet set;
+        set.record.type = PRES_RANGES;
+        set.header.decimals = 1;
+        RangeInterval one{};
+        one.upper = 5;
+        set.intervals = {one};
+        set.header.count = 1;
+        set.header.to = 5;
+        int answer = 0;
+        int rows = 0;
+        answers[kAttrSetTemplate] = [&](QDialog &d) {
+            d.show();
+            type(d, kAttrCount, "3");
+            auto *edit = DialogItemAs<QLineEdit>(&d, field);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+            answer = d.result();
+            rows = DialogItemAs<QListWidget>(&d, kAttrList)->count();
+            d.hide();
+            return answer;
+        };
+        EXPECT_EQ(AttrSetDlgRun(nullptr, window, 0, &set, 3), 1) << field;
+        EXPECT_EQ(answer, IDOK) << field;
+        EXPECT_EQ(rows, 1) << field << ": no intervals were suggested";
+        EXPECT_EQ(set.intervals.size(), 1u) << field;
+    }
 }
 
 TEST_F(RangesDialogsTest, IntervalRowsShowTheirColoursAndHatches)
