@@ -7,7 +7,12 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
 
+#include "platform/dc.h"
 #include "platform/file_dialog.h"
+#include "platform/global_memory.h"
+#include "platform/print_dc.h"
+#include "platform/printers.h"
+#include "platform/screen_metrics.h"
 #include "platform/text_codec.h"
 
 #include <QButtonGroup>
@@ -19,14 +24,41 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageLayout>
-#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+
+// The default printer's printable width in its own pixels (as a print job
+// on it gets its page); 0 without a printer.
+int DefaultPrinterPageWidth()
+{
+    HGLOBAL devMode = 0, devNames = 0;
+    if (!GetDefaultPrinterBlocks(&devMode, &devNames))
+        return 0;
+    int width = 0;
+    PrinterNames names;
+    if (ReadDevNamesBlock(devNames, &names)) {
+        const auto *mode = devMode ? static_cast<const DEVMODEA *>(GlobalLock(devMode)) : nullptr;
+        if (const HDC dc = CreateDCA(names.driver.c_str(), names.device.c_str(), names.port.c_str(), mode)) {
+            width = GetDeviceCaps(dc, HORZRES);
+            DeleteDC(dc);
+        }
+        if (mode)
+            GlobalUnlock(devMode);
+    }
+    if (devMode)
+        GlobalFree(devMode);
+    if (devNames)
+        GlobalFree(devNames);
+    return width;
+}
+
+} // namespace
 
 // --- Import ---
 
@@ -223,15 +255,9 @@ bool TfrmExportRaster::FormActivate()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : 0;
     const int panel = Global().SettingsKey().GetInteger("PanelWidth", 0);
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    int printerWidth = 0;
-    if (!printer.isNull()) {
-        const QPageSize size = printer.defaultPageSize();
-        printerWidth = size.sizePixels(300).width();
-    }
     Information->setText(QString("(Map panel = %1;  Printer width = %2)")
                              .arg(screenWidth - int(std::lround(panel * 2.4)) - 240)
-                             .arg(printerWidth));
+                             .arg(DefaultPrinterPageWidth()));
     rdgFormatClick();
     return true;
 }

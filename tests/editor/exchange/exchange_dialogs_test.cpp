@@ -17,6 +17,7 @@
 #include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/file_dialog.h"
+#include "platform/printers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -188,6 +189,41 @@ TEST(ExchangeDialogs, DxfImportWarningRowsSetTheMessageApart)
     ASSERT_GE(message, 0);
     EXPECT_GE(message, name + 99);
     EXPECT_LE(message, name + 104);
+
+// The information line names the default printer's printable width in the
+// printer's own pixels, and 0 on a machine without printers.
+TEST(ExchangeDialogs, RasterExportNamesTheDefaultPrintersPageWidth)
+{
+    FakePrinter narrow;
+    narrow.device = "Narrow";
+    narrow.dpi = 150;
+    narrow.sheet = {1240, 1754};
+    narrow.offset = {70, 70};
+    narrow.printable = {1100, 1614};
+    narrow.isDefault = true;
+    FakePrinter fine = narrow;
+    fine.device = "Fine";
+    fine.dpi = 600;
+    fine.sheet = {4960, 7016};
+    fine.printable = {4800, 6856};
+    FakePrinter other = narrow;
+    other.device = "Other";
+    other.printable = {999, 1614};
+    other.isDefault = false;
+    struct Case {
+        std::vector<FakePrinter> printers;
+        int width;
+    };
+    const Case cases[] = {{{narrow}, 1100}, {{other, fine}, 4800}, {{}, 0}};
+    for (const Case &c : cases) {
+        SetFakePrinters(c.printers);
+        TfrmExportRaster form;
+        form.FormActivate();
+        const QString text = form.Information->text();
+        EXPECT_TRUE(text.startsWith("(Map panel = ")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString(";  Printer width = %1)").arg(c.width))) << text.toStdString();
+    }
+    SetFakePrinters(std::nullopt);
 }
 
 class ExchangeDialogsOnAMap : public ExchangeMapTest {};
