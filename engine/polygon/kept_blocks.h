@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory_resource>
+#include <vector>
 
 #include "platform/address_sanitizer.h"
 
@@ -30,6 +31,33 @@ inline constexpr std::size_t kLargeStepRequest = std::size_t(1) << 20;
 // blocks for large ones (their class holds any request of it, so they are
 // reused as well, and they come in huge pages).
 std::pmr::memory_resource *LargeStepMemory();
+
+// An allocator for the arrays of a step over the whole input that are
+// filled once and read in passes (the sweeps of snap rounding): the large
+// ones from the thread's kept blocks, in huge pages, instead of the heap's
+// fresh 4 KB pages (on 10^6 edges half a million page faults a run, and a
+// miss of the address cache on nearly every random read); the plain heap
+// under the address sanitizer. Stateless, so that the arrays are used as
+// any vector; they must be freed on the thread that made them.
+template <class T>
+struct StepAllocator {
+    using value_type = T;
+    StepAllocator() = default;
+    template <class U>
+    StepAllocator(const StepAllocator<U> &)
+    {
+    }
+    static std::pmr::memory_resource *Memory()
+    {
+        return MAP_ADDRESS_SANITIZER ? std::pmr::new_delete_resource() : LargeStepMemory();
+    }
+    T *allocate(std::size_t n) { return static_cast<T *>(Memory()->allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T *p, std::size_t n) { Memory()->deallocate(p, n * sizeof(T), alignof(T)); }
+    friend bool operator==(const StepAllocator &, const StepAllocator &) { return true; }
+};
+
+template <class T>
+using StepVector = std::vector<T, StepAllocator<T>>;
 
 // Memory for arrays that come and go with a step and grow as it goes: the
 // thread's kept blocks (the plain heap under the address sanitizer).
