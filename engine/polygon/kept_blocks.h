@@ -24,6 +24,22 @@ std::size_t ThreadKeptBlockBytes();
 // operation), instead of going back to the heap.
 void StartKeptBlocksOperation();
 
+// Within an operation the thread keeps the blocks handed back up to
+// kOperationKeptBlockBytes: a large operation hands back and asks again for
+// blocks of the same classes from step to step (each sweep's arrays, each
+// round's), which would otherwise be mapped afresh, and the system clears
+// every fresh page (on 10^6 edges more time than the work on them). What is
+// beyond kKeptBlockBytes goes back when the operation ends. Starts an
+// operation as StartKeptBlocksOperation does; scopes may nest.
+inline constexpr std::size_t kOperationKeptBlockBytes = std::size_t(1) << 30;
+class KeptBlocksOperation {
+public:
+    KeptBlocksOperation();
+    ~KeptBlocksOperation();
+    KeptBlocksOperation(const KeptBlocksOperation &) = delete;
+    KeptBlocksOperation &operator=(const KeptBlocksOperation &) = delete;
+};
+
 // Requests from this size up go to the kept blocks in a large step.
 inline constexpr std::size_t kLargeStepRequest = std::size_t(1) << 20;
 // The memory of a step too large for an arena: the plain heap, which reuses
