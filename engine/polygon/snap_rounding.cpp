@@ -202,10 +202,14 @@ bool SquareMeets(const IntSegment &segment, const GridPoint &c, int64_t half)
     return !(c1 > 0 && c2 > 0 && c3 > 0 && c4 > 0) && !(c1 < 0 && c2 < 0 && c3 < 0 && c4 < 0);
 }
 
+// Each segment's pixels by their centres, not by their places among the
+// hot pixels: the rounds read them segment by segment, and a long
+// segment's pixels lie far apart in the sweep's order (a cache miss each,
+// every round).
 struct NearbyPixels {
     StepVector<uint32_t> first; // per segment, into pixels (one more)
-    StepVector<uint32_t> pixels;
-    std::span<const uint32_t> Of(uint32_t segment) const
+    StepVector<GridPoint> pixels;
+    std::span<const GridPoint> Of(uint32_t segment) const
     {
         return {pixels.data() + first[segment], pixels.data() + first[segment + 1]};
     }
@@ -330,7 +334,7 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
         near.first[i] += near.first[i - 1];
     near.pixels.resize(pairs.size());
     for (const auto &[segment, pixel] : pairs)
-        near.pixels[near.first[size_t(segment) + 1]++] = pixel;
+        near.pixels[near.first[size_t(segment) + 1]++] = hot[pixel];
     near.first.pop_back();
     // Each segment's pixels once.
     uint32_t kept = 0;
@@ -370,9 +374,9 @@ StepVector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces, std::sp
             strayedIndex.push_back(i);
             continue;
         }
-        for (const uint32_t k : near.Of(piece.segment))
-            if (hot[k] != piece.a && hot[k] != piece.b && MeetsPixel(piece.a, piece.b, hot[k]))
-                hits.push_back({i, hot[k]});
+        for (const GridPoint &h : near.Of(piece.segment))
+            if (h != piece.a && h != piece.b && MeetsPixel(piece.a, piece.b, h))
+                hits.push_back({i, h});
     }
     if (!strayed.empty())
         for (const PixelHit &hit : PixelHits(strayed, hot))
