@@ -24,7 +24,9 @@
 // around one centre the references take minutes a run: GEOS runs the union
 // only and Clipper all three, once each after the warm-up
 // (--skip-slow-references leaves them out); on 10^6 ours runs alone,
-// judged by the identities of the three operations' areas.
+// judged by the identities of the three operations' areas. On 10^5 ours
+// runs alone as well, as many rounds as on 10^6, and the growth between
+// the two is taken from those runs.
 // --boolean-way=snap-rounding or =graphs runs ours by that way alone (to
 // hold the ways against each other on the same cases).
 // Run: build/<config>/bench/polygon/polygon [--rounds=N] [--filter=TEXT]
@@ -155,6 +157,9 @@ std::string CaseName(const std::string &kind, int size, const std::string &opera
 
 enum References { kBoth, kClipperOnly, kNone };
 
+// The rounds of ours alone, on 10^5 vertices and more.
+constexpr int kAloneRounds = 3;
+
 // Our result, kept until the next run replaces it.
 struct OursResult {
     PlgOpResult *result = nullptr;
@@ -188,7 +193,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
 {
     const std::string name = CaseName(kind, size, OperationName(code));
     // The references take minutes a run on the largest cases they run.
-    const int rounds = size >= 100000 ? (references == kNone ? 3 : 1) : size >= 10000 ? 5 : 0;
+    const int rounds = size >= 100000 ? (references == kNone ? kAloneRounds : 1) : size >= 10000 ? 5 : 0;
     const Set setA(a), setB(b);
     OursResult ours;
     const auto runOurs = [&] {
@@ -203,7 +208,10 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
             size >= 100000 ? polygon_bench::kSnappedAreaTolerance : polygon_bench::kAreaTolerance);
     };
 
-    if (references == kNone && harness.Wanted(name + " alone")) {
+    // From 10^5 vertices ours runs alone as well, its rounds those of 10^6,
+    // so that the growth between them compares like with like (the rounds
+    // beside the references are one on 10^5).
+    if ((references == kNone || size >= 100000) && harness.Wanted(name + " alone")) {
         // From 10^6 vertices the areas' identities judge the results (see
         // CheckAreaIdentities); the inputs' areas come from GEOS.
         static std::map<int, polygon_bench::OperationAreas> identities;
@@ -225,7 +233,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
         };
         bench::Case c{name + " alone", runOurs, {}, judge};
         c.prepareOurs = trim;
-        c.rounds = rounds;
+        c.rounds = kAloneRounds;
         harness.Run(c);
     }
     if (references == kBoth && harness.Wanted(name + " / GEOS")) {
@@ -337,7 +345,11 @@ int main(int argc, char **argv)
     // Our time's growth per decade of vertices, log(t2/t1) / log(n2/n1),
     // against n log n's (1 + log(log n2 / log n1) / log(n2/n1)); the times'
     // ratio is held to at most 1.5 times n log n's.
+    // A size's time alone where it ran alone, else beside the first reference.
     const auto oursTime = [&harness](const std::string &prefix) {
+        for (const bench::Row &r : harness.Rows())
+            if (r.name == prefix + " alone" && r.passed)
+                return r.oursSeconds;
         for (const bench::Row &r : harness.Rows())
             if (r.name.rfind(prefix, 0) == 0 && r.passed)
                 return r.oursSeconds;

@@ -49,6 +49,24 @@ class KeptBlocks final : public std::pmr::memory_resource {
 public:
     std::size_t KeptBytes() const { return _keptBytes; }
     void NextOperation() { _operation++; }
+    void EnterOperation()
+    {
+        NextOperation();
+        _scopes++;
+    }
+    // Blocks beyond kKeptBlockBytes go back, the largest first.
+    void LeaveOperation()
+    {
+        if (--_scopes > 0)
+            return;
+        for (std::size_t c = kClasses; c-- > 0 && _keptBytes > kKeptBlockBytes;)
+            while (_spare[c] && _keptBytes > kKeptBlockBytes) {
+                SpareBlock *block = _spare[c];
+                _spare[c] = block->next;
+                _keptBytes -= std::size_t(1) << c;
+                FreeBlock(block, c);
+            }
+    }
 
     KeptBlocks() = default;
     KeptBlocks(const KeptBlocks &) = delete;
@@ -81,20 +99,20 @@ private:
     {
         const std::size_t c = ClassOf(bytes);
         const std::size_t size = std::size_t(1) << c;
+        const std::size_t bound = _scopes > 0 ? kOperationKeptBlockBytes : kKeptBlockBytes;
         // Kept blocks of a larger class that this operation has not asked
         // for give way: a large operation leaves the bound filled with large
         // blocks, which the small operations after it never ask for, and
         // their small blocks would otherwise go back to the heap every time
         // (and come back as fresh pages, a page fault each).
-        for (std::size_t larger = kClasses - 1; larger > c && _keptBytes + size > kKeptBlockBytes; larger--)
-            while (_spare[larger] && _lastAsked[larger] != _operation &&
-                   _keptBytes + size > kKeptBlockBytes) {
+        for (std::size_t larger = kClasses - 1; larger > c && _keptBytes + size > bound; larger--)
+            while (_spare[larger] && _lastAsked[larger] != _operation && _keptBytes + size > bound) {
                 SpareBlock *block = _spare[larger];
                 _spare[larger] = block->next;
                 _keptBytes -= std::size_t(1) << larger;
                 FreeBlock(block, larger);
             }
-        if (_keptBytes + size > kKeptBlockBytes) {
+        if (_keptBytes + size > bound) {
             FreeBlock(pointer, c);
             return;
         }
@@ -114,6 +132,7 @@ private:
     // The operation count when each class was last asked for.
     std::size_t _lastAsked[kClasses] = {};
     std::size_t _operation = 0;
+    int _scopes = 0; // KeptBlocksOperation scopes open on the thread
 };
 
 } // namespace
@@ -133,6 +152,10 @@ std::pmr::memory_resource *ThreadKeptBlocks() { return &ThreadBlocks(); }
 std::size_t ThreadKeptBlockBytes() { return ThreadBlocks().KeptBytes(); }
 
 void StartKeptBlocksOperation() { ThreadBlocks().NextOperation(); }
+
+KeptBlocksOperation::KeptBlocksOperation() { ThreadBlocks().EnterOperation(); }
+
+KeptBlocksOperation::~KeptBlocksOperation() { ThreadBlocks().LeaveOperation(); }
 
 namespace {
 

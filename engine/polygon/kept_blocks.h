@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory_resource>
+#include <vector>
 
 #include "platform/address_sanitizer.h"
 
@@ -23,6 +24,22 @@ std::size_t ThreadKeptBlockBytes();
 // operation), instead of going back to the heap.
 void StartKeptBlocksOperation();
 
+// Within an operation the thread keeps the blocks handed back up to
+// kOperationKeptBlockBytes: a large operation hands back and asks again for
+// blocks of the same classes from step to step (each sweep's arrays, each
+// round's), which would otherwise be mapped afresh, and the system clears
+// every fresh page (on 10^6 edges more time than the work on them). What is
+// beyond kKeptBlockBytes goes back when the operation ends. Starts an
+// operation as StartKeptBlocksOperation does; scopes may nest.
+inline constexpr std::size_t kOperationKeptBlockBytes = std::size_t(1) << 30;
+class KeptBlocksOperation {
+public:
+    KeptBlocksOperation();
+    ~KeptBlocksOperation();
+    KeptBlocksOperation(const KeptBlocksOperation &) = delete;
+    KeptBlocksOperation &operator=(const KeptBlocksOperation &) = delete;
+};
+
 // Requests from this size up go to the kept blocks in a large step.
 inline constexpr std::size_t kLargeStepRequest = std::size_t(1) << 20;
 // The memory of a step too large for an arena: the plain heap, which reuses
@@ -30,6 +47,33 @@ inline constexpr std::size_t kLargeStepRequest = std::size_t(1) << 20;
 // blocks for large ones (their class holds any request of it, so they are
 // reused as well, and they come in huge pages).
 std::pmr::memory_resource *LargeStepMemory();
+
+// An allocator for the arrays of a step over the whole input that are
+// filled once and read in passes (the sweeps of snap rounding): the large
+// ones from the thread's kept blocks, in huge pages, instead of the heap's
+// fresh 4 KB pages (on 10^6 edges half a million page faults a run, and a
+// miss of the address cache on nearly every random read); the plain heap
+// under the address sanitizer. Stateless, so that the arrays are used as
+// any vector; they must be freed on the thread that made them.
+template <class T>
+struct StepAllocator {
+    using value_type = T;
+    StepAllocator() = default;
+    template <class U>
+    StepAllocator(const StepAllocator<U> &)
+    {
+    }
+    static std::pmr::memory_resource *Memory()
+    {
+        return MAP_ADDRESS_SANITIZER ? std::pmr::new_delete_resource() : LargeStepMemory();
+    }
+    T *allocate(std::size_t n) { return static_cast<T *>(Memory()->allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T *p, std::size_t n) { Memory()->deallocate(p, n * sizeof(T), alignof(T)); }
+    friend bool operator==(const StepAllocator &, const StepAllocator &) { return true; }
+};
+
+template <class T>
+using StepVector = std::vector<T, StepAllocator<T>>;
 
 // Memory for arrays that come and go with a step and grow as it goes: the
 // thread's kept blocks (the plain heap under the address sanitizer).

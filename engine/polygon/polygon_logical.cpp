@@ -419,7 +419,7 @@ PlgOpResult *RegionResult(std::span<const EntryRing> rings, int operation)
     // The cleaned rings one after another, in blocks the thread keeps
     // (fresh heap pages cost a fault each); the kept blocks learn which of
     // them this operation uses.
-    StartKeptBlocksOperation();
+    const KeptBlocksOperation keptBlocks;
     size_t total = 0;
     for (const EntryRing &ring : rings)
         total += size_t(ring.count);

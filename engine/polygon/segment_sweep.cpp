@@ -6,6 +6,7 @@
 #include <queue>
 #include <vector>
 
+#include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/sweep_line.h"
 
 namespace {
@@ -41,7 +42,7 @@ public:
         // (The pieces of a region come sorted already.)
         if (!std::is_sorted(_starts.begin(), _starts.end(), byStart))
             std::sort(_starts.begin(), _starts.end(), byStart);
-        SortInSweepOrder(&_ends);
+        SortInSweepOrder(_ends);
     }
 
     // Points to visit on the way, each with the segments near it.
@@ -223,9 +224,9 @@ private:
     }
 
     const std::function<void(const SegmentEvent &)> &_visit;
-    std::vector<Entry> _starts;
-    std::vector<GridPoint> _ends;
-    std::priority_queue<ExactPoint, std::vector<ExactPoint>, PointLater> _crossings;
+    StepVector<Entry> _starts;
+    StepVector<GridPoint> _ends;
+    std::priority_queue<ExactPoint, StepVector<ExactPoint>, PointLater> _crossings;
     ExactPoint _point;
     SweepLine _line;
     Place _placeOfPoint; // of the first segment not below the last event's point
@@ -239,9 +240,8 @@ private:
 
 } // namespace
 
-void SortInSweepOrder(std::vector<GridPoint> *points)
+void SortInSweepOrder(std::span<GridPoint> p)
 {
-    std::vector<GridPoint> &p = *points;
     // Below this many, the comparisons are as fast.
     constexpr size_t kFewest = 4096;
     if (p.size() < kFewest) {
@@ -263,7 +263,7 @@ void SortInSweepOrder(std::vector<GridPoint> *points)
     }
     // Each point as one number, x's offset above y's, sorted a digit at a
     // time from the lowest (each pass keeps the order of equal digits).
-    std::vector<uint64_t> keys(p.size()), sorted(p.size());
+    StepVector<uint64_t> keys(p.size()), sorted(p.size());
     for (size_t i = 0; i < p.size(); i++)
         keys[i] = bitsY == 64
                       ? uint64_t(p[i].y) - uint64_t(minY)

@@ -29,7 +29,7 @@ struct SegmentEvent {
 // Sorts the points in (x, y) order, the sweep's: by their digits where
 // their spans in x and y fit in 64 bits together (a pass over them per
 // 11 bits, instead of the comparisons' pass per halving).
-void SortInSweepOrder(std::vector<GridPoint> *points);
+void SortInSweepOrder(std::span<GridPoint> points);
 
 // The segments' ends are given a before b in (x, y) order, and no segment
 // is a single point. visit runs at every event, in (x, y) order.

@@ -13,8 +13,8 @@ namespace {
 // A ring's edges rounded to whole units, with what each group's winding
 // count changes by from its left to its right.
 struct Edges {
-    std::vector<IntSegment> segments;
-    std::vector<int32_t> ca, cb;
+    StepVector<IntSegment> segments;
+    StepVector<int32_t> ca, cb;
 };
 
 int64_t Rounded(double v) { return int64_t(std::llround(v)); }
@@ -49,10 +49,10 @@ struct Piece {
     int32_t ca, cb;
 };
 
-std::vector<Piece> PiecesOf(const Edges &edges)
+StepVector<Piece> PiecesOf(const Edges &edges)
 {
-    const std::vector<SnappedPiece> snapped = SnapRoundSegments(edges.segments);
-    std::vector<Piece> pieces;
+    const StepVector<SnappedPiece> snapped = SnapRoundSegments(edges.segments);
+    StepVector<Piece> pieces;
     pieces.reserve(snapped.size());
     for (const SnappedPiece &s : snapped) {
         const bool forward = s.a < s.b;
@@ -95,9 +95,9 @@ private:
 // The pieces on the region's boundary, each directed with the region on
 // its right. The pieces meet only at their ends, so the counts below each
 // piece are those above the piece below it, found where it starts.
-std::vector<std::pair<GridPoint, GridPoint>> BoundaryOf(const std::vector<Piece> &pieces, RegionRule rule)
+StepVector<std::pair<GridPoint, GridPoint>> BoundaryOf(const StepVector<Piece> &pieces, RegionRule rule)
 {
-    std::vector<IntSegment> segments;
+    StepVector<IntSegment> segments;
     segments.reserve(pieces.size());
     for (const Piece &p : pieces)
         segments.push_back({p.a.x, p.a.y, p.b.x, p.b.y});
@@ -106,7 +106,7 @@ std::vector<std::pair<GridPoint, GridPoint>> BoundaryOf(const std::vector<Piece>
     struct Counts {
         int32_t belowA, belowB, ca, cb;
     };
-    std::vector<Counts> counts(pieces.size());
+    StepVector<Counts> counts(pieces.size());
     for (size_t k = 0; k < pieces.size(); k++)
         counts[k] = {0, 0, pieces[k].ca, pieces[k].cb};
     SweepSegments(segments, [&](const SegmentEvent &event) {
@@ -125,7 +125,7 @@ std::vector<std::pair<GridPoint, GridPoint>> BoundaryOf(const std::vector<Piece>
         }
     });
     const RegionOf region(rule);
-    std::vector<std::pair<GridPoint, GridPoint>> boundary;
+    StepVector<std::pair<GridPoint, GridPoint>> boundary;
     for (size_t k = 0; k < pieces.size(); k++) {
         const Counts &c = counts[k];
         const bool below = region.Inside(c.belowA, c.belowB),

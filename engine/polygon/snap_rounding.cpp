@@ -32,11 +32,11 @@ struct NearPair {
 // steeper than diagonal within kNear of a pixel reaches the vertical of
 // the point the pixel was made of within 2 kNear + 1/2 of the pixel's
 // centre, unless it ends within 2 kNear of it.
-std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vector<NearPair> *near)
+StepVector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, StepVector<NearPair> *near)
 {
-    std::vector<IntSegment> ordered;
+    StepVector<IntSegment> ordered;
     ordered.reserve(pieces.size());
-    std::vector<GridPoint> hot;
+    StepVector<GridPoint> hot;
     hot.reserve(2 * pieces.size());
     for (size_t i = 0; i < pieces.size(); i++) {
         const SnappedPiece &piece = pieces[i];
@@ -66,7 +66,7 @@ std::vector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, std::vect
         [&](const GridPoint &pixel, uint32_t segment) {
             near->push_back({identity ? segment : pieces[segment].segment, pixel});
         });
-    SortInSweepOrder(&hot);
+    SortInSweepOrder(hot);
     hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
     return hot;
 }
@@ -93,9 +93,9 @@ struct PixelHit {
 // of them need no diagonals. The pixels in each piece's band of columns are
 // looked at, up to a few times the pixels' count; beyond that all are
 // taken.
-std::vector<GridPoint> NearPixels(std::span<const SnappedPiece> pieces, std::span<const GridPoint> hot)
+StepVector<GridPoint> NearPixels(std::span<const SnappedPiece> pieces, std::span<const GridPoint> hot)
 {
-    std::vector<char> marked(hot.size(), 0);
+    StepVector<char> marked(hot.size(), 0);
     size_t looked = 0;
     for (const SnappedPiece &p : pieces) {
         const int64_t x0 = std::min(p.a.x, p.b.x) - 1, x1 = std::max(p.a.x, p.b.x) + 1;
@@ -109,17 +109,17 @@ std::vector<GridPoint> NearPixels(std::span<const SnappedPiece> pieces, std::spa
                 marked[size_t(at - hot.begin())] = 1;
         }
     }
-    std::vector<GridPoint> near;
+    StepVector<GridPoint> near;
     for (size_t i = 0; i < hot.size(); i++)
         if (marked[i])
             near.push_back(hot[i]);
     return near;
 }
 
-std::vector<PixelHit> PixelHits(std::span<const SnappedPiece> pieces, std::span<const GridPoint> hot)
+StepVector<PixelHit> PixelHits(std::span<const SnappedPiece> pieces, std::span<const GridPoint> hot)
 {
-    const std::vector<GridPoint> near = NearPixels(pieces, hot);
-    std::vector<IntSegment> segments;
+    const StepVector<GridPoint> near = NearPixels(pieces, hot);
+    StepVector<IntSegment> segments;
     segments.reserve(pieces.size() + 2 * near.size());
     for (const SnappedPiece &p : pieces)
         segments.push_back(Ordered({2 * p.a.x, 2 * p.a.y}, {2 * p.b.x, 2 * p.b.y}));
@@ -129,8 +129,8 @@ std::vector<PixelHit> PixelHits(std::span<const SnappedPiece> pieces, std::span<
         segments.push_back({cx - 1, cy - 1, cx + 1, cy + 1});
         segments.push_back({cx - 1, cy + 1, cx + 1, cy - 1});
     }
-    std::vector<PixelHit> hits;
-    std::vector<uint32_t> found;
+    StepVector<PixelHit> hits;
+    StepVector<uint32_t> found;
     SweepSegments(segments, [&](const SegmentEvent &event) {
         if (event.through.size() < 2)
             return;
@@ -202,10 +202,14 @@ bool SquareMeets(const IntSegment &segment, const GridPoint &c, int64_t half)
     return !(c1 > 0 && c2 > 0 && c3 > 0 && c4 > 0) && !(c1 < 0 && c2 < 0 && c3 < 0 && c4 < 0);
 }
 
+// Each segment's pixels by their centres, not by their places among the
+// hot pixels: the rounds read them segment by segment, and a long
+// segment's pixels lie far apart in the sweep's order (a cache miss each,
+// every round).
 struct NearbyPixels {
-    std::vector<uint32_t> first; // per segment, into pixels (one more)
-    std::vector<uint32_t> pixels;
-    std::span<const uint32_t> Of(uint32_t segment) const
+    StepVector<uint32_t> first; // per segment, into pixels (one more)
+    StepVector<GridPoint> pixels;
+    std::span<const GridPoint> Of(uint32_t segment) const
     {
         return {pixels.data() + first[segment], pixels.data() + first[segment + 1]};
     }
@@ -253,7 +257,7 @@ public:
 private:
     std::span<const GridPoint> _hot;
     int64_t _minX = 0, _width = 0;
-    std::vector<uint32_t> _start;
+    StepVector<uint32_t> _start;
 };
 
 // The pixels near each segment: those the sweep for the hot pixels found
@@ -265,7 +269,7 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
 {
     const PixelColumns columns(hot);
     // Pairs of a segment and a pixel, gathered, then placed by segment.
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    StepVector<std::pair<uint32_t, uint32_t>> pairs;
     // (Room for the steep segments' pixels and those around the ends as
     // well: about three a piece on stars of 10^5 spikes and more.)
     pairs.reserve(flatNear.size() + 4 * pieces.size());
@@ -273,8 +277,8 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
     for (const NearPair &near : flatNear)
         pair(near.segment, columns.Find(near.pixel));
     const auto turned = [](const GridPoint &p) { return GridPoint{p.y, p.x}; };
-    std::vector<IntSegment> steep;
-    std::vector<uint32_t> ids;
+    StepVector<IntSegment> steep;
+    StepVector<uint32_t> ids;
     for (const SnappedPiece &piece : pieces)
         if (std::abs(piece.b.y - piece.a.y) > std::abs(piece.b.x - piece.a.x)) {
             steep.push_back(Ordered(turned(piece.a), turned(piece.b)));
@@ -287,13 +291,13 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
             GridPoint point;
             uint32_t index;
         };
-        std::vector<Turned> byRows(hot.size());
+        StepVector<Turned> byRows(hot.size());
         for (size_t i = 0; i < hot.size(); i++)
             byRows[i] = {turned(hot[i]), uint32_t(i)};
         std::sort(byRows.begin(), byRows.end(),
                   [](const Turned &p, const Turned &q) { return p.point < q.point; });
-        std::vector<GridPoint> points(hot.size());
-        std::vector<uint32_t> index(hot.size());
+        StepVector<GridPoint> points(hot.size());
+        StepVector<uint32_t> index(hot.size());
         for (size_t i = 0; i < hot.size(); i++) {
             points[i] = byRows[i].point;
             index[i] = byRows[i].index;
@@ -330,7 +334,7 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
         near.first[i] += near.first[i - 1];
     near.pixels.resize(pairs.size());
     for (const auto &[segment, pixel] : pairs)
-        near.pixels[near.first[size_t(segment) + 1]++] = pixel;
+        near.pixels[near.first[size_t(segment) + 1]++] = hot[pixel];
     near.first.pop_back();
     // Each segment's pixels once.
     uint32_t kept = 0;
@@ -351,14 +355,13 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
 // Every hot pixel each piece meets (but its own ends), from the pixels
 // near its segment where the piece has kept close to it; the pieces that
 // strayed further are swept with the pixels as before.
-std::vector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces,
-                                    std::span<const IntSegment> segments, const NearbyPixels &near,
-                                    std::span<const GridPoint> hot)
+StepVector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces, std::span<const IntSegment> segments,
+                                   const NearbyPixels &near, std::span<const GridPoint> hot)
 {
     constexpr int64_t kKept = 2 * kNear - 1; // twice kNear - 1/2
-    std::vector<PixelHit> hits;
-    std::vector<SnappedPiece> strayed;
-    std::vector<uint32_t> strayedIndex;
+    StepVector<PixelHit> hits;
+    StepVector<SnappedPiece> strayed;
+    StepVector<uint32_t> strayedIndex;
     for (uint32_t i = 0; i < pieces.size(); i++) {
         const SnappedPiece &piece = pieces[i];
         const IntSegment &line = segments[piece.segment];
@@ -371,9 +374,9 @@ std::vector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces,
             strayedIndex.push_back(i);
             continue;
         }
-        for (const uint32_t k : near.Of(piece.segment))
-            if (hot[k] != piece.a && hot[k] != piece.b && MeetsPixel(piece.a, piece.b, hot[k]))
-                hits.push_back({i, hot[k]});
+        for (const GridPoint &h : near.Of(piece.segment))
+            if (h != piece.a && h != piece.b && MeetsPixel(piece.a, piece.b, h))
+                hits.push_back({i, h});
     }
     if (!strayed.empty())
         for (const PixelHit &hit : PixelHits(strayed, hot))
@@ -385,28 +388,28 @@ constexpr int kRounds = 64;
 
 } // namespace
 
-std::vector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments)
+StepVector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments)
 {
-    std::vector<SnappedPiece> current;
+    StepVector<SnappedPiece> current;
     current.reserve(segments.size());
     for (uint32_t i = 0; i < segments.size(); i++) {
         const IntSegment &s = segments[i];
         if (s.ax != s.bx || s.ay != s.by)
             current.push_back({{s.ax, s.ay}, {s.bx, s.by}, i});
     }
-    std::vector<NearPair> flatNear;
-    const std::vector<GridPoint> hot = HotPixels(current, &flatNear);
+    StepVector<NearPair> flatNear;
+    const StepVector<GridPoint> hot = HotPixels(current, &flatNear);
     const NearbyPixels near = NearbyPixelsOf(current, segments.size(), hot, flatNear);
-    std::vector<SnappedPiece> done, next;
+    StepVector<SnappedPiece> done, next;
     done.reserve(current.size());
-    std::vector<GridPoint> chain;
+    StepVector<GridPoint> chain;
     // A few rounds settle every piece; the bound only guards the loop.
     for (int round = 0; !current.empty(); round++) {
         if (round == kRounds) {
             done.insert(done.end(), current.begin(), current.end());
             break;
         }
-        std::vector<PixelHit> hits = NearPixelHits(current, segments, near, hot);
+        StepVector<PixelHit> hits = NearPixelHits(current, segments, near, hot);
         // In order already unless pieces strayed to the sweep.
         const auto byPiece = [](const PixelHit &p, const PixelHit &q) {
             return p.piece != q.piece ? p.piece < q.piece : p.pixel < q.pixel;

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "engine/polygon/exact_points.h"
+#include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/result_rounding.h"
 
 // A piece of a snapped segment, in the segment's direction.
@@ -23,4 +23,4 @@ struct SnappedPiece {
 
 // The segments' ends may be given in either order; a segment of one point
 // gives no piece. Coordinates lie within 2^33 of zero.
-std::vector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments);
+StepVector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments);

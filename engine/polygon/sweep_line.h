@@ -3,6 +3,13 @@
 // segments (side by side in one array) and then one block: a few cache
 // lines where a tree of nodes would touch one line per level. Inserting
 // or erasing moves the entries behind it in its block only.
+//
+// The blocks are slots of one array (in huge pages, see StepVector) and
+// the line's order of them a list of slot numbers: a block split or
+// emptied moves a number and a last segment per block behind it, not a
+// heap array's header (on stars of 10^6 spikes the line holds some 3500
+// blocks, split 11 000 times a sweep), and no block is a heap allocation
+// of its own.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +18,7 @@
 #include <vector>
 
 #include "engine/polygon/exact_points.h"
+#include "engine/polygon/kept_blocks.h"
 
 class SweepLine {
 public:
@@ -18,19 +26,19 @@ public:
         IntSegment segment;
         uint32_t id;
     };
-    // An entry's place: its block and its index there; the end is one
-    // block past the last.
+    // An entry's place: its block's place in the line's order and its
+    // index there; the end is one block past the last.
     struct Place {
         uint32_t block = 0, index = 0;
     };
 
-    Place End() const { return {uint32_t(_blocks.size()), 0}; }
-    bool AtEnd(Place at) const { return at.block == _blocks.size(); }
+    Place End() const { return {uint32_t(_order.size()), 0}; }
+    bool AtEnd(Place at) const { return at.block == _order.size(); }
     bool AtBegin(Place at) const { return at.block == 0 && at.index == 0; }
-    const Entry &At(Place at) const { return _blocks[at.block][at.index]; }
+    const Entry &At(Place at) const { return Slot(_order[at.block].slot)[at.index]; }
     Place Next(Place at) const
     {
-        if (++at.index == _blocks[at.block].size()) {
+        if (++at.index == _order[at.block].size) {
             at.block++;
             at.index = 0;
         }
@@ -40,7 +48,7 @@ public:
     {
         if (at.index == 0) {
             at.block--;
-            at.index = uint32_t(_blocks[at.block].size());
+            at.index = _order[at.block].size;
         }
         at.index--;
         return at;
@@ -52,12 +60,13 @@ public:
     {
         const auto below = [&p](const IntSegment &s) { return exact::Side(s, p) > 0; };
         const auto block = std::partition_point(_lasts.begin(), _lasts.end(), below) - _lasts.begin();
-        if (size_t(block) == _blocks.size())
+        if (size_t(block) == _order.size())
             return End();
-        const std::vector<Entry> &entries = _blocks[size_t(block)];
-        const auto index = std::partition_point(entries.begin(), entries.end(),
+        const Block &b = _order[size_t(block)];
+        const Entry *entries = Slot(b.slot);
+        const auto index = std::partition_point(entries, entries + b.size,
                                                 [&](const Entry &e) { return below(e.segment); }) -
-                           entries.begin();
+                           entries;
         return {uint32_t(block), uint32_t(index)};
     }
 
@@ -66,16 +75,18 @@ public:
     Place Erase(Place at, size_t count)
     {
         for (; count > 0; count--) {
-            std::vector<Entry> &entries = _blocks[at.block];
-            entries.erase(entries.begin() + at.index);
-            if (entries.empty()) {
-                _blocks.erase(_blocks.begin() + at.block);
+            Block &b = _order[at.block];
+            Entry *entries = Slot(b.slot);
+            std::copy(entries + at.index + 1, entries + b.size, entries + at.index);
+            if (--b.size == 0) {
+                _free.push_back(b.slot);
+                _order.erase(_order.begin() + at.block);
                 _lasts.erase(_lasts.begin() + at.block);
                 at.index = 0;
                 continue;
             }
-            _lasts[at.block] = entries.back().segment;
-            if (at.index == entries.size()) {
+            _lasts[at.block] = entries[b.size - 1].segment;
+            if (at.index == b.size) {
                 at.block++;
                 at.index = 0;
             }
@@ -89,9 +100,9 @@ public:
     void Overwrite(Place at, std::span<const Entry> entries)
     {
         for (const Entry &e : entries) {
-            std::vector<Entry> &block = _blocks[at.block];
-            block[at.index] = e;
-            if (at.index + 1 == block.size())
+            const Block &b = _order[at.block];
+            Slot(b.slot)[at.index] = e;
+            if (at.index + 1 == b.size)
                 _lasts[at.block] = e.segment;
             at = Next(at);
         }
@@ -103,42 +114,79 @@ public:
     {
         if (added.empty())
             return at;
-        if (_blocks.empty()) {
-            _blocks.emplace_back();
+        if (_order.empty()) {
+            _order.push_back({NewSlot(), 0});
             _lasts.emplace_back();
             at = {0, 0};
         } else if (AtEnd(at)) {
             at.block--;
-            at.index = uint32_t(_blocks[at.block].size());
+            at.index = _order[at.block].size;
         }
-        std::vector<Entry> &entries = _blocks[at.block];
-        entries.insert(entries.begin() + at.index, added.begin(), added.end());
-        _lasts[at.block] = entries.back().segment;
-        if (entries.size() <= kMost)
+        const uint32_t slot = _order[at.block].slot;
+        const size_t size = _order[at.block].size;
+        if (size + added.size() <= kMost) {
+            Entry *entries = Slot(slot);
+            std::copy_backward(entries + at.index, entries + size, entries + size + added.size());
+            std::copy(added.begin(), added.end(), entries + at.index);
+            _order[at.block].size = uint32_t(size + added.size());
+            _lasts[at.block] = entries[size + added.size() - 1].segment;
             return at;
-        // Split into blocks of kHalf entries (the last one up to kMost).
-        std::vector<Entry> full = std::move(entries);
-        const size_t pieces = full.size() / kHalf;
-        std::vector<std::vector<Entry>> split(pieces);
-        std::vector<IntSegment> lasts(pieces);
-        for (size_t k = 0; k < pieces; k++) {
-            const auto from = full.begin() + ptrdiff_t(k * kHalf);
-            const auto to = k + 1 == pieces ? full.end() : from + ptrdiff_t(kHalf);
-            split[k].reserve(kMost + 1);
-            split[k].assign(from, to);
-            lasts[k] = split[k].back().segment;
         }
-        _blocks[at.block] = std::move(split[0]);
-        _lasts[at.block] = lasts[0];
-        _blocks.insert(_blocks.begin() + at.block + 1, std::make_move_iterator(split.begin() + 1),
-                       std::make_move_iterator(split.end()));
-        _lasts.insert(_lasts.begin() + at.block + 1, lasts.begin() + 1, lasts.end());
+        // Split into blocks of kHalf entries (the last one up to kMost).
+        const Entry *entries = Slot(slot);
+        _spill.assign(entries, entries + at.index);
+        _spill.insert(_spill.end(), added.begin(), added.end());
+        _spill.insert(_spill.end(), entries + at.index, entries + size);
+        const size_t pieces = _spill.size() / kHalf;
+        _newBlocks.clear();
+        _newLasts.clear();
+        for (size_t k = 0; k < pieces; k++) {
+            const size_t from = k * kHalf, to = k + 1 == pieces ? _spill.size() : from + kHalf;
+            const uint32_t into = k == 0 ? slot : NewSlot();
+            std::copy(_spill.begin() + ptrdiff_t(from), _spill.begin() + ptrdiff_t(to), Slot(into));
+            const Block b{into, uint32_t(to - from)};
+            const IntSegment &last = _spill[to - 1].segment;
+            if (k == 0) {
+                _order[at.block] = b;
+                _lasts[at.block] = last;
+            } else {
+                _newBlocks.push_back(b);
+                _newLasts.push_back(last);
+            }
+        }
+        _order.insert(_order.begin() + at.block + 1, _newBlocks.begin(), _newBlocks.end());
+        _lasts.insert(_lasts.begin() + at.block + 1, _newLasts.begin(), _newLasts.end());
         const size_t k = std::min<size_t>(at.index / kHalf, pieces - 1);
         return {uint32_t(at.block + k), uint32_t(at.index - k * kHalf)};
     }
 
 private:
     static constexpr size_t kHalf = 64, kMost = 2 * kHalf;
-    std::vector<std::vector<Entry>> _blocks;
-    std::vector<IntSegment> _lasts; // each block's last segment
+    struct Block {
+        uint32_t slot, size;
+    };
+
+    Entry *Slot(uint32_t slot) { return _slots.data() + size_t(slot) * kMost; }
+    const Entry *Slot(uint32_t slot) const { return _slots.data() + size_t(slot) * kMost; }
+    uint32_t NewSlot()
+    {
+        if (!_free.empty()) {
+            const uint32_t slot = _free.back();
+            _free.pop_back();
+            return slot;
+        }
+        const size_t slot = _slots.size() / kMost;
+        _slots.resize(_slots.size() + kMost);
+        return uint32_t(slot);
+    }
+
+    StepVector<Entry> _slots;      // kMost entries a block
+    StepVector<Block> _order;      // the blocks in the line's order
+    StepVector<IntSegment> _lasts; // each block's last segment, in that order
+    std::vector<uint32_t> _free;   // slots of blocks emptied
+    // A block being split, with the entries put in, and the blocks after
+    // its first piece.
+    std::vector<Entry> _spill;
+    std::vector<Block> _newBlocks;
+    std::vector<IntSegment> _newLasts;
 };

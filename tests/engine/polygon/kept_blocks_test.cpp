@@ -181,3 +181,58 @@ TEST(KeptBlocksTest, BlocksOfALaterOperationDisplaceLargeOnesItDoesNotAskFor)
         blocks->deallocate(large[0], half);
     });
 }
+
+// Within an operation's scope the blocks handed back are kept beyond
+// kKeptBlockBytes, and serve the operation's later requests of their class;
+// when the outermost scope ends, what is beyond kKeptBlockBytes goes back,
+// the largest classes first.
+TEST(KeptBlocksTest, AnOperationKeepsItsBlocksUntilItEnds)
+{
+    OnFreshThread([] {
+        std::pmr::memory_resource *blocks = ThreadKeptBlocks();
+        const std::size_t size = kKeptBlockBytes / 2, small = 4096;
+        {
+            const KeptBlocksOperation outer;
+            std::vector<void *> given;
+            for (int i = 0; i < 4; i++)
+                given.push_back(blocks->allocate(size));
+            void *little = blocks->allocate(small);
+            {
+                const KeptBlocksOperation inner;
+                for (void *block : given)
+                    blocks->deallocate(block, size);
+                blocks->deallocate(little, small);
+            }
+            // The inner scope's end leaves the outer one's blocks kept.
+            EXPECT_EQ(ThreadKeptBlockBytes(), 4 * size + small);
+            // Asked again, they come back, newest first.
+            for (int i = 4; i-- > 0;)
+                EXPECT_EQ(blocks->allocate(size), given[size_t(i)]) << "block " << i;
+            EXPECT_EQ(ThreadKeptBlockBytes(), small);
+            for (void *block : given)
+                blocks->deallocate(block, size);
+        }
+        // Large blocks went back until the rest fit the bound: one stays,
+        // with the small one.
+        EXPECT_EQ(ThreadKeptBlockBytes(), size + small);
+    });
+}
+
+// Arrays of a step's allocator hold what they are given and come back as
+// blocks of the thread's, reused by the next array of their class.
+TEST(KeptBlocksTest, StepArraysReuseTheThreadsBlocks)
+{
+    OnFreshThread([] {
+        const KeptBlocksOperation operation;
+        const std::size_t count = kLargeStepRequest / sizeof(int64_t) + 1;
+        const void *earlier = nullptr;
+        for (int64_t step = 0; step < 3; step++) {
+            StepVector<int64_t> numbers(count, step);
+            for (size_t i = 0; i < count; i += count / 7)
+                EXPECT_EQ(numbers[i], step);
+            if (step > 0 && !MAP_ADDRESS_SANITIZER)
+                EXPECT_EQ(static_cast<const void *>(numbers.data()), earlier) << "step " << step;
+            earlier = numbers.data();
+        }
+    });
+}

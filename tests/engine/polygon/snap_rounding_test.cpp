@@ -114,7 +114,7 @@ TEST(SnapRoundingTest, PiecesMeetOnlyAtTheirEndsAndPassNoOtherPixel)
     for (const Box &box : kBoxes)
         for (int round = 0; round < box.rounds && failures < 10; round++) {
             const std::vector<IntSegment> segments = RandomSegments(random, box);
-            const std::vector<SnappedPiece> pieces = SnapRoundSegments(segments);
+            const StepVector<SnappedPiece> pieces = SnapRoundSegments(segments);
             std::set<GridPoint> ends;
             for (const SnappedPiece &p : pieces)
                 ends.insert({p.a, p.b});
@@ -311,7 +311,7 @@ TEST(SegmentSweepTest, SortsPointsAsTheComparisonsDo)
                 p = {x(random), y(random)};
             std::vector<GridPoint> expected = points;
             std::sort(expected.begin(), expected.end());
-            SortInSweepOrder(&points);
+            SortInSweepOrder(points);
             EXPECT_EQ(points, expected) << count << " points in x " << span.x0 << ".." << span.x1 << ", y "
                                         << span.y0 << ".." << span.y1;
         }
