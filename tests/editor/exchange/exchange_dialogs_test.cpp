@@ -189,6 +189,7 @@ TEST(ExchangeDialogs, DxfImportWarningRowsSetTheMessageApart)
     ASSERT_GE(message, 0);
     EXPECT_GE(message, name + 99);
     EXPECT_LE(message, name + 104);
+}
 
 // The information line names the default printer's printable width in the
 // printer's own pixels, and 0 on a machine without printers.
