@@ -302,7 +302,8 @@ void TSKWMap::WriteRasters(const std::vector<IKrtObject> &rasters)
         const int32_t top = int32_t(std::clamp<int64_t>(int64_t(y) + raster.Height(), INT32_MIN, INT32_MAX));
         const KrtDispatch feature =
             Made(cls, "AddFeature", {L(kFeatureRaster), L(kUnitCode), Coordinates({{x, top}, {right, y}})});
-        feature.Call("SetValue", {S("TilePath:Pocket"), S(name)});
+        // The tile is recorded by its letters, as the device copy names it.
+        feature.Call("SetValue", {S("TilePath:Pocket"), S(PathToWindows1252(name))});
     }
 }
 

@@ -257,6 +257,18 @@ TEST_P(SKWWriter, RasterTilesGetNamesOfTheirOwn)
     }
 }
 
+// A tile named beyond ASCII is recorded by its letters, as the device copy
+// names it, not by the bytes of its name on disk.
+TEST_P(SKWWriter, ATileNamedBeyondAsciiIsRecordedByItsLetters)
+{
+    const std::string tile = Png("d", "Caf\u00e9.png", Qt::red);
+    Raster(tile, 0, 0, 10, 10);
+    const std::string db = WriteSet("Tiles", false);
+    EXPECT_EQ(Sqlite(db, "SELECT v.value FROM features f JOIN feature_values v ON v.feature_id = f.id"),
+              "Caf\u00e9.png");
+    EXPECT_EQ(ReadBytes(base() + "/Skerrow Database/Tiles Rasters/Caf\u00e9.png"), ReadBytes(tile));
+}
+
 TEST_P(SKWWriter, WithoutTheServerNoSetIsMade)
 {
     CLSID clsid{};
