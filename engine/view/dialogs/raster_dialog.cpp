@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -148,8 +149,10 @@ CRasterDlg::CRasterDlg(RasterDialogModel &model, QWidget *parent) : QDialog(pare
 
 void CRasterDlg::readFields()
 {
+    // The file name changes only by browsing: it is not read back.
     for (const auto &[id, edit] : edits_)
-        model_.setText(id, ToWindows1252(edit->text()));
+        if (id != IDC_RASTERDLG_FILE)
+            model_.setText(id, ToWindows1252(edit->text()));
     for (const auto &[id, box] : checks_)
         model_.setChecked(id, box->isChecked());
 }
@@ -157,7 +160,11 @@ void CRasterDlg::readFields()
 void CRasterDlg::showState()
 {
     for (const auto &[id, edit] : edits_) {
-        edit->setText(FromWindows1252(model_.text(id)));
+        // The file name is a path, in the file system's bytes; the other
+        // fields are the engine's Windows-1252 texts.
+        const std::string text = model_.text(id);
+        edit->setText(id == IDC_RASTERDLG_FILE ? QFile::decodeName(QByteArray::fromStdString(text))
+                                               : FromWindows1252(text));
         edit->setModified(false);
     }
     for (const auto &[id, box] : checks_)

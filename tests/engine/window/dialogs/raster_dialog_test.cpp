@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -325,6 +326,36 @@ TEST_F(EditRasterObjectTest, ABrowsedFileReplacesTheImages)
     EXPECT_EQ(RasterObjectPixelBlock(kernel, raster), 0u) << "the pixels load at the next drawing";
     // The old header and pixels went; the new header stayed.
     EXPECT_EQ(RasterImageCount(kernel), images - 1);
+}
+
+TEST_F(EditRasterObjectTest, AFileNamedBeyondAsciiIsShownAndBrowsedFromByItsLetters)
+{
+    // Paths are kept in the file system's bytes, not as Windows-1252 text:
+    // the field shows the name's letters and Browse starts from the file.
+    const QString named = dir.path() + QStringLiteral("/Größe Straße.png");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(wide), named));
+    const std::string path = QFile::encodeName(named).toStdString();
+    OBJHANDLE other = 0;
+    map_raster_Create(window, &other, path.c_str(), "PNG", 0, 0, 2032, 1016, 10000, 0, 0, 1, 1, 0);
+    ASSERT_NE(other, 0u);
+    raster = other;
+    QString shown;
+    std::string initial;
+    SetFileDialogHook([&](const FileDialogRequest &r) {
+        initial = r.initialPath;
+        return std::optional<std::string>();
+    });
+    EXPECT_EQ(edit(
+                  [&](QDialog &d) {
+                      shown = DialogItemAs<QLineEdit>(&d, IDC_RASTERDLG_FILE)->text();
+                      DialogItemAs<QPushButton>(&d, IDC_RASTERDLG_BROWSE)->click();
+                  },
+                  IDOK),
+              1);
+    SetFileDialogHook({});
+    EXPECT_EQ(shown.toStdString(), named.toStdString()) << "the letters, not the UTF-8 bytes as Windows-1252";
+    EXPECT_EQ(initial, path);
+    EXPECT_EQ(std::string(data(raster).fileName), path) << "confirming keeps the file";
 }
 
 TEST_F(EditRasterObjectTest, VisibilityAloneRepaintsWithoutModifying)
