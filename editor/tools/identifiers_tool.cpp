@@ -34,17 +34,9 @@ constexpr uint8_t kUndoCommandId = 210;
 constexpr uint8_t kDeselectObjectsId = 222;
 constexpr int32_t kObjectEdit = 15;
 
-// At most n characters of a UTF-8 text, never a character cut in two.
-std::string FirstChars(const std::string &text, int n)
-{
-    size_t at = 0;
-    for (int count = 0; at < text.size() && count < n; ++count) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
-    }
-    return text.substr(0, at);
-}
+// At most n characters of a document text: Windows-1252 spends one byte
+// on each character.
+std::string FirstChars(const std::string &text, int n) { return text.substr(0, size_t(n)); }
 
 // The list's items (roles of each item: the object's handle, its
 // identifier and its description).
@@ -102,10 +94,10 @@ int TIdentEdits::Find(const std::vector<std::string> &items, const std::string &
     if (search.empty())
         return -1;
     // Any case of any letter: an accented identifier is found as typed in
-    // the other case.
-    const QString wanted = QString::fromStdString(search);
+    // the other case, and only by its own letter.
+    const QString wanted = FromWindows1252(search);
     for (size_t i = 0; i < items.size(); ++i)
-        if (QString::fromStdString(items[i]).startsWith(wanted, Qt::CaseInsensitive))
+        if (FromWindows1252(items[i]).startsWith(wanted, Qt::CaseInsensitive))
             return int(i);
     return -1;
 }

@@ -39,7 +39,8 @@ public:
     static constexpr int kMaxIdentifier = 12;
     static constexpr int kMaxDescription = 31;
 
-    // A leading "_" dropped, then at most 12 characters (not bytes).
+    // The texts here are the document's, in Windows-1252.
+    // A leading "_" dropped, then at most 12 characters.
     static std::string Identifier(const std::string &typed);
     // At most 31 characters.
     static std::string Description(const std::string &typed);

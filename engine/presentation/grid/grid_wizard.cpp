@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -432,6 +433,9 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
             dialog.done(WIZ_BACK);
     });
     QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [window] { GormF1Help(window, kGridPageTemplate); });
+    // F1, the help command, asks for the page's help wherever the focus is.
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
                      [window] { GormF1Help(window, kGridPageTemplate); });
     QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
         if (!takeAll(true))

@@ -26,13 +26,20 @@ TEST(IdentEdits, EditsStatesSearchAndTexts)
         {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"},
         {"_ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"},
         {"A_B", "A_B"},
-        {"\u00a3\u00e9ABCDEFGHIJKLM", "\u00a3\u00e9ABCDEFGHIJ"}, // characters, not bytes
+        // The document's Windows-1252: one byte a character, whatever its value.
+        {"\xA3\xE9"
+         "ABCDEFGHIJKLM",
+         "\xA3\xE9"
+         "ABCDEFGHIJ"},
+        {"ABCDEFGHIJK\xA3XY", "ABCDEFGHIJK\xA3"},
+        {"_ABCDEFGHIJ\x96\x80Z", "ABCDEFGHIJ\x96\x80"},
         {"", ""},
     };
     for (const auto &[typed, kept] : ids)
         EXPECT_EQ(TIdentEdits::Identifier(typed), kept) << typed;
     EXPECT_EQ(TIdentEdits::Description(std::string(40, 'd')), std::string(31, 'd'));
     EXPECT_EQ(TIdentEdits::Description("short"), "short");
+    EXPECT_EQ(TIdentEdits::Description(std::string(30, 'd') + "\x92\x92"), std::string(30, 'd') + "\x92");
 
     EXPECT_EQ(TIdentEdits::CheckState({}), 0);
     EXPECT_EQ(TIdentEdits::CheckState({true, true}), 1);
@@ -42,10 +49,19 @@ TEST(IdentEdits, EditsStatesSearchAndTexts)
     const std::vector<std::string> items = {"XY1", "ABC", "ab2"};
     EXPECT_EQ(TIdentEdits::Find(items, "ab"), 1);
     EXPECT_EQ(TIdentEdits::Find(items, "AB2"), 2);
-    // Letters beyond ASCII in either case (the list's texts, as UTF-8).
-    const std::vector<std::string> accented = {"\u00c9TANG 1", "\u00e9cole 2"};
-    EXPECT_EQ(TIdentEdits::Find(accented, "\u00e9t"), 0);
-    EXPECT_EQ(TIdentEdits::Find(accented, "\u00c9CO"), 1);
+    // Letters beyond ASCII in either case, each found only by its own
+    // letter (the document's Windows-1252 texts).
+    const std::vector<std::string> accented = {"\xC9TANG 1",
+                                               "\xE9"
+                                               "cole 2",
+                                               "\xF1"
+                                               "and\xFA 3"};
+    EXPECT_EQ(TIdentEdits::Find(accented, "\xE9t"), 0);
+    EXPECT_EQ(TIdentEdits::Find(accented, "\xC9"
+                                          "CO"),
+              1);
+    EXPECT_EQ(TIdentEdits::Find(accented, "\xD1"), 2);
+    EXPECT_EQ(TIdentEdits::Find(accented, "\xE0"), -1);
     EXPECT_EQ(TIdentEdits::Find(items, ""), -1);
     EXPECT_EQ(TIdentEdits::Find(items, "q"), -1);
 
@@ -151,6 +167,14 @@ TEST_P(IdentifiersTest, TextsKeepTheDocumentsWindowsCharacters)
         Tool().Search(c.stored);
         EXPECT_TRUE(o.IsSelected()) << "a search for the document's text";
     }
+    // A letter beyond ASCII finds only items beginning with it ("\xE9" is
+    // no item's first letter), and one that is not an ASCII letter counts
+    // once towards the identifier's 12 characters.
+    Choose(other);
+    Tool().Search("\xE9");
+    EXPECT_TRUE(other.IsSelected());
+    Type(Tool().IdEdit(), "ABCDEFGHIJK\u00a3X");
+    EXPECT_EQ(Tool().IdEdit()->text(), QString::fromUtf8("ABCDEFGHIJK\u00a3"));
     // A text stored by the document is shown as it stands.
     const IKrtObject given = Poly({{x, 0}, {x + 1000, 0}, {x + 1000, 1000}}, false);
     map->Idents.AssignID(given, "Cr\xE8me", false);

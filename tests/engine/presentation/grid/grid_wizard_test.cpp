@@ -7,6 +7,7 @@
 #include "engine/presentation/ranges_dialogs.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/grid/grid_fixture.h"
+#include "tests/engine/window/dialogs/dialog_help_support.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -361,6 +362,17 @@ TEST_F(GridWizardTest, CancelKeepsTheEngineAndHighResolutionWarns)
     EXPECT_EQ(GridEngineFind(window, d)->method, GRID_METHOD_INVERSE_DISTANCE);
     // No grid block at all: the page is not shown.
     EXPECT_EQ(GridWizard(window, CreatePresDescr(kernel(), PRES_RANGES, "r")), 0);
+}
+
+TEST_F(GridWizardTest, HelpIsAskedFromTheButtonAndFromF1)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    GridDefaults(window, d);
+    const std::vector<LPARAM> topics =
+        HelpTopicsAsked(window, kGridHelp, kGridName, [&] { EXPECT_EQ(GridWizard(window, d), WIZ_CANCEL); });
+    EXPECT_EQ(topics, (std::vector<LPARAM>{kGridPageTemplate, kGridPageTemplate}));
 }
 
 } // namespace
