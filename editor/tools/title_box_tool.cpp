@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <algorithm>
@@ -115,13 +116,18 @@ void TTitleBoxTool::BuildUI()
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(orientation) + 12, 0, 72, " Page Scale ");
     scale_ = ui.Add<QComboBox>("cbxPageScale", scaleBox, width / 2, 32, 0, 24);
     scale_->setEditable(true);
+    // A typed scale is applied by Enter, not kept in the list: the list
+    // holds the standard scales only, and a refused text never joins it.
+    scale_->setInsertPolicy(QComboBox::NoInsert);
     for (const char *s : kStandardPageScales)
         scale_->addItem(s);
     ui.AddCaption("Page Scale", scale_, false);
-    QObject::connect(scale_, &QComboBox::activated, scale_, [this] {
+    const auto applyScale = [this] {
         if (!filling_)
             PageSettingsChanged(true);
-    });
+    };
+    QObject::connect(scale_, &QComboBox::activated, scale_, applyScale);
+    QObject::connect(scale_->lineEdit(), &QLineEdit::returnPressed, scale_, applyScale);
 
     auto *templates =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(scaleBox) + 12, 0, 200, " Title Box Templates ");

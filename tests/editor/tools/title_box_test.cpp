@@ -13,8 +13,11 @@
 #include "platform/input_box.h"
 #include "platform/short_date.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QRadioButton>
@@ -539,6 +542,25 @@ TEST_P(TitleBoxTest, BadScalesLogosAndTemplatesAreToldAndChangeNothing)
         EXPECT_EQ(messages.texts[0], "Page Scale value is not a valid number.");
         EXPECT_EQ(map->GetPageScale(), scale) << typed;
     }
+    // Typed and applied by Enter: a refused text is told once and does not
+    // join the list, nor does an applied one; the list keeps its scales.
+    QComboBox *combo = TheTool().ScaleCombo();
+    const int listed = combo->count();
+    const struct {
+        const char *typed;
+        size_t messages;
+        double scale;
+    } entered[] = {{"abc", 1, scale}, {"-5", 1, scale}, {"3000", 0, 3000}, {"2500", 0, 2500}};
+    for (const auto &c : entered) {
+        MessageRecorder messages;
+        combo->setEditText(c.typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(combo->lineEdit(), &enter);
+        EXPECT_EQ(messages.texts.size(), c.messages) << c.typed;
+        EXPECT_EQ(map->GetPageScale(), c.scale) << c.typed;
+        EXPECT_EQ(combo->count(), listed) << c.typed;
+    }
+    SetPage(0, 0, scale);
     // A logo of another machine's path is found by its name in RasterLib,
     // else in the document's folder.
     QTemporaryDir rasters;
