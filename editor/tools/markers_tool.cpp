@@ -129,6 +129,8 @@ void TMarkersTool::BuildUI()
     picker_->Attach(preview_);
     size_ = ui.Add<QComboBox>("cbxMarkerSize", symbolBox, -50, 72, 42, 24);
     size_->setEditable(true);
+    // A typed size is read as typed; the list keeps its standard sizes.
+    size_->setInsertPolicy(QComboBox::NoInsert);
     for (const char *s : kSizes)
         size_->addItem(s);
     size_->setCurrentIndex(3);

@@ -564,6 +564,8 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     pl->addWidget(orientation, 4, 0, 1, 2);
     cboScale = new QComboBox(pageSetup_);
     cboScale->setEditable(true);
+    // A typed scale is read as typed; the list keeps its standard scales.
+    cboScale->setInsertPolicy(QComboBox::NoInsert);
     cboScale->setToolTip("Set scale for printout");
     for (const char *s : kStandardPageScales)
         cboScale->addItem(s);

@@ -496,10 +496,13 @@ TfrmLayerProperties::TfrmLayerProperties(TLayerListModel &list, QWidget *parent)
     txtNumber = new QLineEdit(general);
     cboFromScale = new QComboBox(general);
     cboFromScale->setEditable(true);
+    // A typed scale is read as typed; the list keeps its standard scales.
+    cboFromScale->setInsertPolicy(QComboBox::NoInsert);
     for (const auto &s : kFromScales)
         cboFromScale->addItem(QString::fromStdString(s));
     cboToScale = new QComboBox(general);
     cboToScale->setEditable(true);
+    cboToScale->setInsertPolicy(QComboBox::NoInsert);
     for (const auto &s : kToScales)
         cboToScale->addItem(QString::fromStdString(s));
     chkVisible = new QCheckBox("Visible : ", general);

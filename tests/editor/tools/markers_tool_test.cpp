@@ -7,6 +7,7 @@
 #include "editor/tools/markers_tool.h"
 
 #include "editor/shell/geo/geo_lib.h"
+#include "tests/support/combo_entry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,6 +79,17 @@ protected:
         return found;
     }
 };
+
+// A size typed into the size box is taken as typed; the list keeps the
+// standard sizes only.
+TEST_P(MarkersTest, ATypedSizeStaysOutOfTheSizeList)
+{
+    auto *size = tab->findChild<QComboBox *>("cbxMarkerSize");
+    ASSERT_NE(size, nullptr);
+    const int standard = size->count();
+    EXPECT_EQ(EntriesAfterEntering(*size, "12"), standard);
+    EXPECT_EQ(size->currentText().toStdString(), "12");
+}
 
 TEST_P(MarkersTest, ClicksPlaceMarkersWhileTheDrawModeLasts)
 {

@@ -5,6 +5,7 @@
 #include "editor/shell/support/reg_link.h"
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
+#include "tests/support/combo_entry.h"
 
 #include "platform/wait_cursor.h"
 
@@ -312,6 +313,16 @@ TEST_P(OptionsTest, EscapeAndTheCloseBoxAskAboutUnconfirmedChanges)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(box.texts.empty());
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// A scale typed into the page's scale box is taken as typed; the list keeps
+// the standard scales only.
+TEST_P(OptionsTest, ATypedScaleStaysOutOfTheScaleList)
+{
+    TfrmOptions dialog(Catalogue());
+    const int standard = dialog.cboScale->count();
+    EXPECT_EQ(EntriesAfterEntering(*dialog.cboScale, "abc"), standard);
+    EXPECT_EQ(dialog.cboScale->currentText().toStdString(), "abc");
 }
 
 TEST_P(OptionsTest, TheDialogTakesAShortcutKeyBeforeTheFunctionList)

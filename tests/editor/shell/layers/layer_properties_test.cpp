@@ -1,5 +1,6 @@
 #include "editor/shell/layers/layer_properties.h"
 #include "tests/editor/shell/layers/layers_fixture.h"
+#include "tests/support/combo_entry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -382,6 +383,18 @@ TEST_P(PropertiesTest, ALayerUndoneWhileItsPropertiesArePendingGetsNothing)
     dialog.ApplyClick();
     EXPECT_EQ(a.Layer().Transparency(), 0);
     EXPECT_EQ(b.Layer().Transparency(), 0);
+}
+
+// Scales typed into the From and To boxes are taken as typed; the lists
+// keep the standard scales only.
+TEST_P(PropertiesTest, TypedScalesStayOutOfTheScaleLists)
+{
+    TfrmLayerProperties dialog(*model);
+    for (QComboBox *box : {dialog.cboFromScale, dialog.cboToScale}) {
+        const int standard = box->count();
+        EXPECT_EQ(EntriesAfterEntering(*box, "7777"), standard) << box->objectName().toStdString();
+        EXPECT_EQ(box->currentText().toStdString(), "7777");
+    }
 }
 
 TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
