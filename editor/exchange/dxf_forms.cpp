@@ -36,6 +36,20 @@
 namespace {
 
 constexpr int32_t kInternalLayers = 65535;
+
+// A layer item of the export list: the list is in caption order whatever
+// the case of the names ("buildings" before "Roads"), names that differ
+// only in case in their own order.
+class LayerItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        const int caseless = text().compare(other.text(), Qt::CaseInsensitive);
+        return caseless != 0 ? caseless < 0 : text() < other.text();
+    }
+};
+
 // The form's height while its warnings show.
 constexpr int kWarningsHeight = 520;
 
@@ -295,7 +309,7 @@ bool TfrmExportDXF::FormActivate()
         const std::string name = l.Name();
         if ((!name.empty() && name[0] == '_') || l.Number() == kPageOutlineLayer)
             continue;
-        auto *item = new QListWidgetItem(FromWindows1252(name));
+        auto *item = new LayerItem(FromWindows1252(name));
         item->setData(Qt::UserRole, l.Number());
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(l.Visible() ? Qt::Checked : Qt::Unchecked);

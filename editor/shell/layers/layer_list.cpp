@@ -35,7 +35,9 @@ TLayerList::TLayerList(QWidget *parent) : QAbstractScrollArea(parent)
     model_.Properties.Refresh = [this] {
         if (properties_) {
             properties_->RefreshFields();
+            // After a click in the list the typing goes to the dialog.
             properties_->raise();
+            properties_->activateWindow();
         }
     };
     model_.Properties.Close = [this] {

@@ -85,6 +85,13 @@ const char *ControlNameOf(TLayerField field)
     return kNames[size_t(field)];
 }
 
+// The position of a theme in the theme list, -1 when it is not there.
+int ThemeIndex(const std::vector<std::string> &themes, const std::string &name)
+{
+    const auto at = std::find(themes.begin(), themes.end(), name);
+    return at == themes.end() ? -1 : int(at - themes.begin());
+}
+
 } // namespace
 
 int NearestScaleIndex(const std::vector<std::string> &entries, double scale, size_t count)
@@ -168,6 +175,14 @@ QImage HatchSample(int hatch, int width, int height)
 
 // --- The model -----------------------------------------------------------------------
 
+void TLayerPropertiesModel::RefillThemes()
+{
+    const std::string chosen =
+        F.Theme >= 0 && F.Theme < int(F.Themes.size()) ? F.Themes[size_t(F.Theme)] : "";
+    F.Themes = list_.ThemeNames();
+    F.Theme = ThemeIndex(F.Themes, chosen);
+}
+
 void TLayerPropertiesModel::Read()
 {
     Global().TraceNote("TfrmLayerProperties.ReadLayerProperties()");
@@ -188,11 +203,8 @@ void TLayerPropertiesModel::Read()
 
     F.Themes = list_.ThemeNames();
     F.Theme = -1;
-    if (const std::vector<IKrtObject> layers = list_.SelectedLayers(); !layers.empty()) {
-        const auto theme = std::find(F.Themes.begin(), F.Themes.end(), layers[0].Layer().Theme().Name());
-        if (theme != F.Themes.end())
-            F.Theme = int(theme - F.Themes.begin());
-    }
+    if (const std::vector<IKrtObject> layers = list_.SelectedLayers(); !layers.empty())
+        F.Theme = ThemeIndex(F.Themes, layers[0].Layer().Theme().Name());
     const TLayerPropertyValue from = read(lpFromScale);
     if (!from.Same)
         F.FromScale = kMulti;
@@ -644,6 +656,12 @@ void TfrmLayerProperties::ShowFor()
 {
     // Showing activates the dialog: its own trace line, not the refresh's.
     Global().TraceNote("TfrmLayerProperties.FormActivate()");
+    // The theme list is taken again even while changes wait, as themes may
+    // have come or gone since.
+    if (model_.Mask != 0) {
+        model_.RefillThemes();
+        Show();
+    }
     ReadIfNothingPending();
     show();
     raise();

@@ -113,6 +113,9 @@ public:
 
     // Fills the fields from the selected layers; nothing is pending after.
     void Read();
+    // The theme list taken again from the map, the chosen theme kept by its
+    // name (no entry when it is gone); the other fields stay as edited.
+    void RefillThemes();
     // A field changed by the user: its bit and its couplings.
     void Change(TLayerField field);
     // Writes the fields of the mask to the selected layers; false when the

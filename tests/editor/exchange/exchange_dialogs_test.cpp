@@ -298,6 +298,35 @@ TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportThroughTheirButtons)
     EXPECT_NE(RunTool({"ogrinfo", "-al", "-q", out}).find("Layer (String) = walls"), std::string::npos);
 }
 
+// The export's layer list is in caption order whatever the case of the
+// names, and a hidden layer is listed unticked.
+TEST_P(ExchangeDialogsOnAMap, DxfExportListsLayersByCaptionWithHiddenOnesUnticked)
+{
+    const std::vector<std::pair<std::string, bool>> layers = {
+        {"Roads", true}, {"buildings", false}, {"Water", true}, {"arable", true}};
+    for (const auto &[name, visible] : layers) {
+        const IKrtObject made = map->NewLayer(name, map->NextLayerNumber());
+        const IKrtLayer layer = made.Layer();
+        layer.PutVisible(visible);
+        made.PutLayer(layer);
+    }
+    TfrmExportDXF exporter;
+    exporter.Map = map.get();
+    exporter.FormActivate();
+    std::vector<std::string> order;
+    for (int i = 0; i < exporter.Layers->count(); ++i) {
+        const QListWidgetItem *item = exporter.Layers->item(i);
+        const std::string name = item->text().toStdString();
+        const auto made =
+            std::find_if(layers.begin(), layers.end(), [&](const auto &l) { return l.first == name; });
+        if (made == layers.end())
+            continue;
+        order.push_back(name);
+        EXPECT_EQ(item->checkState(), made->second ? Qt::Checked : Qt::Unchecked) << name;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"arable", "buildings", "Roads", "Water"}));
+}
+
 TEST_P(ExchangeDialogsOnAMap, RasterImportOfABatchAndTheExport)
 {
     MessageRecorder answers(IDOK);

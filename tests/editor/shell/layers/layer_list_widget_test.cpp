@@ -136,9 +136,14 @@ TEST_P(LayerListWidgetTest, ContextMenuAndPropertiesDialog)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Edit Layer Properties ...");
     EXPECT_EQ(dialog->txtName->text(), "Gamma");
-    // A click on another row re-reads it.
+    // A click on another row re-reads it and takes the typing to the
+    // dialog.
+    list->window()->show();
+    list->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->window()->isActiveWindow(); }));
     QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Alpha", 80));
     EXPECT_EQ(dialog->txtName->text(), "Alpha");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); })) << "the dialog is active";
     // Closing the document hides it.
     list->SetMap(nullptr, nullptr);
     EXPECT_FALSE(dialog->isVisible());

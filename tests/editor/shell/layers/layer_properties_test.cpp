@@ -480,6 +480,36 @@ TEST_P(PropertiesTest, ShowingTracesItsActivationAndARefusedWidthTakesTheFocus)
     }
 }
 
+// Shown again while changes wait, the dialog takes the theme list again
+// and keeps what was typed and chosen.
+TEST_P(PropertiesTest, ShowingWithChangesPendingTakesTheThemesAgain)
+{
+    TfrmLayerProperties dialog(*model);
+    model->SelectOnly(RowOf("Roads"));
+    dialog.ShowFor();
+    ASSERT_EQ(dialog.cboTheme->findText("Root"), 0);
+    dialog.cboTheme->setCurrentIndex(0);
+    Q_EMIT dialog.cboTheme->activated(0);
+    dialog.cboTransparency->setCurrentIndex(4);
+    Q_EMIT dialog.cboTransparency->activated(4);
+    ASSERT_TRUE(dialog.cmdApply->isEnabled());
+
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Water");
+    const IKrtObject water = map->AddObject(g);
+    const IKrtObject root = map->GetRootGroup();
+    ASSERT_TRUE(water && root);
+    const IKrtGroup r = root.Group();
+    r.Objects().Add(water.Group());
+    root.PutGroup(r);
+
+    dialog.ShowFor();
+    EXPECT_NE(dialog.cboTheme->findText("Water"), -1) << "the new theme is offered";
+    EXPECT_EQ(dialog.cboTheme->currentText(), "Root");
+    EXPECT_EQ(dialog.cboTransparency->currentIndex(), 4) << "the pending change stays";
+    EXPECT_TRUE(dialog.cmdApply->isEnabled());
+}
+
 // Every change names in the trace the control it came from.
 TEST_P(PropertiesTest, EachChangeTracesItsControl)
 {
