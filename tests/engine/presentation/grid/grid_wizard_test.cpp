@@ -7,7 +7,7 @@
 #include "engine/presentation/ranges_dialogs.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/grid/grid_fixture.h"
-#include "tests/engine/window/dialogs/dialog_help_support.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -5,7 +5,7 @@
 // itself opened and closed offscreen.
 #include "tests/engine/window/window_text_fixture.h"
 
-#include "tests/engine/window/dialogs/dialog_help_support.h"
+#include "tests/support/dialog_help_support.h"
 
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_file.h"

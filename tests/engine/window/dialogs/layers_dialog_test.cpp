@@ -5,7 +5,7 @@
 // dialog itself opened and closed offscreen.
 #include "tests/engine/window/window_text_fixture.h"
 
-#include "tests/engine/window/dialogs/dialog_help_support.h"
+#include "tests/support/dialog_help_support.h"
 
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"

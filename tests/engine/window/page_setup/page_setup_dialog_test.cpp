@@ -7,7 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/profile.h"
-#include "tests/engine/window/dialogs/dialog_help_support.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
