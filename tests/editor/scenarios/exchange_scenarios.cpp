@@ -33,6 +33,23 @@ protected:
     }
     QString Data() const { return Dir() + "/data"; }
 
+    // The editor started on a map on the National Grid, the KML file
+    // imported into it through the File menu; the map's file.
+    QString StartAndImportKml(const QString &kml)
+    {
+        const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
+            map.SetGridSystem(kOSGB);
+            AddRoadsLayer(map);
+        });
+        Start({file});
+        ChooseImport("Import KML data ...", kml);
+        WaitForDialog("Ready ...");
+        AnswerDialog("Import");
+        CloseCleaner();
+        Screenshot("kml");
+        return file;
+    }
+
     // Objects per layer of the saved document.
     std::map<QString, int> PerLayer(const QString &file)
     {
@@ -63,17 +80,7 @@ TEST_F(ExchangeImports, KMLGMLAndZippedParcelsThroughTheFileMenu)
     Run("python3", {QString(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", Data()});
     Run("python3", {QString(MAP_TEST_DATA_DIR) + "/parcels/make_parcels.py", Data()});
 
-    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
-        map.SetGridSystem(kOSGB);
-        AddRoadsLayer(map);
-    });
-    Start({file});
-
-    ChooseImport("Import KML data ...", kml);
-    WaitForDialog("Ready ...");
-    AnswerDialog("Import");
-    CloseCleaner();
-    Screenshot("kml");
+    const QString file = StartAndImportKml(kml);
 
     ChooseImport("Import OS GML data ...", Data() + "/mastermap.gml");
     WaitForDialog("MasterMap file ready ...");
@@ -119,16 +126,7 @@ TEST_F(ExchangeImports, AKmlFileNamedBeyondAsciiMakesALayerOfItsName)
 <Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.12,51.505 -0.13,51.505 -0.13,51.5</coordinates></LinearRing></outerBoundaryIs></Polygon>
 </Placemark></Document></kml>)");
     f.close();
-    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
-        map.SetGridSystem(kOSGB);
-        AddRoadsLayer(map);
-    });
-    Start({file});
-    ChooseImport("Import KML data ...", kml);
-    WaitForDialog("Ready ...");
-    AnswerDialog("Import");
-    CloseCleaner();
-    Screenshot("kml");
+    const QString file = StartAndImportKml(kml);
     SaveDocument(file);
     const std::map<QString, int> layers = PerLayer(file);
     EXPECT_EQ(layers, (std::map<QString, int>{{QString::fromUtf8("Caf\u00e9.kml"), 1}}));

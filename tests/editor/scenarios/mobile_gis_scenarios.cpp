@@ -24,6 +24,16 @@ namespace {
 class MobileGis : public VelkastScenario {
 protected:
     QString Device() const { return Dir() + "/device"; }
+    // The desktop store, holding the database a desktop installation makes;
+    // its folder.
+    QString MakeDesktopStore()
+    {
+        const QString store = Dir() + "/folders/documents/Skerrow Database";
+        EXPECT_TRUE(QDir().mkpath(store));
+        QFile database(store + "/Database.gdb");
+        EXPECT_TRUE(database.open(QIODevice::WriteOnly));
+        return store;
+    }
     // The emulated device for the program: a storage card, and its state
     // ("" answers, "timeout" never does).
     void UseDevice(const QString &state)
@@ -173,11 +183,7 @@ TEST_F(MobileGis, TheDocumentAndASurveyGoToTheDeviceAndToTheDesktopStore)
 {
     UseDevice("");
     InstallTemplate();
-    const QString desktopStore = Dir() + "/folders/documents/Skerrow Database";
-    ASSERT_TRUE(QDir().mkpath(desktopStore));
-    QFile desktopDatabase(desktopStore + "/Database.gdb");
-    ASSERT_TRUE(desktopDatabase.open(QIODevice::WriteOnly));
-    desktopDatabase.close();
+    const QString desktopStore = MakeDesktopStore();
     const ReadOut tab = StartConnected();
     Screenshot("connected");
 
@@ -221,20 +227,17 @@ TEST_F(MobileGis, ASetTitledBeyondAsciiReachesTheDevice)
 {
     UseDevice("");
     InstallTemplate();
-    const QString desktopStore = Dir() + "/folders/documents/Skerrow Database";
-    ASSERT_TRUE(QDir().mkpath(desktopStore));
-    QFile desktopDatabase(desktopStore + "/Database.gdb");
-    ASSERT_TRUE(desktopDatabase.open(QIODevice::WriteOnly));
-    desktopDatabase.close();
+    const QString desktopStore = MakeDesktopStore();
     const ReadOut tab = StartConnected();
-    // Pasted by a middle click: the test display's keyboard has no key for
-    // the last letter, and Ctrl+V on the tab is the map's own Paste.
+    // Pasted: the test display's keyboard has no key for the last letter.
     const QString title = QString::fromUtf8("Caf\u00e9");
     Click(FirstTemplate(tab));
     WaitFor("a template chosen",
             [](const ReadOut &r) { return r.Button("Build Skerrow datasets")->enabled; });
-    SetClipboardText(title.toUtf8(), "primary");
-    Click(TitleEdit(tab), 2);
+    SetClipboardText(title.toUtf8());
+    Click(TitleEdit(tab));
+    Key("ctrl+a");
+    Key("ctrl+v");
     WaitFor("the title typed", [&title](const ReadOut &r) { return r.FocusText() == title; });
     Write();
     const QString store = "\\SD Card\\Skerrow Database\\";

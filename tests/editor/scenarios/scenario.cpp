@@ -1173,27 +1173,27 @@ QImage VelkastScenario::WaitForScreen(const QString &name, const std::string &wh
     return shot;
 }
 
-QByteArray VelkastScenario::Clipboard(const QString &target, const QString &selection) const
+QByteArray VelkastScenario::Clipboard(const QString &target) const
 {
     QProcess xclip;
     xclip.setProcessEnvironment(environment_);
-    xclip.start("xclip", {"-selection", selection, "-o", "-t", target});
+    xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", target});
     if (!xclip.waitForFinished(60000) || xclip.exitCode() != 0)
         return {};
     return xclip.readAllStandardOutput();
 }
 
-void VelkastScenario::SetClipboardText(const QByteArray &text, const QString &selection)
+void VelkastScenario::SetClipboardText(const QByteArray &text)
 {
     QProcess xclip;
     xclip.setProcessEnvironment(environment_);
-    xclip.start("xclip", {"-selection", selection, "-i"});
+    xclip.start("xclip", {"-selection", "clipboard", "-i"});
     xclip.write(text);
     xclip.closeWriteChannel();
     // xclip serves the text from a process of its own once it has read it.
     if (!xclip.waitForFinished(60000) || xclip.exitCode() != 0)
         Fail("xclip could not put the text on the clipboard");
-    WaitUntil("the clipboard to hold the text", [&] { return Clipboard("UTF8_STRING", selection) == text; });
+    WaitUntil("the clipboard to hold the text", [&] { return Clipboard("UTF8_STRING") == text; });
 }
 
 Document VelkastScenario::ReadDocument(const QString &file) const

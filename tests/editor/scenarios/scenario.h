@@ -346,13 +346,13 @@ protected:
                          const std::function<bool(const QImage &)> &condition);
     // The selection is "clipboard", or "primary" for the text a middle
     // click pastes.
-    QByteArray Clipboard(const QString &target, const QString &selection = "clipboard") const;
+    QByteArray Clipboard(const QString &target) const;
     // Runs an outside program (GDAL's tools, say) to its end and returns
     // what it printed; one that cannot run or fails fails the scenario.
     QString RunTool(const QString &program, const QStringList &arguments);
     // Puts text on the display's clipboard (or another selection) through
     // xclip, as another program would, and waits until it gives it back.
-    void SetClipboardText(const QByteArray &text, const QString &selection = "clipboard");
+    void SetClipboardText(const QByteArray &text);
     Document ReadDocument(const QString &file) const;
     // Opens a saved document with the map control in the test's process and
     // calls visit with each of its objects in collection order; false when
