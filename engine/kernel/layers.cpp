@@ -607,10 +607,11 @@ LRESULT LayerProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, ui
              InfoText("Layer Visible / Selectable:    %i / %i",
                       LoadField<uint8_t>(p, offsetof(Layer, visible)),
                       LoadField<uint8_t>(p, offsetof(Layer, selectable))),
-             InfoText("Color / L.Style / L.Width :    %3u / %3u /%3u",
-                      LoadField<uint32_t>(p, offsetof(Layer, lineColor)),
-                      unsigned(LoadField<uint8_t>(p, offsetof(Layer, lineStyle))),
-                      LoadField<uint32_t>(p, offsetof(Layer, lineWidth))),
+             // Signed, as the colour "none" (-1) reads in the rest of the engine.
+             InfoText("Color / L.Style / L.Width :    %3i / %3i /%3i",
+                      LoadField<int32_t>(p, offsetof(Layer, lineColor)),
+                      int(LoadField<uint8_t>(p, offsetof(Layer, lineStyle))),
+                      LoadField<int32_t>(p, offsetof(Layer, lineWidth))),
              InfoText("Fill Color/UnitsPixels:  %08X  / %i", LoadField<uint32_t>(p, offsetof(Layer, fill)),
                       LoadField<uint8_t>(p, offsetof(Layer, lineOptions))),
              " "});

@@ -188,6 +188,8 @@ TEST_F(LayersTest, InformationLines)
     StoreField<uint32_t>(p, offsetof(Layer, lineWidth), 4);
     StoreField<uint32_t>(p, offsetof(Layer, fill), 0x0200FF00);
     StoreField<uint8_t>(p, offsetof(Layer, lineOptions), 5);
+    const OBJHANDLE uncoloured = CreateLayerOBJect(kernel, layers, 4, "Uncoloured");
+    StoreField<uint32_t>(OBJectLock(kernel, uncoloured), offsetof(Layer, lineColor), 0xFFFFFFFF);
     const struct {
         OBJHANDLE object;
         WPARAM line;
@@ -197,6 +199,7 @@ TEST_F(LayersTest, InformationLines)
         {roads, 1, "Layer Number / Name:      3 / Roads"},
         {roads, 2, "Layer Visible / Selectable:    1 / 1"},
         {roads, 3, "Color / L.Style / L.Width :    255 /   2 /  4"},
+        {uncoloured, 3, "Color / L.Style / L.Width :     -1 /   0 /  1"},
         {roads, 4, "Fill Color/UnitsPixels:  0200FF00  / 5"},
         {roads, 5, " "},
         {layers, 0, "-- <Layers> OBJECT INFORMATIONS -----------"},
