@@ -10,8 +10,10 @@
 #include "platform/text_codec.h"
 #include "platform/window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,12 +25,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace {
 
-// Draws a one-pixel black frame around the item that the typed search hit.
+// Draws an item's two columns with the list's tab stop (in dialog units of
+// the list's font, repeated past the first stop), and a one-pixel black
+// frame around the item that the typed search hit.
 class FramedItemDelegate : public QStyledItemDelegate {
 public:
     FramedItemDelegate(const IdentifierDialogModel &model, QObject *parent)
@@ -37,7 +43,27 @@ public:
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *widget = opt.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        const QString text = opt.text;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        QTextOption columns(Qt::AlignLeft | Qt::AlignVCenter);
+        columns.setWrapMode(QTextOption::NoWrap);
+        columns.setTabStopDistance(model_.tabStop() * QFontMetricsF(opt.font).averageCharWidth() / 4.0);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(
+            group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        painter->drawText(QRectF(textRect.adjusted(margin, 0, -margin, 0)), text, columns);
+        painter->restore();
         if (index.row() == model_.framedItem()) {
             painter->save();
             painter->setPen(Qt::black);

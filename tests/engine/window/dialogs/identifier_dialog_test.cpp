@@ -20,13 +20,17 @@
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -443,6 +447,54 @@ TEST_F(IdentifierDialogTest, SettingsRefuseSeveralObjectsAndRunTheDialog)
     });
     EXPECT_EQ(IdDlgSettings(window), 1);
     EXPECT_EQ(saved(), before);
+}
+
+// The list's second column starts at its tab stop (136 dialog units with the
+// name first), whatever the length of the first: two items of one code show
+// that code at the same place, past the longest name's column.
+TEST_F(IdentifierDialogTest, TheSecondColumnStandsAtTheTabStop)
+{
+    identified(line(3000), "Z", "n");
+    identified(line(4000), "Z", "a rather longer secondary name");
+    select({});
+    int shown = 0;
+    SetModalDialogHook([&](QDialog &d, int) {
+        ++shown;
+        d.show();
+        auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
+        auto *nameFirst = DialogItemAs<QAbstractButton>(&d, IDC_IDDLG_ORDER_NAME_FIRST);
+        if (!list || !nameFirst) {
+            ADD_FAILURE() << "no list or order button";
+            return IDCANCEL;
+        }
+        nameFirst->click();
+        d.resize(d.width() * 2, d.height());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        const QImage image = list->viewport()->grab().toImage();
+        const double unit = QFontMetrics(list->font()).averageCharWidth() / 4.0;
+        // The right end of the ink of each item whose text ends with the
+        // code "Z".
+        std::vector<int> ends;
+        for (int row = 0; row < list->count(); ++row) {
+            if (!list->item(row)->text().endsWith("\tZ"))
+                continue;
+            const QRect r = list->visualItemRect(list->item(row)).intersected(image.rect());
+            int end = -1;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qGray(image.pixel(x, y)) < 100)
+                        end = std::max(end, x);
+            ends.push_back(end);
+        }
+        EXPECT_EQ(ends.size(), 2u);
+        if (ends.size() == 2) {
+            EXPECT_EQ(ends[0], ends[1]);
+            EXPECT_GT(ends[1], int(136 * unit));
+        }
+        return IDCANCEL;
+    });
+    EXPECT_EQ(IdDlgSettings(window), 1);
+    EXPECT_EQ(shown, 1);
 }
 
 // A field that gains the focus, by a click or by the keyboard, has its whole
