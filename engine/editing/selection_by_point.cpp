@@ -159,10 +159,10 @@ int selectByPoint(Selection &s, uint32_t flags, POINT p)
         }
         s.repaint(s.list);
     } else if (add && SendOBJectMessage(kernel, h, h, 0, GRM_GETFLAGS, GF_SELECTED, 0) && !deep) {
-        // Toggle off.
+        // Toggle off: the current object stays the one the deselection
+        // left (a new one when h was current).
         RemoveReference(kernel, s.list, REF_SELECTED, h);
         s.repaint(h);
-        s.setCurrent(s.last(), kEmptyPoint);
         return finish(s.count());
     } else if (h == c && (add || GetNumberOfSelected(kernel, s.list) <= 1)) {
         // The same object again: step through its group levels.

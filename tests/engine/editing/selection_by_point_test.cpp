@@ -110,6 +110,29 @@ TEST_F(SelectionTest, RepeatedClicksStepDownNestedGroups)
     EXPECT_EQ(selected(), std::set<OBJHANDLE>{a});
 }
 
+// Toggling an object off leaves the list's current object where the
+// deselection put it: after the current object goes, the last member of the
+// last selected group, not the group itself.
+TEST_F(SelectionTest, ToggleOffKeepsTheCurrentObjectTheDeselectionChose)
+{
+    OBJectKernel *k = kernel();
+    const OBJHANDLE c = polygon({{2100, 100}, {2900, 100}, {2900, 900}, {2100, 900}});
+    const OBJHANDLE d = polygon({{3100, 100}, {3900, 100}, {3900, 900}, {3100, 900}});
+    const OBJHANDLE group = ObjectCreateInActiveLayer(window, CLASS_GROUP);
+    ASSERT_TRUE(c && d && group);
+    ASSERT_EQ(PutInGroup(k, c, group), 1);
+    ASSERT_EQ(PutInGroup(k, d, group), 1);
+    auto current = [&] { return OBJHANDLE(SendOBJectMessage(k, list, list, 0, GRM_GETSELECTED, 0, 0)); };
+
+    EXPECT_EQ(click({2500, 500}), 1);
+    EXPECT_EQ(selected(), std::set<OBJHANDLE>{group});
+    EXPECT_EQ(click({500, 500}, SELECT_ADD), 2);
+    EXPECT_EQ(current(), a);
+    EXPECT_EQ(click({500, 500}, SELECT_ADD), 1) << "toggle off";
+    EXPECT_EQ(selected(), std::set<OBJHANDLE>{group});
+    EXPECT_EQ(current(), d);
+}
+
 TEST_F(SelectionTest, RectanglesEnclosedOrCrossingWithAlt)
 {
     const MAP_COORDRECT leftToRight{0, 0, 1500, 1000}, rightToLeft{1500, 1000, 0, 0};
