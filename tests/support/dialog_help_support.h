@@ -7,15 +7,57 @@
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
+
+// The help topics the map window is asked for while it lives.
+class HelpTopicRecorder {
+public:
+    explicit HelpTopicRecorder(HWND window) : window_(window)
+    {
+        previous_ = SetWindowHandler(window, [this](HWND, UINT msg, WPARAM, LPARAM l) -> LRESULT {
+            if (msg == MAPN_HELP)
+                topics.push_back(l);
+            return 0;
+        });
+    }
+    ~HelpTopicRecorder() { SetWindowHandler(window_, previous_); }
+    HelpTopicRecorder(const HelpTopicRecorder &) = delete;
+    HelpTopicRecorder &operator=(const HelpTopicRecorder &) = delete;
+
+    std::vector<LPARAM> topics;
+
+private:
+    HWND window_;
+    WNDPROC previous_;
+};
+
+// Shows the dialog, clicks its Help button, then presses F1 in the field
+// (the widget with the focus when there is none); the dialog must stay open.
+// IDCANCEL, for a modal hook to end the dialog with.
+inline int PressHelpThenF1(QDialog &d, int helpButton, QWidget *field = nullptr)
+{
+    d.show();
+    QApplication::setActiveWindow(&d);
+    auto *help = DialogItemAs<QAbstractButton>(&d, helpButton);
+    if (!help) {
+        ADD_FAILURE() << "no Help button " << helpButton;
+        return IDCANCEL;
+    }
+    help->click();
+    if (field)
+        field->setFocus();
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && d.isAncestorOf(focus) ? focus : &d, Qt::Key_F1);
+    EXPECT_TRUE(d.isVisible()) << "F1 does not close the dialog";
+    return IDCANCEL;
+}
 
 // The help topics the map window is asked for while open runs the dialog,
 // in which the Help button is clicked and then F1 pressed in the field; the
@@ -23,29 +65,16 @@
 inline std::vector<LPARAM> HelpTopicsAsked(HWND window, int helpButton, int field,
                                            const std::function<void()> &open)
 {
-    std::vector<LPARAM> topics;
-    const WNDPROC previous = SetWindowHandler(window, [&](HWND, UINT msg, WPARAM, LPARAM l) -> LRESULT {
-        if (msg == MAPN_HELP)
-            topics.push_back(l);
-        return 0;
-    });
+    const HelpTopicRecorder recorder(window);
     const ModalDialogHook previousHook = SetModalDialogHook([&](QDialog &d, int) -> int {
-        d.show();
-        QApplication::setActiveWindow(&d);
-        auto *help = DialogItemAs<QPushButton>(&d, helpButton);
-        auto *edit = DialogItemAs<QLineEdit>(&d, field);
-        if (!help || !edit) {
-            ADD_FAILURE() << "no Help button or field";
+        QWidget *edit = DialogItem(&d, field);
+        if (!edit) {
+            ADD_FAILURE() << "no field " << field;
             return IDCANCEL;
         }
-        help->click();
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_F1);
-        EXPECT_TRUE(d.isVisible()) << "F1 does not close the dialog";
-        return IDCANCEL;
+        return PressHelpThenF1(d, helpButton, edit);
     });
     open();
     SetModalDialogHook(previousHook);
-    SetWindowHandler(window, previous);
-    return topics;
+    return recorder.topics;
 }

@@ -169,6 +169,7 @@ CCoordSystemDlg::CCoordSystemDlg(CoordinateSystemModel &model, HWND helpTarget, 
     connect(ok_, &QPushButton::clicked, this, &CCoordSystemDlg::accept);
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(helpTarget_, kTemplateId); });
+    HelpOnF1(this, help);
 }
 
 void CCoordSystemDlg::showState()

@@ -454,6 +454,7 @@ public:
         QObject::connect(next, &QPushButton::clicked, &page,
                          [&] { page.done(m_.scheme.name == noneText() ? kFinish : kNext); });
         QObject::connect(help, &QPushButton::clicked, &page, [this] { GormF1Help(window_, 1727); });
+        HelpOnF1(&page, help);
         return page.run();
     }
 
@@ -511,6 +512,7 @@ public:
         static const int topics[] = {1729, 1730, 1731, 1732};
         QObject::connect(help, &QPushButton::clicked, &page,
                          [this, step] { GormF1Help(window_, topics[step - 1]); });
+        HelpOnF1(&page, help);
 
         auto info = [&] { page.showInformation(m_.StepInformation(step)); };
         auto showProjection = [&] {

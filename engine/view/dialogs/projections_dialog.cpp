@@ -278,6 +278,7 @@ CSelectProjectionDlg::CSelectProjectionDlg(SelectProjectionModel &model, HWND he
         showState();
     });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(helpTarget_, kTemplateId); });
+    HelpOnF1(this, help);
 }
 
 void CSelectProjectionDlg::showState()
@@ -358,6 +359,7 @@ CProjectionsDlg::CProjectionsDlg(ProjectionsModel &model, QWidget *parent) : QDi
     connect(ok_, &QPushButton::clicked, this, [this] { done(IDOK); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(model_.Context().window, kTemplateId); });
+    HelpOnF1(this, help);
 }
 
 void CProjectionsDlg::showState()

@@ -144,6 +144,7 @@ CRasterDlg::CRasterDlg(RasterDialogModel &model, QWidget *parent) : QDialog(pare
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(model_.owner(), RASTERDLG_HELP_TOPIC); });
+    HelpOnF1(this, help);
     showState();
 }
 

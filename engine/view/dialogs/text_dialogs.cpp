@@ -215,6 +215,7 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(window_, 628); });
+    HelpOnF1(this, help);
 }
 
 int CTextOrientDlg::DoModal() { return RunModalDialog(*this, 0); }
@@ -342,6 +343,7 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
     connect(orientation, &QPushButton::clicked, this, [this] { OnOrientation(); });
     connect(charMap, &QPushButton::clicked, this, [this] { OnCharMap(); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(window_, 757); });
+    HelpOnF1(this, help);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState s) { OnActivateApp(s == Qt::ApplicationActive); });

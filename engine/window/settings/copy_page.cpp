@@ -53,16 +53,36 @@ void CCopyDlg::showValues()
     unit_->setText(FromWindows1252(model_.unitLabel()));
 }
 
+bool CCopyDlg::takeField(QLineEdit *field)
+{
+    bool refused = false;
+    if (field == bitmap_)
+        model_.BitmapLeft(ToWindows1252(bitmap_->text()), &refused);
+    else if (field == metafile_)
+        refused = !model_.SetMetafileWidth(ToWindows1252(metafile_->text()));
+    showValues();
+    return !refused;
+}
+
+QLineEdit *CCopyDlg::TakeTypedFields()
+{
+    // A field shown again (showValues) counts as unmodified; only typing
+    // marks it.
+    for (QLineEdit *field : {bitmap_, metafile_})
+        if (field->isModified() && !takeField(field))
+            return field;
+    return nullptr;
+}
+
+void CCopyDlg::Apply()
+{
+    TakeTypedFields();
+    model_.Apply();
+}
+
 bool CCopyDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == bitmap_) {
-            model_.BitmapLeft(ToWindows1252(bitmap_->text()));
-            showValues();
-        } else if (watched == metafile_) {
-            model_.SetMetafileWidth(ToWindows1252(metafile_->text()));
-            showValues();
-        }
-    }
+    if (event->type() == QEvent::FocusOut && (watched == bitmap_ || watched == metafile_))
+        takeField(static_cast<QLineEdit *>(watched));
     return QWidget::eventFilter(watched, event);
 }

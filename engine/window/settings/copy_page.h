@@ -14,14 +14,21 @@ class CCopyDlg : public QWidget {
 public:
     explicit CCopyDlg(const _WNDRES *rec, QWidget *parent = nullptr);
     CopySettingsModel &model() { return model_; }
-    // Writes the values (the sheet's OK or Apply).
-    void Apply() { model_.Apply(); }
+    // Takes the widths typed and not yet left (Enter in a field confirms the
+    // sheet from it) as leaving their fields would; the first field whose
+    // text is refused, or null.
+    QLineEdit *TakeTypedFields();
+    // Writes the values (the sheet's OK or Apply), typed widths included.
+    void Apply();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showValues();
+    // The field's text checked and taken as when the field is left; false
+    // when it was refused (told, and the kept value shown).
+    bool takeField(QLineEdit *field);
 
     CopySettingsModel model_;
     QLineEdit *bitmap_, *metafile_;

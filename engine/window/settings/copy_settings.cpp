@@ -105,8 +105,10 @@ bool CopySettingsModel::SetMetafileWidth(const std::string &s)
     return true;
 }
 
-int CopySettingsModel::BitmapLeft(const std::string &s)
+int CopySettingsModel::BitmapLeft(const std::string &s, bool *refused)
 {
+    if (refused)
+        *refused = true;
     double v = 0;
     if (!ParseSettingNumber(s, &v) || v != std::floor(v)) {
         ask_({"Please enter an integer.", std::string(), kRangeCheckStyle});
@@ -118,6 +120,8 @@ int CopySettingsModel::BitmapLeft(const std::string &s)
         ask_({message, std::string(), kRangeCheckStyle});
         return bitmapWidth_;
     }
+    if (refused)
+        *refused = false;
     const int width = int(v);
     if (width > kLargeBitmapWidth && warningArmed_) {
         warningArmed_ = false;

@@ -52,8 +52,9 @@ public:
     // The bitmap box was left with this text. A width outside 100 to the
     // largest is refused with a message and the previous one kept; a large
     // new width asks (a no keeps the previous one) or informs, once per edit.
-    // Returns the width now shown.
-    int BitmapLeft(const std::string &text);
+    // Returns the width now shown; refused, when given, tells whether the
+    // text was refused.
+    int BitmapLeft(const std::string &text, bool *refused = nullptr);
     // OK or Apply: informs once of a large width still unconfirmed, then
     // writes both values.
     void Apply();

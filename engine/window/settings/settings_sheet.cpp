@@ -39,7 +39,7 @@ CSettingsPSheet::CSettingsPSheet(_WNDRES *rec, unsigned captionId, QWidget *pare
 
     auto *general = new CGenSettings(rec);
     auto *selection = new CSelSettings(rec);
-    auto *copy = new CCopyDlg(rec);
+    auto *copy = copy_ = new CCopyDlg(rec);
     auto *measures = new CMeasureDlg(rec);
     auto *gps = new CGPSDlg(rec);
     for (QWidget *page :
@@ -58,16 +58,16 @@ CSettingsPSheet::CSettingsPSheet(_WNDRES *rec, unsigned captionId, QWidget *pare
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        ApplyAll();
-        done(IDOK);
+        if (ApplyAll())
+            done(IDOK);
     });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(IDCANCEL); });
     // Apply is offered once a page has changed, and again after each apply.
     apply_ = buttons->button(QDialogButtonBox::Apply);
     apply_->setEnabled(false);
     connect(apply_, &QPushButton::clicked, this, [this] {
-        ApplyAll();
-        apply_->setEnabled(false);
+        if (ApplyAll())
+            apply_->setEnabled(false);
     });
     const auto changed = [this] { apply_->setEnabled(true); };
     general->model().modified.OnSet(changed);
@@ -92,10 +92,17 @@ CSettingsPSheet::~CSettingsPSheet()
     }
 }
 
-void CSettingsPSheet::ApplyAll()
+bool CSettingsPSheet::ApplyAll()
 {
+    if (QLineEdit *refused = copy_->TakeTypedFields()) {
+        tabs_->setCurrentWidget(copy_);
+        refused->setFocus();
+        refused->selectAll();
+        return false;
+    }
     for (const auto &apply : applies_)
         apply();
+    return true;
 }
 
 int RunDefaultSettingsSheet(_WNDRES *rec)

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct _WNDRES;
+class CCopyDlg;
 class QPushButton;
 class QTabWidget;
 
@@ -26,11 +27,14 @@ public:
     QTabWidget *Tabs() const { return tabs_; }
     // The Apply button: enabled while a page holds a change not yet applied.
     QPushButton *ApplyButton() const { return apply_; }
-    // Every page's apply (OK and Apply).
-    void ApplyAll();
+    // Every page's apply (OK and Apply). False, with nothing applied, when a
+    // width typed on the Copy page is refused: the sheet then shows that
+    // page with the refused field in focus.
+    bool ApplyAll();
 
 private:
     _WNDRES *rec_;
+    CCopyDlg *copy_;
     QTabWidget *tabs_;
     QPushButton *apply_;
     std::vector<std::function<void()>> applies_;

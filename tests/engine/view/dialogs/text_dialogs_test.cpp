@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/registry.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,6 +284,19 @@ TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
     EXPECT_EQ(shownDegrees, "45");
     EXPECT_FALSE(rotationFieldEnabled);
     EXPECT_EQ(data(h).rotation, 450);
+}
+
+TEST_F(TextDialogsTest, HelpAndF1AskForTheTopicsOfTheTextAndOrientationDialogs)
+{
+    const HelpTopicRecorder help(window);
+    answers["TOORIENT"] = [](QDialog &d) { return PressHelpThenF1(d, 57670, DialogItem(&d, 181)); };
+    answers["TEXTDIALOG"] = [](QDialog &d) {
+        PressHelpThenF1(d, 57670, DialogItem(&d, 150));
+        click(d, 152);
+        return IDCANCEL;
+    };
+    EXPECT_EQ(DlgText(window, 0, MAP_COORDPT{0, 0}), -1);
+    EXPECT_EQ(help.topics, (std::vector<LPARAM>{757, 757, 628, 628}));
 }
 
 TEST_F(TextDialogsTest, ChangesToTheFirstSelectedTextApplyToEverySelectedText)

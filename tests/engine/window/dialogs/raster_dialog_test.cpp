@@ -20,6 +20,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -396,6 +397,13 @@ TEST_F(EditRasterObjectTest, TheRightButtonOnASelectedRasterOpensIt)
     SetSelection(window, &raster, 1, 0, 0);
     EXPECT_EQ(OnDstrRBD(window, inside), 1);
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(EditRasterObjectTest, HelpAndF1AskForTheDialogsTopic)
+{
+    EXPECT_EQ(HelpTopicsAsked(window, IDC_RASTERDLG_HELP, IDC_RASTERDLG_X,
+                              [&] { EXPECT_EQ(EditRasterObject(window, raster), 0); }),
+              (std::vector<LPARAM>{RASTERDLG_HELP_TOPIC, RASTERDLG_HELP_TOPIC}));
 }
 
 TEST_F(EditRasterObjectTest, RefusesWhatIsNoRasterOfALiveWindow)

@@ -16,8 +16,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QApplication>
+#include <QLineEdit>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +138,70 @@ TEST_F(SettingsSheetTest, ApplyIsOfferedOnlyAfterAChange)
     ASSERT_TRUE(sheet.ApplyButton()->isEnabled());
     sheet.ApplyButton()->click();
     EXPECT_EQ(storedNumber("Settings", "Selected Line Width Units"), 0);
+}
+
+// Enter in a field of the Copy page confirms the sheet with what was typed:
+// a width typed and not yet left is taken (and checked) at OK as when the
+// field is left.
+TEST_F(SettingsSheetTest, EnterInACopyFieldConfirmsWhatWasTyped)
+{
+    SetMessageBoxHook([](const MessageBoxRequest &) { return IDOK; });
+    const struct {
+        int field;
+        const char *typed, *value, *storedText;
+    } cases[] = {
+        {1128, "12.5", "Copied Metafile Width", "12.500000"},
+        {1129, "1200", "Copied Bitmap Width", "1200"},
+    };
+    for (const auto &c : cases) {
+        storeNumber("Active Page", CSettingsPSheet::Copy);
+        int result = 0;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            auto *field = DialogItemAs<QLineEdit>(&dialog, c.field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            QTest::keyClick(field, Qt::Key_Return);
+            result = dialog.result();
+            return result;
+        });
+        EXPECT_EQ(DoGormDefaultSettings(&rec), IDOK) << c.typed;
+        EXPECT_EQ(result, IDOK) << c.typed << ": Enter confirms the sheet";
+        std::string text;
+        SettingsStringGet(rec.settingsKey, "Settings", c.value, nullptr, 0, &text);
+        EXPECT_EQ(text, c.storedText) << c.typed;
+    }
+
+    // A refused typed width keeps the sheet open, tells why and hands the
+    // field the focus with its text selected; nothing is stored.
+    std::vector<std::string> told;
+    SetMessageBoxHook([&told](const MessageBoxRequest &r) {
+        told.push_back(r.text);
+        return IDOK;
+    });
+    bool stillOpen = false, refocused = false;
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        auto *field = DialogItemAs<QLineEdit>(&dialog, 1128);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("0.5"));
+        QTest::keyClick(field, Qt::Key_Return);
+        stillOpen = dialog.isVisible() && dialog.result() == 0;
+        refocused = dialog.focusWidget() == field && field->selectedText() == field->text();
+        return IDCANCEL;
+    });
+    EXPECT_EQ(DoGormDefaultSettings(&rec), IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(refocused);
+    EXPECT_EQ(told, std::vector<std::string>{"Please enter a number between 1.00 and 400.00."});
+    std::string text;
+    SettingsStringGet(rec.settingsKey, "Settings", "Copied Metafile Width", nullptr, 0, &text);
+    EXPECT_EQ(text, "12.500000");
+    SetMessageBoxHook({});
 }
 
 } // namespace
