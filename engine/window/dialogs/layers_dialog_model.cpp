@@ -220,6 +220,9 @@ void LayersDialogModel::showSelection()
         f.active = lines_.empty() ? LayerCheck::Checked : LayerCheck::Unchecked;
         f.activeEnabled = false;
         f.unit = flags_ & LAYER_WIDTH_IN_UNITS ? 1 : 0;
+        // The style list keeps the style it shows, style 0 when it shows
+        // none (the selected lines' styles differed).
+        style_ = fields_.style >= 0 ? fields_.style : 0;
         f.style = style_;
         f.lineColour = lineColour_;
         f.noFill = fill_ == LAYER_NO_FILL ? LayerCheck::Checked : LayerCheck::Unchecked;

@@ -312,6 +312,25 @@ TEST_F(LayersDialogTest, WithNoLineSelectedAChangeMakesOneNewLine)
     }
 }
 
+// Leaving no line selected keeps the style the list shows (style 0 when
+// the selected lines' styles differed), and a new line takes it.
+TEST_F(LayersDialogTest, WithNoLineSelectedTheStyleShownStays)
+{
+    LayersDialogModel m(window, 0, ask);
+    m.Select({2});
+    m.SetStyle(17);
+    m.Select({});
+    EXPECT_EQ(m.fields().style, 17);
+    m.SetName("lakes");
+    ASSERT_EQ(m.lines().size(), 4u);
+    EXPECT_EQ(m.lines()[3].record.lineStyle, 17);
+
+    m.Select({1, 2}); // styles 0 and 17: the list shows none
+    EXPECT_EQ(m.fields().style, -1);
+    m.Select({});
+    EXPECT_EQ(m.fields().style, 0);
+}
+
 TEST_F(LayersDialogTest, SelectedLinesShowOnlyWhatTheyShare)
 {
     LayersDialogModel m(window, 0, ask);
