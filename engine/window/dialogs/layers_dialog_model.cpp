@@ -220,6 +220,9 @@ void LayersDialogModel::showSelection()
         f.active = lines_.empty() ? LayerCheck::Checked : LayerCheck::Unchecked;
         f.activeEnabled = false;
         f.unit = flags_ & LAYER_WIDTH_IN_UNITS ? 1 : 0;
+        // The style list keeps the style it shows, style 0 when it shows
+        // none (the selected lines' styles differed).
+        style_ = fields_.style >= 0 ? fields_.style : 0;
         f.style = style_;
         f.lineColour = lineColour_;
         f.noFill = fill_ == LAYER_NO_FILL ? LayerCheck::Checked : LayerCheck::Unchecked;
@@ -284,6 +287,21 @@ void LayersDialogModel::showSelection()
 template <class F>
 void LayersDialogModel::apply(F change)
 {
+    if (selected_.empty()) {
+        // With no line selected the fields describe a new line: a change
+        // makes it, numbered as the number field says (a number no line
+        // holds), and selects it, so that the next change goes to the same
+        // line rather than making another one.
+        const auto number = positiveNumber(fields_.number, PAGE_LAYER_NUMBER - 1);
+        if (!number || numberHeld(int32_t(*number))) {
+            showSelection();
+            return;
+        }
+        const size_t made = appendLineFromFields(int32_t(*number));
+        change(lines_[made].record);
+        Select({int(made)});
+        return;
+    }
     for (int i : selected_)
         change(lines_[size_t(i)].record);
     keepFirstLineLayerZero();
@@ -305,16 +323,12 @@ bool LayersDialogModel::SetNumberText(const std::string &text)
         fields_.number = text; // the field keeps the text and the focus
         return false;
     }
-    const bool held = std::any_of(lines_.begin(), lines_.end(),
-                                  [&](const LayerLine &l) { return l.record.number == *number; });
-    if (std::to_string(*number) == former || held) {
+    if (std::to_string(*number) == former || numberHeld(int32_t(*number))) {
         fields_.number = former;
         return true;
     }
-    if (selected_.empty()) {
-        Add(int32_t(*number));
-        return true;
-    }
+    // With no line selected the typed number makes a new line (apply).
+    fields_.number = std::to_string(*number);
     apply([&](Layer &r) { r.number = int32_t(*number); });
     return true;
 }
@@ -421,13 +435,17 @@ void LayersDialogModel::SetOptions(bool roundCorners, bool squareEnds)
     apply([&](Layer &r) { r.lineOptions = set(r.lineOptions); });
 }
 
-void LayersDialogModel::Add(int32_t number)
+bool LayersDialogModel::numberHeld(int32_t number) const
 {
-    selected_.clear();
-    showSelection();
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [number](const LayerLine &l) { return l.record.number == number; });
+}
+
+size_t LayersDialogModel::appendLineFromFields(int32_t number)
+{
     LayerLine line;
     LayerInit(&line.record);
-    line.record.number = number >= 0 ? number : nextFreeNumber();
+    line.record.number = number;
     std::strncpy(line.record.name, fields_.name.c_str(), LAYER_NAME_SIZE - 1);
     line.record.visible = fields_.visible != LayerCheck::Unchecked;
     line.record.selectable = fields_.selectable != LayerCheck::Unchecked;
@@ -439,7 +457,15 @@ void LayersDialogModel::Add(int32_t number)
     if (lines_.empty())
         active_ = 0;
     lines_.push_back(line);
-    keepFirstLineLayerZero();
+    keepFirstLineLayerZero(); // the new line stays last
+    return lines_.size() - 1;
+}
+
+void LayersDialogModel::Add(int32_t number)
+{
+    selected_.clear();
+    showSelection();
+    appendLineFromFields(number >= 0 ? number : nextFreeNumber());
     showSelection();
 }
 

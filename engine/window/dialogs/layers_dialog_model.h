@@ -151,6 +151,8 @@ public:
     void Select(const std::set<int> &lines);
 
     // Field changes; each applies to the selected lines (ApplyFieldsToSelectedLines).
+    // With no line selected a change makes a new line from the fields,
+    // numbered as the number field shows, and selects it.
     // The number: false when the text is refused with the message (the
     // field keeps its text); an empty field, "0", a text that does not
     // begin with a digit, the former number or a number another line holds
@@ -203,6 +205,10 @@ private:
     template <class F>
     void apply(F change);
     void addLine(const Layer &record, OBJHANDLE layer);
+    // A new line from the fields' values with the number, after the last
+    // line; its index.
+    size_t appendLineFromFields(int32_t number);
+    bool numberHeld(int32_t number) const;
     void keepFirstLineLayerZero();
     void takeActiveLineFields();
     void selectFirstLine();

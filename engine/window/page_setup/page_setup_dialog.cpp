@@ -112,8 +112,8 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     ok->setDefault(true);
     auto *cancel = place(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL, 62, 188, 45, 14);
     auto *help = place(new QPushButton(QStringLiteral("&Help"), this), 1072, 112, 188, 45, 14);
-    apply_ = place(new QPushButton(QStringLiteral("&Apply"), this), 1247, 162, 188, 47, 14);
-
+    // The orientation icon and the separating line come before Apply, so
+    // that Tab reaches Apply last.
     icon_ = place(new QPushButton(this), 114, 16, 92, 32, 28);
     icon_->setFlat(true);
     connect(icon_, &QPushButton::clicked, this, [this] {
@@ -122,6 +122,7 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     });
 
     place(new QFrame(this), 0, 9, 133, 200, 2)->setFrameShape(QFrame::HLine);
+    apply_ = place(new QPushButton(QStringLiteral("&Apply"), this), 1247, 162, 188, 47, 14);
 
     connect(ok, &QPushButton::clicked, this, [this] {
         withWaitCursor(&PageSetupDialogModel::Accept);

@@ -260,6 +260,77 @@ TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
     }
 }
 
+// With no line selected the fields describe a new line: the first change
+// makes it, with the number the field shows, and selects it; the next
+// change goes to that line and makes no other.
+TEST_F(LayersDialogTest, WithNoLineSelectedAChangeMakesOneNewLine)
+{
+    struct Case {
+        const char *what;
+        std::function<void(LayersDialogModel &)> edit;
+        std::function<bool(const Layer &)> changed;
+    };
+    const Case cases[] = {
+        {"name", [](auto &m) { m.SetName("lakes"); },
+         [](const Layer &r) { return std::string(r.name) == "lakes"; }},
+        {"hidden", [](auto &m) { m.SetVisible(false); }, [](const Layer &r) { return r.visible == 0; }},
+        {"not selectable", [](auto &m) { m.SetSelectable(false); },
+         [](const Layer &r) { return r.selectable == 0; }},
+        {"line colour", [](auto &m) { m.SetLineColour(RGB(1, 2, 3)); },
+         [](const Layer &r) { return r.lineColor == RGB(1, 2, 3); }},
+        {"style", [](auto &m) { m.SetStyle(17); }, [](const Layer &r) { return r.lineStyle == 17; }},
+        {"typed width", [](auto &m) { EXPECT_TRUE(m.SetWidthText("12")); },
+         [](const Layer &r) { return r.lineWidth == 12; }},
+        {"width up", [](auto &m) { m.StepWidth(true); }, [](const Layer &r) { return r.lineWidth == 2; }},
+        {"fill", [](auto &m) { m.SetFill(RGB(9, 9, 9)); },
+         [](const Layer &r) { return r.fill == RGB(9, 9, 9); }},
+        {"units", [](auto &m) { m.SetUnit(true); },
+         [](const Layer &r) { return (r.lineOptions & LAYER_WIDTH_IN_UNITS) != 0; }},
+        {"options", [](auto &m) { m.SetOptions(true, true); },
+         [](const Layer &r) { return (r.lineOptions & (LAYER_ROUND_CORNERS | LAYER_SQUARE_ENDS)) == 6; }},
+        {"typed number", [](auto &m) { EXPECT_TRUE(m.SetNumberText("20")); },
+         [](const Layer &r) { return r.number == 20; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayersDialogModel m(window, 0, ask);
+        m.Select({});
+        ASSERT_EQ(m.fields().number, "6");
+        c.edit(m);
+        ASSERT_EQ(m.lines().size(), 4u);
+        const LayerLine &made = m.lines()[3];
+        EXPECT_EQ(made.layer, 0u);
+        EXPECT_EQ(made.record.number, std::string(c.what) == "typed number" ? 20 : 6);
+        EXPECT_TRUE(c.changed(made.record));
+        EXPECT_EQ(m.selection(), (std::set<int>{3}));
+        m.SetLineColour(RGB(4, 5, 6));
+        EXPECT_EQ(m.lines().size(), 4u);
+        EXPECT_EQ(m.lines()[3].record.lineColor, RGB(4, 5, 6));
+        if (std::string(c.what) != "line colour") {
+            EXPECT_TRUE(c.changed(m.lines()[3].record));
+        }
+    }
+}
+
+// Leaving no line selected keeps the style the list shows (style 0 when
+// the selected lines' styles differed), and a new line takes it.
+TEST_F(LayersDialogTest, WithNoLineSelectedTheStyleShownStays)
+{
+    LayersDialogModel m(window, 0, ask);
+    m.Select({2});
+    m.SetStyle(17);
+    m.Select({});
+    EXPECT_EQ(m.fields().style, 17);
+    m.SetName("lakes");
+    ASSERT_EQ(m.lines().size(), 4u);
+    EXPECT_EQ(m.lines()[3].record.lineStyle, 17);
+
+    m.Select({1, 2}); // styles 0 and 17: the list shows none
+    EXPECT_EQ(m.fields().style, -1);
+    m.Select({});
+    EXPECT_EQ(m.fields().style, 0);
+}
+
 TEST_F(LayersDialogTest, SelectedLinesShowOnlyWhatTheyShare)
 {
     LayersDialogModel m(window, 0, ask);
@@ -649,6 +720,35 @@ TEST_F(LayersDialogTest, OkWhileTheNumberOrNameIsEditedAppliesItAndStaysOpen)
     EXPECT_EQ(GetRootOBJect(window, CLASS_LAYERS), before);
     char name[LAYER_NAME_SIZE] = {};
     EXPECT_EQ(LayerNumberNameGet(kernel, five, name), 5);
+}
+
+// A name typed with no line selected names a new line, which the list shows
+// selected; OK makes it a layer.
+TEST_F(LayersDialogTest, ANameTypedWithNoLineSelectedMakesANamedLayer)
+{
+    SetModalDialogHook([&](QDialog &d, int) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto *list = DialogItemAs<QListWidget>(&d, IDC_LAYERS_LIST);
+        list->clearSelection();
+        auto *name = DialogItemAs<QLineEdit>(&d, IDC_LAYERS_NAME);
+        typedOver(name, "lakes");
+        QTest::keyClick(name, Qt::Key_Tab);
+        EXPECT_EQ(list->count(), 4);
+        if (const QListWidgetItem *made = list->item(3)) {
+            EXPECT_EQ(made->text(), "   6   lakes");
+            EXPECT_TRUE(made->isSelected());
+        }
+        EXPECT_EQ(name->text(), "lakes");
+        QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDOK), Qt::LeftButton);
+        return d.result();
+    });
+    EXPECT_EQ(SetLayers(window), 1);
+    const auto layers = layersOf(kernel, GetRootOBJect(window, CLASS_LAYERS));
+    ASSERT_EQ(layers.size(), 5u);
+    EXPECT_EQ(std::get<0>(layers[3]), 6);
+    EXPECT_EQ(std::get<1>(layers[3]), "lakes");
+    expectReferencesPaired(kernel);
 }
 
 // A document without a Layers root: the list shows layer 0 alone with the

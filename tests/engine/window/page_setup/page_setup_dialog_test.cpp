@@ -203,6 +203,24 @@ TEST_F(PageSetupDialogTest, TheDialogOpensAndCloses)
     EXPECT_EQ(RunPageSetupDialog(0, 1), 0);
 }
 
+// Tab walks the fields and buttons in the order they are laid out: the
+// orientation icon after Help, Apply last.
+TEST_F(PageSetupDialogTest, TabFollowsTheLayout)
+{
+    model.reset();
+    std::vector<int> order;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        for (QWidget *w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() == &dialog)
+                order.push_back(w->objectName().toInt());
+        return IDCANCEL;
+    });
+    RunPageSetupDialog(window, 1);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(order, (std::vector<int>{100, 119, 120, 126, 132, 131,  133,      102,  103, 115,
+                                       116, 138, 137, 139, 123, IDOK, IDCANCEL, 1072, 114, 1247}));
+}
+
 // Help: the button and F1 in a field both ask the map window for topic 163.
 TEST_F(PageSetupDialogTest, HelpFromTheButtonAndFromF1)
 {
