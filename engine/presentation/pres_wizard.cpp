@@ -190,10 +190,15 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
                         }
                     }
                     d = 0; // made, or removed by the make
-                } else if (const uint16_t type = P_GetId(kernel, d);
-                           type == PRES_RANGES || type == PRES_GRID) {
-                    ActualizePresentation(window, d, &failure);
-                    ShowFailure(window, failure);
+                } else {
+                    // Its page has changed the presentation (settings, name,
+                    // classes): closing the map asks to save.
+                    if (_WNDRES *rec = GetWndRes(window))
+                        rec->flags |= WNDRES_MODIFIED;
+                    if (const uint16_t type = P_GetId(kernel, d); type == PRES_RANGES || type == PRES_GRID) {
+                        ActualizePresentation(window, d, &failure);
+                        ShowFailure(window, failure);
+                    }
                 }
                 step = Step::End;
             } else if (r == WIZ_BACK) {
