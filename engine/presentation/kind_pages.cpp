@@ -120,6 +120,7 @@ QHBoxLayout *pageButtons(QDialog &dialog, HWND window, int helpId, bool next)
     row->addWidget(WizardButton(dialog, "Cancel", WIZ_CANCEL, true));
     row->addWidget(WizardButton(dialog, "< Back", WIZ_BACK, true));
     QObject::connect(help, &QPushButton::clicked, &dialog, [window, helpId] { GormF1Help(window, helpId); });
+    WizardHelpKey(dialog, window, helpId);
     if (next)
         row->addWidget(WizardButton(dialog, "Next >", kPageNext));
     row->addWidget(WizardButton(dialog, "Finish", WIZ_FINISH));

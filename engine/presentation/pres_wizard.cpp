@@ -4,6 +4,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
@@ -29,6 +30,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <vector>
 
@@ -95,6 +97,12 @@ QPushButton *WizardButton(QDialog &dialog, const char *text, int id, bool ends)
     if (ends)
         QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, id] { dialog.done(id); });
     return b;
+}
+
+void WizardHelpKey(QDialog &dialog, HWND window, int32_t topic)
+{
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
+                     [window, topic] { GormF1Help(window, topic); });
 }
 
 bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr)

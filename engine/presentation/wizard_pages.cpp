@@ -618,6 +618,7 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
         });
     }
     layout->addLayout(row);
+    WizardHelpKey(dialog, window, kKindTemplate);
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kKindTemplate);
     *type = chosen;
