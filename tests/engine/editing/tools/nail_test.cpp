@@ -87,10 +87,26 @@ TEST_F(NailTest, PlacingTheFirstNailIsAStepMovingItIsNot)
         EXPECT_TRUE(modified());
     });
     const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+    // Moving it, switching its switches and deleting it are no steps, but
+    // changes of the saved map.
     const MAP_COORDPT moved{900, 900};
+    const auto clearModified = [&] { rec.flags &= uint16_t(~WNDRES_MODIFIED); };
+    clearModified();
     SetNailObj2(window, &moved);
     EXPECT_EQ(record(GetNailOBJFromPage(window)).centre, moved);
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    EXPECT_TRUE(modified()) << "moved";
+    for (void (*change)(HWND) : {NailRotfree, NailScalfree, NailDelete}) {
+        clearModified();
+        change(window);
+        EXPECT_TRUE(modified());
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    }
+    EXPECT_EQ(GetNailOBJFromPage(window), 0u);
+    clearModified();
+    NailDelete(window);
+    NailRotfree(window);
+    EXPECT_FALSE(modified()) << "no nail: nothing changes";
     SetNailObj2(window, nullptr);
     SetNailObj2(0, &moved);
 }
