@@ -120,6 +120,7 @@ QHBoxLayout *pageButtons(QDialog &dialog, HWND window, int helpId, bool next)
     row->addWidget(WizardButton(dialog, "Cancel", WIZ_CANCEL, true));
     row->addWidget(WizardButton(dialog, "< Back", WIZ_BACK, true));
     QObject::connect(help, &QPushButton::clicked, &dialog, [window, helpId] { GormF1Help(window, helpId); });
+    WizardHelpKey(dialog, window, helpId);
     if (next)
         row->addWidget(WizardButton(dialog, "Next >", kPageNext));
     row->addWidget(WizardButton(dialog, "Finish", WIZ_FINISH));
@@ -339,12 +340,15 @@ bool DotDensityPageModel::Finish(std::string_view sizeText, std::string_view val
     const bool parsed = ParseNumber(v.c_str(), windowsDecimal(), &value) && std::isfinite(value);
     if (size < 1 || size > 0xFFFF) {
         *error = "The size of the dots must be a whole number from 1 to 65535.";
+        refused = kDotsSize;
         return false;
     }
     if (!parsed || !(value > 0)) {
         *error = "The value per dot must be a number greater than 0.";
+        refused = kDotsValue;
         return false;
     }
+    refused = 0;
     dotSize = size;
     valuePerDot = value;
     flags = uint16_t((random ? DOTS_RANDOM : 0) | (mapUnits ? DOTS_MAP_UNITS : 0));
@@ -698,6 +702,10 @@ int DotDensityPageRun(HWND window, OBJHANDLE descr)
         if (!model.Finish(ToWindows1252(size->text()), ToWindows1252(value->text()), random->isChecked(),
                           units->isChecked(), &error)) {
             MessageBoxA(window, error.c_str(), "Presentation Wizard - DotDens", MB_OK | MB_ICONEXCLAMATION);
+            // The refused field takes the focus with its text selected.
+            QLineEdit *field = model.refused == kDotsValue ? value : size;
+            field->setFocus();
+            field->selectAll();
             return;
         }
         model.name = nameOf(name);

@@ -83,6 +83,9 @@ struct DotDensityPageModel {
     // or not above 0.
     bool Finish(std::string_view sizeText, std::string_view valueText, bool random, bool mapUnits,
                 std::string *error);
+    // After a refused Finish: the edit whose text was refused (kDotsSize or
+    // kDotsValue), which then takes the focus.
+    int refused = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
@@ -29,6 +30,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <vector>
 
@@ -95,6 +97,12 @@ QPushButton *WizardButton(QDialog &dialog, const char *text, int id, bool ends)
     if (ends)
         QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, id] { dialog.done(id); });
     return b;
+}
+
+void WizardHelpKey(QDialog &dialog, HWND window, int32_t topic)
+{
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
+                     [window, topic] { GormF1Help(window, topic); });
 }
 
 bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr)
@@ -190,10 +198,15 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
                         }
                     }
                     d = 0; // made, or removed by the make
-                } else if (const uint16_t type = P_GetId(kernel, d);
-                           type == PRES_RANGES || type == PRES_GRID) {
-                    ActualizePresentation(window, d, &failure);
-                    ShowFailure(window, failure);
+                } else {
+                    // Its page has changed the presentation (settings, name,
+                    // classes): closing the map asks to save.
+                    if (_WNDRES *rec = GetWndRes(window))
+                        rec->flags |= WNDRES_MODIFIED;
+                    if (const uint16_t type = P_GetId(kernel, d); type == PRES_RANGES || type == PRES_GRID) {
+                        ActualizePresentation(window, d, &failure);
+                        ShowFailure(window, failure);
+                    }
                 }
                 step = Step::End;
             } else if (r == WIZ_BACK) {

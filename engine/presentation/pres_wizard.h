@@ -31,6 +31,9 @@ inline constexpr int WIZ_BACK = 1073;
 // A push button of a wizard's dialog with its item number; one that ends
 // closes the dialog with that number when clicked.
 QPushButton *WizardButton(QDialog &dialog, const char *text, int id, bool ends = false);
+// F1, the help command, asks the map window for the dialog's help topic
+// wherever the focus is in the dialog, as its Help button does.
+void WizardHelpKey(QDialog &dialog, HWND window, int32_t topic);
 
 // Undo operation codes of the wizard.
 inline constexpr uint16_t kUndoPresentation = 7;

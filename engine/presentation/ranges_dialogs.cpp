@@ -187,6 +187,7 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, H
     form->addWidget(help, 3, 2);
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kIntervalTemplate); });
+    WizardHelpKey(dialog, window, kIntervalTemplate);
     // The fields' values, or the refusal of a bound that is no number.
     RangeInterval taken = *interval;
     auto take = [&] {
@@ -401,6 +402,7 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, editCurrent);
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kAttrSetTemplate); });
+    WizardHelpKey(dialog, window, kAttrSetTemplate);
     refresh();
     WizardWindowPlace(&dialog);
     if (RunModalDialog(dialog, kAttrSetTemplate) != IDOK)
@@ -519,6 +521,7 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
     });
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window, grid] { GormF1Help(window, grid ? 684 : kRangesPageTemplate); });
+    WizardHelpKey(dialog, window, grid ? 684 : kRangesPageTemplate);
     refresh();
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kRangesPageTemplate);

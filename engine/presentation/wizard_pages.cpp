@@ -7,6 +7,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/multi_sel_tree.h"
@@ -365,6 +366,9 @@ bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
         if (const OBJHANDLE layer = PresLayerOf(window_))
             Undo_DeleteOBJect(kernel, layer);
     Undo_SetNewStep(window_, kernel, kUndoPresentationDelete);
+    // A deletion is a change of the document: closing it asks to save.
+    if (_WNDRES *rec = GetWndRes(window_))
+        rec->flags |= WNDRES_MODIFIED;
     state = 2;
     return true;
 }
@@ -614,6 +618,7 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
         });
     }
     layout->addLayout(row);
+    WizardHelpKey(dialog, window, kKindTemplate);
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kKindTemplate);
     *type = chosen;

@@ -15,6 +15,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/ascii_case.h"
 #include "platform/profile.h"
+#include "platform/text_codec.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -151,8 +153,8 @@ int ReduceDlg(HWND window)
     methodLayout->addWidget(linear);
 
     auto *label = WithItemId(new QLabel(QStringLiteral("Threshold:"), &dialog), 1017);
-    auto *threshold = WithItemId(new QLineEdit(QString::fromLatin1(model.thresholdText().c_str()), &dialog),
-                                 kReducingThresholdId);
+    auto *threshold =
+        WithItemId(new QLineEdit(FromWindows1252(model.thresholdText()), &dialog), kReducingThresholdId);
     threshold->setMaxLength(128);
 
     auto *ok = WithItemId(new QPushButton(QStringLiteral("OK"), &dialog), IDOK);
@@ -162,6 +164,9 @@ int ReduceDlg(HWND window)
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [window] { GormF1Help(window, kReducingDialogId); });
+    // F1, the help command, asks for the same help wherever the focus is.
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
                      [window] { GormF1Help(window, kReducingDialogId); });
 
     auto *layout = new QVBoxLayout(&dialog);
@@ -179,7 +184,7 @@ int ReduceDlg(HWND window)
 
     if (RunModalDialog(dialog, kReducingDialogId) == IDOK) {
         model.setLinear(linear->isChecked());
-        model.setThresholdText(threshold->text().toLatin1().toStdString());
+        model.setThresholdText(ToWindows1252(threshold->text()));
         model.Apply(window);
     }
     return 1;

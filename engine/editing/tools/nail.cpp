@@ -198,6 +198,9 @@ void SetNailObj2(HWND window, const MAP_COORDPT *point)
         SendOBJectMessage(kernel, nail, nail, 0, GRM_NAILRECALC, 0, 0);
         const MAP_COORDRECT after = ObjectBoundRect(kernel, nail);
         SendOBJectMessage(kernel, nail, nail, 0, GRM_INVALIDATE, 0, LPARAM(&before));
+        // The nail is saved with the map: moving it is a change to save,
+        // though not a step of the history.
+        MarkMapModified(window);
         InvalidateGraphRect(window, &before, 1);
         InvalidateGraphRect(window, &after, 1);
         return;
@@ -222,7 +225,8 @@ void toggle(HWND window, uint32_t NailRecord::*field)
     if (!NailRead(kernel, nail, &n))
         return;
     n.*field = n.*field == 0 ? 1 : 0;
-    NailWrite(kernel, nail, n);
+    if (NailWrite(kernel, nail, n))
+        MarkMapModified(window); // the switches are saved with the nail
 }
 
 } // namespace
@@ -241,6 +245,7 @@ void NailDelete(HWND window)
     // nail must not reach its handle once it is freed.
     UndoForgetObject(kernel, nail);
     OBJectDelete(kernel, nail);
+    MarkMapModified(window);
     InvalidateGraphRect(window, &r, 1);
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *parent)
@@ -110,11 +111,20 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
         angle_->setModified(false);
     });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(model_.Window(), kHelpId); });
+    // F1, the help command, asks for the same help wherever the focus is.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { GormF1Help(model_.Window(), kHelpId); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(ok, &QPushButton::clicked, this, [this] {
         model_.Apply(Values());
         done(IDOK);
     });
+}
+
+TransformationDialog::~TransformationDialog()
+{
+    for (QLineEdit *e : {centreX_, centreY_, shiftX_, shiftY_, scaleX_, scaleY_, angle_})
+        disconnect(e, nullptr, this, nullptr);
 }
 
 void TransformationDialog::enableAngle(bool on)

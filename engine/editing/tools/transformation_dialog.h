@@ -18,6 +18,9 @@ public:
     static constexpr int kHelpId = 528;
 
     explicit TransformationDialog(TransformationModel &model, QWidget *parent = nullptr);
+    // A dialog destroyed while still shown hides in QDialog's destructor,
+    // and the field that loses the focus then must not reach this part.
+    ~TransformationDialog() override;
 
     TransformationValues Values() const;
 

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -206,6 +207,9 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog, [window] { GormF1Help(window, kCircleHelpId); });
+    // F1, the help command, asks for the same help wherever the focus is.
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
+                     [window] { GormF1Help(window, kCircleHelpId); });
     auto *layout = new QHBoxLayout(&dialog);
     layout->addLayout(grid);
     auto *buttons = new QVBoxLayout;

@@ -24,6 +24,7 @@
 #include "platform/dc.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -259,9 +260,20 @@ TEST_F(KindPagesTest, DotDensityPageWritesTheBlockOnFinishOnly)
     const OBJHANDLE d = descr(PRES_DOTS, 1);
     answer = [](QDialog &dialog) {
         EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kDotsValue)->text(), QStringLiteral("1.00"));
-        type(dialog, kDotsValue, "0");
-        finish(dialog); // refused: the page stays
-        EXPECT_EQ(dialog.result(), 0);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        // Each refused field takes the focus with its text selected.
+        for (const auto &[field, text] : {std::pair{kDotsValue, "0"}, std::pair{kDotsSize, "0"}}) {
+            DialogItemAs<QLineEdit>(&dialog, kPageName)->setFocus();
+            type(dialog, field, text);
+            finish(dialog); // refused: the page stays
+            EXPECT_EQ(dialog.result(), 0);
+            auto *refused = DialogItemAs<QLineEdit>(&dialog, field);
+            EXPECT_TRUE(refused->hasFocus()) << field;
+            EXPECT_EQ(refused->selectedText(), QString::fromLatin1(text)) << field;
+            if (field == kDotsValue)
+                type(dialog, kDotsValue, "25");
+        }
         type(dialog, kDotsValue, "25");
         type(dialog, kDotsSize, "3");
         DialogItemAs<QRadioButton>(&dialog, kDotsRegular)->setChecked(true);
@@ -270,7 +282,7 @@ TEST_F(KindPagesTest, DotDensityPageWritesTheBlockOnFinishOnly)
     };
     EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
     EXPECT_EQ(templates, std::vector<int>{kDotDensityPageTemplate});
-    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(said.size(), 2u);
     DotDensityBlock b;
     ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
     EXPECT_EQ(b.valuePerDot, 25.0);

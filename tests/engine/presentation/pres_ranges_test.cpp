@@ -484,10 +484,12 @@ TEST_F(RangesPresTest, ExistingRangesPresentationGoesStraightToItsPage)
         return WIZ_NEXT;
     }};
     pages.kindPages = {WIZ_FINISH};
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
     PresWizardRun(window, pages);
     EXPECT_EQ(pages.calls, "TP");
     EXPECT_EQ(P_Count(kernel(), presList()), 1);
     EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 0);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "what its page changed is saved";
     // Finish actualized it.
     EXPECT_EQ(styleOf(FindOBJectByIDText(window, "A", nullptr)).fill, kHigh);
 }

@@ -499,8 +499,10 @@ TEST_F(WizardPagesTest, ClipboardColumnsBecomeARangesPresentationAsOneStep)
         click(dialog, WIZ_NEXT);
         return dialog.result();
     };
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
     ASSERT_EQ(PresentationWizard(window), 1);
     EXPECT_EQ(P_Count(rec.kernel, presList()), 0);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the deletion is a change to save";
     EXPECT_EQ(FindLayer(rec.kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName), 0u);
     EXPECT_EQ(Undo_KernelStepWithIndex(rec.kernel, 0, 1), kUndoPresentationDelete);
     ASSERT_EQ(Undo_Undo(rec.kernel), 1);

@@ -9,6 +9,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/data_links.h"
+#include "engine/presentation/kind_pages.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/ranges_dialogs.h"
@@ -26,7 +27,9 @@
 
 #include "engine/presentation/topics_layout.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -371,24 +374,33 @@ TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
     int shownId = -1;
     SetModalDialogHook([&](QDialog &dialog, int id) {
         shownId = id;
-        auto *help = dynamic_cast<QPushButton *>(DialogItem(&dialog, kHelpButtonId));
+        // The kinds' own pages carry the framework's help id.
+        auto *help = dynamic_cast<QPushButton *>(
+            DialogItem(&dialog, id == kDotDensityPageTemplate ? kPageHelp : kHelpButtonId));
         EXPECT_TRUE(help) << id;
         if (help)
             help->click();
-        if (id == kTopicsTemplate) {
-            auto *tree = DialogItemAs<QTreeWidget>(&dialog, kTopicsTree);
-            EXPECT_TRUE(tree);
-            if (tree) {
-                dialog.show();
-                tree->setFocus();
-                QTest::keyClick(tree, Qt::Key_F1);
-                EXPECT_TRUE(dialog.isVisible()) << "F1 does not close the page";
-                dialog.hide();
-            }
+        // F1 where the focus is: the topics page's tree, any other
+        // dialog's first field.
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QWidget *field = DialogItemAs<QTreeWidget>(&dialog, kTopicsTree);
+        if (!field)
+            field = dialog.findChild<QLineEdit *>();
+        if (!field)
+            field = dialog.focusWidget();
+        EXPECT_TRUE(field) << id;
+        if (field) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_F1);
+            EXPECT_TRUE(dialog.isVisible()) << "F1 does not close the page";
         }
+        dialog.hide();
         return 2;
     });
     const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
+    const OBJHANDLE dots = CreatePresDescr(rec.kernel, PRES_DOTS, "dots");
+    PresDefault(window, dots);
     TopicsPage page(window);
     struct Case {
         int templateId;
@@ -421,14 +433,15 @@ TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
              RangeInterval iv{};
              EditIntervalDlgRun(nullptr, &iv, 1, window);
          }},
+        {kDotDensityPageTemplate, [&] { DotDensityPageRun(window, dots); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.templateId);
         asked.clear();
         c.run();
         EXPECT_EQ(shownId, c.templateId);
-        const std::vector<LPARAM> expected(c.templateId == kTopicsTemplate ? 2 : 1, c.templateId);
-        EXPECT_EQ(asked, expected);
+        // Once from the Help button, once from F1.
+        EXPECT_EQ(asked, std::vector<LPARAM>(2, c.templateId));
     }
     SetWindowHandler(window, previous);
 }

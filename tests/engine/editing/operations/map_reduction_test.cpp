@@ -8,6 +8,7 @@
 #include "platform/profile.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -313,6 +314,20 @@ TEST_F(ReducingDialogTest, SmallObjectsStayAndWarn)
     EXPECT_EQ(boxes[0].text, "Some (small) objects were not reduced!");
     EXPECT_EQ(boxes[0].caption, "Reducing warning");
     EXPECT_FALSE(boxUnderWaitCursor[0]) << "the cursor is back before the warning";
+}
+
+// Help, from its button and from F1 in the threshold, asks the map window
+// for the dialog's help; nothing is reduced.
+TEST_F(ReducingDialogTest, HelpAsksTheWindowFromTheButtonAndF1)
+{
+    const OBJHANDLE line = polyline({{0, 0}, {5, 1}, {10, 0}});
+    select({line});
+    std::vector<LPARAM> topics;
+    expectNoChange([&] {
+        topics = HelpTopicsAsked(window, kReducingHelpId, kReducingThresholdId,
+                                 [&] { EXPECT_EQ(ReduceDlg(window), 1); });
+    });
+    EXPECT_EQ(topics, (std::vector<LPARAM>{kReducingDialogId, kReducingDialogId}));
 }
 
 TEST_F(ReducingDialogTest, DialogOpensOffscreenAndAppliesOnOk)

@@ -15,6 +15,7 @@
 #include "platform/menu.h"
 #include "platform/popup_menu.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -86,10 +87,26 @@ TEST_F(NailTest, PlacingTheFirstNailIsAStepMovingItIsNot)
         EXPECT_TRUE(modified());
     });
     const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+    // Moving it, switching its switches and deleting it are no steps, but
+    // changes of the saved map.
     const MAP_COORDPT moved{900, 900};
+    const auto clearModified = [&] { rec.flags &= uint16_t(~WNDRES_MODIFIED); };
+    clearModified();
     SetNailObj2(window, &moved);
     EXPECT_EQ(record(GetNailOBJFromPage(window)).centre, moved);
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    EXPECT_TRUE(modified()) << "moved";
+    for (void (*change)(HWND) : {NailRotfree, NailScalfree, NailDelete}) {
+        clearModified();
+        change(window);
+        EXPECT_TRUE(modified());
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    }
+    EXPECT_EQ(GetNailOBJFromPage(window), 0u);
+    clearModified();
+    NailDelete(window);
+    NailRotfree(window);
+    EXPECT_FALSE(modified()) << "no nail: nothing changes";
     SetNailObj2(window, nullptr);
     SetNailObj2(0, &moved);
 }
@@ -334,6 +351,18 @@ TEST_F(NailTest, ApplyShowsTheWaitCursorWhileItWorks)
     ASSERT_FALSE(received.empty()) << "the step's notices reach the window";
     for (const ReceivedMessage &r : received)
         EXPECT_TRUE(r.waitCursor) << "message " << std::hex << r.msg;
+}
+
+// Help, from its button and from F1 in a field, asks the map window for the
+// dialog's help; nothing is transformed.
+TEST_F(NailTest, HelpAsksTheWindowFromTheButtonAndF1)
+{
+    const OBJHANDLE p = polygon({{1000, 1000}, {2000, 1000}, {2000, 2000}});
+    select({p});
+    const std::vector<LPARAM> topics =
+        HelpTopicsAsked(window, 57670, 1007, [&] { EXPECT_EQ(Transformation(window), 1); });
+    EXPECT_EQ(topics, (std::vector<LPARAM>{TransformationDialog::kHelpId, TransformationDialog::kHelpId}));
+    EXPECT_EQ(points(p), (Points{{1000, 1000}, {2000, 1000}, {2000, 2000}}));
 }
 
 // Opened once offscreen: the fields show the starting values, a scale of 0

@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/polygon/polygon_command_fixture.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -202,6 +203,17 @@ TEST_F(CircleDialogTest, NonNumericTextReadsAsZero)
     EXPECT_EQ(model.centreX, 0);
     EXPECT_EQ(model.radius, 42);
     EXPECT_EQ(model.text(kCircleCentreYId), "2");
+}
+
+// Help, from its button and from F1 in a field, asks the map window for the
+// dialog's help; nothing is made.
+TEST_F(CircleDialogTest, HelpAsksTheWindowFromTheButtonAndF1)
+{
+    const std::vector<LPARAM> topics = HelpTopicsAsked(window, kCircleHelpId, kCircleRadiusId, [&] {
+        EXPECT_EQ(DlgCircle(window, 0, {500, 600}), 1);
+    });
+    EXPECT_EQ(topics, (std::vector<LPARAM>{kCircleHelpId, kCircleHelpId}));
+    EXPECT_TRUE(selected().empty());
 }
 
 TEST_F(CircleDialogTest, CircularSelectionKeepsTheRecordOnly)
