@@ -13,8 +13,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 
 namespace {
 
@@ -79,4 +81,16 @@ bool PresentDialogItemText(HWND window, int id, const std::string &text)
     else
         return false;
     return true;
+}
+
+void HelpOnF1(QWidget *dialog, QAbstractButton *help)
+{
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), dialog), &QShortcut::activated, help,
+                     &QAbstractButton::click);
+}
+
+void HelpOnF1(QWidget *dialog, std::function<void()> askHelp)
+{
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), dialog), &QShortcut::activated, dialog,
+                     std::move(askHelp));
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QDialog;
 class QWidget;
 
@@ -48,3 +49,8 @@ W *DialogItemAs(const QWidget *dialog, int id)
 // True when a dialog can be shown to a person: a widget application on a
 // real screen (not offscreen or minimal).
 bool CanShowDialogs();
+
+// F1, the help command, asks for the dialog's help wherever the focus is in
+// the dialog: by clicking its Help button, or by the call given.
+void HelpOnF1(QWidget *dialog, QAbstractButton *help);
+void HelpOnF1(QWidget *dialog, std::function<void()> askHelp);

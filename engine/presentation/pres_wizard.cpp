@@ -30,7 +30,6 @@
 
 #include <QDialog>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <vector>
 
@@ -101,8 +100,7 @@ QPushButton *WizardButton(QDialog &dialog, const char *text, int id, bool ends)
 
 void WizardHelpKey(QDialog &dialog, HWND window, int32_t topic)
 {
-    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
-                     [window, topic] { GormF1Help(window, topic); });
+    HelpOnF1(&dialog, [window, topic] { GormF1Help(window, topic); });
 }
 
 bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr)

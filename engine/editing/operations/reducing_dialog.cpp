@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -166,8 +165,7 @@ int ReduceDlg(HWND window)
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kReducingDialogId); });
     // F1, the help command, asks for the same help wherever the focus is.
-    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
-                     [window] { GormF1Help(window, kReducingDialogId); });
+    HelpOnF1(&dialog, help);
 
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(method);

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *parent)
@@ -112,8 +111,7 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(model_.Window(), kHelpId); });
     // F1, the help command, asks for the same help wherever the focus is.
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { GormF1Help(model_.Window(), kHelpId); });
+    HelpOnF1(this, help);
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(ok, &QPushButton::clicked, this, [this] {
         model_.Apply(Values());

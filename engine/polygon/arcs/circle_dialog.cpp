@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -208,8 +207,7 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog, [window] { GormF1Help(window, kCircleHelpId); });
     // F1, the help command, asks for the same help wherever the focus is.
-    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
-                     [window] { GormF1Help(window, kCircleHelpId); });
+    HelpOnF1(&dialog, help);
     auto *layout = new QHBoxLayout(&dialog);
     layout->addLayout(grid);
     auto *buttons = new QVBoxLayout;

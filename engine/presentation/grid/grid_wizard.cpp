@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -435,8 +434,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kGridPageTemplate); });
     // F1, the help command, asks for the page's help wherever the focus is.
-    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
-                     [window] { GormF1Help(window, kGridPageTemplate); });
+    HelpOnF1(&dialog, help);
     QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
         if (!takeAll(true))
             return;
