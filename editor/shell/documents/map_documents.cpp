@@ -204,8 +204,9 @@ void TMapDocuments::InstallMap(const std::string &fileName)
                 Global().TraceError("Page template not read : " + pageTemplate);
                 scope.WaitCursor(false);
                 discard();
-                ErrorMessage("The page template " + pageTemplate + " of new maps could not be read.\r\r" +
-                             OpenFailureReason(pageTemplate) + " No new map was made.");
+                ErrorMessage("The page template " + PathToWindows1252(pageTemplate) +
+                             " of new maps could not be read.\r\r" + OpenFailureReason(pageTemplate) +
+                             " No new map was made.");
                 Global().TraceExit("InstallMap()");
                 return;
             }

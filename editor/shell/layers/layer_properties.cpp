@@ -733,6 +733,8 @@ void TfrmLayerProperties::ColourClick(TLayerField box)
     }
 }
 
+void TfrmLayerProperties::reject() { CancelClick(); }
+
 void TfrmLayerProperties::closeEvent(QCloseEvent *event)
 {
     if (model_.ApplyEnabled()) {

@@ -176,6 +176,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape is the Cancel button: the pending changes go with the dialog.
+    void reject() override;
 
 private:
     void Show();

@@ -751,11 +751,13 @@ int TPMap::PageASize() const
     if (!(scale > 0))
         return 0;
     const double longer = std::max(page.Width(), page.Height());
-    const int64_t d = std::llround(longer / scale * 10); // the paper's long side in millimetres
+    // The paper's long side in millimetres, an exact half to the even
+    // neighbour (180.5 mm is still an A6 side).
+    const int64_t d = std::llrint(longer / scale * 10);
     int size = 6;
     int64_t limit = 180;
     while (d > limit && size >= 1) {
-        limit = std::llround(double(limit) * 1.4142);
+        limit = std::llrint(double(limit) * 1.4142);
         --size;
     }
     return size;

@@ -40,8 +40,9 @@ bool TParser::Next()
     if (honourQuotes_ && i < length && text_[i] == '"') {
         const size_t close = text_.find('"', i + 1);
         if (close == std::string::npos) {
-            // An unterminated quote takes the rest of the text.
-            collected = text_.substr(i + 1);
+            // An unterminated quote takes the rest of the text, without the
+            // separator that closes every text here: it is not in the data.
+            collected = text_.substr(i + 1, length - 1 - (i + 1));
             i = length;
         } else {
             collected = text_.substr(i + 1, close - i - 1);

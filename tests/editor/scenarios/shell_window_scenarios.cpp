@@ -47,6 +47,58 @@ protected:
                 [customising](const ReadOut &r) { return CatalogueShown(r) == customising; });
     }
 
+    // Opens the properties window of the layer named at the row's point and
+    // chooses red in its line colour's picker; the window stays open with
+    // the change pending.
+    void MakeLineRed(const QPoint &name)
+    {
+        DialogsExpected = true;
+        const ReadOut properties = OpenProperties(name);
+        // The line colour's button is the first without a caption.
+        std::optional<QPoint> lineSwatch;
+        for (const QStringList &b : properties.Lines("dbutton"))
+            if (!lineSwatch && b.value(0).isEmpty())
+                lineSwatch =
+                    QRect(b.value(1).toInt(), b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt())
+                        .center();
+        ASSERT_TRUE(lineSwatch.has_value()) << properties.Text().toStdString();
+        Click(*lineSwatch);
+        WaitForDialog("Select Color");
+        // The picker's colour by name: its "HTML" edit is the line edit whose
+        // text is a "#" colour; Tab walks to it.
+        for (int tabs = 0; tabs < 30 && !Current().FocusText().startsWith('#'); ++tabs) {
+            const int64_t keys = Current().Keys();
+            Key("Tab");
+            WaitFor("the Tab taken", [keys](const ReadOut &out) { return out.Keys() > keys; });
+        }
+        ASSERT_TRUE(Current().FocusText().startsWith('#')) << Current().Text().toStdString();
+        Key("ctrl+a");
+        Type("#ff0000");
+        WaitFor("the colour typed", [](const ReadOut &out) { return out.FocusText() == "#ff0000"; });
+        AnswerDialog("OK");
+        WaitFor("the picker closed", [](const ReadOut &out) {
+            for (const ReadOut::Dialog &d : out.Dialogs())
+                if (d.title.contains("Select Color"))
+                    return false;
+            return true;
+        });
+    }
+    // The properties window of the layer named at the row's point, from the
+    // list's menu.
+    ReadOut OpenProperties(const QPoint &name)
+    {
+        Click(name, 3);
+        const ReadOut menu =
+            WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+        Click(menu.Item("Properties")->rect.center());
+        return WaitForDialog("Edit Layer Properties");
+    }
+    // The point of a row's layer name in the Layers list.
+    static QPoint NameAt(const ReadOut &r, int row)
+    {
+        const QStringList area = r.Line("layers");
+        return {area.value(1).toInt() + 54 + 25, area.value(2).toInt() + row * kShellRowHeight + 7};
+    }
     static int RowOf(const ReadOut &r, const QString &name)
     {
         for (const QStringList &row : r.Lines("layerrow"))
@@ -209,39 +261,7 @@ TEST_F(ShellWindow, TheLayersListShowsUndoneAndRedoneNamesAndColoursAtOnce)
     r = WaitFor("the Streets row", [](const ReadOut &out) { return RowOf(out, "Streets") >= 0; });
 
     // Its line colour made red through the properties window.
-    Click(nameAt(RowOf(r, "Streets")), 3);
-    const ReadOut menu =
-        WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
-    DialogsExpected = true;
-    Click(menu.Item("Properties")->rect.center());
-    const ReadOut properties = WaitForDialog("Edit Layer Properties");
-    // The line colour's button is the first without a caption.
-    std::optional<QPoint> lineSwatch;
-    for (const QStringList &b : properties.Lines("dbutton"))
-        if (!lineSwatch && b.value(0).isEmpty())
-            lineSwatch = QRect(b.value(1).toInt(), b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt())
-                             .center();
-    ASSERT_TRUE(lineSwatch.has_value()) << properties.Text().toStdString();
-    Click(*lineSwatch);
-    WaitForDialog("Select Color");
-    // The picker's colour by name: its "HTML" edit is the line edit whose
-    // text is a "#" colour; Tab walks to it.
-    for (int tabs = 0; tabs < 30 && !Current().FocusText().startsWith('#'); ++tabs) {
-        const int64_t keys = Current().Keys();
-        Key("Tab");
-        WaitFor("the Tab taken", [keys](const ReadOut &out) { return out.Keys() > keys; });
-    }
-    ASSERT_TRUE(Current().FocusText().startsWith('#')) << Current().Text().toStdString();
-    Key("ctrl+a");
-    Type("#ff0000");
-    WaitFor("the colour typed", [](const ReadOut &out) { return out.FocusText() == "#ff0000"; });
-    AnswerDialog("OK");
-    WaitFor("the picker closed", [](const ReadOut &out) {
-        for (const ReadOut::Dialog &d : out.Dialogs())
-            if (d.title.contains("Select Color"))
-                return false;
-        return true;
-    });
+    MakeLineRed(nameAt(RowOf(r, "Streets")));
     AnswerDialog("Ok");
     WaitFor("the properties closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
     DialogsExpected = false;
@@ -284,6 +304,41 @@ TEST_F(ShellWindow, ADocumentNamedBeyondAsciiOpensFromTheCommandLine)
         listed = listed || item.value(1).endsWith(QString::fromUtf8("Caf\u00e9 \u2013 plan.mpd"));
     EXPECT_TRUE(listed) << "in the recent-file list";
     Key("Escape");
+}
+
+TEST_F(ShellWindow, EscapeInTheLayerPropertiesDropsWhatWasChanged)
+{
+    const QString file = MakeDocument("two_layers.mpd", [](TPMap &map) {
+        AddRoadsLayer(map);
+        map.NewLayer("Rivers", 101);
+    });
+    Start({file});
+    const ReadOut r = WaitFor("the Roads and Rivers rows", [](const ReadOut &out) {
+        return RowOf(out, "Roads") >= 0 && RowOf(out, "Rivers") >= 0;
+    });
+    const std::vector<QStringList> before = Rows(r);
+
+    // Roads' line colour chosen red, then Escape: the window closes.
+    MakeLineRed(NameAt(r, RowOf(r, "Roads")));
+    // The window is taken up again by a click on its face, left of its
+    // buttons, as a user would.
+    std::optional<QRect> ok;
+    for (const QStringList &b : Current().Lines("dbutton"))
+        if (b.value(0) == "Ok")
+            ok = QRect(b.value(1).toInt(), b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt());
+    ASSERT_TRUE(ok.has_value());
+    Click(QPoint(ok->left() - 40, ok->center().y()));
+    WaitFor("the properties window active",
+            [](const ReadOut &out) { return out.Line("active").value(0) == "QDialog"; });
+    Key("Escape");
+    WaitFor("the properties closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
+    // Rivers' properties confirmed at once: the red that was dropped
+    // reaches neither layer.
+    OpenProperties(NameAt(r, RowOf(r, "Rivers")));
+    AnswerDialog("Ok");
+    WaitFor("the properties closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
+    DialogsExpected = false;
+    WaitFor("the rows as they were", [&before](const ReadOut &out) { return Rows(out) == before; });
 }
 
 } // namespace

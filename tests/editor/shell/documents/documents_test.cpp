@@ -2,6 +2,7 @@
 
 #include "editor/shell/documents/document_files.h"
 #include "editor/shell/support/paths.h"
+#include "platform/text_codec.h"
 
 #include <QAction>
 #include <QApplication>
@@ -368,6 +369,23 @@ TEST_P(DocumentsOnReal, NewMapsFindTheProgramsTemplatesWhereverTheFoldersAre)
     EXPECT_EQ(pages->TabCount(), 1);
     EXPECT_EQ(pages->ActiveTab(), first);
     EXPECT_EQ(host.current, first->Info().Map());
+}
+
+TEST_P(Documents, AnUnreadableTemplateIsNamedInTheBoxsText)
+{
+    // Folder names beyond ASCII reach the box as its Windows-1252 text.
+    const std::string moved = dir.path().toStdString() + "/Caf\xC3\xA9";
+    setenv(kEditorFoldersVariable, moved.c_str(), 1);
+    const std::string common = EditorDataFolder(CSIDL_COMMON_APPDATA);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(common)));
+    WriteAll(common + "P.mpd", "not a map document at all");
+    AnsweringBoxes boxes;
+    documents->NewMap();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const std::string named = "The page template " + PathToWindows1252(common + "P.mpd") + " of new maps";
+    EXPECT_EQ(boxes.texts.front().substr(0, named.size()), named);
+    EXPECT_NE(boxes.texts.front().find("Caf\xE9"), std::string::npos);
+    EXPECT_EQ(pages->TabCount(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 TEST(LayerProperties, NearestScaleAndParsing)
 {
@@ -426,6 +427,29 @@ TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
     model->RemoveLayers();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.Model().Mask, 0);
+}
+
+// Escape is Cancel: the changes are dropped, and the dialog shown again
+// reads the layers as they are.
+TEST_P(PropertiesTest, EscapeDropsThePendingChanges)
+{
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    model->SelectOnly(RowOf("Rivers"));
+    dialog.ShowFor();
+    dialog.cboTransparency->setCurrentIndex(6);
+    Q_EMIT dialog.cboTransparency->activated(6);
+    ASSERT_TRUE(dialog.cmdApply->isEnabled());
+    QTest::keyClick(dialog.cboTransparency, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.Model().Mask, 0);
+    EXPECT_EQ(b.Layer().Transparency(), 0);
+
+    model->SelectOnly(RowOf("Roads"));
+    dialog.ShowFor();
+    EXPECT_EQ(dialog.txtName->text(), "Roads");
+    EXPECT_EQ(dialog.cboTransparency->currentIndex(), 0);
+    EXPECT_FALSE(dialog.cmdApply->isEnabled());
 }
 
 // Showing the dialog traces its activation alone; a refused metres width

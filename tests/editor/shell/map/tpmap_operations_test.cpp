@@ -204,6 +204,17 @@ TEST_P(Operations, PageASizeIsTheNearestIsoSizeAbove)
         map->SetPage(page);
         EXPECT_EQ(map->PageASize(), c.size) << c.longSide;
     }
+    // A long side of exactly 180.5 mm rounds to the even 180: still A6.
+    page.PutScale(100);
+    map->SetPage(page);
+    custom.PutSizeX(1805);
+    custom.PutSizeY(1000);
+    page.PutPaper(custom);
+    map->SetPage(page);
+    const IKrtPage half = map->GetPage();
+    ASSERT_EQ(half.Scale(), 100);
+    ASSERT_EQ(std::max(half.Width(), half.Height()), 1805) << "180.5 mm at 1:100";
+    EXPECT_EQ(map->PageASize(), 6);
 }
 
 TEST_P(Operations, SettingThePageFiresScaleAndPaperEvents)

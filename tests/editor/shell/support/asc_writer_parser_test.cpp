@@ -80,7 +80,10 @@ TEST(ParserTest, TokensOfDelimitedText)
         {',', "a, b,,c", {{"a", false, 0}, {"b", false, 0}, {"", false, 0}, {"c", false, 0}}},
         {',', "1,2,", {{"1", true, 1}, {"2", true, 2}, {"", false, 0}}},
         {',', "\"x, y\" dropped,z", {{"x, y", false, 0}, {"z", false, 0}}},
-        {',', "\"open, to the end", {{"open, to the end,", false, 0}}},
+        // An unterminated quote runs to the end of the text, and no further.
+        {',', "\"open, to the end", {{"open, to the end", false, 0}}},
+        {',', "1,\"", {{"1", true, 1}, {"", false, 0}}},
+        {';', "\"12", {{"12", true, 12}}},
         {',',
          "-1.5e3,+.5,5.,1.2.3,1e,inf,0x10",
          {{"-1.5e3", true, -1500},
