@@ -3,10 +3,12 @@
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cctype>
+#include <iterator>
 #include <charconv>
 
 namespace {
@@ -254,7 +257,7 @@ int CBufferingDlg::DoModal(HWND window)
     SetDialogItemId(sizeLabel, kBufferingSizeLabelId);
     auto *size = new QLineEdit(QString::number(sizeEdit), &dialog);
     SetDialogItemId(size, kBufferingSizeId);
-    auto *unit = new QLabel(QString::fromLatin1(unitText.c_str()), &dialog);
+    auto *unit = new QLabel(FromWindows1252(unitText), &dialog);
     SetDialogItemId(unit, kBufferingUnitId);
     auto *segmentsLabel = new QLabel(QStringLiteral("Circle Segments : "), &dialog);
     SetDialogItemId(segmentsLabel, kBufferingSegmentsLabelId);
@@ -289,6 +292,7 @@ int CBufferingDlg::DoModal(HWND window)
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kBufferingDialogId); });
+    HelpOnF1(&dialog, help);
 
     auto *layout = new QHBoxLayout(&dialog);
     auto *left = new QVBoxLayout;
@@ -311,6 +315,23 @@ int CBufferingDlg::DoModal(HWND window)
     buttons->addWidget(fast);
     buttons->addStretch();
     layout->addLayout(buttons);
+
+    // Tab walks the controls in the order of the template: the buttons
+    // first (OK has the focus when the dialog opens), then the endings and
+    // corners, the size and the circle segments.
+    QWidget *order[] = {ok,
+                        cancel,
+                        help,
+                        DialogItem(&dialog, kBufferingEndingNoId),
+                        DialogItem(&dialog, kBufferingEndingSquaredId),
+                        DialogItem(&dialog, kBufferingEndingRoundedId),
+                        DialogItem(&dialog, kBufferingCornerSharpId),
+                        DialogItem(&dialog, kBufferingCornerRoundedId),
+                        size,
+                        segments};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    ok->setFocus();
 
     if (RunModalDialog(dialog, kBufferingDialogId) != IDOK)
         return IDCANCEL;

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 // The template's size in dialog units.
@@ -49,13 +51,18 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     setObjectName(QStringLiteral("PageSetupDialog"));
     setWindowTitle(QStringLiteral("Page Setup"));
     // The template's font size; dialog units from the font's average
-    // character: a quarter of its
-    // width across, an eighth of its height down.
+    // character: a quarter of its width across, an eighth of its height
+    // down. The width is the mean advance of the 52 Latin letters, halved
+    // from the mean of 26 and rounded up, as the templates were measured:
+    // the font's own average (mostly narrow lower-case letters) would cut
+    // captions such as "&Landscape" and "X &Extension:".
     QFont templateFont = font();
     templateFont.setPointSize(8);
     setFont(templateFont);
     const QFontMetrics fm(templateFont);
-    unitX_ = fm.averageCharWidth() / 4.0;
+    const int alphabet =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    unitX_ = std::max((alphabet / 26 + 1) / 2, 1) / 4.0;
     unitY_ = fm.height() / 8.0;
     setFixedSize(int(kWidthDu * unitX_), int(kHeightDu * unitY_));
 

@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/editing/editing_fixture.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -212,6 +213,55 @@ TEST_F(BufferingDialogTest, EveryEndingAndCornerButtonHasItsOwnPicture)
         for (size_t j = i + 1; j < pictures.size(); j++)
             EXPECT_NE(pictures[i], pictures[j]) << ids[i] << " " << ids[j];
     }
+}
+
+// Tab walks the controls in the template's order, from OK, which has the
+// focus when the dialog opens; the unit text is the system's own
+// (Windows-1252).
+TEST_F(BufferingDialogTest, TabOrderFocusAndUnitText)
+{
+    std::vector<int> order;
+    int focused = 0;
+    QString unit;
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QWidget *start = dialog.focusWidget();
+        if (!start)
+            return IDCANCEL;
+        focused = start->objectName().toInt();
+        // The chain is a ring: one round from the focused control.
+        QWidget *w = start;
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&dialog) && dialog.isAncestorOf(w))
+                order.push_back(w->objectName().toInt());
+            w = w->nextInFocusChain();
+        } while (w && w != start);
+        if (auto *label = DialogItemAs<QLabel>(&dialog, kBufferingUnitId))
+            unit = label->text();
+        return IDCANCEL;
+    });
+    CBufferingDlg dlg;
+    dlg.Initialize(&rec);
+    dlg.unitText = " \x80.";
+    EXPECT_EQ(dlg.DoModal(window), IDCANCEL);
+    EXPECT_EQ(order,
+              (std::vector<int>{IDOK, IDCANCEL, kBufferingHelpId, kBufferingEndingNoId,
+                                kBufferingEndingSquaredId, kBufferingEndingRoundedId, kBufferingCornerSharpId,
+                                kBufferingCornerRoundedId, kBufferingSizeId, kBufferingSegmentsId}));
+    EXPECT_EQ(focused, IDOK);
+    EXPECT_EQ(unit, QString::fromUtf8(" \u20AC."));
+}
+
+// Help: the button and F1 in a field both ask the map window for the
+// dialog's topic.
+TEST_F(BufferingDialogTest, HelpFromTheButtonAndFromF1)
+{
+    CBufferingDlg dlg;
+    dlg.Initialize(&rec);
+    const std::vector<LPARAM> topics =
+        HelpTopicsAsked(window, kBufferingHelpId, kBufferingSizeId, [&] { dlg.DoModal(window); });
+    EXPECT_EQ(topics, (std::vector<LPARAM>{kBufferingDialogId, kBufferingDialogId}));
 }
 
 TEST(BufferingDialogParse, IntegersOnly)

@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/profile.h"
+#include "tests/support/caption_fit.h"
 #include "tests/support/dialog_help_support.h"
 
 #include <QAbstractButton>
@@ -219,6 +220,21 @@ TEST_F(PageSetupDialogTest, TabFollowsTheLayout)
     SetModalDialogHook(previous);
     EXPECT_EQ(order, (std::vector<int>{100, 119, 120, 126, 132, 131,  133,      102,  103, 115,
                                        116, 138, 137, 139, 123, IDOK, IDCANCEL, 1072, 114, 1247}));
+}
+
+// The controls stand where the template puts them, in dialog units of the
+// dialog's font, and every caption is shown whole.
+TEST_F(PageSetupDialogTest, NoCaptionIsCutShort)
+{
+    model.reset();
+    QStringList cut{QStringLiteral("<the dialog did not open>")};
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        cut = CaptionsCutShort(dialog);
+        return IDCANCEL;
+    });
+    RunPageSetupDialog(window, 1);
+    SetModalDialogHook(previous);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
 }
 
 // Help: the button and F1 in a field both ask the map window for topic 163.
