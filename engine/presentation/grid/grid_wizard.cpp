@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 const char kGridHighResolution[] =
     "Your selection will result in a  high grid resolution.\nYou may keep your "
@@ -481,10 +482,18 @@ int GridProjectionStep(HWND window, OBJHANDLE descr)
     if (r == 2)
         return WIZ_BACK;
     // At most 127 characters and a terminator.
+    const std::string before(b.scheme, strnlen(b.scheme, sizeof b.scheme));
     std::memset(b.scheme, 0, sizeof b.scheme);
     std::memcpy(b.scheme, name, strnlen(name, sizeof b.scheme - 1));
     GridBlockWrite(kernel, descr, b);
     m_RegValueSet(kSubkey, "LastProjectionScheme", b.scheme);
+    // The samples were read through the scheme the block had: another one
+    // puts them elsewhere on the map, so they are read again (the grid page
+    // lays its area over them) and the grid is computed anew.
+    if (GridEngine *e = GridEngineFind(window, descr); e && before != b.scheme) {
+        GridReadSamples(*e, nullptr);
+        e->recompute = 1;
+    }
     return WIZ_FINISH;
 }
 
