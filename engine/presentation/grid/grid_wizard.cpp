@@ -71,7 +71,9 @@ std::string stored(const QString &s) { return ToWindows1252(s); }
 // IDCANCEL.
 void addOkCancel(QDialog &dialog, QGridLayout *layout, int row)
 {
-    layout->addWidget(WizardButton(dialog, "OK", IDOK, true), row, 0);
+    auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    ok->setDefault(true);
+    layout->addWidget(ok, row, 0);
     layout->addWidget(WizardButton(dialog, "Cancel", IDCANCEL, true), row, 1);
 }
 
@@ -318,6 +320,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), &dialog), kGridHelp);
     auto *cancel = WizardButton(dialog, "&Cancel", IDCANCEL, true);
     auto *finish = WithItemId(new QPushButton(QStringLiteral("&Finish"), &dialog), IDOK);
+    finish->setDefault(true); // the page's OK: Enter in a field finishes it
     auto *next = WithItemId(new QPushButton(QStringLiteral("&Next>"), &dialog), kGridNext);
     auto *back = WithItemId(new QPushButton(QStringLiteral("<&Back"), &dialog), kGridBack);
     layout->addWidget(sizeBox, 0, 0);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -189,6 +190,41 @@ TEST_F(GridWizardTest, OptionDialogsTakeTheirFields)
     });
     EXPECT_EQ(KrigingOptionsRun(nullptr, &model), 2);
     EXPECT_EQ(model, GRID_VARIOGRAM_SPHERICAL);
+}
+
+// Enter in a field is the page's Finish (its OK), taking what was typed,
+// and the options dialogs' OK: no other button of theirs is pressed.
+TEST_F(GridWizardTest, EnterInAFieldFinishesThePageAndConfirmsTheOptions)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = defaultedGrid();
+    std::vector<int> pages;
+    const auto enterIn = [](QDialog &dialog, int field, const char *text) {
+        dialog.show();
+        auto *edit = DialogItemAs<QLineEdit>(&dialog, field);
+        EXPECT_NE(edit, nullptr) << field;
+        if (edit) {
+            edit->setFocus();
+            edit->setText(QString::fromLatin1(text));
+            edit->setModified(true);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    };
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        pages.push_back(id);
+        return id == kGridPageTemplate ? enterIn(dialog, kGridDx, "20") : WIZ_CANCEL;
+    });
+    EXPECT_EQ(GridWizard(window, d), WIZ_FINISH);
+    EXPECT_EQ(pages, std::vector<int>{kGridPageTemplate});
+    EXPECT_DOUBLE_EQ(GridEngineFind(window, d)->dx, 20.0);
+
+    SetModalDialogHook([&](QDialog &dialog, int) { return enterIn(dialog, kNeighboursEdit, "7"); });
+    int32_t limit = 3, power = 2, duplicates = 0;
+    EXPECT_EQ(DistanceOptionsRun(nullptr, &limit, &power, &duplicates), 1);
+    EXPECT_EQ(limit, 7);
 }
 
 // The option dialog's up-downs: the power steps within 0 to 5, the number
