@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -121,6 +122,10 @@ QHBoxLayout *pageButtons(QDialog &dialog, HWND window, int helpId, bool next)
     row->addWidget(WizardButton(dialog, "Cancel", WIZ_CANCEL, true));
     row->addWidget(WizardButton(dialog, "< Back", WIZ_BACK, true));
     QObject::connect(help, &QPushButton::clicked, &dialog, [window, helpId] { GormF1Help(window, helpId); });
+    // F1, the help command the Help button stands for, asks the same
+    // wherever the focus is.
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
+                     [window, helpId] { GormF1Help(window, helpId); });
     if (next)
         row->addWidget(WizardButton(dialog, "Next >", kPageNext));
     // Finish is the page's OK: Enter in a field finishes the page.

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -307,6 +308,10 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
     });
     ends(&dialog, button(&dialog, row, "Cancel", WIZ_CANCEL), WIZ_CANCEL);
     QObject::connect(button(&dialog, row, "&Help", kLegendHelp), &QPushButton::clicked, &dialog,
+                     [&] { GormF1Help(window, model.HelpTopic()); });
+    // F1, the help command the Help button stands for, asks the same
+    // wherever the focus is.
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), &dialog), &QShortcut::activated, &dialog,
                      [&] { GormF1Help(window, model.HelpTopic()); });
     layout->addLayout(row);
     WizardWindowPlace(&dialog);

@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
+#include "tests/support/dialog_help_support.h"
 #include "tests/support/widget_input.h"
 // After the engine headers: it brings Qt's keywords.
 #include "engine/view/dialogs/text_dialogs.h"
@@ -378,6 +379,24 @@ TEST_F(KindPagesTest, EnterInAFieldFinishesThePage)
         char name[128] = {};
         P_GetName(rec.kernel, d, name, sizeof name);
         EXPECT_STREQ(name, "by enter") << kind.templateId;
+    }
+}
+
+// Each page asks for its help from its Help button and from F1 in a field.
+TEST_F(KindPagesTest, HelpComesFromTheButtonAndFromF1)
+{
+    const struct {
+        uint16_t type;
+        int templateId;
+    } kinds[] = {{PRES_PIE, kPiePageTemplate},
+                 {PRES_SYMBOLS, kSymbolPageTemplate},
+                 {PRES_TEXT, kTextPageTemplate},
+                 {PRES_DOTS, kDotDensityPageTemplate}};
+    for (const auto &kind : kinds) {
+        const OBJHANDLE d = descr(kind.type, 2);
+        const std::vector<LPARAM> topics =
+            HelpTopicsAsked(window, kPageHelp, kPageName, [&] { PresKindWizard(window, d); });
+        EXPECT_EQ(topics, (std::vector<LPARAM>{kind.templateId, kind.templateId}));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/system_colors.h"
 #include "platform/window_dc.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -340,6 +341,22 @@ TEST_F(LegendWizardTest, LegendPageModel)
 
 // The preview: the title in its quarter, the key below in the classes'
 // colours, the selected part framed.
+// The legend page asks for its kind's help from its Help button and from
+// F1 in its title field.
+TEST_F(LegendWizardTest, TheLegendPageAsksItsHelpFromTheButtonAndF1)
+{
+    const struct {
+        uint16_t type;
+        LPARAM topic;
+    } kinds[] = {{PRES_RANGES, 302}, {PRES_TEXT, 301}};
+    for (const auto &k : kinds) {
+        const OBJHANDLE l = legendFor(listed(k.type, "L"), 10, 10);
+        const std::vector<LPARAM> topics = HelpTopicsAsked(
+            window, kLegendHelp, kLegendTitleEdit, [&] { EXPECT_EQ(LegendPageRun(window, l), WIZ_CANCEL); });
+        EXPECT_EQ(topics, (std::vector<LPARAM>{k.topic, k.topic}));
+    }
+}
+
 TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
 {
     const OBJHANDLE d = ranges({interval(0, 1, RGB(220, 0, 0)), interval(1, 2, RGB(0, 0, 200))});
