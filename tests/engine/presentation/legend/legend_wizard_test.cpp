@@ -206,6 +206,46 @@ TEST_F(LegendWizardTest, WalksOverThePages)
     EXPECT_EQ(LegendPieType(record(pieLegend)), 2) << "the type chosen last with Next or Finish stays";
 }
 
+// Editing a legend on its pages (its title, options or fonts) makes the map
+// modified, so that closing it asks to save; looking at it does not.
+TEST_F(LegendWizardTest, AnEditedLegendMakesTheMapModified)
+{
+    const OBJHANDLE a = listed(PRES_RANGES, "A");
+    ScriptedPages make;
+    make.script = {{'P', WIZ_NEXT, a}, {'L', WIZ_FINISH}};
+    const OBJHANDLE l = run(0, make);
+    ASSERT_NE(l, 0u);
+    const struct {
+        const char *what;
+        int result;
+        std::function<void(OBJHANDLE)> act;
+        bool modified;
+    } cases[] = {
+        {"nothing changed", WIZ_FINISH, nullptr, false},
+        {"a new title", WIZ_FINISH,
+         [this](OBJHANDLE legend) {
+             LegendRecord r = record(legend);
+             LegendTitleSet(r, "Changed");
+             LegendWrite(kernel, legend, r);
+         },
+         true},
+        {"options, then Cancel", WIZ_CANCEL,
+         [this](OBJHANDLE legend) {
+             LegendRecord r = record(legend);
+             r.options ^= LEGEND_CONTINUOUS;
+             LegendWrite(kernel, legend, r);
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        rec.flags &= ~WNDRES_MODIFIED;
+        ScriptedPages pages;
+        pages.script = {{'L', c.result, 0, 0, c.act}};
+        EXPECT_EQ(run(l, pages), l) << c.what;
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.modified) << c.what;
+    }
+}
+
 TEST_F(LegendWizardTest, BackPreselectsAndAnExistingLegendIsEdited)
 {
     const OBJHANDLE a = listed(PRES_RANGES, "A");
