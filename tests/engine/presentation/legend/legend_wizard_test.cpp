@@ -575,6 +575,23 @@ TEST_F(LegendWizardTest, PieTypesArePicturesSelectedByTheFocus)
     EXPECT_EQ(LegendPiePageRun(window, &type), WIZ_NEXT);
     SetModalDialogHook(previous);
     EXPECT_EQ(type, 0);
+
+    // Enter on a type's button is the page's OK, Finish, with that type.
+    SetModalDialogHook([](QDialog &dialog, int) {
+        dialog.show();
+        auto *circles = DialogItemAs<QPushButton>(&dialog, kLegendPieButton + 1);
+        EXPECT_NE(circles, nullptr);
+        if (!circles)
+            return WIZ_CANCEL;
+        circles->click();
+        QTest::keyClick(circles, Qt::Key_Return);
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    });
+    EXPECT_EQ(LegendPiePageRun(window, &type), WIZ_FINISH);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(type, 1);
 }
 
 // The presentation page stores its rectangle when it closes, by Next or by
