@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +124,10 @@ QHBoxLayout *pageButtons(QDialog &dialog, HWND window, int helpId, bool next)
     WizardHelpKey(dialog, window, helpId);
     if (next)
         row->addWidget(WizardButton(dialog, "Next >", kPageNext));
-    row->addWidget(WizardButton(dialog, "Finish", WIZ_FINISH));
+    // Finish is the page's OK: Enter in a field finishes the page.
+    auto *finish = WizardButton(dialog, "Finish", WIZ_FINISH);
+    finish->setDefault(true);
+    row->addWidget(finish);
     return row;
 }
 
@@ -780,12 +784,15 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         {"&Exploded", kPieExploded, model.exploded, [](PiePageModel &m, bool on) { m.SetExploded(on); }},
         {"&Values", kPieValues, model.values, [](PiePageModel &m, bool on) { m.values = on; }},
         {"&Area true", kPageAreaTrue, model.areaTrue, [](PiePageModel &m, bool on) { m.areaTrue = on; }}};
+    auto *styles = new QGroupBox(QStringLiteral("Styles"), &dialog);
+    auto *styleRows = new QVBoxLayout(styles);
     std::vector<QCheckBox *> boxes;
     for (const auto &s : switches) {
-        boxes.push_back(WithItemId(new QCheckBox(QString::fromLatin1(s.text), &dialog), s.id));
+        boxes.push_back(WithItemId(new QCheckBox(QString::fromLatin1(s.text), styles), s.id));
         boxes.back()->setChecked(s.on);
-        layout->addWidget(boxes.back(), int(boxes.size()) - 1, 1);
+        styleRows->addWidget(boxes.back());
     }
+    layout->addWidget(styles, 0, 1, 4, 3);
     const SpinFields diameters = spinFields(dialog, PiePageModel::DiameterText(model.diameterHigh),
                                             PiePageModel::DiameterText(model.diameterLow));
     QLineEdit *high = diameters.high, *low = diameters.low;
@@ -1085,18 +1092,18 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
     layout->addWidget(preview, 0, 0, 5, 1);
     auto *font = WithItemId(new QPushButton(QStringLiteral("Font"), &dialog), kTextFont);
     auto *fontLine = WithItemId(new QLabel(&dialog), kTextFontLine);
-    auto *left = WithItemId(new QRadioButton(QStringLiteral("Left"), &dialog), kTextLeft);
-    auto *centre = WithItemId(new QRadioButton(QStringLiteral("Center"), &dialog), kTextCentre);
-    auto *right = WithItemId(new QRadioButton(QStringLiteral("Right"), &dialog), kTextRight);
+    auto *adjustment = new QGroupBox(QStringLiteral("Adjustment"), &dialog);
+    auto *left = WithItemId(new QRadioButton(QStringLiteral("Left"), adjustment), kTextLeft);
+    auto *centre = WithItemId(new QRadioButton(QStringLiteral("Center"), adjustment), kTextCentre);
+    auto *right = WithItemId(new QRadioButton(QStringLiteral("Right"), adjustment), kTextRight);
+    inRow(adjustment, {left, centre, right});
     QRadioButton *aligns[3] = {left, centre, right};
     aligns[model.alignment]->setChecked(true);
     auto *geocoding = WithItemId(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
     geocoding->setChecked(geocodingOn);
     layout->addWidget(font, 0, 1);
     layout->addWidget(fontLine, 1, 1, 1, 2);
-    layout->addWidget(left, 2, 1);
-    layout->addWidget(centre, 2, 2);
-    layout->addWidget(right, 2, 3);
+    layout->addWidget(adjustment, 2, 1, 1, 3);
     layout->addWidget(geocoding, 3, 1);
     auto *name = nameEdit(dialog, layout, 5, presName);
     layout->addLayout(pageButtons(dialog, window, kTextPageTemplate, true), 6, 0, 1, 4);

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 const char kGridHighResolution[] =
     "Your selection will result in a  high grid resolution.\nYou may keep your "
@@ -69,7 +70,9 @@ std::string stored(const QString &s) { return ToWindows1252(s); }
 // IDCANCEL.
 void addOkCancel(QDialog &dialog, QGridLayout *layout, int row)
 {
-    layout->addWidget(WizardButton(dialog, "OK", IDOK, true), row, 0);
+    auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    ok->setDefault(true);
+    layout->addWidget(ok, row, 0);
     layout->addWidget(WizardButton(dialog, "Cancel", IDCANCEL, true), row, 1);
 }
 
@@ -316,6 +319,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), &dialog), kGridHelp);
     auto *cancel = WizardButton(dialog, "&Cancel", IDCANCEL, true);
     auto *finish = WithItemId(new QPushButton(QStringLiteral("&Finish"), &dialog), IDOK);
+    finish->setDefault(true); // the page's OK: Enter in a field finishes it
     auto *next = WithItemId(new QPushButton(QStringLiteral("&Next>"), &dialog), kGridNext);
     auto *back = WithItemId(new QPushButton(QStringLiteral("<&Back"), &dialog), kGridBack);
     layout->addWidget(sizeBox, 0, 0);
@@ -479,10 +483,18 @@ int GridProjectionStep(HWND window, OBJHANDLE descr)
     if (r == 2)
         return WIZ_BACK;
     // At most 127 characters and a terminator.
+    const std::string before(b.scheme, strnlen(b.scheme, sizeof b.scheme));
     std::memset(b.scheme, 0, sizeof b.scheme);
     std::memcpy(b.scheme, name, strnlen(name, sizeof b.scheme - 1));
     GridBlockWrite(kernel, descr, b);
     m_RegValueSet(kSubkey, "LastProjectionScheme", b.scheme);
+    // The samples were read through the scheme the block had: another one
+    // puts them elsewhere on the map, so they are read again (the grid page
+    // lays its area over them) and the grid is computed anew.
+    if (GridEngine *e = GridEngineFind(window, descr); e && before != b.scheme) {
+        GridReadSamples(*e, nullptr);
+        e->recompute = 1;
+    }
     return WIZ_FINISH;
 }
 

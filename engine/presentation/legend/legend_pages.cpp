@@ -226,10 +226,11 @@ int LegendPiePageRun(HWND window, int *type)
     layout->addLayout(types);
     auto *row = new QHBoxLayout;
     ends(&dialog, button(&dialog, row, "< Back", WIZ_BACK), WIZ_BACK);
-    QPushButton *next = button(&dialog, row, "Next >", WIZ_NEXT);
-    next->setDefault(true);
-    ends(&dialog, next, WIZ_NEXT);
-    ends(&dialog, button(&dialog, row, "Finish", WIZ_FINISH), WIZ_FINISH);
+    ends(&dialog, button(&dialog, row, "Next >", WIZ_NEXT), WIZ_NEXT);
+    // Finish is the page's OK: Enter finishes with the type chosen.
+    QPushButton *finish = button(&dialog, row, "Finish", WIZ_FINISH);
+    finish->setDefault(true);
+    ends(&dialog, finish, WIZ_FINISH);
     ends(&dialog, button(&dialog, row, "Cancel", WIZ_CANCEL), WIZ_CANCEL);
     QObject::connect(button(&dialog, row, "&Help", 1072), &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kLegendPieTemplate); });
@@ -306,8 +307,9 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
         dialog.done(WIZ_FINISH);
     });
     ends(&dialog, button(&dialog, row, "Cancel", WIZ_CANCEL), WIZ_CANCEL);
-    QObject::connect(button(&dialog, row, "&Help", kLegendHelp), &QPushButton::clicked, &dialog,
-                     [&] { GormF1Help(window, model.HelpTopic()); });
+    QPushButton *help = button(&dialog, row, "&Help", kLegendHelp);
+    QObject::connect(help, &QPushButton::clicked, &dialog, [&] { GormF1Help(window, model.HelpTopic()); });
+    HelpOnF1(&dialog, help);
     layout->addLayout(row);
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kLegendTemplate);

@@ -172,7 +172,16 @@ OBJHANDLE LegendWizardRun(HWND window, OBJHANDLE legend, MAP_COORDPT position, L
             step = 2;
             continue;
         }
+        // The pages change the legend at once (title, options, fonts): a
+        // change makes the map modified, so that closing it asks to save.
+        LegendRecord before;
+        const bool had = LegendRead(kernel, legend, &before);
         const int result = legendPages(window, kernel, legend, pages);
+        if (LegendRecord after;
+            had && LegendRead(kernel, legend, &after) &&
+            std::memcmp(&before.kind, &after.kind, sizeof after - offsetof(LegendRecord, kind)))
+            if (_WNDRES *rec = GetWndRes(window))
+                rec->flags |= WNDRES_MODIFIED;
         switch (result) {
         case WIZ_FINISH:
             invalidateLegend(window, legend);

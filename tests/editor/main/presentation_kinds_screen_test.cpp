@@ -210,7 +210,10 @@ TEST_F(PresentationKindsScreen, PiesGrowWithTheirTotals)
                         low = e;
                 ASSERT_TRUE(low && low->isEnabled());
                 ASSERT_TRUE(XTypeInto(low, "0.4"));
-                ASSERT_TRUE(XClickClosing(d, "Finish"));
+                // Enter in the field finishes the page, the typed diameter
+                // taken.
+                ASSERT_TRUE(XKey("Return"));
+                ASSERT_TRUE(HandleEventsUntil([&d] { return !d.isVisible(); })) << "Enter finished the page";
             });
         },
         [this](const QImage &shot) {

@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
+#include "tests/support/dialog_help_support.h"
 #include "tests/support/widget_input.h"
 // After the engine headers: it brings Qt's keywords.
 #include "engine/view/dialogs/text_dialogs.h"
@@ -26,11 +27,13 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cmath>
 #include <cstring>
@@ -353,6 +356,87 @@ TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
     ASSERT_TRUE(PresBlockRead(rec.kernel, t, PRES_TEXT, &tb));
     EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
     EXPECT_EQ(tb.flags & TEXTS_GEOCODING, 0);
+}
+
+// Enter in a field of a page is its Finish, as on every dialog whose OK
+// button is Finish: the page ends with the field's value taken, and no
+// other button (the page's font or colour button) is pressed.
+TEST_F(KindPagesTest, EnterInAFieldFinishesThePage)
+{
+    const struct {
+        uint16_t type;
+        int templateId;
+    } kinds[] = {{PRES_PIE, kPiePageTemplate},
+                 {PRES_SYMBOLS, kSymbolPageTemplate},
+                 {PRES_TEXT, kTextPageTemplate},
+                 {PRES_DOTS, kDotDensityPageTemplate}};
+    for (const auto &kind : kinds) {
+        const OBJHANDLE d = descr(kind.type, 2);
+        templates.clear();
+        answer = [](QDialog &dialog) {
+            dialog.show();
+            auto *name = DialogItemAs<QLineEdit>(&dialog, kPageName);
+            EXPECT_NE(name, nullptr);
+            if (!name)
+                return WIZ_CANCEL;
+            name->setFocus();
+            name->setText(QStringLiteral("by enter"));
+            QTest::keyClick(name, Qt::Key_Return);
+            const int result = dialog.result();
+            dialog.hide();
+            return result;
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH) << kind.templateId;
+        EXPECT_EQ(templates, std::vector<int>{kind.templateId}) << "no other dialog opened";
+        char name[128] = {};
+        P_GetName(rec.kernel, d, name, sizeof name);
+        EXPECT_STREQ(name, "by enter") << kind.templateId;
+    }
+}
+
+// Each page asks for its help from its Help button and from F1 in a field.
+TEST_F(KindPagesTest, HelpComesFromTheButtonAndFromF1)
+{
+    const struct {
+        uint16_t type;
+        int templateId;
+    } kinds[] = {{PRES_PIE, kPiePageTemplate},
+                 {PRES_SYMBOLS, kSymbolPageTemplate},
+                 {PRES_TEXT, kTextPageTemplate},
+                 {PRES_DOTS, kDotDensityPageTemplate}};
+    for (const auto &kind : kinds) {
+        const OBJHANDLE d = descr(kind.type, 2);
+        const std::vector<LPARAM> topics =
+            HelpTopicsAsked(window, kPageHelp, kPageName, [&] { PresKindWizard(window, d); });
+        EXPECT_EQ(topics, (std::vector<LPARAM>{kind.templateId, kind.templateId}));
+    }
+}
+
+// The pie page's switches and the text page's alignments stand in their
+// captioned groups.
+TEST_F(KindPagesTest, SwitchesAndAlignmentsStandInTheirGroups)
+{
+    const struct {
+        uint16_t type;
+        int control;
+        const char *group;
+    } cases[] = {{PRES_PIE, kPieGraduated, "Styles"},
+                 {PRES_PIE, kPageAreaTrue, "Styles"},
+                 {PRES_TEXT, kTextLeft, "Adjustment"},
+                 {PRES_TEXT, kTextRight, "Adjustment"}};
+    for (const auto &c : cases) {
+        const OBJHANDLE d = descr(c.type, 2);
+        answer = [&c](QDialog &dialog) {
+            QWidget *control = DialogItem(&dialog, c.control);
+            EXPECT_NE(control, nullptr) << c.control;
+            auto *group = control ? qobject_cast<QGroupBox *>(control->parentWidget()) : nullptr;
+            EXPECT_NE(group, nullptr) << c.control;
+            if (group)
+                EXPECT_EQ(group->title().toStdString(), c.group);
+            return WIZ_CANCEL;
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_CANCEL);
+    }
 }
 
 TEST_F(KindPagesTest, TextPageSelectsRowsInThePreviewAndBeepsElsewhere)

@@ -5,6 +5,8 @@
 #include "engine/presentation/grid/grid_wizard.h"
 
 #include "engine/presentation/ranges_dialogs.h"
+#include "engine/view/projection/projection_manager.h"
+#include "platform/registry.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/grid/grid_fixture.h"
 #include "tests/support/dialog_help_support.h"
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -187,6 +190,41 @@ TEST_F(GridWizardTest, OptionDialogsTakeTheirFields)
     });
     EXPECT_EQ(KrigingOptionsRun(nullptr, &model), 2);
     EXPECT_EQ(model, GRID_VARIOGRAM_SPHERICAL);
+}
+
+// Enter in a field is the page's Finish (its OK), taking what was typed,
+// and the options dialogs' OK: no other button of theirs is pressed.
+TEST_F(GridWizardTest, EnterInAFieldFinishesThePageAndConfirmsTheOptions)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = defaultedGrid();
+    std::vector<int> pages;
+    const auto enterIn = [](QDialog &dialog, int field, const char *text) {
+        dialog.show();
+        auto *edit = DialogItemAs<QLineEdit>(&dialog, field);
+        EXPECT_NE(edit, nullptr) << field;
+        if (edit) {
+            edit->setFocus();
+            edit->setText(QString::fromLatin1(text));
+            edit->setModified(true);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    };
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        pages.push_back(id);
+        return id == kGridPageTemplate ? enterIn(dialog, kGridDx, "20") : WIZ_CANCEL;
+    });
+    EXPECT_EQ(GridWizard(window, d), WIZ_FINISH);
+    EXPECT_EQ(pages, std::vector<int>{kGridPageTemplate});
+    EXPECT_DOUBLE_EQ(GridEngineFind(window, d)->dx, 20.0);
+
+    SetModalDialogHook([&](QDialog &dialog, int) { return enterIn(dialog, kNeighboursEdit, "7"); });
+    int32_t limit = 3, power = 2, duplicates = 0;
+    EXPECT_EQ(DistanceOptionsRun(nullptr, &limit, &power, &duplicates), 1);
+    EXPECT_EQ(limit, 7);
 }
 
 // The option dialog's up-downs: the power steps within 0 to 5, the number
@@ -557,6 +595,64 @@ TEST_F(GridWizardTest, AnAcquiredGridIsStoredAsTakenAndStays)
     QCoreApplication::processEvents();
     EXPECT_EQ(block(d).columns, before.columns);
     EXPECT_EQ(block(d).extent.x2, before.extent.x2);
+}
+
+} // namespace
+
+namespace {
+
+// Samples given in degrees and a projection scheme chosen in the wizard's
+// projection step: the samples are read again through the scheme, so the
+// grid is laid over their map positions, and the grid is to be computed
+// again.
+TEST_F(GridWizardTest, TheProjectionStepReadsTheSamplesThroughTheChosenScheme)
+{
+    setenv("MAP_MODULES_DIR", MAP_MODULES_DIR, 1);
+    HKEY key = 0;
+    const std::string path = std::string(kEngineSettingsKey) + "\\" + kProjectionsSubkey;
+    RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const char module[] = "tm.so";
+    RegSetValueExA(key, "tm", 0, REG_SZ, reinterpret_cast<const BYTE *>(module), sizeof module);
+    RegCloseKey(key);
+    m_RegValueSet("Presentations\\Schemes\\UTM", "3", "Transverse Mercator (UTM, BNG, ITM)");
+    m_RegValueSet("Presentations\\Schemes\\UTM", "Setup1", "UTM 30N");
+    m_RegValueSet("Presentations\\Schemes\\UTM", "4", " < No Projection >");
+    m_RegValueSet("Presentations", "LastProjectionScheme", "UTM");
+    // A map in centimetres of a grid.
+    rec.displayView->projection.transformedKind = CS_CARTESIAN;
+    rec.displayView->projection.transformedUnit = 3;
+
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("-3.0\t52.0\t1\r\n-2.9\t52.1\t2\r\n-2.8\t52.0\t3\r\n"));
+    const OBJHANDLE d = gridDescr();
+    GridDefaults(window, d);
+    GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->positions.size(), 3u);
+    EXPECT_EQ(e->positions[0].x, -3 * 3600000); // as typed: no scheme yet
+    e->recompute = 0;
+
+    SetModalDialogHook([](QDialog &dialog, int) {
+        if (auto *b = DialogItemAs<QPushButton>(&dialog, 1193)) // the projection wizard's Finish
+            b->click();
+        return dialog.result();
+    });
+    ASSERT_EQ(GridProjectionStep(window, d), WIZ_FINISH);
+    EXPECT_STREQ(block(d).scheme, "UTM");
+    e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->positions.size(), 3u);
+    // 3 degrees west on 52 north lies about 500 km east in UTM zone 30.
+    EXPECT_NEAR(e->positions[0].x, 500000 * 100, 100 * 100);
+    EXPECT_NEAR(e->positions[0].y, 5761000 * 100, 2000 * 100);
+    EXPECT_EQ(e->samples[0].x, e->positions[0].x);
+    EXPECT_EQ(e->recompute, 1);
+
+    // The same scheme again reads nothing anew and leaves the mark.
+    e->recompute = 0;
+    ASSERT_EQ(GridProjectionStep(window, d), WIZ_FINISH);
+    EXPECT_EQ(GridEngineFind(window, d)->recompute, 0);
+    unsetenv("MAP_MODULES_DIR");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/system_colors.h"
 #include "platform/window_dc.h"
+#include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -205,6 +206,46 @@ TEST_F(LegendWizardTest, WalksOverThePages)
     EXPECT_EQ(LegendPieType(record(pieLegend)), 2) << "the type chosen last with Next or Finish stays";
 }
 
+// Editing a legend on its pages (its title, options or fonts) makes the map
+// modified, so that closing it asks to save; looking at it does not.
+TEST_F(LegendWizardTest, AnEditedLegendMakesTheMapModified)
+{
+    const OBJHANDLE a = listed(PRES_RANGES, "A");
+    ScriptedPages make;
+    make.script = {{'P', WIZ_NEXT, a}, {'L', WIZ_FINISH}};
+    const OBJHANDLE l = run(0, make);
+    ASSERT_NE(l, 0u);
+    const struct {
+        const char *what;
+        int result;
+        std::function<void(OBJHANDLE)> act;
+        bool modified;
+    } cases[] = {
+        {"nothing changed", WIZ_FINISH, nullptr, false},
+        {"a new title", WIZ_FINISH,
+         [this](OBJHANDLE legend) {
+             LegendRecord r = record(legend);
+             LegendTitleSet(r, "Changed");
+             LegendWrite(kernel, legend, r);
+         },
+         true},
+        {"options, then Cancel", WIZ_CANCEL,
+         [this](OBJHANDLE legend) {
+             LegendRecord r = record(legend);
+             r.options ^= LEGEND_CONTINUOUS;
+             LegendWrite(kernel, legend, r);
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        rec.flags &= ~WNDRES_MODIFIED;
+        ScriptedPages pages;
+        pages.script = {{'L', c.result, 0, 0, c.act}};
+        EXPECT_EQ(run(l, pages), l) << c.what;
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.modified) << c.what;
+    }
+}
+
 TEST_F(LegendWizardTest, BackPreselectsAndAnExistingLegendIsEdited)
 {
     const OBJHANDLE a = listed(PRES_RANGES, "A");
@@ -340,6 +381,22 @@ TEST_F(LegendWizardTest, LegendPageModel)
 
 // The preview: the title in its quarter, the key below in the classes'
 // colours, the selected part framed.
+// The legend page asks for its kind's help from its Help button and from
+// F1 in its title field.
+TEST_F(LegendWizardTest, TheLegendPageAsksItsHelpFromTheButtonAndF1)
+{
+    const struct {
+        uint16_t type;
+        LPARAM topic;
+    } kinds[] = {{PRES_RANGES, 302}, {PRES_TEXT, 301}};
+    for (const auto &k : kinds) {
+        const OBJHANDLE l = legendFor(listed(k.type, "L"), 10, 10);
+        const std::vector<LPARAM> topics = HelpTopicsAsked(
+            window, kLegendHelp, kLegendTitleEdit, [&] { EXPECT_EQ(LegendPageRun(window, l), WIZ_CANCEL); });
+        EXPECT_EQ(topics, (std::vector<LPARAM>{k.topic, k.topic}));
+    }
+}
+
 TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
 {
     const OBJHANDLE d = ranges({interval(0, 1, RGB(220, 0, 0)), interval(1, 2, RGB(0, 0, 200))});
@@ -518,6 +575,23 @@ TEST_F(LegendWizardTest, PieTypesArePicturesSelectedByTheFocus)
     EXPECT_EQ(LegendPiePageRun(window, &type), WIZ_NEXT);
     SetModalDialogHook(previous);
     EXPECT_EQ(type, 0);
+
+    // Enter on a type's button is the page's OK, Finish, with that type.
+    SetModalDialogHook([](QDialog &dialog, int) {
+        dialog.show();
+        auto *circles = DialogItemAs<QPushButton>(&dialog, kLegendPieButton + 1);
+        EXPECT_NE(circles, nullptr);
+        if (!circles)
+            return WIZ_CANCEL;
+        circles->click();
+        QTest::keyClick(circles, Qt::Key_Return);
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    });
+    EXPECT_EQ(LegendPiePageRun(window, &type), WIZ_FINISH);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(type, 1);
 }
 
 // The presentation page stores its rectangle when it closes, by Next or by
