@@ -241,7 +241,13 @@ int EditRasterObject(HWND window, OBJHANDLE raster)
         _WNDRES *ownerRec = GetWndRes(owner);
         bool moved = !SameRect(old.bound, edited.bound) ||
                      (old.clippingMode != edited.clippingMode && edited.imageVisible);
-        if (!SameRect(old.bound, edited.bound) && ownerRec)
+        // What the map file keeps of the raster: its placement, what is
+        // shown of it, the clipping and the scale. Any change of these is a
+        // change of the document, so that closing it asks to save.
+        const bool stored = !SameRect(old.bound, edited.bound) || old.frameVisible != edited.frameVisible ||
+                            old.imageVisible != edited.imageVisible ||
+                            old.clippingMode != edited.clippingMode || old.scale != edited.scale;
+        if (stored && ownerRec)
             ownerRec->flags |= WNDRES_MODIFIED;
         bool repaint = false;
         if (std::strncmp(old.fileName, edited.fileName, sizeof old.fileName) != 0) {

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -359,13 +360,35 @@ TEST_F(EditRasterObjectTest, AFileNamedBeyondAsciiIsShownAndBrowsedFromByItsLett
     EXPECT_EQ(std::string(data(raster).fileName), path) << "confirming keeps the file";
 }
 
-TEST_F(EditRasterObjectTest, VisibilityAloneRepaintsWithoutModifying)
+TEST_F(EditRasterObjectTest, AnyStoredFieldChangedMarksTheMapModified)
 {
+    // Confirmed unchanged: nothing to save.
     rec.flags &= ~WNDRES_MODIFIED;
-    EXPECT_EQ(edit([](QDialog &d) { DialogItemAs<QCheckBox>(&d, IDC_RASTERDLG_FRAME)->click(); }, IDOK), 1);
-    EXPECT_EQ(data(raster).frameVisible, 0);
+    EXPECT_EQ(edit([](QDialog &) {}, IDOK), 1);
     EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
-    // Hiding the image lets its pixels go.
+
+    // Each field the map file keeps, changed alone, makes closing ask.
+    const struct {
+        const char *what;
+        std::function<void(QDialog &)> fill;
+        std::function<bool(const RasterObjectData &)> changed;
+    } cases[] = {
+        {"frame", [](QDialog &d) { DialogItemAs<QCheckBox>(&d, IDC_RASTERDLG_FRAME)->click(); },
+         [](const RasterObjectData &r) { return r.frameVisible == 0; }},
+        {"clipping", [](QDialog &d) { DialogItemAs<QCheckBox>(&d, IDC_RASTERDLG_CLIPPING)->click(); },
+         [](const RasterObjectData &r) { return r.clippingMode != 0; }},
+        {"scale", [](QDialog &d) { set(d, IDC_RASTERDLG_SCALE, "5000"); },
+         [](const RasterObjectData &r) { return r.scale == 5000; }},
+    };
+    for (const auto &c : cases) {
+        rec.flags &= ~WNDRES_MODIFIED;
+        EXPECT_EQ(edit(c.fill, IDOK), 1) << c.what;
+        EXPECT_TRUE(c.changed(data(raster))) << c.what;
+        EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0) << c.what;
+    }
+
+    // Hiding the image lets its pixels go, and is a change too.
+    rec.flags &= ~WNDRES_MODIFIED;
     EXPECT_EQ(edit(
                   [](QDialog &d) {
                       DialogItemAs<QCheckBox>(&d, IDC_RASTERDLG_IMAGE)->click();
@@ -375,6 +398,7 @@ TEST_F(EditRasterObjectTest, VisibilityAloneRepaintsWithoutModifying)
               1);
     EXPECT_EQ(data(raster).imageVisible, 0);
     EXPECT_EQ(RasterObjectPixelBlock(kernel, raster), 0u);
+    EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
 }
 
 TEST_F(EditRasterObjectTest, TheRightButtonOnASelectedRasterOpensIt)
