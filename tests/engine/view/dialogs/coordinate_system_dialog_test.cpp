@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class CoordinateSystemTest : public ::testing::Test {
@@ -142,6 +144,30 @@ TEST_F(CoordinateSystemTest, ADoubleClickOnAUnitActsAsOk)
     EXPECT_EQ(kind, 4);
     EXPECT_EQ(unit, angles[2]);
     EXPECT_EQ(datum, 40);
+}
+
+// Tab goes through the dialog as it is laid out: the kind, its picture, the
+// datums, the units, then the buttons.
+TEST_F(CoordinateSystemTest, TabFollowsTheLayout)
+{
+    int kind = 3, unit = 4, datum = 40;
+    std::vector<int> order;
+    SetModalDialogHook([&](QDialog &d, int) {
+        for (QWidget *w = d.nextInFocusChain(); w && w != &d; w = w->nextInFocusChain()) {
+            if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&d))
+                continue;
+            // A compound control counts once, by its own identifier.
+            QWidget *named = w;
+            while (named && named != &d && named->objectName().toInt() == 0)
+                named = named->parentWidget();
+            const int id = named && named != &d ? named->objectName().toInt() : 0;
+            if (id && (order.empty() || order.back() != id))
+                order.push_back(id);
+        }
+        return IDCANCEL;
+    });
+    EditCoordinateSystem(&kind, &unit, &datum, 0);
+    EXPECT_EQ(order, (std::vector<int>{601, 602, 624, 614, 625, IDOK, IDCANCEL, 57670}));
 }
 
 } // namespace
