@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 CGenSettings::CGenSettings(const _WNDRES *rec, QWidget *parent) : QWidget(parent), model_(rec)
 {
     setObjectName(QString::number(GeneralSettingsModel::kDialogId));
@@ -15,12 +17,17 @@ CGenSettings::CGenSettings(const _WNDRES *rec, QWidget *parent) : QWidget(parent
     auto *polygons = new QGroupBox(QStringLiteral("Delete Polygons after : "));
     auto *groups = new QGroupBox(QStringLiteral("Delete polygons in groups after : "));
     auto *polygonBox = new QVBoxLayout(polygons), *groupBox = new QVBoxLayout(groups);
+    // The boxes below the groups join the page after the groups, so that Tab
+    // goes through the page from top to bottom.
+    std::vector<QCheckBox *> below;
     for (size_t i = 0; i < kGeneralSettings.size(); ++i) {
         const GeneralSetting &s = kGeneralSettings[i];
         auto *box = new QCheckBox(QString::fromLatin1(s.text));
         SetDialogItemId(box, s.control);
         box->setChecked(model_.checks[i] != 0);
-        box->setVisible(s.shown);
+        // Hidden before it has a parent: shown, it would open as a window.
+        if (!s.shown)
+            box->hide();
         box->setEnabled(s.shown);
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) { model_.SetCheck(i, on); });
         if (i < 4)
@@ -28,10 +35,10 @@ CGenSettings::CGenSettings(const _WNDRES *rec, QWidget *parent) : QWidget(parent
         else if (i < 8)
             groupBox->addWidget(box);
         else
-            layout->addWidget(box);
+            below.push_back(box);
     }
-    layout->insertWidget(0, polygons);
-    layout->insertWidget(1, groups);
+    layout->addWidget(polygons);
+    layout->addWidget(groups);
     auto *polylines = new QGroupBox(QStringLiteral("Delete Polylines After Joining Into Polygons : "));
     auto *polylineBox = new QVBoxLayout(polylines);
     for (const auto &[id, text] : {std::pair{GeneralSettingsModel::kTwoTimesUsed, "Two Times Used "},
@@ -42,5 +49,7 @@ CGenSettings::CGenSettings(const _WNDRES *rec, QWidget *parent) : QWidget(parent
         connect(radio, &QRadioButton::clicked, this, [this, id = id] { model_.SetPolylineRadio(id); });
         polylineBox->addWidget(radio);
     }
-    layout->insertWidget(2, polylines);
+    layout->addWidget(polylines);
+    for (QCheckBox *box : below)
+        layout->addWidget(box);
 }

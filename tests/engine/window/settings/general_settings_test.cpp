@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
+#include <vector>
+
 namespace {
 
 class GeneralSettingsTest : public AttachedMapWindowTest {
@@ -78,6 +80,20 @@ TEST_F(GeneralSettingsTest, ThePageBindsItsBoxes)
     page.close();
     EXPECT_EQ(stored("Delete Polygons After Intersection"), 0);
     EXPECT_EQ(stored("Delete PolyLine After Polygon"), 1);
+}
+
+// Tab goes through the boxes as the page shows them, top to bottom: the two
+// polygon groups, the polyline radios, then the boxes below them.
+TEST_F(GeneralSettingsTest, TabFollowsThePageFromTopToBottom)
+{
+    CGenSettings page(&rec);
+    std::vector<int> order;
+    for (QWidget *w = page.nextInFocusChain(); w && w != &page; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&page))
+            order.push_back(w->objectName().toInt());
+    EXPECT_EQ(order, (std::vector<int>{1028, 1029, 1171, 1032, 1172, 1173, 1175, 1174,
+                                       GeneralSettingsModel::kTwoTimesUsed,
+                                       GeneralSettingsModel::kOnceOrMoreUsed, 1045, 1271}));
 }
 
 } // namespace
