@@ -298,9 +298,12 @@ int TraceGorm(const char *fileName, const char *text)
     QFile file(QString::fromLocal8Bit(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return 0;
-    if (text)
-        file.write(text, qint64(std::strlen(text)));
-    return 1;
+    // A text that did not reach the file (a full disk) is no trace line:
+    // the caller hears so.
+    const qint64 length = text ? qint64(std::strlen(text)) : 0;
+    if (length && file.write(text, length) != length)
+        return 0;
+    return file.flush() ? 1 : 0;
 }
 
 } // extern "C"

@@ -234,6 +234,16 @@ TEST(WindowTrace, TextIsAppended)
     EXPECT_EQ(TraceGorm((dir.path() + "/no/such/dir/x").toLocal8Bit().constData(), "x"), 0);
 }
 
+// A file that opens but takes nothing (a full device) reports the line as
+// not written.
+TEST(WindowTrace, ATextThatCannotBeWrittenIsReported)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no full device here";
+    EXPECT_EQ(TraceGorm("/dev/full", "line"), 0);
+    EXPECT_EQ(TraceGorm("/dev/full", ""), 1) << "an empty text has nothing to lose";
+}
+
 TEST_F(WindowObjectsFnTest, StubsAnswerTheirFixedValues)
 {
     const OBJHANDLE a = make(CLASS_POLYGON, layer);
