@@ -143,6 +143,36 @@ TEST_F(UndoListDialogTest, ClicksAndKeysChooseTheRunDownToTheClickedEntry)
     }
 }
 
+// Opened and left as it opens: the list has the keyboard, the most recent
+// step is the one Enter takes, and the label says so.
+TEST_F(UndoListDialogTest, OpenedTheMostRecentStepIsTheOneEnterTakes)
+{
+    CUndoRedoListDlg dlg(window);
+    for (int i = 0; i < 3; ++i)
+        dlg.AddStep("Step " + std::to_string(i));
+    QString label;
+    std::vector<bool> selected;
+    SetModalDialogHook([&](QDialog &d, int) {
+        auto *list = DialogItemAs<QListWidget>(&d, CUndoRedoListDlg::kListId);
+        auto *text = DialogItemAs<QLabel>(&d, CUndoRedoListDlg::kLabelId);
+        if (!list || !text)
+            return IDCANCEL;
+        d.show();
+        // What the list hears when the opened dialog gives it the keyboard.
+        QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(list, &focus);
+        for (int i = 0; i < list->count(); ++i)
+            selected.push_back(list->item(i)->isSelected());
+        label = text->text();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        return d.result();
+    });
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_EQ(label.toStdString(), "Undo 1 action");
+    EXPECT_EQ(selected, (std::vector<bool>{true, false, false}));
+}
+
 TEST_F(UndoListDialogTest, TheStepListsRunThroughTheDialog)
 {
     steps(60);
