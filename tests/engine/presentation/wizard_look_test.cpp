@@ -446,4 +446,43 @@ TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
     SetWindowHandler(window, previous);
 }
 
+// ENTER on a kind's picture finishes the kind page with that kind (Finish
+// answers the dialog's OK); ENTER in the topics page's tree leaves the page
+// open and asks for no help.
+TEST_F(TopicsLookTest, EnterFinishesTheKindPageAndLeavesTheTopicsPageOpen)
+{
+    std::vector<LPARAM> asked;
+    const WNDPROC previous = SetWindowHandler(window, [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == MAPN_HELP)
+            asked.push_back(l);
+        return previous ? previous(h, msg, w, l) : 0;
+    });
+    bool topicsStayedOpen = false;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QWidget *target = id == kTopicsTemplate ? DialogItem(&dialog, kTopicsTree)
+                                                : DialogItem(&dialog, PRES_PIE + kKindButtonOffset);
+        if (!target)
+            return 2;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        const bool open = dialog.isVisible();
+        if (id == kTopicsTemplate)
+            topicsStayedOpen = open;
+        dialog.hide();
+        return open ? 2 : dialog.result();
+    });
+    const OBJHANDLE d = CreatePresDescr(rec.kernel, PRES_NONE, "people");
+    uint16_t type = 0;
+    EXPECT_EQ(PresKindPageRun(window, d, &type), WIZ_FINISH);
+    EXPECT_EQ(type, PRES_PIE);
+    TopicsPage page(window);
+    OBJHANDLE none = 0;
+    EXPECT_EQ(PresTopicsPageRun(window, &page, &none), WIZ_CANCEL);
+    EXPECT_TRUE(topicsStayedOpen);
+    EXPECT_TRUE(asked.empty());
+    SetWindowHandler(window, previous);
+}
+
 } // namespace
