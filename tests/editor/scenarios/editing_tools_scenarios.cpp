@@ -68,6 +68,30 @@ protected:
         });
         return positions;
     }
+    // The document saved; the bounds of its one polygon as saved.
+    QRect SavedPolygonBounds(const QString &file)
+    {
+        SaveDocument(file);
+        const std::vector<DocumentObject> polygons = OfType(ReadDocument(file), otPolygon);
+        EXPECT_EQ(polygons.size(), 1u);
+        return polygons.empty() ? QRect() : Bounds(polygons[0]);
+    }
+    // A rectangle twice as wide as it is high drawn on the map, which
+    // leaves it selected; its bounds as saved.
+    QRect DrawWideRectangle(const QString &file)
+    {
+        DrawFigure("Draw a polygon",
+                   {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 300), MapPoint(200, 300)});
+        return SavedPolygonBounds(file);
+    }
+    // A quarter turn about the centre: width and height exchanged.
+    static void ExpectQuarterTurn(const QRect &before, const QRect &after)
+    {
+        EXPECT_NEAR(after.width(), before.height(), 2) << "width and height exchanged";
+        EXPECT_NEAR(after.height(), before.width(), 2);
+        EXPECT_NEAR(after.center().x(), before.center().x(), 2) << "about the centre";
+        EXPECT_NEAR(after.center().y(), before.center().y(), 2);
+    }
     QImage FillShown(const QString &name, const std::function<bool(const QRect &)> &condition)
     {
         const QRect map = Current().Map();
@@ -80,13 +104,7 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
 {
     const QString file = BlankDocument();
     Start({file});
-    // A rectangle twice as wide as it is high.
-    DrawFigure("Draw a polygon",
-               {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 300), MapPoint(200, 300)});
-    SaveDocument(file);
-    const Document drawn = ReadDocument(file);
-    ASSERT_EQ(drawn.Count(otPolygon), 1);
-    const QRect start = Bounds(OfType(drawn, otPolygon)[0]);
+    const QRect start = DrawWideRectangle(file);
     Key("Escape");
     // The slide is measured from the rectangle shown whole: twice as wide
     // as it is high.
@@ -121,14 +139,7 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
     Key("Escape");
     FillShown("rotated", [](const QRect &r) { return r.height() > r.width() * 3 / 2; });
     ExpectUndo("Rotate");
-    SaveDocument(file);
-    const Document rotated = ReadDocument(file);
-    ASSERT_EQ(rotated.Count(otPolygon), 1);
-    const QRect turned = Bounds(OfType(rotated, otPolygon)[0]);
-    EXPECT_NEAR(turned.width(), moved.height(), 2) << "width and height exchanged";
-    EXPECT_NEAR(turned.height(), moved.width(), 2);
-    EXPECT_NEAR(turned.center().x(), moved.center().x(), 2) << "about the centre";
-    EXPECT_NEAR(turned.center().y(), moved.center().y(), 2);
+    ExpectQuarterTurn(moved, SavedPolygonBounds(file));
 }
 
 // The Transformation dialog ("Advanced ..." on the Transform tab) taken by
@@ -141,13 +152,7 @@ TEST_F(EditingTools, TheTransformationDialogTakesAnAngleTypedAfterNineTabs)
 {
     const QString file = BlankDocument();
     Start({file});
-    // A rectangle twice as wide as it is high, selected once drawn.
-    DrawFigure("Draw a polygon",
-               {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 300), MapPoint(200, 300)});
-    SaveDocument(file);
-    const Document drawn = ReadDocument(file);
-    ASSERT_EQ(drawn.Count(otPolygon), 1);
-    const QRect start = Bounds(OfType(drawn, otPolygon)[0]);
+    const QRect start = DrawWideRectangle(file);
 
     ChooseMenu("Tools", "Transform");
     WaitFor("the Transform tab",
@@ -167,14 +172,7 @@ TEST_F(EditingTools, TheTransformationDialogTakesAnAngleTypedAfterNineTabs)
     WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
     ExpectUndo("Transformation");
-    SaveDocument(file);
-    const Document turned = ReadDocument(file);
-    ASSERT_EQ(turned.Count(otPolygon), 1);
-    const QRect after = Bounds(OfType(turned, otPolygon)[0]);
-    EXPECT_NEAR(after.width(), start.height(), 2) << "width and height exchanged";
-    EXPECT_NEAR(after.height(), start.width(), 2);
-    EXPECT_NEAR(after.center().x(), start.center().x(), 2) << "about the centre";
-    EXPECT_NEAR(after.center().y(), start.center().y(), 2);
+    ExpectQuarterTurn(start, SavedPolygonBounds(file));
 }
 
 // Lines drawn end to end: a line started on the end of the line just drawn

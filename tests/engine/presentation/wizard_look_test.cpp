@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
+#include "tests/support/dialog_help_support.h"
 
 #include "engine/presentation/topics_layout.h"
 
@@ -451,12 +452,7 @@ TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
 // open and asks for no help.
 TEST_F(TopicsLookTest, EnterFinishesTheKindPageAndLeavesTheTopicsPageOpen)
 {
-    std::vector<LPARAM> asked;
-    const WNDPROC previous = SetWindowHandler(window, [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-        if (msg == MAPN_HELP)
-            asked.push_back(l);
-        return previous ? previous(h, msg, w, l) : 0;
-    });
+    const HelpTopicRecorder help(window);
     bool topicsStayedOpen = false;
     SetModalDialogHook([&](QDialog &dialog, int id) {
         dialog.show();
@@ -481,8 +477,7 @@ TEST_F(TopicsLookTest, EnterFinishesTheKindPageAndLeavesTheTopicsPageOpen)
     OBJHANDLE none = 0;
     EXPECT_EQ(PresTopicsPageRun(window, &page, &none), WIZ_CANCEL);
     EXPECT_TRUE(topicsStayedOpen);
-    EXPECT_TRUE(asked.empty());
-    SetWindowHandler(window, previous);
+    EXPECT_TRUE(help.topics.empty());
 }
 
 } // namespace
