@@ -465,6 +465,9 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
     auto *cancel = WizardButton(dialog, "&Cancel", IDCANCEL, true);
     auto *back = WizardButton(dialog, "< Back", WIZ_BACK, true);
     auto *finish = WizardButton(dialog, "Finish", WIZ_FINISH, true);
+    // ENTER in the name field finishes the page (Finish answers the
+    // dialog's OK) instead of pressing "Edit...".
+    finish->setDefault(true);
     for (QPushButton *b : {help, cancel, back, finish})
         buttons->addWidget(b);
     layout->addLayout(buttons, 8, 0, 1, 3);

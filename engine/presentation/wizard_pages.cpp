@@ -94,7 +94,7 @@ QImage loadBitmapImage(const char *name)
 // TopicsPageGeometry whenever the page's size changes.
 class TopicsDialog : public QDialog {
 public:
-    explicit TopicsDialog(HWND window) : window_(window)
+    TopicsDialog()
     {
         tree = WithItemId(new QTreeWidget(this), kTopicsTree);
         help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), kHelpButtonId);
@@ -119,20 +119,17 @@ protected:
         QDialog::resizeEvent(event);
         layOut();
     }
-    // F1 (the help command) asks for the page's help as its Help button does;
-    // the tree passes the key on.
+    // ENTER in the tree does nothing: the page has no OK, and no other
+    // button answers for one (the first of them, Help, would otherwise); a
+    // focused button still takes its ENTER.
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-            GormF1Help(window_, kTopicsTemplate);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             event->accept();
             return;
         }
         QDialog::keyPressEvent(event);
     }
-
-private:
-    HWND window_;
 };
 
 bool anyPresentationOfType(OBJectKernel *kernel, OBJHANDLE list, uint16_t type)
@@ -473,7 +470,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
 {
     if (!page || !descr)
         return WIZ_CANCEL;
-    TopicsDialog dialog(window);
+    TopicsDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Which Topics ?"));
     QTreeWidget *tree = dialog.tree;
     QPushButton *help = dialog.help, *cancel = dialog.cancel, *next = dialog.next;
@@ -529,6 +526,8 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog, [window] { GormF1Help(window, kTopicsTemplate); });
+    // F1, the help command, asks for the page's help as its Help button does.
+    HelpOnF1(&dialog, help);
     // The page takes the whole stored rectangle, where a screen shows it.
     RECT stored;
     if (WizardRectGet(&stored) && QGuiApplication::screenAt(QPoint(stored.left, stored.top)))
@@ -565,6 +564,9 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
         }
         SetDialogItemId(b, t + kKindButtonOffset);
         b->setCheckable(true);
+        // ENTER on a picture finishes the page with its kind (Finish
+        // answers the dialog's OK); the focus has already chosen the kind.
+        b->setAutoDefault(false);
         kinds.push_back(b);
         pictures->addWidget(b);
     }
@@ -618,6 +620,7 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
         });
     }
     layout->addLayout(row);
+    DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->setDefault(true);
     WizardHelpKey(dialog, window, kKindTemplate);
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kKindTemplate);

@@ -301,7 +301,9 @@ int PairOperation(HWND window, OBJHANDLE first, OBJHANDLE second, int operation,
         return 0;
 
     WaitCursorScope wait;
+    // Announced as the selection commands announce it: the kind, then 0.
     SendProgress(window, MAPN_KIND_BUFFER, MAPN_PROGRESS_START);
+    SendProgress(window, MAPN_KIND_RUNNING, 0);
     MAP_COORDRECT firstRect{}, secondRect{};
     map_object_boundrect_Get(window, first, &firstRect);
     map_object_boundrect_Get(window, secondOperand, &secondRect);

@@ -71,6 +71,18 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     layout->addWidget(centre);
     layout->addWidget(geometry);
     layout->addWidget(buttons);
+    // Tab walks the fields as they are laid out, each switch before the
+    // fields it frees, then the buttons; OK has the focus at opening.
+    QWidget *previous = ok;
+    for (QWidget *next :
+         {static_cast<QWidget *>(cancel), static_cast<QWidget *>(help), static_cast<QWidget *>(centreX_),
+          static_cast<QWidget *>(centreY_), static_cast<QWidget *>(scale_), static_cast<QWidget *>(scaleX_),
+          static_cast<QWidget *>(scaleY_), static_cast<QWidget *>(rotate_), static_cast<QWidget *>(angle_),
+          static_cast<QWidget *>(shiftX_), static_cast<QWidget *>(shiftY_)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    ok->setFocus();
 
     const TransformationValues &v = model_.Initial();
     auto put = [](QLineEdit *e, const std::string &t) { e->setText(FromWindows1252(t)); };

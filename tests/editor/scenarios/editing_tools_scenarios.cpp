@@ -1,10 +1,11 @@
 // The editing tools as a person uses them: the selection slid and turned
-// by moving the pointer with Shift held, the page centred on the view,
-// lines mirrored to the east, the map cut to a stencil, and texts written
-// on the Text tab, placed by a click and moved to typed coordinates, and
-// three texts lined up on one easting; lines carried on from the line just
-// drawn. Each is checked in the saved document, most are seen drawn in a
-// screenshot.
+// by moving the pointer with Shift held, then turned by an angle typed into
+// the Transformation dialog reached by the keyboard alone, the page centred
+// on the view, lines mirrored to the east, the map cut to a stencil, and
+// texts written on the Text tab, placed by a click and moved to typed
+// coordinates, and three texts lined up on one easting; lines carried on
+// from the line just drawn. Each is checked in the saved document, most are
+// seen drawn in a screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -67,6 +68,30 @@ protected:
         });
         return positions;
     }
+    // The document saved; the bounds of its one polygon as saved.
+    QRect SavedPolygonBounds(const QString &file)
+    {
+        SaveDocument(file);
+        const std::vector<DocumentObject> polygons = OfType(ReadDocument(file), otPolygon);
+        EXPECT_EQ(polygons.size(), 1u);
+        return polygons.empty() ? QRect() : Bounds(polygons[0]);
+    }
+    // A rectangle twice as wide as it is high drawn on the map, which
+    // leaves it selected; its bounds as saved.
+    QRect DrawWideRectangle(const QString &file)
+    {
+        DrawFigure("Draw a polygon",
+                   {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 300), MapPoint(200, 300)});
+        return SavedPolygonBounds(file);
+    }
+    // A quarter turn about the centre: width and height exchanged.
+    static void ExpectQuarterTurn(const QRect &before, const QRect &after)
+    {
+        EXPECT_NEAR(after.width(), before.height(), 2) << "width and height exchanged";
+        EXPECT_NEAR(after.height(), before.width(), 2);
+        EXPECT_NEAR(after.center().x(), before.center().x(), 2) << "about the centre";
+        EXPECT_NEAR(after.center().y(), before.center().y(), 2);
+    }
     QImage FillShown(const QString &name, const std::function<bool(const QRect &)> &condition)
     {
         const QRect map = Current().Map();
@@ -79,13 +104,7 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
 {
     const QString file = BlankDocument();
     Start({file});
-    // A rectangle twice as wide as it is high.
-    DrawFigure("Draw a polygon",
-               {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 300), MapPoint(200, 300)});
-    SaveDocument(file);
-    const Document drawn = ReadDocument(file);
-    ASSERT_EQ(drawn.Count(otPolygon), 1);
-    const QRect start = Bounds(OfType(drawn, otPolygon)[0]);
+    const QRect start = DrawWideRectangle(file);
     Key("Escape");
     // The slide is measured from the rectangle shown whole: twice as wide
     // as it is high.
@@ -120,14 +139,40 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
     Key("Escape");
     FillShown("rotated", [](const QRect &r) { return r.height() > r.width() * 3 / 2; });
     ExpectUndo("Rotate");
-    SaveDocument(file);
-    const Document rotated = ReadDocument(file);
-    ASSERT_EQ(rotated.Count(otPolygon), 1);
-    const QRect turned = Bounds(OfType(rotated, otPolygon)[0]);
-    EXPECT_NEAR(turned.width(), moved.height(), 2) << "width and height exchanged";
-    EXPECT_NEAR(turned.height(), moved.width(), 2);
-    EXPECT_NEAR(turned.center().x(), moved.center().x(), 2) << "about the centre";
-    EXPECT_NEAR(turned.center().y(), moved.center().y(), 2);
+    ExpectQuarterTurn(moved, SavedPolygonBounds(file));
+}
+
+// The Transformation dialog ("Advanced ..." on the Transform tab) taken by
+// the keyboard alone: OK has the focus when it opens, and Tab walks the
+// fields as they are laid out, so the ninth Tab reaches the angle (after
+// Cancel, Help, the centre's two fields, the scale switch and its two
+// fields, and the rotation switch); 90 typed there and Return turn the
+// selected rectangle a quarter about its centre.
+TEST_F(EditingTools, TheTransformationDialogTakesAnAngleTypedAfterNineTabs)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QRect start = DrawWideRectangle(file);
+
+    ChooseMenu("Tools", "Transform");
+    WaitFor("the Transform tab",
+            [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
+    DialogsExpected = true;
+    ClickButton("Open Transformation");
+    WaitForDialog("Transformation");
+    WaitFor("OK with the keyboard",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    for (int tabs = 0; tabs < 9; ++tabs)
+        Key("Tab");
+    WaitFor("the angle with the keyboard",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "0"; });
+    Type("90");
+    WaitFor("the angle typed", [](const ReadOut &r) { return r.FocusText() == "90"; });
+    Key("Return");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Transformation");
+    ExpectQuarterTurn(start, SavedPolygonBounds(file));
 }
 
 // Lines drawn end to end: a line started on the end of the line just drawn

@@ -12,6 +12,7 @@
 #include "tests/engine/presentation/identified_square.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QLineEdit>
@@ -353,6 +354,32 @@ TEST_F(RangesDialogsTest, RangesPageMakesANewSetAndFinishes)
     EXPECT_EQ(RangesWizard(window, pres), WIZ_CANCEL);
     ASSERT_TRUE(RangeBlockRead(rec.kernel, pres, &h, &iv));
     EXPECT_EQ(iv.size(), 2u);
+}
+
+// ENTER in the name field finishes the page with the name typed, as
+// Finish does; it does not open the selected set's editor.
+TEST_F(RangesDialogsTest, EnterInTheNameFieldFinishesThePage)
+{
+    const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
+    answers[kRangesPageTemplate] = [](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto *name = DialogItemAs<QLineEdit>(&d, kRangesName);
+        if (!name)
+            return IDCANCEL;
+        name->setFocus();
+        name->setText(QStringLiteral("by class"));
+        QTest::keyClick(name, Qt::Key_Return);
+        // A page still open after the key was not finished by it.
+        const int result = d.isVisible() ? IDCANCEL : d.result();
+        d.hide();
+        return result;
+    };
+    EXPECT_EQ(RangesWizard(window, pres), WIZ_FINISH);
+    EXPECT_EQ(opened[kAttrSetTemplate], 0);
+    char name[130];
+    P_GetName(rec.kernel, pres, name, sizeof name);
+    EXPECT_STREQ(name, "by class");
 }
 
 TEST_F(RangesDialogsTest, PageAndIntervalTextsAreWindowsCharacters)

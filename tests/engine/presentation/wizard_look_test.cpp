@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
+#include "tests/support/dialog_help_support.h"
 
 #include "engine/presentation/topics_layout.h"
 
@@ -444,6 +445,39 @@ TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
         EXPECT_EQ(asked, std::vector<LPARAM>(2, c.templateId));
     }
     SetWindowHandler(window, previous);
+}
+
+// ENTER on a kind's picture finishes the kind page with that kind (Finish
+// answers the dialog's OK); ENTER in the topics page's tree leaves the page
+// open and asks for no help.
+TEST_F(TopicsLookTest, EnterFinishesTheKindPageAndLeavesTheTopicsPageOpen)
+{
+    const HelpTopicRecorder help(window);
+    bool topicsStayedOpen = false;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QWidget *target = id == kTopicsTemplate ? DialogItem(&dialog, kTopicsTree)
+                                                : DialogItem(&dialog, PRES_PIE + kKindButtonOffset);
+        if (!target)
+            return 2;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        const bool open = dialog.isVisible();
+        if (id == kTopicsTemplate)
+            topicsStayedOpen = open;
+        dialog.hide();
+        return open ? 2 : dialog.result();
+    });
+    const OBJHANDLE d = CreatePresDescr(rec.kernel, PRES_NONE, "people");
+    uint16_t type = 0;
+    EXPECT_EQ(PresKindPageRun(window, d, &type), WIZ_FINISH);
+    EXPECT_EQ(type, PRES_PIE);
+    TopicsPage page(window);
+    OBJHANDLE none = 0;
+    EXPECT_EQ(PresTopicsPageRun(window, &page, &none), WIZ_CANCEL);
+    EXPECT_TRUE(topicsStayedOpen);
+    EXPECT_TRUE(help.topics.empty());
 }
 
 } // namespace

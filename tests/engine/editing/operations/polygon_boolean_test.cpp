@@ -184,14 +184,28 @@ TEST_F(PolygonBooleanTest, ComplementByClickDeletesOnlyTheFirst)
     select({a});
     const _COORDPT click{12, 12};
     SelListPointsSet(window, &click, &click);
+    std::vector<std::pair<WPARAM, LPARAM>> progress;
     expectOneUndoStep(
         [&] {
+            received.clear();
             EXPECT_EQ(PolygonOperationInDLL(window, 0, POINT{0, 0}, kCommandComplement), 1);
+            for (const ReceivedMessage &m : received)
+                if (m.msg == MAPN_PROGRESS)
+                    progress.emplace_back(m.wParam, m.lParam);
         },
         kUndoComplement);
     EXPECT_FALSE(alive(a));
     EXPECT_TRUE(alive(b)) << "the clicked polygon stays";
     EXPECT_EQ(selectedAreas(), (std::vector<double>{75.0}));
+    // Progress as the selection commands give it: kind 9 announced, 0, then
+    // the steps of the pair up to the end mark.
+    const WPARAM running = MAPN_KIND_RUNNING;
+    EXPECT_EQ(progress, (std::vector<std::pair<WPARAM, LPARAM>>{{MAPN_KIND_BUFFER, MAPN_PROGRESS_START},
+                                                                {running, 0},
+                                                                {running, 25},
+                                                                {running, 50},
+                                                                {running, 80},
+                                                                {running, MAPN_PROGRESS_END}}));
 
     // A click on nothing, or on the first operand itself: a beep only.
     int beeps = 0;

@@ -15,6 +15,7 @@
 #include "platform/menu.h"
 #include "platform/popup_menu.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
@@ -363,6 +364,26 @@ TEST_F(NailTest, HelpAsksTheWindowFromTheButtonAndF1)
         HelpTopicsAsked(window, 57670, 1007, [&] { EXPECT_EQ(Transformation(window), 1); });
     EXPECT_EQ(topics, (std::vector<LPARAM>{TransformationDialog::kHelpId, TransformationDialog::kHelpId}));
     EXPECT_EQ(points(p), (Points{{1000, 1000}, {2000, 1000}, {2000, 2000}}));
+}
+
+// Tab walks the fields as they are laid out, each switch before the fields
+// it frees, from OK, which has the focus at opening; an unticked switch
+// takes its fields out of the round.
+TEST_F(NailTest, TabWalksTheFieldsAsLaidOutFromOk)
+{
+    const std::vector<int> all{IDOK, IDCANCEL, 57670, 1005, 1001, 1013, 1056, 1058, 1012, 1007, 1000, 1006};
+    std::vector<int> ticked, unticked;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
+        ticked = TabRingFromFocus(d);
+        DialogItemAs<QCheckBox>(&d, 1013)->setChecked(false);
+        DialogItemAs<QCheckBox>(&d, 1012)->setChecked(false);
+        unticked = TabRingFromFocus(d);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(Transformation(window), 1);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(ticked, all);
+    EXPECT_EQ(unticked, (std::vector<int>{IDOK, IDCANCEL, 57670, 1005, 1001, 1013, 1012, 1000, 1006}));
 }
 
 // Opened once offscreen: the fields show the starting values, a scale of 0
