@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,14 +23,6 @@ namespace {
 // file take a buffer of its size, and from a pipe or device a modest one.
 constexpr size_t kBufferSize = size_t(1) << 20;
 constexpr size_t kStreamBufferSize = size_t(64) << 10;
-
-std::string systemReason(int error)
-{
-    char text[256];
-    // The GNU form returns the text, which need not be the buffer.
-    const char *reason = strerror_r(error, text, sizeof text);
-    return reason ? reason : "unknown error";
-}
 
 // The file that a path names, through symbolic links, so that an atomic
 // save replaces the file and keeps the link.
@@ -67,6 +60,25 @@ std::string folderOf(const std::string &path)
 
 } // namespace
 
+std::string SystemErrorText(int error)
+{
+    char text[256];
+    // The GNU form returns the text, which need not be the buffer.
+    const char *reason = strerror_r(error, text, sizeof text);
+    if (!reason)
+        return "unknown error";
+    // Read in the locale's character set, not as UTF-8 or bytes: a locale
+    // of another set writes its translations in that set.
+    std::mbstate_t state{};
+    const char *from = reason;
+    std::wstring wide(std::strlen(reason) + 1, L'\0');
+    const size_t length = std::mbsrtowcs(wide.data(), &from, wide.size(), &state);
+    if (length == size_t(-1))
+        return ToWindows1252(QString::fromLatin1(reason));
+    wide.resize(length);
+    return ToWindows1252(QString::fromStdWString(wide));
+}
+
 std::string FileErrorText(FileOperation operation, int error, const std::string &path)
 {
     // In the order of FileOperation.
@@ -78,7 +90,7 @@ std::string FileErrorText(FileOperation operation, int error, const std::string 
         "An error occurred while closing the file",
     };
     return std::string(kWhat[size_t(operation)]) + " \"" + PathToWindows1252(path) +
-           "\": " + systemReason(error) + ".";
+           "\": " + SystemErrorText(error) + ".";
 }
 
 // ---------------------------------------------------------------------------
@@ -350,17 +362,17 @@ AtomicSave SaveFileAtomically(const std::string &path, const std::function<bool(
 {
     File file;
     if (!file.Open(path, File::Mode::ReplaceAtomic))
-        return {AtomicSave::Open, systemReason(file.Error())};
+        return {AtomicSave::Open, SystemErrorText(file.Error())};
     if (!write(file))
-        return {AtomicSave::Write, systemReason(file.Error())};
+        return {AtomicSave::Write, SystemErrorText(file.Error())};
     const bool keep = !keepAs.empty() && ::access(path.c_str(), F_OK) == 0;
     if (keep && ((std::remove(keepAs.c_str()) != 0 && errno != ENOENT) ||
                  std::rename(path.c_str(), keepAs.c_str()) != 0))
-        return {AtomicSave::Replace, systemReason(errno)};
+        return {AtomicSave::Replace, SystemErrorText(errno)};
     if (!file.Commit()) {
         if (keep)
             std::rename(keepAs.c_str(), path.c_str());
-        return {AtomicSave::Replace, systemReason(file.Error())};
+        return {AtomicSave::Replace, SystemErrorText(file.Error())};
     }
     return {};
 }

@@ -20,6 +20,11 @@ enum class FileOperation { Open, Create, Read, Write, Close };
 // The standard text of a failed file operation, with the system's reason.
 std::string FileErrorText(FileOperation operation, int error, const std::string &path);
 
+// The system's text for an error number (errno), in the user's language, as
+// a Windows-1252 text: the system writes it in the character set of the
+// user's locale, which a message box would otherwise show byte by byte.
+std::string SystemErrorText(int error);
+
 // What the map reader and writer need of a file: sequential reads that say
 // how much came, writes that say whether all went, size and position.
 class FileStream {

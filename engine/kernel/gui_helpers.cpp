@@ -7,6 +7,7 @@
 #include "platform/dialog_item_text.h"
 #include "platform/file_dialog.h"
 #include "platform/global_memory.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 
 #include <cstring>
@@ -57,8 +58,10 @@ int BrowseIniFile(HWND owner, int controlId, const char *initialPath, const char
         std::filesystem::current_path(cwd, ec);
     if (!chosen)
         return 0;
+    // The control shows a Windows-1252 text: the path's letters, not its
+    // bytes; the buffer gets the path itself.
     if (controlId)
-        SetDlgItemTextA(owner, controlId, chosen->c_str());
+        SetDlgItemTextA(owner, controlId, PathToWindows1252(*chosen).c_str());
     if (out && outSize >= 1) {
         if (chosen->size() >= size_t(outSize))
             return 0;

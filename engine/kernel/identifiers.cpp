@@ -427,7 +427,7 @@ LRESULT idInfoLine(OBJectKernel *kernel, OBJHANDLE id, const char *p, WPARAM lin
     case 4:
         return attribute(GD_LINEWIDTH, "LineWidth: %u", r.lineWidth, "No LineWidth");
     case 5:
-        return writeInfoLine(buffer, InfoText("Id Strings size: %u", unsigned(uint16_t(r.textLength - 2))));
+        return writeInfoLine(buffer, InfoText("Id Strings size: %u", unsigned(int(r.textLength) - 2)));
     case 6: {
         const std::string_view data = dataOf(kernel, id);
         if (data.size() < 3)

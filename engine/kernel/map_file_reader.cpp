@@ -179,7 +179,8 @@ bool MapReader::fill(size_t need)
 bool MapReader::bodyFailed(uint64_t at)
 {
     if (in_.Error())
-        return fail("the record at byte %" PRIu64 " could not be read (%s)", at, std::strerror(in_.Error()));
+        return fail("the record at byte %" PRIu64 " could not be read (%s)", at,
+                    SystemErrorText(in_.Error()).c_str());
     return fail("the file ends inside the record at byte %" PRIu64, at);
 }
 

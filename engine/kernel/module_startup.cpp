@@ -5,6 +5,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/upper_services.h"
 #include "platform/gdi_objects.h"
+#include "platform/file.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/resources.h"
@@ -177,7 +178,7 @@ int DoGormDefaultSettings(_WNDRES *record)
 
 void GormLastErrorMessageBox()
 {
-    const std::string text = std::error_code(errno, std::system_category()).message();
+    const std::string text = SystemErrorText(errno);
     MessageBoxA(0, text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
 }
 

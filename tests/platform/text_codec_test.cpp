@@ -1,9 +1,12 @@
 #include "platform/text_codec.h"
 #include "platform/file.h"
 
+#include "tests/support/comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +42,26 @@ TEST(TextCodec, PathsShowTheirLettersInWindows1252)
     // A file's failure names the file as the message box will show it.
     const std::string told = FileErrorText(FileOperation::Open, ENOENT, "/maps/P\u00e9tanque.tpm");
     EXPECT_EQ(told.rfind("Unable to open the file \"/maps/P\xE9tanque.tpm\": ", 0), 0u) << told;
+}
+
+// The system's reason for a failure comes in the user's language and the
+// locale's character set (UTF-8 here); the texts that message boxes show are
+// Windows-1252, so the reason is given in that set: its letters, not its
+// bytes.
+TEST(TextCodec, SystemReasonsComeInWindows1252)
+{
+    const GermanLocale german({LC_CTYPE, LC_MESSAGES});
+    if (!german.active())
+        GTEST_SKIP() << kNoGermanMessages;
+    // "No space left on device" has umlauts in German.
+    const QString reason = QString::fromUtf8(std::strerror(ENOSPC));
+    if (reason.toLatin1() == QByteArray(std::strerror(ENOSPC)))
+        GTEST_SKIP() << kNoGermanMessages;
+    EXPECT_EQ(FromWindows1252(SystemErrorText(ENOSPC)), reason);
+    const std::string told = FileErrorText(FileOperation::Write, ENOSPC, "/maps/P\u00e9tanque.mpd");
+    EXPECT_EQ(FromWindows1252(told),
+              QString::fromUtf8("An error occurred while writing the file \"/maps/P\u00e9tanque.mpd\": ") +
+                  reason + ".");
 }
 
 } // namespace

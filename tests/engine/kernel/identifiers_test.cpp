@@ -320,6 +320,13 @@ TEST_F(IdentifierTest, DamagedRecordsAreReadWithinTheirDataSpace)
     StoreField(OBJectLock(kernel, id), 0, r);
     SendOBJectMessage(kernel, 0, id, 0, OBJM_REPAIRED, 9, 0);
     EXPECT_EQ(rec(id).textLength, 77) << "wParam 9 and above repair nothing";
+    // The size line subtracts in full width: a length of 1 prints as the
+    // 32-bit unsigned of -1, not of a 16-bit difference.
+    r.textLength = 1;
+    StoreField(OBJectLock(kernel, id), 0, r);
+    char sizeLine[160];
+    EXPECT_EQ(SendOBJectMessage(kernel, 0, id, 0, OBJM_INFOLINE, 5, LPARAM(sizeLine)), 1);
+    EXPECT_STREQ(sizeLine, "Id Strings size: 4294967295");
 
     StoreField<uint16_t>(OBJectLock(kernel, idsList), IDSLIST_REPAIR_WORD, 0x55);
     EXPECT_EQ(SendOBJectMessage(kernel, 0, idsList, 0, OBJM_REPAIRED, 3, 0), 1);

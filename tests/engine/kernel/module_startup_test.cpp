@@ -3,10 +3,14 @@
 #include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
+#include "platform/text_codec.h"
+
+#include "tests/support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +70,31 @@ TEST_F(Startup, ErrorMessageBoxes)
     EXPECT_EQ(shown[1].text, "Cannot read: " + std::string(259, 'm'));
     EXPECT_EQ(shown[2].text, "No such file or directory");
     EXPECT_EQ(shown[2].type & 0xF0, MB_ICONINFORMATION);
+}
+
+// In the user's language the system's text comes in the locale's character
+// set; the box, which shows Windows-1252 texts, gets its letters.
+TEST_F(Startup, LastErrorBoxShowsTheUsersLanguageInWindows1252)
+{
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    QString reason;
+    {
+        const GermanLocale german({LC_CTYPE, LC_MESSAGES});
+        if (german.active()) {
+            reason = QString::fromUtf8(std::strerror(ENOSPC));
+            errno = ENOSPC;
+            GormLastErrorMessageBox();
+        }
+    }
+    SetMessageBoxHook(previous);
+    if (shown.empty() || reason.toLatin1() == reason.toUtf8())
+        GTEST_SKIP() << kNoGermanMessages;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(FromWindows1252(shown[0].text), reason);
 }
 
 // Last: the exit frees the marker bitmaps.

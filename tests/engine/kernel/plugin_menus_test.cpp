@@ -67,6 +67,15 @@ TEST_F(PlugIns, EachTakesTheIdsAfterThePreviousOne)
     EXPECT_EQ(PlugInMenusCommand(0, 1100), 0);
 }
 
+// Blanks around a name are not part of it, and an empty name between two
+// commas names nothing.
+TEST_F(PlugIns, NamesAreTakenWithoutTheBlanksAroundThem)
+{
+    WriteProfileStringA("GORM", "DLLS", "five.so , ,\tgreedy.so");
+    EXPECT_EQ(PlugInMenusLoad(menu_, 0, 1000, 1099), 1099);
+    EXPECT_EQ(PlugInMenusCount(), 2);
+}
+
 TEST_F(PlugIns, BrokenAndEmptyPlugInsAreSkipped)
 {
     name({"missing", "nocommand", "none", "five"});

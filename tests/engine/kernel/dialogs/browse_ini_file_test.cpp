@@ -7,6 +7,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/surface_widget.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,6 +51,29 @@ TEST(BrowseIniFileControl, TheChosenPathFillsTheOwnersControlOnlyOnAChoice)
     EXPECT_EQ(BrowseIniFile(owner.handle(), 0, "", nullptr, nullptr, nullptr, 0), 1);
     EXPECT_EQ(BrowseIniFile(owner.handle(), 1299, "", nullptr, nullptr, nullptr, 0), 1)
         << "a control that is not there does not undo the choice";
+    SetFileDialogHook(previous);
+    SetDialogItemTextSetter(previousSetter);
+}
+
+// A path beyond ASCII shows its letters in the control, and the buffer gets
+// the path as the file system spells it.
+TEST(BrowseIniFileControl, APathBeyondAsciiShowsItsLetters)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QString::fromUtf8("/P\u00e9tanque");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string ini = (folder + "/engine.ini").toStdString();
+    std::ofstream(ini) << "[intl]\n";
+    const FileDialogHook previous =
+        SetFileDialogHook([&](const FileDialogRequest &) -> std::optional<std::string> { return ini; });
+    const DialogItemTextSetter previousSetter = SetDialogItemTextSetter(PresentDialogItemText);
+
+    SurfaceWidget owner(nullptr);
+    auto *path = WithItemId(new QLineEdit(&owner), 1201);
+    char out[512] = {};
+    EXPECT_EQ(BrowseIniFile(owner.handle(), 1201, "", nullptr, nullptr, out, sizeof out), 1);
+    EXPECT_EQ(path->text(), QString::fromStdString(ini));
+    EXPECT_EQ(std::string(out), ini);
     SetFileDialogHook(previous);
     SetDialogItemTextSetter(previousSetter);
 }

@@ -7,7 +7,9 @@
 #include "tests/engine/kernel/docmodel_fixture.h"
 
 #include <QDialog>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -262,6 +264,38 @@ TEST_F(ObjectBrowserTest, TheDialogOpensShowsTheModelAndCloses)
     EXPECT_EQ(OBJectWalk(kernel, window, line), 1);
     SetModalDialogHook({});
     EXPECT_TRUE(seen);
+}
+
+// Escape is no command of the browser: it stays open; the window's close box
+// and Enter (Close is the default button) end it.
+TEST_F(ObjectBrowserTest, EscapeLeavesTheBrowserOpen)
+{
+    const OBJHANDLE line = makeObject(layer0);
+    for (const Qt::Key ending : {Qt::Key_unknown, Qt::Key_Return}) {
+        int seen = 0;
+        SetModalDialogHook([&](QDialog &d, int) {
+            ++seen;
+            bool ended = false;
+            QObject::connect(&d, &QDialog::finished, &d, [&] { ended = true; });
+            d.show();
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&d, &escape);
+            EXPECT_FALSE(ended);
+            EXPECT_TRUE(d.isVisible());
+            if (ending == Qt::Key_Return) {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(&d, &enter);
+            } else {
+                d.close();
+            }
+            EXPECT_TRUE(ended) << (ending == Qt::Key_Return ? "Enter" : "close box");
+            EXPECT_FALSE(d.isVisible());
+            return d.result();
+        });
+        EXPECT_EQ(OBJectWalk(kernel, window, line), 1);
+        SetModalDialogHook({});
+        EXPECT_EQ(seen, 1);
+    }
 }
 
 } // namespace

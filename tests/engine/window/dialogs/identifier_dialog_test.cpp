@@ -119,6 +119,13 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+    // The dialog on screen and active, so that focus and keys reach it.
+    static void showActive(QDialog &d)
+    {
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    }
     void select(std::vector<OBJHANDLE> objects)
     {
         SetSelection(window, objects.data(), uint32_t(objects.size()), 0, 0);
@@ -505,9 +512,7 @@ TEST_F(IdentifierDialogTest, AFieldGainingTheFocusSelectsItsWholeText)
     int shown = 0;
     SetModalDialogHook([&](QDialog &d, int) {
         ++shown;
-        d.show();
-        d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        showActive(d);
         auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
         auto *name = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_NAME);
         if (!code || !name) {
@@ -528,6 +533,45 @@ TEST_F(IdentifierDialogTest, AFieldGainingTheFocusSelectsItsWholeText)
     });
     EXPECT_EQ(IdDlgSettings(window), 1);
     EXPECT_EQ(shown, 1);
+}
+
+// List mode: a text typed into a field and confirmed with Enter is applied
+// to the chosen identifier before OK closes the step, as leaving the field
+// would apply it, so the change is kept and undone as one step with the rest.
+TEST_F(IdentifierDialogTest, ListModeTextConfirmedWithEnterIsAppliedInTheStep)
+{
+    select({});
+    const int before = Undo_GetPositionCurStep(kernel);
+    int shown = 0;
+    SetModalDialogHook([&](QDialog &d, int) {
+        ++shown;
+        showActive(d);
+        auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
+        auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
+        if (!list || !code) {
+            ADD_FAILURE() << "no list or field";
+            return IDCANCEL;
+        }
+        const QList<QListWidgetItem *> found = list->findItems("B\tbeta", Qt::MatchExactly);
+        if (found.size() != 1) {
+            ADD_FAILURE() << "no item of the identifier";
+            return IDCANCEL;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(found.front()).center());
+        code->setFocus(Qt::TabFocusReason);
+        code->selectAll();
+        QTest::keyClicks(code, "Q");
+        QTest::keyClick(code, Qt::Key_Return);
+        return d.result();
+    });
+    EXPECT_EQ(IdDlgSettings(window), 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(codeOf(a), "Q/beta");
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+    ASSERT_EQ(Undo_Undo(kernel), 1) << "one step";
+    EXPECT_EQ(codeOf(a), "B/beta") << "the typed text went with that step";
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel), before);
 }
 
 // Help, from its button and from F1 in a field, asks the map window for the
