@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,7 +123,7 @@ AtomicSave ReplaceWithCopyOf(const std::string &source, const std::string &targe
 {
     File in;
     if (!in.Open(source, File::Mode::Read))
-        return {AtomicSave::Open, std::strerror(in.Error())};
+        return {AtomicSave::Open, SystemErrorText(in.Error())};
     // A map document can be large: it goes over in pieces, not held whole.
     std::vector<char> piece(1 << 20);
     AtomicSave saved = SaveFileAtomically(
@@ -137,7 +136,7 @@ AtomicSave ReplaceWithCopyOf(const std::string &source, const std::string &targe
         },
         keepAs);
     if (!saved && in.Error() != 0)
-        saved.reason = std::strerror(in.Error()); // the source failed, not the target
+        saved.reason = SystemErrorText(in.Error()); // the source failed, not the target
     return saved;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
+#include "platform/file.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,7 +36,7 @@ bool SampleCsvWrite(const std::string &path, std::string *error)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        PutIfAsked(error, std::strerror(errno));
+        PutIfAsked(error, SystemErrorText(errno));
         return false;
     }
     // The lines are gathered in a buffer and written in large pieces; the
@@ -59,7 +59,7 @@ bool SampleCsvWrite(const std::string &path, std::string *error)
     if (::close(fd) != 0 && !failure)
         failure = errno;
     if (failure) {
-        PutIfAsked(error, std::strerror(failure));
+        PutIfAsked(error, SystemErrorText(failure));
         ::unlink(path.c_str());
     }
     return failure == 0;
