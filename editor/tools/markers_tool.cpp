@@ -261,7 +261,13 @@ void TMarkersTool::StopDrawing()
 void TMarkersTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
     if (id < kDrawMarkersId || id > kMarkerBiggerId) {
-        TLayerTool::ToolClick(sender, id, handled);
+        // Other tools' ids leave the draw mode on; while it is on the base
+        // is not asked, as it would forget the latched button without
+        // letting it up, and the button would stay down after the mode ends.
+        if (active_)
+            handled = id == id_;
+        else
+            TLayerTool::ToolClick(sender, id, handled);
         return;
     }
     handled = true;
