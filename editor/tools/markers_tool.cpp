@@ -124,8 +124,10 @@ void TMarkersTool::BuildUI()
     preview_->setReadOnly(true);
     TUIBuilder::ButtonFace(preview_);
     preview_->setAlignment(Qt::AlignCenter);
+    // Made without a parent, so that placing it in the box also shows it:
+    // the tab is built while it is on the screen.
     picker_ = ui.Add<TMarkerPicker>("pickMarker", symbolBox, 64, 32, TMarkerPicker::kWidth,
-                                    TMarkerPicker::kHeight, symbolBox);
+                                    TMarkerPicker::kHeight, nullptr);
     picker_->Attach(preview_);
     size_ = ui.Add<QComboBox>("cbxMarkerSize", symbolBox, -50, 72, 42, 24);
     size_->setEditable(true);
