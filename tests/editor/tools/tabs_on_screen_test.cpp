@@ -1,17 +1,28 @@
-// Every tool tab as the editor builds it: the tab is already on the screen
-// when the tool first shows it, and a control that is made there and not
-// shown as it is placed stays hidden for good.
+// Every tool tab as the editor builds it: in the width the editor gives the
+// tool pages, and already on the screen when the tool first shows it. A
+// control made there and not shown as it is placed stays hidden for good,
+// and a caption wider than its control is cut.
 #include "editing_fixture.h"
 
 #include "editor/shell/tools/tool_base.h"
 #include "editor/shell/tools/tool_manager.h"
+#include "editor/tools/tab_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The width of a tool page in the editor's left panel of 240 pixels.
+constexpr int kTabWidth = 236;
 
 class TabsOnScreen : public EditingTest {};
 
@@ -27,8 +38,34 @@ bool LeftHidden(const QWidget *w, const QWidget *tab)
     return true;
 }
 
-TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlaces)
+// The caption of a control that shows one on a line, or in lines that
+// wrap; empty when the caption fits (or there is none).
+std::string CutCaption(const QWidget *w)
 {
+    if (auto *wrapped = dynamic_cast<const TWrapCheckBox *>(w))
+        return wrapped->CaptionFits() ? std::string() : wrapped->text().toStdString();
+    QString text;
+    int room = w->width();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w)) {
+        text = b->text();
+        if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
+            room -= w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+                    w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+    } else if (auto *l = qobject_cast<const QLabel *>(w)) {
+        text = l->text();
+        if (l->wordWrap())
+            return l->heightForWidth(l->width()) <= l->height() ? std::string() : text.toStdString();
+    }
+    text.remove(u'&');
+    return text.isEmpty() || w->fontMetrics().horizontalAdvance(text) <= room ? std::string()
+                                                                              : text.toStdString();
+}
+
+TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlacesAndTheirWholeCaptions)
+{
+    // One line selected: the Parallels tab shows its enclose box.
+    Poly({{0, 0}, {1000, 0}}, true).PutIsSelected(true);
+    map->UpdateSelectionTypes();
     std::vector<std::unique_ptr<TToolTab>> tabs;
     int built = 0;
     for (int i = 0; i < mgr->Tools().Count(); ++i) {
@@ -36,7 +73,7 @@ TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlaces)
         if (!tool)
             continue;
         auto tab = std::make_unique<TToolTab>();
-        tab->resize(260, 700);
+        tab->resize(kTabWidth, 700);
         tab->show();
         QApplication::processEvents();
         if (!mgr->AttachTab(tool->Id(), tab.get()))
@@ -46,10 +83,27 @@ TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlaces)
         if (!tool->UIBuilt())
             continue;
         ++built;
-        for (const QWidget *w : tab->findChildren<QWidget *>())
-            if (LeftHidden(w, tab.get()))
-                ADD_FAILURE() << "tool " << int(tool->Id()) << ": " << w->metaObject()->className() << " \""
-                              << w->objectName().toStdString() << "\" is hidden";
+        for (QWidget *w : tab->findChildren<QWidget *>()) {
+            const std::string where = "tool " + std::to_string(tool->Id()) + ": " +
+                                      w->metaObject()->className() + " \"" + w->objectName().toStdString() +
+                                      "\"";
+            EXPECT_FALSE(LeftHidden(w, tab.get())) << where << " is hidden";
+            if (!w->isVisible())
+                continue;
+            std::vector<QString> captions{QString()};
+            // The enclose box's caption for a selected polygon too.
+            if (w->objectName() == "cbEnclose")
+                captions.push_back("Create a closed border area (buffer)");
+            for (const QString &caption : captions) {
+                auto *button = qobject_cast<QAbstractButton *>(w);
+                const QString before = button ? button->text() : QString();
+                if (button && !caption.isEmpty())
+                    button->setText(caption);
+                EXPECT_EQ(CutCaption(w), "") << where << " cuts its caption";
+                if (button)
+                    button->setText(before);
+            }
+        }
         tabs.push_back(std::move(tab));
     }
     EXPECT_GT(built, 10) << "the tool tabs were built";
