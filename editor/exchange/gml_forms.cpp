@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -91,6 +92,15 @@ void TfrmImportGML::cmdImportClick()
         Guarded("ImportGML", [&] { return Model.Import(*Map, FastTrack()); });
     cmdAnother->setEnabled(true);
     cmdFinish->setEnabled(true);
+}
+
+void TfrmImportGML::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !cmdCancel->isEnabled()) {
+        event->accept();
+        return;
+    }
+    TImporterForm::keyPressEvent(event);
 }
 
 bool TfrmImportGML::FastTrack() const { return !chkFastTrack->isHidden() && chkFastTrack->isChecked(); }

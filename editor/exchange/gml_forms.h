@@ -5,6 +5,7 @@
 #include "editor/exchange/gml_import.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -40,4 +41,9 @@ public:
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdFinish = nullptr;
     QPushButton *cmdAnother = nullptr;
+
+protected:
+    // Escape answers as Cancel does, and so only while Cancel is enabled:
+    // after an import the dialog ends through Finish.
+    void keyPressEvent(QKeyEvent *event) override;
 };

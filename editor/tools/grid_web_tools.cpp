@@ -372,8 +372,10 @@ bool TGooglePasteTool::Paste(const std::string &text)
     TCoordinator coordinator(map_->GridSystem());
     if (!coordinator.CheckSample(x, y))
         return false;
+    // The sample's check has asked whatever was to be asked: the reading
+    // of the whole file asks no second time.
     std::vector<TPoly> polys;
-    if (!kml.Prepare(uint8_t(map_->GridSystem()), polys)) {
+    if (!kml.Prepare(uint8_t(map_->GridSystem()), polys, false)) {
         ErrorMessage("The KML data on the Clipboard could not be pasted:\r\r" + kml.Error + ".");
         return false;
     }

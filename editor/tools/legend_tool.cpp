@@ -144,6 +144,10 @@ void TLegendTool::BuildUI()
     wider->setGeometry(18, 0, 18, 20);
     QObject::connect(narrower, &QToolButton::pressed, narrower, [this] { WidthMouseDown(false); });
     QObject::connect(wider, &QToolButton::pressed, wider, [this] { WidthMouseDown(true); });
+    // The tab is built while it is on the screen: buttons made inside a
+    // shown control are shown by hand.
+    narrower->show();
+    wider->show();
     ui.AddCaption("Change legend width", upDown_, false);
     auto *columns = ui.New<QGroupBox>(format, 8, 56, width - 16, 56, " Number of Columns ");
     const char *const items[] = {"One", "Two", "Three"};

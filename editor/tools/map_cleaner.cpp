@@ -570,8 +570,18 @@ void TfrmCleaner::CancelClick()
 {
     if (cleaner_) {
         cleaner_->Cancel();
-        reject();
+        TMapDialog::reject();
         return;
     }
     accept();
+}
+
+void TfrmCleaner::reject()
+{
+    if (!cleaner_) {
+        TMapDialog::reject();
+        return;
+    }
+    if (cancel_->isEnabled())
+        CancelClick();
 }

@@ -159,6 +159,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Escape and the window's close button during a run: during the scan
+    // they cancel it as Cancel does; while the changes are made they are
+    // refused, so the run never goes on behind a closed window.
+    void reject() override;
 
 private:
     // The window's height: the report shows in the debug mode only.

@@ -124,8 +124,10 @@ void TMarkersTool::BuildUI()
     preview_->setReadOnly(true);
     TUIBuilder::ButtonFace(preview_);
     preview_->setAlignment(Qt::AlignCenter);
+    // Made without a parent, so that placing it in the box also shows it:
+    // the tab is built while it is on the screen.
     picker_ = ui.Add<TMarkerPicker>("pickMarker", symbolBox, 64, 32, TMarkerPicker::kWidth,
-                                    TMarkerPicker::kHeight, symbolBox);
+                                    TMarkerPicker::kHeight, nullptr);
     picker_->Attach(preview_);
     size_ = ui.Add<QComboBox>("cbxMarkerSize", symbolBox, -50, 72, 42, 24);
     size_->setEditable(true);
@@ -261,7 +263,13 @@ void TMarkersTool::StopDrawing()
 void TMarkersTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
     if (id < kDrawMarkersId || id > kMarkerBiggerId) {
-        TLayerTool::ToolClick(sender, id, handled);
+        // Other tools' ids leave the draw mode on; while it is on the base
+        // is not asked, as it would forget the latched button without
+        // letting it up, and the button would stay down after the mode ends.
+        if (active_)
+            handled = id == id_;
+        else
+            TLayerTool::ToolClick(sender, id, handled);
         return;
     }
     handled = true;

@@ -204,14 +204,25 @@ void TParallelTool::BuildUI()
     auto *line = ui.New<QGroupBox>(nullptr, 0, 4, 0, 0, " Parallel Line ");
     first_ = ui.Add<QRadioButton>("rbFirstSide", line, 16, 24, w / 2 - 16, 20, "Single side");
     second_ = ui.Add<QRadioButton>("rbSecondSide", line, w / 2, 24, w / 2 - 8, 20, "Both sides");
+    // Two lines' room: the caption wraps where the tab is too narrow for it.
     enclose_ =
-        ui.Add<QCheckBox>("cbEnclose", line, 16, 56, w - 24, 20, "Enclose area (buffer) between lines");
+        ui.Add<TWrapCheckBox>("cbEnclose", line, 16, 52, w - 24, 36, "Enclose area (buffer) between lines");
     first_->setChecked(true);
     spacing_ = ui.Add<QLineEdit>("edtSpacing", line, w / 2, 96, 48, 22, "6.0");
     ui.AddCaption("Spacing (m)", spacing_, false);
     const int buttonsTop = TUIBuilder::Below(spacing_) + 16;
-    AddButton(ui, kDrawParallelId, line, 8, buttonsTop, w / 2 - 16);
-    AddButton(ui, kSwitchSidesId, line, w / 2 + 4, buttonsTop, w / 2 - 16);
+    // Each button at least as wide as its caption, the first taking what
+    // the second leaves.
+    TToolBtn *draw = AddButton(ui, kDrawParallelId, line, 8, buttonsTop, w / 2 - 16);
+    TToolBtn *sides = AddButton(ui, kSwitchSidesId, line, w / 2 + 4, buttonsTop, w / 2 - 16);
+    const auto needs = [](const TToolBtn *b) { return b->fontMetrics().horizontalAdvance(b->text()) + 8; };
+    int drawWidth = w / 2 - 16, sidesWidth = w / 2 - 16;
+    if (drawWidth < needs(draw) || sidesWidth < needs(sides)) {
+        sidesWidth = needs(sides);
+        drawWidth = w - 20 - sidesWidth;
+    }
+    draw->setGeometry(8, buttonsTop, drawWidth, 25);
+    sides->setGeometry(8 + drawWidth + 4, buttonsTop, sidesWidth, 25);
     line->resize(width, buttonsTop + 25 + 16);
     for (QAbstractButton *b :
          {static_cast<QAbstractButton *>(first_.data()), static_cast<QAbstractButton *>(second_.data()),

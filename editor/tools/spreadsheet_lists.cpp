@@ -88,15 +88,23 @@ void THaToAcreTool::Convert()
         return;
     }
     const WaitCursor hourglass;
+    bool changed = false;
     for (int i = 0; i < idents.Count(); ++i) {
         const IKrtObject o = idents.GetItem(i);
         const int32_t label = o ? o.GetHSecondaryID() : 0;
         if (label < 1)
             continue;
-        o.PutSecondaryID(AcresText(o.Area() * perUnit));
+        const std::string acres = AcresText(o.Area() * perUnit);
+        if (o.SecondaryID() != acres) {
+            o.PutSecondaryID(acres);
+            changed = true;
+        }
         if (const IKrtObject text = map_->GetObject(label))
             text.Repaint();
     }
+    // New descriptions are a change to save: closing the document asks.
+    if (changed)
+        map_->SetModified(true);
     mgr_.RefreshUITools();
 }
 

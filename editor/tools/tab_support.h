@@ -9,7 +9,10 @@
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include <QCheckBox>
+#include <QPainter>
 #include <QPointer>
+#include <QStyleOptionButton>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,3 +32,40 @@ inline std::vector<IKrtObject> ObjectsOf(const IKrtObjects &collection)
     });
     return all;
 }
+
+// A check box whose caption wraps onto further lines where the tab is too
+// narrow for it on one: the caption is drawn beside the box within the
+// control's width, and a click anywhere on the control ticks it.
+class TWrapCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+    // Where the caption is drawn: right of the box, over the whole height.
+    QRect CaptionRect() const
+    {
+        const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) +
+                           style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+        return rect().adjusted(indent, 0, 0, 0);
+    }
+    // Whether the caption, wrapped, fits the control.
+    bool CaptionFits() const
+    {
+        const QRect r = CaptionRect();
+        const QRect needed = fontMetrics().boundingRect(QRect(0, 0, r.width(), 10000),
+                                                        Qt::AlignLeft | Qt::TextWordWrap, text());
+        return needed.width() <= r.width() && needed.height() <= r.height();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
+        style()->drawItemText(&painter, CaptionRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                              palette(), isEnabled(), text(), QPalette::WindowText);
+    }
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};

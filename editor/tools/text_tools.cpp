@@ -198,14 +198,22 @@ bool TTextTool::GetState(uint8_t id, bool &owned)
 
 void TTextTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
-    TORVUITool::ToolClick(sender, id, handled);
     const bool owned = (id >= kAddTextId && id <= kAlignBottomId) || id == kRelocateTextId;
-    handled = handled || owned;
     if (!owned) {
+        // Another tool's id disarms the tool and lets "Add Text to Map ..."
+        // up; the tab's own id leaves a waiting placement as it is. The base
+        // is asked only while nothing waits, as it would forget the latched
+        // button without letting it up.
         if (id != id_)
             SetActive(false);
+        if (active_)
+            handled = id == id_;
+        else
+            TORVUITool::ToolClick(sender, id, handled);
         return;
     }
+    // The tab's buttons keep a waiting placement and its latched button.
+    handled = true;
     if (filling_ || !map_)
         return;
     switch (id) {

@@ -276,7 +276,12 @@ bool TTitleBoxTool::AddTemplate(const std::string &name)
     const IKrtObject box = map_->FindObject("_TBoxBox");
     if (!box)
         return false;
-    box.PutSecondaryID(name);
+    if (box.SecondaryID() != name) {
+        box.PutSecondaryID(name);
+        // The box now names its template: closing the document asks to
+        // save that.
+        map_->SetModified(true);
+    }
     std::vector<std::string> lines;
     if (!Extract(lines))
         return false;

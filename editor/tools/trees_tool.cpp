@@ -630,21 +630,25 @@ void TAusTreesTool::BuildUI()
     QGroupBox *spec = c.Group;
     spec->resize(w, TUIBuilder::Below(c.RadiusGroup) + g);
 
-    auto *tpz = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(spec) + g, 0, 112, " Tree Protection Zone ");
-    DbhCircumference = ui.New<QCheckBox>(tpz, 8, 20, w - 24, 20, "Use circumference measure for DBH ");
+    // The long captions have two lines' room: they wrap where the tab is
+    // too narrow for them on one.
+    auto *tpz = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(spec) + g, 0, 138, " Tree Protection Zone ");
+    DbhCircumference = ui.New<TWrapCheckBox>(tpz, 8, 18, w - 24, 36, "Use circumference measure for DBH ");
     DbhLabel = Note("Diameter at breast height (cms) :");
     DbhLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui.Place(DbhLabel, tpz, 8, 46, w - 88, 20);
-    ui.Place(new QLineEdit, tpz, w - 72, 44, 56, 22);
-    ui.Place(new QCheckBox("Tree is palm/monocot/cycad/tree fern etc"), tpz, 8, 76, w - 24, 20);
+    DbhLabel->setWordWrap(true);
+    ui.Place(DbhLabel, tpz, 8, 56, w - 88, 36);
+    ui.Place(new QLineEdit, tpz, w - 72, 63, 56, 22);
+    ui.Place(new TWrapCheckBox("Tree is palm/monocot/cycad/tree fern etc"), tpz, 8, 94, w - 24, 36);
 
-    auto *srz =
-        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(tpz) + g, 0, 80, " Structural Root Zone (optional) ");
-    TrunkCircumference = ui.New<QCheckBox>(srz, 8, 20, w - 24, 20, "Use circumference measure for trunk");
+    auto *srz = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(tpz) + g, 0, 100,
+                                  " Structural Root Zone (optional) ");
+    TrunkCircumference = ui.New<TWrapCheckBox>(srz, 8, 18, w - 24, 36, "Use circumference measure for trunk");
     TrunkLabel = Note("Trunk diameter (cms) :");
     TrunkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui.Place(TrunkLabel, srz, 8, 46, w - 88, 20);
-    ui.Place(new QLineEdit, srz, w - 72, 44, 56, 22);
+    TrunkLabel->setWordWrap(true);
+    ui.Place(TrunkLabel, srz, 8, 56, w - 88, 36);
+    ui.Place(new QLineEdit, srz, w - 72, 63, 56, 22);
     for (QCheckBox *box : {DbhCircumference.data(), TrunkCircumference.data()})
         QObject::connect(box, &QCheckBox::clicked, box, [this] { MeasureOptionClick(); });
 

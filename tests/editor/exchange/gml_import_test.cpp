@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <cmath>
@@ -503,6 +504,13 @@ TEST_P(GMLImport, TheMacroRoadIsTracedUnderItsOwnName)
     }
 }
 
+// Escape pressed on the dialog, as the keyboard sends it.
+void PressEscape(QWidget &form)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form, &press);
+}
+
 TEST_P(GMLImport, TheDialogImportsAndFinishes)
 {
     MessageRecorder answers(IDNO);
@@ -522,6 +530,9 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
     EXPECT_TRUE(form.cmdFinish->isEnabled());
     EXPECT_TRUE(form.cmdAnother->isEnabled());
     EXPECT_EQ(PerLayer()["Buildings"], 1);
+    // With Cancel greyed, Escape does not end the dialog: Finish does.
+    PressEscape(form);
+    EXPECT_TRUE(form.isVisible());
     // Another file: the one chosen starts the dialog again; none empties
     // the file name.
     std::optional<std::string> next = GmlFixture("vectormap.gml");
@@ -564,6 +575,11 @@ TEST_P(GMLImport, AFileGoneSinceItWasChosenLeavesTheDialogAsItWas)
     EXPECT_EQ(form.lblStatus->text().toStdString(),
               "Unable to open the file \"" + file + "\": No such file or directory.");
     EXPECT_TRUE(answers.texts.empty());
+    // Cancel still enabled: Escape answers as Cancel.
+    form.show();
+    PressEscape(form);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
 }
 
 // The dialog's FastTrack box, shown in office mode, is what the macro's road

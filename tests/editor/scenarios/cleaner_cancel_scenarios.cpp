@@ -2,7 +2,7 @@
 // File, Import, Import Shapefile of 10^5 parcels (of up to 48 vertices),
 // Import in its dialog; the
 // map cleaner that follows starts its scan with its progress bar moving,
-// and Cancel stops it. Nothing the cleaner would change is changed: the
+// and Cancel, or Escape, stops it. Nothing the cleaner would change is changed: the
 // parcels' file holds exact copies of some parcels, which a whole run
 // removes, and the map saved afterwards holds every parcel GDAL reads from
 // the file besides what the document held before; the window answers at
@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -79,6 +80,8 @@ protected:
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
 
+    void CancelledScanLeavesTheMap(const std::function<void(const ReadOut &)> &cancel);
+
     static std::optional<std::pair<int, int>> CleanerProgress(const ReadOut &r)
     {
         bool cleaner = false;
@@ -91,7 +94,10 @@ protected:
     }
 };
 
-TEST_F(CleanerCancel, ACancelledScanAfterALargeImportLeavesTheMapAndTheWindowAnswers)
+// Imports the parcels, cancels the cleaner's scan under way by cancel (given
+// the screen as it stood) and checks that the map is as imported and the
+// window answers.
+void CleanerCancel::CancelledScanLeavesTheMap(const std::function<void(const ReadOut &)> &cancel)
 {
     const QString shp = MakeParcelsWithCopies();
     if (shp.isEmpty())
@@ -114,7 +120,7 @@ TEST_F(CleanerCancel, ACancelledScanAfterALargeImportLeavesTheMapAndTheWindowAns
         return p && p->first > 0 && p->first < p->second;
     });
     ASSERT_TRUE(scanning.DialogButton("Cancel").has_value()) << scanning.Text().toStdString();
-    Click(scanning.DialogButton("Cancel")->rect.center());
+    cancel(scanning);
     WaitFor("the cleaner gone", [](const ReadOut &r) { return r.Dialogs().empty() && !r.Busy(); });
 
     // The window answers: a menu opens and closes.
@@ -134,6 +140,17 @@ TEST_F(CleanerCancel, ACancelledScanAfterALargeImportLeavesTheMapAndTheWindowAns
     ASSERT_TRUE(saved.opened);
     EXPECT_EQ(int(saved.objects.size()), 2 + parcels) << "nothing removed by the cancelled cleaner";
     EXPECT_EQ(saved.Count(otPolygon), 1 + parcels);
+}
+
+TEST_F(CleanerCancel, ACancelledScanAfterALargeImportLeavesTheMapAndTheWindowAnswers)
+{
+    CancelledScanLeavesTheMap([this](const ReadOut &r) { Click(r.DialogButton("Cancel")->rect.center()); });
+}
+
+// Escape during the scan answers as Cancel does.
+TEST_F(CleanerCancel, EscapeDuringTheScanLeavesTheMapAsCancelDoes)
+{
+    CancelledScanLeavesTheMap([this](const ReadOut &) { Key("Escape"); });
 }
 
 } // namespace

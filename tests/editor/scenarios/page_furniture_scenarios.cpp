@@ -352,11 +352,13 @@ TEST_F(PageFurniture, DrawsAParallelAndARedLining)
         return r.Button("Draw line parallel to selection").has_value();
     });
     // The spacing edit lies half-way across the tab, 96 pixels down its
-    // first box; the buttons 16 pixels below it (editor/tools/parallels_tool.cpp).
+    // first box; the buttons 16 pixels below it; the red-lining button runs
+    // from 8 pixels inside the tab's left edge to 8 inside its right one
+    // (editor/tools/parallels_tool.cpp).
     const QRect draw = tab.Button("Draw line parallel to selection")->rect;
-    const QRect other = tab.Button("Move line to other side")->rect;
+    const QRect lining = tab.Button("Highlight selected shape")->rect;
     const int tabLeft = draw.left() - 8, tabTop = draw.top() - 134 - 4;
-    const int width = 2 * (other.left() - 4 - tabLeft);
+    const int width = lining.left() + lining.width() + 8 - tabLeft;
     Click(QPoint(tabLeft + width / 2 + 24, tabTop + 4 + 96 + 11));
     Key("ctrl+a");
     Type("30");

@@ -263,6 +263,31 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
     EXPECT_EQ(map->Control().MapObjects().Count(), after);
 }
 
+// KML whose positions lie off the map's grid: the user is asked once, and
+// the answer decides. (Positions beyond the grid shift's area are also told
+// so when converted.)
+TEST_P(GridWebTools, PastedKMLOffTheGridIsAskedAboutOnce)
+{
+    TGooglePasteTool &tool = Find<TGooglePasteTool>(kPasteKMLToolId);
+    const std::string kml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">"
+        "<Placemark><LineString><coordinates>2.35,48.85 2.36,48.86</coordinates>"
+        "</LineString></Placemark></kml>";
+    for (const int answer : {IDNO, IDYES}) {
+        MessageRecorder answers(answer);
+        const int32_t before = map->Control().MapObjects().Count();
+        EXPECT_EQ(tool.Paste(kml), answer == IDYES) << answer;
+        std::string told;
+        int questions = 0;
+        for (const std::string &text : answers.texts) {
+            told += "[" + text + "]";
+            questions += text.find("Do you want to import it anyway?") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(questions, 1) << answer << told;
+        EXPECT_EQ(map->Control().MapObjects().Count(), before + (answer == IDYES ? 1 : 0)) << answer;
+    }
+}
+
 // What a layer's rasters say of their files and places.
 struct TRasterPlace {
     std::string file;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -289,6 +290,13 @@ TEST_P(CleanerTest, TheReportShowsIdentifiersBeyondAscii)
     Global().AppKey().WriteInteger("Debug", 0);
 }
 
+// Escape pressed on a dialog, as the keyboard sends it.
+void PressEscape(QWidget &dialog)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &press);
+}
+
 TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
 {
     Text("", 5, 5);
@@ -322,22 +330,54 @@ TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
     EXPECT_EQ(CountOf(otGroup), groups) << "the empty group is gone";
     EXPECT_EQ(CountOf(otPolyline), 1);
 
-    // Cancelled mid-scan: the dialog closes and nothing changes.
+    // Cancelled mid-scan, by the button, Escape or the window's close
+    // button: the dialog closes and nothing changes.
     Text("", 5, 5);
     Poly({{3, 3}, {90, 3}}, true);
     const std::vector<int32_t> nothing;
     const std::string before = SavedSelecting(nothing);
-    TfrmCleaner second;
-    second.SetMap(map.get());
-    bool finished = false;
-    second.OnFinished = [&](TfrmCleaner &) { finished = true; };
-    QObject::connect(second.findChild<QProgressBar *>(), &QProgressBar::valueChanged, &second, [&](int v) {
-        if (v > 0 && second.IsRunning())
-            second.CancelButton()->click();
-    });
-    EXPECT_EQ(second.Execute(), QDialog::Rejected);
-    EXPECT_TRUE(finished);
-    EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
+    const struct {
+        const char *way;
+        std::function<void(TfrmCleaner &)> cancel;
+    } ways[] = {{"Cancel", [](TfrmCleaner &f) { f.CancelButton()->click(); }},
+                {"Escape", [](TfrmCleaner &f) { PressEscape(f); }},
+                {"close", [](TfrmCleaner &f) { f.close(); }}};
+    for (const auto &w : ways) {
+        TfrmCleaner second;
+        second.SetMap(map.get());
+        bool finished = false;
+        second.OnFinished = [&](TfrmCleaner &) { finished = true; };
+        QObject::connect(second.findChild<QProgressBar *>(), &QProgressBar::valueChanged, &second,
+                         [&](int v) {
+                             if (v > 0 && second.IsRunning())
+                                 w.cancel(second);
+                         });
+        EXPECT_EQ(second.Execute(), QDialog::Rejected) << w.way;
+        EXPECT_TRUE(finished) << w.way;
+        EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before)) << w.way;
+    }
+
+    // Once the changes are being made, Escape and the close button are
+    // refused: the run ends in the open window, its summary shown.
+    for (const auto &w : ways) {
+        if (std::string(w.way) == "Cancel")
+            continue;
+        Text("", 5, 5);
+        TfrmCleaner third;
+        third.SetMap(map.get());
+        third.OnChanging = [&] { w.cancel(third); };
+        bool shown = false;
+        std::string summary;
+        third.OnFinished = [&](TfrmCleaner &f) {
+            shown = f.isVisible();
+            summary = f.Status();
+            f.CancelButton()->click();
+        };
+        EXPECT_EQ(third.Execute(), QDialog::Accepted) << w.way;
+        EXPECT_TRUE(shown) << w.way;
+        EXPECT_NE(summary.find("fixed"), std::string::npos) << w.way << ": " << summary;
+        EXPECT_EQ(CountOf(otText), 0) << w.way;
+    }
 }
 
 TEST_P(CleanerTest, WhatToolsDrawOnTheirOwnLayersIsNeitherFaultNorDuplicate)

@@ -6,6 +6,8 @@
 
 #include "editor/tools/markers_tool.h"
 
+#include "editor/shell/catalogue/tool_button.h"
+
 #include "editor/shell/geo/geo_lib.h"
 #include "tests/support/combo_entry.h"
 
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -124,6 +127,36 @@ TEST_P(MarkersTest, ClicksPlaceMarkersWhileTheDrawModeLasts)
     Click(kDrawMarkersId);
     map->SetCommand(400);
     EXPECT_FALSE(TheTool().DrawMode());
+}
+
+// The tab's Draw Markers button stays down while the draw mode lasts, also
+// through another tool's click, and comes up when the mode ends.
+TEST_P(MarkersTest, TheDrawButtonIsDownExactlyWhileTheModeLasts)
+{
+    TToolBtn *draw = nullptr;
+    for (QToolButton *b : tab->findChildren<QToolButton *>())
+        if (auto *t = dynamic_cast<TToolBtn *>(b); t && t->Id == kDrawMarkersId)
+            draw = t;
+    ASSERT_NE(draw, nullptr);
+    // Another tool's own id, which the markers tool sees before its owner.
+    const uint8_t other = 142;
+    const struct {
+        const char *end;
+        std::function<void()> act;
+    } ends[] = {{"right button", [&] { map->MouseEvent(40020000, 20000000, kMouseRightDown, 0); }},
+                {"another command", [&] { map->SetCommand(400); }},
+                {"Spot Marker", [&] { Click(kSpotMarkerId); }}};
+    for (const auto &e : ends) {
+        mgr->ToolClick(draw, kDrawMarkersId);
+        ASSERT_TRUE(TheTool().DrawMode()) << e.end;
+        ASSERT_TRUE(draw->Latched()) << e.end;
+        mgr->ToolClick(nullptr, other);
+        EXPECT_TRUE(TheTool().DrawMode()) << e.end;
+        EXPECT_TRUE(draw->Latched()) << e.end;
+        e.act();
+        EXPECT_FALSE(TheTool().DrawMode()) << e.end;
+        EXPECT_FALSE(draw->Latched()) << e.end;
+    }
 }
 
 TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)

@@ -87,8 +87,10 @@ TEST_P(SpreadsheetListsTest, TwoHectaresBecome494AcresWhateverTheAreaUnit)
     for (int32_t unit : {29, 30, 19}) {
         map->Control().UnitsSet(4, unit);
         field.PutSecondaryID("old");
+        map->SetModified(false);
         MessageRecorder yes(IDYES);
         EXPECT_TRUE(mgr->ToolClick(nullptr, kHaToAcreToolId));
+        EXPECT_TRUE(map->IsModified()) << "the new descriptions are a change to save";
         EXPECT_EQ(yes.texts.size(), 1u);
         EXPECT_EQ(field.SecondaryID(), "4.94") << unit;
         EXPECT_EQ(hidden.SecondaryID(), "kept") << "a description without a label stays";

@@ -129,6 +129,34 @@ TEST_P(TextTest, AClickPlacesTheMemosTextThereAndNoLineStarts)
     EXPECT_EQ(OfType(*map, otText).size(), 1u) << "the next click places nothing";
 }
 
+// While "Add Text to Map ..." waits for its click, the tab's own buttons
+// keep it waiting and down, and placing the text lets it up; another tool's
+// button disarms the tool and lets it up too.
+TEST_P(TextTest, AddTextStaysDownExactlyWhileItWaits)
+{
+    Tool().Memo()->setPlainText("A");
+    Click(kAddTextId);
+    Click(kBoldId);
+    EXPECT_TRUE(Tool().Active());
+    EXPECT_TRUE(Tool().TabButton(kAddTextId)->Latched());
+    map->MouseEvent(100, 100, 513, 0);
+    map->MouseEvent(100, 100, 514, 0);
+    EXPECT_FALSE(Tool().Active());
+    EXPECT_FALSE(Tool().TabButton(kAddTextId)->Latched());
+    const size_t texts = OfType(*map, otText).size();
+
+    Click(kAddTextId);
+    ASSERT_TRUE(Tool().Active());
+    ASSERT_TRUE(Tool().TabButton(kAddTextId)->Latched());
+    // The title box's Delete Template, which the text tool sees first.
+    mgr->ToolClick(nullptr, 102);
+    EXPECT_FALSE(Tool().Active());
+    EXPECT_FALSE(Tool().TabButton(kAddTextId)->Latched());
+    map->MouseEvent(200, 200, 513, 0);
+    map->MouseEvent(200, 200, 514, 0);
+    EXPECT_EQ(OfType(*map, otText).size(), texts) << "a disarmed tool places nothing";
+}
+
 TEST_P(TextTest, ASelectedTextFillsTheTabAndItsEditsAreStoredWithLineFeeds)
 {
     const IKrtObject label = Label("First", 1000, 2000);

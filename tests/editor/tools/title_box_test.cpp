@@ -626,8 +626,12 @@ TEST_P(TitleBoxTest, SavingATemplateTakesANewNameAndWritesTheLibrary)
         EXPECT_EQ(ReadAll(library), written) << "the library is left as it was";
     }
     answer = "Copy";
+    map->SetModified(false);
     Click(kTitleBoxSaveId);
     SetInputBoxHook(old);
+    // The box on the map now names its template: a change to save.
+    EXPECT_EQ(map->FindObject("_TBoxBox").SecondaryID(), "Copy");
+    EXPECT_TRUE(map->IsModified());
     EXPECT_EQ(ReadAll(dir.path().toStdString() + "/Titles.old"), written);
     TTitleLibrary reread;
     reread.Read(library);

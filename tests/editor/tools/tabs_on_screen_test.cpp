@@ -1,0 +1,114 @@
+// Every tool tab as the editor builds it: in the width the editor gives the
+// tool pages, and already on the screen when the tool first shows it. A
+// control made there and not shown as it is placed stays hidden for good,
+// and a caption wider than its control is cut.
+#include "editing_fixture.h"
+
+#include "editor/shell/tools/tool_base.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/tools/tab_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The width of a tool page in the editor's left panel of 240 pixels.
+constexpr int kTabWidth = 236;
+
+class TabsOnScreen : public EditingTest {};
+
+// A control hidden without being hidden on purpose, nor inside a control
+// that is.
+bool LeftHidden(const QWidget *w, const QWidget *tab)
+{
+    if (w->isWindow() || w->isVisible() || w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return false;
+    for (const QWidget *p = w->parentWidget(); p && p != tab; p = p->parentWidget())
+        if (!p->isVisible())
+            return false;
+    return true;
+}
+
+// The caption of a control that shows one on a line, or in lines that
+// wrap; empty when the caption fits (or there is none).
+std::string CutCaption(const QWidget *w)
+{
+    if (auto *wrapped = dynamic_cast<const TWrapCheckBox *>(w))
+        return wrapped->CaptionFits() ? std::string() : wrapped->text().toStdString();
+    QString text;
+    int room = w->width();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w)) {
+        text = b->text();
+        if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
+            room -= w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+                    w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+    } else if (auto *l = qobject_cast<const QLabel *>(w)) {
+        text = l->text();
+        if (l->wordWrap())
+            return l->heightForWidth(l->width()) <= l->height() ? std::string() : text.toStdString();
+    }
+    text.remove(u'&');
+    return text.isEmpty() || w->fontMetrics().horizontalAdvance(text) <= room ? std::string()
+                                                                              : text.toStdString();
+}
+
+TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlacesAndTheirWholeCaptions)
+{
+    // One line selected: the Parallels tab shows its enclose box.
+    Poly({{0, 0}, {1000, 0}}, true).PutIsSelected(true);
+    map->UpdateSelectionTypes();
+    std::vector<std::unique_ptr<TToolTab>> tabs;
+    int built = 0;
+    for (int i = 0; i < mgr->Tools().Count(); ++i) {
+        auto *tool = dynamic_cast<TORVUITool *>(mgr->Tools().Items(i));
+        if (!tool)
+            continue;
+        auto tab = std::make_unique<TToolTab>();
+        tab->resize(kTabWidth, 700);
+        tab->show();
+        QApplication::processEvents();
+        if (!mgr->AttachTab(tool->Id(), tab.get()))
+            continue;
+        mgr->ActivateUITools(tool->Id());
+        QApplication::processEvents();
+        if (!tool->UIBuilt())
+            continue;
+        ++built;
+        for (QWidget *w : tab->findChildren<QWidget *>()) {
+            const std::string where = "tool " + std::to_string(tool->Id()) + ": " +
+                                      w->metaObject()->className() + " \"" + w->objectName().toStdString() +
+                                      "\"";
+            EXPECT_FALSE(LeftHidden(w, tab.get())) << where << " is hidden";
+            if (!w->isVisible())
+                continue;
+            std::vector<QString> captions{QString()};
+            // The enclose box's caption for a selected polygon too.
+            if (w->objectName() == "cbEnclose")
+                captions.push_back("Create a closed border area (buffer)");
+            for (const QString &caption : captions) {
+                auto *button = qobject_cast<QAbstractButton *>(w);
+                const QString before = button ? button->text() : QString();
+                if (button && !caption.isEmpty())
+                    button->setText(caption);
+                EXPECT_EQ(CutCaption(w), "") << where << " cuts its caption";
+                if (button)
+                    button->setText(before);
+            }
+        }
+        tabs.push_back(std::move(tab));
+    }
+    EXPECT_GT(built, 10) << "the tool tabs were built";
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, TabsOnScreen, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
