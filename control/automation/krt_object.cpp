@@ -49,6 +49,18 @@ MemberInfo TypedCopy(const char *name)
         });
 }
 
+// A host's new identifier, or its label shown or hidden, is a change of the
+// document inside an undo step or not: closing the map must ask to save it.
+// The same text put again (visibility 0 keeps the label) changes nothing.
+void PutIdentifier(CMapCtrl &ctl, OBJHANDLE object, bool primary, const std::string &text, int visible)
+{
+    const bool changed = ctl.GetObjectID(object, primary) != text;
+    ctl.StopDrawingThread();
+    const int set = ctl.SetObjectID(object, primary, text, visible);
+    if (changed || (set != 0 && visible != 0))
+        MarkMapModified(ctl);
+}
+
 MemberInfo Identifier(const char *name, bool primary)
 {
     return Prop(
@@ -60,20 +72,16 @@ MemberInfo Identifier(const char *name, bool primary)
         [primary](DispatchObject &o, MemberCall &c) {
             CMapCtrl *ctl = Ctl(o);
             std::string text;
-            if (!ctl || !VariantGetString(c.value(), &text))
-                return;
-            ctl->StopDrawingThread();
-            ctl->SetObjectID(H(o), primary, text, 0);
+            if (ctl && VariantGetString(c.value(), &text))
+                PutIdentifier(*ctl, H(o), primary, text, 0);
         });
 }
 
 MemberInfo IdentifierEx(const char *name, bool primary)
 {
     return Method(name, VT_EMPTY, {VT_BSTR, VT_BOOL}, [primary](DispatchObject &o, MemberCall &c) {
-        if (CMapCtrl *ctl = Ctl(o)) {
-            ctl->StopDrawingThread();
-            ctl->SetObjectID(H(o), primary, c.String(0), c.Bool(1) ? 1 : -1);
-        }
+        if (CMapCtrl *ctl = Ctl(o))
+            PutIdentifier(*ctl, H(o), primary, c.String(0), c.Bool(1) ? 1 : -1);
     });
 }
 

@@ -88,23 +88,16 @@ void THaToAcreTool::Convert()
         return;
     }
     const WaitCursor hourglass;
-    bool changed = false;
+    // The control marks the document modified for each new description.
     for (int i = 0; i < idents.Count(); ++i) {
         const IKrtObject o = idents.GetItem(i);
         const int32_t label = o ? o.GetHSecondaryID() : 0;
         if (label < 1)
             continue;
-        const std::string acres = AcresText(o.Area() * perUnit);
-        if (o.SecondaryID() != acres) {
-            o.PutSecondaryID(acres);
-            changed = true;
-        }
+        o.PutSecondaryID(AcresText(o.Area() * perUnit));
         if (const IKrtObject text = map_->GetObject(label))
             text.Repaint();
     }
-    // New descriptions are a change to save: closing the document asks.
-    if (changed)
-        map_->SetModified(true);
     mgr_.RefreshUITools();
 }
 

@@ -61,11 +61,19 @@ TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
     EXPECT_EQ(sink->Of(EVENT_SELECTIONCHANGED), (std::vector<RecordedEvent>{{EVENT_SELECTIONCHANGED, {1}}}))
         << "the same value again changes nothing";
 
+    // A host's identifier outside any undo step is a change to save; the
+    // same text again is none.
+    ctl->SetIsModified(false);
     ASSERT_EQ(PutOn(o.get(), "PrimaryID", VariantFromString("K7")), S_OK);
     EXPECT_EQ(Text(On(o.get(), "PrimaryID")), "K7");
     EXPECT_EQ(map_id_Search(hwnd(), "K7", nullptr), h);
+    EXPECT_TRUE(ctl->GetIsModified()) << "a new identifier";
+    ctl->SetIsModified(false);
+    ASSERT_EQ(PutOn(o.get(), "PrimaryID", VariantFromString("K7")), S_OK);
+    EXPECT_FALSE(ctl->GetIsModified()) << "the same identifier again";
     On(o.get(), "SetSecondaryIDEx", {VariantFromString("seven"), VariantFromBool(true)});
     EXPECT_EQ(Text(On(o.get(), "SecondaryID")), "seven");
+    EXPECT_TRUE(ctl->GetIsModified()) << "a new name shown as a label";
     EXPECT_NE(Long(On(o.get(), "GetHSecondaryID")), 0) << "shown as a label";
     EXPECT_EQ(Long(On(o.get(), "GetHPrimaryID")), 0);
 
