@@ -29,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -90,51 +89,6 @@ QImage loadBitmapImage(const char *name)
     return image;
 }
 
-// The topics page: the tree above a row of three buttons, laid out by
-// TopicsPageGeometry whenever the page's size changes.
-class TopicsDialog : public QDialog {
-public:
-    explicit TopicsDialog(HWND window) : window_(window)
-    {
-        tree = WithItemId(new QTreeWidget(this), kTopicsTree);
-        help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), kHelpButtonId);
-        cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL);
-        next = WithItemId(new QPushButton(pageText(kStrNext, "Next"), this), WIZ_NEXT);
-        setMinimumSize(TopicsPageMinimumSize(cancel->sizeHint()));
-    }
-    void layOut()
-    {
-        const TopicsGeometry g = TopicsPageGeometry(size(), cancel->sizeHint());
-        tree->setGeometry(g.tree);
-        help->setGeometry(g.buttons[0]);
-        cancel->setGeometry(g.buttons[1]);
-        next->setGeometry(g.buttons[2]);
-    }
-    QTreeWidget *tree;
-    QPushButton *help, *cancel, *next;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QDialog::resizeEvent(event);
-        layOut();
-    }
-    // F1 (the help command) asks for the page's help as its Help button does;
-    // the tree passes the key on.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-            GormF1Help(window_, kTopicsTemplate);
-            event->accept();
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
-
-private:
-    HWND window_;
-};
-
 bool anyPresentationOfType(OBJectKernel *kernel, OBJHANDLE list, uint16_t type)
 {
     for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i)
@@ -161,6 +115,30 @@ void retitleLegend(HWND window, OBJHANDLE presentation, const std::string &delet
 }
 
 } // namespace
+
+TopicsPageDialog::TopicsPageDialog(int treeId, const QString &nextText)
+{
+    tree = WithItemId(new QTreeWidget(this), treeId);
+    help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), kHelpButtonId);
+    cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL);
+    next = WithItemId(new QPushButton(nextText, this), WIZ_NEXT);
+    setMinimumSize(TopicsPageMinimumSize(cancel->sizeHint()));
+}
+
+void TopicsPageDialog::LayOut()
+{
+    const TopicsGeometry g = TopicsPageGeometry(size(), cancel->sizeHint());
+    tree->setGeometry(g.tree);
+    help->setGeometry(g.buttons[0]);
+    cancel->setGeometry(g.buttons[1]);
+    next->setGeometry(g.buttons[2]);
+}
+
+void TopicsPageDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    LayOut();
+}
 
 TopicsGeometry TopicsPageGeometry(QSize dialog, QSize button)
 {
@@ -473,7 +451,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
 {
     if (!page || !descr)
         return WIZ_CANCEL;
-    TopicsDialog dialog(window);
+    TopicsPageDialog dialog(kTopicsTree, pageText(kStrNext, "Next"));
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Which Topics ?"));
     QTreeWidget *tree = dialog.tree;
     QPushButton *help = dialog.help, *cancel = dialog.cancel, *next = dialog.next;
@@ -481,7 +459,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     tree->setIconSize(QSize(kTopicsImageSize, kTopicsImageSize));
     CMultiSelTreeCtrl multi(tree);
     dialog.resize(dialog.minimumSize().expandedTo(QSize(360, 320)));
-    dialog.layOut();
+    dialog.LayOut();
     page->state = 0;
     page->Fill(tree, *descr);
     next->setEnabled(*descr != 0);
@@ -529,6 +507,8 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog, [window] { GormF1Help(window, kTopicsTemplate); });
+    // F1, the help command, asks for the page's help wherever the focus is.
+    HelpOnF1(&dialog, help);
     // The page takes the whole stored rectangle, where a screen shows it.
     RECT stored;
     if (WizardRectGet(&stored) && QGuiApplication::screenAt(QPoint(stored.left, stored.top)))
