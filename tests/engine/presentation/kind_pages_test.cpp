@@ -52,6 +52,13 @@ TEST(KindPageModels, PiePreviewScaleAndDiameters)
     for (const auto &c : scales)
         EXPECT_EQ(PiePageModel::ScaleFor(c.high), c.scale) << c.high;
     EXPECT_EQ(PiePageModel::DiameterText(1.26), "1.3   cm");
+    // The ruler names its centimetres in two places.
+    const struct {
+        int tick;
+        const char *label;
+    } labels[] = {{0, " 0"}, {10, " 1"}, {90, " 9"}, {100, "10"}, {150, "15"}};
+    for (const auto &l : labels)
+        EXPECT_EQ(PiePageModel::RulerLabel(l.tick), l.label) << l.tick;
 
     PiePageModel m;
     m.diameterHigh = 2.0;
