@@ -136,7 +136,9 @@ QLineEdit *nameEdit(QDialog &dialog, QGridLayout *layout, int row, const std::st
 {
     layout->addWidget(new QLabel(QStringLiteral("Name:"), &dialog), row, 0);
     auto *edit = WithItemId(new QLineEdit(FromWindows1252(name), &dialog), kPageName);
-    edit->setMaxLength(128);
+    // The name's 128 bytes keep a terminator: the field takes no character
+    // that would not be kept.
+    edit->setMaxLength(127);
     layout->addWidget(edit, row, 1, 1, 3);
     return edit;
 }

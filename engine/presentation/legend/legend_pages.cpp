@@ -260,7 +260,9 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
     titleRow->addWidget(new QLabel(QStringLiteral("Title:"), &dialog));
     auto *title =
         WithItemId(new QLineEdit(FromWindows1252(model.Title().c_str()), &dialog), kLegendTitleEdit);
-    title->setMaxLength(int(kLegendTitleSize));
+    // The title's bytes keep a terminator: the field takes no character that
+    // would not be kept.
+    title->setMaxLength(int(kLegendTitleSize - 1));
     titleRow->addWidget(title);
     QPushButton *font = button(&dialog, titleRow, "&Font", kLegendFontButton);
     layout->addLayout(titleRow);

@@ -397,6 +397,30 @@ TEST_F(LegendWizardTest, TheLegendPageAsksItsHelpFromTheButtonAndF1)
     }
 }
 
+// The title field takes no more than the legend keeps (127 characters and
+// the terminator): what the field shows is the legend's title.
+TEST_F(LegendWizardTest, TheTitleFieldTakesWhatIsKept)
+{
+    const OBJHANDLE l = legendFor(listed(PRES_RANGES, "L"), 10, 10);
+    QString shown;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *title = DialogItemAs<QLineEdit>(&dialog, kLegendTitleEdit);
+        EXPECT_NE(title, nullptr);
+        if (!title)
+            return WIZ_CANCEL;
+        title->setText(QString(140, QLatin1Char('t')));
+        shown = title->text();
+        DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(LegendPageRun(window, l), WIZ_FINISH);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(shown.size(), 127);
+    LegendRecord r;
+    ASSERT_TRUE(LegendRead(kernel, l, &r));
+    EXPECT_EQ(QString::fromLatin1(LegendTitle(r).c_str()), shown);
+}
+
 // The presentation page and the pie legend type page ask for their own
 // help, from the Help button and from F1 wherever the focus is.
 TEST_F(LegendWizardTest, TheChoosingPagesAskTheirHelpFromTheButtonAndF1)
