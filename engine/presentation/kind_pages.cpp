@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -135,7 +136,9 @@ QLineEdit *nameEdit(QDialog &dialog, QGridLayout *layout, int row, const std::st
 {
     layout->addWidget(new QLabel(QStringLiteral("Name:"), &dialog), row, 0);
     auto *edit = WithItemId(new QLineEdit(FromWindows1252(name), &dialog), kPageName);
-    edit->setMaxLength(128);
+    // The name's 128 bytes keep a terminator: the field takes no character
+    // that would not be kept.
+    edit->setMaxLength(127);
     layout->addWidget(edit, row, 1, 1, 3);
     return edit;
 }
@@ -376,6 +379,13 @@ std::string PiePageModel::DiameterText(double cm)
     if (!FloatPrintDigits(text, sizeof text, cm, 1, '.', 0, 0))
         return "0.0   cm";
     return std::string(text) + "   cm";
+}
+
+std::string PiePageModel::RulerLabel(int tick)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d", tick / 10);
+    return text;
 }
 
 void PiePageModel::HighEdited(std::string_view text)
@@ -852,7 +862,7 @@ int PiePageRun(HWND window, OBJHANDLE descr)
             const int y = y0 - i * s;
             p.drawLine(0, y, i % 10 == 0 ? 10 : 6, y);
             if (i % 10 == 0 && y > 20)
-                p.drawText(6, y - 2, QString::number(i / 10));
+                p.drawText(6, y - 2, QString::fromLatin1(PiePageModel::RulerLabel(i)));
         }
         p.setPen(QPen(Qt::white, 2));
         const int lowY = y0 - int(PresTruncClamped(s * model.diameterLow * 10, 0, 100000));

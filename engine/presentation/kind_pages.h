@@ -108,6 +108,9 @@ public:
     int CentreY() const { return height / 2; }
     // "%.1f   cm"
     static std::string DiameterText(double cm);
+    // The ruler's label at a centimetre tick (tick in millimetres): the
+    // centimetres in two places, "%2d".
+    static std::string RulerLabel(int tick);
     // An edit lost focus: high from its text, low from its text limited to
     // high.
     void HighEdited(std::string_view text);

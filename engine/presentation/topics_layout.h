@@ -3,6 +3,7 @@
 // (Kept apart from wizard_pages.h: Qt's headers must follow the kernel's.)
 #pragma once
 
+#include <QDialog>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -25,6 +26,25 @@ TopicsGeometry TopicsPageGeometry(QSize dialog, QSize button);
 // The smallest size of the page: three buttons plus 40 pixels wide, a
 // button plus 50 pixels high.
 QSize TopicsPageMinimumSize(QSize button);
+
+class QPushButton;
+class QTreeWidget;
+
+// The topics page's window, which the legend wizard's presentation page
+// shares: the tree and Help, Cancel and Next (of that text), laid out by
+// TopicsPageGeometry whenever the window's size changes, never smaller than
+// TopicsPageMinimumSize. The tree and the buttons carry their dialog ids.
+class TopicsPageDialog : public QDialog {
+public:
+    TopicsPageDialog(int treeId, const QString &nextText);
+    void LayOut();
+    QTreeWidget *tree;
+    QPushButton *help, *cancel, *next;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
 
 // The images of the topics tree: the pieces of bitmap 1100 (empty when the
 // bitmap is missing).

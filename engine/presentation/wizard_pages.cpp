@@ -90,48 +90,6 @@ QImage loadBitmapImage(const char *name)
     return image;
 }
 
-// The topics page: the tree above a row of three buttons, laid out by
-// TopicsPageGeometry whenever the page's size changes.
-class TopicsDialog : public QDialog {
-public:
-    TopicsDialog()
-    {
-        tree = WithItemId(new QTreeWidget(this), kTopicsTree);
-        help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), kHelpButtonId);
-        cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL);
-        next = WithItemId(new QPushButton(pageText(kStrNext, "Next"), this), WIZ_NEXT);
-        setMinimumSize(TopicsPageMinimumSize(cancel->sizeHint()));
-    }
-    void layOut()
-    {
-        const TopicsGeometry g = TopicsPageGeometry(size(), cancel->sizeHint());
-        tree->setGeometry(g.tree);
-        help->setGeometry(g.buttons[0]);
-        cancel->setGeometry(g.buttons[1]);
-        next->setGeometry(g.buttons[2]);
-    }
-    QTreeWidget *tree;
-    QPushButton *help, *cancel, *next;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QDialog::resizeEvent(event);
-        layOut();
-    }
-    // ENTER in the tree does nothing: the page has no OK, and no other
-    // button answers for one (the first of them, Help, would otherwise); a
-    // focused button still takes its ENTER.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->accept();
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
-};
-
 bool anyPresentationOfType(OBJectKernel *kernel, OBJHANDLE list, uint16_t type)
 {
     for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i)
@@ -158,6 +116,42 @@ void retitleLegend(HWND window, OBJHANDLE presentation, const std::string &delet
 }
 
 } // namespace
+
+TopicsPageDialog::TopicsPageDialog(int treeId, const QString &nextText)
+{
+    tree = WithItemId(new QTreeWidget(this), treeId);
+    help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), kHelpButtonId);
+    cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL);
+    next = WithItemId(new QPushButton(nextText, this), WIZ_NEXT);
+    setMinimumSize(TopicsPageMinimumSize(cancel->sizeHint()));
+}
+
+void TopicsPageDialog::LayOut()
+{
+    const TopicsGeometry g = TopicsPageGeometry(size(), cancel->sizeHint());
+    tree->setGeometry(g.tree);
+    help->setGeometry(g.buttons[0]);
+    cancel->setGeometry(g.buttons[1]);
+    next->setGeometry(g.buttons[2]);
+}
+
+void TopicsPageDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    LayOut();
+}
+
+// ENTER in the tree does nothing: the page has no OK, and no other button
+// answers for one (the first of them, Help, would otherwise); a focused
+// button still takes its ENTER.
+void TopicsPageDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 TopicsGeometry TopicsPageGeometry(QSize dialog, QSize button)
 {
@@ -470,7 +464,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
 {
     if (!page || !descr)
         return WIZ_CANCEL;
-    TopicsDialog dialog;
+    TopicsPageDialog dialog(kTopicsTree, pageText(kStrNext, "Next"));
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Which Topics ?"));
     QTreeWidget *tree = dialog.tree;
     QPushButton *help = dialog.help, *cancel = dialog.cancel, *next = dialog.next;
@@ -478,7 +472,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     tree->setIconSize(QSize(kTopicsImageSize, kTopicsImageSize));
     CMultiSelTreeCtrl multi(tree);
     dialog.resize(dialog.minimumSize().expandedTo(QSize(360, 320)));
-    dialog.layOut();
+    dialog.LayOut();
     page->state = 0;
     page->Fill(tree, *descr);
     next->setEnabled(*descr != 0);
@@ -526,7 +520,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog, [window] { GormF1Help(window, kTopicsTemplate); });
-    // F1, the help command, asks for the page's help as its Help button does.
+    // F1, the help command, asks for the page's help wherever the focus is.
     HelpOnF1(&dialog, help);
     // The page takes the whole stored rectangle, where a screen shows it.
     RECT stored;

@@ -125,10 +125,11 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     // Nothing to choose: the page ends at once, as after Next.
     if (items.empty())
         return WIZ_NEXT;
-    QDialog dialog;
+    // The page has the topics page's look: its tree fills the window above
+    // Help, Cancel and Next, which keep their size when the window grows.
+    TopicsPageDialog dialog(kLegendPresTree, QStringLiteral("Next"));
     dialog.setWindowTitle(QStringLiteral("Legend Wizard - Which Presentation ?"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *tree = WithItemId(new QTreeWidget(&dialog), kLegendPresTree);
+    QTreeWidget *tree = dialog.tree;
     tree->setHeaderHidden(true);
     // The tree's images: the root's is the seventh, a presentation's its
     // type's (type - 1026).
@@ -146,13 +147,16 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
             tree->setCurrentItem(item);
     }
     root->setExpanded(true);
-    layout->addWidget(tree);
-    auto *row = new QHBoxLayout;
-    QPushButton *next = button(&dialog, row, "Next", WIZ_NEXT);
+    QPushButton *next = dialog.next, *cancel = dialog.cancel, *help = dialog.help;
+    for (QPushButton *b : {next, cancel, help})
+        b->setAutoDefault(false);
     next->setDefault(true); // Enter acts as Next
-    QPushButton *cancel = button(&dialog, row, "Cancel", WIZ_CANCEL);
-    QPushButton *help = button(&dialog, row, "&Help", 1072);
-    layout->addLayout(row);
+    // Tab follows the page's own order: the tree, Next, Cancel, Help.
+    QWidget::setTabOrder(tree, next);
+    QWidget::setTabOrder(next, cancel);
+    QWidget::setTabOrder(cancel, help);
+    dialog.resize(dialog.minimumSize().expandedTo(QSize(360, 320)));
+    dialog.LayOut();
     OBJHANDLE picked = 0;
     QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
         const QTreeWidgetItem *item = tree->currentItem();
@@ -164,6 +168,8 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     ends(&dialog, cancel, WIZ_CANCEL);
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kLegendPresTemplate); });
+    // F1, the help command, asks for the page's help wherever the focus is.
+    HelpOnF1(&dialog, help);
     WizardWindowPlace(&dialog);
     WizardRectStoreOnClose(&dialog);
     const int r = RunModalDialog(dialog, kLegendPresTemplate);
@@ -232,8 +238,10 @@ int LegendPiePageRun(HWND window, int *type)
     finish->setDefault(true);
     ends(&dialog, finish, WIZ_FINISH);
     ends(&dialog, button(&dialog, row, "Cancel", WIZ_CANCEL), WIZ_CANCEL);
-    QObject::connect(button(&dialog, row, "&Help", 1072), &QPushButton::clicked, &dialog,
+    QPushButton *help = button(&dialog, row, "&Help", 1072);
+    QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kLegendPieTemplate); });
+    HelpOnF1(&dialog, help);
     layout->addLayout(row);
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kLegendPieTemplate);
@@ -252,7 +260,9 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
     titleRow->addWidget(new QLabel(QStringLiteral("Title:"), &dialog));
     auto *title =
         WithItemId(new QLineEdit(FromWindows1252(model.Title().c_str()), &dialog), kLegendTitleEdit);
-    title->setMaxLength(int(kLegendTitleSize));
+    // The title's bytes keep a terminator: the field takes no character that
+    // would not be kept.
+    title->setMaxLength(int(kLegendTitleSize - 1));
     titleRow->addWidget(title);
     QPushButton *font = button(&dialog, titleRow, "&Font", kLegendFontButton);
     layout->addLayout(titleRow);

@@ -52,6 +52,13 @@ TEST(KindPageModels, PiePreviewScaleAndDiameters)
     for (const auto &c : scales)
         EXPECT_EQ(PiePageModel::ScaleFor(c.high), c.scale) << c.high;
     EXPECT_EQ(PiePageModel::DiameterText(1.26), "1.3   cm");
+    // The ruler names its centimetres in two places.
+    const struct {
+        int tick;
+        const char *label;
+    } labels[] = {{0, " 0"}, {10, " 1"}, {90, " 9"}, {100, "10"}, {150, "15"}};
+    for (const auto &l : labels)
+        EXPECT_EQ(PiePageModel::RulerLabel(l.tick), l.label) << l.tick;
 
     PiePageModel m;
     m.diameterHigh = 2.0;
@@ -391,6 +398,37 @@ TEST_F(KindPagesTest, EnterInAFieldFinishesThePage)
         char name[128] = {};
         P_GetName(rec.kernel, d, name, sizeof name);
         EXPECT_STREQ(name, "by enter") << kind.templateId;
+    }
+}
+
+// A page's name field takes no more than the presentation keeps (127
+// characters and the terminator): a longer name is cut where it is typed,
+// and what the field shows is what is stored.
+TEST_F(KindPagesTest, TheNameFieldTakesWhatIsKept)
+{
+    for (const uint16_t type : {PRES_PIE, PRES_SYMBOLS, PRES_TEXT, PRES_DOTS}) {
+        SCOPED_TRACE(type);
+        const OBJHANDLE d = descr(type, 2);
+        QString shown;
+        answer = [&shown](QDialog &dialog) {
+            dialog.show();
+            auto *name = DialogItemAs<QLineEdit>(&dialog, kPageName);
+            EXPECT_NE(name, nullptr);
+            if (!name)
+                return WIZ_CANCEL;
+            name->setFocus();
+            name->setText(QString(140, QLatin1Char('n')));
+            shown = name->text();
+            QTest::keyClick(name, Qt::Key_Return);
+            const int result = dialog.result();
+            dialog.hide();
+            return result;
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+        EXPECT_EQ(shown.size(), 127);
+        char name[256] = {};
+        P_GetName(rec.kernel, d, name, sizeof name);
+        EXPECT_EQ(QString::fromLatin1(name), shown);
     }
 }
 

@@ -397,6 +397,113 @@ TEST_F(LegendWizardTest, TheLegendPageAsksItsHelpFromTheButtonAndF1)
     }
 }
 
+// The title field takes no more than the legend keeps (127 characters and
+// the terminator): what the field shows is the legend's title.
+TEST_F(LegendWizardTest, TheTitleFieldTakesWhatIsKept)
+{
+    const OBJHANDLE l = legendFor(listed(PRES_RANGES, "L"), 10, 10);
+    QString shown;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *title = DialogItemAs<QLineEdit>(&dialog, kLegendTitleEdit);
+        EXPECT_NE(title, nullptr);
+        if (!title)
+            return WIZ_CANCEL;
+        title->setText(QString(140, QLatin1Char('t')));
+        shown = title->text();
+        DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(LegendPageRun(window, l), WIZ_FINISH);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(shown.size(), 127);
+    LegendRecord r;
+    ASSERT_TRUE(LegendRead(kernel, l, &r));
+    EXPECT_EQ(QString::fromLatin1(LegendTitle(r).c_str()), shown);
+}
+
+// The presentation page and the pie legend type page ask for their own
+// help, from the Help button and from F1 wherever the focus is.
+TEST_F(LegendWizardTest, TheChoosingPagesAskTheirHelpFromTheButtonAndF1)
+{
+    listed(PRES_PIE, "Shares");
+    const struct {
+        const char *what;
+        int field;
+        LPARAM topic;
+        std::function<void()> open;
+    } pages[] = {
+        {"presentation page", kLegendPresTree, kLegendPresTemplate,
+         [&] {
+             OBJHANDLE chosen = 0;
+             EXPECT_EQ(LegendPresPageRun(window, 0, &chosen), WIZ_CANCEL);
+         }},
+        {"pie legend type page", kLegendPieButton + 1, kLegendPieTemplate,
+         [&] {
+             int type = 1;
+             EXPECT_EQ(LegendPiePageRun(window, &type), WIZ_CANCEL);
+         }},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(HelpTopicsAsked(window, 1072, p.field, p.open), (std::vector<LPARAM>{p.topic, p.topic}));
+    }
+}
+
+// The presentation page has the topics page's look at any size: the tree
+// fills it down to 10 pixels above Help, Cancel and Next, which keep the
+// Cancel button's size in a row 10 pixels from the left and bottom edges and
+// 10 pixels apart; the page never gets smaller than the row needs.
+TEST_F(LegendWizardTest, ThePresentationPageLaysOutLikeTheTopicsPage)
+{
+    listed(PRES_RANGES, "Classes");
+    bool seen = false;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int id) {
+        EXPECT_EQ(id, kLegendPresTemplate);
+        seen = true;
+        auto *tree = DialogItemAs<QTreeWidget>(&dialog, kLegendPresTree);
+        auto *help = DialogItemAs<QPushButton>(&dialog, 1072);
+        auto *cancel = DialogItemAs<QPushButton>(&dialog, WIZ_CANCEL);
+        auto *next = DialogItemAs<QPushButton>(&dialog, WIZ_NEXT);
+        EXPECT_TRUE(tree && help && cancel && next);
+        if (!tree || !help || !cancel || !next)
+            return WIZ_CANCEL;
+        const QSize button = cancel->sizeHint();
+        EXPECT_GE(dialog.minimumWidth(), 3 * button.width() + 40);
+        EXPECT_GE(dialog.minimumHeight(), button.height() + 50);
+        dialog.show();
+        for (const QSize size : {QSize(420, 330), QSize(700, 520)}) {
+            dialog.resize(size);
+            QApplication::processEvents();
+            SCOPED_TRACE(size.width());
+            const QSize now = dialog.size();
+            int left = 10;
+            for (QPushButton *b : {help, cancel, next}) {
+                EXPECT_EQ(b->geometry(), QRect(QPoint(left, now.height() - 10 - button.height()), button));
+                left += button.width() + 10;
+            }
+            EXPECT_EQ(tree->geometry(), QRect(0, 0, now.width(), help->y() - 10));
+        }
+        // Tab runs over the tree, Next, Cancel and Help.
+        const auto tabFrom = [](QWidget *w) {
+            do
+                w = w->nextInFocusChain();
+            while ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisibleTo(w->window()));
+            return w;
+        };
+        EXPECT_EQ(tabFrom(tree), next);
+        EXPECT_EQ(tabFrom(next), cancel);
+        EXPECT_EQ(tabFrom(cancel), help);
+        EXPECT_EQ(tabFrom(help), tree);
+        EXPECT_TRUE(next->isDefault());
+        dialog.hide();
+        return WIZ_CANCEL;
+    });
+    OBJHANDLE chosen = 0;
+    EXPECT_EQ(LegendPresPageRun(window, 0, &chosen), WIZ_CANCEL);
+    SetModalDialogHook(previous);
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
 {
     const OBJHANDLE d = ranges({interval(0, 1, RGB(220, 0, 0)), interval(1, 2, RGB(0, 0, 200))});
