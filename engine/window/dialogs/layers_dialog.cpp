@@ -10,6 +10,7 @@
 #include "engine/view/dialogs/line_style_picker.h"
 #include "engine/view/linestyle/line_style.h"
 #include "engine/window/dialogs/dialog_help.h"
+#include "platform/child_window.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -761,7 +762,8 @@ OBJHANDLE LayersDlg(HWND window, OBJHANDLE root)
     LayersDialogModel model(window, root, [](const FailureReport &report) { return ShowFailure(0, report); });
     if (!model.valid())
         return root;
-    CLayersDlg dialog(model);
+    // Over the map window whose layers it edits: centred on it, never behind it.
+    CLayersDlg dialog(model, GetWindowWidget(window));
     return dialog.DoModal();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/dialogs/dialog_help.h"
+#include "platform/child_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/resources.h"
@@ -218,6 +219,7 @@ int RunPageSetupDialog(HWND window, int undo)
     if (pageSet->Failed())
         return 0;
     PageSetupDialogModel model(rec, std::move(pageSet));
-    PageSetupDialog dialog(model);
+    // Over the map window: centred on it, and never behind it.
+    PageSetupDialog dialog(model, GetWindowWidget(window));
     return RunModalDialog(dialog, PAGE_SETUP_TEMPLATE);
 }

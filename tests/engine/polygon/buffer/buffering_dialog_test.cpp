@@ -6,6 +6,7 @@
 #include "platform/modal_dialog.h"
 #include "tests/engine/editing/editing_fixture.h"
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/dialog_owner_support.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -251,6 +252,14 @@ TEST_F(BufferingDialogTest, TabOrderFocusAndUnitText)
                                 kBufferingCornerRoundedId, kBufferingSizeId, kBufferingSegmentsId}));
     EXPECT_EQ(focused, IDOK);
     EXPECT_EQ(unit, QString::fromUtf8(" \u20AC."));
+}
+
+// The dialog stands over the map window that asked for it, as its owner.
+TEST_F(BufferingDialogTest, TheDialogIsOwnedByTheMapWindow)
+{
+    CBufferingDlg dlg;
+    dlg.Initialize(&rec);
+    EXPECT_TRUE(DialogOwnedByMapWindow(window, [&] { dlg.DoModal(window); }));
 }
 
 // Help: the button and F1 in a field both ask the map window for the

@@ -6,6 +6,7 @@
 #include "tests/engine/window/window_text_fixture.h"
 
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/dialog_owner_support.h"
 
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
@@ -561,6 +562,12 @@ TEST_F(LayersDialogTest, CancelLeavesTheMapAsItWas)
     EXPECT_EQ(SetLayers(window), 0);
     EXPECT_EQ(GetRootOBJect(window, CLASS_LAYERS), root);
     EXPECT_EQ(saved(), before);
+}
+
+// The dialog stands over the map window whose layers it edits, as its owner.
+TEST_F(LayersDialogTest, TheDialogIsOwnedByTheMapWindow)
+{
+    EXPECT_TRUE(DialogOwnedByMapWindow(window, [&] { EXPECT_EQ(LayersDlg(window, root), root); }));
 }
 
 // The dialog under the hook: its caption and controls, a name typed into

@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "tests/support/caption_fit.h"
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/dialog_owner_support.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -202,6 +203,13 @@ TEST_F(PageSetupDialogTest, TheDialogOpensAndCloses)
     EXPECT_EQ(block().orientation, VP_ORIENT_LANDSCAPE);
     EXPECT_EQ(pageObject().extension.y, 5250);
     EXPECT_EQ(RunPageSetupDialog(0, 1), 0);
+}
+
+// The dialog stands over the map window that it sets up, as its owner.
+TEST_F(PageSetupDialogTest, TheDialogIsOwnedByTheMapWindow)
+{
+    model.reset();
+    EXPECT_TRUE(DialogOwnedByMapWindow(window, [&] { RunPageSetupDialog(window, 1); }));
 }
 
 // Tab walks the fields and buttons in the order they are laid out: the
