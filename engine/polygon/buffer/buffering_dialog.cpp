@@ -209,7 +209,7 @@ bool CBufferingDlg::OnOK(const std::string &sizeText, const std::string &segment
 int CBufferingDlg::DoModal(HWND window)
 {
     // Over the map window that asked for it: centred on it, never behind it.
-    QDialog dialog(GetWindowWidget(window));
+    QDialog dialog(GetWindowDialogOwner(window));
     dialog.setWindowTitle(QStringLiteral("Buffering"));
 
     // A box of radios whose ids in their button group are their positions,

@@ -200,6 +200,6 @@ int ConverterFileDialog::DoModal() { return RunModalDialog(*this, kTemplateId); 
 bool RunConverterDialog(ConverterDialogModel &model, const std::string &title)
 {
     // Over the map window: centred on it, and never behind it.
-    ConverterFileDialog dialog(model, title, GetWindowWidget(model.Map()));
+    ConverterFileDialog dialog(model, title, GetWindowDialogOwner(model.Map()));
     return dialog.DoModal() == IDOK && !model.FileNames().empty();
 }

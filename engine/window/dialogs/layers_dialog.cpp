@@ -763,7 +763,7 @@ OBJHANDLE LayersDlg(HWND window, OBJHANDLE root)
     if (!model.valid())
         return root;
     // Over the map window whose layers it edits: centred on it, never behind it.
-    CLayersDlg dialog(model, GetWindowWidget(window));
+    CLayersDlg dialog(model, GetWindowDialogOwner(window));
     return dialog.DoModal();
 }
 

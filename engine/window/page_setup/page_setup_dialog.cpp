@@ -220,6 +220,6 @@ int RunPageSetupDialog(HWND window, int undo)
         return 0;
     PageSetupDialogModel model(rec, std::move(pageSet));
     // Over the map window: centred on it, and never behind it.
-    PageSetupDialog dialog(model, GetWindowWidget(window));
+    PageSetupDialog dialog(model, GetWindowDialogOwner(window));
     return RunModalDialog(dialog, PAGE_SETUP_TEMPLATE);
 }
