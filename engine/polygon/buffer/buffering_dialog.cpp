@@ -243,6 +243,7 @@ int CBufferingDlg::DoModal(HWND window)
         }
         if (QAbstractButton *b = group->button(*value))
             b->setChecked(true);
+        TabStopAtCheckedRadio(group);
         QObject::connect(group, &QButtonGroup::idClicked, &dialog, [value](int id) { *value = id; });
         return box;
     };

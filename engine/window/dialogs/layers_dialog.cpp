@@ -42,6 +42,7 @@
 #include <QPaintEvent>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace {
@@ -412,6 +413,7 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
     auto *unitGroup = new QButtonGroup(line);
     unitGroup->addButton(pixels_);
     unitGroup->addButton(units_);
+    TabStopAtCheckedRadio(unitGroup);
     style_ = WithItemId(new CLineStylePicker(line), IDC_LAYERS_STYLE);
     style_->Initialize();
     auto *styleLabel = new QLabel(QStringLiteral("&Style:"), line);
@@ -734,6 +736,15 @@ void CLayersDlg::runOptions()
     const uint8_t flags = model_.currentFlags();
     (flags & LAYER_SQUARE_ENDS ? endSquare : endRound)->setChecked(true);
     (flags & LAYER_ROUND_CORNERS ? cornerRound : cornerSquare)->setChecked(true);
+    // Each box's two buttons are one Tab stop, at the one checked.
+    const std::pair<QRadioButton *, QRadioButton *> boxes[] = {{endRound, endSquare},
+                                                               {cornerSquare, cornerRound}};
+    for (const auto &[first, second] : boxes) {
+        auto *group = new QButtonGroup(&options);
+        group->addButton(first);
+        group->addButton(second);
+        TabStopAtCheckedRadio(group);
+    }
     if (RunModalDialog(options, kOptionsTemplateId) != IDOK)
         return;
     model_.SetOptions(cornerRound->isChecked(), endSquare->isChecked());

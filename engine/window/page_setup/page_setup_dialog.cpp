@@ -95,6 +95,7 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     auto *radios = new QButtonGroup(this);
     radios->addButton(portrait_, 0);
     radios->addButton(landscape_, 1);
+    TabStopAtCheckedRadio(radios);
     connect(radios, &QButtonGroup::idClicked, this, [this](int index) {
         model_.ChooseOrientation(index);
         Refresh();
