@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <array>
@@ -568,6 +569,42 @@ TEST_F(LayersDialogTest, CancelLeavesTheMapAsItWas)
 TEST_F(LayersDialogTest, TheDialogIsOwnedByTheMapWindow)
 {
     EXPECT_TRUE(DialogOwnedByMapWindow(window, [&] { EXPECT_EQ(LayersDlg(window, root), root); }));
+}
+
+// The unit buttons, and each box of the Options dialog, are one Tab stop at
+// the checked button, also once the check has moved.
+TEST_F(LayersDialogTest, EachGroupOfRadioButtonsIsOneTabStopAtItsCheck)
+{
+    const auto stops = [](QDialog &d, std::initializer_list<int> ids) {
+        std::vector<int> tabbed;
+        for (const int id : ids)
+            if (DialogItem(&d, id)->focusPolicy() & Qt::TabFocus)
+                tabbed.push_back(id);
+        return tabbed;
+    };
+    std::vector<std::vector<int>> seen;
+    SetModalDialogHook([&](QDialog &d, int id) {
+        if (id == CLayersDlg::kOptionsTemplateId) {
+            const std::initializer_list<int> radios{IDC_LAYERS_END_ROUND, IDC_LAYERS_END_SQUARE,
+                                                    IDC_LAYERS_CORNER_SQUARE, IDC_LAYERS_CORNER_ROUND};
+            seen.push_back(stops(d, radios));
+            DialogItemAs<QRadioButton>(&d, IDC_LAYERS_END_SQUARE)->click();
+            DialogItemAs<QRadioButton>(&d, IDC_LAYERS_CORNER_ROUND)->click();
+            seen.push_back(stops(d, radios));
+            return IDCANCEL;
+        }
+        seen.push_back(stops(d, {IDC_LAYERS_PIXELS, IDC_LAYERS_UNITS}));
+        DialogItemAs<QRadioButton>(&d, IDC_LAYERS_UNITS)->click();
+        seen.push_back(stops(d, {IDC_LAYERS_PIXELS, IDC_LAYERS_UNITS}));
+        DialogItemAs<QPushButton>(&d, IDC_LAYERS_OPTIONS)->click();
+        return IDCANCEL;
+    });
+    LayersDlg(window, root);
+    const std::vector<std::vector<int>> expected{{IDC_LAYERS_PIXELS},
+                                                 {IDC_LAYERS_UNITS},
+                                                 {IDC_LAYERS_END_ROUND, IDC_LAYERS_CORNER_SQUARE},
+                                                 {IDC_LAYERS_END_SQUARE, IDC_LAYERS_CORNER_ROUND}};
+    EXPECT_EQ(seen, expected);
 }
 
 // The dialog under the hook: its caption and controls, a name typed into
