@@ -12,6 +12,7 @@
 #include "engine/window/wndres.h"
 #include "platform/automation_property_bag.h"
 #include "platform/bitblt.h"
+#include "platform/child_window.h"
 #include "platform/dc.h"
 #include "platform/input_turns.h"
 #include "platform/key_state.h"
@@ -83,6 +84,8 @@ CMapCtrl::CMapCtrl(QWidget *parent) : QWidget(parent)
     m_hWnd =
         CreateHeadlessWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) { return WindowProc(msg, w, l); });
     SetWindowPaintHook(m_hWnd, [this](HWND, const RECT &) { SchedulePaint(); });
+    // The engine's dialogs for the map stand over the control.
+    SetWindowDialogOwner(m_hWnd, this);
     SetWindowScrollHook(m_hWnd, [this](HWND window, int dx, int dy) {
         // The retained picture moves with the scroll; the engine invalidates
         // the uncovered strips, and the widget shows the whole moved picture
@@ -125,6 +128,7 @@ CMapCtrl::~CMapCtrl()
     ShutdownTools();
     SetWindowPaintHook(window, nullptr);
     SetWindowScrollHook(window, nullptr);
+    SetWindowDialogOwner(window, nullptr);
     DestroyWindow(window);
     m_hWnd = 0;
     DestroyWndRes();

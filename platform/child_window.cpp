@@ -22,6 +22,7 @@ struct ChildRecord {
 struct Tables {
     std::mutex mutex;
     std::map<HWND, QPointer<QWidget>> widgets;
+    std::map<HWND, QPointer<QWidget>> dialogOwners;
     std::map<HWND, ChildRecord> children;
 };
 
@@ -50,22 +51,42 @@ void removeChild(HWND hwnd)
 
 } // namespace
 
-void SetWindowWidget(HWND hwnd, QWidget *widget)
+namespace {
+
+using WidgetTable = std::map<HWND, QPointer<QWidget>>;
+
+// A null widget removes the window's entry.
+void setWidgetOf(WidgetTable Tables::*table, HWND hwnd, QWidget *widget)
 {
     Tables &t = tables();
     std::lock_guard lock(t.mutex);
     if (widget)
-        t.widgets[hwnd] = widget;
+        (t.*table)[hwnd] = widget;
     else
-        t.widgets.erase(hwnd);
+        (t.*table).erase(hwnd);
 }
 
-QWidget *GetWindowWidget(HWND hwnd)
+QWidget *widgetOf(WidgetTable Tables::*table, HWND hwnd)
 {
     Tables &t = tables();
     std::lock_guard lock(t.mutex);
-    auto it = t.widgets.find(hwnd);
-    return it == t.widgets.end() ? nullptr : it->second.data();
+    auto it = (t.*table).find(hwnd);
+    return it == (t.*table).end() ? nullptr : it->second.data();
+}
+
+} // namespace
+
+void SetWindowWidget(HWND hwnd, QWidget *widget) { setWidgetOf(&Tables::widgets, hwnd, widget); }
+
+QWidget *GetWindowWidget(HWND hwnd) { return widgetOf(&Tables::widgets, hwnd); }
+
+void SetWindowDialogOwner(HWND hwnd, QWidget *widget) { setWidgetOf(&Tables::dialogOwners, hwnd, widget); }
+
+QWidget *GetWindowDialogOwner(HWND hwnd)
+{
+    if (QWidget *owner = widgetOf(&Tables::dialogOwners, hwnd))
+        return owner;
+    return GetWindowWidget(hwnd);
 }
 
 HWND CreateChildWindow(HWND parent, const RECT &rect, const std::string &text, WNDPROC handler)

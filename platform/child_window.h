@@ -18,6 +18,14 @@ class QWidget;
 void SetWindowWidget(HWND hwnd, QWidget *widget);
 QWidget *GetWindowWidget(HWND hwnd);
 
+// The widget that the dialogs asked for a window stand over (their parent):
+// one set for the window, for a widget that shows the window without being
+// its surface (a control that paints the window into a picture of its own),
+// else the window's own widget; null for neither. A null widget removes the
+// entry.
+void SetWindowDialogOwner(HWND hwnd, QWidget *widget);
+QWidget *GetWindowDialogOwner(HWND hwnd);
+
 // Makes the child at the rectangle (parent client coordinates). The handler
 // receives WM_CREATE first, with the child in place; -1 from it fails the
 // creation: the child goes again without WM_DESTROY and the result is 0.

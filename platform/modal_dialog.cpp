@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
@@ -93,4 +94,21 @@ void HelpOnF1(QWidget *dialog, std::function<void()> askHelp)
 {
     QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), dialog), &QShortcut::activated, dialog,
                      std::move(askHelp));
+}
+
+void TabStopAtCheckedRadio(QButtonGroup *group)
+{
+    if (!group)
+        return;
+    const auto placeStop = [group] {
+        const QList<QAbstractButton *> buttons = group->buttons();
+        QAbstractButton *stop = group->checkedButton();
+        if (!stop && !buttons.isEmpty())
+            stop = buttons.front();
+        for (QAbstractButton *b : buttons)
+            b->setFocusPolicy(b == stop ? Qt::FocusPolicy(b->focusPolicy() | Qt::TabFocus)
+                                        : Qt::FocusPolicy(b->focusPolicy() & ~Qt::TabFocus));
+    };
+    placeStop();
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, [placeStop] { placeStop(); });
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QButtonGroup;
 class QDialog;
 class QWidget;
 
@@ -54,3 +55,8 @@ bool CanShowDialogs();
 // the dialog: by clicking its Help button, or by the call given.
 void HelpOnF1(QWidget *dialog, QAbstractButton *help);
 void HelpOnF1(QWidget *dialog, std::function<void()> askHelp);
+
+// A group of radio buttons is one Tab stop, entered at its checked button
+// (at its first when none is checked), wherever the check moves: the other
+// buttons of the group take no Tab focus. The arrow keys move within it.
+void TabStopAtCheckedRadio(QButtonGroup *group);

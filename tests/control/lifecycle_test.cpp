@@ -8,6 +8,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/automation_property_bag.h"
+#include "platform/child_window.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -41,6 +42,20 @@ TEST_F(ControlTest, AMissingUseThreadsValueIsWrittenAndUsed)
     CMapCtrl other;
     EXPECT_FALSE(other.UseThreads());
     EXPECT_TRUE(other.GetOffscreenDrawing());
+}
+
+// The engine's dialogs for the control's map window stand over the control,
+// as long as the control is there.
+TEST_F(ControlTest, TheEnginesDialogsStandOverTheControl)
+{
+    EXPECT_EQ(GetWindowDialogOwner(ctl->hwnd()), ctl);
+    HWND window = 0;
+    {
+        CMapCtrl other;
+        window = other.hwnd();
+        EXPECT_EQ(GetWindowDialogOwner(window), &other);
+    }
+    EXPECT_EQ(GetWindowDialogOwner(window), nullptr);
 }
 
 TEST_F(ControlTest, PropertiesPersistOnlyUnderTheirVersion)

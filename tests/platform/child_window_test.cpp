@@ -80,3 +80,25 @@ TEST(ChildWindow, OnAWidgetTheChildIsAShownLabelThatGoesWithIt)
     DestroyWindow(child);
     EXPECT_TRUE(label.isNull());
 }
+
+// The dialogs for a window stand over the widget set for them, else over the
+// window's own widget; an owner that goes leaves the window's widget.
+TEST(ChildWindow, DialogsStandOverTheOwnerSetElseTheWindowsWidget)
+{
+    SurfaceWidget surface(nullptr);
+    const HWND window = surface.handle();
+    EXPECT_EQ(GetWindowDialogOwner(window), &surface);
+    {
+        QWidget owner;
+        SetWindowDialogOwner(window, &owner);
+        EXPECT_EQ(GetWindowDialogOwner(window), &owner);
+    }
+    EXPECT_EQ(GetWindowDialogOwner(window), &surface) << "an owner deleted counts no more";
+    QWidget other;
+    SetWindowDialogOwner(window, &other);
+    SetWindowDialogOwner(window, nullptr);
+    EXPECT_EQ(GetWindowDialogOwner(window), &surface);
+    const HWND headless = CreateHeadlessWindow(nullptr);
+    EXPECT_EQ(GetWindowDialogOwner(headless), nullptr);
+    DestroyWindow(headless);
+}

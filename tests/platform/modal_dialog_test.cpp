@@ -7,10 +7,15 @@
 #include "platform/surface_widget.h"
 #include "platform/window.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +24,47 @@ class ModalDialogTest : public ::testing::Test {
 protected:
     void TearDown() override { SetModalDialogHook({}); }
 };
+
+// Tab and Shift+Tab enter a group of radio buttons at its checked button,
+// whichever it is, and at its first when none is checked; the group is one
+// stop between the fields around it.
+TEST_F(ModalDialogTest, TabEntersARadioGroupAtItsCheckedButton)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *before = new QLineEdit(&dialog);
+    layout->addWidget(before);
+    auto *group = new QButtonGroup(&dialog);
+    QRadioButton *radios[3];
+    for (QRadioButton *&r : radios) {
+        r = new QRadioButton(QStringLiteral("r"), &dialog);
+        layout->addWidget(r);
+        group->addButton(r);
+    }
+    auto *after = new QLineEdit(&dialog);
+    layout->addWidget(after);
+    radios[2]->setChecked(true);
+    TabStopAtCheckedRadio(group);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    const auto landing = [](QWidget *from, Qt::Key key) {
+        from->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(from, &press);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(landing(before, Qt::Key_Tab), radios[2]);
+    EXPECT_EQ(landing(radios[2], Qt::Key_Tab), after);
+    EXPECT_EQ(landing(after, Qt::Key_Backtab), radios[2]);
+    // The check moved by the program: the stop moves with it.
+    radios[0]->setChecked(true);
+    EXPECT_EQ(landing(before, Qt::Key_Tab), radios[0]);
+    EXPECT_EQ(landing(after, Qt::Key_Backtab), radios[0]);
+    // None checked: the first.
+    group->setExclusive(false);
+    radios[0]->setChecked(false);
+    EXPECT_EQ(landing(after, Qt::Key_Backtab), radios[0]);
+}
 
 TEST_F(ModalDialogTest, WithoutAHookAnOffscreenDialogIsCancelledAtOnce)
 {

@@ -6,6 +6,7 @@
 #include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "platform/child_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -207,7 +208,8 @@ bool CBufferingDlg::OnOK(const std::string &sizeText, const std::string &segment
 
 int CBufferingDlg::DoModal(HWND window)
 {
-    QDialog dialog;
+    // Over the map window that asked for it: centred on it, never behind it.
+    QDialog dialog(GetWindowDialogOwner(window));
     dialog.setWindowTitle(QStringLiteral("Buffering"));
 
     // A box of radios whose ids in their button group are their positions,
@@ -241,6 +243,7 @@ int CBufferingDlg::DoModal(HWND window)
         }
         if (QAbstractButton *b = group->button(*value))
             b->setChecked(true);
+        TabStopAtCheckedRadio(group);
         QObject::connect(group, &QButtonGroup::idClicked, &dialog, [value](int id) { *value = id; });
         return box;
     };

@@ -5,6 +5,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -75,6 +76,10 @@ PasteSpecialDialog::PasteSpecialDialog(PasteSpecialModel &model, QWidget *parent
     SetDialogItemId(paste_, PASTE_SPECIAL_PASTE);
     SetDialogItemId(pasteHere_, PASTE_SPECIAL_PASTE_HERE);
     (model.optionsRadio ? pasteHere_ : paste_)->setChecked(true);
+    auto *radios = new QButtonGroup(this);
+    radios->addButton(paste_);
+    radios->addButton(pasteHere_);
+    TabStopAtCheckedRadio(radios);
     options->addWidget(paste_);
     options->addWidget(pasteHere_);
     layout->addWidget(group);

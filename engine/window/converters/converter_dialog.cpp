@@ -2,6 +2,7 @@
 
 #include "engine/view/raster/converter_entries.h"
 #include "platform/beep.h"
+#include "platform/child_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/module.h"
@@ -198,6 +199,7 @@ int ConverterFileDialog::DoModal() { return RunModalDialog(*this, kTemplateId); 
 
 bool RunConverterDialog(ConverterDialogModel &model, const std::string &title)
 {
-    ConverterFileDialog dialog(model, title);
+    // Over the map window: centred on it, and never behind it.
+    ConverterFileDialog dialog(model, title, GetWindowDialogOwner(model.Map()));
     return dialog.DoModal() == IDOK && !model.FileNames().empty();
 }

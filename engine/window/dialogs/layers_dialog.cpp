@@ -10,6 +10,7 @@
 #include "engine/view/dialogs/line_style_picker.h"
 #include "engine/view/linestyle/line_style.h"
 #include "engine/window/dialogs/dialog_help.h"
+#include "platform/child_window.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -41,6 +42,7 @@
 #include <QPaintEvent>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace {
@@ -411,6 +413,7 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
     auto *unitGroup = new QButtonGroup(line);
     unitGroup->addButton(pixels_);
     unitGroup->addButton(units_);
+    TabStopAtCheckedRadio(unitGroup);
     style_ = WithItemId(new CLineStylePicker(line), IDC_LAYERS_STYLE);
     style_->Initialize();
     auto *styleLabel = new QLabel(QStringLiteral("&Style:"), line);
@@ -733,6 +736,15 @@ void CLayersDlg::runOptions()
     const uint8_t flags = model_.currentFlags();
     (flags & LAYER_SQUARE_ENDS ? endSquare : endRound)->setChecked(true);
     (flags & LAYER_ROUND_CORNERS ? cornerRound : cornerSquare)->setChecked(true);
+    // Each box's two buttons are one Tab stop, at the one checked.
+    const std::pair<QRadioButton *, QRadioButton *> boxes[] = {{endRound, endSquare},
+                                                               {cornerSquare, cornerRound}};
+    for (const auto &[first, second] : boxes) {
+        auto *group = new QButtonGroup(&options);
+        group->addButton(first);
+        group->addButton(second);
+        TabStopAtCheckedRadio(group);
+    }
     if (RunModalDialog(options, kOptionsTemplateId) != IDOK)
         return;
     model_.SetOptions(cornerRound->isChecked(), endSquare->isChecked());
@@ -761,7 +773,8 @@ OBJHANDLE LayersDlg(HWND window, OBJHANDLE root)
     LayersDialogModel model(window, root, [](const FailureReport &report) { return ShowFailure(0, report); });
     if (!model.valid())
         return root;
-    CLayersDlg dialog(model);
+    // Over the map window whose layers it edits: centred on it, never behind it.
+    CLayersDlg dialog(model, GetWindowDialogOwner(window));
     return dialog.DoModal();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/dialogs/dialog_help.h"
+#include "platform/child_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/resources.h"
@@ -94,6 +95,7 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     auto *radios = new QButtonGroup(this);
     radios->addButton(portrait_, 0);
     radios->addButton(landscape_, 1);
+    TabStopAtCheckedRadio(radios);
     connect(radios, &QButtonGroup::idClicked, this, [this](int index) {
         model_.ChooseOrientation(index);
         Refresh();
@@ -218,6 +220,7 @@ int RunPageSetupDialog(HWND window, int undo)
     if (pageSet->Failed())
         return 0;
     PageSetupDialogModel model(rec, std::move(pageSet));
-    PageSetupDialog dialog(model);
+    // Over the map window: centred on it, and never behind it.
+    PageSetupDialog dialog(model, GetWindowDialogOwner(window));
     return RunModalDialog(dialog, PAGE_SETUP_TEMPLATE);
 }

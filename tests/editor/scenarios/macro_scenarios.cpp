@@ -13,7 +13,42 @@
 
 namespace {
 
-class Macros : public VelkastScenario {};
+class Macros : public VelkastScenario {
+protected:
+    // The Macros tab, opened from the Office menu, which shows in the
+    // office mode (Pause).
+    ReadOut OpenMacrosTab()
+    {
+        Key("Pause");
+        WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+        ChooseMenu("Office", "Run Macro");
+        return WaitFor("the Macros tab", [](const ReadOut &r) {
+            return r.PushButton("Browse ...").has_value() && r.PushButton("Run Macro").has_value();
+        });
+    }
+
+    // Chooses the macro file in the tab's file dialog and runs it; a
+    // dialog the macro opens may follow.
+    void LoadAndRunMacro(const ReadOut &tab, const QString &macro, bool dialogFollows = false)
+    {
+        DialogsExpected = true;
+        Click(tab.PushButton("Browse ...")->rect.center());
+        TypeIntoFileDialog("File &name", macro);
+        const ReadOut loaded = WaitFor("the macro loaded", [](const ReadOut &r) {
+            const auto run = r.PushButton("Run Macro");
+            return run && run->enabled && r.Dialogs().empty();
+        });
+        DialogsExpected = dialogFollows;
+        Click(loaded.PushButton("Run Macro")->rect.center());
+    }
+
+    static void WriteMacro(const QString &file, const QByteArray &lines)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+    }
+};
 
 TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
 {
@@ -25,29 +60,19 @@ TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
         AddFigure(map, roads, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
     });
     const QString macro = Dir() + "/recolour.mac";
-    {
-        QFile f(macro);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // Colours are 0xBBGGRR: 40C000 is kGreen.
-        f.write("! green roads and a layer for rivers\n"
-                "SetLayer( Roads )\n"
-                "setlayerfill(0040C000)\n"
-                "setlayerline(00FF0000)\n"
-                "recolour(everything)\n"
-                "setlayer(Rivers)\n");
-    }
+    // Colours are 0xBBGGRR: 40C000 is kGreen.
+    WriteMacro(macro, "! green roads and a layer for rivers\n"
+                      "SetLayer( Roads )\n"
+                      "setlayerfill(0040C000)\n"
+                      "setlayerline(00FF0000)\n"
+                      "recolour(everything)\n"
+                      "setlayer(Rivers)\n");
     Start({file});
     const QRect map = Current().Map();
     WaitForScreen("before", "the roads in their own fill",
                   [&](const QImage &shot) { return CountNear(shot, kFill, map) > 400; });
 
-    // The Office menu shows in the office mode (Pause); it runs macros.
-    Key("Pause");
-    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
-    ChooseMenu("Office", "Run Macro");
-    const ReadOut tab = WaitFor("the Macros tab", [](const ReadOut &r) {
-        return r.PushButton("Browse ...").has_value() && r.PushButton("Run Macro").has_value();
-    });
+    const ReadOut tab = OpenMacrosTab();
     EXPECT_EQ(tab.CurrentToolTab(), "Macros") << "the tab's own caption, not the menu item's";
     EXPECT_FALSE(tab.PushButton("Run Macro")->enabled) << "nothing loaded yet";
     // The file's name and the status are only shown: their boxes stand on
@@ -66,15 +91,7 @@ TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
         }
         return true;
     });
-    DialogsExpected = true;
-    Click(tab.PushButton("Browse ...")->rect.center());
-    TypeIntoFileDialog("File &name", macro);
-    const ReadOut loaded = WaitFor("the macro loaded", [](const ReadOut &r) {
-        const auto run = r.PushButton("Run Macro");
-        return run && run->enabled && r.Dialogs().empty();
-    });
-    DialogsExpected = false;
-    Click(loaded.PushButton("Run Macro")->rect.center());
+    LoadAndRunMacro(tab, macro);
     WaitForScreen("after", "the roads filled green", [&](const QImage &shot) {
         return CountNear(shot, kGreen, map) > 400 && CountNear(shot, kFill, map) == 0;
     });
@@ -93,6 +110,22 @@ TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
     EXPECT_EQ(line.Width(), 1);
     EXPECT_FALSE(line.WidthInUnits());
     EXPECT_TRUE(saved.GetLayerByName("Rivers")) << "the line after the rejected one ran";
+}
+
+// The engine's Page Setup dialog, opened by the control's command from a
+// macro, stands over the editor's window that shows the map it sets up.
+TEST_F(Macros, ThePageSetupOfTheControlStandsOverTheEditorsWindow)
+{
+    const QString file = BlankDocument();
+    const QString macro = Dir() + "/page.mac";
+    WriteMacro(macro, "ocx(29)\n"); // the control's Page Setup command
+    Start({file});
+    const QString editor = Current().Title();
+    LoadAndRunMacro(OpenMacrosTab(), macro, true);
+    WaitForDialog("Page Setup");
+    EXPECT_EQ(OwnerWindowTitle("Page Setup").toStdString(), editor.toStdString());
+    AnswerDialog("Cancel");
+    DialogsExpected = false;
 }
 
 } // namespace

@@ -1183,6 +1183,29 @@ QByteArray VelkastScenario::Clipboard(const QString &target) const
     return xclip.readAllStandardOutput();
 }
 
+QString VelkastScenario::OwnerWindowTitle(const QString &title) const
+{
+    const auto output = [this](const QString &program, const QStringList &arguments) {
+        QProcess p;
+        p.setProcessEnvironment(environment_);
+        p.start(program, arguments);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const QString window = output("xdotool", {"search", "--onlyvisible", "--name",
+                                              "^" + QRegularExpression::escape(title) + "$"})
+                               .section('\n', 0, 0);
+    if (window.isEmpty())
+        return {};
+    // "WM_TRANSIENT_FOR(WINDOW): window id # 0x1e00007"
+    const QString transient = output("xprop", {"-id", window, "WM_TRANSIENT_FOR"});
+    const qsizetype hash = transient.indexOf('#');
+    if (hash < 0)
+        return {};
+    return output("xdotool", {"getwindowname", transient.mid(hash + 1).trimmed()});
+}
+
 void VelkastScenario::SetClipboardText(const QByteArray &text)
 {
     QProcess xclip;

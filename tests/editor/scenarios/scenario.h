@@ -347,6 +347,10 @@ protected:
     // The selection is "clipboard", or "primary" for the text a middle
     // click pastes.
     QByteArray Clipboard(const QString &target) const;
+    // The title of the window that the shown top-level window of that title
+    // stands over (its WM_TRANSIENT_FOR, read with xdotool and xprop);
+    // empty when it stands over none or no such window shows.
+    QString OwnerWindowTitle(const QString &title) const;
     // Runs an outside program (GDAL's tools, say) to its end and returns
     // what it printed; one that cannot run or fails fails the scenario.
     QString RunTool(const QString &program, const QStringList &arguments);

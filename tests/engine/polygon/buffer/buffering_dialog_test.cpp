@@ -6,6 +6,7 @@
 #include "platform/modal_dialog.h"
 #include "tests/engine/editing/editing_fixture.h"
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/dialog_owner_support.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -216,7 +217,8 @@ TEST_F(BufferingDialogTest, EveryEndingAndCornerButtonHasItsOwnPicture)
 }
 
 // Tab walks the controls in the template's order, from OK, which has the
-// focus when the dialog opens; the unit text is the system's own
+// focus when the dialog opens, entering each group of radio buttons at its
+// checked one; the unit text is the system's own
 // (Windows-1252).
 TEST_F(BufferingDialogTest, TabOrderFocusAndUnitText)
 {
@@ -244,13 +246,22 @@ TEST_F(BufferingDialogTest, TabOrderFocusAndUnitText)
     CBufferingDlg dlg;
     dlg.Initialize(&rec);
     dlg.unitText = " \x80.";
+    // Each group of radio buttons is one stop, at the one checked.
+    dlg.endingsType = 2;
+    dlg.cornersType = 1;
     EXPECT_EQ(dlg.DoModal(window), IDCANCEL);
-    EXPECT_EQ(order,
-              (std::vector<int>{IDOK, IDCANCEL, kBufferingHelpId, kBufferingEndingNoId,
-                                kBufferingEndingSquaredId, kBufferingEndingRoundedId, kBufferingCornerSharpId,
-                                kBufferingCornerRoundedId, kBufferingSizeId, kBufferingSegmentsId}));
+    EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, kBufferingHelpId, kBufferingEndingRoundedId,
+                                       kBufferingCornerRoundedId, kBufferingSizeId, kBufferingSegmentsId}));
     EXPECT_EQ(focused, IDOK);
     EXPECT_EQ(unit, QString::fromUtf8(" \u20AC."));
+}
+
+// The dialog stands over the map window that asked for it, as its owner.
+TEST_F(BufferingDialogTest, TheDialogIsOwnedByTheMapWindow)
+{
+    CBufferingDlg dlg;
+    dlg.Initialize(&rec);
+    EXPECT_TRUE(DialogOwnedByMapWindow(window, [&] { dlg.DoModal(window); }));
 }
 
 // Help: the button and F1 in a field both ask the map window for the

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -329,6 +330,18 @@ TEST(PasteSpecialDialogTest, OpensAndClosesWithoutAPerson)
     });
     EXPECT_EQ(RunPasteSpecialDialog(0, model), IDOK);
     EXPECT_EQ(model.pasteKind, PasteSpecialModel::Text);
+    // "Paste" and "Paste Here" are one Tab stop, at the one checked.
+    for (const int radio : {0, 1}) {
+        model.optionsRadio = radio;
+        std::vector<bool> stops;
+        SetModalDialogHook([&stops](QDialog &dialog, int) {
+            for (const int id : {PASTE_SPECIAL_PASTE, PASTE_SPECIAL_PASTE_HERE})
+                stops.push_back(DialogItem(&dialog, id)->focusPolicy() & Qt::TabFocus);
+            return IDCANCEL;
+        });
+        RunPasteSpecialDialog(0, model);
+        EXPECT_EQ(stops, (std::vector<bool>{radio == 0, radio == 1})) << radio;
+    }
     SetModalDialogHook({});
 }
 

@@ -5,6 +5,7 @@
 #include "platform/beep.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/window/converters/converter_fixture.h"
+#include "tests/support/dialog_owner_support.h"
 #include "tests/support/temp_settings.h"
 
 #include <QApplication>
@@ -174,6 +175,13 @@ TEST_F(ConverterDialogTest, DescriptionsAndTitleAreWindowsCharacters)
     EXPECT_TRUE(filters.contains(QStringLiteral(u"Donn\u00e9es \u2013 plain (*.pla)")))
         << filters.join('|').toStdString();
     EXPECT_EQ(title.toStdString(), QStringLiteral(u"Gorm Import \u2013 \u00e9").toStdString());
+}
+
+// The file dialog stands over the map window it imports into, as its owner.
+TEST_F(ConverterDialogTest, TheDialogIsOwnedByTheMapWindow)
+{
+    ConverterDialogModel model(kMap, ConverterKind::Import, table);
+    EXPECT_TRUE(DialogOwnedByMapWindow(kMap, [&] { RunConverterDialog(model, "Gorm Import"); }));
 }
 
 TEST_F(ConverterDialogTest, CancelledDialogChoosesNothing)

@@ -6,6 +6,7 @@
 #include "tests/engine/window/window_text_fixture.h"
 
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/dialog_owner_support.h"
 
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <array>
@@ -561,6 +563,48 @@ TEST_F(LayersDialogTest, CancelLeavesTheMapAsItWas)
     EXPECT_EQ(SetLayers(window), 0);
     EXPECT_EQ(GetRootOBJect(window, CLASS_LAYERS), root);
     EXPECT_EQ(saved(), before);
+}
+
+// The dialog stands over the map window whose layers it edits, as its owner.
+TEST_F(LayersDialogTest, TheDialogIsOwnedByTheMapWindow)
+{
+    EXPECT_TRUE(DialogOwnedByMapWindow(window, [&] { EXPECT_EQ(LayersDlg(window, root), root); }));
+}
+
+// The unit buttons, and each box of the Options dialog, are one Tab stop at
+// the checked button, also once the check has moved.
+TEST_F(LayersDialogTest, EachGroupOfRadioButtonsIsOneTabStopAtItsCheck)
+{
+    const auto stops = [](QDialog &d, std::initializer_list<int> ids) {
+        std::vector<int> tabbed;
+        for (const int id : ids)
+            if (DialogItem(&d, id)->focusPolicy() & Qt::TabFocus)
+                tabbed.push_back(id);
+        return tabbed;
+    };
+    std::vector<std::vector<int>> seen;
+    SetModalDialogHook([&](QDialog &d, int id) {
+        if (id == CLayersDlg::kOptionsTemplateId) {
+            const std::initializer_list<int> radios{IDC_LAYERS_END_ROUND, IDC_LAYERS_END_SQUARE,
+                                                    IDC_LAYERS_CORNER_SQUARE, IDC_LAYERS_CORNER_ROUND};
+            seen.push_back(stops(d, radios));
+            DialogItemAs<QRadioButton>(&d, IDC_LAYERS_END_SQUARE)->click();
+            DialogItemAs<QRadioButton>(&d, IDC_LAYERS_CORNER_ROUND)->click();
+            seen.push_back(stops(d, radios));
+            return IDCANCEL;
+        }
+        seen.push_back(stops(d, {IDC_LAYERS_PIXELS, IDC_LAYERS_UNITS}));
+        DialogItemAs<QRadioButton>(&d, IDC_LAYERS_UNITS)->click();
+        seen.push_back(stops(d, {IDC_LAYERS_PIXELS, IDC_LAYERS_UNITS}));
+        DialogItemAs<QPushButton>(&d, IDC_LAYERS_OPTIONS)->click();
+        return IDCANCEL;
+    });
+    LayersDlg(window, root);
+    const std::vector<std::vector<int>> expected{{IDC_LAYERS_PIXELS},
+                                                 {IDC_LAYERS_UNITS},
+                                                 {IDC_LAYERS_END_ROUND, IDC_LAYERS_CORNER_SQUARE},
+                                                 {IDC_LAYERS_END_SQUARE, IDC_LAYERS_CORNER_ROUND}};
+    EXPECT_EQ(seen, expected);
 }
 
 // The dialog under the hook: its caption and controls, a name typed into

@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "tests/support/caption_fit.h"
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/dialog_owner_support.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -204,22 +205,41 @@ TEST_F(PageSetupDialogTest, TheDialogOpensAndCloses)
     EXPECT_EQ(RunPageSetupDialog(0, 1), 0);
 }
 
+// The dialog stands over the map window that it sets up, as its owner.
+TEST_F(PageSetupDialogTest, TheDialogIsOwnedByTheMapWindow)
+{
+    model.reset();
+    EXPECT_TRUE(DialogOwnedByMapWindow(window, [&] { RunPageSetupDialog(window, 1); }));
+}
+
 // Tab walks the fields and buttons in the order they are laid out: the
-// orientation icon after Help, Apply last.
+// orientation icon after Help, Apply last. The two orientation buttons are
+// one stop, at the one checked.
 TEST_F(PageSetupDialogTest, TabFollowsTheLayout)
 {
     model.reset();
-    std::vector<int> order;
+    std::vector<int> portrait, landscape;
     const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
-        for (QWidget *w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
-            if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() == &dialog)
-                order.push_back(w->objectName().toInt());
+        const auto stops = [&dialog] {
+            std::vector<int> order;
+            for (QWidget *w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() == &dialog)
+                    order.push_back(w->objectName().toInt());
+            return order;
+        };
+        portrait = stops();
+        DialogItemAs<QRadioButton>(&dialog, 103)->click();
+        landscape = stops();
         return IDCANCEL;
     });
     RunPageSetupDialog(window, 1);
     SetModalDialogHook(previous);
-    EXPECT_EQ(order, (std::vector<int>{100, 119, 120, 126, 132, 131,  133,      102,  103, 115,
-                                       116, 138, 137, 139, 123, IDOK, IDCANCEL, 1072, 114, 1247}));
+    const auto expected = [](int orientation) {
+        return std::vector<int>{100, 119, 120, 126, 132,  131,      133,  orientation, 115, 116,
+                                138, 137, 139, 123, IDOK, IDCANCEL, 1072, 114,         1247};
+    };
+    EXPECT_EQ(portrait, expected(102));
+    EXPECT_EQ(landscape, expected(103));
 }
 
 // The controls stand where the template puts them, in dialog units of the
