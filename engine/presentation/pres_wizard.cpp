@@ -88,6 +88,27 @@ const KindSteps *kindSteps(OBJectKernel *kernel, OBJHANDLE descr)
     return nullptr;
 }
 
+// The settings a kind's page can change in place: the data of the
+// descriptor (its type block) and of each of its columns (their styles).
+// Some pages write colours and fonts there at once, before Finish.
+std::vector<char> PresSettingsBytes(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    std::vector<char> bytes;
+    std::vector<OBJHANDLE> objects{descr};
+    for (OBJHANDLE c : PresReferenced(kernel, descr, REF_PRES_COLUMN))
+        objects.push_back(c);
+    for (OBJHANDLE h : objects) {
+        char *fixed = OBJectLock(kernel, h);
+        const uint32_t size = DataSpaceSize(kernel, h);
+        // Each object's size first, so that moved bytes never compare equal.
+        bytes.insert(bytes.end(), reinterpret_cast<const char *>(&size),
+                     reinterpret_cast<const char *>(&size) + sizeof size);
+        if (fixed && size)
+            bytes.insert(bytes.end(), DataSpaceBegin(fixed), DataSpaceBegin(fixed) + size);
+    }
+    return bytes;
+}
+
 } // namespace
 
 QPushButton *WizardButton(QDialog &dialog, const char *text, int id, bool ends)
@@ -169,7 +190,17 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
                 if (t != P_GetId(kernel, d))
                     ReDefPresentation(window, d, t);
                 if (r == WIZ_NEXT) {
+                    // A listed presentation's page may change its colours
+                    // and fonts in place and then be left by Back or
+                    // Cancel: the change stays, so closing the map asks to
+                    // save it.
+                    const bool listed = PresIsListed(kernel, d);
+                    const std::vector<char> before =
+                        listed ? PresSettingsBytes(kernel, d) : std::vector<char>{};
                     r = pages.KindPage(d);
+                    if (listed && PresSettingsBytes(kernel, d) != before)
+                        if (_WNDRES *rec = GetWndRes(window))
+                            rec->flags |= WNDRES_MODIFIED;
                     if (r == 0) {
                         step = Step::Topics;
                         break;

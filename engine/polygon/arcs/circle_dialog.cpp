@@ -216,6 +216,16 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     buttons->addWidget(help);
     buttons->addStretch();
     layout->addLayout(buttons);
+    // Tab walks the controls in the template's order: OK, which has the
+    // focus when the dialog opens, Cancel, the four fields, then Help.
+    QWidget *previous = cancel;
+    QWidget::setTabOrder(ok, cancel);
+    for (QLineEdit *edit : edits) {
+        QWidget::setTabOrder(previous, edit);
+        previous = edit;
+    }
+    QWidget::setTabOrder(previous, help);
+    ok->setFocus();
 
     if (RunModalDialog(dialog, kCircleDialogTemplate) != IDOK)
         return 1;

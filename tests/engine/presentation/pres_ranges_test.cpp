@@ -494,6 +494,73 @@ TEST_F(RangesPresTest, ExistingRangesPresentationGoesStraightToItsPage)
     EXPECT_EQ(styleOf(FindOBJectByIDText(window, "A", nullptr)).fill, kHigh);
 }
 
+// A page that changes a listed presentation in place (as the colour and
+// font buttons of some pages do) and is then left by Cancel or Back leaves
+// the change in the map: closing it must ask to save. A page left without
+// a change marks nothing.
+TEST_F(RangesPresTest, PageLeftWithChangesInPlaceMarksTheMapModified)
+{
+    square(0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE column = C_GetNth(kernel(), d, 0);
+    ASSERT_NE(column, 0u);
+
+    class InPlacePages : public ScriptedPages {
+    public:
+        std::function<void()> change;
+        int KindPage(OBJHANDLE d) override
+        {
+            if (change)
+                change();
+            return ScriptedPages::KindPage(d);
+        }
+    };
+    struct Case {
+        const char *what;
+        bool changeColumn, changeBlock;
+        std::vector<int> kindPages;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"cancel, nothing changed", false, false, {WIZ_CANCEL}, false},
+        {"cancel after a column's style changed", true, false, {WIZ_CANCEL}, true},
+        {"cancel after the type block changed", false, true, {WIZ_CANCEL}, true},
+        {"back after a column's style changed, then cancel", true, false, {WIZ_BACK}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InPlacePages pages;
+        pages.topics = {[d](OBJHANDLE *out) {
+                            *out = d;
+                            return WIZ_NEXT;
+                        },
+                        [](OBJHANDLE *) { return WIZ_CANCEL; }};
+        pages.kindPages = c.kindPages;
+        pages.change = [&] {
+            if (c.changeColumn) {
+                const uint32_t size = DataSpaceSize(kernel(), column);
+                ASSERT_TRUE(ReSizeOBJectData(kernel(), column, size + 4));
+                const uint32_t colour = 0x123456u + size;
+                ASSERT_TRUE(
+                    PresDataWrite(kernel(), column, CLASS_PRESDESCRCOL, size, &colour, sizeof colour));
+            }
+            if (c.changeBlock) {
+                uint16_t decimals = 0;
+                ASSERT_TRUE(PresDataRead(kernel(), d, CLASS_PRESDESCR, 2, &decimals, sizeof decimals));
+                decimals = uint16_t(decimals + 1);
+                ASSERT_TRUE(PresDataWrite(kernel(), d, CLASS_PRESDESCR, 2, &decimals, sizeof decimals));
+            }
+        };
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        PresWizardRun(window, pages);
+        EXPECT_EQ(P_Count(kernel(), presList()), 1);
+        EXPECT_EQ(bool(rec.flags & WNDRES_MODIFIED), c.modified);
+    }
+}
+
 TEST_F(RangesPresTest, SheetChangeActualizesEachReaderOnce)
 {
     auto listed = [&](const char *name, uint32_t conversation, uint16_t linkType, uint32_t link,

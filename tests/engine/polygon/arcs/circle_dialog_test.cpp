@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/polygon/polygon_command_fixture.h"
+#include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
 #include <QDialog>
@@ -214,6 +215,20 @@ TEST_F(CircleDialogTest, HelpAsksTheWindowFromTheButtonAndF1)
     });
     EXPECT_EQ(topics, (std::vector<LPARAM>{kCircleHelpId, kCircleHelpId}));
     EXPECT_TRUE(selected().empty());
+}
+
+// Tab walks the controls in the template's order, from OK, which has the
+// focus when the dialog opens.
+TEST_F(CircleDialogTest, TabWalksTheTemplateOrderFromOk)
+{
+    std::vector<int> ring;
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        ring = TabRingFromFocus(dialog);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(DlgCircle(window, 0, {500, 600}), 1);
+    EXPECT_EQ(ring, (std::vector<int>{IDOK, IDCANCEL, kCircleCentreXId, kCircleCentreYId, kCircleRadiusId,
+                                      kCircleSegmentsId, kCircleHelpId}));
 }
 
 TEST_F(CircleDialogTest, CircularSelectionKeepsTheRecordOnly)
