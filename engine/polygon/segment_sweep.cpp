@@ -154,6 +154,7 @@ private:
             if (Compare(ExactPoint::Whole(e.segment.bx, e.segment.by), p) != 0)
                 _entries.push_back(e);
         }
+        const bool atEnd = _entries.size() < count || startsFirst < startsEnd;
         for (size_t k = startsFirst; k < startsEnd; k++) {
             _through.push_back(_starts[k].id);
             _entries.push_back(_starts[k]);
@@ -194,7 +195,7 @@ private:
                 Check(_entries.back().segment, _line.At(high).segment, p);
         }
         if (_visit)
-            _visit(SegmentEvent{p, _through, _onwards, below});
+            _visit(SegmentEvent{p, _through, _onwards, below, atEnd});
     }
 
     // The segments the line holds whose heights on q's vertical lie within

@@ -24,6 +24,9 @@ struct SegmentEvent {
     // it, and the segment just below them there (-1 when none).
     std::span<const uint32_t> onwards;
     int64_t below;
+    // Whether some segment through the point starts or ends there (else
+    // the point is where segments cross or touch inside them).
+    bool atEnd;
 };
 
 // Sorts the points in (x, y) order, the sweep's: by their digits where

@@ -56,10 +56,13 @@ StepVector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, StepVector
     SweepSegmentsNearEvents(
         ordered,
         [&](const SegmentEvent &event) {
+            // (The ends are listed already: a ring's every vertex is an
+            // event of two segments, and listing it again would add half
+            // as many pixels again to sort.)
             const ExactPoint &p = event.point;
             if (p.d != 1)
                 hot.push_back({exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)});
-            else if (event.through.size() > 1)
+            else if (!event.atEnd)
                 hot.push_back({int64_t(p.x), int64_t(p.y)});
         },
         2 * kNear + 1,
