@@ -21,7 +21,15 @@ int64_t Rounded(double v) { return int64_t(std::llround(v)); }
 
 Edges EdgesOf(std::span<const SweepRing> rings)
 {
+    // (Room for every edge at once: growing would write each smaller
+    // array on the way, fresh pages the system clears first.)
+    size_t total = 0;
+    for (const SweepRing &ring : rings)
+        total += ring.points.size();
     Edges edges;
+    edges.segments.reserve(total);
+    edges.ca.reserve(total);
+    edges.cb.reserve(total);
     for (const SweepRing &ring : rings) {
         const size_t n = ring.points.size();
         if (n < 3)
