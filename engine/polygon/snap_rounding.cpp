@@ -413,7 +413,6 @@ StepVector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments)
     const StepVector<GridPoint> hot = HotPixels(current, &flatNear);
     const NearbyPixels near = NearbyPixelsOf(current, segments.size(), hot, std::move(flatNear));
     StepVector<SnappedPiece> done, next;
-    done.reserve(current.size());
     StepVector<GridPoint> chain;
     // A few rounds settle every piece; the bound only guards the loop.
     for (int round = 0; !current.empty(); round++) {
@@ -433,7 +432,17 @@ StepVector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments)
                                    return p.piece == q.piece && p.pixel == q.pixel;
                                }),
                    hits.end());
+        // A piece with hits becomes one piece more than it has hits: room
+        // for all of them at once, and in the first round for every piece
+        // done (pages are written only as the pieces fill them, where
+        // growing would copy into one fresh block after another).
+        size_t pieces = hits.size();
+        for (size_t k = 0; k < hits.size(); k++)
+            pieces += k == 0 || hits[k].piece != hits[k - 1].piece;
+        if (round == 0)
+            done.reserve(current.size() + pieces);
         next.clear();
+        next.reserve(pieces);
         size_t k = 0;
         for (uint32_t i = 0; i < current.size(); i++) {
             const SnappedPiece &piece = current[i];
