@@ -25,6 +25,10 @@ public:
     struct Entry {
         IntSegment segment;
         uint32_t id;
+        // What the line's user keeps with the segment while the line holds
+        // it (in the entry's padding: read with its neighbour, never a
+        // look-up elsewhere).
+        uint32_t tag = 0;
     };
     // An entry's place: its block's place in the line's order and its
     // index there; the end is one block past the last.
@@ -36,6 +40,7 @@ public:
     bool AtEnd(Place at) const { return at.block == _order.size(); }
     bool AtBegin(Place at) const { return at.block == 0 && at.index == 0; }
     const Entry &At(Place at) const { return Slot(_order[at.block].slot)[at.index]; }
+    void SetTag(Place at, uint32_t tag) { Slot(_order[at.block].slot)[at.index].tag = tag; }
     Place Next(Place at) const
     {
         if (++at.index == _order[at.block].size) {
