@@ -154,6 +154,7 @@ private:
             if (Compare(ExactPoint::Whole(e.segment.bx, e.segment.by), p) != 0)
                 _entries.push_back(e);
         }
+        const bool atEnd = _entries.size() < count || startsFirst < startsEnd;
         for (size_t k = startsFirst; k < startsEnd; k++) {
             _through.push_back(_starts[k].id);
             _entries.push_back(_starts[k]);
@@ -166,6 +167,7 @@ private:
         for (const Entry &e : _entries)
             _onwards.push_back(e.id);
         int64_t below = -1;
+        uint32_t belowTag = 0;
         Place low = first;
         if (count == _entries.size() && count > 0)
             _line.Overwrite(first, _entries);
@@ -179,8 +181,11 @@ private:
         if (_entries.empty()) {
             if (!_line.AtBegin(low) && !_line.AtEnd(low))
                 Check(_line.At(_line.Prev(low)).segment, _line.At(low).segment, p);
-            if (!_line.AtBegin(low))
-                below = _line.At(_line.Prev(low)).id;
+            if (!_line.AtBegin(low)) {
+                const Entry &e = _line.At(_line.Prev(low));
+                below = e.id;
+                belowTag = e.tag;
+            }
         } else {
             Place high = low;
             for (size_t k = 0; k < _entries.size(); k++)
@@ -188,13 +193,23 @@ private:
             if (!_line.AtBegin(low)) {
                 const Entry &e = _line.At(_line.Prev(low));
                 below = e.id;
+                belowTag = e.tag;
                 Check(e.segment, _entries.front().segment, p);
             }
             if (!_line.AtEnd(high))
                 Check(_entries.back().segment, _line.At(high).segment, p);
         }
-        if (_visit)
-            _visit(SegmentEvent{p, _through, _onwards, below});
+        if (_visit) {
+            _tags.clear();
+            for (const Entry &e : _entries)
+                _tags.push_back(e.tag);
+            _visit(SegmentEvent{p, _through, _onwards, below, _tags, belowTag, atEnd});
+            Place at = low;
+            for (const uint32_t tag : _tags) {
+                _line.SetTag(at, tag);
+                at = _line.Next(at);
+            }
+        }
     }
 
     // The segments the line holds whose heights on q's vertical lie within
@@ -231,7 +246,7 @@ private:
     SweepLine _line;
     Place _placeOfPoint; // of the first segment not below the last event's point
     std::vector<Entry> _entries;
-    std::vector<uint32_t> _through, _onwards;
+    std::vector<uint32_t> _through, _onwards, _tags;
     std::span<const GridPoint> _probes;
     int64_t _reach = 0;
     const std::function<void(uint32_t, uint32_t)> *_near = nullptr;

@@ -24,6 +24,14 @@ struct SegmentEvent {
     // it, and the segment just below them there (-1 when none).
     std::span<const uint32_t> onwards;
     int64_t below;
+    // A number visit may give each segment going on (tags, beside
+    // onwards), and the one the segment below was last given (0 when none
+    // was): a value kept along the line without a look-up by index.
+    std::span<uint32_t> tags;
+    uint32_t belowTag;
+    // Whether some segment through the point starts or ends there (else
+    // the point is where segments cross or touch inside them).
+    bool atEnd;
 };
 
 // Sorts the points in (x, y) order, the sweep's: by their digits where

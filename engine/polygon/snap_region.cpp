@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "engine/polygon/segment_sweep.h"
@@ -21,7 +22,15 @@ int64_t Rounded(double v) { return int64_t(std::llround(v)); }
 
 Edges EdgesOf(std::span<const SweepRing> rings)
 {
+    // (Room for every edge at once: growing would write each smaller
+    // array on the way, fresh pages the system clears first.)
+    size_t total = 0;
+    for (const SweepRing &ring : rings)
+        total += ring.points.size();
     Edges edges;
+    edges.segments.reserve(total);
+    edges.ca.reserve(total);
+    edges.cb.reserve(total);
     for (const SweepRing &ring : rings) {
         const size_t n = ring.points.size();
         if (n < 3)
@@ -92,6 +101,38 @@ private:
     bool _inside[4] = {};
 };
 
+// Pairs of winding counts as tags of 32 bits: small ones by their values,
+// the rare others by their place in a list.
+class CountTags {
+public:
+    uint32_t Tag(int32_t a, int32_t b)
+    {
+        if (a >= -kHalf && a < kHalf && b >= -kHalf && b < kHalf)
+            return uint32_t(a + kHalf) << kBits | uint32_t(b + kHalf);
+        const auto [at, added] = _places.try_emplace({a, b}, uint32_t(_others.size()));
+        if (added)
+            _others.push_back({a, b});
+        return kSmall + at->second;
+    }
+    void Counts(uint32_t tag, int32_t *a, int32_t *b) const
+    {
+        if (tag < kSmall) {
+            *a = int32_t(tag >> kBits) - kHalf;
+            *b = int32_t(tag & ((uint32_t(1) << kBits) - 1)) - kHalf;
+        } else {
+            *a = _others[tag - kSmall].first;
+            *b = _others[tag - kSmall].second;
+        }
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr int32_t kHalf = int32_t(1) << (kBits - 1);
+    static constexpr uint32_t kSmall = uint32_t(1) << (2 * kBits);
+    std::vector<std::pair<int32_t, int32_t>> _others;
+    std::map<std::pair<int32_t, int32_t>, uint32_t> _places;
+};
+
 // The pieces on the region's boundary, each directed with the region on
 // its right. The pieces meet only at their ends, so the counts below each
 // piece are those above the piece below it, found where it starts.
@@ -101,27 +142,29 @@ StepVector<std::pair<GridPoint, GridPoint>> BoundaryOf(const StepVector<Piece> &
     segments.reserve(pieces.size());
     for (const Piece &p : pieces)
         segments.push_back({p.a.x, p.a.y, p.b.x, p.b.y});
-    // The counts below each piece, beside its changes: the piece below an
-    // event is found anywhere along the line, one cache line for all four.
+    // The counts below each piece, beside its changes. The pieces going on
+    // from an event start there, one after another in their order; the
+    // counts above each one go with it along the sweep's line as a tag, so
+    // that those above the piece below an event are read beside it, not
+    // from anywhere in the counts (a cache miss each on large inputs).
     struct Counts {
         int32_t belowA, belowB, ca, cb;
     };
     StepVector<Counts> counts(pieces.size());
     for (size_t k = 0; k < pieces.size(); k++)
         counts[k] = {0, 0, pieces[k].ca, pieces[k].cb};
+    CountTags tags;
     SweepSegments(segments, [&](const SegmentEvent &event) {
         int32_t a = 0, b = 0;
-        if (event.below >= 0) {
-            const Counts &c = counts[size_t(event.below)];
-            a = c.belowA - c.ca;
-            b = c.belowB - c.cb;
-        }
-        for (const uint32_t k : event.onwards) {
-            Counts &c = counts[k];
+        if (event.below >= 0)
+            tags.Counts(event.belowTag, &a, &b);
+        for (size_t i = 0; i < event.onwards.size(); i++) {
+            Counts &c = counts[event.onwards[i]];
             c.belowA = a;
             c.belowB = b;
             a -= c.ca;
             b -= c.cb;
+            event.tags[i] = tags.Tag(a, b);
         }
     });
     const RegionOf region(rule);

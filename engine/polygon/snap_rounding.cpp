@@ -56,10 +56,13 @@ StepVector<GridPoint> HotPixels(std::span<const SnappedPiece> pieces, StepVector
     SweepSegmentsNearEvents(
         ordered,
         [&](const SegmentEvent &event) {
+            // (The ends are listed already: a ring's every vertex is an
+            // event of two segments, and listing it again would add half
+            // as many pixels again to sort.)
             const ExactPoint &p = event.point;
             if (p.d != 1)
                 hot.push_back({exact::RoundedQuotient(p.x, p.d), exact::RoundedQuotient(p.y, p.d)});
-            else if (event.through.size() > 1)
+            else if (!event.atEnd)
                 hot.push_back({int64_t(p.x), int64_t(p.y)});
         },
         2 * kNear + 1,
@@ -265,7 +268,7 @@ private:
 // the steep ones (at the pixels' centres, within 2 kNear), and those around
 // each end.
 NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segmentCount,
-                            std::span<const GridPoint> hot, std::span<const NearPair> flatNear)
+                            std::span<const GridPoint> hot, StepVector<NearPair> flatNear)
 {
     const PixelColumns columns(hot);
     // Pairs of a segment and a pixel, gathered, then placed by segment.
@@ -276,6 +279,8 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
     const auto pair = [&pairs](uint32_t segment, uint32_t pixel) { pairs.push_back({segment, pixel}); };
     for (const NearPair &near : flatNear)
         pair(near.segment, columns.Find(near.pixel));
+    // (Its memory, written already, serves the arrays below.)
+    flatNear = StepVector<NearPair>();
     const auto turned = [](const GridPoint &p) { return GridPoint{p.y, p.x}; };
     StepVector<IntSegment> steep;
     StepVector<uint32_t> ids;
@@ -302,7 +307,7 @@ NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segment
             points[i] = byRows[i].point;
             index[i] = byRows[i].index;
         }
-        byRows = {};
+        byRows = StepVector<Turned>();
         SweepSegmentsNear(steep, points, 2 * kNear,
                           [&](uint32_t point, uint32_t segment) { pair(ids[segment], index[point]); });
     }
@@ -359,7 +364,14 @@ StepVector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces, std::sp
                                    const NearbyPixels &near, std::span<const GridPoint> hot)
 {
     constexpr int64_t kKept = 2 * kNear - 1; // twice kNear - 1/2
+    // Room for every pixel near the pieces' segments: pages are written
+    // only as the hits fill them, where growing the array would write each
+    // smaller one on the way (fresh pages the system clears first).
+    size_t bound = 0;
+    for (const SnappedPiece &piece : pieces)
+        bound += near.first[piece.segment + 1] - near.first[piece.segment];
     StepVector<PixelHit> hits;
+    hits.reserve(bound);
     StepVector<SnappedPiece> strayed;
     StepVector<uint32_t> strayedIndex;
     for (uint32_t i = 0; i < pieces.size(); i++) {
@@ -399,9 +411,8 @@ StepVector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments)
     }
     StepVector<NearPair> flatNear;
     const StepVector<GridPoint> hot = HotPixels(current, &flatNear);
-    const NearbyPixels near = NearbyPixelsOf(current, segments.size(), hot, flatNear);
+    const NearbyPixels near = NearbyPixelsOf(current, segments.size(), hot, std::move(flatNear));
     StepVector<SnappedPiece> done, next;
-    done.reserve(current.size());
     StepVector<GridPoint> chain;
     // A few rounds settle every piece; the bound only guards the loop.
     for (int round = 0; !current.empty(); round++) {
@@ -421,7 +432,17 @@ StepVector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments)
                                    return p.piece == q.piece && p.pixel == q.pixel;
                                }),
                    hits.end());
+        // A piece with hits becomes one piece more than it has hits: room
+        // for all of them at once, and in the first round for every piece
+        // done (pages are written only as the pieces fill them, where
+        // growing would copy into one fresh block after another).
+        size_t pieces = hits.size();
+        for (size_t k = 0; k < hits.size(); k++)
+            pieces += k == 0 || hits[k].piece != hits[k - 1].piece;
+        if (round == 0)
+            done.reserve(current.size() + pieces);
         next.clear();
+        next.reserve(pieces);
         size_t k = 0;
         for (uint32_t i = 0; i < current.size(); i++) {
             const SnappedPiece &piece = current[i];

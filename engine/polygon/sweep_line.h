@@ -25,6 +25,10 @@ public:
     struct Entry {
         IntSegment segment;
         uint32_t id;
+        // What the line's user keeps with the segment while the line holds
+        // it (in the entry's padding: read with its neighbour, never a
+        // look-up elsewhere).
+        uint32_t tag = 0;
     };
     // An entry's place: its block's place in the line's order and its
     // index there; the end is one block past the last.
@@ -36,6 +40,7 @@ public:
     bool AtEnd(Place at) const { return at.block == _order.size(); }
     bool AtBegin(Place at) const { return at.block == 0 && at.index == 0; }
     const Entry &At(Place at) const { return Slot(_order[at.block].slot)[at.index]; }
+    void SetTag(Place at, uint32_t tag) { Slot(_order[at.block].slot)[at.index].tag = tag; }
     Place Next(Place at) const
     {
         if (++at.index == _order[at.block].size) {
@@ -59,14 +64,13 @@ public:
     Place LowerBound(const ExactPoint &p) const
     {
         const auto below = [&p](const IntSegment &s) { return exact::Side(s, p) > 0; };
-        const auto block = std::partition_point(_lasts.begin(), _lasts.end(), below) - _lasts.begin();
-        if (size_t(block) == _order.size())
+        const size_t block = PartitionPoint(_lasts.data(), _lasts.size(), below);
+        if (block == _order.size())
             return End();
-        const Block &b = _order[size_t(block)];
+        const Block &b = _order[block];
         const Entry *entries = Slot(b.slot);
-        const auto index = std::partition_point(entries, entries + b.size,
-                                                [&](const Entry &e) { return below(e.segment); }) -
-                           entries;
+        const size_t index =
+            PartitionPoint(entries, b.size, [&](const Entry &e) { return below(e.segment); });
         return {uint32_t(block), uint32_t(index)};
     }
 
@@ -162,6 +166,29 @@ public:
 
 private:
     static constexpr size_t kHalf = 64, kMost = 2 * kHalf;
+
+    // The first of the n items for which holds is false (it holds for a
+    // leading run of them). Both places the halving may look at next are
+    // asked for ahead of the test: on a line of 10^5 segments and more the
+    // blocks are seldom in the cache, and each look would otherwise wait
+    // for memory in turn.
+    template <class T, class Holds>
+    static size_t PartitionPoint(const T *items, size_t n, const Holds &holds)
+    {
+        size_t low = 0;
+        while (n > 0) {
+            const size_t half = n / 2;
+            __builtin_prefetch(items + low + half / 2);
+            __builtin_prefetch(items + low + half + 1 + (n - half - 1) / 2);
+            if (holds(items[low + half])) {
+                low += half + 1;
+                n -= half + 1;
+            } else {
+                n = half;
+            }
+        }
+        return low;
+    }
     struct Block {
         uint32_t slot, size;
     };

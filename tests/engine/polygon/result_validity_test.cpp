@@ -317,3 +317,20 @@ TEST_P(ResultValidityWayTest, LargeStarsGiveValidResults)
             }
     }
 }
+
+// Rings piled thousands deep: the winding counts outgrow the small values
+// that the boundary's sweep keeps beside each piece along its line, and
+// every operation still has the reference's area.
+TEST(SnapRoundedRegionTest, RingsPiledThousandsDeepKeepTheirCounts)
+{
+    const BooleanWayScope way(BooleanWay::SNAP_ROUNDING);
+    polygon_validity::Checker checker;
+    Geos geos;
+    for (const int depth : {1, 2047, 2048, 2049, 5000}) {
+        RingSet a(size_t(depth), Rect(0, 0, 1000, 1000));
+        a.push_back(Rect(300, -200, 700, 1300));
+        const RingSet b = {Rect(500, 500, 1500, 1500)};
+        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_EXCLUSIVE_OR, PLG_A_MINUS_B, PLG_B_MINUS_A})
+            EXPECT_EQ(CheckOperation(checker, geos, a, b, code), "") << depth << " deep, code " << code;
+    }
+}

@@ -211,6 +211,64 @@ TEST(SegmentSweepTest, FindsTheCrossingsEveryPairFinds)
         }
 }
 
+// An event is marked as a segment's end exactly where some segment through
+// it starts or ends (snap rounding lists those pixels once, from the ends).
+TEST(SegmentSweepTest, MarksTheEventsAtSegmentsEnds)
+{
+    std::mt19937 random(5);
+    for (const Box &box : SweepBoxes())
+        for (int round = 0; round < box.rounds; round++) {
+            const std::vector<IntSegment> segments = SweepSegmentsOf(random, box, true);
+            size_t marked = 0, inside = 0;
+            SweepSegments(segments, [&](const SegmentEvent &event) {
+                bool end = false;
+                for (const uint32_t s : event.through) {
+                    const IntSegment &segment = segments[s];
+                    for (const ExactPoint &e : {ExactPoint::Whole(segment.ax, segment.ay),
+                                                ExactPoint::Whole(segment.bx, segment.by)})
+                        end = end || exact::Compare(e, event.point) == 0;
+                }
+                EXPECT_EQ(event.atEnd, end) << box.count << " segments, round " << round << ", "
+                                            << event.through.size() << " segments through the event";
+                (event.atEnd ? marked : inside)++;
+            });
+            EXPECT_GT(marked, 0u);
+            if (segments.size() > 20)
+                EXPECT_GT(inside, 0u) << box.count << " segments, round " << round;
+        }
+}
+
+// A tag given to a segment going on from an event is the one the next
+// event finds below it while the line holds it there, until it is given
+// another; a segment just come in has none yet.
+TEST(SegmentSweepTest, KeepsTheTagsGivenAlongTheLine)
+{
+    std::mt19937 random(13);
+    for (const Box &box : SweepBoxes())
+        for (int round = 0; round < box.rounds; round++) {
+            const std::vector<IntSegment> segments = SweepSegmentsOf(random, box, true);
+            // Each segment's tag, counted up at every event it goes on from.
+            std::vector<uint32_t> given(segments.size(), 0);
+            uint32_t next = 0;
+            size_t read = 0;
+            SweepSegments(segments, [&](const SegmentEvent &event) {
+                ASSERT_EQ(event.tags.size(), event.onwards.size());
+                if (event.below >= 0) {
+                    EXPECT_EQ(event.belowTag, given[size_t(event.below)])
+                        << box.count << " segments, round " << round << ": segment " << event.below;
+                    read += given[size_t(event.below)] != 0;
+                }
+                for (size_t i = 0; i < event.onwards.size(); i++) {
+                    EXPECT_EQ(event.tags[i], given[event.onwards[i]]);
+                    given[event.onwards[i]] = ++next;
+                    event.tags[i] = next;
+                }
+            });
+            if (segments.size() > 20)
+                EXPECT_GT(read, 0u) << box.count << " segments, round " << round;
+        }
+}
+
 // Every segment that passes a point's vertical (not ending on it) within
 // reach of the point is found near it, and every one found at least
 // reaches the vertical within reach.
