@@ -12,6 +12,9 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class Cartesian : public SupportTest {
@@ -103,6 +106,22 @@ TEST_F(Cartesian, TheDialogShowsTheModelAndOkWritesTheChoice)
     form.Prepare(true);
     EXPECT_TRUE(form.cmdCancel->isHidden());
     EXPECT_EQ(form.windowTitle(), "Choose Cartesian Grid System");
+}
+
+// Tab walks the choices as they are laid out: the zone list follows the
+// UTM button it belongs to, then comes the last choice and the buttons.
+TEST_F(Cartesian, TabFollowsTheLayout)
+{
+    TfrmCartesian form;
+    form.Prepare(false);
+    const std::vector<QWidget *> laidOut = {form.rdoOSGB, form.rdoITM, form.rdoUTM,   form.cboUTMZone,
+                                            form.rdoNone, form.cmdOk,  form.cmdCancel};
+    std::vector<QWidget *> chain;
+    for (QWidget *w = form.nextInFocusChain(); w && w != &form; w = w->nextInFocusChain())
+        if (std::find(laidOut.begin(), laidOut.end(), w) != laidOut.end() &&
+            std::find(chain.begin(), chain.end(), w) == chain.end())
+            chain.push_back(w);
+    EXPECT_EQ(chain, laidOut);
 }
 
 TEST_F(Cartesian, TheDialogOpensModallyAndCancelWritesNothing)
