@@ -4,6 +4,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
 #include "tests/editor/shell/support/support_fixture.h"
+#include "tests/support/focus_chain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,9 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -116,12 +114,7 @@ TEST_F(Cartesian, TabFollowsTheLayout)
     form.Prepare(false);
     const std::vector<QWidget *> laidOut = {form.rdoOSGB, form.rdoITM, form.rdoUTM,   form.cboUTMZone,
                                             form.rdoNone, form.cmdOk,  form.cmdCancel};
-    std::vector<QWidget *> chain;
-    for (QWidget *w = form.nextInFocusChain(); w && w != &form; w = w->nextInFocusChain())
-        if (std::find(laidOut.begin(), laidOut.end(), w) != laidOut.end() &&
-            std::find(chain.begin(), chain.end(), w) == chain.end())
-            chain.push_back(w);
-    EXPECT_EQ(chain, laidOut);
+    EXPECT_EQ(TabOrderOf(form, laidOut), laidOut);
 }
 
 TEST_F(Cartesian, TheDialogOpensModallyAndCancelWritesNothing)

@@ -1,10 +1,9 @@
 #include "editor/shell/layers/layer_properties.h"
 #include "tests/editor/shell/layers/layers_fixture.h"
 #include "tests/support/combo_entry.h"
+#include "tests/support/focus_chain.h"
 
 #include <QCheckBox>
-#include <algorithm>
-#include <vector>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -582,12 +581,7 @@ TEST_P(PropertiesTest, TabFollowsTheLayout)
                                             dialog.txtNumber,    dialog.cboFromScale,  dialog.cboToScale,
                                             dialog.chkVisible,   dialog.chkSelectable, dialog.chkActive,
                                             dialog.cmdOk,        dialog.cmdCancel,     dialog.cmdApply};
-    std::vector<QWidget *> chain;
-    for (QWidget *w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
-        if (std::find(laidOut.begin(), laidOut.end(), w) != laidOut.end() &&
-            std::find(chain.begin(), chain.end(), w) == chain.end())
-            chain.push_back(w);
-    EXPECT_EQ(chain, laidOut);
+    EXPECT_EQ(TabOrderOf(dialog, laidOut), laidOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PropertiesTest, ::testing::ValuesIn(ControlKinds()), KindName);
