@@ -154,7 +154,7 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
         if (!ReadRows(map, columns, report))
             return done(false);
     }
-    map.Idents.Logger.Start(fileName_);
+    map.Idents.Logger.Start(PathToWindows1252(fileName_));
     bool drawn = false;
     if (Records.empty()) {
         ErrorMessage("The file \"" + PathToWindows1252(fileName_) +

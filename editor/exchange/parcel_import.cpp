@@ -312,7 +312,7 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
             const THeldEvent held(map, meActiveLayerChanged);
             map.SetActiveLayer(layers[1]);
             map.Idents.Build();
-            map.Idents.Logger.Start(shapeFile);
+            map.Idents.Logger.Start(PathToWindows1252(shapeFile));
             for (size_t i = 0; i < objects.size() && i < Identifiers.size(); ++i) {
                 if (objects[i].IsNone())
                     continue;

@@ -280,7 +280,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         // without, the shapes' layer is active and no shape has to move.
         if (const IKrtObject active = wantIdents && identLayer ? identLayer : shapeLayer)
             map.SetActiveLayer(active);
-        map.Idents.Logger.Start(fileName_);
+        map.Idents.Logger.Start(PathToWindows1252(fileName_));
         for (int i = 0; i < total; ++i) {
             if (i > 0 && i % kProgressBatch == 0 && OnProgress && !OnProgress(i, total)) {
                 cancelled_ = true;

@@ -645,7 +645,7 @@ void TfrmMain::CheckUpdates()
     const TTraceSteps trace("CheckUpdates()");
     const std::string program = Global().AppKey().GetString(kUpdateProgramValue, "");
     if (program.empty() || ShellRun(0, program, "/checknow", SW_SHOWNORMAL, "") < 32)
-        ErrorMessage("Unable to launch Update Checker (" + program + ").");
+        ErrorMessage("Unable to launch Update Checker (" + PathToWindows1252(program) + ").");
 }
 
 // --- Import and export ---

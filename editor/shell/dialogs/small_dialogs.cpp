@@ -77,12 +77,14 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     layout->addWidget(ClickButton("OK", this, &QDialog::accept, true), 0, Qt::AlignRight);
 }
 
-void TAboutBox::FormShow()
+void TAboutBox::FormShow() { ShowVersions(AboutVersions(Global().CommonDataFolder())); }
+
+void TAboutBox::ShowVersions(const std::vector<std::pair<std::string, std::string>> &versions)
 {
     versions_->clear();
-    for (const auto &[item, version] : AboutVersions(Global().CommonDataFolder()))
+    for (const auto &[item, version] : versions)
         versions_->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{QString::fromStdString(item), QString::fromStdString(version)}));
+            new QTreeWidgetItem(QStringList{FromWindows1252(item), FromWindows1252(version)}));
     // The list as wide and as high as its names and versions need, so that
     // none is cut and no scroll bar shows.
     // (The item view's public size hints: the tree's own are protected.)

@@ -33,6 +33,8 @@ public:
     int Execute();
     // Fills the versions list (also done on every show).
     void FormShow();
+    // Shows these versions (texts in Windows-1252, as the data files hold them).
+    void ShowVersions(const std::vector<std::pair<std::string, std::string>> &versions);
     QTreeWidget *Versions() const { return versions_; }
 
 private:

@@ -95,10 +95,11 @@ TfrmCartesian::TfrmCartesian(QWidget *parent) : QDialog(parent), model_(Global()
     rdoOSGB = new QRadioButton(Text(TGeoLib::GridLongName(kGridOSGB)), this);
     rdoITM = new QRadioButton(Text(TGeoLib::GridLongName(kGridITM)), this);
     rdoUTM = new QRadioButton(Text(TGeoLib::GridLongName(1)), this);
-    rdoNone = new QRadioButton(Text(TGeoLib::GridLongName(kGridNone)), this);
+    // The zone list beside the UTM button comes next in Tab's order too.
     cboUTMZone = new QComboBox(this);
     for (int zone = 1; zone <= 60; ++zone)
         cboUTMZone->addItem(" Zone " + QString::number(zone));
+    rdoNone = new QRadioButton(Text(TGeoLib::GridLongName(kGridNone)), this);
     layout->addWidget(rdoOSGB);
     layout->addWidget(rdoITM);
     auto *utm = new QHBoxLayout;

@@ -463,11 +463,13 @@ TfrmLayerProperties::TfrmLayerProperties(TLayerListModel &list, QWidget *parent)
 
     auto *lineBox = new QGroupBox(" Line Style ", this);
     auto *lg = new QGridLayout(lineBox);
+    // Made in the order they are laid out, which Tab follows: each width
+    // choice, then its own width box.
     rdoPixels = new QRadioButton("Pixels :", lineBox);
-    rdoMetres = new QRadioButton("Metres :", lineBox);
     cboLineWidth = new QComboBox(lineBox);
     for (int i = 1; i <= 10; ++i)
         cboLineWidth->addItem(QString::number(i));
+    rdoMetres = new QRadioButton("Metres :", lineBox);
     txtLineWidth = new QLineEdit(lineBox);
     txtLineColour = new QPushButton(lineBox);
     cboLineStyle = new QComboBox(lineBox);

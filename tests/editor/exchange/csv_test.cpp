@@ -12,6 +12,7 @@
 #include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/map/krt_list.h"
 #include "tests/support/outside_data.h"
+#include "platform/text_codec.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -152,6 +153,25 @@ TEST_P(CsvImport, CategoriesIdentifiersAndDescriptionsAreOneUndoStep)
     map->SetCommand(459);
     EXPECT_TRUE(SymbolsByLayer().empty());
     EXPECT_EQ(map->Control().MapLayers().Count(), before.layers);
+}
+
+// The identifier report is a text of the system's: it names the file by
+// its letters in Windows-1252, as it writes the identifiers.
+TEST_P(CsvImport, TheIdentifierReportNamesTheFileInTheSystemsEncoding)
+{
+    map->SetGridSystem(61);
+    const std::string file = Write("Id,East,North\r\n"
+                                   "Caf\xE9,412000,134000\r\n"
+                                   "Caf\xE9,412010,134010\r\n",
+                                   "Caf\u00e9 \u2013 points.csv");
+    ASSERT_TRUE(model.Activate(file));
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(model.Import(*map, {1, 2, 3, 0, 0}, char(0x6E), 4));
+    const std::vector<std::string> lines = map->Idents.Logger.ReportLines("today");
+    ASSERT_GT(lines.size(), 9u);
+    EXPECT_EQ(lines[1], PathToWindows1252(file));
+    EXPECT_NE(lines[1].find("Caf\xE9 \x96 points.csv"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[9].find("Caf\xE9/1"), std::string::npos) << lines[9];
 }
 
 TEST_P(CsvImport, NineCategoriesAskFirstAndEightDoNot)

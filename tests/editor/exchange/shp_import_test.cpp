@@ -12,7 +12,9 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/dialogs/marker_picker.h"
+#include "platform/text_codec.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -193,6 +195,25 @@ TEST_P(ShpImport, IdentifierColumnsAndDeletedRows)
     EXPECT_EQ(objects.count("P1"), 1u);
     EXPECT_EQ(objects.count("P2"), 0u);
     EXPECT_EQ(objects.count("P3"), 1u);
+}
+
+// The identifier report names the file by its letters in Windows-1252, the
+// encoding of the identifiers it lists.
+TEST_P(ShpImport, TheIdentifierReportNamesTheFileInTheSystemsEncoding)
+{
+    for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"})
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(ShapeFixture(std::string("dbfdeleted") + ext)),
+                                QString::fromStdString(Path(std::string("Caf\u00e9 \u2013 roads") + ext))));
+    MessageRecorder answers(IDNO);
+    TShpImportOptions options;
+    options.IdentColumn = 0;
+    const std::string file = Path("Caf\u00e9 \u2013 roads.shp");
+    model.Activate(file);
+    ASSERT_TRUE(model.Import(*map, options));
+    const std::vector<std::string> lines = map->Idents.Logger.ReportLines("today");
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines[1], PathToWindows1252(file));
+    EXPECT_NE(lines[1].find("Caf\xE9 \x96 roads.shp"), std::string::npos) << lines[1];
 }
 
 struct BadFile {

@@ -1266,6 +1266,18 @@ TEST_P(MainWindowFakeTest, LaunchersRunTheirRegistryCommandElseSayWhy)
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].program, "/bin/true");
 
+    // A checker that is not where the setting says: its path is told as
+    // the user wrote it, letters beyond ASCII included.
+    launches.clear();
+    Global().AppKey().WriteString("Update Program", Path("Mise \u00e0 jour/checker"));
+    m.CheckUpdates();
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0], "Unable to launch Update Checker (" +
+                            PathToWindows1252(Path("Mise \u00e0 jour/checker")) + ").");
+    EXPECT_NE(boxes[0].find("Mise \xE0 jour"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(launches.empty());
+    boxes.clear();
+
     // The support form answers Cancel: nothing starts.
     launches.clear();
     m.VornSupport();

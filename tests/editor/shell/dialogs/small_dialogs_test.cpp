@@ -40,6 +40,15 @@ TEST(AboutBox, VersionsOfTheDataFiles)
     TAboutBox box;
     box.FormShow();
     EXPECT_EQ(box.Versions()->topLevelItemCount(), 5);
+
+    // The data files are the system's texts: a version line beyond ASCII
+    // shows as written, not as stray characters.
+    write("VectorMap.ini", "; Version 2.1 \x96 \xE9t\xE9\r\n");
+    box.ShowVersions(AboutVersions(folder));
+    ASSERT_EQ(box.Versions()->topLevelItemCount(), 5);
+    EXPECT_EQ(box.Versions()->topLevelItem(4)->text(0), "OS VectorMap File :");
+    EXPECT_EQ(box.Versions()->topLevelItem(4)->text(1),
+              QString::fromUtf8("Version 2.1 \u2013 \u00e9t\u00e9"));
     EXPECT_EQ(box.windowTitle(), "About Orvane Standard");
 }
 

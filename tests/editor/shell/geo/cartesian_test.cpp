@@ -4,6 +4,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
 #include "tests/editor/shell/support/support_fixture.h"
+#include "tests/support/focus_chain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,6 +104,17 @@ TEST_F(Cartesian, TheDialogShowsTheModelAndOkWritesTheChoice)
     form.Prepare(true);
     EXPECT_TRUE(form.cmdCancel->isHidden());
     EXPECT_EQ(form.windowTitle(), "Choose Cartesian Grid System");
+}
+
+// Tab walks the choices as they are laid out: the zone list follows the
+// UTM button it belongs to, then comes the last choice and the buttons.
+TEST_F(Cartesian, TabFollowsTheLayout)
+{
+    TfrmCartesian form;
+    form.Prepare(false);
+    const std::vector<QWidget *> laidOut = {form.rdoOSGB, form.rdoITM, form.rdoUTM,   form.cboUTMZone,
+                                            form.rdoNone, form.cmdOk,  form.cmdCancel};
+    EXPECT_EQ(TabOrderOf(form, laidOut), laidOut);
 }
 
 TEST_F(Cartesian, TheDialogOpensModallyAndCancelWritesNothing)

@@ -1,6 +1,7 @@
 #include "editor/shell/layers/layer_properties.h"
 #include "tests/editor/shell/layers/layers_fixture.h"
 #include "tests/support/combo_entry.h"
+#include "tests/support/focus_chain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -564,6 +565,23 @@ TEST_P(PropertiesTest, EachChangeTracesItsControl)
     ASSERT_EQ(traced.size(), std::size(cases));
     for (size_t i = 0; i < traced.size(); ++i)
         EXPECT_EQ(traced[i], std::string("TfrmLayerProperties.ValueChanged(") + cases[i].control + ")");
+}
+
+// Tab walks the fields as they are laid out: each line width choice is
+// followed by its own width box, then the colour and the style.
+TEST_P(PropertiesTest, TabFollowsTheLayout)
+{
+    TfrmLayerProperties dialog(*model);
+    model->SelectOnly(RowOf("Rivers"));
+    dialog.ShowFor();
+    const std::vector<QWidget *> laidOut = {dialog.rdoPixels,    dialog.cboLineWidth,  dialog.rdoMetres,
+                                            dialog.txtLineWidth, dialog.txtLineColour, dialog.cboLineStyle,
+                                            dialog.chkFill,      dialog.txtFillColour, dialog.cboHatching,
+                                            dialog.txtName,      dialog.cboTheme,      dialog.cboTransparency,
+                                            dialog.txtNumber,    dialog.cboFromScale,  dialog.cboToScale,
+                                            dialog.chkVisible,   dialog.chkSelectable, dialog.chkActive,
+                                            dialog.cmdOk,        dialog.cmdCancel,     dialog.cmdApply};
+    EXPECT_EQ(TabOrderOf(dialog, laidOut), laidOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PropertiesTest, ::testing::ValuesIn(ControlKinds()), KindName);
