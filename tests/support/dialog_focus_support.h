@@ -1,11 +1,12 @@
-// The keyboard focus of an open dialog: which control has it and the order
-// in which Tab walks the controls.
+// The keyboard focus of a dialog or window: which control has it and the
+// order in which Tab walks the controls.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 // Shows the dialog and gives the item ids of the controls Tab reaches, one
@@ -27,4 +28,16 @@ inline std::vector<int> TabRingFromFocus(QDialog &dialog)
         w = w->nextInFocusChain();
     } while (w && w != start);
     return ring;
+}
+
+// Of the given controls, those in the window's focus chain, each once, in
+// the order Tab reaches them from the window.
+inline std::vector<QWidget *> TabOrderOf(QWidget &window, const std::vector<QWidget *> &controls)
+{
+    std::vector<QWidget *> order;
+    for (QWidget *w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain())
+        if (std::find(controls.begin(), controls.end(), w) != controls.end() &&
+            std::find(order.begin(), order.end(), w) == order.end())
+            order.push_back(w);
+    return order;
 }

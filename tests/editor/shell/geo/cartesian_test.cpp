@@ -4,7 +4,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
 #include "tests/editor/shell/support/support_fixture.h"
-#include "tests/support/focus_chain.h"
+#include "tests/support/dialog_focus_support.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "editor/shell/layers/layer_properties.h"
 #include "tests/editor/shell/layers/layers_fixture.h"
 #include "tests/support/combo_entry.h"
-#include "tests/support/focus_chain.h"
+#include "tests/support/dialog_focus_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
