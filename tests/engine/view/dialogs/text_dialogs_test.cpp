@@ -312,6 +312,24 @@ TEST_F(TextDialogsTest, AnOpaqueOwnColourTextKeepsItsBackgroundUnlessTheLayersCo
     }
 }
 
+TEST_F(TextDialogsTest, AMapLockedTextKeepsItsHeightWhenTheDialogIsConfirmed)
+{
+    // 1000 map units show as 3 points at the fixture's page scale, which
+    // alone would make 1058.
+    const OBJHANDLE h = makeText("Street", {0, 0}, 12, TEXT_LOCK_MAP);
+    TextObjectData d = data(h);
+    d.mapHeight = 1000;
+    store(h, d);
+    TextObjectRecalcRect(window, h);
+    answers["TEXTDIALOG"] = [](QDialog &d) {
+        DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("Streets");
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_TEXT);
+    EXPECT_EQ(text(h), "Streets");
+    EXPECT_EQ(data(h).mapHeight, 1000);
+}
+
 TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
 {
     const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);
