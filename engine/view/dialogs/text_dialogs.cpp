@@ -475,10 +475,21 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
     OBJectKernel *kernel = rec ? rec->kernel : nullptr;
     TextDialogModel m;
     _COORDRECT oldBound{};
+    // A text in its own colour on an opaque background keeps that
+    // background unless the layer's colour is chosen: the dialog has no
+    // switch for it.
+    int opaqueMode = 0;
     if (handle) {
         if (!loadText(window, handle, m))
             return -1;
         oldBound = boundOf(kernel, handle);
+        if (const char *record = TextObjectLock(kernel, handle)) {
+            const int32_t mode = TextRecordLoad(record).colorMode;
+            if (mode != 0 && mode != 1) {
+                opaqueMode = mode;
+                m.data.ownColour = 1;
+            }
+        }
     } else {
         m.data = TextDefaultsRead(window, &m.flags);
         m.data.x = anchor.x;
@@ -495,9 +506,10 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
     const MAP_COORDPT at{m.data.x, m.data.y};
     int result = m.changeMask;
     if (handle) {
+        const int colourMode = m.data.ownColour && opaqueMode ? opaqueMode : m.data.ownColour;
         map_text_SetEx(window, handle, m.text.c_str(), &at, m.data.font.lfFaceName, m.data.font.lfHeight,
                        style, m.data.colour, m.data.font.lfEscapement, 0, m.flags, 0, m.data.font.lfCharSet,
-                       m.data.ownColour);
+                       colourMode);
         // A changed text is a changed document, though no undo step is kept.
         setModified(window);
         _COORDRECT area = oldBound;

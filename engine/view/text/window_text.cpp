@@ -67,6 +67,7 @@ int applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
     if (!p)
         return 0;
     TextObjectData d = TextRecordLoad(p);
+    const TextObjectData before = d;
     if (a.face)
         storeFace(d, a.face);
     if (a.size > 0)
@@ -95,7 +96,15 @@ int applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
     }
     if (a.extended && (p = TextObjectLock(kernel, text))) {
         const int16_t size = LoadField<int16_t>(p, offsetof(TextObjectData, size));
-        if (size != 0) {
+        // A map-locked text is sized by its height in map units; its size in
+        // points only follows from that height, rounded to whole points at
+        // the page's scale. Given back unchanged under the same lock, the
+        // size keeps the height it came from rather than the rounded one.
+        constexpr uint16_t kLockBits = TEXT_LOCK_MAP | TEXT_LOCK_SCREEN;
+        const bool keepsMapHeight = before.mapHeight != 0 && size == before.size &&
+                                    (before.flags & kLockBits) == TEXT_LOCK_MAP &&
+                                    (a.flags & kLockBits) == TEXT_LOCK_MAP;
+        if (size != 0 && !keepsMapHeight) {
             const int32_t height = TextHeightToWindow(window, size, a.flags);
             if ((p = TextObjectLock(kernel, text)))
                 StoreField(p, offsetof(TextObjectData, mapHeight), height);

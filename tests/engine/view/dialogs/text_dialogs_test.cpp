@@ -265,6 +265,71 @@ TEST_F(TextDialogsTest, ACancelledFontDialogKeepsColoursAndTheRoundedSize)
     EXPECT_EQ(d.colorMode, 1);
 }
 
+TEST_F(TextDialogsTest, AnOpaqueOwnColourTextKeepsItsBackgroundUnlessTheLayersColourIsChosen)
+{
+    // What the font dialog does: nothing, keep the own colour and pick
+    // another, or switch to the layer's colour.
+    enum class Font { Untouched, OtherColour, LayerColour };
+    const struct {
+        const char *what;
+        int storedMode;
+        Font font;
+        int mode;
+        COLORREF colour;
+    } cases[] = {
+        {"confirmed unchanged", 2, Font::Untouched, 2, RGB(0, 128, 0)},
+        {"another own colour", 2, Font::OtherColour, 2, RGB(0, 0, 255)},
+        {"the layer's colour", 2, Font::LayerColour, 0, RGB(0, 128, 0)},
+        {"any other opaque mode, unchanged", 7, Font::Untouched, 7, RGB(0, 128, 0)},
+        {"a transparent own colour, unchanged", 1, Font::Untouched, 1, RGB(0, 128, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE h = makeText("Label", {0, 0}, 12, 0, 0, c.storedMode, RGB(0, 128, 0));
+        bool layerTickedAtStart = true;
+        answers["CMyFontDlg"] = [&](QDialog &d) {
+            auto *layer = DialogItemAs<QCheckBox>(&d, CMyFontDlg::kLayerColourId);
+            layerTickedAtStart = layer->isChecked();
+            if (c.font == Font::LayerColour)
+                layer->click();
+            if (c.font == Font::OtherColour) {
+                auto *list = DialogItemAs<QComboBox>(&d, CMyFontDlg::kColourListId);
+                list->setCurrentIndex(list->findText("Blue"));
+            }
+            return click(d, IDOK);
+        };
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            if (c.font != Font::Untouched)
+                click(d, 151);
+            return click(d, IDOK);
+        };
+        EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), c.font == Font::Untouched ? 0 : TEXTDLG_FONT);
+        if (c.font != Font::Untouched)
+            EXPECT_FALSE(layerTickedAtStart) << "the text shows its own colour";
+        const TextObjectData d = data(h);
+        EXPECT_EQ(d.colorMode, c.mode);
+        EXPECT_EQ(d.ownColor, c.colour);
+    }
+}
+
+TEST_F(TextDialogsTest, AMapLockedTextKeepsItsHeightWhenTheDialogIsConfirmed)
+{
+    // 1000 map units show as 3 points at the fixture's page scale, which
+    // alone would make 1058.
+    const OBJHANDLE h = makeText("Street", {0, 0}, 12, TEXT_LOCK_MAP);
+    TextObjectData d = data(h);
+    d.mapHeight = 1000;
+    store(h, d);
+    TextObjectRecalcRect(window, h);
+    answers["TEXTDIALOG"] = [](QDialog &d) {
+        DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("Streets");
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_TEXT);
+    EXPECT_EQ(text(h), "Streets");
+    EXPECT_EQ(data(h).mapHeight, 1000);
+}
+
 TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
 {
     const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);

@@ -96,6 +96,41 @@ TEST_F(TextTest, SetExKeepsWhatItIsNotGiven)
     EXPECT_EQ(data(h).style, 0);
 }
 
+TEST_F(TextTest, SetExKeepsAMapLockedHeightUnlessItsSizeOrLockChanges)
+{
+    // At the fixture's page scale one point is about 353 map units: a map
+    // height of 1000 shows as 3 points, which alone would give 1058.
+    constexpr int32_t kHeight = 1000;
+    const struct {
+        const char *what;
+        uint16_t storedLock, givenLock;
+        int32_t storedHeight; // 0: not computed yet
+        int32_t givenSize;    // 0: the size the text shows
+        int32_t height;       // 0: the given size's height
+    } cases[] = {
+        {"the same size and lock", TEXT_LOCK_MAP, TEXT_LOCK_MAP, kHeight, 0, kHeight},
+        {"the same size and lock, alignment changed", TEXT_LOCK_MAP, TEXT_LOCK_MAP | TEXT_ALIGN_RIGHT,
+         kHeight, 0, kHeight},
+        {"a new size", TEXT_LOCK_MAP, TEXT_LOCK_MAP, kHeight, 24, 0},
+        {"locked to the map anew", 0, TEXT_LOCK_MAP, kHeight, 0, 0},
+        {"a height not computed yet", TEXT_LOCK_MAP, TEXT_LOCK_MAP, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE h = makeText("x", {0, 0}, 12, c.storedLock);
+        TextObjectData d = data(h);
+        d.mapHeight = c.storedHeight;
+        store(h, d);
+        if (c.storedHeight)
+            TextObjectRecalcRect(window, h); // the size follows the height
+        const int32_t size = c.givenSize ? c.givenSize : data(h).size;
+        ASSERT_EQ(map_text_SetEx(window, h, nullptr, nullptr, nullptr, size, -1, RGB(1, 1, 1), 0, 0,
+                                 c.givenLock, 0, 0, 1),
+                  1);
+        EXPECT_EQ(data(h).mapHeight, c.height ? c.height : PointSizeToMap(window, size));
+    }
+}
+
 TEST_F(TextTest, BaseCreateTakesTheLayerColourForMinusOne)
 {
     OBJHANDLE h = 0;
