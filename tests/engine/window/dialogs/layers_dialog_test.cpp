@@ -216,20 +216,20 @@ TEST_F(LayersDialogTest, OpensOnTheLayersWithoutThePageLayerAndShowsTheActiveOne
     EXPECT_EQ(std::get<0>(layersOf(kernel, root).back()), PAGE_LAYER_NUMBER);
 }
 
-// Each edit goes to the selected lines' copies only; the map keeps its
-// layers until OK.
-TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
+// One edit of the dialog's fields and how it shows in a line's record.
+struct FieldEdit {
+    const char *what;
+    std::function<void(LayersDialogModel &)> edit;
+    std::function<bool(const Layer &)> changed;
+};
+
+// The edits every field makes, with the name given.
+std::vector<FieldEdit> FieldEdits(const char *name)
 {
-    struct Case {
-        const char *what;
-        std::function<void(LayersDialogModel &)> edit;
-        std::function<bool(const Layer &)> changed; // on lines 1 and 2
-    };
-    const Case cases[] = {
-        {"name", [](auto &m) { m.SetName("streets"); },
-         [](const Layer &r) { return std::string(r.name) == "streets"; }},
-        {"long name cut to 47", [](auto &m) { m.SetName(std::string(60, 'x')); },
-         [](const Layer &r) { return std::string(r.name) == std::string(47, 'x'); }},
+    const std::string named = name;
+    return {
+        {"name", [named](auto &m) { m.SetName(named); },
+         [named](const Layer &r) { return std::string(r.name) == named; }},
         {"hidden", [](auto &m) { m.SetVisible(false); }, [](const Layer &r) { return r.visible == 0; }},
         {"not selectable", [](auto &m) { m.SetSelectable(false); },
          [](const Layer &r) { return r.selectable == 0; }},
@@ -246,7 +246,16 @@ TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
         {"options", [](auto &m) { m.SetOptions(true, true); },
          [](const Layer &r) { return (r.lineOptions & (LAYER_ROUND_CORNERS | LAYER_SQUARE_ENDS)) == 6; }},
     };
-    for (const Case &c : cases) {
+}
+
+// Each edit goes to the selected lines' copies only; the map keeps its
+// layers until OK.
+TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
+{
+    std::vector<FieldEdit> cases = FieldEdits("streets");
+    cases.push_back({"long name cut to 47", [](auto &m) { m.SetName(std::string(60, 'x')); },
+                     [](const Layer &r) { return std::string(r.name) == std::string(47, 'x'); }});
+    for (const FieldEdit &c : cases) {
         SCOPED_TRACE(c.what);
         LayersDialogModel m(window, 0, ask);
         const Layer before = m.lines()[0].record;
@@ -267,33 +276,10 @@ TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
 // change goes to that line and makes no other.
 TEST_F(LayersDialogTest, WithNoLineSelectedAChangeMakesOneNewLine)
 {
-    struct Case {
-        const char *what;
-        std::function<void(LayersDialogModel &)> edit;
-        std::function<bool(const Layer &)> changed;
-    };
-    const Case cases[] = {
-        {"name", [](auto &m) { m.SetName("lakes"); },
-         [](const Layer &r) { return std::string(r.name) == "lakes"; }},
-        {"hidden", [](auto &m) { m.SetVisible(false); }, [](const Layer &r) { return r.visible == 0; }},
-        {"not selectable", [](auto &m) { m.SetSelectable(false); },
-         [](const Layer &r) { return r.selectable == 0; }},
-        {"line colour", [](auto &m) { m.SetLineColour(RGB(1, 2, 3)); },
-         [](const Layer &r) { return r.lineColor == RGB(1, 2, 3); }},
-        {"style", [](auto &m) { m.SetStyle(17); }, [](const Layer &r) { return r.lineStyle == 17; }},
-        {"typed width", [](auto &m) { EXPECT_TRUE(m.SetWidthText("12")); },
-         [](const Layer &r) { return r.lineWidth == 12; }},
-        {"width up", [](auto &m) { m.StepWidth(true); }, [](const Layer &r) { return r.lineWidth == 2; }},
-        {"fill", [](auto &m) { m.SetFill(RGB(9, 9, 9)); },
-         [](const Layer &r) { return r.fill == RGB(9, 9, 9); }},
-        {"units", [](auto &m) { m.SetUnit(true); },
-         [](const Layer &r) { return (r.lineOptions & LAYER_WIDTH_IN_UNITS) != 0; }},
-        {"options", [](auto &m) { m.SetOptions(true, true); },
-         [](const Layer &r) { return (r.lineOptions & (LAYER_ROUND_CORNERS | LAYER_SQUARE_ENDS)) == 6; }},
-        {"typed number", [](auto &m) { EXPECT_TRUE(m.SetNumberText("20")); },
-         [](const Layer &r) { return r.number == 20; }},
-    };
-    for (const Case &c : cases) {
+    std::vector<FieldEdit> cases = FieldEdits("lakes");
+    cases.push_back({"typed number", [](auto &m) { EXPECT_TRUE(m.SetNumberText("20")); },
+                     [](const Layer &r) { return r.number == 20; }});
+    for (const FieldEdit &c : cases) {
         SCOPED_TRACE(c.what);
         LayersDialogModel m(window, 0, ask);
         m.Select({});
