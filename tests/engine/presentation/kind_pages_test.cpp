@@ -200,6 +200,16 @@ TEST(KindPageModels, DotDensityPageRefusesValuesThatDrawNothing)
 // ---------------------------------------------------------------------------
 // The dialogs, answered through the hook
 
+// The four kinds that have a page of their own, with the page's template.
+struct KindPage {
+    uint16_t type;
+    int templateId;
+};
+constexpr KindPage kKindPages[] = {{PRES_PIE, kPiePageTemplate},
+                                   {PRES_SYMBOLS, kSymbolPageTemplate},
+                                   {PRES_TEXT, kTextPageTemplate},
+                                   {PRES_DOTS, kDotDensityPageTemplate}};
+
 class KindPagesTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
@@ -230,6 +240,26 @@ protected:
                         0, LINK_CLIPBOARD, "Clipboard", 0);
         ReDefPresentation(window, d, type);
         return d;
+    }
+    // An answer that types the text into the page's name field and presses
+    // Enter there; shown gets what the field then shows.
+    static std::function<int(QDialog &)> TypeNameAndEnter(const QString &text, QString *shown = nullptr)
+    {
+        return [text, shown](QDialog &dialog) {
+            dialog.show();
+            auto *name = DialogItemAs<QLineEdit>(&dialog, kPageName);
+            EXPECT_NE(name, nullptr);
+            if (!name)
+                return WIZ_CANCEL;
+            name->setFocus();
+            name->setText(text);
+            if (shown)
+                *shown = name->text();
+            QTest::keyClick(name, Qt::Key_Return);
+            const int result = dialog.result();
+            dialog.hide();
+            return result;
+        };
     }
     // A view of w x h pixels at a scale where a size in points on the
     // window's page comes out that many pixels high.
@@ -370,29 +400,10 @@ TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
 // other button (the page's font or colour button) is pressed.
 TEST_F(KindPagesTest, EnterInAFieldFinishesThePage)
 {
-    const struct {
-        uint16_t type;
-        int templateId;
-    } kinds[] = {{PRES_PIE, kPiePageTemplate},
-                 {PRES_SYMBOLS, kSymbolPageTemplate},
-                 {PRES_TEXT, kTextPageTemplate},
-                 {PRES_DOTS, kDotDensityPageTemplate}};
-    for (const auto &kind : kinds) {
+    for (const KindPage &kind : kKindPages) {
         const OBJHANDLE d = descr(kind.type, 2);
         templates.clear();
-        answer = [](QDialog &dialog) {
-            dialog.show();
-            auto *name = DialogItemAs<QLineEdit>(&dialog, kPageName);
-            EXPECT_NE(name, nullptr);
-            if (!name)
-                return WIZ_CANCEL;
-            name->setFocus();
-            name->setText(QStringLiteral("by enter"));
-            QTest::keyClick(name, Qt::Key_Return);
-            const int result = dialog.result();
-            dialog.hide();
-            return result;
-        };
+        answer = TypeNameAndEnter(QStringLiteral("by enter"));
         EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH) << kind.templateId;
         EXPECT_EQ(templates, std::vector<int>{kind.templateId}) << "no other dialog opened";
         char name[128] = {};
@@ -406,24 +417,11 @@ TEST_F(KindPagesTest, EnterInAFieldFinishesThePage)
 // and what the field shows is what is stored.
 TEST_F(KindPagesTest, TheNameFieldTakesWhatIsKept)
 {
-    for (const uint16_t type : {PRES_PIE, PRES_SYMBOLS, PRES_TEXT, PRES_DOTS}) {
-        SCOPED_TRACE(type);
-        const OBJHANDLE d = descr(type, 2);
+    for (const KindPage &kind : kKindPages) {
+        SCOPED_TRACE(kind.type);
+        const OBJHANDLE d = descr(kind.type, 2);
         QString shown;
-        answer = [&shown](QDialog &dialog) {
-            dialog.show();
-            auto *name = DialogItemAs<QLineEdit>(&dialog, kPageName);
-            EXPECT_NE(name, nullptr);
-            if (!name)
-                return WIZ_CANCEL;
-            name->setFocus();
-            name->setText(QString(140, QLatin1Char('n')));
-            shown = name->text();
-            QTest::keyClick(name, Qt::Key_Return);
-            const int result = dialog.result();
-            dialog.hide();
-            return result;
-        };
+        answer = TypeNameAndEnter(QString(140, QLatin1Char('n')), &shown);
         EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
         EXPECT_EQ(shown.size(), 127);
         char name[256] = {};
@@ -435,14 +433,7 @@ TEST_F(KindPagesTest, TheNameFieldTakesWhatIsKept)
 // Each page asks for its help from its Help button and from F1 in a field.
 TEST_F(KindPagesTest, HelpComesFromTheButtonAndFromF1)
 {
-    const struct {
-        uint16_t type;
-        int templateId;
-    } kinds[] = {{PRES_PIE, kPiePageTemplate},
-                 {PRES_SYMBOLS, kSymbolPageTemplate},
-                 {PRES_TEXT, kTextPageTemplate},
-                 {PRES_DOTS, kDotDensityPageTemplate}};
-    for (const auto &kind : kinds) {
+    for (const KindPage &kind : kKindPages) {
         const OBJHANDLE d = descr(kind.type, 2);
         const std::vector<LPARAM> topics =
             HelpTopicsAsked(window, kPageHelp, kPageName, [&] { PresKindWizard(window, d); });
