@@ -164,6 +164,7 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     ends(&dialog, cancel, WIZ_CANCEL);
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kLegendPresTemplate); });
+    HelpOnF1(&dialog, help);
     WizardWindowPlace(&dialog);
     WizardRectStoreOnClose(&dialog);
     const int r = RunModalDialog(dialog, kLegendPresTemplate);
@@ -232,8 +233,10 @@ int LegendPiePageRun(HWND window, int *type)
     finish->setDefault(true);
     ends(&dialog, finish, WIZ_FINISH);
     ends(&dialog, button(&dialog, row, "Cancel", WIZ_CANCEL), WIZ_CANCEL);
-    QObject::connect(button(&dialog, row, "&Help", 1072), &QPushButton::clicked, &dialog,
+    QPushButton *help = button(&dialog, row, "&Help", 1072);
+    QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kLegendPieTemplate); });
+    HelpOnF1(&dialog, help);
     layout->addLayout(row);
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kLegendPieTemplate);

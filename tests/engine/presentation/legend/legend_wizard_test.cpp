@@ -13,6 +13,7 @@
 #include "platform/system_colors.h"
 #include "platform/window_dc.h"
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/enter_button.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -394,6 +395,68 @@ TEST_F(LegendWizardTest, TheLegendPageAsksItsHelpFromTheButtonAndF1)
         const std::vector<LPARAM> topics = HelpTopicsAsked(
             window, kLegendHelp, kLegendTitleEdit, [&] { EXPECT_EQ(LegendPageRun(window, l), WIZ_CANCEL); });
         EXPECT_EQ(topics, (std::vector<LPARAM>{k.topic, k.topic}));
+    }
+}
+
+// The presentation page and the pie type page ask for their help from
+// their Help button and from F1 where the focus is.
+TEST_F(LegendWizardTest, TheFirstPagesAskTheirHelpFromTheButtonAndF1)
+{
+    listed(PRES_PIE, "Pies");
+    const struct {
+        int topic, field;
+        std::function<void()> open;
+    } pages[] = {
+        {kLegendPresTemplate, kLegendPresTree,
+         [&] {
+             OBJHANDLE chosen = 0;
+             EXPECT_EQ(LegendPresPageRun(window, 0, &chosen), WIZ_CANCEL);
+         }},
+        {kLegendPieTemplate, kLegendPieButton + 1,
+         [&] {
+             int type = 1;
+             EXPECT_EQ(LegendPiePageRun(window, &type), WIZ_CANCEL);
+         }},
+    };
+    for (const auto &p : pages) {
+        const std::vector<LPARAM> topics = HelpTopicsAsked(window, 1072, p.field, p.open);
+        EXPECT_EQ(topics, (std::vector<LPARAM>{p.topic, p.topic})) << p.topic;
+    }
+}
+
+// Enter, from where each page puts the focus, presses the page's own OK:
+// Next on the presentation page, Finish on the pie type and legend pages.
+TEST_F(LegendWizardTest, EnterPressesEachPagesOwnOk)
+{
+    const OBJHANDLE pies = listed(PRES_PIE, "Pies");
+    const OBJHANDLE l = legendFor(pies, 10, 10);
+    const struct {
+        int page, enterPresses;
+        std::function<void()> open;
+    } pages[] = {
+        {kLegendPresTemplate, WIZ_NEXT,
+         [&] {
+             OBJHANDLE chosen = 0;
+             LegendPresPageRun(window, pies, &chosen);
+         }},
+        {kLegendPieTemplate, WIZ_FINISH,
+         [&] {
+             int type = 1;
+             LegendPiePageRun(window, &type);
+         }},
+        {kLegendTemplate, WIZ_FINISH, [&] { LegendPageRun(window, l); }},
+    };
+    for (const auto &p : pages) {
+        int shown = 0, pressed = -1;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int id) {
+            shown = id;
+            pressed = ItemEnterPresses(dialog);
+            return WIZ_CANCEL;
+        });
+        p.open();
+        SetModalDialogHook(previous);
+        EXPECT_EQ(shown, p.page);
+        EXPECT_EQ(pressed, p.enterPresses) << p.page;
     }
 }
 
