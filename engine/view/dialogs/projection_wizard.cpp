@@ -418,7 +418,10 @@ public:
         auto *nav = new QHBoxLayout;
         QPushButton *back = page.button("< Back", kBack);
         auto *next = page.button("Next >", kNext, false);
-        for (QPushButton *b : {back, next, page.button("Finish", kFinish), page.button("Cancel", IDCANCEL)})
+        QPushButton *finish = page.button("Finish", kFinish);
+        // Finish is the page's OK: Enter in the list ends with the scheme chosen.
+        finish->setDefault(true);
+        for (QPushButton *b : {back, next, finish, page.button("Cancel", IDCANCEL)})
             nav->addWidget(b);
         auto *help = page.button("Help", kHelp, false);
         nav->addWidget(help);
@@ -503,6 +506,8 @@ public:
         auto *nav = new QHBoxLayout;
         QPushButton *next = page.button("Next >", kNext);
         QPushButton *finish = page.button("Finish", kStepFinish);
+        // Enter in a field finishes, as the page's OK.
+        finish->setDefault(true);
         auto *help = page.button("Help", kHelp, false);
         for (QPushButton *b :
              {page.button("< Back", kBack), next, finish, page.button("Cancel", IDCANCEL), help})

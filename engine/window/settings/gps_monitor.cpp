@@ -184,6 +184,8 @@ CGPSInputDlg::CGPSInputDlg(CGPSPortParams *params, QWidget *parent) : QDialog(pa
     layout->addWidget(pause_);
     auto *ok = new QPushButton(QStringLiteral("&OK"));
     SetDialogItemId(ok, IDOK);
+    // Enter closes the monitor, as OK does, not Pause.
+    ok->setDefault(true);
     layout->addWidget(ok);
     connect(pause_, &QPushButton::clicked, this, [this] { OnPause(); });
     connect(ok, &QPushButton::clicked, this, [this] { done(IDOK); });

@@ -24,7 +24,10 @@
 #include "platform/window.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
+#include "tests/support/caption_fit.h"
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/enter_button.h"
+#include "tests/support/label_mnemonics.h"
 
 #include "engine/presentation/topics_layout.h"
 
@@ -478,6 +481,70 @@ TEST_F(TopicsLookTest, EnterFinishesTheKindPageAndLeavesTheTopicsPageOpen)
     EXPECT_EQ(PresTopicsPageRun(window, &page, &none), WIZ_CANCEL);
     EXPECT_TRUE(topicsStayedOpen);
     EXPECT_TRUE(help.topics.empty());
+}
+
+// Enter, from where each page puts the focus, presses the page's own OK:
+// Finish on the wizard's pages, OK on the ranges' dialogs; never Help, Back,
+// Edit... or a picture of the kind page. Each shows its captions whole,
+// without a printed "&".
+TEST_F(TopicsLookTest, EnterPressesEachPagesOwnOk)
+{
+    std::map<int, int> pressed;
+    QStringList cut, printing;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        pressed[id] = ItemEnterPresses(dialog);
+        cut = CaptionsCutShort(dialog);
+        printing = LabelsPrintingTheirAmpersand(dialog);
+        dialog.hide();
+        return 2;
+    });
+    const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
+    const OBJHANDLE dots = CreatePresDescr(rec.kernel, PRES_DOTS, "dots");
+    const OBJHANDLE pies = CreatePresDescr(rec.kernel, PRES_PIE, "pies");
+    PresDefault(window, dots);
+    struct Case {
+        int templateId;
+        std::function<void()> run;
+        int enterPresses;
+    };
+    const Case cases[] = {
+        {kKindTemplate,
+         [&] {
+             uint16_t type = 0;
+             PresKindPageRun(window, pres, &type);
+         },
+         WIZ_FINISH},
+        {kRangesPageTemplate,
+         [&] {
+             OBJHANDLE list = 0;
+             RangesPageRun(window, pres, &list);
+             AttrSetsFree(rec.kernel, list);
+         },
+         WIZ_FINISH},
+        {kAttrSetTemplate,
+         [&] {
+             RangeSet set;
+             AttrSetDlgRun(nullptr, window, pres, &set, 1);
+         },
+         IDOK},
+        {kIntervalTemplate,
+         [&] {
+             RangeInterval iv{};
+             EditIntervalDlgRun(nullptr, &iv, 1, window);
+         },
+         IDOK},
+        {kDotDensityPageTemplate, [&] { DotDensityPageRun(window, dots); }, WIZ_FINISH},
+        {kPiePageTemplate, [&] { PiePageRun(window, pies); }, WIZ_FINISH},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.templateId);
+        pressed.clear();
+        c.run();
+        ASSERT_EQ(pressed.count(c.templateId), 1u) << "the page did not open";
+        EXPECT_EQ(pressed[c.templateId], c.enterPresses);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(printing.isEmpty()) << printing.join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
 #include "tests/support/combo_entry.h"
+#include "tests/support/enter_button.h"
 
 #include "platform/wait_cursor.h"
 
@@ -270,6 +271,19 @@ TEST_P(OptionsTest, DialogHidesPageSetupWithoutAMap)
     dialog.show();
     dialog.cmdOk->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The dialog has no default button: Enter, from where the focus is when a
+// page opens, presses none (not "Clear", "Apply" or "Ok").
+TEST_P(OptionsTest, EnterInAPagePressesNoButton)
+{
+    for (const int page : {1, 2, 3}) {
+        TfrmOptions dialog(Catalogue());
+        dialog.SetMap(map.get());
+        dialog.Prepare(page);
+        const QPushButton *pressed = ButtonEnterPresses(dialog);
+        EXPECT_EQ(pressed, nullptr) << page << ": " << (pressed ? pressed->text().toStdString() : "");
+    }
 }
 
 TEST_P(OptionsTest, EscapeAndTheCloseBoxAskAboutUnconfirmedChanges)

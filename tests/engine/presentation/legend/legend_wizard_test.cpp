@@ -13,6 +13,7 @@
 #include "platform/system_colors.h"
 #include "platform/window_dc.h"
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/enter_button.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -446,6 +447,42 @@ TEST_F(LegendWizardTest, TheChoosingPagesAskTheirHelpFromTheButtonAndF1)
     for (const auto &p : pages) {
         SCOPED_TRACE(p.what);
         EXPECT_EQ(HelpTopicsAsked(window, 1072, p.field, p.open), (std::vector<LPARAM>{p.topic, p.topic}));
+    }
+}
+
+// Enter, from where each page puts the focus, presses the page's own OK:
+// Next on the presentation page, Finish on the pie type and legend pages.
+TEST_F(LegendWizardTest, EnterPressesEachPagesOwnOk)
+{
+    const OBJHANDLE pies = listed(PRES_PIE, "Pies");
+    const OBJHANDLE l = legendFor(pies, 10, 10);
+    const struct {
+        int page, enterPresses;
+        std::function<void()> open;
+    } pages[] = {
+        {kLegendPresTemplate, WIZ_NEXT,
+         [&] {
+             OBJHANDLE chosen = 0;
+             LegendPresPageRun(window, pies, &chosen);
+         }},
+        {kLegendPieTemplate, WIZ_FINISH,
+         [&] {
+             int type = 1;
+             LegendPiePageRun(window, &type);
+         }},
+        {kLegendTemplate, WIZ_FINISH, [&] { LegendPageRun(window, l); }},
+    };
+    for (const auto &p : pages) {
+        int shown = 0, pressed = -1;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int id) {
+            shown = id;
+            pressed = ItemEnterPresses(dialog);
+            return WIZ_CANCEL;
+        });
+        p.open();
+        SetModalDialogHook(previous);
+        EXPECT_EQ(shown, p.page);
+        EXPECT_EQ(pressed, p.enterPresses) << p.page;
     }
 }
 

@@ -14,14 +14,20 @@
 #include "engine/window/dialogs/layers_dialog.h"
 #include "engine/window/dialogs/layers_dialog_model.h"
 #include "engine/window/settings/copy_page.h"
+#include "engine/window/settings/general_page.h"
+#include "engine/window/settings/gps_page.h"
+#include "engine/window/settings/measures_page.h"
 #include "engine/window/settings/selection_page.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "tests/support/caption_fit.h"
+#include "tests/support/enter_button.h"
 #include "tests/support/label_mnemonics.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -108,6 +114,42 @@ TEST_F(DialogLabelsTest, MnemonicLabelsNameTheirControls)
         const QStringList printing = c.labels();
         EXPECT_TRUE(printing.isEmpty())
             << c.dialog << ": " << printing.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+// Shown at their own size, the dialogs and settings pages show every caption
+// whole and no printed "&"; in the dialogs Enter, from where the focus is
+// when they open, presses OK.
+TEST_F(DialogLabelsTest, CaptionsShowWholeWithoutAPrintedAmpersandAndEnterPressesOk)
+{
+    TextDialogModel text;
+    TransformationModel transformation(window);
+    LayersDialogModel layers(window, 0, [](const FailureReport &) { return int(IDOK); });
+    IdentifierDialogModel identifier(window);
+    const struct {
+        const char *dialog;
+        std::function<std::unique_ptr<QWidget>()> make;
+    } cases[] = {
+        {"Identifier", [&] { return std::make_unique<CIdDlg>(identifier); }},
+        {"Text Orientation", [&] { return std::make_unique<CTextOrientDlg>(0, window, nullptr); }},
+        {"Text Object Editor", [&] { return std::make_unique<CTextObjectDlg>(text, window); }},
+        {"Transformation", [&] { return std::make_unique<TransformationDialog>(transformation); }},
+        {"Layers", [&] { return std::make_unique<CLayersDlg>(layers); }},
+        {"General settings", [&] { return std::make_unique<CGenSettings>(&rec); }},
+        {"Selection settings", [&] { return std::make_unique<CSelSettings>(&rec); }},
+        {"Copy settings", [&] { return std::make_unique<CCopyDlg>(&rec); }},
+        {"Measures settings", [&] { return std::make_unique<CMeasureDlg>(&rec); }},
+        {"GPS settings", [&] { return std::make_unique<CGPSDlg>(&rec); }},
+    };
+    for (const auto &c : cases) {
+        const std::unique_ptr<QWidget> w = c.make();
+        w->show();
+        const QStringList cut = CaptionsCutShort(*w), printing = LabelsPrintingTheirAmpersand(*w);
+        EXPECT_TRUE(cut.isEmpty()) << c.dialog << ": " << cut.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(printing.isEmpty())
+            << c.dialog << ": " << printing.join(QStringLiteral(", ")).toStdString();
+        if (auto *dialog = qobject_cast<QDialog *>(w.get()))
+            EXPECT_EQ(ItemEnterPresses(*dialog), IDOK) << c.dialog;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
+#include "tests/support/enter_button.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,6 +156,18 @@ TEST_F(GpsMonitorThreadTest, ClosingWhileDataFlowsEndsTheReaderAndFreesThePort)
     // The port was closed (and its lock given up): it opens again.
     QSerialPort again(QString::fromStdString(params.device));
     EXPECT_TRUE(again.open(QIODevice::ReadOnly)) << again.errorString().toStdString();
+}
+
+// Enter in the monitor's text closes it, as OK does, rather than pausing it.
+TEST_F(GpsMonitorThreadTest, EnterPressesOkNotPause)
+{
+    int pressed = -1;
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        pressed = ItemEnterPresses(dialog);
+        return IDOK;
+    });
+    EXPECT_EQ(RunGpsMonitor(mapWindow, &params), IDOK);
+    EXPECT_EQ(pressed, IDOK);
 }
 
 TEST_F(GpsMonitorThreadTest, APortThatCannotBeOpenedOrSetUpSaysSoAndIsLeftClosed)
