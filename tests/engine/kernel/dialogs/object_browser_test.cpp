@@ -203,6 +203,12 @@ TEST_F(ObjectBrowserTest, TheTreeDrawsBranchesAndLeavesOutLinesOfEightyCharacter
     m.SelectRow(1);
     EXPECT_NE(m.HandleText().find(hex8(lines[1].data)), std::string::npos);
     EXPECT_EQ(m.Current(), aspect);
+    // A tree line is no reference slot of the current object: "Go To ..."
+    // stays greyed and follows nothing.
+    EXPECT_FALSE(m.CanGoTo());
+    EXPECT_FALSE(m.GoTo());
+    EXPECT_EQ(m.Current(), aspect);
+    EXPECT_EQ(m.History().size(), 1u);
 
     m.ShowReferenceList();
     EXPECT_FALSE(m.TreeShown());
