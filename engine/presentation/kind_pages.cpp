@@ -237,20 +237,27 @@ private:
     }
 };
 
-// A left-button press that reaches the page itself (its background or a
-// caption, none of which takes clicks) beeps: only the preview selects.
-class BeepOnPage : public QObject {
+// A left-button press that reaches the page itself (its background, a
+// caption or a frame, none of which takes clicks) runs pressed: the text
+// page beeps, the pie page's press there hits no slice.
+class PressOnPage : public QObject {
 public:
-    explicit BeepOnPage(QObject *page) : QObject(page) { page->installEventFilter(this); }
+    PressOnPage(QObject *page, std::function<void()> pressed) : QObject(page), pressed_(std::move(pressed))
+    {
+        page->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            MessageBeep(0);
+            pressed_();
         return false;
     }
+
+private:
+    std::function<void()> pressed_;
 };
 
 bool chooseColour(HWND window, COLORREF *colour)
@@ -895,6 +902,14 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         }
         enable();
     };
+    // A press on the page beside the preview selects no slice.
+    new PressOnPage(&dialog, [&] {
+        const int before = model.selected;
+        model.Press(-1, -1);
+        if (model.selected != before)
+            preview->update();
+        enable();
+    });
     for (size_t k = 0; k < boxes.size(); ++k)
         QObject::connect(boxes[k], &QCheckBox::toggled, &dialog, [&, set = switches[k].set](bool on) {
             set(model, on);
@@ -1152,7 +1167,7 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
         showFontLine();
         preview->update();
     };
-    new BeepOnPage(&dialog);
+    new PressOnPage(&dialog, [] { MessageBeep(0); });
     for (int a = 0; a < 3; ++a)
         QObject::connect(aligns[a], &QRadioButton::toggled, &dialog, [&, a](bool on) {
             if (on) {

@@ -3,6 +3,8 @@
 #include "object_model_fixture.h"
 
 #include "control/automation/krt_page.h"
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
 
 namespace {
 
@@ -67,6 +69,22 @@ TEST_F(ObjectModelTest, KeysOfEveryTypeOnEveryCollection)
         On(papers.get(), "Item", {keys[i]}, DISPATCH_PROPERTYGET, &hr);
         EXPECT_TRUE(hr == S_OK || hr == DISP_E_PARAMNOTOPTIONAL) << hr;
     }
+}
+
+TEST_F(ObjectModelTest, RemovingARootOfTheStoreByNumberDeletesNothing)
+{
+    const OBJHANDLE h = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    auto all = Property("MapObjects");
+    // The numbers of the store's own roots name no map object: the layers,
+    // and with them every object, stay.
+    for (const uint16_t rootClass : {CLASS_LAYERS, CLASS_SELLIST}) {
+        SCOPED_TRACE(rootClass);
+        const OBJHANDLE root = GetRootOBJect(hwnd(), rootClass);
+        ASSERT_NE(root, OBJHANDLE(0));
+        EXPECT_EQ(Long(On(all.get(), "Remove", {VariantFromLong(int32_t(root))})), 0);
+        EXPECT_EQ(GetRootOBJect(hwnd(), rootClass), root);
+    }
+    EXPECT_EQ(map_object_type_Get(hwnd(), h), 2);
 }
 
 TEST_F(ObjectModelTest, WrongObjectsAndTextsTheEngineCannotHold)

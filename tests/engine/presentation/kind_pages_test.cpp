@@ -762,6 +762,37 @@ TEST_F(KindPagesTest, DraggingAPieSliceShowsTheDragCursor)
     EXPECT_EQ(checked, int(std::size(steps)));
 }
 
+TEST_F(KindPagesTest, APressBesideThePiePreviewSelectsNoSlice)
+{
+    const OBJHANDLE d = descr(PRES_PIE, 2);
+    bool checked = false;
+    answer = [&](QDialog &dialog) {
+        QWidget *preview = DialogItem(&dialog, kPiePreview);
+        QWidget *colour = DialogItem(&dialog, kPageColour);
+        QLabel *caption = nullptr;
+        for (QLabel *l : dialog.findChildren<QLabel *>())
+            if (l->text() == "Name:")
+                caption = l;
+        EXPECT_TRUE(preview && colour && caption);
+        if (!preview || !colour || !caption)
+            return WIZ_CANCEL;
+        PiePageModel geometry;
+        geometry.width = preview->width();
+        geometry.height = preview->height();
+        PieBlock b;
+        EXPECT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+        geometry.diameterHigh = 2 * b.rHi;
+        SendLeftClick(preview, QPoint(geometry.CentreX(), geometry.CentreY() - geometry.Radius() / 2));
+        EXPECT_TRUE(colour->isEnabled()) << "a slice is chosen";
+        SendLeftClick(caption, caption->rect().center());
+        EXPECT_FALSE(colour->isEnabled()) << "the press beside the preview hit no slice";
+        checked = true;
+        return WIZ_CANCEL;
+    };
+    EXPECT_EQ(PresKindWizard(window, d), WIZ_CANCEL);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)
 {
     const std::string before = CharMapProgram();

@@ -340,7 +340,8 @@ TEST_F(LegendWizardTest, LegendPageModel)
     const OBJHANDLE ranges = listed(PRES_RANGES, "R");
     const OBJHANDLE texts = listed(PRES_TEXT, "T");
     const OBJHANDLE dots = listed(PRES_DOTS, "D");
-    LegendPageModel m(window, legendFor(ranges, 10, 10));
+    const OBJHANDLE rangesLegend = legendFor(ranges, 10, 10);
+    LegendPageModel m(window, rangesLegend);
     EXPECT_EQ(m.Caption(), "Legend Wizard - Ranges");
     EXPECT_EQ(m.HelpTopic(), 302);
     EXPECT_STREQ(m.CheckBox(0).text, "Include Ranges");
@@ -348,6 +349,11 @@ TEST_F(LegendWizardTest, LegendPageModel)
     EXPECT_STREQ(m.CheckBox(2).text, "Continuous");
     m.SetChecks(false, true, true);
     EXPECT_EQ(m.Record().options, LEGEND_INCLUDE_TEXT | LEGEND_CONTINUOUS);
+    // The page opened again shows every option as stored, so that Finish
+    // (which takes all three boxes) keeps them.
+    const LegendPageModel again(window, rangesLegend);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(again.CheckBox(i).checked, i > 0) << i;
     // Clicks: the key below the top quarter, else the title.
     struct Click {
         int y;
