@@ -114,12 +114,12 @@ void CleanerCancel::CancelledScanLeavesTheMap(const std::function<void(const Rea
     ChooseImport("Import Shapefile ...", shp);
     WaitForDialog("Select marker symbol style");
     Key("Return");
-    // The scan's progress shows (the window takes messages while it runs).
+    // The scan's progress shows (the window takes messages while it runs),
+    // in a window placed where the user sees it, with its Cancel.
     const ReadOut scanning = WaitFor("the cleaner's scan under way", [](const ReadOut &r) {
         const auto p = CleanerProgress(r);
-        return p && p->first > 0 && p->first < p->second;
+        return p && p->first > 0 && p->first < p->second && r.DialogButton("Cancel").has_value();
     });
-    ASSERT_TRUE(scanning.DialogButton("Cancel").has_value()) << scanning.Text().toStdString();
     cancel(scanning);
     WaitFor("the cleaner gone", [](const ReadOut &r) { return r.Dialogs().empty() && !r.Busy(); });
 
