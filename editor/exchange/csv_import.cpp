@@ -122,7 +122,10 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
             ++drawn_;
             if (r.HasIdentifier) {
                 map.Idents.AssignID(symbol, r.Identifier, true);
-                if (!r.Description.empty() && map.Idents.SetDescription(symbol, r.Description, true)) {
+                // The row's description is shown also when its identifier
+                // cell was empty: the point still carries what the file says.
+                if (!r.Description.empty()) {
+                    symbol.SetSecondaryIDEx(r.Description, true);
                     // A description cut short is reported as an identifier is.
                     if (const std::string kept = symbol.SecondaryID(); kept.size() < r.Description.size())
                         map.Idents.Logger.LogDescription(kept, r.Description);

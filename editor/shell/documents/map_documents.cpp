@@ -544,8 +544,11 @@ bool TMapDocuments::SaveMap(bool saveAs)
         }
 
         if (saved && asNew) {
-            // The lock follows the document to its new name.
-            if (!previous.empty() && previous != file)
+            // The lock follows the document to its new name. A read-only
+            // document's lock is another editor's (or none could be
+            // written): it stays, or a third editor could open that
+            // document writable while the other one still edits it.
+            if (!previous.empty() && previous != file && !map->ReadOnly)
                 ClearLock(LockNameOf(previous));
             map->ReadOnly = false;
             SetTabFile(*tab, file);

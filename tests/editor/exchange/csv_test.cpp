@@ -155,6 +155,27 @@ TEST_P(CsvImport, CategoriesIdentifiersAndDescriptionsAreOneUndoStep)
     EXPECT_EQ(map->Control().MapLayers().Count(), before.layers);
 }
 
+// A row whose identifier cell is empty still gets its description; the
+// missing identifier is logged.
+TEST_P(CsvImport, ADescriptionStaysWithARowWithoutIdentifier)
+{
+    map->SetGridSystem(61);
+    ASSERT_TRUE(model.Activate(Write("Id,East,North,Note\r\n"
+                                     ",412000,134000,lone note\r\n"
+                                     "P2,412010,134010,second\r\n")));
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(model.Import(*map, {1, 2, 3, 4, 0}, char(0x6E), 4));
+    ASSERT_FALSE(answers.texts.empty());
+    EXPECT_EQ(answers.texts[0].rfind("No identifier found in record 1.", 0), 0u) << answers.texts[0];
+    const auto symbols = SymbolsByLayer().at("points");
+    ASSERT_EQ(symbols.size(), 2u);
+    for (const IKrtObject &s : symbols) {
+        const bool lone = s.Text().Position().x() == 41200000;
+        EXPECT_EQ(s.PrimaryID(), lone ? "" : "P2");
+        EXPECT_EQ(s.SecondaryID(), lone ? "lone note" : "second");
+    }
+}
+
 // The identifier report is a text of the system's: it names the file by
 // its letters in Windows-1252, as it writes the identifiers.
 TEST_P(CsvImport, TheIdentifierReportNamesTheFileInTheSystemsEncoding)

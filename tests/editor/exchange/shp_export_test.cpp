@@ -10,9 +10,11 @@
 #include "editor/exchange/shp_forms.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 
 #include <sstream>
 
@@ -157,6 +159,46 @@ TEST_P(ShpExport, TheDialogOpensOnTheSelectionsKindAndNothingToExportIsSaid)
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_EQ(answers.texts[0], "There is nothing to export.");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("sel.shp")));
+}
+
+// Tab reaches a choice's checked button; the arrow keys then move the
+// check through the choice, so the keyboard reaches every source.
+void PressKey(QWidget *w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+TEST_P(ShpExport, TheArrowKeysReachEverySource)
+{
+    TfrmExportSHP form;
+    form.Map = map.get();
+    text.PutIsSelected(true);
+    form.FormActivate();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QAbstractButton *selection = form.SourceChoice->button(TShpExportModel::kSelection);
+    ASSERT_TRUE(selection->isChecked());
+    QWidget *start = form.focusWidget();
+    ASSERT_TRUE(start);
+    QWidget *w = start;
+    int steps = 0;
+    while (w != selection && steps++ < 20) {
+        PressKey(w, Qt::Key_Tab);
+        w = QApplication::focusWidget();
+        ASSERT_TRUE(w);
+    }
+    ASSERT_EQ(w, selection) << "Tab reaches the checked source";
+    PressKey(selection, Qt::Key_Down);
+    EXPECT_EQ(form.SourceChoice->checkedId(), TShpExportModel::kLayer);
+    EXPECT_EQ(QApplication::focusWidget(), form.SourceChoice->button(TShpExportModel::kLayer));
+    PressKey(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(form.SourceChoice->checkedId(), TShpExportModel::kWholeMap);
+    PressKey(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(form.SourceChoice->checkedId(), TShpExportModel::kLayer);
+    form.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ShpExport, ::testing::ValuesIn(ControlKinds()), KindName);

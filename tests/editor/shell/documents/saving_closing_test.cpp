@@ -174,7 +174,8 @@ TEST_P(Saving, SaveAsMovesTheLockAndMakesReadOnlyWritable)
 {
     const std::string doc = MakeDocument("shared.mpd");
     const std::string other = folder + "mine.mpd";
-    WriteAll(LockOf(doc), LockText(DayCountNow() - 10 * kSecond));
+    const std::string theirs = LockText(DayCountNow() - 10 * kSecond);
+    WriteAll(LockOf(doc), theirs);
     AnsweringBoxes boxes;
     documents->InstallMap(doc);
     ASSERT_TRUE(Map().ReadOnly);
@@ -192,7 +193,7 @@ TEST_P(Saving, SaveAsMovesTheLockAndMakesReadOnlyWritable)
     EXPECT_EQ(pages->tabToolTip(pages->currentIndex()).toStdString(), other);
     EXPECT_EQ(Map().FileName, other);
     EXPECT_EQ(ReadAll(doc), before);
-    EXPECT_FALSE(Exists(LockOf(doc))) << "the old name's lock is cleared";
+    EXPECT_EQ(ReadAll(LockOf(doc)), theirs) << "the other editor's lock stays";
     EXPECT_TRUE(Exists(LockOf(other))) << "the new name is locked at once";
     EXPECT_EQ(pages->Bar().GlyphNumber(pages->currentIndex()), 1010);
     EXPECT_EQ(host.captions, 1);
@@ -205,6 +206,14 @@ TEST_P(Saving, SaveAsMovesTheLockAndMakesReadOnlyWritable)
     dialog.requests.clear();
     EXPECT_TRUE(documents->SaveMap(false));
     EXPECT_TRUE(dialog.requests.empty());
+
+    // Save As of a writable document takes its own lock along.
+    const std::string third = folder + "third.mpd";
+    dialog.answer = third;
+    EXPECT_TRUE(documents->SaveMap(true));
+    EXPECT_FALSE(Exists(LockOf(other))) << "the old name's own lock is cleared";
+    EXPECT_TRUE(Exists(LockOf(third)));
+    EXPECT_EQ(ReadAll(LockOf(doc)), theirs);
 }
 
 TEST_P(SavingOnBoth, ANewDocumentGetsThePermissionsTheUmaskGives)
