@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFont>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -459,6 +461,23 @@ TEST_F(TextDialogsTest, ComingBackFromTheCharacterMapTakesTheRichTextFaceName)
     ASSERT_TRUE(OpenClipboard(window));
     EmptyClipboard();
     CloseClipboard();
+}
+
+TEST(TextDialogFontTest, TheChooserStartsFromTheFaceNameReadAsWindows1252)
+{
+    // Bytes 0x80 to 0x9F are letters and signs in Windows-1252 (0x80 the euro
+    // sign, 0x8A S caron), control codes in Latin-1: the face the chooser is
+    // asked for must be the font's own name.
+    LOGFONTA lf{};
+    std::memcpy(lf.lfFaceName, "Face \x80 \x8A", 9);
+    lf.lfHeight = -16;
+    lf.lfWeight = 700;
+    lf.lfItalic = 1;
+    const QFont f = TextDialogFont(lf);
+    EXPECT_EQ(f.family(), QString::fromUtf8("Face \u20AC \u0160"));
+    EXPECT_EQ(f.pixelSize(), 16);
+    EXPECT_TRUE(f.bold());
+    EXPECT_TRUE(f.italic());
 }
 
 } // namespace
