@@ -314,6 +314,14 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
         buttons->addWidget(b);
     buttons->addStretch();
     grid->addLayout(buttons, 0, 4, 5, 1);
+    // Tab walks the controls in the order the dialog lists them: the text,
+    // its position, the buttons, then the three lists.
+    QWidget *previous = text_;
+    for (QWidget *next : std::initializer_list<QWidget *>{x_, y_, font, orientation, charMap, ok, cancel,
+                                                          help, horz_, vert_, lock_}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     // Fill (OnInitDialog).
     text_->setPlainText(FromWindows1252(model_.text));

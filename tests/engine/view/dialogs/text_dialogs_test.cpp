@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/registry.h"
+#include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
@@ -133,6 +134,20 @@ TEST_F(TextDialogsTest, ANewTextStartsFromTheDefaultsAndIsCreatedAsOneUndoStep)
     char face[64] = {};
     SettingsStringGet(rec.settingsKey, "Text", "FaceName", face, sizeof face);
     EXPECT_STREQ(face, "Arial");
+}
+
+// Tab walks the text dialog as its template lists the controls: the text,
+// x and y, the three buttons beside it, OK, Cancel, Help, then the lists.
+TEST_F(TextDialogsTest, TabFollowsTheDialogsOrder)
+{
+    std::vector<int> ring;
+    answers["TEXTDIALOG"] = [&](QDialog &d) {
+        ring = TabRingFromFocus(d);
+        return IDCANCEL;
+    };
+    DlgText(window, 0, MAP_COORDPT{1500, 2500});
+    const std::vector<int> expected{150, 171, 172, 151, 152, 177, IDOK, IDCANCEL, 57670, 160, 161, 162};
+    EXPECT_EQ(ring, expected);
 }
 
 // As the dialog's label says: CTRL+ENTER starts a new line of the text,
