@@ -57,18 +57,6 @@ std::string &charMapProgram()
 
 int screenDpi() { return ScreenMetric(LOGPIXELSY); }
 
-QFont qtFontOf(const LOGFONTA &lf)
-{
-    QFont f(QString::fromLatin1(lf.lfFaceName, int(strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
-    if (lf.lfHeight != 0)
-        f.setPixelSize(int(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));
-    f.setBold(lf.lfWeight >= FW_BOLD);
-    f.setItalic(lf.lfItalic != 0);
-    f.setUnderline(lf.lfUnderline != 0);
-    f.setStrikeOut(lf.lfStrikeOut != 0);
-    return f;
-}
-
 // The chooser's font over the font given: face, height, weight and effects.
 LOGFONTA logFontOf(const QFont &f, LOGFONTA lf)
 {
@@ -99,6 +87,19 @@ constexpr NamedColour kColours[] = {
 };
 
 } // namespace
+
+QFont TextDialogFont(const LOGFONTA &lf)
+{
+    // The face name is the engine's Windows-1252 text.
+    QFont f(FromWindows1252(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
+    if (lf.lfHeight != 0)
+        f.setPixelSize(int(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));
+    f.setBold(lf.lfWeight >= FW_BOLD);
+    f.setItalic(lf.lfItalic != 0);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    return f;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -140,7 +141,7 @@ CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDia
 
 void CMyFontDlg::OnInitDialog()
 {
-    chooser_->setCurrentFont(qtFontOf(font_));
+    chooser_->setCurrentFont(TextDialogFont(font_));
     int index = colours_->findData(QVariant::fromValue(uint(colour_)));
     if (index < 0) {
         colours_->addItem(QStringLiteral("Custom"), QVariant::fromValue(uint(colour_)));
@@ -313,6 +314,14 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
         buttons->addWidget(b);
     buttons->addStretch();
     grid->addLayout(buttons, 0, 4, 5, 1);
+    // Tab walks the controls in the order the dialog lists them: the text,
+    // its position, the buttons, then the three lists.
+    QWidget *previous = text_;
+    for (QWidget *next : std::initializer_list<QWidget *>{x_, y_, font, orientation, charMap, ok, cancel,
+                                                          help, horz_, vert_, lock_}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     // Fill (OnInitDialog).
     text_->setPlainText(FromWindows1252(model_.text));

@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFont;
 class QFontDialog;
 class QLabel;
 class QLineEdit;
@@ -25,6 +26,10 @@ class QPlainTextEdit;
 // Font dialog flags (the ones the text dialog passes).
 inline constexpr DWORD CF_SCREENFONTS = 0x00000001;
 inline constexpr DWORD CF_EFFECTS = 0x00000100;
+
+// The font the font chooser starts from: the face, the height in pixels, the
+// weight and the effects of a font description.
+QFont TextDialogFont(const LOGFONTA &lf);
 
 // Qt's font chooser inside a dialog that adds the colour list (1139, label
 // 1091) and the check box "Layer Colour" (6666).

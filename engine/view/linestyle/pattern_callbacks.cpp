@@ -153,12 +153,10 @@ bool strokeWindow(LineStyleContext *c, int s, int lo, int hi, int x, int y, Side
     const bool first = s == lo + 1;
     if (first && withAnchor)
         anchor(c, x, y);
-    // The one-sided window moves the pen before the cross stroke, the cycling
-    // ones after it.
-    if (first && cycle == SideCycle::LeftOnly)
-        restart(c, x, y);
+    // The base line under the stroke still bridges a diagonal step from the
+    // last pixel; the stroke itself starts a new piece here.
     c->spanProcEx(x, y, c, 0);
-    if (first && cycle != SideCycle::LeftOnly)
+    if (first)
         restart(c, x, y);
     side(c, sideProc(c, cycle), x, y, first);
     if (s == hi - 1) {

@@ -9,11 +9,13 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/registry.h"
+#include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFont>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -131,6 +134,20 @@ TEST_F(TextDialogsTest, ANewTextStartsFromTheDefaultsAndIsCreatedAsOneUndoStep)
     char face[64] = {};
     SettingsStringGet(rec.settingsKey, "Text", "FaceName", face, sizeof face);
     EXPECT_STREQ(face, "Arial");
+}
+
+// Tab walks the text dialog as its template lists the controls: the text,
+// x and y, the three buttons beside it, OK, Cancel, Help, then the lists.
+TEST_F(TextDialogsTest, TabFollowsTheDialogsOrder)
+{
+    std::vector<int> ring;
+    answers["TEXTDIALOG"] = [&](QDialog &d) {
+        ring = TabRingFromFocus(d);
+        return IDCANCEL;
+    };
+    DlgText(window, 0, MAP_COORDPT{1500, 2500});
+    const std::vector<int> expected{150, 171, 172, 151, 152, 177, IDOK, IDCANCEL, 57670, 160, 161, 162};
+    EXPECT_EQ(ring, expected);
 }
 
 // As the dialog's label says: CTRL+ENTER starts a new line of the text,
@@ -459,6 +476,23 @@ TEST_F(TextDialogsTest, ComingBackFromTheCharacterMapTakesTheRichTextFaceName)
     ASSERT_TRUE(OpenClipboard(window));
     EmptyClipboard();
     CloseClipboard();
+}
+
+TEST(TextDialogFontTest, TheChooserStartsFromTheFaceNameReadAsWindows1252)
+{
+    // Bytes 0x80 to 0x9F are letters and signs in Windows-1252 (0x80 the euro
+    // sign, 0x8A S caron), control codes in Latin-1: the face the chooser is
+    // asked for must be the font's own name.
+    LOGFONTA lf{};
+    std::memcpy(lf.lfFaceName, "Face \x80 \x8A", 9);
+    lf.lfHeight = -16;
+    lf.lfWeight = 700;
+    lf.lfItalic = 1;
+    const QFont f = TextDialogFont(lf);
+    EXPECT_EQ(f.family(), QString::fromUtf8("Face \u20AC \u0160"));
+    EXPECT_EQ(f.pixelSize(), 16);
+    EXPECT_TRUE(f.bold());
+    EXPECT_TRUE(f.italic());
 }
 
 } // namespace

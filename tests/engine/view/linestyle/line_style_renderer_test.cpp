@@ -185,4 +185,60 @@ TEST(LineStyleRenderer, PolygonFillComesBeforeTheOutline)
     EXPECT_EQ(GetObjectType(red), 0u) << "the brush was selected back out, so it could be deleted";
 }
 
+// What a stroke window's first pixel hands the span routines: the pen where
+// each of them finds it.
+struct PenSeen {
+    std::vector<POINT> base, side;
+};
+PenSeen gPenSeen;
+
+void recordBase(int x, int y, LineStyleContext *ctx, uint8_t update)
+{
+    gPenSeen.base.push_back(ctx->penPos);
+    if (update)
+        ctx->penPos = {x, y};
+}
+
+void recordSide(int x, int y, LineStyleContext *ctx)
+{
+    gPenSeen.side.push_back(ctx->penPos);
+    ctx->penPos = {x, y};
+}
+
+TEST(LineStyleRenderer, StrokeWindowsKeepTheBaseLineBridged)
+{
+    // Every side-stroke callback: at the first pixel of a stroke window the
+    // base line's cross-section still bridges the diagonal step from the
+    // last pixel, and the stroke starts a new piece at the pixel itself. A
+    // base line restarted first would leave a notch at each window on a
+    // slanted line.
+    const struct {
+        const char *name;
+        void (*proc)(int, int, LPARAM);
+    } procs[] = {{"LineProcLVOne", LineProcLVOne}, {"LineProcLVl2", LineProcLVl2},
+                 {"LineProcLlVl", LineProcLlVl},   {"LineProcIntervalPerpendTwo", LineProcIntervalPerpendTwo},
+                 {"LineProcLV", LineProcLV},       {"LineProcLlVDouble", LineProcLlVDouble}};
+    for (const auto &p : procs) {
+        SCOPED_TRACE(p.name);
+        LineStyleContext ctx;
+        const int16_t breaks[9] = {2, 5, 7, 9, 12, 0, 0, 0, 0};
+        std::copy(breaks, breaks + 9, ctx.breaks);
+        ctx.period = 14;
+        ctx.shapeFlags = 0x10;
+        ctx.spanProcEx = recordBase;
+        ctx.spanProc = recordSide;
+        ctx.leftSideProc = ctx.rightSideProc = recordSide;
+        gPenSeen = {};
+        // A diagonal walk: steps 0 to 3, the window (2, 5) opening at step 3.
+        for (int i = 0; i <= 3; ++i)
+            p.proc(i, i, reinterpret_cast<LPARAM>(&ctx));
+        ASSERT_EQ(gPenSeen.base.size(), 4u);
+        ASSERT_EQ(gPenSeen.side.size(), 1u);
+        EXPECT_EQ(gPenSeen.base[3].x, 2);
+        EXPECT_EQ(gPenSeen.base[3].y, 2);
+        EXPECT_EQ(gPenSeen.side[0].x, 3);
+        EXPECT_EQ(gPenSeen.side[0].y, 3);
+    }
+}
+
 } // namespace
