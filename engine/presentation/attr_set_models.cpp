@@ -216,6 +216,8 @@ IntervalModel::IntervalModel(const RangeInterval &interval, int decimals) : inte
 {
     lowerText = RangeFormat(interval.lower, decimals);
     upperText = RangeFormat(interval.upper, decimals);
+    shownLower_ = lowerText;
+    shownUpper_ = upperText;
     legend = std::string(interval.legend, strnlen(interval.legend, sizeof interval.legend));
 }
 
@@ -227,8 +229,10 @@ ModelMessage IntervalModel::ok(RangeInterval *out) const
     if (!RangeParseNumber(upperText, &upper))
         return {"The upper value is not a number.", "Edit Interval"};
     RangeInterval iv = interval_;
-    iv.lower = lower;
-    iv.upper = upper;
+    if (lowerText != shownLower_)
+        iv.lower = lower;
+    if (upperText != shownUpper_)
+        iv.upper = upper;
     putText(iv.legend, sizeof iv.legend, legend.substr(0, kLegendLimit));
     *out = iv;
     return {};

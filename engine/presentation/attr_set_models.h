@@ -105,6 +105,9 @@ public:
 
 private:
     RangeInterval interval_;
+    // The bounds as the fields first showed them: an untouched field keeps
+    // the exact bound (its text is rounded to the set's decimals).
+    std::string shownLower_, shownUpper_;
 };
 
 class RangesPageModel {

@@ -351,7 +351,13 @@ bool DotDensityPageModel::Finish(std::string_view sizeText, std::string_view val
     const int size = leadingInt(sizeText);
     double value = 0;
     const std::string v = firstChars(valueText, 16);
-    const bool parsed = ParseNumber(v.c_str(), windowsDecimal(), &value) && std::isfinite(value);
+    // The field shows the value with two decimals: left as shown, it keeps
+    // the exact value (0.125 stays, 0.001 is not taken for 0).
+    const bool untouched = v == firstChars(ValueText(), 16);
+    if (untouched)
+        value = valuePerDot;
+    const bool parsed =
+        untouched || (ParseNumber(v.c_str(), windowsDecimal(), &value) && std::isfinite(value));
     if (size < 1 || size > 0xFFFF) {
         *error = "The size of the dots must be a whole number from 1 to 65535.";
         refused = kDotsSize;

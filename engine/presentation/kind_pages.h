@@ -78,7 +78,8 @@ struct DotDensityPageModel {
     std::string SizeText() const;
     std::string ValueText() const;
     // Finish: the dot size and value per dot from the first 16 characters
-    // of their edits, the switches. False, with the reason and nothing
+    // of their edits (a value text left as ValueText showed it keeps the
+    // exact value), the switches. False, with the reason and nothing
     // changed, for a dot size below 1 or a value per dot that is no number
     // or not above 0.
     bool Finish(std::string_view sizeText, std::string_view valueText, bool random, bool mapUnits,

@@ -81,6 +81,8 @@ void ReducingPointsModel::Load()
     threshold = std::max(threshold, 0.0);
     thresholdText_ = CNumberFixed(threshold, 2);
     std::replace(thresholdText_.begin(), thresholdText_.end(), '.', decimal_);
+    storedThreshold_ = threshold;
+    shownText_ = thresholdText_;
 
     char method[32] = {};
     if (!m_RegValueGet(kReducingKey, "Method", method, sizeof method))
@@ -90,6 +92,10 @@ void ReducingPointsModel::Load()
 
 double ReducingPointsModel::threshold() const
 {
+    // OK on the field as shown keeps the stored value (0.125 is shown as
+    // "0.12", 0.004 as "0.00", which would reduce nothing).
+    if (!shownText_.empty() && thresholdText_ == shownText_)
+        return storedThreshold_;
     std::string text = thresholdText_.substr(0, 128);
     if (const size_t at = text.find(decimal_); at != std::string::npos)
         text[at] = '.';

@@ -30,7 +30,8 @@ public:
     void setThresholdText(std::string text) { thresholdText_ = std::move(text); }
     void setLinear(bool linear) { linear_ = linear; }
 
-    // The typed threshold: the first decimal character read as a point.
+    // The typed threshold: the first decimal character read as a point;
+    // the text left as Load showed it, the stored threshold itself.
     double threshold() const;
 
     struct Outcome {
@@ -45,6 +46,9 @@ public:
 private:
     char decimal_ = '.';
     std::string thresholdText_;
+    // What Load read and showed: the text shows two decimals only.
+    std::string shownText_;
+    double storedThreshold_ = 2.0;
     bool linear_ = false;
 };
 

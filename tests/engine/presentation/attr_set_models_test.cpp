@@ -175,6 +175,37 @@ TEST(IntervalModel, EditsBoundsAndLegend)
     EXPECT_EQ(out.lower, 99);
 }
 
+// OK on bounds as they were shown keeps them exact: the fields show them
+// rounded to the set's decimals, and a quantile's mean (2.5 under no
+// decimals, 1/3 under two) would otherwise move.
+TEST(IntervalModel, UntouchedBoundsStayExact)
+{
+    struct Case {
+        double lower, upper;
+        int decimals;
+        const char *typedUpper; // nullptr: left as shown
+        double expectedUpper;
+    };
+    const Case cases[] = {
+        {2.5, 3.75, 0, nullptr, 3.75},
+        {1.0 / 3, 2.0 / 3, 2, nullptr, 2.0 / 3},
+        {1.0 / 3, 2.0 / 3, 2, "0.70", 0.70},
+        {0.125, 7.5, 1, "7", 7.0},
+    };
+    for (const Case &c : cases) {
+        RangeInterval iv{};
+        iv.lower = c.lower;
+        iv.upper = c.upper;
+        IntervalModel m(iv, c.decimals);
+        if (c.typedUpper)
+            m.upperText = c.typedUpper;
+        RangeInterval out{};
+        ASSERT_TRUE(m.ok(&out).empty());
+        EXPECT_EQ(out.lower, c.lower) << c.decimals;
+        EXPECT_EQ(out.upper, c.expectedUpper) << c.decimals;
+    }
+}
+
 class RangesPageModelTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override

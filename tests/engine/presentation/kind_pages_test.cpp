@@ -197,6 +197,34 @@ TEST(KindPageModels, DotDensityPageRefusesValuesThatDrawNothing)
     EXPECT_EQ(m.ValueText(), "1234.50");
 }
 
+// Finish on the value per dot as the field showed it keeps the exact value:
+// the field rounds it to two decimals, which would change the dot count
+// (0.125) or refuse a value the page itself showed (0.001 as "0.00").
+TEST(KindPageModels, DotDensityPageKeepsAnUntouchedValuePerDot)
+{
+    struct Case {
+        double stored;
+        char decimal;
+        const char *typed; // nullptr: left as shown
+        bool finished;
+        double expected;
+    };
+    const Case cases[] = {
+        {0.125, '.', nullptr, true, 0.125},     {0.001, '.', nullptr, true, 0.001},
+        {2.0 / 3, ',', nullptr, true, 2.0 / 3}, {0.125, '.', "0.5", true, 0.5},
+        {0.0, '.', nullptr, false, 0.0},
+    };
+    for (const Case &c : cases) {
+        DotDensityPageModel m;
+        m.valuePerDot = c.stored;
+        m.decimal = c.decimal;
+        const std::string shown = c.typed ? c.typed : m.ValueText();
+        std::string error;
+        EXPECT_EQ(m.Finish("2", shown, true, false, &error), c.finished) << shown;
+        EXPECT_EQ(m.valuePerDot, c.expected) << shown;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The dialogs, answered through the hook
 
@@ -339,6 +367,23 @@ TEST_F(KindPagesTest, DotDensityPageWritesTheBlockOnFinishOnly)
     EXPECT_EQ(PresKindWizard(window, d), WIZ_BACK);
     ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
     EXPECT_EQ(b.valuePerDot, 25.0);
+}
+
+// Finish with the value per dot as the page showed it keeps the exact value.
+TEST_F(KindPagesTest, DotDensityPageFinishWithoutChangeKeepsTheValuePerDot)
+{
+    const OBJHANDLE d = descr(PRES_DOTS, 1);
+    DotDensityBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+    b.valuePerDot = 0.125;
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_DOTS, b));
+    answer = [](QDialog &dialog) {
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kDotsValue)->text(), QStringLiteral("0.12"));
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+    EXPECT_EQ(b.valuePerDot, 0.125);
 }
 
 TEST_F(KindPagesTest, PiePageSetsFlagsAndDiametersAndRefusesTooManyColumns)

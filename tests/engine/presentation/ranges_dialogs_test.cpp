@@ -111,6 +111,22 @@ TEST_F(RangesDialogsTest, EnterOnAHatchSampleConfirmsTheChoice)
     EXPECT_EQ(style, 3);
 }
 
+// OK in the dialog without touching a bound keeps it exact, though the
+// field shows it rounded to the set's decimals.
+TEST_F(RangesDialogsTest, IntervalOkWithoutChangeKeepsTheBounds)
+{
+    RangeInterval iv{};
+    iv.lower = 2.5;
+    iv.upper = 3.75;
+    answers[kIntervalTemplate] = [](QDialog &d) {
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&d, kAttrFrom)->text(), QStringLiteral("2"));
+        return IDOK;
+    };
+    ASSERT_EQ(EditIntervalDlgRun(nullptr, &iv, 0), 1);
+    EXPECT_EQ(iv.lower, 2.5);
+    EXPECT_EQ(iv.upper, 3.75);
+}
+
 TEST_F(RangesDialogsTest, IntervalEditsAndRefusesBadNumbers)
 {
     RangeInterval iv{};

@@ -255,6 +255,42 @@ TEST_F(ReducingDialogTest, ThresholdTextsFollowTheProfileNotTheProcessLocale)
     }
 }
 
+// OK on the threshold as shown keeps the stored one: the field shows two
+// decimals, so 0.125 would become 0.12 and 0.004 a refused 0.
+TEST_F(ReducingDialogTest, AnUntouchedThresholdKeepsItsStoredValue)
+{
+    const struct {
+        double stored;
+        const char *decimal;
+        const char *typed; // nullptr: left as shown
+        double expected;
+    } cases[] = {{0.125, ".", nullptr, 0.125},
+                 {0.004, ".", nullptr, 0.004},
+                 {2.0 / 3, ",", nullptr, 2.0 / 3},
+                 {0.125, ".", "0.5", 0.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteProfileStringA("intl", "sDecimal", c.decimal);
+        m_RegValueSet("Settings\\Reducing", "Thresold", c.stored);
+        ReducingPointsModel model;
+        model.Load();
+        if (c.typed)
+            model.setThresholdText(c.typed);
+        EXPECT_EQ(model.threshold(), c.expected);
+    }
+    // Applied, the untouched small threshold still reduces and is kept.
+    const OBJHANDLE line = polyline({{0, 0}, {5, 0}, {10, 0}});
+    select({line});
+    m_RegValueSet("Settings\\Reducing", "Thresold", 0.004);
+    ReducingPointsModel model;
+    model.Load();
+    EXPECT_EQ(model.Apply(window).changed, 1);
+    EXPECT_EQ(points(line), (std::vector<MAP_COORDPT>{{0, 0}, {10, 0}}));
+    double stored = 0;
+    ASSERT_EQ(m_RegValueGet("Settings\\Reducing", "Thresold", &stored), 1);
+    EXPECT_EQ(stored, 0.004);
+}
+
 TEST_F(ReducingDialogTest, ApplyReducesTheSelectionInOneStep)
 {
     const OBJHANDLE line = polyline({{0, 0}, {5, 1}, {10, 0}, {15, 1}, {20, 0}});
@@ -328,6 +364,21 @@ TEST_F(ReducingDialogTest, HelpAsksTheWindowFromTheButtonAndF1)
                                  [&] { EXPECT_EQ(ReduceDlg(window), 1); });
     });
     EXPECT_EQ(topics, (std::vector<LPARAM>{kReducingDialogId, kReducingDialogId}));
+}
+
+// OK in the dialog with the threshold as shown reduces with the stored one.
+TEST_F(ReducingDialogTest, DialogOkWithoutChangeUsesTheStoredThreshold)
+{
+    const OBJHANDLE line = polyline({{0, 0}, {5, 0}, {10, 0}});
+    select({line});
+    m_RegValueSet("Settings\\Reducing", "Thresold", 0.004);
+    SetModalDialogHook([](QDialog &dialog, int) {
+        auto *edit = DialogItemAs<QLineEdit>(&dialog, kReducingThresholdId);
+        EXPECT_TRUE(edit && edit->text() == QStringLiteral("0.00"));
+        return IDOK;
+    });
+    expectOneUndoStep([&] { EXPECT_EQ(ReduceDlg(window), 1); }, kUndoReducing);
+    EXPECT_EQ(points(line).size(), 2u);
 }
 
 TEST_F(ReducingDialogTest, DialogOpensOffscreenAndAppliesOnOk)
