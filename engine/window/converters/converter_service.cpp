@@ -127,6 +127,10 @@ long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *
     const int result = kind == ConverterKind::Import
                            ? ImportFileThroughConverter(map, file, modulePath, 0, nullptr, failure)
                            : ExportFileThroughConverter(map, file, modulePath, 0, failure);
+    // A file taken by name changed the map as one taken in the dialog does:
+    // closing the map must ask to save it.
+    if (result && kind == ConverterKind::Import)
+        markModified(map);
     return result ? CONVERT_DONE : CONVERT_FAILED;
 }
 

@@ -100,6 +100,19 @@ TEST_F(ConverterServiceTest, NamedImportCallsTheConverterAndItsOptionsFirst)
     EXPECT_EQ(conv.Calls(), expected);
 }
 
+TEST_F(ConverterServiceTest, AFileTakenByNameMarksTheMapModified)
+{
+    // With or without the options asked first, an import brings the map
+    // new content; an export leaves it as it was.
+    for (int showDialog : {0, 1}) {
+        rec.flags = 0;
+        EXPECT_EQ(ExportServiceEx(window, "FULL", "out.ful", showDialog), CONVERT_DONE);
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0) << "export, dialog " << showDialog;
+        EXPECT_EQ(ImportServiceEx(window, "FULL", "in.ful", showDialog), CONVERT_DONE);
+        EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "import, dialog " << showDialog;
+    }
+}
+
 TEST_F(ConverterServiceTest, TheBusyCursorIsUpWhileAConverterRuns)
 {
     EXPECT_EQ(ImportServiceEx(window, "PLAIN", "busy.pla", 0), CONVERT_DONE);
