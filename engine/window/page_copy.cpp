@@ -161,8 +161,12 @@ int PastePage(HWND window)
         return 0; // nothing was copied: the page stays where it is
     MAP_COORDPT origin{}, extension{};
     PageGetOrgExtInWindow(window, &origin, &extension);
-    PageMoveOrigin(rec->kernel, page, int32_t(int64_t(remembered->origin.x) - origin.x),
-                   int32_t(int64_t(remembered->origin.y) - origin.y));
+    const int32_t dx = int32_t(int64_t(remembered->origin.x) - origin.x),
+                  dy = int32_t(int64_t(remembered->origin.y) - origin.y);
+    // The page moved back is a change to save even when the clipboard holds
+    // nothing to paste.
+    if ((dx != 0 || dy != 0) && PageMoveOrigin(rec->kernel, page, dx, dy))
+        rec->flags |= WNDRES_MODIFIED;
     MAP_COORDRECT p{};
     if (!printableOf(window, &p))
         return 0;

@@ -86,6 +86,27 @@ TEST_F(PageCopyTest, PastingWithoutACopyDoesNothing)
     EXPECT_EQ(objectsOf(CLASS_POLYGON).size(), 1u);
 }
 
+// Pasting moves the page back where it was copied: a change to save, even
+// when another program has since emptied the clipboard.
+TEST_F(PageCopyTest, ThePageMovedBackMarksTheMapModifiedWithNothingToPaste)
+{
+    ASSERT_EQ(CopyPage(window), 0);
+    ASSERT_EQ(PageMoveOrigin(kernel, page, 50000, 70000), 1);
+    ASSERT_TRUE(OpenClipboard(other));
+    EmptyClipboard();
+    CloseClipboard();
+    rec.flags &= ~WNDRES_MODIFIED;
+    PastePage(window);
+    EXPECT_EQ(pageOrigin().x, origin.x);
+    EXPECT_EQ(pageOrigin().y, origin.y);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+
+    // Pasted where it already is, the page makes no change.
+    rec.flags &= ~WNDRES_MODIFIED;
+    PastePage(window);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+}
+
 TEST_F(PageCopyTest, ATextAboveThePrintableAreaStaysBehindAPolygonThereGoes)
 {
     // Between the printable area's top and the page's top: inside the strip.
