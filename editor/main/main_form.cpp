@@ -267,8 +267,10 @@ void TfrmMain::FormCreate()
     startupTimer_->setSingleShot(true);
     startupTimer_->setInterval(kStartupDelayMs);
     connect(startupTimer_, &QTimer::timeout, this, &TfrmMain::DelayedInit);
+    // The pause is timed on the monotonic clock from before the timer starts,
+    // so that a busy machine's delay between the two does not shorten it.
+    startupPauseClock_.start();
     startupTimer_->start();
-    startupTimerStarted_ = QDateTime::currentMSecsSinceEpoch();
     // The wait is by design; the first map's control library and the
     // system's printer support (every map asks for its default printer)
     // load in it, once the window is on the screen, so that the map opens
@@ -343,7 +345,7 @@ void TfrmMain::DelayedInit()
     timer->stop();
     timer->deleteLater();
     Global().TraceEntry("DelayedInit()");
-    startupPauseMs_ = double(QDateTime::currentMSecsSinceEpoch() - startupTimerStarted_);
+    startupPauseMs_ = double(startupPauseClock_.nsecsElapsed()) / 1e6;
 
     // The menus, tool bars, tabs, status bar and first document below change
     // the window many times, and every trace line lets a repaint run: a

@@ -9,6 +9,7 @@
 #include "editor/shell/documents/document_host.h"
 #include "editor/shell/documents/map_documents.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -230,7 +231,7 @@ private:
     std::function<void()> firstMapPainted_;
     double startupPauseMs_ = -1;
     double startupPauseWorkMs_ = 0;
-    qint64 startupTimerStarted_ = 0;
+    QElapsedTimer startupPauseClock_;
     std::string startupIdentifier_;
     int32_t referenceX_ = 0;
     int32_t referenceY_ = 0;
