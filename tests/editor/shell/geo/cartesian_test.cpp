@@ -4,6 +4,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
 #include "tests/editor/shell/support/support_fixture.h"
+#include "tests/support/dialog_focus_support.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -120,6 +121,20 @@ TEST_F(Cartesian, TheDialogOpensModallyAndCancelWritesNothing)
     EXPECT_EQ(form.Execute(), QDialog::Rejected);
     EXPECT_TRUE(shown);
     EXPECT_EQ(Stored(), 61);
+}
+
+// The four grids are one Tab stop, at the grid checked, wherever it moves.
+TEST_F(Cartesian, TheGridsAreOneTabStopAtTheCheckedGrid)
+{
+    Settings().WriteInteger("Default Grid ID", 7);
+    TfrmCartesian form;
+    form.Prepare(false);
+    ASSERT_TRUE(form.rdoUTM->isChecked());
+    for (QRadioButton *checked : {form.rdoUTM, form.rdoNone}) {
+        checked->click();
+        EXPECT_TRUE(RadioGroupsWithoutOneTabStop(form).empty()) << checked->text().toStdString();
+        EXPECT_TRUE(checked->focusPolicy() & Qt::TabFocus) << checked->text().toStdString();
+    }
 }
 
 } // namespace
