@@ -279,7 +279,7 @@ LRESULT CMapCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         {
             FailureReport failure;
             const long rendered = DstrEditRenderCopy(m_hWnd, UINT(wParam), 0, &failure);
-            ShowFailure(GetActiveWindow(), failure);
+            ShowFailure(m_hWnd, failure);
             return rendered;
         }
     case WM_DISPLAYCHANGE:

@@ -367,7 +367,7 @@ int32_t CMapCtrl::Command(int32_t id)
         oneShot([&] {
             FailureReport failure;
             PrinterSetup(m_hWnd, &failure);
-            ShowFailure(GetActiveWindow(), failure);
+            ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdProjectionSetup:
@@ -410,7 +410,7 @@ int32_t CMapCtrl::Command(int32_t id)
             StopDrawingThread();
             FailureReport failure;
             PrintMap(m_hWnd, 1, &failure);
-            ShowFailure(GetActiveWindow(), failure);
+            ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdSettingsDialog:
@@ -454,18 +454,18 @@ int32_t CMapCtrl::Command(int32_t id)
             if (!hasObjects && IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(m_hWnd)) {
                 Text_Paste(m_hWnd, 1, MAP_COORDPT{}, &failure);
                 CloseClipboard();
-                ShowFailure(GetActiveWindow(), failure);
+                ShowFailure(m_hWnd, failure);
                 return;
             }
             DstrEditPaste(m_hWnd, &failure);
-            ShowFailure(GetActiveWindow(), failure);
+            ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdPasteSpecial: {
         StopDrawingThread();
         FailureReport failure;
         const int choice = int(DstrEditPasteSpecial(m_hWnd, &failure));
-        ShowFailure(GetActiveWindow(), failure);
+        ShowFailure(m_hWnd, failure);
         const int32_t tools[] = {0, mCmdPasteText, mCmdPasteBitmap, mCmdPasteHere};
         if (choice >= 1 && choice <= 3) {
             UpdateToolState(tools[choice]);

@@ -19,7 +19,7 @@ std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::s
         p.replace(u';', u' ');
         filters << FromWindows1252(description) + QStringLiteral(" (") + p + u')';
     }
-    QFileDialog dialog(nullptr, FromWindows1252(r.title));
+    QFileDialog dialog(DialogOwnerFor(r.owner), FromWindows1252(r.title));
     const bool save = (r.flags & OFN_SAVE_FORM) != 0;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (!defaultExtension.empty())

@@ -12,7 +12,8 @@ namespace {
 
 int showQtBox(const MessageBoxRequest &r)
 {
-    QMessageBox box;
+    // Over the window it was asked for (or the dialog showing over it).
+    QMessageBox box(DialogOwnerFor(r.owner));
     box.setWindowTitle(FromWindows1252(r.caption));
     box.setText(FromWindows1252(MessageBoxLines(r.text)));
     static constexpr std::pair<UINT, QMessageBox::Icon> kIcons[] = {

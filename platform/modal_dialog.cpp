@@ -54,6 +54,29 @@ int RunModalDialog(QDialog &dialog, int templateId)
     return result == QDialog::Rejected ? IDCANCEL : result;
 }
 
+QWidget *DialogOwnerFor(HWND owner)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (QWidget *modal = QApplication::activeModalWidget())
+            return modal;
+    return GetWindowDialogOwner(owner);
+}
+
+bool OwnDialogByWindow(QDialog &dialog, HWND owner)
+{
+    if (!dialog.parentWidget())
+        if (QWidget *widget = DialogOwnerFor(owner))
+            // Still a window of its own (its flags are kept), now the owner's.
+            dialog.setParent(widget, dialog.windowFlags() | Qt::Dialog);
+    return dialog.parentWidget() != nullptr;
+}
+
+int RunModalDialog(QDialog &dialog, int templateId, HWND owner)
+{
+    OwnDialogByWindow(dialog, owner);
+    return RunModalDialog(dialog, templateId);
+}
+
 void SetDialogItemId(QWidget *control, int id)
 {
     if (control)
@@ -111,4 +134,15 @@ void TabStopAtCheckedRadio(QButtonGroup *group)
     };
     placeStop();
     QObject::connect(group, &QButtonGroup::buttonToggled, group, [placeStop] { placeStop(); });
+}
+
+void TabStopAtCheckedRadio(std::initializer_list<QAbstractButton *> radios)
+{
+    if (radios.size() == 0 || !*radios.begin())
+        return;
+    auto *group = new QButtonGroup(*radios.begin());
+    for (QAbstractButton *b : radios)
+        if (b)
+            group->addButton(b);
+    TabStopAtCheckedRadio(group);
 }

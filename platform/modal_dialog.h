@@ -11,6 +11,7 @@
 #include "platform/types.h"
 
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -27,6 +28,17 @@ ModalDialogHook SetModalDialogHook(ModalDialogHook hook);
 // Shows the dialog modally and returns its result: the code it was ended
 // with (QDialog::done), where a plain reject (0) counts as IDCANCEL.
 int RunModalDialog(QDialog &dialog, int templateId);
+// The same for a dialog asked for a window: one made without a parent
+// stands over the window's dialog owner (a window of its own, kept above
+// the owner's and centred on it) before it shows.
+int RunModalDialog(QDialog &dialog, int templateId, HWND owner);
+// Makes the dialog, when it has no parent yet, a window owned by
+// DialogOwnerFor(owner); true when it has an owner then.
+bool OwnDialogByWindow(QDialog &dialog, HWND owner);
+// The widget a modal dialog or box asked for the window stands over: the
+// modal dialog already showing (the only window that takes input then),
+// else the window's dialog owner; null for neither.
+QWidget *DialogOwnerFor(HWND owner);
 
 // Names a control by its identifier.
 void SetDialogItemId(QWidget *control, int id);
@@ -60,3 +72,6 @@ void HelpOnF1(QWidget *dialog, std::function<void()> askHelp);
 // (at its first when none is checked), wherever the check moves: the other
 // buttons of the group take no Tab focus. The arrow keys move within it.
 void TabStopAtCheckedRadio(QButtonGroup *group);
+// The same for radio buttons in no group yet: they become one exclusive
+// group (an object of the first button's) with that one Tab stop.
+void TabStopAtCheckedRadio(std::initializer_list<QAbstractButton *> radios);

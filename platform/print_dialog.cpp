@@ -33,8 +33,8 @@ struct Choice {
 };
 
 // Builds the dialog, runs it and reads the controls back.
-bool runDialog(bool setup, const std::vector<printing::PrinterDescription> &printers, const DEVMODEA &mode,
-               bool selectionAllowed, Choice *choice)
+bool runDialog(HWND owner, bool setup, const std::vector<printing::PrinterDescription> &printers,
+               const DEVMODEA &mode, bool selectionAllowed, Choice *choice)
 {
     QDialog dialog;
     dialog.setWindowTitle(setup ? QStringLiteral("Print Setup") : QStringLiteral("Print"));
@@ -76,6 +76,7 @@ bool runDialog(bool setup, const std::vector<printing::PrinterDescription> &prin
         (mode.dmOrientation == DMORIENT_LANDSCAPE ? landscape : portrait)->setChecked(true);
         form->addRow(portrait);
         form->addRow(landscape);
+        TabStopAtCheckedRadio({portrait, landscape});
     } else {
         all = new QRadioButton(QStringLiteral("&All"), &dialog);
         selection = new QRadioButton(QStringLiteral("&Selection"), &dialog);
@@ -85,6 +86,7 @@ bool runDialog(bool setup, const std::vector<printing::PrinterDescription> &prin
         selection->setEnabled(selectionAllowed);
         form->addRow(all);
         form->addRow(selection);
+        TabStopAtCheckedRadio({all, selection});
         copies = new QSpinBox(&dialog);
         SetDialogItemId(copies, kCopiesId);
         copies->setRange(1, 999);
@@ -96,7 +98,7 @@ bool runDialog(bool setup, const std::vector<printing::PrinterDescription> &prin
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
 
-    if (RunModalDialog(dialog, setup ? PRNSETUPDLGORD : PRINTDLGORD) != IDOK)
+    if (RunModalDialog(dialog, setup ? PRNSETUPDLGORD : PRINTDLGORD, owner) != IDOK)
         return false;
     const int chosen = printerList->currentIndex();
     if (chosen < 0 || size_t(chosen) >= printers.size())
@@ -159,8 +161,8 @@ BOOL PrintDlgA(PRINTDLGA *request)
     DEVMODEA mode = readDevMode(request->hDevMode);
     Choice choice;
     choice.device = current.device;
-    if (!runDialog(request->Flags & PD_PRINTSETUP, printers, mode, !(request->Flags & PD_NOSELECTION),
-                   &choice))
+    if (!runDialog(request->hwndOwner, request->Flags & PD_PRINTSETUP, printers, mode,
+                   !(request->Flags & PD_NOSELECTION), &choice))
         return FALSE;
 
     const printing::PrinterDescription *printer = nullptr;

@@ -511,7 +511,7 @@ int32_t CMapCtrl::OnToolLButtonDown(WPARAM keys, POINT point)
             Bitmap_Paste(m_hWnd, 0, p, &failure);
         else
             GormObjects_Paste(m_hWnd, 0, p, &failure);
-        ShowFailure(GetActiveWindow(), failure);
+        ShowFailure(m_hWnd, failure);
         m_nOperationState = 0;
         EndTool(0);
         return 1;

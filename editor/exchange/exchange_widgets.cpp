@@ -72,6 +72,7 @@ QButtonGroup *RadioBox(QWidget *owner, QBoxLayout *layout, const char *title,
     auto *group = new QButtonGroup(owner);
     for (const auto &[caption, id] : buttons)
         Radio(group, inner, caption, id)->setChecked(id == checked);
+    TabStopAtCheckedRadio(group);
     return group;
 }
 

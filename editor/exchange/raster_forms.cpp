@@ -10,6 +10,7 @@
 #include "platform/dc.h"
 #include "platform/file_dialog.h"
 #include "platform/global_memory.h"
+#include "platform/modal_dialog.h"
 #include "platform/print_dc.h"
 #include "platform/printers.h"
 #include "platform/screen_metrics.h"
@@ -224,6 +225,7 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent)
     for (size_t i = 0; i < TRasterExportModel::Formats().size(); ++i)
         Radio(Format, formatLayout, TRasterExportModel::Formats()[i].Text.c_str(), int(i));
     Format->button(TRasterExportModel::kDIB)->setChecked(true);
+    TabStopAtCheckedRadio(Format);
     Items = RadioBox(this, layout, " Items ",
                      {{"Export all objects", TRasterExportModel::itAll},
                       {"Export selected objects", TRasterExportModel::itSelected},

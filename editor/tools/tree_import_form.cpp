@@ -7,6 +7,7 @@
 #include "editor/shell/support/paths.h"
 #include "editor/shell/support/reg_link.h"
 
+#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     rdoUnitsCms = new QRadioButton("Cms");
     positionGrid->addWidget(rdoUnitsMetres, 1, 0);
     positionGrid->addWidget(rdoUnitsCms, 1, 1);
+    TabStopAtCheckedRadio({rdoUnitsMetres, rdoUnitsCms});
     row(positionGrid, 2, 0, tfX);
     row(positionGrid, 3, 0, tfY);
 

@@ -175,12 +175,12 @@ FailureReport GraphErrorReport(int stringId, ...)
 
 int GraphErrorMessage(HWND window, int stringId, ...)
 {
-    (void)window; // the box belongs to the active window
     va_list args;
     va_start(args, stringId);
     const FailureReport report = graphErrorReport(stringId, args);
     va_end(args);
-    ShowFailure(GetActiveWindow(), report);
+    // The box stands over the window in use: the map's, or a dialog over it.
+    ShowFailure(window, report);
     return 0;
 }
 

@@ -325,7 +325,7 @@ int runProvisionalPage(HWND window, QDialog &dialog, int templateId, std::string
         dialog.done(WIZ_FINISH);
     });
     WizardWindowPlace(&dialog);
-    int result = RunModalDialog(dialog, templateId);
+    int result = RunModalDialog(dialog, templateId, window);
     if (provisional == 0 && (result == 0 || result == IDCANCEL))
         result = projectionStep(window, scheme);
     return result;
@@ -692,6 +692,7 @@ int DotDensityPageRun(HWND window, OBJHANDLE descr)
     auto *regular = WithItemId(new QRadioButton(QStringLiteral("Regular Intervals"), scatter), kDotsRegular);
     inRow(scatter, {random, regular});
     (model.flags & DOTS_RANDOM ? random : regular)->setChecked(true);
+    TabStopAtCheckedRadio({random, regular});
     layout->addWidget(scatter, 0, 0, 1, 4);
     auto *sizeBox = new QGroupBox(QStringLiteral("Size of dots"), &dialog);
     auto *size = WithItemId(new QLineEdit(QString::fromStdString(model.SizeText()), sizeBox), kDotsSize);
@@ -699,6 +700,7 @@ int DotDensityPageRun(HWND window, OBJHANDLE descr)
     auto *pixels = WithItemId(new QRadioButton(QStringLiteral("Pixels"), sizeBox), kDotsPixels);
     inRow(sizeBox, {size, units, pixels});
     (model.flags & DOTS_MAP_UNITS ? units : pixels)->setChecked(true);
+    TabStopAtCheckedRadio({units, pixels});
     layout->addWidget(sizeBox, 1, 0, 1, 4);
     auto *valueBox = new QGroupBox(QStringLiteral("Value per dot"), &dialog);
     auto *value = WithItemId(new QLineEdit(QString::fromStdString(model.ValueText()), valueBox), kDotsValue);
@@ -739,7 +741,7 @@ int DotDensityPageRun(HWND window, OBJHANDLE descr)
         dialog.done(WIZ_FINISH);
     });
     WizardWindowPlace(&dialog);
-    const int result = RunModalDialog(dialog, kDotDensityPageTemplate);
+    const int result = RunModalDialog(dialog, kDotDensityPageTemplate, window);
     if (result == WIZ_FINISH) {
         b.flags = model.flags;
         b.colour = model.colour;
@@ -965,7 +967,7 @@ int PiePageRun(HWND window, OBJHANDLE descr)
     });
     enable();
     WizardWindowPlace(&dialog);
-    const int result = RunModalDialog(dialog, kPiePageTemplate);
+    const int result = RunModalDialog(dialog, kPiePageTemplate, window);
     if (result == WIZ_FINISH) {
         for (int k = 0; k < columns; ++k) {
             const OBJHANDLE col = C_GetNth(kernel, descr, k);
@@ -1130,6 +1132,7 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
     inRow(adjustment, {left, centre, right});
     QRadioButton *aligns[3] = {left, centre, right};
     aligns[model.alignment]->setChecked(true);
+    TabStopAtCheckedRadio({left, centre, right});
     auto *geocoding = WithItemId(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
     geocoding->setChecked(geocodingOn);
     layout->addWidget(font, 0, 1);

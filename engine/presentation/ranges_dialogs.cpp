@@ -262,6 +262,7 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
      : model.division == RangeDivision::Logarithmic ? logarithmic
                                                     : linear)
         ->setChecked(true);
+    TabStopAtCheckedRadio({linear, logarithmic, quantiles});
     layout->addWidget(whole, 3, 0, 1, 2);
 
     auto *single = new QGroupBox(QStringLiteral("Single Interval:"), &dialog);
@@ -527,7 +528,7 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
     WizardHelpKey(dialog, window, grid ? 684 : kRangesPageTemplate);
     refresh();
     WizardWindowPlace(&dialog);
-    const int r = RunModalDialog(dialog, kRangesPageTemplate);
+    const int r = RunModalDialog(dialog, kRangesPageTemplate, window);
     if (r == WIZ_FINISH) {
         model.presentationName = ToWindows1252(name->text());
         say(window, model.finish());

@@ -527,7 +527,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     if (WizardRectGet(&stored) && QGuiApplication::screenAt(QPoint(stored.left, stored.top)))
         dialog.setGeometry(QRect(QPoint(stored.left, stored.top),
                                  QSize(stored.right - stored.left, stored.bottom - stored.top)));
-    const int r = RunModalDialog(dialog, kTopicsTemplate);
+    const int r = RunModalDialog(dialog, kTopicsTemplate, window);
     return r == WIZ_NEXT ? WIZ_NEXT : WIZ_CANCEL;
 }
 
@@ -617,7 +617,7 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
     DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->setDefault(true);
     WizardHelpKey(dialog, window, kKindTemplate);
     WizardWindowPlace(&dialog);
-    const int r = RunModalDialog(dialog, kKindTemplate);
+    const int r = RunModalDialog(dialog, kKindTemplate, window);
     *type = chosen;
     return r == WIZ_NEXT || r == WIZ_FINISH || r == WIZ_BACK ? r : WIZ_CANCEL;
 }

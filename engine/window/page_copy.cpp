@@ -176,7 +176,7 @@ int PastePage(HWND window)
     const std::vector<OBJHANDLE> before = found(window, strip, 0, FINDER_OBJECTS);
     FailureReport failure;
     DstrEditPaste(window, &failure);
-    ShowFailure(GetActiveWindow(), failure);
+    ShowFailure(window, failure);
     std::vector<OBJHANDLE> pasted;
     for (const OBJHANDLE h : found(window, strip, 0, FINDER_OBJECTS))
         if (!contains(before, h))

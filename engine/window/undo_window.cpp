@@ -277,7 +277,7 @@ int CUndoRedoListDlg::runDialog() const
     list->installEventFilter(&enter);
     layout->addWidget(list);
     layout->addWidget(label);
-    if (RunModalDialog(dialog, kTemplateId) != IDOK)
+    if (RunModalDialog(dialog, kTemplateId, owner_) != IDOK)
         return 0;
     return list->currentRow() + 1;
 }

@@ -384,7 +384,7 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
 
 // The import's options: the multiplier of the file's coordinates. The file
 // name in the buffer is left as it is.
-MODULE_EXPORT int GormImportOptions(HWND /*dialog*/, HWND /*map*/, char * /*buffer*/, uint32_t /*size*/)
+MODULE_EXPORT int GormImportOptions(HWND /*dialog*/, HWND map, char * /*buffer*/, uint32_t /*size*/)
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Interchange Import Options"));
@@ -396,7 +396,7 @@ MODULE_EXPORT int GormImportOptions(HWND /*dialog*/, HWND /*map*/, char * /*buff
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog] { dialog.done(IDOK); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&dialog] { dialog.done(IDCANCEL); });
-    if (RunModalDialog(dialog, 0) != IDOK)
+    if (RunModalDialog(dialog, 0, map) != IDOK)
         return 0;
     bool ok = false;
     const double value = edit->text().toDouble(&ok);

@@ -49,8 +49,8 @@ TEST_F(ControlClipboard, CopyRendersOnRequestAndPasteBringsTheObjectBack)
 }
 
 // A clipboard another window holds: the engine reports it and the commands
-// show the box, once each, the copy over the map, the pastes over the active
-// window; nothing is cut.
+// show the box, once each, all over the map's window (whose dialog owner,
+// the control, stands in the editor's window); nothing is cut.
 TEST_F(ControlClipboard, AHeldClipboardIsShownByTheCommands)
 {
     OBJHANDLE p = Polygon({{0, 0}, {100, 0}, {100, 50}});
@@ -73,7 +73,7 @@ TEST_F(ControlClipboard, AHeldClipboardIsShownByTheCommands)
         EXPECT_EQ(shown[i].text, "Another window has the clipboard open.!\n") << i;
         EXPECT_EQ(shown[i].caption, "Information !") << i;
         EXPECT_EQ(shown[i].type, UINT(MB_OK | MB_ICONINFORMATION)) << i;
-        EXPECT_EQ(shown[i].owner, i < 2 ? hwnd() : GetActiveWindow()) << i;
+        EXPECT_EQ(shown[i].owner, hwnd()) << i;
     }
     int32_t count = 0;
     map_selection_Get(hwnd(), &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -82,7 +82,7 @@ TEST_F(ControlClipboard, AHeldClipboardIsShownByTheCommands)
 }
 
 // A text the map window cannot render for want of memory: the window shows
-// why over the active window when a reader asks, once, and the reader gets
+// why over the map's window when a reader asks, once, and the reader gets
 // no text; asked again with the memory there, it gets the text.
 TEST_F(ControlClipboard, ATextWithoutMemoryIsShownWhenAReaderAsks)
 {
@@ -105,7 +105,7 @@ TEST_F(ControlClipboard, ATextWithoutMemoryIsShownWhenAReaderAsks)
     EXPECT_EQ(shown[0].text, "Memory allocation problem.");
     EXPECT_EQ(shown[0].caption, "Error");
     EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONSTOP));
-    EXPECT_EQ(shown[0].owner, GetActiveWindow());
+    EXPECT_EQ(shown[0].owner, hwnd());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("ObjClass:Polygon;"));
 }
 

@@ -18,7 +18,9 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window_messages.h"
+#include "tests/support/dialog_focus_support.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -233,10 +236,60 @@ TEST_F(Commands, GroupingTheSelectionLeavesNoToolAndReportsTheSelection)
     EXPECT_EQ(ctl->CurrentTool(), mCmdDeselect) << "grouping ends the tool without its event";
 }
 
+// Each dialog that a command opens for the control's map is a window of its
+// own standing over the control (owned by it, so centred over the editor's
+// window and kept above it), whatever the command; and Tab enters each of
+// its radio groups once, at the checked button.
+TEST_F(Commands, TheDialogsOfTheCommandsStandOverTheControlWithOneTabStopPerRadioGroup)
+{
+    const OBJHANDLE polygon = Polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    struct Case {
+        const char *what;
+        int32_t command;
+        bool selected; // the polygon selected first
+    } cases[] = {
+        {"Transformation", mCmdTransformation, true},
+        {"Reducing Points", mCmdReducing, true},
+        {"Identifier", mCmdObjectIdentification, true},
+        {"Map Expert", mCmdMapExpert, false},
+        {"Settings", mCmdSettingsDialog, false},
+        {"Object Browser", mCmdObjectBrowser, false},
+        {"Projections", mCmdProjectionSetup, false},
+        {"Page Setup", mCmdPageSetup, false},
+        {"Layers", mCmdLayersSetup, false},
+        {"Buffering", mCmdBuffering, true},
+    };
+    struct Seen {
+        QString title;
+        const QWidget *owner;
+        bool window;
+        std::vector<std::string> radioGroupsAmiss;
+    };
+    std::vector<Seen> seen;
+    SetModalDialogHook([&](QDialog &d, int) {
+        seen.push_back({d.windowTitle(), d.parentWidget(), d.isWindow(), RadioGroupsWithoutOneTabStop(d)});
+        return int(IDCANCEL);
+    });
+    const MessageBoxHook previousBox = SetMessageBoxHook([](const MessageBoxRequest &) { return IDCANCEL; });
+    for (const Case &c : cases) {
+        OBJHANDLE chosen = polygon;
+        map_selection_Set(editing(), &chosen, c.selected ? 1 : 0, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+        seen.clear();
+        Cmd(c.command);
+        ASSERT_FALSE(seen.empty()) << c.what << ": no dialog opened";
+        EXPECT_EQ(seen[0].owner, ctl) << c.what << " (" << seen[0].title.toStdString() << ")";
+        EXPECT_TRUE(seen[0].window) << c.what;
+        for (const std::string &group : seen[0].radioGroupsAmiss)
+            ADD_FAILURE() << c.what << ": " << group;
+    }
+    SetMessageBoxHook(previousBox);
+    SetModalDialogHook({});
+}
+
 } // namespace
 
 // Printing without a printer: the engine says why, the command shows it
-// over the active window with the text, caption and icon it always had.
+// over the map's window with the text, caption and icon it always had.
 TEST_F(Commands, PrintingWithoutAPrinterShowsWhy)
 {
     if (ctl->wndRes()->devNames)
@@ -256,7 +309,7 @@ TEST_F(Commands, PrintingWithoutAPrinterShowsWhy)
         EXPECT_EQ(r.text, "NO INSTALED DEFAULT PRINTER\n For more information search in Windows Help");
         EXPECT_EQ(r.caption, "Information !");
         EXPECT_EQ(r.type, UINT(MB_OK | MB_ICONINFORMATION));
-        EXPECT_EQ(r.owner, GetActiveWindow());
+        EXPECT_EQ(r.owner, hwnd());
     }
 }
 

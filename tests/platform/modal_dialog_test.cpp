@@ -1,5 +1,6 @@
 #include "platform/modal_dialog.h"
 
+#include "platform/child_window.h"
 #include "platform/dialog_item_text.h"
 #include "platform/dialog_presenters.h"
 
@@ -17,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,86 @@ TEST_F(ModalDialogTest, AWindowsControlTakesItsTextByIdentifier)
     DestroyWindow(headless);
     EXPECT_EQ(edit->text(), "C:\\maps\\engine.ini");
     SetDialogItemTextSetter(previous);
+}
+
+// Radio buttons in no group yet become one group with one Tab stop, at the
+// checked button, which follows the check.
+TEST_F(ModalDialogTest, RadiosGivenAloneBecomeAGroupWithOneTabStop)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    QRadioButton *radios[3];
+    for (QRadioButton *&r : radios) {
+        r = new QRadioButton(QStringLiteral("r"), &dialog);
+        layout->addWidget(r);
+    }
+    radios[1]->setChecked(true);
+    TabStopAtCheckedRadio({radios[0], radios[1], radios[2]});
+    const auto stops = [&] {
+        std::vector<int> at;
+        for (int i = 0; i < 3; ++i)
+            if (radios[i]->focusPolicy() & Qt::TabFocus)
+                at.push_back(i);
+        return at;
+    };
+    EXPECT_EQ(stops(), std::vector<int>{1});
+    radios[2]->click();
+    EXPECT_EQ(stops(), std::vector<int>{2});
+    EXPECT_FALSE(radios[1]->isChecked()) << "the buttons are one exclusive group";
+    ASSERT_NE(radios[0]->group(), nullptr);
+    EXPECT_EQ(radios[0]->group(), radios[2]->group());
+}
+
+// A dialog run for a window stands over the window's dialog owner, else its
+// widget; one that has a parent keeps it, and one for a window with neither
+// has none. It stays a window of its own.
+TEST_F(ModalDialogTest, ADialogForAWindowStandsOverTheWindowsDialogOwner)
+{
+    SurfaceWidget surface(nullptr);
+    const HWND shown = surface.handle();
+    QWidget owner;
+    const HWND headless = CreateHeadlessWindow(nullptr);
+    const HWND owned = CreateHeadlessWindow(nullptr);
+    SetWindowDialogOwner(owned, &owner);
+    const HWND gone = SurfaceWidget(nullptr).handle(); // destroyed at once
+    QWidget parent;
+    struct Case {
+        const char *what;
+        HWND window;
+        QWidget *given; // the dialog's parent as made
+        const QWidget *expected;
+    } cases[] = {
+        {"a window with a dialog owner", owned, nullptr, &owner},
+        {"a window with its own widget", shown, nullptr, &surface},
+        {"a window with neither", headless, nullptr, nullptr},
+        {"a window gone", gone, nullptr, nullptr},
+        {"a dialog with a parent", owned, &parent, &parent},
+    };
+    for (const Case &c : cases) {
+        QDialog dialog(c.given);
+        const QWidget *seen = &parent; // anything but the expected
+        bool window = false;
+        SetModalDialogHook([&](QDialog &d, int) {
+            seen = d.parentWidget();
+            window = d.isWindow();
+            return int(IDCANCEL);
+        });
+        EXPECT_EQ(RunModalDialog(dialog, 1, c.window), IDCANCEL) << c.what;
+        EXPECT_EQ(seen, c.expected) << c.what;
+        EXPECT_TRUE(window) << c.what;
+    }
+    // A modal dialog already up takes the new one: nothing else takes input.
+    QDialog up(&owner);
+    up.setWindowModality(Qt::ApplicationModal);
+    up.show();
+    QDialog dialog;
+    EXPECT_TRUE(OwnDialogByWindow(dialog, owned));
+    EXPECT_EQ(dialog.parentWidget(), &up);
+    up.hide();
+    EXPECT_EQ(DialogOwnerFor(owned), &owner);
+    SetWindowDialogOwner(owned, nullptr);
+    DestroyWindow(owned);
+    DestroyWindow(headless);
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 // order in which Tab walks the controls.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDialog>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 // Shows the dialog and gives the item ids of the controls Tab reaches, one
@@ -40,4 +45,42 @@ inline std::vector<QWidget *> TabOrderOf(QWidget &window, const std::vector<QWid
             std::find(order.begin(), order.end(), w) == order.end())
             order.push_back(w);
     return order;
+}
+
+// The radio groups of a dialog that Tab does not enter at one button, the
+// checked one (the first when none is): each described by its buttons'
+// texts and item ids and by the buttons Tab stops at. A group is a button
+// group, or else the auto-exclusive radios of one parent.
+inline std::vector<std::string> RadioGroupsWithoutOneTabStop(const QWidget &dialog)
+{
+    std::map<const QObject *, std::vector<QAbstractButton *>> groups;
+    for (QRadioButton *r : dialog.findChildren<QRadioButton *>()) {
+        if (r->group())
+            groups[r->group()].push_back(r);
+        else if (r->autoExclusive())
+            groups[r->parentWidget()].push_back(r);
+    }
+    std::vector<std::string> wrong;
+    for (const auto &[key, buttons] : groups) {
+        if (buttons.size() < 2)
+            continue;
+        QAbstractButton *expected = buttons.front();
+        for (QAbstractButton *b : buttons)
+            if (b->isChecked())
+                expected = b;
+        std::vector<QAbstractButton *> stops;
+        for (QAbstractButton *b : buttons)
+            if (b->focusPolicy() & Qt::TabFocus)
+                stops.push_back(b);
+        if (stops.size() == 1 && stops.front() == expected)
+            continue;
+        std::string text = "group";
+        for (QAbstractButton *b : buttons)
+            text += " \"" + b->text().toStdString() + "\" (" + b->objectName().toStdString() + ")";
+        text += " stops at";
+        for (QAbstractButton *b : stops)
+            text += " \"" + b->text().toStdString() + "\"";
+        wrong.push_back(text);
+    }
+    return wrong;
 }

@@ -12,13 +12,14 @@
 
 #include <functional>
 
-// Gives the map window a widget of its own, runs the dialog through open
-// and cancels it at once; true when the dialog came up as a window whose
-// parent is the map window's widget.
+// Gives the map window a dialog owner, as the map control is for the window
+// it shows (the window has no widget of its own then), runs the dialog
+// through open and cancels it at once; true when the dialog came up as a
+// window whose parent is that owner.
 inline bool DialogOwnedByMapWindow(HWND window, const std::function<void()> &open)
 {
     QWidget mapWidget;
-    SetWindowWidget(window, &mapWidget);
+    SetWindowDialogOwner(window, &mapWidget);
     const QWidget *owner = nullptr;
     bool opened = false;
     const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
@@ -28,7 +29,7 @@ inline bool DialogOwnedByMapWindow(HWND window, const std::function<void()> &ope
     });
     open();
     SetModalDialogHook(previous);
-    SetWindowWidget(window, nullptr);
+    SetWindowDialogOwner(window, nullptr);
     EXPECT_TRUE(opened) << "the dialog did not open";
     return owner == &mapWidget;
 }

@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QButtonGroup>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -561,6 +562,7 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     rdoLandscape = new QRadioButton("Landscape", orientation);
     ol->addWidget(rdoPortrait);
     ol->addWidget(rdoLandscape);
+    TabStopAtCheckedRadio({rdoPortrait, rdoLandscape});
     pl->addWidget(orientation, 4, 0, 1, 2);
     cboScale = new QComboBox(pageSetup_);
     cboScale->setEditable(true);
@@ -587,6 +589,7 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     chkSpace_ = new QCheckBox("Add more toolbar space for additional toolbuttons *", layoutPage_);
     rdoBelow_ = new QRadioButton("Below main toolbar", layoutPage_);
     rdoLeft_ = new QRadioButton("Left hand side of map panel", layoutPage_);
+    TabStopAtCheckedRadio({rdoBelow_, rdoLeft_});
     chkAlign_ = new QCheckBox("Align start of main toolbar with edge of map panel *", layoutPage_);
     chkWiden_ = new QCheckBox("Increase left hand panel width by ", layoutPage_);
     cboAmount_ = new QComboBox(layoutPage_);
@@ -622,15 +625,18 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     groupBox->setToolTip("Select subset of available functions");
     auto *grl = new QHBoxLayout(groupBox);
     const char *groups[] = {"Drawing Tools", "Layer Tools", "Map Operations", "Others"};
+    auto *groupRadios = new QButtonGroup(groupBox);
     for (int i = 0; i < 4; ++i) {
         auto *r = new QRadioButton(groups[i], groupBox);
         grl->addWidget(r);
+        groupRadios->addButton(r);
         rdoGroups.push_back(r);
         connect(r, &QRadioButton::clicked, this, [this, i] {
             model_.SelectGroup(i);
             Show();
         });
     }
+    TabStopAtCheckedRadio(groupRadios);
     sl->addWidget(groupBox);
     lstFunctions = new QListWidget(shortcuts);
     lstFunctions->setToolTip("Functions and current shortcuts");

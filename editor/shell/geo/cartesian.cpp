@@ -4,6 +4,7 @@
 #include "editor/shell/support/button_row.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
+#include "platform/modal_dialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -123,6 +124,7 @@ TfrmCartesian::TfrmCartesian(QWidget *parent) : QDialog(parent), model_(Global()
             if (on && !showing_)
                 model_.SelectButton(b);
         });
+    TabStopAtCheckedRadio({rdoOSGB, rdoITM, rdoUTM, rdoNone});
     connect(cboUTMZone, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (showing_ || index < 0)
             return;

@@ -153,6 +153,7 @@ int ReduceDlg(HWND window)
     auto *recursive = WithItemId(new QRadioButton(QStringLiteral("Recursive"), method), kReducingRecursiveId);
     auto *linear = WithItemId(new QRadioButton(QStringLiteral("Linear"), method), kReducingLinearId);
     (model.linear() ? linear : recursive)->setChecked(true);
+    TabStopAtCheckedRadio({recursive, linear});
     auto *methodLayout = new QVBoxLayout(method);
     methodLayout->addWidget(recursive);
     methodLayout->addWidget(linear);
@@ -186,7 +187,7 @@ int ReduceDlg(HWND window)
     buttons->addWidget(help);
     layout->addLayout(buttons);
 
-    if (RunModalDialog(dialog, kReducingDialogId) == IDOK) {
+    if (RunModalDialog(dialog, kReducingDialogId, window) == IDOK) {
         model.setLinear(linear->isChecked());
         model.setThresholdText(ToWindows1252(threshold->text()));
         model.Apply(window);

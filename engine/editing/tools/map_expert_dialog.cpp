@@ -135,6 +135,7 @@ ExpertTextModeDialog::ExpertTextModeDialog(QWidget *parent) : QDialog(parent)
     removeShort_ = radio(this, "Remove one-character length texts", 1011);
     removeAll_ = radio(this, "Remove all texts", 1014);
     recalculate_->setChecked(true);
+    TabStopAtCheckedRadio({recalculate_, removeShort_, removeAll_});
     auto *layout = new QVBoxLayout(this);
     for (QWidget *w : {recalculate_, removeShort_, removeAll_})
         layout->addWidget(w);
@@ -167,6 +168,8 @@ ExpertSortDialog::ExpertSortDialog(HWND window, QWidget *parent) : QDialog(paren
     dirLayout->addWidget(descending);
     keys_[0]->setChecked(true);
     ascending_->setChecked(true);
+    TabStopAtCheckedRadio({keys_[0], keys_[1], keys_[2], keys_[3]});
+    TabStopAtCheckedRadio({ascending_, descending});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(by);
     layout->addWidget(direction);
@@ -259,7 +262,7 @@ int MapExpert(HWND window)
 {
     MapExpertModel model(window);
     MapExpertDialog dialog(model);
-    RunModalDialog(dialog, MapExpertDialog::kTemplateId);
+    RunModalDialog(dialog, MapExpertDialog::kTemplateId, window);
     map_UndoReset(window);
     RefreshMapWindow(window);
     return 1;

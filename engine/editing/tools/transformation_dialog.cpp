@@ -174,6 +174,6 @@ int Transformation(HWND window)
 {
     TransformationModel model(window);
     TransformationDialog dialog(model);
-    RunModalDialog(dialog, TransformationDialog::kTemplateId);
+    RunModalDialog(dialog, TransformationDialog::kTemplateId, window);
     return 1;
 }

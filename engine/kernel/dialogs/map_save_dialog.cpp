@@ -39,7 +39,8 @@ std::optional<std::string> RunMapSaveDialog(const FileDialogRequest &request, in
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(saveSelectionBox, grid->rowCount(), 0, 1, grid->columnCount());
 
-    if (RunModalDialog(dialog, kMapSaveDialogTemplateId) != IDOK || dialog.selectedFiles().isEmpty())
+    if (RunModalDialog(dialog, kMapSaveDialogTemplateId, request.owner) != IDOK ||
+        dialog.selectedFiles().isEmpty())
         return std::nullopt;
     std::string chosen = dialog.selectedFiles().constFirst().toLocal8Bit().toStdString();
     if (chosen.empty())

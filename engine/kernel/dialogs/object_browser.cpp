@@ -338,6 +338,8 @@ public:
                 [this] { run([this] { model_.ShowStructFields(false); }); });
         connect(struct_, &QRadioButton::clicked, this,
                 [this] { run([this] { model_.ShowStructFields(true); }); });
+        TabStopAtCheckedRadio({refList_, tree_});
+        TabStopAtCheckedRadio({data_, struct_});
         connect(refs_, &QListWidget::currentRowChanged, this, [this](int row) {
             model_.SelectRow(row);
             showUpper();
@@ -417,7 +419,7 @@ bool g_browserOpen = false;
 
 } // namespace
 
-int OBJectWalk(OBJectKernel *kernel, HWND, OBJHANDLE start)
+int OBJectWalk(OBJectKernel *kernel, HWND window, OBJHANDLE start)
 {
     if (g_browserOpen)
         return 0;
@@ -428,7 +430,7 @@ int OBJectWalk(OBJectKernel *kernel, HWND, OBJHANDLE start)
         return 1; // nowhere to show it
     g_browserOpen = true;
     ObjectBrowserDialog dialog(model);
-    RunModalDialog(dialog, 0);
+    RunModalDialog(dialog, 0, window);
     g_browserOpen = false;
     return 1;
 }

@@ -53,23 +53,26 @@ CProcessingDlg::CProcessingDlg(HWND parent) : parent_(parent)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return; // no widgets: the model alone
-    window_ = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    // A window over the map window it works for (the owner of that window's
+    // dialogs), kept above it.
+    QWidget *owner = parent_ ? GetWindowDialogOwner(parent_) : nullptr;
+    window_ = new QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     window_->setWindowTitle(QStringLiteral("Processing. Please wait ..."));
-    SetDialogItemId(window_.get(), kTemplateId);
-    auto *layout = new QVBoxLayout(window_.get());
-    text_ = WithItemId(new QLabel(window_.get()), kTextId);
+    SetDialogItemId(window_.data(), kTemplateId);
+    auto *layout = new QVBoxLayout(window_.data());
+    text_ = WithItemId(new QLabel(window_.data()), kTextId);
     text_->setAlignment(Qt::AlignHCenter);
-    bar_ = WithItemId(new QProgressBar(window_.get()), kProgressId);
+    bar_ = WithItemId(new QProgressBar(window_.data()), kProgressId);
     bar_->setTextVisible(false);
-    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), window_.get()), kCancelId);
-    QObject::connect(cancel, &QPushButton::clicked, window_.get(), [this] { OnCancelClicked(); });
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), window_.data()), kCancelId);
+    QObject::connect(cancel, &QPushButton::clicked, window_.data(), [this] { OnCancelClicked(); });
     layout->addWidget(text_);
     layout->addWidget(bar_);
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
     // A caption without a close box: only Cancel stops the work, and Escape
     // must not close a window that the computation still feeds.
     window_->setModal(false);
-    QObject::connect(window_.get(), &QDialog::rejected, window_.get(), [this] {
+    QObject::connect(window_.data(), &QDialog::rejected, window_.data(), [this] {
         OnCancelClicked();
         if (window_)
             window_->show();
@@ -78,14 +81,14 @@ CProcessingDlg::CProcessingDlg(HWND parent) : parent_(parent)
     window_->adjustSize();
     // Centred on the window it works for; on the screen when that window
     // shows nowhere.
-    if (QWidget *owner = parent_ ? GetWindowWidget(parent_) : nullptr)
+    if (owner)
         window_->move(owner->mapToGlobal(owner->rect().center()) - window_->rect().center());
     else if (QScreen *screen = QGuiApplication::primaryScreen())
         window_->move(screen->availableGeometry().center() - window_->rect().center());
     window_->show();
 }
 
-CProcessingDlg::~CProcessingDlg() = default;
+CProcessingDlg::~CProcessingDlg() { DestroyWindow(); }
 
 void CProcessingDlg::showModel()
 {
@@ -142,7 +145,8 @@ void CProcessingDlg::PumpMessages()
 
 void CProcessingDlg::DestroyWindow()
 {
-    window_.reset();
+    delete window_.data();
+    window_ = nullptr;
     text_ = nullptr;
     bar_ = nullptr;
 }

@@ -6,11 +6,13 @@
 
 #include "platform/types.h"
 
+#include <QDialog>
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class QDialog;
 class QLabel;
 class QProgressBar;
 
@@ -79,7 +81,7 @@ public:
 
     const ProcessingModel &Model() const { return model_; }
     // The window, null once destroyed.
-    QDialog *Window() const { return window_.get(); }
+    QDialog *Window() const { return window_.data(); }
     HWND Parent() const { return parent_; }
 
 private:
@@ -87,7 +89,8 @@ private:
 
     HWND parent_;
     ProcessingModel model_;
-    std::unique_ptr<QDialog> window_;
+    // Owned by the map window's dialog owner as well, which may go first.
+    QPointer<QDialog> window_;
     QLabel *text_ = nullptr;
     QProgressBar *bar_ = nullptr;
 };

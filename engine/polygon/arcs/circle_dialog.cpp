@@ -227,7 +227,7 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     QWidget::setTabOrder(previous, help);
     ok->setFocus();
 
-    if (RunModalDialog(dialog, kCircleDialogTemplate) != IDOK)
+    if (RunModalDialog(dialog, kCircleDialogTemplate, window) != IDOK)
         return 1;
     for (size_t i = 0; i < edits.size(); ++i)
         model.setText(kFields[i].editId, edits[i]->text().toLatin1().toStdString());

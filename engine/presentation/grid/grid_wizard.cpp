@@ -222,6 +222,7 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
         dupLayout->addWidget(dups[k], k, 0);
     }
     dups[std::clamp(*duplicates, 0, 3)]->setChecked(true);
+    TabStopAtCheckedRadio({dups[0], dups[1], dups[2], dups[3]});
     auto *powerBox = new QGroupBox(QStringLiteral("Power of Distance"), &dialog);
     auto *powerLayout = new QGridLayout(powerBox);
     auto *powerEdit = WithItemId(new QLineEdit(QString::number(*power), powerBox), kPowerEdit);
@@ -249,6 +250,7 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
         nearUpDown->setEnabled(on);
     };
     (*limit ? limited : all)->setChecked(true);
+    TabStopAtCheckedRadio({all, limited});
     enableLimit(*limit != 0);
     QObject::connect(all, &QRadioButton::toggled, &dialog, [&](bool on) { enableLimit(!on); });
     const auto correct = [&](QLineEdit *edit, bool (*rule)(std::string *)) {
@@ -461,7 +463,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     showAll->setChecked(m.showAll);
     toSheet->setChecked(m.saveToSheet);
     WizardWindowPlace(&dialog);
-    const int r = RunModalDialog(dialog, kGridPageTemplate);
+    const int r = RunModalDialog(dialog, kGridPageTemplate, window);
     return r == kGridNext ? 0 : r;
 }
 

@@ -172,7 +172,7 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     HelpOnF1(&dialog, help);
     WizardWindowPlace(&dialog);
     WizardRectStoreOnClose(&dialog);
-    const int r = RunModalDialog(dialog, kLegendPresTemplate);
+    const int r = RunModalDialog(dialog, kLegendPresTemplate, window);
     if (r != WIZ_NEXT && r != WIZ_FINISH)
         return WIZ_CANCEL;
     PutIfAsked(chosen, picked);
@@ -244,7 +244,7 @@ int LegendPiePageRun(HWND window, int *type)
     HelpOnF1(&dialog, help);
     layout->addLayout(row);
     WizardWindowPlace(&dialog);
-    const int r = RunModalDialog(dialog, kLegendPieTemplate);
+    const int r = RunModalDialog(dialog, kLegendPieTemplate, window);
     if ((r == WIZ_NEXT || r == WIZ_FINISH) && selected >= 0)
         *type = selected;
     return r == WIZ_NEXT || r == WIZ_FINISH || r == WIZ_BACK ? r : WIZ_CANCEL;
@@ -322,7 +322,7 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
     HelpOnF1(&dialog, help);
     layout->addLayout(row);
     WizardWindowPlace(&dialog);
-    const int r = RunModalDialog(dialog, kLegendTemplate);
+    const int r = RunModalDialog(dialog, kLegendTemplate, window);
     return r == WIZ_FINISH || r == WIZ_BACK ? r : WIZ_CANCEL;
 }
 

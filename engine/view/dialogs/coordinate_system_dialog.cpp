@@ -148,6 +148,7 @@ CCoordSystemDlg::CCoordSystemDlg(CoordinateSystemModel &model, HWND helpTarget, 
     for (const std::string &name : DatumNames())
         datums_->addItem(FromWindows1252(name));
     (model_.Spheric() ? spheric_ : cartesian_)->setChecked(true);
+    TabStopAtCheckedRadio({spheric_, cartesian_});
     showState();
 
     auto kindClicked = [this] {

@@ -378,10 +378,12 @@ public:
             if (auto it = labels_.find(id); it != labels_.end())
                 it->second->setText(FromWindows1252(text));
     }
-    // Each page opens where the wizards' stored rectangle begins (and stays
-    // where the system puts it when none is stored).
-    int run()
+    // Each page stands over the map window it works for and opens where the
+    // wizards' stored rectangle begins (and stays where the system puts it
+    // when none is stored).
+    int run(HWND owner)
     {
+        OwnDialogByWindow(*this, owner);
         WizardWindowPlace(this);
         return RunModalDialog(*this, templateId_);
     }
@@ -458,7 +460,7 @@ public:
                          [&] { page.done(m_.scheme.name == noneText() ? kFinish : kNext); });
         QObject::connect(help, &QPushButton::clicked, &page, [this] { GormF1Help(window_, 1727); });
         HelpOnF1(&page, help);
-        return page.run();
+        return page.run(window_);
     }
 
     int stepPage(int step)
@@ -566,7 +568,7 @@ public:
             page.beforeEnd = [&](int) { m_.SetName(ToWindows1252(name->text())); };
             info();
         }
-        return page.run();
+        return page.run(window_);
     }
 
     // Steps 1 to 4: -1 cancelled, 0 finished, kBack out of step 1.

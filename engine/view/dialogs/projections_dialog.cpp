@@ -446,6 +446,7 @@ int ProjMan_SelectProjection(ProjectionTag *view, HWND window)
     {
         ProjectionsModel model(ctx);
         CProjectionsDlg dlg(model);
+        OwnDialogByWindow(dlg, window);
         if (dlg.DoModal() == IDOK)
             result = ctx.changeFlags;
     }

@@ -232,6 +232,7 @@ int EditRasterObject(HWND window, OBJHANDLE raster)
             result = -1;
         } else {
             CRasterDlg dialog(model);
+            OwnDialogByWindow(dialog, owner);
             result = dialog.DoModal();
         }
     }

@@ -508,6 +508,7 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
         return -1; // no dialog can run
     {
         CTextObjectDlg dlg(m, window);
+        OwnDialogByWindow(dlg, window);
         if (dlg.DoModal() != IDOK)
             return -1;
     }

@@ -337,7 +337,7 @@ extern "C" int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned lon
         if (const HGLOBAL text = described ? OBJectInfoText(doc.kernel, described, &failure) : 0)
             SetClipboardData(CF_TEXT, text);
         else if (failure)
-            ShowFailure(GetActiveWindow(), failure); // no command above, as for the busy clipboard
+            ShowFailure(window, failure); // no command above, as for the busy clipboard
         if (given)
             OBJectDelete(doc.kernel, given);
     }

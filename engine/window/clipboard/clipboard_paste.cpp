@@ -442,7 +442,7 @@ int map_edit_Paste(HWND window, unsigned formatBits)
 {
     FailureReport failure;
     const int pasted = editPaste(window, formatBits, &failure);
-    ShowFailure(GetActiveWindow(), failure);
+    ShowFailure(window, failure);
     return pasted;
 }
 

@@ -107,10 +107,10 @@ void PasteSpecialDialog::reject()
     QDialog::reject();
 }
 
-int RunPasteSpecialDialog(HWND, PasteSpecialModel &model)
+int RunPasteSpecialDialog(HWND window, PasteSpecialModel &model)
 {
     PasteSpecialDialog dialog(model);
-    const int result = RunModalDialog(dialog, PASTE_SPECIAL_TEMPLATE);
+    const int result = RunModalDialog(dialog, PASTE_SPECIAL_TEMPLATE, window);
     if (result != IDOK)
         model.Cancel();
     return result;

@@ -159,6 +159,7 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
             model_.SetOrder(order);
             showState();
         });
+    TabStopAtCheckedRadio({codeFirst_, nameFirst_});
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { listSelectionChanged(); });
     for (QLineEdit *edit : {code_, name_}) {
         edit->installEventFilter(this);
@@ -278,6 +279,7 @@ int IdDlgSettings(HWND window)
         if (!model.valid())
             return 0;
         CIdDlg dialog(model);
+        OwnDialogByWindow(dialog, window);
         dialog.DoModal();
     }
     const int after = SelectedCount(window);

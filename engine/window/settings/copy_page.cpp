@@ -31,6 +31,7 @@ CCopyDlg::CCopyDlg(const _WNDRES *rec, QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("Printer page width:")), 5, 0);
     grid->addWidget(WithItemId(new QLabel(QString::number(model_.printerWidth())), 1142), 5, 1);
     metric_->setChecked(true);
+    TabStopAtCheckedRadio({metric_, inches_});
     connect(metric_, &QRadioButton::clicked, this, [this] {
         model_.SetInches(false);
         showValues();

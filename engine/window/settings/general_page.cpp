@@ -2,6 +2,7 @@
 
 #include "platform/modal_dialog.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -41,14 +42,17 @@ CGenSettings::CGenSettings(const _WNDRES *rec, QWidget *parent) : QWidget(parent
     layout->addWidget(groups);
     auto *polylines = new QGroupBox(QStringLiteral("Delete Polylines After Joining Into Polygons : "));
     auto *polylineBox = new QVBoxLayout(polylines);
+    auto *polylineRadios = new QButtonGroup(polylines);
     for (const auto &[id, text] : {std::pair{GeneralSettingsModel::kTwoTimesUsed, "Two Times Used "},
                                    std::pair{GeneralSettingsModel::kOnceOrMoreUsed, "Once Or More Used"}}) {
         auto *radio = new QRadioButton(QString::fromLatin1(text));
         SetDialogItemId(radio, id);
         radio->setChecked(model_.polylineRadio == id);
         connect(radio, &QRadioButton::clicked, this, [this, id = id] { model_.SetPolylineRadio(id); });
+        polylineRadios->addButton(radio);
         polylineBox->addWidget(radio);
     }
+    TabStopAtCheckedRadio(polylineRadios);
     layout->addWidget(polylines);
     for (QCheckBox *box : below)
         layout->addWidget(box);

@@ -114,6 +114,7 @@ CSelSettings::CSelSettings(_WNDRES *rec, QWidget *parent) : QWidget(parent), mod
             layout->addWidget(radio);
             connect(radio, &QRadioButton::clicked, this, [this, id = id] { model_.SetRadio(id); });
         }
+        TabStopAtCheckedRadio(group);
         grid->addWidget(box, row, 0, 1, 2);
     };
     radioGroup("", 4, SelectionSettingsModel::kPixels, "&Pixels", SelectionSettingsModel::kUnits, "&Units",

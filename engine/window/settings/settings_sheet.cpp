@@ -110,5 +110,5 @@ int RunDefaultSettingsSheet(_WNDRES *rec)
     if (!rec)
         return 0;
     CSettingsPSheet sheet(rec, CSettingsPSheet::kTemplateId);
-    return RunModalDialog(sheet, CSettingsPSheet::kTemplateId) == IDOK ? IDOK : IDCANCEL;
+    return RunModalDialog(sheet, CSettingsPSheet::kTemplateId, rec->hWnd) == IDOK ? IDOK : IDCANCEL;
 }

@@ -128,4 +128,32 @@ TEST_F(Macros, ThePageSetupOfTheControlStandsOverTheEditorsWindow)
     DialogsExpected = false;
 }
 
+// The control's other dialogs, opened by its commands from a macro, stand
+// over the editor's window too: each is that window's transient.
+TEST_F(Macros, TheControlsCommandDialogsStandOverTheEditorsWindow)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QString editor = Current().Title();
+    const ReadOut tab = OpenMacrosTab();
+    struct Case {
+        const char *command; // the control's command, from its first
+        const char *title;
+    } cases[] = {
+        {"ocx(26)\n", "Transformation"},
+        {"ocx(27)\n", "Reducing Points"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString macro = Dir() + QStringLiteral("/command%1.mac").arg(++n);
+        WriteMacro(macro, c.command);
+        LoadAndRunMacro(tab, macro, true);
+        WaitForDialog(QString::fromLatin1(c.title));
+        EXPECT_EQ(OwnerWindowTitle(QString::fromLatin1(c.title)).toStdString(), editor.toStdString());
+        AnswerDialog("Cancel");
+        DialogsExpected = false;
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
 #include "tests/support/combo_entry.h"
+#include "tests/support/dialog_focus_support.h"
 #include "tests/support/enter_button.h"
 
 #include "platform/wait_cursor.h"
@@ -248,6 +249,17 @@ TEST_P(OptionsTest, ShortcutsTakenAndNew)
     model->SelectFunction(0);
     model->ClearShortcut();
     EXPECT_EQ(model->FunctionLine(0).second, "");
+}
+
+// Tab enters each radio group of the pages once, at its checked button:
+// the orientation, the toolbar's place and the function groups.
+TEST_P(OptionsTest, EachRadioGroupIsOneTabStopAtItsCheckedButton)
+{
+    TfrmOptions dialog(Catalogue());
+    dialog.SetMap(map.get());
+    dialog.Prepare(2);
+    for (const std::string &group : RadioGroupsWithoutOneTabStop(dialog))
+        ADD_FAILURE() << group;
 }
 
 TEST_P(OptionsTest, DialogHidesPageSetupWithoutAMap)

@@ -134,4 +134,18 @@ TEST_F(Cartesian, TheDialogOpensModallyAndCancelWritesNothing)
     EXPECT_EQ(Stored(), 61);
 }
 
+// The four grids are one Tab stop, at the grid checked, wherever it moves.
+TEST_F(Cartesian, TheGridsAreOneTabStopAtTheCheckedGrid)
+{
+    Settings().WriteInteger("Default Grid ID", 7);
+    TfrmCartesian form;
+    form.Prepare(false);
+    ASSERT_TRUE(form.rdoUTM->isChecked());
+    for (QRadioButton *checked : {form.rdoUTM, form.rdoNone}) {
+        checked->click();
+        EXPECT_TRUE(RadioGroupsWithoutOneTabStop(form).empty()) << checked->text().toStdString();
+        EXPECT_TRUE(checked->focusPolicy() & Qt::TabFocus) << checked->text().toStdString();
+    }
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(ProcessingModelTest, StartsAtZeroOfAHundredAndAHundredStepsFillIt)
@@ -98,27 +100,58 @@ TEST_F(ProcessingDlgTest, TheWindowShowsTheTextAndBarAndCancelOnlySetsTheFlag)
     EXPECT_EQ(dlg.Model().Position(), 15);
 }
 
-// The window opens over the window it works for, wherever that stands;
-// without one on screen it takes the screen's centre.
-TEST_F(ProcessingDlgTest, OpensCentredOnItsParentWindow)
+// The window opens over the window it works for, wherever that stands, and
+// is owned by it: by the widget that owns the map window's dialogs (the map
+// control, which shows a window without a widget of its own), else by the
+// window's widget.
+TEST_F(ProcessingDlgTest, OpensCentredOnItsParentWindowAndOwnedByIt)
+{
+    struct Case {
+        const char *what;
+        void (*registerAs)(HWND, QWidget *);
+    } cases[] = {
+        {"the window's widget", SetWindowWidget},
+        {"the owner of the window's dialogs", SetWindowDialogOwner},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const HWND map = CreateHeadlessWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        ASSERT_NE(map, 0u);
+        QWidget surface;
+        c.registerAs(map, &surface);
+        for (const QRect place : {QRect(0, 0, 240, 120), QRect(500, 380, 300, 200)}) {
+            SCOPED_TRACE(place.x());
+            surface.setGeometry(place);
+            surface.show();
+            const QPoint centre = surface.mapToGlobal(surface.rect().center());
+            CProcessingDlg dlg(map);
+            ASSERT_NE(dlg.Window(), nullptr);
+            EXPECT_EQ(dlg.Window()->parentWidget(), &surface);
+            EXPECT_TRUE(dlg.Window()->isWindow());
+            const QPoint shown = dlg.Window()->mapToGlobal(dlg.Window()->rect().center());
+            // The frame, whose top-left corner the move places, may shift the
+            // client by its margins.
+            EXPECT_LE((shown - centre).manhattanLength(), 8) << shown.x() << "," << shown.y();
+        }
+        c.registerAs(map, nullptr);
+        DestroyWindow(map);
+    }
+}
+
+// The owner may go first (the map control closed under a running
+// operation): the window goes with it and the object stays a model.
+TEST_F(ProcessingDlgTest, TheWindowGoesWithAnOwnerThatGoesFirst)
 {
     const HWND map = CreateHeadlessWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    ASSERT_NE(map, 0u);
-    QWidget surface;
-    SetWindowWidget(map, &surface);
-    for (const QRect place : {QRect(0, 0, 240, 120), QRect(500, 380, 300, 200)}) {
-        SCOPED_TRACE(place.x());
-        surface.setGeometry(place);
-        surface.show();
-        const QPoint centre = surface.mapToGlobal(surface.rect().center());
-        CProcessingDlg dlg(map);
-        ASSERT_NE(dlg.Window(), nullptr);
-        const QPoint shown = dlg.Window()->mapToGlobal(dlg.Window()->rect().center());
-        // The frame, whose top-left corner the move places, may shift the
-        // client by its margins.
-        EXPECT_LE((shown - centre).manhattanLength(), 8) << shown.x() << "," << shown.y();
-    }
-    SetWindowWidget(map, nullptr);
+    auto owner = std::make_unique<QWidget>();
+    SetWindowDialogOwner(map, owner.get());
+    CProcessingDlg dlg(map);
+    ASSERT_NE(dlg.Window(), nullptr);
+    owner.reset();
+    EXPECT_EQ(dlg.Window(), nullptr);
+    dlg.SetPos(40);
+    EXPECT_EQ(dlg.Model().Position(), 40);
+    dlg.PumpMessages();
     DestroyWindow(map);
 }
 

@@ -167,7 +167,8 @@ TEST_F(CoordinateSystemTest, TabFollowsTheLayout)
         return IDCANCEL;
     });
     EditCoordinateSystem(&kind, &unit, &datum, 0);
-    EXPECT_EQ(order, (std::vector<int>{601, 602, 624, 614, 625, IDOK, IDCANCEL, 57670}));
+    // The kind's two radios are one stop, at the one checked: Cartesian.
+    EXPECT_EQ(order, (std::vector<int>{602, 624, 614, 625, IDOK, IDCANCEL, 57670}));
 }
 
 } // namespace

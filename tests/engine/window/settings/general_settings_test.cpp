@@ -83,17 +83,25 @@ TEST_F(GeneralSettingsTest, ThePageBindsItsBoxes)
 }
 
 // Tab goes through the boxes as the page shows them, top to bottom: the two
-// polygon groups, the polyline radios, then the boxes below them.
+// polygon groups, the polyline radios (one stop, at the checked one: the
+// first by default, the other once it is chosen), then the boxes below them.
 TEST_F(GeneralSettingsTest, TabFollowsThePageFromTopToBottom)
 {
     CGenSettings page(&rec);
-    std::vector<int> order;
-    for (QWidget *w = page.nextInFocusChain(); w && w != &page; w = w->nextInFocusChain())
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&page))
-            order.push_back(w->objectName().toInt());
-    EXPECT_EQ(order, (std::vector<int>{1028, 1029, 1171, 1032, 1172, 1173, 1175, 1174,
-                                       GeneralSettingsModel::kTwoTimesUsed,
-                                       GeneralSettingsModel::kOnceOrMoreUsed, 1045, 1271}));
+    const auto order = [&page] {
+        std::vector<int> ids;
+        for (QWidget *w = page.nextInFocusChain(); w && w != &page; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&page))
+                ids.push_back(w->objectName().toInt());
+        return ids;
+    };
+    EXPECT_EQ(order(), (std::vector<int>{1028, 1029, 1171, 1032, 1172, 1173, 1175, 1174,
+                                         GeneralSettingsModel::kTwoTimesUsed, 1045, 1271}));
+    auto *once = DialogItemAs<QRadioButton>(&page, GeneralSettingsModel::kOnceOrMoreUsed);
+    ASSERT_NE(once, nullptr);
+    once->click();
+    EXPECT_EQ(order(), (std::vector<int>{1028, 1029, 1171, 1032, 1172, 1173, 1175, 1174,
+                                         GeneralSettingsModel::kOnceOrMoreUsed, 1045, 1271}));
 }
 
 } // namespace
