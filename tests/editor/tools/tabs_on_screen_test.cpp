@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
@@ -51,6 +52,11 @@ std::string CutCaption(const QWidget *w)
         if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
             room -= w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
                     w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+    } else if (auto *g = qobject_cast<const QGroupBox *>(w)) {
+        // The title sits in the frame's top edge, a few pixels in from
+        // either side.
+        text = g->title();
+        room -= 2 * g->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, w);
     } else if (auto *l = qobject_cast<const QLabel *>(w)) {
         text = l->text();
         if (l->wordWrap())
@@ -90,6 +96,9 @@ TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlacesAndTheirWholeCaptions)
             EXPECT_FALSE(LeftHidden(w, tab.get())) << where << " is hidden";
             if (!w->isVisible())
                 continue;
+            // A control reaching past the tab's right edge is cut by it.
+            if (w->parentWidget() == tab.get())
+                EXPECT_LE(w->geometry().right(), kTabWidth - 1) << where << " reaches past the tab";
             std::vector<QString> captions{QString()};
             // The enclose box's caption for a selected polygon too.
             if (w->objectName() == "cbEnclose")
