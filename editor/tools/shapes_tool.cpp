@@ -565,9 +565,25 @@ void TShapesTool::ArmDraw()
         SetActive(false);
         return;
     }
-    SetActive(true);
     WriteParms();
+    // The drawing cursor's command first: the tool waits from then on, so
+    // that only a later change of command ends the wait.
     map_->SetCommand(ToolIdToCommand(kPolylineId));
+    SetActive(true);
+}
+
+void TShapesTool::SetMap(TPMap *map)
+{
+    SetActive(false);
+    TORVUITool::SetMap(map);
+    if (map)
+        map->Subscribe<&TShapesTool::OnCommandChanged>(meCommandChanged, this);
+}
+
+void TShapesTool::OnCommandChanged(TPMap &map)
+{
+    if (&map == map_ && active_)
+        SetActive(false);
 }
 
 void TShapesTool::MapMouse(TPMap &map)
