@@ -7,6 +7,8 @@
 #include "editor/shell/tools/tool_base.h"
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/tools/shapes_tool.h"
+#include "editor/tools/skerrow_tool.h"
+#include "editor/tools/transform_tool.h"
 #include "editor/tools/tab_support.h"
 
 #include <QAbstractButton>
@@ -107,6 +109,14 @@ TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlacesAndTheirWholeCaptions)
                 shapes->Info()->setText(" Polygon : 10000 nodes. Select a node ...");
                 QApplication::processEvents();
             }
+            // The widest texts the tabs' labels take while they are used.
+            if (auto *transform = dynamic_cast<TTransformTool *>(tool))
+                transform->Bearing()->setText(QString::fromUtf8("Bearing = 359\u00B0"));
+            if (auto *skerrow = dynamic_cast<TSkerrowTool *>(tool)) {
+                skerrow->StatusLabel()->setText("Not Connected");
+                skerrow->MessageLabel()->setText("Downloading Datasets ...");
+            }
+            QApplication::processEvents();
             for (QWidget *w : tab->findChildren<QWidget *>()) {
                 const std::string where =
                     "tool " + std::to_string(tool->Id()) +
