@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
 
@@ -60,6 +61,10 @@ std::string CutCaption(const QWidget *w)
         // either side.
         text = g->title();
         room -= 2 * g->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, w);
+    } else if (auto *e = qobject_cast<const QLineEdit *>(w); e && e->isReadOnly() && !e->hasFrame()) {
+        // A borderless read-only box reads as a caption.
+        text = e->text();
+        room -= 4;
     } else if (auto *l = qobject_cast<const QLabel *>(w)) {
         text = l->text();
         if (l->wordWrap())
@@ -116,6 +121,8 @@ TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlacesAndTheirWholeCaptions)
                 skerrow->StatusLabel()->setText("Not Connected");
                 skerrow->MessageLabel()->setText("Downloading Datasets ...");
             }
+            if (QWidget *total = tab->findChild<QWidget *>("edtScheduleTotal"))
+                total->setProperty("text", "Total area of 1000 parcels is 123456.78 Hectares");
             QApplication::processEvents();
             for (QWidget *w : tab->findChildren<QWidget *>()) {
                 const std::string where =
