@@ -164,6 +164,14 @@ void TSportPitchTool::SetupUpDown(int k)
     if (!upDown)
         return;
     TPitch &pitch = Current();
+    // No pitch chosen (no file, or none in it): nothing to size, and no
+    // variable of a pitch to miss.
+    if (pitch.Count() == 0) {
+        upDown->setRange(0, 0);
+        upDown->setValue(0);
+        upDown->setEnabled(false);
+        return;
+    }
     const double maxima[3] = {pitch.Maximum.x, pitch.Maximum.y, pitch.Maximum.z};
     const double minima[3] = {pitch.Minimum.x, pitch.Minimum.y, pitch.Minimum.z};
     int maximum = UpDownNumber(maxima[k - 1]);

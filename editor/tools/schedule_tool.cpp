@@ -131,9 +131,11 @@ void TScheduleTool::BuildUI()
     schedule_ = ui.Add<QTreeWidget>("lvSchedule", panel, 0, 0, width, 120);
     schedule_->setRootIsDecorated(false);
     layout->addWidget(schedule_, 1);
-    totalBox_ = ui.Add<QLineEdit>("edtScheduleTotal", panel, 0, 0, width, 20);
-    totalBox_->setReadOnly(true);
-    totalBox_->setFrame(false);
+    // The total wraps onto a second line where the tool page is narrower
+    // than "Total area of n parcels is ... <unit>"; it can still be copied.
+    totalBox_ = ui.Add<QLabel>("edtScheduleTotal", panel, 0, 0, width, 20);
+    totalBox_->setWordWrap(true);
+    totalBox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     TUIBuilder::ButtonFace(totalBox_);
     layout->addWidget(totalBox_);
     // The buttons side by side on a bar of their own: on the tab itself a

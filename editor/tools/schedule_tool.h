@@ -83,5 +83,5 @@ private:
     QPointer<QListWidget> layers_;
     QPointer<QLineEdit> unit_;
     QPointer<QTreeWidget> schedule_;
-    QPointer<QLineEdit> totalBox_;
+    QPointer<QLabel> totalBox_;
 };

@@ -336,19 +336,22 @@ void TShapesTool::BuildUI()
     AddButton(ui, kCentreShapeId, actions, 8, 8, half);
     AddButton(ui, kDrawShapeId, actions, 16 + half, 8, half);
 
-    auto *edit = ui.AddBox(" Edit Object ", ui.Below(actions), width, 200);
-    info_ = ui.New<QLabel>(edit, 0, 20, 0, 20, " Select an object ...");
+    // The information line wraps onto a second line: a polygon's node count
+    // and the prompt after it are wider than the tool page.
+    auto *edit = ui.AddBox(" Edit Object ", ui.Below(actions), width, 216);
+    info_ = ui.New<QLabel>(edit, 0, 20, 0, 36, " Select an object ...");
+    info_->setWordWrap(true);
     info_->setAutoFillBackground(true);
     info_->setStyleSheet("background: #ffffe1");
-    easting_ = ui.Add<QLineEdit>("edtEasting", edit, -88, 48, 80, 22);
+    easting_ = ui.Add<QLineEdit>("edtEasting", edit, -88, 64, 80, 22);
     ui.AddCaption("Easting", easting_, false);
-    northing_ = ui.Add<QLineEdit>("edtNorthing", edit, -88, 76, 80, 22);
+    northing_ = ui.Add<QLineEdit>("edtNorthing", edit, -88, 92, 80, 22);
     ui.AddCaption("Northing", northing_, false);
-    AddButton(ui, kRelocateNodeId, edit, 8, 104, half);
-    AddButton(ui, kRelocateObjectId, edit, 16 + half, 104, half);
-    length_ = ui.Add<QLineEdit>("edtLineLength", edit, -88, 136, 80, 22);
+    AddButton(ui, kRelocateNodeId, edit, 8, 120, half);
+    AddButton(ui, kRelocateObjectId, edit, 16 + half, 120, half);
+    length_ = ui.Add<QLineEdit>("edtLineLength", edit, -88, 152, 80, 22);
     ui.AddCaption("Line Length (m)", length_, false);
-    AddButton(ui, kUpdateLineId, edit, 8, 164, width - 32);
+    AddButton(ui, kUpdateLineId, edit, 8, 180, width - 32);
     for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
         QObject::connect(e, &QLineEdit::textChanged, e, [this] { UpdateButtons(); });
 
@@ -378,8 +381,26 @@ void TShapesTool::ShapeClick()
     const int option = parms_.Option(shape_);
     const char *const captions[] = {" Dimension Label ", " Dimension Labels ", " Measurement "};
     options_->setTitle(captions[shape_]);
-    const int columns = shape_ == skLine ? 1 : 2;
-    const int w = (options_->width() - 16) / columns;
+    // The items fill the first column, then the second, as a radio group
+    // arranges them. Where two columns would cut a caption (the circle's
+    // "Circumference (m)" at the tool page's width) the items stand in one
+    // column, closer together, in the box's height.
+    int count = 0;
+    int widest = 0;
+    for (size_t i = 0; i < optionRadios_.size(); ++i)
+        if (const char *text = kOptionItems[shape_][i]) {
+            optionRadios_[i]->setText(text);
+            widest = std::max(widest, optionRadios_[i]->sizeHint().width());
+            ++count;
+        }
+    int columns = shape_ == skLine ? 1 : 2;
+    const int room = options_->width() - 16;
+    if (columns == 2 && widest > room / 2 - 4)
+        columns = 1;
+    const int rows = (count + columns - 1) / columns;
+    const int w = room / columns;
+    const int pitch = rows > 2 ? 18 : 24;
+    const int top = rows > 2 ? 18 : 20;
     for (size_t i = 0; i < optionRadios_.size(); ++i) {
         QRadioButton *r = optionRadios_[i];
         const char *text = kOptionItems[shape_][i];
@@ -387,8 +408,7 @@ void TShapesTool::ShapeClick()
         r->setVisible(text != nullptr);
         if (!text)
             continue;
-        r->setText(text);
-        r->setGeometry(8 + int(i) % columns * w, 20 + int(i) / columns * 24, w - 4, 20);
+        r->setGeometry(8 + int(i) / rows * w, top + int(i) % rows * pitch, w - 4, std::min(pitch, 20));
         r->setChecked(int(i) == option);
     }
     if (shapeRadios_[size_t(shape_)])
@@ -565,9 +585,25 @@ void TShapesTool::ArmDraw()
         SetActive(false);
         return;
     }
-    SetActive(true);
     WriteParms();
+    // The drawing cursor's command first: the tool waits from then on, so
+    // that only a later change of command ends the wait.
     map_->SetCommand(ToolIdToCommand(kPolylineId));
+    SetActive(true);
+}
+
+void TShapesTool::SetMap(TPMap *map)
+{
+    SetActive(false);
+    TORVUITool::SetMap(map);
+    if (map)
+        map->Subscribe<&TShapesTool::OnCommandChanged>(meCommandChanged, this);
+}
+
+void TShapesTool::OnCommandChanged(TPMap &map)
+{
+    if (&map == map_ && active_)
+        SetActive(false);
 }
 
 void TShapesTool::MapMouse(TPMap &map)

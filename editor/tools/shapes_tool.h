@@ -98,8 +98,12 @@ public:
     void Refresh() override;
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    void SetMap(TPMap *map) override;
     void MapMouse(TPMap &map) override;
     void SelectionChanged(TPMap &map) override;
+    // Another command chosen while Draw Shape waits for its click ends the
+    // wait, so that the click goes to that command.
+    void OnCommandChanged(TPMap &map);
 
     TShapeParms &Parms() { return parms_; }
     int Shape() const { return shape_; }

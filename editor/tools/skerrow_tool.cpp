@@ -196,7 +196,7 @@ void TSkerrowTool::BuildUI()
     QObject::connect(chooseFolder_.data(), &QCheckBox::clicked, [this] { ModeClick(); });
 
     auto *surveyBox =
-        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(modeBox) + 12, 0, 264, " Survey Templates ");
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(modeBox) + 12, 0, 280, " Survey Templates ");
     templates_ = ui.Add<QListWidget>("lstTemplates", surveyBox, 0, 20, 0, 120);
     templates_->setSelectionMode(QAbstractItemView::MultiSelection);
     QObject::connect(templates_.data(), &QListWidget::itemSelectionChanged, [this] { UpdateButtons(); });
@@ -204,8 +204,13 @@ void TSkerrowTool::BuildUI()
     progress_->setRange(0, 100);
     title_ = ui.Add<QLineEdit>("edtDatasetTitle", surveyBox, 0, TUIBuilder::Below(progress_) + 24, 0, 0);
     ui.AddCaption("Dataset Title", title_, true);
+    // Beside the Write button the messages ("Downloading Datasets ...") are
+    // wider than the tool page leaves them: they wrap onto a second line,
+    // for which the box is 16 pixels taller.
     message_ = ui.Add<QLabel>("lblSkerrowMessage", surveyBox, 0, TUIBuilder::Below(title_) + 16,
-                              surveyBox->width() - 96, 0);
+                              surveyBox->width() - 96, 32);
+    message_->setWordWrap(true);
+    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     AddButton(ui, kSkerrowWriteId, surveyBox, -80, TUIBuilder::Below(title_) + 12, 72);
     TToolBtn *quarrow = AddButton(ui, kSkerrowQuarrowId, nullptr, 0, 0, 0);
     ui.Place(quarrow, nullptr, 0, TUIBuilder::Below(surveyBox) + 12, width, 25);

@@ -117,6 +117,7 @@ void TTreesTool::SetMap(TPMap *map)
     map->Subscribe<&TTreesTool::OnLayerDeleting>(meLayerDeleting, this);
     map->Subscribe<&TTreesTool::OnObjectsRemoved>(meObjectsRemoved, this);
     map->Subscribe<&TTreesTool::OnLayerListChanged>(meLayerListChanged, this);
+    map->Subscribe<&TTreesTool::OnCommandChanged>(meCommandChanged, this);
 }
 
 void TTreesTool::OnLayerDeleting(TPMap &map)
@@ -469,8 +470,16 @@ void TTreesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
         ErrorMessage(error);
         return;
     }
-    SetActive(true);
+    // The drawing cursor's command first: the tool waits from then on, so
+    // that only a later change of command ends the wait.
     map_->SetCommand(ToolIdToCommand(kPolylineId));
+    SetActive(true);
+}
+
+void TTreesTool::OnCommandChanged(TPMap &map)
+{
+    if (&map == map_ && active_)
+        SetActive(false);
 }
 
 void TTreesTool::MapMouse(TPMap &map)

@@ -99,6 +99,9 @@ public:
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
     // The placing click while waiting; a right button press stops waiting.
     void MapMouse(TPMap &map) override;
+    // Another command chosen while the tool waits for its placing click
+    // ends the wait, so that the click goes to that command.
+    void OnCommandChanged(TPMap &map);
     // The legend's selection follows its box.
     void SelectionChanged(TPMap &map) override;
     // What the tab's controls hold now.

@@ -132,6 +132,23 @@ TEST_F(MeasuringTools, DrawsALineOfTheTabsLengthAndBearingAndCirclesOfTypedSegme
     Screenshot("lines-and-circles");
 }
 
+// Draw Shape armed, then the polygon tool chosen: the clicks draw the
+// polygon, and no line of the tab's is drawn at the first of them.
+TEST_F(MeasuringTools, AnotherToolChosenAfterDrawShapeTakesTheClicks)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    OpenShapesTab();
+    ClickButton("Click map to draw shape");
+    DrawFigure("Draw a polygon",
+               {MapPoint(200, 150), MapPoint(400, 150), MapPoint(400, 350), MapPoint(200, 350)});
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(saved.Count(otPolygon), 1) << "the polygon drawn";
+    EXPECT_EQ(saved.Count(otPolyline), 0) << "no shape drawn";
+    Screenshot("polygon-after-draw-shape");
+}
+
 TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)
 {
     const QString file = MakeDocument("faulty.mpd", [](TPMap &map) {

@@ -40,8 +40,10 @@ TEST_P(CentreTest, CentrePageMovesThePageCentreToTheViewOrTheSelection)
         const std::vector<int32_t> selected = SelectedHandles();
         const std::string before = SavedSelecting(selected);
         const int32_t code = map->NextUndoCode;
+        map->SetModified(false);
         EXPECT_TRUE(mgr->ToolClick(nullptr, c.id));
         const std::pair<int32_t, int32_t> centre = map->PageCentre();
+        EXPECT_EQ(map->IsModified(), c.moves) << "a moved page is saved with the document";
         if (!c.moves) {
             EXPECT_EQ(centre, start);
             EXPECT_EQ(map->NextUndoCode, code);

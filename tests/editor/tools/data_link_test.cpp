@@ -387,6 +387,20 @@ TEST_P(DataToolTest, PathsThroughFoldersOfOneNameLinkAndOverlongNamesAreRefused)
     EXPECT_TRUE(SameBytes(SavedBytes(), before));
 }
 
+// The link is part of the document: linking and unlinking are changes that
+// closing asks to save.
+TEST_P(DataToolTest, LinkingAndUnlinkingMarkTheDocumentModified)
+{
+    map->SetModified(false);
+    Link(trees);
+    ASSERT_EQ(map->GetLinkPath(), trees);
+    EXPECT_TRUE(map->IsModified()) << "linked";
+    map->SetModified(false);
+    mgr->ToolClick(nullptr, kUnlinkFileId);
+    ASSERT_EQ(map->GetLinkPath(), "");
+    EXPECT_TRUE(map->IsModified()) << "unlinked";
+}
+
 TEST_P(DataToolTest, TheLinkSurvivesSavingAndReopening)
 {
     if (GetParam() == ControlKind::Fake)

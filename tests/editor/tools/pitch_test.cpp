@@ -470,6 +470,21 @@ TEST_P(PitchTest, ExportedPitchesAreReadByGdalInLatitudeAndLongitude)
     EXPECT_FALSE(mgr->GetState(kExportPitchId));
 }
 
+// Without a definitions file the tab opens with an empty list and nothing
+// to size, and says nothing about it: no pitch's variables are looked up.
+TEST_P(PitchTest, AMissingLibraryLeavesTheTabEmptyAndSilent)
+{
+    MessageRecorder messages;
+    Tool().SetLibraryFile(dir.path().toStdString() + "/absent/Pitches.txt");
+    Tool().LoadPitches();
+    EXPECT_EQ(Tool().PitchList()->count(), 0);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_FALSE(Tool().UpDown(k)->isEnabled()) << k;
+        EXPECT_EQ(Tool().UpDown(k)->value(), 0) << k;
+    }
+}
+
 TEST_P(PitchTest, DamagedDefinitionsAreToldAndTheDocumentIsLeftAlone)
 {
     const struct {

@@ -190,7 +190,7 @@ TEST_P(ScheduleTest, TheListFollowsTheTabsSizeWithItsTotalAndButtonsBelow)
     const QTreeWidget *list = TheTool().ScheduleView();
     const QWidget *panel = list->parentWidget();
     // The total is only read: it stands on the button face.
-    auto *total = tab->findChild<QLineEdit *>("edtScheduleTotal");
+    auto *total = tab->findChild<QLabel *>("edtScheduleTotal");
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(ShownAt(total, total->width() - 2, total->height() / 2), ButtonFace());
     const int top = panel->y();

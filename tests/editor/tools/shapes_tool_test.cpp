@@ -233,6 +233,23 @@ TEST_P(ShapesTest, DrawnShapesMeasureWhatWasTyped)
     }
 }
 
+// Draw Shape waits for its click until another command is chosen: the
+// click then belongs to that command and draws no shape.
+TEST_P(ShapesTest, AnotherCommandEndsTheWaitForTheClick)
+{
+    const size_t before = OfType(*map, otPolyline).size();
+    mgr->ToolClick(nullptr, kDrawShapeId);
+    ASSERT_TRUE(Tool().Active()) << "the drawing cursor's command does not end the wait";
+    map->SetCommand(ToolIdToCommand(170));
+    EXPECT_FALSE(Tool().Active());
+    map->MouseEvent(1000, 1000, 513, 0);
+    EXPECT_EQ(OfType(*map, otPolyline).size(), before) << "no shape drawn";
+    EXPECT_EQ(map->Command, ToolIdToCommand(170)) << "the chosen command stays";
+
+    DrawAt(1000, 1000);
+    EXPECT_EQ(OfType(*map, otPolyline).size(), before + 1) << "armed again, the click draws";
+}
+
 TEST_P(ShapesTest, ParametersLiveInTheSettingsKey)
 {
     Global().SettingsKey().DeleteValue("Shape Parms");

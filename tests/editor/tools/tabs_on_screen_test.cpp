@@ -6,12 +6,17 @@
 
 #include "editor/shell/tools/tool_base.h"
 #include "editor/shell/tools/tool_manager.h"
+#include "editor/tools/shapes_tool.h"
+#include "editor/tools/skerrow_tool.h"
+#include "editor/tools/transform_tool.h"
 #include "editor/tools/tab_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
 
@@ -51,6 +56,15 @@ std::string CutCaption(const QWidget *w)
         if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
             room -= w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
                     w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+    } else if (auto *g = qobject_cast<const QGroupBox *>(w)) {
+        // The title sits in the frame's top edge, a few pixels in from
+        // either side.
+        text = g->title();
+        room -= 2 * g->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, w);
+    } else if (auto *e = qobject_cast<const QLineEdit *>(w); e && e->isReadOnly() && !e->hasFrame()) {
+        // A borderless read-only box reads as a caption.
+        text = e->text();
+        room -= 4;
     } else if (auto *l = qobject_cast<const QLabel *>(w)) {
         text = l->text();
         if (l->wordWrap())
@@ -83,25 +97,58 @@ TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlacesAndTheirWholeCaptions)
         if (!tool->UIBuilt())
             continue;
         ++built;
-        for (QWidget *w : tab->findChildren<QWidget *>()) {
-            const std::string where = "tool " + std::to_string(tool->Id()) + ": " +
-                                      w->metaObject()->className() + " \"" + w->objectName().toStdString() +
-                                      "\"";
-            EXPECT_FALSE(LeftHidden(w, tab.get())) << where << " is hidden";
-            if (!w->isVisible())
-                continue;
-            std::vector<QString> captions{QString()};
-            // The enclose box's caption for a selected polygon too.
-            if (w->objectName() == "cbEnclose")
-                captions.push_back("Create a closed border area (buffer)");
-            for (const QString &caption : captions) {
-                auto *button = qobject_cast<QAbstractButton *>(w);
-                const QString before = button ? button->text() : QString();
-                if (button && !caption.isEmpty())
-                    button->setText(caption);
-                EXPECT_EQ(CutCaption(w), "") << where << " cuts its caption";
-                if (button)
-                    button->setText(before);
+        // The Shapes tab recaptions its options and dimensions by shape and
+        // measurement: every state is looked at.
+        std::vector<std::pair<int, int>> states{{-1, -1}};
+        if (auto *shapes = dynamic_cast<TShapesTool *>(tool))
+            for (int shape = 0; shape < 3; ++shape)
+                for (int option = 0; option < 4; ++option)
+                    states.emplace_back(shape, option);
+        for (const auto &[shape, option] : states) {
+            if (shape >= 0) {
+                auto *shapes = dynamic_cast<TShapesTool *>(tool);
+                shapes->SetShape(shape);
+                shapes->SetOption(option);
+                shapes->SetShape(shape);
+                // The information line as a large polygon selected shows it.
+                shapes->Info()->setText(" Polygon : 10000 nodes. Select a node ...");
+                QApplication::processEvents();
+            }
+            // The widest texts the tabs' labels take while they are used.
+            if (auto *transform = dynamic_cast<TTransformTool *>(tool))
+                transform->Bearing()->setText(QString::fromUtf8("Bearing = 359\u00B0"));
+            if (auto *skerrow = dynamic_cast<TSkerrowTool *>(tool)) {
+                skerrow->StatusLabel()->setText("Not Connected");
+                skerrow->MessageLabel()->setText("Downloading Datasets ...");
+            }
+            if (QWidget *total = tab->findChild<QWidget *>("edtScheduleTotal"))
+                total->setProperty("text", "Total area of 1000 parcels is 123456.78 Hectares");
+            QApplication::processEvents();
+            for (QWidget *w : tab->findChildren<QWidget *>()) {
+                const std::string where =
+                    "tool " + std::to_string(tool->Id()) +
+                    (shape >= 0 ? " shape " + std::to_string(shape) + " option " + std::to_string(option)
+                                : std::string()) +
+                    ": " + w->metaObject()->className() + " \"" + w->objectName().toStdString() + "\"";
+                EXPECT_FALSE(LeftHidden(w, tab.get())) << where << " is hidden";
+                if (!w->isVisible())
+                    continue;
+                // A control reaching past the tab's right edge is cut by it.
+                if (w->parentWidget() == tab.get())
+                    EXPECT_LE(w->geometry().right(), kTabWidth - 1) << where << " reaches past the tab";
+                std::vector<QString> captions{QString()};
+                // The enclose box's caption for a selected polygon too.
+                if (w->objectName() == "cbEnclose")
+                    captions.push_back("Create a closed border area (buffer)");
+                for (const QString &caption : captions) {
+                    auto *button = qobject_cast<QAbstractButton *>(w);
+                    const QString before = button ? button->text() : QString();
+                    if (button && !caption.isEmpty())
+                        button->setText(caption);
+                    EXPECT_EQ(CutCaption(w), "") << where << " cuts its caption";
+                    if (button)
+                        button->setText(before);
+                }
             }
         }
         tabs.push_back(std::move(tab));

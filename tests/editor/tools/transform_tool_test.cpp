@@ -253,8 +253,10 @@ TEST_P(TransformTest, GridLabelQuestionAndBadInput)
     }
     {
         MessageRecorder boxes(IDYES);
+        map->SetModified(false);
         mgr->ToolClick(nullptr, kGridLabelId);
         EXPECT_EQ(map->GridSystem(), 30);
+        EXPECT_TRUE(map->IsModified()) << "the grid label is saved with the document";
         EXPECT_TRUE(map->GetLayerByNumber(130590));
     }
 

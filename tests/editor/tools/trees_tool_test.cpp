@@ -409,6 +409,27 @@ TEST_P(TreesTabTest, TypedTreesArePlacedWithAClick)
     EXPECT_FALSE(TheTool().StemCountEdit->isVisibleTo(tab.get()));
 }
 
+// Plot Tree waits for its placing click until another command is chosen:
+// the click then belongs to that command and places no tree.
+TEST_P(TreesTabTest, AnotherCommandEndsTheWaitForThePlacingClick)
+{
+    Type(TheTool().IdentEdit, "OAK1");
+    Type(TheTool().RadiusEdits[0], "3");
+    Type(TheTool().HeightEdit, "10");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(TheTool().Active()) << "the drawing cursor's command does not end the wait";
+    map->SetCommand(ToolIdToCommand(170));
+    EXPECT_FALSE(TheTool().Active());
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    EXPECT_FALSE(map->FindObject("OAK1")) << "no tree placed";
+    EXPECT_EQ(map->Command, ToolIdToCommand(170)) << "the chosen command stays";
+
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(TheTool().Active());
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    EXPECT_TRUE(map->FindObject("OAK1")) << "armed again, the click places the tree";
+}
+
 TEST_P(TreesTabTest, ATypedIdentifierIsStoredInTheDocumentsCharacters)
 {
     TTreeRandom random(9);
