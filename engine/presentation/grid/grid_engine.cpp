@@ -1058,8 +1058,11 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
                 brush = next;
                 current = colour;
             }
-            // The null pen fills one pixel narrower and lower than the box.
-            Rectangle(dc, l, t, r + 1, btm + 1);
+            // A cell is filled from one pixel left of and above its box to
+            // its right and lower edges (the null pen leaves the box's last
+            // column and row), so neighbouring cells overlap by a pixel and
+            // the grid's left and top edges reach one pixel further out.
+            Rectangle(dc, l - 1, t - 1, r + 1, btm + 1);
         }
     }
     if (oldBrush)
