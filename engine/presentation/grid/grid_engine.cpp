@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -549,6 +550,11 @@ bool GridCompute(GridEngine &e, FailureReport *failure)
             fail(failure, kNoMemory);
             return false;
         }
+        // The node loop runs under the wait cursor; the kriging matrix is
+        // inverted first, under the cursor the caller shows.
+        std::optional<WaitCursor> wait;
+        if (!kriging)
+            wait.emplace();
         DialogProgress progress(e.window);
         const GridNodes nodes{double(e.extent.x1), double(e.extent.y1), e.dx, e.dy, e.columns, e.rows};
         std::vector<double> values;
@@ -564,6 +570,7 @@ bool GridCompute(GridEngine &e, FailureReport *failure)
                 return false;
             }
             e.range = k->Range();
+            wait.emplace();
             result = GridFillNodes(nodes, values, &lowest, &highest, &progress,
                                    [&](double x, double y) { return k->Value(x, y); });
         } else if (e.limit > 0 && size_t(e.limit) < samples.size()) {

@@ -10,6 +10,7 @@
 
 #include "engine/presentation/pres_failure.h"
 #include "platform/region.h"
+#include "platform/wait_cursor.h"
 #include "tests/support/golden_image.h"
 
 #include <QTemporaryDir>
@@ -68,6 +69,25 @@ TEST_F(GridPresTest, MakeStoresTheValuesAndPaintsClassesInsideThePolygons)
     all.showAll = 1;
     ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
     EXPECT_EQ(paint().pixel(at(85, 45)), rgbOf(colourOf(values[size_t(3 * 14 + 7)], lo, hi)));
+}
+
+// A recomputation that no command wraps (a changed polygon, an actualize)
+// shows the wait cursor while its progress window fills the nodes.
+TEST_F(GridPresTest, TheNodeLoopRunsUnderTheWaitCursor)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    ASSERT_FALSE(WaitCursor::Showing());
+    std::vector<bool> shown;
+    SetGridProgressObserver([&](CProcessingDlg &) { shown.push_back(WaitCursor::Showing()); });
+    FailureReport failure;
+    ModifyGrid(d, window, &failure);
+    SetGridProgressObserver({});
+    EXPECT_FALSE(failure) << failure.text;
+    ASSERT_FALSE(shown.empty()) << "the progress window was pumped";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), false), 0);
+    EXPECT_FALSE(WaitCursor::Showing()) << "and put back afterwards";
 }
 
 // A cell's fill starts one pixel left of and above its box: painting all,
