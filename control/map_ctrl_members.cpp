@@ -20,6 +20,7 @@
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/wndres.h"
 #include "platform/module.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
@@ -127,9 +128,12 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
         ~EndWait() { c->SetWaitCursor(false); }
     } endWait{this};
 
+    // A script names the file in its text's letters; the file system
+    // spells them in UTF-8.
     std::string name;
-    if (!VariantGetString(fileName, &name) || name.empty()) {
-        name.clear();
+    if (VariantGetString(fileName, &name))
+        name = Windows1252ToPath(name);
+    if (name.empty()) {
         if (!GetMapFileNameDlg(m_hWnd, 1, &name, nullptr) || name.empty())
             return 0;
     }
@@ -194,7 +198,7 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
 
 int32_t CMapCtrl::OpenFile(const std::string &name)
 {
-    const Variant v = VariantFromString(name);
+    const Variant v = VariantFromString(PathToWindows1252(name));
     const int32_t result = Open(v);
     // A failed open keeps the document and its name.
     m_strFileName = DocumentName();
@@ -228,7 +232,8 @@ void CMapCtrl::SetFileName(const std::string &name) { OpenFile(name); }
 int32_t CMapCtrl::Save(const VARIANT &fileName)
 {
     std::string name;
-    VariantGetString(fileName, &name);
+    if (VariantGetString(fileName, &name))
+        name = Windows1252ToPath(name);
     if (!m_pWndRes)
         return 0;
     StopDrawingThread();

@@ -8,8 +8,9 @@
 #include "control/map_ctrl.h"
 #include "control/variant_values.h"
 #include "engine/window/printing/printer_type.h"
+#include "platform/text_codec.h"
 
-#include <cctype>
+#include <algorithm>
 
 using namespace model;
 
@@ -147,10 +148,10 @@ int32_t KrtPapers::FindByName(const std::string &text) const
 {
     if (papers_.empty() || text.empty())
         return -1;
-    bool meaningful = false;
-    for (unsigned char ch : text)
-        meaningful = meaningful || (std::isalnum(ch) && ch != ' ');
-    if (!meaningful)
+    // A key needs a letter or digit of its code page (an accented letter
+    // counts); blanks and punctuation alone find nothing.
+    const QString decoded = FromWindows1252(text);
+    if (std::none_of(decoded.begin(), decoded.end(), [](QChar ch) { return ch.isLetterOrNumber(); }))
         return -1;
     for (size_t i = 0; i < papers_.size(); ++i)
         if (papers_[i].name.find(text) != std::string::npos)

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -549,6 +550,11 @@ bool GridCompute(GridEngine &e, FailureReport *failure)
             fail(failure, kNoMemory);
             return false;
         }
+        // The node loop runs under the wait cursor; the kriging matrix is
+        // inverted first, under the cursor the caller shows.
+        std::optional<WaitCursor> wait;
+        if (!kriging)
+            wait.emplace();
         DialogProgress progress(e.window);
         const GridNodes nodes{double(e.extent.x1), double(e.extent.y1), e.dx, e.dy, e.columns, e.rows};
         std::vector<double> values;
@@ -564,6 +570,7 @@ bool GridCompute(GridEngine &e, FailureReport *failure)
                 return false;
             }
             e.range = k->Range();
+            wait.emplace();
             result = GridFillNodes(nodes, values, &lowest, &highest, &progress,
                                    [&](double x, double y) { return k->Value(x, y); });
         } else if (e.limit > 0 && size_t(e.limit) < samples.size()) {
@@ -1058,8 +1065,11 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
                 brush = next;
                 current = colour;
             }
-            // The null pen fills one pixel narrower and lower than the box.
-            Rectangle(dc, l, t, r + 1, btm + 1);
+            // A cell is filled from one pixel left of and above its box to
+            // its right and lower edges (the null pen leaves the box's last
+            // column and row), so neighbouring cells overlap by a pixel and
+            // the grid's left and top edges reach one pixel further out.
+            Rectangle(dc, l - 1, t - 1, r + 1, btm + 1);
         }
     }
     if (oldBrush)

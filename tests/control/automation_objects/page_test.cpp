@@ -91,6 +91,29 @@ TEST_F(PageTest, PapersByNumberByNameAndWhatFindsNothing)
     EXPECT_EQ(PutOn(empty.get(), "Count", VariantFromLong(3)), S_OK) << "accepted and ignored";
 }
 
+// A name key's letters are those of the Windows-1252 code page: an accented
+// letter alone finds its paper, a sign alone finds nothing.
+TEST_F(PageTest, PaperNameKeysReadTheirLettersInTheCodePage)
+{
+    const CPaperTypesArr list = {CPaperType(9, "A4", 2100, 2970), CPaperType(300, "Carr\xE9 30", 3000, 3000),
+                                 CPaperType(301, "Plan \xA7 2", 2000, 1000)};
+    auto papers = ComPtr<KrtPapers>::Adopt(new KrtPapers(list));
+    struct Case {
+        const char *key;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"\xE9", "Carr\xE9 30"}, // e acute
+        {"\xE9 3", "Carr\xE9 30"},
+        {"\xA7", "<null>"}, // section sign: no letter
+        {"\xA7 2", "Plan \xA7 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(PaperName(Obj(On(papers.get(), "Item", {VariantFromString(c.key)})).get()), c.name);
+    }
+}
+
 TEST_F(PageTest, APaperNotListedBecomesTheCustomSize)
 {
     auto page = Property("Page");

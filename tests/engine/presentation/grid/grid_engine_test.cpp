@@ -10,6 +10,7 @@
 
 #include "engine/presentation/pres_failure.h"
 #include "platform/region.h"
+#include "platform/wait_cursor.h"
 #include "tests/support/golden_image.h"
 
 #include <QTemporaryDir>
@@ -68,6 +69,56 @@ TEST_F(GridPresTest, MakeStoresTheValuesAndPaintsClassesInsideThePolygons)
     all.showAll = 1;
     ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
     EXPECT_EQ(paint().pixel(at(85, 45)), rgbOf(colourOf(values[size_t(3 * 14 + 7)], lo, hi)));
+}
+
+// A recomputation that no command wraps (a changed polygon, an actualize)
+// shows the wait cursor while its progress window fills the nodes.
+TEST_F(GridPresTest, TheNodeLoopRunsUnderTheWaitCursor)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    ASSERT_FALSE(WaitCursor::Showing());
+    std::vector<bool> shown;
+    SetGridProgressObserver([&](CProcessingDlg &) { shown.push_back(WaitCursor::Showing()); });
+    FailureReport failure;
+    ModifyGrid(d, window, &failure);
+    SetGridProgressObserver({});
+    EXPECT_FALSE(failure) << failure.text;
+    ASSERT_FALSE(shown.empty()) << "the progress window was pumped";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), false), 0);
+    EXPECT_FALSE(WaitCursor::Showing()) << "and put back afterwards";
+}
+
+// A cell's fill starts one pixel left of and above its box: painting all,
+// the grid reaches one pixel beyond its extent's left and top edges, each
+// in its edge cell's colour, and not onto its right and lower edges.
+TEST_F(GridPresTest, CellsFillFromOnePixelLeftOfAndAboveTheirBoxes)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    GridTypeBlock all = block(d);
+    all.showAll = 1;
+    ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
+    std::vector<double> values;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &values, nullptr));
+    const QImage image = paint();
+    const auto cell = [&](int i, int j) { return image.pixel(at(15 + i * 10, 15 + j * 10)); };
+    const QPoint left = at(10, 15) - QPoint(1, 0);
+    const QPoint top = at(15, 70) - QPoint(0, 1);
+    const QPoint right = at(150, 15);
+    const QPoint below = at(15, 10);
+    EXPECT_EQ(image.pixel(left), cell(0, 0)) << "one pixel left of the first column";
+    EXPECT_EQ(image.pixel(top), cell(0, 5)) << "one pixel above the top row";
+    EXPECT_EQ(image.pixel(left - QPoint(1, 0)), 0xFFFFFFFFu);
+    EXPECT_EQ(image.pixel(top - QPoint(0, 1)), 0xFFFFFFFFu);
+    // The right and lower edges keep what lies under them (the polygons'
+    // outlines here).
+    EXPECT_NE(image.pixel(right), cell(13, 0)) << "the right edge is not filled";
+    EXPECT_NE(image.pixel(below), cell(0, 0)) << "the lower edge is not filled";
+    EXPECT_EQ(image.pixel(right - QPoint(1, 0)), cell(13, 0));
+    EXPECT_EQ(image.pixel(below - QPoint(0, 1)), cell(0, 0));
 }
 
 // The blanking is the context's clip while the cells are drawn: within a
