@@ -34,10 +34,10 @@
 // blocks of rounds, minutes apart, a change of load between the blocks
 // moved the growth of one build from 9.6 to more than 18 times. Within a
 // round both sizes meet the same load, so it cancels from the ratio.
-// Every run of both sizes is checked before any ratio: the results'
-// validity by GEOS up to 10^5 vertices, and at every size the identities
-// of the three operations' areas (their inputs' areas from GEOS), the one
-// check that judges 10^6 in reasonable time.
+// Both sizes' results are checked before any ratio, after the warm-up and
+// after the last round: their validity by GEOS up to 10^5 vertices, and at
+// every size the identities of the three operations' areas (the inputs'
+// areas from GEOS), the one check that judges 10^6 in reasonable time.
 // --boolean-way=snap-rounding or =graphs runs ours by that way alone (to
 // hold the ways against each other on the same cases).
 // Run: build/<config>/bench/polygon/polygon [--rounds=N] [--filter=TEXT]
@@ -169,8 +169,7 @@ std::string CaseName(const std::string &kind, int size, const std::string &opera
 enum References { kBoth, kClipperOnly };
 
 // The rounds of the growth from 10^5 to 10^6 vertices, each of a run on
-// each size (about 11 s under a light load); from 10^4 to 10^5 the
-// harness's own.
+// each size (about 9 s); from 10^4 to 10^5 the harness's own.
 constexpr int kGrowthRoundsTo1e6 = 5;
 
 // Our result, kept until the next run replaces it.
