@@ -10,9 +10,9 @@
 // results are judged by GEOS too, after the rounds: a fault there is shown
 // beside the ratio (Clipper leaves its crossings rounded to whole units,
 // and on the larger cases its edges cross). Ratio ours / reference:
-// target at most 1.0 against GEOS and against Clipper. After the table,
-// the growth of our time per decade from 10^4 to 10^6 vertices on the
-// stars around one centre against n log n's (at most 1.5 times its).
+// target at most 1.0 against GEOS and against Clipper. A second table
+// holds the growth of our time per decade from 10^4 to 10^6 vertices on
+// the stars around one centre against n log n's (at most 1.5 times its).
 //
 // Stars come in two cases. Around one centre ("stars-same", 10^3..10^6
 // vertices) an edge of one star crosses only the few edges of the other in
@@ -23,10 +23,21 @@
 // would take every engine many minutes, so it stops at 10^4. On 10^5 stars
 // around one centre the references take minutes a run: GEOS runs the union
 // only and Clipper all three, once each after the warm-up
-// (--skip-slow-references leaves them out); on 10^6 ours runs alone,
-// judged by the identities of the three operations' areas. On 10^5 ours
-// runs alone as well, as many rounds as on 10^6, and the growth between
-// the two is taken from those runs.
+// (--skip-slow-references leaves them out); 10^6 has no references and
+// is timed in the growth table alone.
+//
+// The growth is measured as a ratio of like against like: for each
+// operation and decade, rounds alternate one run on n vertices and one on
+// 10n (after a warm-up of each), and the ratio is the median of the
+// rounds' ratios 10n / n. This machine is shared, and its load moves a
+// time by half of it within minutes: when the two sizes ran in separate
+// blocks of rounds, minutes apart, a change of load between the blocks
+// moved the growth of one build from 9.6 to more than 18 times. Within a
+// round both sizes meet the same load, so it cancels from the ratio.
+// Both sizes' results are checked before any ratio, after the warm-up and
+// after the last round: their validity by GEOS up to 10^5 vertices, and at
+// every size the identities of the three operations' areas (the inputs'
+// areas from GEOS), the one check that judges 10^6 in reasonable time.
 // --boolean-way=snap-rounding or =graphs runs ours by that way alone (to
 // hold the ways against each other on the same cases).
 // Run: build/<config>/bench/polygon/polygon [--rounds=N] [--filter=TEXT]
@@ -155,10 +166,11 @@ std::string CaseName(const std::string &kind, int size, const std::string &opera
     return kind + "/" + digits + "/" + operation;
 }
 
-enum References { kBoth, kClipperOnly, kNone };
+enum References { kBoth, kClipperOnly };
 
-// The rounds of ours alone, on 10^5 vertices and more.
-constexpr int kAloneRounds = 3;
+// The rounds of the growth from 10^5 to 10^6 vertices, each of a run on
+// each size (about 9 s); from 10^4 to 10^5 the harness's own.
+constexpr int kGrowthRoundsTo1e6 = 5;
 
 // Our result, kept until the next run replaces it.
 struct OursResult {
@@ -193,7 +205,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
 {
     const std::string name = CaseName(kind, size, OperationName(code));
     // The references take minutes a run on the largest cases they run.
-    const int rounds = size >= 100000 ? (references == kNone ? kAloneRounds : 1) : size >= 10000 ? 5 : 0;
+    const int rounds = size >= 100000 ? 1 : size >= 10000 ? 5 : 0;
     const Set setA(a), setB(b);
     OursResult ours;
     const auto runOurs = [&] {
@@ -208,34 +220,6 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
             size >= 100000 ? polygon_bench::kSnappedAreaTolerance : polygon_bench::kAreaTolerance);
     };
 
-    // From 10^5 vertices ours runs alone as well, its rounds those of 10^6,
-    // so that the growth between them compares like with like (the rounds
-    // beside the references are one on 10^5).
-    if ((references == kNone || size >= 100000) && harness.Wanted(name + " alone")) {
-        // From 10^6 vertices the areas' identities judge the results (see
-        // CheckAreaIdentities); the inputs' areas come from GEOS.
-        static std::map<int, polygon_bench::OperationAreas> identities;
-        polygon_bench::OperationAreas &areas = identities[size];
-        if (size > 100000 && std::isnan(areas.a)) {
-            for (auto [rings, area] : {std::pair{&a, &areas.a}, std::pair{&b, &areas.b}}) {
-                GEOSGeometry *g = GeosPolygons(h, *rings);
-                if (!g || !GEOSArea_r(h, g, area))
-                    *area = NAN;
-                GEOSGeom_destroy_r(h, g);
-            }
-        }
-        const auto judge = [&] {
-            if (size <= 100000)
-                return check(NAN);
-            return polygon_bench::CheckAreaIdentities(ours.status == PLG_OP_OK && ours.result,
-                                                      polygon_bench::RingsArea(ours.Rings()), code, areas,
-                                                      PLG_UNION, PLG_INTERSECTION);
-        };
-        bench::Case c{name + " alone", runOurs, {}, judge};
-        c.prepareOurs = trim;
-        c.rounds = kAloneRounds;
-        harness.Run(c);
-    }
     if (references == kBoth && harness.Wanted(name + " / GEOS")) {
         GEOSGeometry *ga = GeosPolygons(h, a), *gb = b.empty() ? nullptr : GeosPolygons(h, b);
         GEOSGeometry *result = nullptr;
@@ -266,7 +250,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
             if (g)
                 GEOSGeom_destroy_r(h, g);
     }
-    if (references != kNone && harness.Wanted(name + " / Clipper")) {
+    if (harness.Wanted(name + " / Clipper")) {
         const ClipperLib::Paths pa = ClipperPaths(a), pb = ClipperPaths(b);
         ClipperLib::Paths solution;
         bool done = false;
@@ -300,6 +284,86 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
     }
 }
 
+// The stars around one centre of one size for the growth, in GEOS's form
+// (for the inputs' areas) and ours, and our last result on them.
+struct GrowthInput {
+    int size;
+    Rings ringsA, ringsB;
+    Set a, b;
+    OursResult ours;
+    explicit GrowthInput(int vertices)
+        : size(vertices), ringsA{Star(vertices, 0, 0, 1)}, ringsB{Star(vertices, 0, 0, 2)}, a(ringsA),
+          b(ringsB)
+    {
+    }
+};
+
+// The growth's target: at most this many times n log n's ratio.
+constexpr double kGrowthAllowance = 1.5;
+
+// n log n's ratio of times from n to 10n.
+double NLogNRatio(int n) { return 10 * std::log(10.0 * n) / std::log(double(n)); }
+
+// Our time on 10n vertices over our time on n, for one operation on the
+// stars around one centre. Each round runs one size and then the other,
+// so that both meet the machine's load of the moment (see the opening
+// comment); `identities` holds each size's areas from one operation to
+// the next (union, intersection, difference in that order).
+void RunGrowth(bench::Harness &growth, GEOSContextHandle_t h, int n, int code,
+               std::map<int, polygon_bench::OperationAreas> &identities)
+{
+    char smallDigits[16];
+    std::snprintf(smallDigits, sizeof smallDigits, "%06d", n);
+    const std::string name = CaseName("stars-same", 10 * n, OperationName(code)) + " / " + smallDigits;
+    if (!growth.Wanted(name))
+        return;
+    GrowthInput small(n), large(10 * n);
+    for (const GrowthInput *input : {&small, &large}) {
+        polygon_bench::OperationAreas &areas = identities[input->size];
+        if (!std::isnan(areas.a))
+            continue;
+        for (auto [rings, area] :
+             {std::pair{&input->ringsA, &areas.a}, std::pair{&input->ringsB, &areas.b}}) {
+            GEOSGeometry *g = GeosPolygons(h, *rings);
+            if (!g || !GEOSArea_r(h, g, area))
+                *area = NAN;
+            GEOSGeom_destroy_r(h, g);
+        }
+    }
+    const auto run = [code](GrowthInput &input) {
+        PlgOpStatus status = PLG_OP_OK;
+        PlgOpResult *result = main_polygon_logical(&input.a.result, &input.b.result, code, &status);
+        input.ours.Reset(result, status);
+    };
+    // Validity by GEOS up to 10^5 vertices (beyond, it takes GEOS more
+    // than a quarter of an hour a result), the areas' identities at every
+    // size.
+    const auto judge = [&](GrowthInput &input, bench::Checker &c) {
+        const bool completed = input.ours.status == PLG_OP_OK && input.ours.result;
+        const std::vector<bench::XYRing> rings = input.ours.Rings();
+        const std::string size = std::to_string(input.size) + " vertices: ";
+        if (input.size <= 100000)
+            if (const bench::Verdict v = polygon_bench::CheckBoolean(completed, rings, NAN); !v.passed)
+                c.Fail(size + v.why);
+        if (const bench::Verdict v =
+                polygon_bench::CheckAreaIdentities(completed, polygon_bench::RingsArea(rings), code,
+                                                   identities[input.size], PLG_UNION, PLG_INTERSECTION);
+            !v.passed)
+            c.Fail(size + v.why);
+    };
+    bench::Case c{name, [&] { run(large); }, [&] { run(small); },
+                  [&] {
+                      bench::Checker both;
+                      judge(small, both);
+                      judge(large, both);
+                      return both.Result();
+                  },
+                  kGrowthAllowance * NLogNRatio(n)};
+    c.prepareOurs = c.prepareReference = [] { malloc_trim(0); };
+    c.rounds = n >= 100000 ? kGrowthRoundsTo1e6 : 0;
+    growth.Run(c);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -331,47 +395,38 @@ int main(int argc, char **argv)
         for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
             RunCase(harness, h, "stars-apart", {Star(vertices, 0, 0, 1)}, {Star(vertices, 300000, 200000, 2)},
                     vertices, code, kBoth);
-    for (int vertices : {1000, 10000, 100000, 1000000})
+    for (int vertices : {1000, 10000, 100000})
         for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
-            RunCase(harness, h, "stars-same", {Star(vertices, 0, 0, 1)}, {Star(vertices, 0, 0, 2)}, vertices,
-                    code,
-                    vertices < 100000                         ? kBoth
-                    : vertices > 100000 || skipSlowReferences ? kNone
-                    : code == PLG_UNION                       ? kBoth
-                                                              : kClipperOnly);
-    GEOS_finish_r(h);
+            if (vertices < 100000 || !skipSlowReferences)
+                RunCase(harness, h, "stars-same", {Star(vertices, 0, 0, 1)}, {Star(vertices, 0, 0, 2)},
+                        vertices, code, vertices < 100000 || code == PLG_UNION ? kBoth : kClipperOnly);
     const int status = harness.Finish();
 
-    // Our time's growth per decade of vertices, log(t2/t1) / log(n2/n1),
-    // against n log n's (1 + log(log n2 / log n1) / log(n2/n1)); the times'
-    // ratio is held to at most 1.5 times n log n's.
-    // A size's time alone where it ran alone, else beside the first reference.
-    const auto oursTime = [&harness](const std::string &prefix) {
-        for (const bench::Row &r : harness.Rows())
-            if (r.name == prefix + " alone" && r.passed)
-                return r.oursSeconds;
-        for (const bench::Row &r : harness.Rows())
-            if (r.name.rfind(prefix, 0) == 0 && r.passed)
-                return r.oursSeconds;
-        return 0.0;
-    };
+    // Our time's growth per decade of vertices on the stars around one
+    // centre: the time on 10n over the time on n, held to at most 1.5
+    // times n log n's ratio.
+    bench::Harness growth("polygon: growth of our time per decade of vertices, 10n / n, rounds alternating "
+                          "the two sizes (target: 1.5 times n log n's)",
+                          int(arguments.size()), arguments.data());
+    growth.SetSideNames("10n", "n");
+    std::map<int, polygon_bench::OperationAreas> identities;
+    for (const int n : {10000, 100000})
+        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
+            RunGrowth(growth, h, n, code, identities);
+    GEOS_finish_r(h);
+    const int growthStatus = growth.Finish();
+
+    // As powers of n: log(t2/t1) / log(n2/n1) against n log n's
+    // 1 + log(log n2 / log n1) / log(n2/n1).
     const double decade = std::log(10.0);
-    int grown = 0;
-    for (const int n : {10000, 100000}) {
-        const double nLogN = 10 * std::log(10.0 * n) / std::log(double(n));
-        std::printf("\ngrowth of our time, stars-same %d -> %d (n log n: %.2f, %.1f times the time; "
-                    "at most %.1f times)\n",
-                    n, 10 * n, std::log(nLogN) / decade, nLogN, 1.5 * nLogN);
-        for (const char *op : {"union", "intersection", "difference"}) {
-            const double small = oursTime(CaseName("stars-same", n, op)),
-                         large = oursTime(CaseName("stars-same", 10 * n, op));
-            if (small > 0 && large > 0) {
-                const bool met = large / small <= 1.5 * nLogN;
-                std::printf("  %-14s %.2f (%.1f times the time) %s\n", op, std::log(large / small) / decade,
-                            large / small, met ? "met" : "missed");
-                grown += !met;
-            }
-        }
+    int missed = 0;
+    for (const bench::Row &r : growth.Rows()) {
+        if (!r.passed)
+            continue;
+        missed += !r.Met();
+        const double nLogN = r.target / kGrowthAllowance;
+        std::printf("  %s: %.1f times the time, as n^%.2f (n log n: %.1f times, n^%.2f)\n", r.name.c_str(),
+                    r.ratio, std::log(r.ratio) / decade, nLogN, std::log(nLogN) / decade);
     }
-    return status != 0 ? status : grown != 0 ? 1 : 0;
+    return status != 0 ? status : growthStatus != 0 ? growthStatus : missed != 0 ? 1 : 0;
 }

@@ -17,7 +17,10 @@
 //    ours / reference, the target (the largest ratio allowed) and whether
 //    it was met.
 // Ratios are always our time over the reference's: a target "at least 50
-// times faster than the loop" is the target ratio 0.02.
+// times faster than the loop" is the target ratio 0.02. The "reference"
+// may be ours as well, on a smaller input: the ratio is then our time's
+// growth, measured with both sizes under the same load (SetSideNames names
+// the two sides in the output).
 //
 // The checks are plain functions of the two results (each benchmark keeps
 // its own in a header of its folder), so that the tests of the benchmarks
@@ -345,6 +348,14 @@ public:
     }
 
     void SetRounds(int rounds) { rounds_ = std::max(1, rounds); }
+    // What the two sides are called in the lines and the table ("ours" and
+    // "reference" unless set): a table of our time on one size against our
+    // time on another names them by their sizes.
+    void SetSideNames(std::string ours, std::string reference)
+    {
+        oursName_ = std::move(ours);
+        referenceName_ = std::move(reference);
+    }
     void SetMinRunSeconds(double seconds) { minRunSeconds_ = seconds; }
     // Whether the case named would run under --filter (to skip building
     // its inputs).
@@ -365,12 +376,11 @@ public:
         else if (!r.passed)
             std::fprintf(out_, "CHECK FAILED %s: %s\n", r.name.c_str(), r.why.c_str());
         else if (r.hasReference)
-            std::fprintf(out_,
-                         "%s: ours %.4g ms, reference %.4g ms, ratio %.4g (%d rounds of %d and %d runs)\n",
-                         r.name.c_str(), 1e3 * r.oursSeconds, 1e3 * r.referenceSeconds, r.ratio, r.rounds,
-                         r.repeats, r.referenceRepeats);
+            std::fprintf(out_, "%s: %s %.4g ms, %s %.4g ms, ratio %.4g (%d rounds of %d and %d runs)\n",
+                         r.name.c_str(), oursName_.c_str(), 1e3 * r.oursSeconds, referenceName_.c_str(),
+                         1e3 * r.referenceSeconds, r.ratio, r.rounds, r.repeats, r.referenceRepeats);
         else
-            std::fprintf(out_, "%s: ours %.4g ms (%d rounds of %d runs)\n", r.name.c_str(),
+            std::fprintf(out_, "%s: %s %.4g ms (%d rounds of %d runs)\n", r.name.c_str(), oursName_.c_str(),
                          1e3 * r.oursSeconds, r.rounds, r.repeats);
         if (!r.referenceFault.empty())
             std::fprintf(out_, "REFERENCE RESULT FAULTY %s: %s\n", r.name.c_str(), r.referenceFault.c_str());
@@ -397,8 +407,9 @@ public:
         for (const Row &r : rows_)
             width = std::max(width, r.name.size());
         const int w = int(width);
-        std::fprintf(out_, "\n%s\n%-*s %12s %12s %9s %8s  %s\n", title_.c_str(), w, "case", "ours ms",
-                     "reference ms", "ratio", "target", "verdict");
+        std::fprintf(out_, "\n%s\n%-*s %12s %12s %9s %8s  %s\n", title_.c_str(), w, "case",
+                     (oursName_ + " ms").c_str(), (referenceName_ + " ms").c_str(), "ratio", "target",
+                     "verdict");
         int failed = 0;
         for (const Row &r : rows_) {
             char target[32] = "none";
@@ -409,8 +420,8 @@ public:
                 std::fprintf(out_, "%-*s %12s %12s %9s %8s  %s\n", w, r.name.c_str(), "-", "-", "-", target,
                              r.timingFailed ? "no ratio: a time is not a measurement" : "check failed");
             } else if (!r.hasReference) {
-                std::fprintf(out_, "%-*s %12.4g %12s %9s %8s  no reference\n", w, r.name.c_str(),
-                             1e3 * r.oursSeconds, "-", "-", target);
+                std::fprintf(out_, "%-*s %12.4g %12s %9s %8s  no %s\n", w, r.name.c_str(),
+                             1e3 * r.oursSeconds, "-", "-", target, referenceName_.c_str());
             } else {
                 const char *verdict = r.target <= 0 ? "no target" : r.Met() ? "met" : "missed";
                 std::fprintf(out_, "%-*s %12.4g %12.4g %9.4g %8s  %s%s\n", w, r.name.c_str(),
@@ -523,6 +534,7 @@ private:
     std::string title_;
     std::FILE *out_;
     std::string filter_;
+    std::string oursName_ = "ours", referenceName_ = "reference";
     int rounds_ = 11;
     bool roundsGiven_ = false; // by --rounds or BENCH_ROUNDS, over a case's own
     double minRunSeconds_ = 0.02;

@@ -93,6 +93,36 @@ TEST(BenchHarness, RunsThatTimeThemselvesGiveTheirOwnSeconds)
     EXPECT_TRUE(r.Met());
 }
 
+TEST(BenchHarness, OursOnTwoSizesMeetsTheSameLoadEachRoundAndIsNamedSo)
+{
+    CapturedOutput out;
+    bench::Harness harness("growth", 0, nullptr, out.file);
+    harness.SetRounds(3);
+    harness.SetMinRunSeconds(0);
+    harness.SetSideNames("10n", "n");
+    // The load changes between rounds (4, 1, 4, 1 from the warm-up on)
+    // but not within one: the larger size takes 12 times the smaller in
+    // every round, whatever the load.
+    double load = 1;
+    bench::Case c{"stars/10/union / 1", {}, {}, [] { return bench::Verdict{}; }, 18.0};
+    c.oursMeasured = [&load] {
+        load = load == 1 ? 4 : 1;
+        return 0.25 * load;
+    };
+    c.referenceMeasured = [&load] { return 0.25 / 12 * load; };
+    harness.Run(c);
+    ASSERT_EQ(harness.Rows().size(), 1u);
+    const bench::Row &r = harness.Rows()[0];
+    EXPECT_DOUBLE_EQ(r.ratio, 12);
+    EXPECT_TRUE(r.Met());
+    EXPECT_EQ(harness.Finish(), 0);
+    const std::string text = out.Text();
+    EXPECT_NE(text.find("stars/10/union / 1: 10n 250 ms, n 20.83 ms, ratio 12"), std::string::npos) << text;
+    EXPECT_NE(text.find("10n ms         n ms"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ours"), std::string::npos) << text;
+    EXPECT_EQ(text.find("reference"), std::string::npos) << text;
+}
+
 TEST(BenchHarness, EachSideIsRepeatedAsItsOwnWarmUpAsks)
 {
     CapturedOutput out;
