@@ -119,6 +119,14 @@ TEST_P(LayerListWidgetTest, CtrlClickOnAGlyphLeavesTheSelection)
     EXPECT_TRUE(b.Layer().Visible());
     EXPECT_TRUE(list->Model().IsSelected(Row("Alpha")));
     EXPECT_EQ(list->Model().SelectedCount(), 2);
+    // A rebuild after a change of the map keeps the rows that are still
+    // there chosen.
+    Layer("Delta");
+    map->FireEvent(meContentChanged);
+    ASSERT_GE(Row("Delta"), 0) << "no rebuild";
+    EXPECT_TRUE(list->Model().IsSelected(Row("Alpha")));
+    EXPECT_TRUE(list->Model().IsSelected(Row("Beta")));
+    EXPECT_EQ(list->Model().SelectedCount(), 2);
 }
 
 TEST_P(LayerListWidgetTest, TwoLayersDraggedWithTheDropLine)
