@@ -750,6 +750,9 @@ void TLayerListModel::EndRename(const std::string &text)
         if (Changed)
             Changed();
     } else if (r.kind == TLayerRow::Theme) {
+        // A name confirmed unchanged leaves the document as it was.
+        if (text == r.theme->Name)
+            return;
         RenameTheme(*r.theme, text);
         Rebuild();
     }

@@ -540,4 +540,25 @@ TEST_P(LayersTest, AddThemeRenamesTheThemeItMade)
     EXPECT_GE(RowOf("[New Theme]"), 1);
 }
 
+// A theme's rename confirmed with the name unchanged (Enter, or the editor
+// left) does not mark the document modified.
+TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
+{
+    Layer("A");
+    Bind(ldmThemes);
+    if (!map->GetRootGroup())
+        GTEST_SKIP() << "the control has no Root group";
+    ASSERT_TRUE(model->AddTheme());
+    model->EndRename("Water");
+    map->SetModified(false);
+    model->SelectOnly(RowOf("[Water]"));
+    model->EndRename("Water");
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_GE(RowOf("[Water]"), 1);
+    model->SelectOnly(RowOf("[Water]"));
+    model->EndRename("Rivers");
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_GE(RowOf("[Rivers]"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, LayersTest, ::testing::ValuesIn(ControlKinds()), KindName);
