@@ -503,6 +503,14 @@ void TfrmButtons::ShowCatalogueEntries()
     // Only glyphs with a catalogue entry are listed, each with its caption
     // and hint; rows close up over the hidden ones.
     std::vector<int> rowsOfSheet(size_t(pages_->count()), 0);
+    // The hints stand in one column at 184, moved right as far as the widest
+    // caption needs, so that no caption is cut in a wider font.
+    int hintLeft = 184;
+    for (QWidget *widget : glyphButtons_)
+        if (const TToolData *entry = buttons_.FindByGlyph(static_cast<TGlyphButton *>(widget)->Number))
+            hintLeft = std::max(
+                hintLeft,
+                8 + 40 + fontMetrics().horizontalAdvance(QString::fromStdString(entry->Caption)) + 4);
     for (QWidget *widget : glyphButtons_) {
         auto *button = static_cast<TGlyphButton *>(widget);
         const TToolData *entry = buttons_.FindByGlyph(button->Number);
@@ -518,9 +526,9 @@ void TfrmButtons::ShowCatalogueEntries()
         button->setToolTip(QString::fromStdString(entry->Hint));
         auto *caption = new QLabel(QString::fromStdString(entry->Caption), sheet);
         caption->move(8 + 40, top + 4);
-        caption->setFixedWidth(184 - 48 - 4); // a long caption stops short of the hint
+        caption->setFixedWidth(hintLeft - 48 - 4); // a long caption stops short of the hint
         auto *hint = new QLabel(QString::fromStdString(entry->Hint), sheet);
-        hint->move(184, top + 4);
+        hint->move(hintLeft, top + 4);
         hint->adjustSize();
         sheet->resize(std::max(sheet->width(), hint->x() + hint->width() + 8), 8 + row * 30);
     }

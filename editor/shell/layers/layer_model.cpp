@@ -750,6 +750,9 @@ void TLayerListModel::EndRename(const std::string &text)
         if (Changed)
             Changed();
     } else if (r.kind == TLayerRow::Theme) {
+        // A name confirmed unchanged leaves the document as it was.
+        if (text == r.theme->Name)
+            return;
         RenameTheme(*r.theme, text);
         Rebuild();
     }
@@ -999,11 +1002,14 @@ bool TLayerListModel::SelectLayerObjects()
     return any;
 }
 
-int TLayerListModel::IndexOfTheme(const std::string &name) const
+int TLayerListModel::IndexOfTheme(const IKrtObject &group) const
 {
-    for (int i = 0; i < RowCount(); ++i)
-        if (rows_[size_t(i)].kind == TLayerRow::Theme && rows_[size_t(i)].theme->Name == name)
+    for (int i = 0; i < RowCount(); ++i) {
+        const TLayerRow &r = rows_[size_t(i)];
+        if (r.kind == TLayerRow::Theme && r.theme->Group && group &&
+            r.theme->Group.hObject() == group.hObject())
             return i;
+    }
     return -1;
 }
 
@@ -1027,7 +1033,9 @@ bool TLayerListModel::AddTheme()
     r.Objects().Add(group.Group());
     root.PutGroup(r);
     Rebuild();
-    const int row = IndexOfTheme("New Theme");
+    // The row of the group just made: an older theme may still carry the
+    // default name, and the rename that follows is the new one's.
+    const int row = IndexOfTheme(group);
     if (row < 0)
         return false;
     SelectOnly(row);

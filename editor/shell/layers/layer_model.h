@@ -249,7 +249,7 @@ public:
     void SetLayerFlag(const IKrtObject &object, TLayerFlag which, bool value);
     void SetAllLayers(TLayerFlag which, bool value);
     void SetThemeLayers(TThemeList &theme, TLayerFlag which, bool value);
-    int IndexOfTheme(const std::string &name) const;
+    int IndexOfTheme(const IKrtObject &group) const;
     IKrtObject FindThemeGroup(const std::string &name) const;
     std::vector<std::string> ThemeNames() const;
 

@@ -5,6 +5,7 @@
 #include "catalogue_fixture.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 
 #include <set>
@@ -261,6 +262,40 @@ TEST_F(CatalogueTest, SpacerHintAndEnabledStateFollowCustomising)
     spacer.SetCustomise(false);
     EXPECT_FALSE(spacer.isEnabled());
     EXPECT_EQ(spacer.toolTip(), "");
+}
+
+// Each listed glyph has its caption beside it and its hint after that: in a
+// wide font the hints move right, so no caption is cut and none runs under
+// its hint.
+TEST_F(CatalogueTest, CustomiseFormListsWholeCaptionsBeforeTheirHints)
+{
+    QFont wide = form->font();
+    wide.setPointSize(wide.pointSize() * 2);
+    form->setFont(wide);
+    int listed = 0;
+    for (QWidget *glyph : form->GlyphWidgets()) {
+        const TToolData *entry = form->Buttons().FindByGlyph(TfrmButtons::GlyphNumberOf(glyph));
+        if (!entry)
+            continue;
+        const QLabel *caption = nullptr;
+        const QLabel *hint = nullptr;
+        for (const QLabel *label :
+             glyph->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (label->y() != glyph->y() + 4)
+                continue;
+            if (label->text() == QString::fromStdString(entry->Caption) && label->x() == glyph->x() + 40)
+                caption = label;
+            else if (label->text() == QString::fromStdString(entry->Hint))
+                hint = label;
+        }
+        ASSERT_NE(caption, nullptr) << entry->Caption;
+        ASSERT_NE(hint, nullptr) << entry->Caption;
+        EXPECT_GE(caption->width(), caption->sizeHint().width()) << entry->Caption;
+        EXPECT_GE(hint->x(), caption->x() + caption->width()) << entry->Caption;
+        EXPECT_GE(hint->x(), 184) << entry->Caption;
+        ++listed;
+    }
+    EXPECT_GT(listed, 0);
 }
 
 } // namespace

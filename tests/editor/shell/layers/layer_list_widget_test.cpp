@@ -86,6 +86,47 @@ TEST_P(LayerListWidgetTest, DoubleClickRenamesInPlace)
     QTest::keyClick(editor, Qt::Key_Return);
     list->Rebuild();
     EXPECT_EQ(b.Layer().Name(), "Bridges");
+    // Escape drops what was typed: the editor goes, the name stays.
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Bridges", 80));
+    QTest::mouseDClick(Port(), Qt::LeftButton, {}, At("Bridges", 80));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At("Bridges", 80));
+    ASSERT_TRUE(editor->isVisible());
+    editor->setText("Banks");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+    list->setFocus();
+    EXPECT_EQ(b.Layer().Name(), "Bridges");
+}
+
+TEST_P(LayerListWidgetTest, CtrlClickOnAGlyphLeavesTheSelection)
+{
+    map->SetActiveLayer(map->GetLayerByNumber(kPenParkingLayer));
+    list->Rebuild();
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Alpha", 80));
+    QTest::mouseClick(Port(), Qt::LeftButton, Qt::ControlModifier, At("Beta", 80));
+    ASSERT_EQ(list->Model().SelectedCount(), 2);
+    // A Ctrl-click on Gamma's eye hides the chosen rows and Gamma, and
+    // chooses nothing more: the next Ctrl-click acts on the same rows.
+    QTest::mouseClick(Port(), Qt::LeftButton, Qt::ControlModifier, At("Gamma", 5));
+    EXPECT_FALSE(a.Layer().Visible());
+    EXPECT_FALSE(b.Layer().Visible());
+    EXPECT_FALSE(c.Layer().Visible());
+    EXPECT_EQ(list->Model().SelectedCount(), 2);
+    EXPECT_FALSE(list->Model().IsSelected(Row("Gamma")));
+    // On a chosen row's eye the row stays chosen too.
+    QTest::mouseClick(Port(), Qt::LeftButton, Qt::ControlModifier, At("Alpha", 5));
+    EXPECT_TRUE(a.Layer().Visible());
+    EXPECT_TRUE(b.Layer().Visible());
+    EXPECT_TRUE(list->Model().IsSelected(Row("Alpha")));
+    EXPECT_EQ(list->Model().SelectedCount(), 2);
+    // A rebuild after a change of the map keeps the rows that are still
+    // there chosen.
+    Layer("Delta");
+    map->FireEvent(meContentChanged);
+    ASSERT_GE(Row("Delta"), 0) << "no rebuild";
+    EXPECT_TRUE(list->Model().IsSelected(Row("Alpha")));
+    EXPECT_TRUE(list->Model().IsSelected(Row("Beta")));
+    EXPECT_EQ(list->Model().SelectedCount(), 2);
 }
 
 TEST_P(LayerListWidgetTest, TwoLayersDraggedWithTheDropLine)

@@ -516,4 +516,49 @@ TEST_P(LayersTest, AddInsertThemesAndSelectObjects)
     EXPECT_TRUE(Has(RowTexts(), "[Root]"));
 }
 
+// A second theme added while the first still has the default name: the
+// rename that follows is the new theme's, not the older one of that name.
+TEST_P(LayersTest, AddThemeRenamesTheThemeItMade)
+{
+    Layer("A");
+    Bind(ldmThemes);
+    if (!map->GetRootGroup())
+        GTEST_SKIP() << "the control has no Root group";
+    ASSERT_TRUE(model->AddTheme());
+    const int first = model->Focused();
+    ASSERT_GE(first, 0);
+    const int32_t older = model->Rows()[size_t(first)].theme->Group.hObject();
+    ASSERT_TRUE(model->AddTheme());
+    const int second = model->Focused();
+    ASSERT_GE(second, 0);
+    EXPECT_NE(model->Rows()[size_t(second)].theme->Group.hObject(), older);
+    EXPECT_TRUE(model->IsSelected(second));
+    EXPECT_EQ(model->SelectedCount(), 1);
+    model->EndRename("Water");
+    EXPECT_EQ(map->GetObject(older).Group().Name(), "New Theme") << "the older theme was renamed";
+    EXPECT_GE(RowOf("[Water]"), 1);
+    EXPECT_GE(RowOf("[New Theme]"), 1);
+}
+
+// A theme's rename confirmed with the name unchanged (Enter, or the editor
+// left) does not mark the document modified.
+TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
+{
+    Layer("A");
+    Bind(ldmThemes);
+    if (!map->GetRootGroup())
+        GTEST_SKIP() << "the control has no Root group";
+    ASSERT_TRUE(model->AddTheme());
+    model->EndRename("Water");
+    map->SetModified(false);
+    model->SelectOnly(RowOf("[Water]"));
+    model->EndRename("Water");
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_GE(RowOf("[Water]"), 1);
+    model->SelectOnly(RowOf("[Water]"));
+    model->EndRename("Rivers");
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_GE(RowOf("[Rivers]"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, LayersTest, ::testing::ValuesIn(ControlKinds()), KindName);
