@@ -39,6 +39,14 @@ void PutText(char (&field)[N], const std::string &text)
 
 std::string TextOfField(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
 
+// A set's name as the file holds it: a longer name is kept cut, so the set
+// saved under it is found (and replaced) by the same name again.
+bool IsNamed(const RangeSet &set, const std::string &name)
+{
+    const size_t kept = sizeof set.record.name - 1;
+    return TextOfField(set.record.name, sizeof set.record.name) == std::string_view(name).substr(0, kept);
+}
+
 template <class T>
 MemberInfo DoubleField(const char *name, double T::*field)
 {
@@ -275,8 +283,7 @@ void KrtAttribute::Save(const std::string &path)
     std::vector<RangeSet> sets;
     if (AttrSetsReadFile(path, &sets) != AttrFileFault::None)
         return;
-    std::erase_if(
-        sets, [this](const RangeSet &s) { return TextOfField(s.record.name, sizeof s.record.name) == name; });
+    std::erase_if(sets, [this](const RangeSet &s) { return IsNamed(s, name); });
     RangeSet set;
     set.record.type = PRES_RANGES;
     PutText(set.record.name, name);
@@ -310,9 +317,7 @@ void KrtAttribute::Delete(const std::string &setName, const std::string &path)
     std::vector<RangeSet> sets;
     if (AttrSetsReadFile(path, &sets) != AttrFileFault::None)
         return;
-    const size_t removed = std::erase_if(sets, [&setName](const RangeSet &s) {
-        return TextOfField(s.record.name, sizeof s.record.name) == setName;
-    });
+    const size_t removed = std::erase_if(sets, [&setName](const RangeSet &s) { return IsNamed(s, setName); });
     if (removed)
         AttrSetsWriteFile(sets, path, nullptr);
 }
@@ -324,9 +329,8 @@ bool KrtAttribute::Read(const std::string &setName, const std::string &path)
     std::vector<RangeSet> sets;
     if (AttrSetsReadFile(path, &sets) != AttrFileFault::None)
         return false;
-    const auto found = std::find_if(sets.begin(), sets.end(), [&setName](const RangeSet &s) {
-        return TextOfField(s.record.name, sizeof s.record.name) == setName;
-    });
+    const auto found =
+        std::find_if(sets.begin(), sets.end(), [&setName](const RangeSet &s) { return IsNamed(s, setName); });
     if (found == sets.end())
         return false;
     name = setName;

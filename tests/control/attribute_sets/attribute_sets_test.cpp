@@ -315,6 +315,44 @@ TEST_F(AttributeSets, ADamagedOrReadOnlyFileIsNeverWrittenOver)
     EXPECT_TRUE(a->Read("A")) << "a read-only file still reads";
 }
 
+// A name longer than the file's field is kept cut: saving it again replaces
+// the set instead of adding a copy, and the long name reads and deletes it.
+TEST_F(AttributeSets, ALongNameNamesTheOneSetSavedUnderIt)
+{
+    const std::string longName(140, 'n');
+    SaveNamed("other");
+    SaveNamed(longName);
+    Made<KrtAttribute> again;
+    again->name = longName;
+    AddIntervals(again.object, {0x30, 0x40, 0x50});
+    again->Save();
+    std::vector<RangeSet> sets = Sets();
+    ASSERT_EQ(Names(sets), (std::vector<std::string>{"other", std::string(127, 'n')}));
+    EXPECT_EQ(sets[1].intervals.size(), 3u) << "the set saved last";
+
+    Made<KrtAttribute> back;
+    EXPECT_TRUE(back->Read(longName));
+    EXPECT_EQ(back->NumberOfIntervals(), 3);
+    back->Delete(longName);
+    EXPECT_EQ(Names(Sets()), std::vector<std::string>{"other"});
+}
+
+// A true SelfAdjusting, as any automation client gives it (VARIANT_TRUE),
+// is saved as the self-adjusting bit alone: the file's other bits choose a
+// logarithmic or quantile division.
+TEST_F(AttributeSets, SelfAdjustingIsSavedAsItsOwnBitAlone)
+{
+    for (const bool adjusting : {true, false}) {
+        Made<KrtAttribute> a;
+        a->name = "set";
+        ASSERT_EQ(PutByName(a.object, "SelfAdjusting", VariantFromBool(adjusting)), S_OK);
+        a->Save();
+        const std::vector<RangeSet> sets = Sets();
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].header.flags, adjusting ? RANGE_SELF_ADJUST : 0u) << adjusting;
+    }
+}
+
 TEST_F(AttributeSets, AnUnnamedSetIsNotSaved)
 {
     Made<KrtAttribute> a;

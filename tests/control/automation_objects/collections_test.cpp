@@ -339,6 +339,10 @@ TEST_F(CollectionsTest, TheDumpOfEachKind)
     EXPECT_NE(wide.find(u"<hObj>" + QString::number(accented).toStdU16String() + u"</hObj>"),
               std::u16string::npos);
     EXPECT_NE(wide.find(u"<txt>caf\u00e9</txt><font>unknown</font>"), std::u16string::npos);
+    // A plain face is escaped like the text, so the dump stays well formed.
+    AddText("t", {3, 4}, "A&B <Sans>");
+    EXPECT_NE(Dump(Collection("MapTexts").get()).find("<txt>t</txt><font>A&amp;B &lt;Sans&gt;</font>"),
+              std::string::npos);
 }
 
 TEST_F(CollectionsTest, BoundingRectanglesByKind)
