@@ -20,7 +20,6 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/window/undo_window.h"
-#include "platform/text_codec.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -158,8 +157,6 @@ std::shared_ptr<const MemberTable> KrtSelection::Table()
                            c.SetLong(0);
                            return;
                        }
-                       // The script's letters, as the file system spells them.
-                       name = Windows1252ToPath(name);
                        ctl->StopDrawingThread();
                        FailureReport failure;
                        const int saved = MapSaveReporting(ctl->hwnd(), name.c_str(), 1, &failure);

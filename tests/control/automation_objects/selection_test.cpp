@@ -27,7 +27,6 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -127,18 +126,6 @@ TEST_F(SelectionTest, AFailedSaveShowsTheReasonOverTheMap)
     EXPECT_NE(shown[0].text.find("sel.mpd"), std::string::npos) << shown[0].text;
     EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(ctl->GetIsModified());
-}
-
-// The name is a script's text: a letter beyond ASCII names the file the
-// file system spells in UTF-8.
-TEST_F(SelectionTest, ASaveNamedBeyondAsciiWritesTheFileSoSpelled)
-{
-    const OBJHANDLE polygon = Polygon({{0, 0}, {100, 0}, {100, 100}});
-    SelectAt(polygon, {0, 0});
-    QTemporaryDir dir;
-    const std::string text = dir.path().toStdString() + "/Auswahl \xE9.mpd";
-    EXPECT_NE(Long(On(Selection().get(), "Save", {VariantFromString(text)})), 0);
-    EXPECT_TRUE(QFile::exists(dir.path() + QString::fromUtf8("/Auswahl \xC3\xA9.mpd")));
 }
 
 TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)
