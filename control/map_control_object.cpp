@@ -4,7 +4,6 @@
 #include "control/control_ids.h"
 #include "control/krtmap_module.h"
 #include "platform/dialog_presenters.h"
-#include "platform/text_codec.h"
 
 namespace {
 
@@ -47,10 +46,8 @@ std::shared_ptr<const MemberTable> MapControl::Table()
                 MapMember::Name, [](O &, C &c) { c.SetString(""); },
                 [](O &o, C &) { Ctl(o).SetModifiedFlag(); }),
             Property(
-                MapMember::FileName, [](O &o, C &c) { c.SetString(PathToWindows1252(Ctl(o).GetFileName())); },
-                [](O &o, C &c) {
-                    Ctl(o).SetFileName(Windows1252ToPath(BstrToWindows1252(c.value().bstrVal)));
-                }),
+                MapMember::FileName, [](O &o, C &c) { c.SetString(Ctl(o).GetFileName()); },
+                [](O &o, C &c) { Ctl(o).SetFileName(BstrToWindows1252(c.value().bstrVal)); }),
             Property(
                 MapMember::OffscreenDrawing, [](O &o, C &c) { c.SetBool(Ctl(o).GetOffscreenDrawing()); },
                 [](O &o, C &c) { Ctl(o).SetOffscreenDrawing(c.value().boolVal != VARIANT_FALSE); }),

@@ -20,7 +20,6 @@
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/wndres.h"
 #include "platform/module.h"
-#include "platform/text_codec.h"
 #include "platform/window.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
@@ -128,12 +127,9 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
         ~EndWait() { c->SetWaitCursor(false); }
     } endWait{this};
 
-    // A script names the file in its text's letters; the file system
-    // spells them in UTF-8.
     std::string name;
-    if (VariantGetString(fileName, &name))
-        name = Windows1252ToPath(name);
-    if (name.empty()) {
+    if (!VariantGetString(fileName, &name) || name.empty()) {
+        name.clear();
         if (!GetMapFileNameDlg(m_hWnd, 1, &name, nullptr) || name.empty())
             return 0;
     }
@@ -198,7 +194,7 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
 
 int32_t CMapCtrl::OpenFile(const std::string &name)
 {
-    const Variant v = VariantFromString(PathToWindows1252(name));
+    const Variant v = VariantFromString(name);
     const int32_t result = Open(v);
     // A failed open keeps the document and its name.
     m_strFileName = DocumentName();
@@ -232,8 +228,7 @@ void CMapCtrl::SetFileName(const std::string &name) { OpenFile(name); }
 int32_t CMapCtrl::Save(const VARIANT &fileName)
 {
     std::string name;
-    if (VariantGetString(fileName, &name))
-        name = Windows1252ToPath(name);
+    VariantGetString(fileName, &name);
     if (!m_pWndRes)
         return 0;
     StopDrawingThread();

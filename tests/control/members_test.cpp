@@ -276,29 +276,6 @@ TEST_F(Members, ALongFileNameIsKeptWhole)
     EXPECT_TRUE(QFile::exists(name));
 }
 
-// A script's file names are texts of the code page: a name beyond ASCII
-// opens and saves the file the file system spells in UTF-8, and FileName
-// gives it back in the script's letters.
-TEST_F(Members, FileNamesBeyondAsciiOpenSaveAndReadBack)
-{
-    const std::string original = Fixture("Stra\xC3\x9F"
-                                         "e.mpd"); // UTF-8 on disk
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(original)));
-    const std::string asText = dir.path().toStdString() + "/Stra\xDF"
-                                                          "e.mpd"; // Windows-1252
-    ASSERT_EQ(Call("Close").lVal, 1);
-    EXPECT_EQ(Call("Open", {VariantFromString(asText)}).lVal, 1);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), asText);
-    const std::string copyOnDisk = dir.path().toStdString() + "/Kopie \xC3\xA9.mpd";
-    EXPECT_EQ(Call("Save", {VariantFromString(dir.path().toStdString() + "/Kopie \xE9.mpd")}).lVal, 1);
-    EXPECT_EQ(Bytes(QString::fromStdString(copyOnDisk)), Bytes(QString::fromStdString(original)));
-    ASSERT_EQ(Call("Close").lVal, 1);
-    EXPECT_EQ(Put("FileName", VariantFromString(asText)), S_OK);
-    EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), asText);
-    EXPECT_TRUE(boxes.empty());
-}
-
 // FileName names the file the document was last opened from or saved to,
 // whether a name was given or chosen in the save form.
 TEST_F(Members, FileNameFollowsTheLastSave)
