@@ -1,7 +1,6 @@
 #include "engine/window/dialogs/identifier_dialog.h"
 
 #include "engine/kernel/map_notifications.h"
-#include "engine/window/dialogs/dialog_help.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/beep.h"
@@ -177,6 +176,7 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
     connect(ok, &QPushButton::clicked, this, [this] { done(IDOK); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(model_.window(), IDDLG_HELP_TOPIC); });
+    HelpOnF1(this, help);
     showState();
 }
 
@@ -253,12 +253,6 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void CIdDlg::keyPressEvent(QKeyEvent *event)
-{
-    if (!AskHelpOnF1(event, model_.window(), IDDLG_HELP_TOPIC))
-        QDialog::keyPressEvent(event);
 }
 
 int CIdDlg::DoModal()

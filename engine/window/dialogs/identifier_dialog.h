@@ -9,7 +9,6 @@
 #include <QDialog>
 
 class QCheckBox;
-class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -28,7 +27,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showState();

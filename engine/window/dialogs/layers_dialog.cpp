@@ -9,7 +9,6 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/view/dialogs/line_style_picker.h"
 #include "engine/view/linestyle/line_style.h"
-#include "engine/window/dialogs/dialog_help.h"
 #include "platform/child_window.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
@@ -24,7 +23,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -509,6 +507,7 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
     connect(delete_, &QPushButton::clicked, this, [this] { model_.Delete(), showState(); });
     connect(options, &QPushButton::clicked, this, [this] { runOptions(); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(model_.window(), LAYERSDLG_HELP_TOPIC); });
+    HelpOnF1(this, help);
     connect(ok, &QPushButton::clicked, this, [this] {
         // OK while the number or the name is being edited only applies that
         // field (as its focus moving away would); the dialog stays open. A
@@ -587,12 +586,6 @@ CLayersDlg::~CLayersDlg()
         o->removeEventFilter(this);
         o->disconnect(this);
     }
-}
-
-void CLayersDlg::keyPressEvent(QKeyEvent *event)
-{
-    if (!AskHelpOnF1(event, model_.window(), LAYERSDLG_HELP_TOPIC))
-        QDialog::keyPressEvent(event);
 }
 
 // Dragging lines: over a drop position the list shows the drag cursor, and

@@ -2,7 +2,6 @@
 
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/undo.h"
-#include "engine/window/dialogs/dialog_help.h"
 #include "platform/child_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -139,6 +138,7 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { model_.Help(); });
+    HelpOnF1(this, help);
     connect(apply_, &QPushButton::clicked, this, [this] {
         withWaitCursor(&PageSetupDialogModel::ApplyNow);
         Refresh();
@@ -174,13 +174,6 @@ QLineEdit *PageSetupDialog::addBox(PageSetupBox box, int id, int x, int y, int w
         Refresh();
     });
     return edit;
-}
-
-void PageSetupDialog::keyPressEvent(QKeyEvent *event)
-{
-    const HWND window = model_.Window() ? model_.Window()->hWnd : 0;
-    if (!window || !AskHelpOnF1(event, window, PageSetupDialogModel::kHelpId))
-        QDialog::keyPressEvent(event);
 }
 
 void PageSetupDialog::withWaitCursor(void (PageSetupDialogModel::*action)())

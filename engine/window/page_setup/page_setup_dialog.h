@@ -11,7 +11,6 @@
 #include <array>
 
 class QComboBox;
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -27,10 +26,6 @@ public:
     PageSetupDialogModel &Model() { return model_; }
     // Shows what the model holds.
     void Refresh();
-
-protected:
-    // F1 asks for the dialog's help, as its Help button does.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLineEdit *addBox(PageSetupBox box, int id, int x, int y, int w, int h);
