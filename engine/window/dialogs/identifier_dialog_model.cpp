@@ -444,13 +444,20 @@ int IdentifierDialogModel::Ok()
         const _COORDRECT r = ObjectBoundRect(kernel_, selList_);
         SumBoundRect(&changed_, &r);
     }
-    if (char *p = idsList_ ? OBJectLock(kernel_, idsList_) : nullptr)
+    // The options are part of the document (the identifier list's record):
+    // a change of them alone, which no undo step records, still makes the
+    // map modified, so that closing asks to save it.
+    bool changed = false;
+    if (char *p = idsList_ ? OBJectLock(kernel_, idsList_) : nullptr) {
+        changed = LoadField<uint16_t>(p, IDSLIST_TEXT_OPTIONS) != options_;
         StoreField<uint16_t>(p, IDSLIST_TEXT_OPTIONS, options_);
+    }
     if (Undo_GetPositionCurStep(kernel_) != undoAtOpening_) {
         Undo_SetNewStep(window_, kernel_, UNDO_OP_CHANGE_IDENTIFICATION);
-        if (_WNDRES *rec = GetWndRes(window_))
-            rec->flags |= WNDRES_MODIFIED;
+        changed = true;
     }
+    if (_WNDRES *rec = changed ? GetWndRes(window_) : nullptr)
+        rec->flags |= WNDRES_MODIFIED;
     InvalidateGraphRect(window_, &changed_, 1);
     return 1;
 }

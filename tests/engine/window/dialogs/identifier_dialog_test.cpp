@@ -376,6 +376,44 @@ TEST_F(IdentifierDialogTest, DeleteOnAnObjectWithoutIdentifierRecordsNothing)
     EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
 }
 
+// The text options that OK stores go into the document: a change of them
+// alone marks the map modified (closing asks to save them), and OK with the
+// options as they were changes nothing, not even the modified mark.
+TEST_F(IdentifierDialogTest, OkMarksTheMapModifiedWhenItStoresChangedTextOptions)
+{
+    const OBJHANDLE bare = line(5000);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    const struct {
+        const char *what;
+        std::vector<int> clicks;
+        bool changed;
+    } cases[] = {
+        {"no click", {}, false},
+        {"code text option", {IDC_IDDLG_SHOW_CODE}, true},
+        {"name text option", {IDC_IDDLG_SHOW_NAME}, true},
+        {"clicked back", {IDC_IDDLG_SHOW_CODE, IDC_IDDLG_SHOW_CODE}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        select({bare});
+        rec.flags = 0;
+        const std::vector<char> before = saved();
+        const int position = Undo_GetPositionCurStep(kernel);
+        const uint16_t options = LoadField<uint16_t>(OBJectLock(kernel, ids), IDSLIST_TEXT_OPTIONS);
+        {
+            IdentifierDialogModel m(window);
+            ASSERT_TRUE(m.objectMode());
+            for (int control : c.clicks)
+                m.ClickTextOption(control);
+            EXPECT_EQ(m.Ok(), 1);
+        }
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel), position) << "no undo step: nothing was identified";
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.changed);
+        EXPECT_EQ(LoadField<uint16_t>(OBJectLock(kernel, ids), IDSLIST_TEXT_OPTIONS) != options, c.changed);
+        EXPECT_EQ(saved() != before, c.changed);
+    }
+}
+
 TEST_F(IdentifierDialogTest, TextsSelectedBeforeTheObjectBecomeItsIdentifier)
 {
     const OBJHANDLE bare = line(5000);
