@@ -160,6 +160,8 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
         });
     TabStopAtCheckedRadio({codeFirst_, nameFirst_});
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { listSelectionChanged(); });
+    connect(list_, &QListWidget::itemClicked, this, [this] { listClicked(); });
+    list_->viewport()->installEventFilter(this);
     for (QLineEdit *edit : {code_, name_}) {
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this] {
@@ -191,8 +193,15 @@ void CIdDlg::deleteCommand()
     showState();
 }
 
+void CIdDlg::listClicked()
+{
+    if (!choiceSincePress_)
+        listSelectionChanged();
+}
+
 void CIdDlg::listSelectionChanged()
 {
+    choiceSincePress_ = true;
     std::set<int> chosen;
     for (QListWidgetItem *i : list_->selectedItems())
         chosen.insert(list_->row(i));
@@ -239,6 +248,9 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
         // and the whole text is still to be selected.
         QMetaObject::invokeMethod(static_cast<QLineEdit *>(watched), &QLineEdit::selectAll,
                                   Qt::QueuedConnection);
+    } else if (watched == list_->viewport() &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        choiceSincePress_ = false;
     } else if (watched == list_ && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete) {

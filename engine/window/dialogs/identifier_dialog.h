@@ -31,6 +31,10 @@ protected:
 private:
     void showState();
     void listSelectionChanged();
+    // A click in the list is a choice even when it leaves the list's
+    // selection as it was (a click on the chosen item): the choice the
+    // press made, if any, is the click's one.
+    void listClicked();
     // The Delete button's command, also posted by the Del key in the list
     // whether or not the button is enabled.
     void deleteCommand();
@@ -41,6 +45,7 @@ private:
     QRadioButton *codeFirst_, *nameFirst_;
     QCheckBox *showCode_, *showName_;
     QPushButton *delete_;
+    bool choiceSincePress_ = false;
 };
 
 // Runs the identifier dialog for the window: 0 (with a beep) when more than

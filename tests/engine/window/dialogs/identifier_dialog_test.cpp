@@ -612,6 +612,67 @@ TEST_F(IdentifierDialogTest, ListModeTextConfirmedWithEnterIsAppliedInTheStep)
     EXPECT_EQ(Undo_GetPositionCurStep(kernel), before);
 }
 
+// Every click in the list counts as a choice, also one that leaves the list's
+// selection as it was: in list mode a second click on the only chosen item
+// clears the choice and the fields, and in object mode a click on the chosen
+// item shows its identifier again in place of what was typed.
+TEST_F(IdentifierDialogTest, AClickOnTheChosenItemInTheDialogCountsAsAChoice)
+{
+    struct Case {
+        const char *what;
+        std::vector<OBJHANDLE> selection;
+        // Fields and Delete after the first click and after the second.
+        const char *codeAfterFirst, *codeAfterSecond;
+        int selectedAfterSecond;
+        bool deleteAfterSecond;
+    } cases[] = {
+        {"list mode", {}, "B", "", 0, false},
+        {"object mode", {a}, "typed", "B", 1, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        select(k.selection);
+        int shown = 0;
+        SetModalDialogHook([&](QDialog &d, int) {
+            ++shown;
+            showActive(d);
+            auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
+            auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
+            auto *del = DialogItemAs<QPushButton>(&d, IDC_IDDLG_DELETE);
+            if (!list || !code || !del) {
+                ADD_FAILURE() << "no list, field or Delete button";
+                return IDCANCEL;
+            }
+            const QList<QListWidgetItem *> found = list->findItems("B\tbeta", Qt::MatchExactly);
+            if (found.size() != 1) {
+                ADD_FAILURE() << "no item of the identifier";
+                return IDCANCEL;
+            }
+            const auto click = [&] {
+                const QList<QListWidgetItem *> now = list->findItems("B\tbeta", Qt::MatchExactly);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  list->visualItemRect(now.front()).center());
+            };
+            if (k.selection.empty()) {
+                click();
+            } else {
+                // The object's item is chosen at opening; a text is typed.
+                code->setText("typed");
+                code->textEdited(code->text());
+            }
+            EXPECT_EQ(code->text().toStdString(), k.codeAfterFirst);
+            click();
+            EXPECT_EQ(code->text().toStdString(), k.codeAfterSecond);
+            EXPECT_EQ(int(list->selectedItems().size()), k.selectedAfterSecond);
+            EXPECT_EQ(del->isEnabled(), k.deleteAfterSecond);
+            return IDCANCEL;
+        });
+        EXPECT_EQ(IdDlgSettings(window), 1);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(codeOf(a), "B/beta") << "Cancel leaves the identifier";
+    }
+}
+
 // Help, from its button and from F1 in a field, asks the map window for the
 // dialog's help topic.
 TEST_F(IdentifierDialogTest, HelpAsksTheWindowForTheDialogsTopic)
