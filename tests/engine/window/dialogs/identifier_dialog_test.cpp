@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -125,6 +126,31 @@ protected:
         d.show();
         d.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    }
+    // Runs the dialog through IdDlgSettings, on screen and active, where the
+    // body acts and answers how the dialog ends; it is shown once.
+    void runActive(const std::function<int(QDialog &)> &body)
+    {
+        int shown = 0;
+        SetModalDialogHook([&](QDialog &d, int) {
+            ++shown;
+            showActive(d);
+            return body(d);
+        });
+        EXPECT_EQ(IdDlgSettings(window), 1);
+        EXPECT_EQ(shown, 1);
+    }
+    // Clicks the list's one item of that text; false when there is none.
+    static bool clickItem(QListWidget *list, const char *text)
+    {
+        const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+        if (found.size() != 1) {
+            ADD_FAILURE() << "no single item " << text;
+            return false;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(found.front()).center());
+        return true;
     }
     void select(std::vector<OBJHANDLE> objects)
     {
@@ -547,10 +573,7 @@ TEST_F(IdentifierDialogTest, TheSecondColumnStandsAtTheTabStop)
 TEST_F(IdentifierDialogTest, AFieldGainingTheFocusSelectsItsWholeText)
 {
     select({c});
-    int shown = 0;
-    SetModalDialogHook([&](QDialog &d, int) {
-        ++shown;
-        showActive(d);
+    runActive([&](QDialog &d) {
         auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
         auto *name = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_NAME);
         if (!code || !name) {
@@ -569,8 +592,6 @@ TEST_F(IdentifierDialogTest, AFieldGainingTheFocusSelectsItsWholeText)
             << code->selectedText().toStdString();
         return IDCANCEL;
     });
-    EXPECT_EQ(IdDlgSettings(window), 1);
-    EXPECT_EQ(shown, 1);
 }
 
 // List mode: a text typed into a field and confirmed with Enter is applied
@@ -580,31 +601,21 @@ TEST_F(IdentifierDialogTest, ListModeTextConfirmedWithEnterIsAppliedInTheStep)
 {
     select({});
     const int before = Undo_GetPositionCurStep(kernel);
-    int shown = 0;
-    SetModalDialogHook([&](QDialog &d, int) {
-        ++shown;
-        showActive(d);
+    runActive([&](QDialog &d) {
         auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
         auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
         if (!list || !code) {
             ADD_FAILURE() << "no list or field";
             return IDCANCEL;
         }
-        const QList<QListWidgetItem *> found = list->findItems("B\tbeta", Qt::MatchExactly);
-        if (found.size() != 1) {
-            ADD_FAILURE() << "no item of the identifier";
+        if (!clickItem(list, "B\tbeta"))
             return IDCANCEL;
-        }
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualItemRect(found.front()).center());
         code->setFocus(Qt::TabFocusReason);
         code->selectAll();
         QTest::keyClicks(code, "Q");
         QTest::keyClick(code, Qt::Key_Return);
         return d.result();
     });
-    EXPECT_EQ(IdDlgSettings(window), 1);
-    EXPECT_EQ(shown, 1);
     EXPECT_EQ(codeOf(a), "Q/beta");
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
     ASSERT_EQ(Undo_Undo(kernel), 1) << "one step";
@@ -632,10 +643,7 @@ TEST_F(IdentifierDialogTest, AClickOnTheChosenItemInTheDialogCountsAsAChoice)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         select(k.selection);
-        int shown = 0;
-        SetModalDialogHook([&](QDialog &d, int) {
-            ++shown;
-            showActive(d);
+        runActive([&](QDialog &d) {
             auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
             auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
             auto *del = DialogItemAs<QPushButton>(&d, IDC_IDDLG_DELETE);
@@ -643,32 +651,22 @@ TEST_F(IdentifierDialogTest, AClickOnTheChosenItemInTheDialogCountsAsAChoice)
                 ADD_FAILURE() << "no list, field or Delete button";
                 return IDCANCEL;
             }
-            const QList<QListWidgetItem *> found = list->findItems("B\tbeta", Qt::MatchExactly);
-            if (found.size() != 1) {
-                ADD_FAILURE() << "no item of the identifier";
-                return IDCANCEL;
-            }
-            const auto click = [&] {
-                const QList<QListWidgetItem *> now = list->findItems("B\tbeta", Qt::MatchExactly);
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  list->visualItemRect(now.front()).center());
-            };
             if (k.selection.empty()) {
-                click();
+                if (!clickItem(list, "B\tbeta"))
+                    return IDCANCEL;
             } else {
                 // The object's item is chosen at opening; a text is typed.
                 code->setText("typed");
                 code->textEdited(code->text());
             }
             EXPECT_EQ(code->text().toStdString(), k.codeAfterFirst);
-            click();
+            if (!clickItem(list, "B\tbeta"))
+                return IDCANCEL;
             EXPECT_EQ(code->text().toStdString(), k.codeAfterSecond);
             EXPECT_EQ(int(list->selectedItems().size()), k.selectedAfterSecond);
             EXPECT_EQ(del->isEnabled(), k.deleteAfterSecond);
             return IDCANCEL;
         });
-        EXPECT_EQ(IdDlgSettings(window), 1);
-        EXPECT_EQ(shown, 1);
         EXPECT_EQ(codeOf(a), "B/beta") << "Cancel leaves the identifier";
     }
 }
