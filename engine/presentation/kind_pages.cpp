@@ -403,6 +403,10 @@ std::string PiePageModel::RulerLabel(int tick)
 
 void PiePageModel::HighEdited(std::string_view text)
 {
+    // The field shows the diameter to a millimetre: left as shown, it keeps
+    // the exact value (1.06 is not taken for 1.1).
+    if (text == DiameterText(diameterHigh))
+        return;
     // A typed diameter may pass the spin buttons' 10 cm; below 0 it means nothing.
     diameterHigh = std::max(leadingDouble(text, 10), 0.0);
     diameterLow = std::min(diameterLow, diameterHigh);
@@ -410,6 +414,8 @@ void PiePageModel::HighEdited(std::string_view text)
 
 void PiePageModel::LowEdited(std::string_view text)
 {
+    if (text == DiameterText(diameterLow))
+        return;
     diameterLow = std::clamp(leadingDouble(text, 10), 0.0, diameterHigh);
 }
 

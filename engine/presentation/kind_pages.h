@@ -113,7 +113,7 @@ public:
     // centimetres in two places, "%2d".
     static std::string RulerLabel(int tick);
     // An edit lost focus: high from its text, low from its text limited to
-    // high.
+    // high. A text that is the value as shown leaves the value exact.
     void HighEdited(std::string_view text);
     void LowEdited(std::string_view text);
     // Spin buttons; true when the diameter changed.

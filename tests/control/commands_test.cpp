@@ -200,6 +200,37 @@ TEST_F(Commands, ViewAllAfterUndoAllAndRedoAllShowsEveryObject)
     }
 }
 
+// Centring the page on the view moves the page, which the map keeps: the
+// map becomes modified, and stays as it was when the page already stands
+// there.
+TEST_F(Commands, CentringThePageMarksTheMapModifiedWhenThePageMoves)
+{
+    Polyline({{900000, 900000}, {900100, 900100}});
+    ASSERT_EQ(Cmd(mCmdViewAllObjects), 1);
+    ASSERT_EQ(Put("IsModified", VariantFromBool(false)), S_OK);
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    PageRecord before{};
+    ASSERT_TRUE(PageRead(ctl->wndRes()->kernel, page, &before));
+
+    EXPECT_EQ(Cmd(mCmdCentrePage), 1);
+    EXPECT_EQ(sink->events.front(), State(mCmdCentrePage, 1));
+    EXPECT_EQ(sink->events.back(), State(mCmdCentrePage, 2));
+    PageRecord after{};
+    ASSERT_TRUE(PageRead(ctl->wndRes()->kernel, page, &after));
+    ASSERT_NE(after.page.x1, before.page.x1) << "the page moved to the view";
+    EXPECT_TRUE(Get("IsModified").boolVal);
+
+    // Centred again where it now stands: nothing moves, nothing is marked.
+    ASSERT_EQ(Put("IsModified", VariantFromBool(false)), S_OK);
+    EXPECT_EQ(Cmd(mCmdCentrePage), 1);
+    PageRecord again{};
+    ASSERT_TRUE(PageRead(ctl->wndRes()->kernel, page, &again));
+    EXPECT_EQ(again.page.x1, after.page.x1);
+    EXPECT_EQ(again.page.y1, after.page.y1);
+    EXPECT_FALSE(Get("IsModified").boolVal);
+}
+
 TEST_F(Commands, CloseLeavesAnEmptyDocumentWithAPage)
 {
     const int32_t fresh = Call("QueryAllObjects", {VariantFromLong(1)}).lVal;

@@ -95,15 +95,19 @@ TEST_F(EditTools, AMoveOfTheSelection)
     Choose(square);
     ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
     const int32_t before = Steps();
-    // No displacement: no step.
+    ctl->SetIsModified(false);
+    // No displacement: no step, and the map stays unmodified.
     Move(W(300, 300));
     Press(W(300, 300));
     Release(W(300, 300));
     EXPECT_EQ(Steps(), before);
+    EXPECT_FALSE(ctl->GetIsModified());
     ExpectCleanSurface();
 
+    // A move is a change that closing the map asks to save.
     sink->events.clear();
     Drag(W(300, 300), W(400, 350));
+    EXPECT_TRUE(ctl->GetIsModified());
     EXPECT_EQ(Steps(), before + 1);
     EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
     const MAP_COORDPT d = M(W(400, 350)), s = M(W(300, 300));

@@ -87,6 +87,31 @@ TEST(KindPageModels, PiePreviewScaleAndDiameters)
     EXPECT_FALSE(m.SpinLow(true)); // the low diameter is off under area true
 }
 
+// A diameter field left as the page showed it (to a millimetre) keeps the
+// exact diameter; a typed one is taken as typed.
+TEST(KindPageModels, PieDiametersLeftAsShownStayExact)
+{
+    struct Case {
+        double high, low;
+        const char *typedHigh, *typedLow; // nullptr: left as shown
+        double expectedHigh, expectedLow;
+    };
+    const Case cases[] = {
+        {1.06, 0.26, nullptr, nullptr, 1.06, 0.26},   {1.06, 0.26, "1.1", nullptr, 1.1, 0.26},
+        {1.06, 0.26, nullptr, "0.3", 1.06, 0.3},      {1.06, 0.26, "0.2", nullptr, 0.2, 0.2},
+        {2.0 / 3, 0.0, nullptr, nullptr, 2.0 / 3, 0}, {1.06, 0.26, "1.1 cm", nullptr, 1.1, 0.26},
+    };
+    for (const Case &c : cases) {
+        PiePageModel m;
+        m.diameterHigh = c.high;
+        m.diameterLow = c.low;
+        m.HighEdited(c.typedHigh ? std::string(c.typedHigh) : PiePageModel::DiameterText(m.diameterHigh));
+        m.LowEdited(c.typedLow ? std::string(c.typedLow) : PiePageModel::DiameterText(m.diameterLow));
+        EXPECT_EQ(m.diameterHigh, c.expectedHigh) << c.high << ' ' << (c.typedHigh ? c.typedHigh : "-");
+        EXPECT_EQ(m.diameterLow, c.expectedLow) << c.low << ' ' << (c.typedLow ? c.typedLow : "-");
+    }
+}
+
 TEST(KindPageModels, PieSlicesArePickedAndDraggedOutward)
 {
     PiePageModel m;
@@ -408,6 +433,27 @@ TEST_F(KindPagesTest, PiePageSetsFlagsAndDiametersAndRefusesTooManyColumns)
     EXPECT_TRUE(templates.empty());
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), kPieTooManyColumns);
+}
+
+// Finish with the diameters as the pie page showed them (to a millimetre)
+// keeps the stored radii exactly.
+TEST_F(KindPagesTest, PiePageFinishWithoutChangeKeepsTheRadii)
+{
+    const OBJHANDLE d = descr(PRES_PIE, 2);
+    PieBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+    b.rHi = 0.53;
+    b.rLo = 0.13;
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+    answer = [](QDialog &dialog) {
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kPageHigh)->text(), QStringLiteral("1.1   cm"));
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kPageLow)->text(), QStringLiteral("0.3   cm"));
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+    EXPECT_EQ(b.rHi, 0.53);
+    EXPECT_EQ(b.rLo, 0.13);
 }
 
 TEST_F(KindPagesTest, SymbolAndTextPagesFinish)

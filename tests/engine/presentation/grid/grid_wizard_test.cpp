@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,50 @@ TEST_F(GridWizardTest, TheCountUpDownsStepWithinTheirRange)
     EXPECT_EQ(e->rows, 4);
     EXPECT_DOUBLE_EQ(e->dx, 5.0);
     EXPECT_DOUBLE_EQ(e->dy, 15.0);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The page opens on the grid's own counts: a count typed earlier comes back
+// as typed, although the extent divided by its spacing falls just short of
+// it, and Finish without a change leaves the grid as it was computed.
+TEST_F(GridWizardTest, AReopenedPageShowsTheTypedCountsAndFinishKeepsTheGrid)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = defaultedGrid();
+    // The fixture's extent is 140 x 60: 13 columns of 140 / 13 and 29 rows
+    // of 60 / 29, where 140 / (140 / 13) and 60 / (60 / 29) fall just short
+    // of 13 and 29.
+    SetModalDialogHook([](QDialog &dialog, int) {
+        for (const auto &[id, text] : {std::pair{kGridColumns, "13"}, std::pair{kGridRows, "29"}}) {
+            auto *field = DialogItemAs<QLineEdit>(&dialog, id);
+            field->setText(text);
+            field->setModified(true);
+        }
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    ASSERT_EQ(GridWizard(window, d), WIZ_FINISH);
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->columns, 13);
+    ASSERT_EQ(e->rows, 29);
+    ASSERT_LT(140 / e->dx, 13.0);
+    ASSERT_EQ(e->recompute, 0);
+    const GridTypeBlock before = block(d);
+
+    SetModalDialogHook([](QDialog &dialog, int) {
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridColumns)->text(), "13");
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridRows)->text(), "29");
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    ASSERT_EQ(GridWizard(window, d), WIZ_FINISH);
+    EXPECT_EQ(e->columns, 13);
+    EXPECT_EQ(e->rows, 29);
+    EXPECT_EQ(e->recompute, 0) << "nothing changed: nothing to compute again";
+    const GridTypeBlock after = block(d);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
     EXPECT_TRUE(messages.empty());
 }
 
