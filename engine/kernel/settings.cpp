@@ -132,14 +132,28 @@ int readNumber(const char *subkey, const char *name, T *value, FromDouble fromDo
     return 1;
 }
 
+// The length of a stored text: up to its first zero or the end of its bytes.
+size_t textLength(const std::vector<BYTE> &bytes, size_t limit)
+{
+    const auto end = bytes.begin() + ptrdiff_t(std::min(bytes.size(), limit));
+    return size_t(std::find(bytes.begin(), end, 0) - bytes.begin());
+}
+
 // Copies a text (ended by its first zero or by its bytes) into a buffer of
 // the given size, cut to fit with a terminator.
 void copyText(const std::vector<BYTE> &bytes, size_t limit, char *out, size_t outSize)
 {
-    const auto end = bytes.begin() + ptrdiff_t(std::min(bytes.size(), limit));
-    const size_t n = std::min(size_t(std::find(bytes.begin(), end, 0) - bytes.begin()), outSize - 1);
+    const size_t n = std::min(textLength(bytes, limit), outSize - 1);
     std::memcpy(out, bytes.data(), n);
     out[n] = 0;
+}
+
+// Whether a stored text and its terminator fit a buffer whole: a text stored
+// without its zero may fill the buffer to the last byte, and cutting its last
+// character would hand the caller another text as if it had been read.
+bool textFits(const std::vector<BYTE> &bytes, size_t bufferSize)
+{
+    return bytes.size() <= bufferSize && textLength(bytes, bytes.size()) < bufferSize;
 }
 
 } // namespace
@@ -174,7 +188,7 @@ int m_RegValueGet(const char *subkey, const char *name, char *buffer, DWORD buff
     if (!buffer || bufferSize == 0)
         return 0;
     const std::optional<Value> v = readEngineValue(subkey, name);
-    if (!v || v->type != REG_SZ || v->bytes.size() > bufferSize)
+    if (!v || v->type != REG_SZ || !textFits(v->bytes, bufferSize))
         return 0;
     // A stored text need not end with a zero: end it here.
     copyText(v->bytes, v->bytes.size(), buffer, bufferSize);
@@ -290,7 +304,7 @@ int SettingsStringGet(const SettingsRegKey *settings, const char *section, const
         out->assign(v->bytes.begin(), std::find(v->bytes.begin(), v->bytes.end(), 0));
         return 1;
     }
-    if (!buffer || bufferSize == 0 || v->bytes.size() > bufferSize)
+    if (!buffer || bufferSize == 0 || !textFits(v->bytes, bufferSize))
         return 0;
     copyText(v->bytes, v->bytes.size(), buffer, bufferSize);
     return 1;

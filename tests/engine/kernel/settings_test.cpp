@@ -84,6 +84,41 @@ TEST(Settings, StringHelpersStayInsideTheirBuffers)
     EXPECT_EQ(RegKeyDel("Converters", "Exports"), 0);
 }
 
+// A text that does not fit whole with its terminator is not read: the caller
+// keeps its default rather than a text cut by one character. A text stored
+// without its zero ("Arial", 5 bytes) needs 6 bytes as much as one stored with
+// it.
+TEST(Settings, TextGettersReadOnlyWholeTexts)
+{
+    TempSettingsFolders folders;
+    ASSERT_TRUE(RegStringSet("Text", "Bare", "Arial"));
+    ASSERT_EQ(m_RegValueSet("Text", "Ended", "Arial"), 1);
+    const SettingsRegKey key;
+    struct Case {
+        const char *name;
+        DWORD size;
+        int read;
+    } cases[] = {
+        {"Bare", 5, 0}, {"Bare", 6, 1}, {"Bare", 64, 1}, {"Ended", 5, 0}, {"Ended", 6, 1},
+    };
+    for (const Case &c : cases) {
+        for (int settingsKey = 0; settingsKey < 2; ++settingsKey) {
+            char buffer[64];
+            std::memset(buffer, '#', sizeof buffer);
+            const int result = settingsKey ? SettingsStringGet(&key, "Text", c.name, buffer, c.size)
+                                           : m_RegValueGet("Text", c.name, buffer, c.size);
+            SCOPED_TRACE(std::string(c.name) + " into " + std::to_string(c.size) +
+                         (settingsKey ? " through the settings key" : " through the engine key"));
+            EXPECT_EQ(result, c.read);
+            if (c.read)
+                EXPECT_STREQ(buffer, "Arial");
+            else
+                EXPECT_EQ(std::string(buffer, c.size), std::string(c.size, '#'))
+                    << "the buffer is left alone";
+        }
+    }
+}
+
 TEST(Settings, SettingsKeyKeepsTheDefaultOnMissingOrWrongType)
 {
     TempSettingsFolders folders;
