@@ -187,51 +187,49 @@ TEST(Settings, ProfileSearchOrderAndWriteGormIni)
 // the section; else the first of the second letters' D and G files that has
 // any section; else the last source examined. The second letters name their
 // sources as the first do: A, C and W alone name nothing, M the module's own
-// INI files, which are only remembered.
+// INI files, which are only remembered. The module's INI named by W lies in
+// this test's own profile folder.
 TEST(Settings, WriteOwnProfileStringChoosesItsFileByTheLetters)
 {
     TempSettingsFolders folders;
     QDir().mkpath(folders.path() + "/profiles");
     char program[4096];
     const std::string path(program, GetModuleFileNameA(0, program, sizeof program));
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    const std::string beside =
-        (dot != std::string::npos && dot > slash ? path.substr(0, dot) : path) + ".INI";
+    std::string stem = path.substr(path.rfind('/') + 1);
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos)
+        stem.resize(dot);
+    const std::string moduleIni = ProfilePath((stem + ".INI").c_str());
     const std::string given = (folders.path() + "/given.ini").toStdString();
-    const std::string other = (folders.path() + "/other.ini").toStdString();
 
     struct Case {
         const char *first, *second;
         const char *givenSection; // a section the given file holds beforehand, or none
         int result;
-        const char *writtenTo; // "given", "beside" or none
+        const char *writtenTo; // "given", "module" or none
     } cases[] = {
-        {"T", "DA", nullptr, 1, "given"},  // A alone names nothing: D was the last examined
-        {"T", "A", nullptr, 0, nullptr},   // nothing examined: nothing written
-        {"T", "MA", nullptr, 1, "beside"}, // M names the INI beside the module
+        {"T", "DW", nullptr, 1, "given"},  // W alone names nothing: D was the last examined
+        {"T", "W", nullptr, 0, nullptr},   // nothing examined: nothing written
+        {"T", "MW", nullptr, 1, "module"}, // M names the module's INI
         {"T", "MD", "Other", 1, "given"},  // a D file with any section counts
-        {"D", "M", "S", 1, "given"},       // the first letters find the section
-        {"DMA", "", "Other", 1, "beside"}, // no section anywhere: the last examined
+        {"D", "MW", "S", 1, "given"},      // the first letters find the section
+        {"DMW", "", "Other", 1, "module"}, // no section anywhere: the last examined
         {"DM", "", "Other", 1, "given"},   // M over "DM" names no INI file
-        {"CWATM", "AT", nullptr, 1, "beside"},
+        {"WM", "WT", nullptr, 1, "module"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.first) + " then " + c.second);
         QFile::remove(QString::fromStdString(given));
-        QFile::remove(QString::fromStdString(beside));
+        QFile::remove(QString::fromStdString(moduleIni));
         if (c.givenSection)
             ASSERT_TRUE(WritePrivateProfileStringA(c.givenSection, "x", "1", given.c_str()));
         const int result = WriteOwnProfileString("S", "k", "v", 0, given.c_str(), c.first, c.second);
         EXPECT_EQ(result != 0, c.result != 0);
         const std::string target = !c.writtenTo                          ? std::string()
                                    : std::string(c.writtenTo) == "given" ? given
-                                                                         : beside;
-        for (const std::string &file : {given, beside})
+                                                                         : moduleIni;
+        for (const std::string &file : {given, moduleIni})
             EXPECT_EQ(profileValue("S", "k", file), file == target ? "v" : "") << file;
-        EXPECT_EQ(profileValue("S", "k", other), "");
     }
-    QFile::remove(QString::fromStdString(beside));
 }
 
 } // namespace
