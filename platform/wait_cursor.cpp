@@ -3,11 +3,20 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<int> timesShown{0};
+
+} // namespace
+
 WaitCursor::WaitCursor()
 {
     if (qGuiApp) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         shown_ = true;
+        ++timesShown;
     }
 }
 
@@ -16,6 +25,8 @@ WaitCursor::~WaitCursor()
     if (shown_ && qGuiApp)
         QGuiApplication::restoreOverrideCursor();
 }
+
+int WaitCursor::TimesShown() { return timesShown; }
 
 bool WaitCursor::Showing()
 {

@@ -13,6 +13,9 @@ public:
 
     // Whether a wait cursor of this kind is showing at the moment.
     static bool Showing();
+    // How many times one was shown in this process, so that a test can see
+    // that an operation run to its end showed one.
+    static int TimesShown();
 
 private:
     bool shown_ = false;

@@ -9,6 +9,7 @@
 #include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
+#include "platform/wait_cursor.h"
 
 #include <cstring>
 #include <vector>
@@ -126,6 +127,8 @@ OBJectKernel *KernFromSel(HWND window)
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || !rec->rootObject)
         return nullptr;
+    // Building the kernel walks every slot of the document.
+    const WaitCursor wait;
     OBJectKernel *src = rec->kernel;
     const OBJHANDLE root = rec->rootObject;
     // The blocks are copied as their readers see them.

@@ -132,14 +132,28 @@ int readNumber(const char *subkey, const char *name, T *value, FromDouble fromDo
     return 1;
 }
 
+// The length of a stored text: up to its first zero or the end of its bytes.
+size_t textLength(const std::vector<BYTE> &bytes, size_t limit)
+{
+    const auto end = bytes.begin() + ptrdiff_t(std::min(bytes.size(), limit));
+    return size_t(std::find(bytes.begin(), end, 0) - bytes.begin());
+}
+
 // Copies a text (ended by its first zero or by its bytes) into a buffer of
 // the given size, cut to fit with a terminator.
 void copyText(const std::vector<BYTE> &bytes, size_t limit, char *out, size_t outSize)
 {
-    const auto end = bytes.begin() + ptrdiff_t(std::min(bytes.size(), limit));
-    const size_t n = std::min(size_t(std::find(bytes.begin(), end, 0) - bytes.begin()), outSize - 1);
+    const size_t n = std::min(textLength(bytes, limit), outSize - 1);
     std::memcpy(out, bytes.data(), n);
     out[n] = 0;
+}
+
+// Whether a stored text and its terminator fit a buffer whole: a text stored
+// without its zero may fill the buffer to the last byte, and cutting its last
+// character would hand the caller another text as if it had been read.
+bool textFits(const std::vector<BYTE> &bytes, size_t bufferSize)
+{
+    return bytes.size() <= bufferSize && textLength(bytes, bytes.size()) < bufferSize;
 }
 
 } // namespace
@@ -174,7 +188,7 @@ int m_RegValueGet(const char *subkey, const char *name, char *buffer, DWORD buff
     if (!buffer || bufferSize == 0)
         return 0;
     const std::optional<Value> v = readEngineValue(subkey, name);
-    if (!v || v->type != REG_SZ || v->bytes.size() > bufferSize)
+    if (!v || v->type != REG_SZ || !textFits(v->bytes, bufferSize))
         return 0;
     // A stored text need not end with a zero: end it here.
     copyText(v->bytes, v->bytes.size(), buffer, bufferSize);
@@ -290,7 +304,7 @@ int SettingsStringGet(const SettingsRegKey *settings, const char *section, const
         out->assign(v->bytes.begin(), std::find(v->bytes.begin(), v->bytes.end(), 0));
         return 1;
     }
-    if (!buffer || bufferSize == 0 || v->bytes.size() > bufferSize)
+    if (!buffer || bufferSize == 0 || !textFits(v->bytes, bufferSize))
         return 0;
     copyText(v->bytes, v->bytes.size(), buffer, bufferSize);
     return 1;
@@ -368,23 +382,30 @@ std::string readProfile(const std::string &file, const char *section, const char
     return std::string(buf, n);
 }
 
-// Every source the letters name, in order, as profile file paths. M expands
-// to the module candidates of the whole letter text.
-std::vector<std::string> firstLevelSources(HMODULE module, const char *file, const char *letters)
+// A profile file that a letter names, and whether it is one of the module's
+// own INI files.
+struct Source {
+    std::string path;
+    bool module;
+};
+
+// Every source the letters name, in order. M expands to the module
+// candidates of the whole letter text; A, C and W name nothing at this level.
+std::vector<Source> sourcesOf(HMODULE module, const char *file, const char *letters)
 {
-    std::vector<std::string> out;
+    std::vector<Source> out;
     for (const char *l = letters; l && *l; ++l) {
         switch (*l) {
         case 'D':
             if (file && *file)
-                out.push_back(ProfilePath(file));
+                out.push_back({ProfilePath(file), false});
             break;
         case 'G':
-            out.push_back(ProfilePath("WIN.INI"));
+            out.push_back({ProfilePath("WIN.INI"), false});
             break;
         case 'M':
             for (std::string &c : moduleCandidates(module, letters))
-                out.push_back(std::move(c));
+                out.push_back({std::move(c), true});
             break;
         default:
             break; // T (the task's module) is never available
@@ -410,8 +431,8 @@ int GetOwnProfileString(const char *section, const char *key, const char *defaul
         buffer[n] = 0;
         return int(n);
     };
-    for (const std::string &source : firstLevelSources(module, file, letters))
-        if (const std::string text = readProfile(source, section, key); !text.empty())
+    for (const Source &source : sourcesOf(module, file, letters))
+        if (const std::string text = readProfile(source.path, section, key); !text.empty())
             return put(text);
     return put(defaultValue ? defaultValue : "");
 }
@@ -428,31 +449,30 @@ int GetOwnProfileInt(const char *section, const char *key, int defaultValue, HMO
 int WriteOwnProfileString(const char *section, const char *key, const char *value, HMODULE module,
                           const char *file, const char *letters, const char *secondLetters)
 {
-    std::string last;
     auto hasSection = [](const std::string &source, const char *sect) {
         return !readProfile(source, sect, nullptr).empty();
     };
-    for (const std::string &source : firstLevelSources(module, file, letters)) {
-        last = source;
-        if (hasSection(source, section))
-            return WritePrivateProfileStringA(section, key, value, last.c_str());
+    // The last source examined is written when none has what is looked for.
+    std::string last;
+    auto write = [&](const std::string &path) {
+        return WritePrivateProfileStringA(section, key, value, path.c_str());
+    };
+    for (const Source &source : sourcesOf(module, file, letters)) {
+        last = source.path;
+        if (hasSection(source.path, section))
+            return write(last);
     }
-    for (const char *l = secondLetters; l && *l; ++l) {
-        const char one[2] = {*l, 0};
-        // Second walk: module candidates are only remembered; a D or G file
-        // counts when it has any section at all.
-        const bool isModule = *l == 'M' || *l == 'A' || *l == 'C' || *l == 'W';
-        const std::vector<std::string> sources =
-            isModule ? moduleCandidates(module, one) : firstLevelSources(module, file, one);
-        for (const std::string &source : sources) {
-            last = source;
-            if (!isModule && hasSection(source, nullptr))
-                return WritePrivateProfileStringA(section, key, value, last.c_str());
-        }
+    // The second letters are walked the same way, without the section: a D
+    // or G file counts when it has any section; the module's own INI files
+    // are only remembered.
+    for (const Source &source : sourcesOf(module, file, secondLetters)) {
+        last = source.path;
+        if (!source.module && hasSection(source.path, nullptr))
+            return write(last);
     }
     if (last.empty())
         return 0;
-    return WritePrivateProfileStringA(section, key, value, last.c_str());
+    return write(last);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/converters/converter_service.h"
 #include "engine/window/image_export/image_export.h"
+#include "platform/wait_cursor.h"
 #include "platform/file.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
@@ -242,7 +243,11 @@ TEST_F(Members, SaveWithoutANameAsksAndTheBoxSavesTheSelection)
     EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 1) << "the map";
     tick = true;
     chosen = (dir.path() + "/part.mpd").toStdString();
+    // The selection's own document is built under the wait cursor.
+    const int waitCursors = WaitCursor::TimesShown();
     EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 2) << "the selection";
+    EXPECT_GT(WaitCursor::TimesShown(), waitCursors);
+    EXPECT_FALSE(WaitCursor::Showing()) << "and the cursor is put back";
     SetModalDialogHook(previous);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(QFile::exists(dir.path() + "/whole.mpd"));

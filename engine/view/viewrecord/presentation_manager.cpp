@@ -3,6 +3,7 @@
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -167,11 +168,13 @@ int PM_InitFromInitStruct(PresentationManager *view, const PM_InitStructTag *ini
         view->pendingProjection = saved;
         view->hasPendingProjection = 1;
         const char *slash = std::max(std::strrchr(path, '/'), std::strrchr(path, '\\'));
+        // The box shows Windows-1252 texts: the module's name by its letters.
+        const std::string name = PathToWindows1252(slash ? slash + 1 : path);
         char text[400];
         std::snprintf(text, sizeof text,
                       "The projection module \"%s\" is not installed.\nThe map is shown without its "
                       "projection; its projection settings are kept and saved unchanged.",
-                      slash ? slash + 1 : path);
+                      name.c_str());
         ProjMan_Warning(text);
         return 0;
     }

@@ -89,6 +89,9 @@ TEST_F(Intl, ScanUnderACommaDecimal)
         {"1e+", false, 0, nullptr},
         {"1 e5", false, 0, nullptr},
         {"5%e2", false, 0, nullptr},
+        {"1%5", false, 0, nullptr}, // nothing but blanks after the "%"
+        {"5%%", false, 0, nullptr},
+        {"1%,5", false, 0, nullptr},
         {"1e5 x", false, 0, nullptr},
         {"abc", false, 0, nullptr},
         {"1e-999", true, 0, "1e-999"},

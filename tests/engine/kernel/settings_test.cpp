@@ -84,6 +84,41 @@ TEST(Settings, StringHelpersStayInsideTheirBuffers)
     EXPECT_EQ(RegKeyDel("Converters", "Exports"), 0);
 }
 
+// A text that does not fit whole with its terminator is not read: the caller
+// keeps its default rather than a text cut by one character. A text stored
+// without its zero ("Arial", 5 bytes) needs 6 bytes as much as one stored with
+// it.
+TEST(Settings, TextGettersReadOnlyWholeTexts)
+{
+    TempSettingsFolders folders;
+    ASSERT_TRUE(RegStringSet("Text", "Bare", "Arial"));
+    ASSERT_EQ(m_RegValueSet("Text", "Ended", "Arial"), 1);
+    const SettingsRegKey key;
+    struct Case {
+        const char *name;
+        DWORD size;
+        int read;
+    } cases[] = {
+        {"Bare", 5, 0}, {"Bare", 6, 1}, {"Bare", 64, 1}, {"Ended", 5, 0}, {"Ended", 6, 1},
+    };
+    for (const Case &c : cases) {
+        for (int settingsKey = 0; settingsKey < 2; ++settingsKey) {
+            char buffer[64];
+            std::memset(buffer, '#', sizeof buffer);
+            const int result = settingsKey ? SettingsStringGet(&key, "Text", c.name, buffer, c.size)
+                                           : m_RegValueGet("Text", c.name, buffer, c.size);
+            SCOPED_TRACE(std::string(c.name) + " into " + std::to_string(c.size) +
+                         (settingsKey ? " through the settings key" : " through the engine key"));
+            EXPECT_EQ(result, c.read);
+            if (c.read)
+                EXPECT_STREQ(buffer, "Arial");
+            else
+                EXPECT_EQ(std::string(buffer, c.size), std::string(c.size, '#'))
+                    << "the buffer is left alone";
+        }
+    }
+}
+
 TEST(Settings, SettingsKeyKeepsTheDefaultOnMissingOrWrongType)
 {
     TempSettingsFolders folders;
@@ -146,6 +181,55 @@ TEST(Settings, ProfileSearchOrderAndWriteGormIni)
     EXPECT_EQ(profileValue("GORM", "FractionDigitsNo", ini), "3");
     EXPECT_EQ(profileValue("GORM", "ReducingThreshold", ini).substr(0, 3), "100");
     QFile::remove(QString::fromStdString(ini));
+}
+
+// Where a value is written: the first source of the first letters that has
+// the section; else the first of the second letters' D and G files that has
+// any section; else the last source examined. The second letters name their
+// sources as the first do: A, C and W alone name nothing, M the module's own
+// INI files, which are only remembered. The module's INI named by W lies in
+// this test's own profile folder.
+TEST(Settings, WriteOwnProfileStringChoosesItsFileByTheLetters)
+{
+    TempSettingsFolders folders;
+    QDir().mkpath(folders.path() + "/profiles");
+    char program[4096];
+    const std::string path(program, GetModuleFileNameA(0, program, sizeof program));
+    std::string stem = path.substr(path.rfind('/') + 1);
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos)
+        stem.resize(dot);
+    const std::string moduleIni = ProfilePath((stem + ".INI").c_str());
+    const std::string given = (folders.path() + "/given.ini").toStdString();
+
+    struct Case {
+        const char *first, *second;
+        const char *givenSection; // a section the given file holds beforehand, or none
+        int result;
+        const char *writtenTo; // "given", "module" or none
+    } cases[] = {
+        {"T", "DW", nullptr, 1, "given"},  // W alone names nothing: D was the last examined
+        {"T", "W", nullptr, 0, nullptr},   // nothing examined: nothing written
+        {"T", "MW", nullptr, 1, "module"}, // M names the module's INI
+        {"T", "MD", "Other", 1, "given"},  // a D file with any section counts
+        {"D", "MW", "S", 1, "given"},      // the first letters find the section
+        {"DMW", "", "Other", 1, "module"}, // no section anywhere: the last examined
+        {"DM", "", "Other", 1, "given"},   // M over "DM" names no INI file
+        {"WM", "WT", nullptr, 1, "module"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        QFile::remove(QString::fromStdString(given));
+        QFile::remove(QString::fromStdString(moduleIni));
+        if (c.givenSection)
+            ASSERT_TRUE(WritePrivateProfileStringA(c.givenSection, "x", "1", given.c_str()));
+        const int result = WriteOwnProfileString("S", "k", "v", 0, given.c_str(), c.first, c.second);
+        EXPECT_EQ(result != 0, c.result != 0);
+        const std::string target = !c.writtenTo                          ? std::string()
+                                   : std::string(c.writtenTo) == "given" ? given
+                                                                         : moduleIni;
+        for (const std::string &file : {given, moduleIni})
+            EXPECT_EQ(profileValue("S", "k", file), file == target ? "v" : "") << file;
+    }
 }
 
 } // namespace

@@ -83,6 +83,14 @@ TEST(ViewRecord, MissingSavedModuleIsNamedAndKeptForTheNextSave)
     EXPECT_EQ(v->projection.baseUnit, 3); // the saved units stay
     ASSERT_EQ(sandbox.boxes.size(), 1u);
     EXPECT_NE(sandbox.boxes[0].text.find("\"osgb.dll\""), std::string::npos);
+    // A module named beyond ASCII is named by its letters in the box, which
+    // shows Windows-1252 texts.
+    PM_InitStructTag accented = saved;
+    std::strcpy(accented.modulePath, "/opt/modules/proj\xc3\xa9.so");
+    ScopedView u;
+    EXPECT_EQ(PM_InitFromInitStruct(u.get(), &accented), 0);
+    ASSERT_EQ(sandbox.boxes.size(), 2u);
+    EXPECT_NE(sandbox.boxes[1].text.find("\"proj\xe9.so\""), std::string::npos) << sandbox.boxes[1].text;
     PM_InitStructTag written;
     std::memset(&written, 0x11, sizeof written);
     PM_GetInitStruct(v.get(), &written);
