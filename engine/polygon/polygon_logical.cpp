@@ -543,8 +543,16 @@ PlgOpResult *SweptCorrection(std::span<const SweepRing> rings, std::pmr::memory_
 }
 
 // Ring making: the band pieces around the outlines of every ring's own
-// region, each rounded on its own (they may overlap one another). The
-// rings are taken last to first, as the graphs took them.
+// region, appended to pieces in internal order (they may overlap one
+// another). The rings are taken last to first, as the graphs took them.
+void MakeRingPieces(std::span<const SweepRing> rings, EnginePolygonList *pieces)
+{
+    for (auto ring = rings.rbegin(); ring != rings.rend(); ++ring)
+        BuildBandPieces(OwnOutlines(ring->points),
+                        [&](GraphList *graphs) { ConvertGraphsToPolygons(graphs, pieces); });
+}
+
+// Ring making on the entry's rings: the pieces each rounded on its own.
 PlgOpResult *SweptMakeRing(std::span<const EntryRing> rings)
 {
     const KeptBlocksOperation keptBlocks;
@@ -552,9 +560,7 @@ PlgOpResult *SweptMakeRing(std::span<const EntryRing> rings)
     std::pmr::vector<SweepRing> cleaned;
     CleanRings(rings, &points, &cleaned);
     EnginePolygonList list;
-    for (auto ring = cleaned.rbegin(); ring != cleaned.rend(); ++ring)
-        BuildBandPieces(OwnOutlines(ring->points),
-                        [&](GraphList *graphs) { ConvertGraphsToPolygons(graphs, &list); });
+    MakeRingPieces(cleaned, &list);
     return BuildResult(&list, Rounding::FILTERED);
 }
 
@@ -646,18 +652,14 @@ void DropShortRings(EnginePolygonList *list)
     }
 }
 
-// A Boolean operation on the list's rings by the sweep, the list then
-// holding the result's rings; false when the sweep did not take it.
-bool SweptList(EnginePolygonList *list, int operation)
+// The list's rings for the sweep, without repeated points: their points
+// in points, the rings of three points or more in swept.
+void SweepRingsOf(EnginePolygonList *list, std::vector<std::vector<LPoint>> *points,
+                  std::vector<SweepRing> *swept)
 {
-    RegionRule rule;
-    if (!SweepRule(operation, &rule))
-        return false;
-    std::vector<std::vector<LPoint>> points;
     std::vector<int> groups;
-    // (The iterators let go of the list before it is emptied.)
     for (DL_Iter<EnginePolygon *> iter(list); iter.iterate();) {
-        std::vector<LPoint> &ring = points.emplace_back();
+        std::vector<LPoint> &ring = points->emplace_back();
         DL_Iter<LPoint *> at(&iter.item()->points);
         while (at.iterate()) {
             const LPoint &p = *at.item();
@@ -669,11 +671,55 @@ bool SweptList(EnginePolygonList *list, int operation)
             ring.pop_back();
         groups.push_back(iter.item()->group);
     }
+    for (size_t i = 0; i < points->size(); i++)
+        if ((*points)[i].size() >= 3)
+            swept->push_back({(*points)[i], groups[i]});
+}
+
+// The list's rings replaced by those of result, which it deletes.
+void TakeResult(EnginePolygonList *list, PlgOpResult *result)
+{
+    list->DeleteAll();
+    for (int32_t i = 0; i < result->numPolygons; i++) {
+        auto polygon = std::make_unique<EnginePolygon>();
+        const PlgListWithNumPoints &ring = result->polygons[i];
+        for (int32_t k = 0; k < ring.numPoints; k++) {
+            const PlgList &p = result->points[ring.firstPoint + k];
+            polygon->points.insend(new LPoint(double(p.x), double(p.y)));
+        }
+        list->insend(polygon.release());
+    }
+    DeletePlgOpResult(result);
+}
+
+// An operation on the list's rings by the sweep (a Boolean one, the
+// correction or ring making), the list then holding the result's rings;
+// false when the sweep did not take it.
+bool SweptList(EnginePolygonList *list, int operation)
+{
+    RegionRule rule;
+    const bool boolean = SweepRule(operation, &rule);
+    if (!boolean &&
+        (tWay == BooleanWay::GRAPHS || (operation != PLG_CORRECTION && operation != PLG_MAKE_RING)))
+        return false;
+    std::vector<std::vector<LPoint>> points;
     std::vector<SweepRing> swept;
-    for (size_t i = 0; i < points.size(); i++)
-        if (points[i].size() >= 3)
-            swept.push_back({points[i], groups[i]});
+    // (The iterators let go of the list before it is emptied.)
+    SweepRingsOf(list, &points, &swept);
     // The list keeps its rings until the sweep has taken the operation.
+    if (operation == PLG_CORRECTION) {
+        KeptArena arena;
+        TakeResult(list, SweptCorrection(swept, arena.Memory(), 0));
+        return true;
+    }
+    if (operation == PLG_MAKE_RING) {
+        EnginePolygonList pieces;
+        MakeRingPieces(swept, &pieces);
+        list->DeleteAll();
+        while (!pieces.empty())
+            list->insend(pieces.removehead());
+        return true;
+    }
     std::vector<std::unique_ptr<EnginePolygon>> result;
     if (!SweptRings(swept, rule, [&](std::span<const GridPoint> ring) {
             EnginePolygon &polygon = *result.emplace_back(std::make_unique<EnginePolygon>());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/polygon/engine_parameters.h"
+#include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/outline_rings.h"
 #include "engine/polygon/polygon_logical.h"
 #include "tests/engine/polygon/geos_reference.h"
@@ -82,6 +83,23 @@ std::string CorrectionProblem(polygon_validity::Checker &checker, const Geos &ge
     if (area > 0)
         return "differs from the buffer by an area of " + std::to_string(area) + " beyond the bound";
     return "";
+}
+
+// Ring making's width and arc deviation in the tests.
+constexpr double kBandWidth = 5, kBandDeviation = 0.1;
+
+// The area by which ring making's pieces of the ring differ from GEOS's
+// buffer of the outlines of the ring's winding-rule region beyond the
+// bound. The pieces overlap and may cross themselves: their region is the
+// one the engine would take of them, by the winding rule.
+double BandsBeyondTheBound(const Geos &geos, const IntRing &ring, const RingSet &pieces)
+{
+    const double bound = std::max(kBandDeviation, kBandWidth * (1 - std::cos(M_PI / 12)));
+    GeosGeometry region(geos, WindingRuleRegion(geos, {ring}, {}, PLG_UNION));
+    GeosGeometry outline(geos, GEOSBoundary_r(geos.ctx(), region.get()));
+    GeosGeometry expected(geos, GEOSBuffer_r(geos.ctx(), outline.get(), kBandWidth, 64));
+    GeosGeometry actual(geos, WindingRuleRegion(geos, pieces, {}, PLG_UNION));
+    return WideDifference(geos, actual.get(), expected.get(), bound + 1.0);
 }
 
 std::string Text(const IntRing &ring)
@@ -282,9 +300,7 @@ TEST(SweptCorrectionTest, TanglesTheGraphsMisjudgedFollowTheBuffer)
 // The bands cover GEOS's buffer of the outlines.
 TEST(SweptMakeRingTest, BandsFollowTheOutlinesOfTheRegion)
 {
-    constexpr double kDistance = 5, kDeviation = 0.1;
-    CorrectionParametersScope parameters(kDistance, kDeviation);
-    const double bound = std::max(kDeviation, kDistance * (1 - std::cos(M_PI / 12)));
+    CorrectionParametersScope parameters(kBandWidth, kBandDeviation);
     std::mt19937 random(7);
     std::vector<IntRing> rings = {
         {{0, 0}, {0, 100}, {100, 100}, {100, 0}, {50, 0}, {70, 30}, {30, 30}, {50, 0}},
@@ -297,14 +313,32 @@ TEST(SweptMakeRingTest, BandsFollowTheOutlinesOfTheRegion)
     for (const IntRing &ring : rings) {
         const Outcome outcome = RunOperation(checker, {ring}, PLG_MAKE_RING);
         ASSERT_EQ(outcome.status, PLG_OP_OK) << Text(ring);
-        GeosGeometry region(geos, WindingRuleRegion(geos, {ring}, {}, PLG_UNION));
-        GeosGeometry outline(geos, GEOSBoundary_r(geos.ctx(), region.get()));
-        GeosGeometry expected(geos, GEOSBuffer_r(geos.ctx(), outline.get(), kDistance, 64));
-        // The pieces overlap and may cross themselves: their region is the
-        // one the engine would take of them, by the winding rule.
-        GeosGeometry actual(geos, WindingRuleRegion(geos, outcome.rings, {}, PLG_UNION));
-        EXPECT_EQ(WideDifference(geos, actual.get(), expected.get(), bound + 1.0), 0) << Text(ring);
+        EXPECT_EQ(BandsBeyondTheBound(geos, ring, outcome.rings), 0) << Text(ring);
     }
+}
+
+// The working-list form builds its bands the same way (the list's pieces
+// are read before any rounding of the list's own).
+TEST(SweptMakeRingTest, TheListFormFollowsTheOutlinesToo)
+{
+    CorrectionParametersScope parameters(kBandWidth, kBandDeviation);
+    const IntRing tangle = {{217, 245}, {224, 126}, {147, 28}, {126, 224}, {217, 140}, {252, 56}, {189, 245},
+                            {224, 70},  {266, 63},  {7, 105},  {245, 105}, {77, 63},   {133, 49}};
+    EnginePolygonList list;
+    std::vector<LPoint> points;
+    for (const IntPoint &p : tangle)
+        points.emplace_back(double(p.x), double(p.y));
+    AppendGroupAPolygon(&list, points.data(), int32_t(points.size()));
+    ASSERT_EQ(RunPolygonListOperation(&list, PLG_MAKE_RING), PLG_OP_OK);
+    RingSet pieces;
+    for (DL_Iter<EnginePolygon *> iter(&list); iter.iterate();) {
+        IntRing &piece = pieces.emplace_back();
+        DL_Iter<LPoint *> at(&iter.item()->points);
+        while (at.iterate())
+            piece.push_back({std::llround(at.item()->GetX()), std::llround(at.item()->GetY())});
+    }
+    Geos geos;
+    EXPECT_EQ(BandsBeyondTheBound(geos, tangle, pieces), 0);
 }
 
 // A correction that would reach beyond the region sweep's range (only a
