@@ -201,6 +201,8 @@ TEST(SweptCorrectionTest, ShapesTakeTheAreaOfTheBuffer)
     } cases[] = {
         {"square grown", square, 20, 100 * 100 + 4 * 100 * 20 + M_PI * 20 * 20, 400 + 2 * M_PI * 20},
         {"square shrunk", square, -20, 60 * 60, 240},
+        // (The graphs lost the whole square here.)
+        {"square grown by a thousandth", square, 0.001, 100 * 100, 400},
         {"triangle grown", triangle, 15, 30000 + triangleSides * 15 + M_PI * 15 * 15,
          triangleSides + 2 * M_PI * 15},
         {"ring touching itself around a hole", holed, 5, 110 * 110 - (4 - M_PI) * 25 - shrunkHole,
