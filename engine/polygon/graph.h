@@ -117,8 +117,11 @@ public:
     void Correction(GraphList *result, double factor);
     void MakeRing(GraphList *result, double width);
 
-    // Ring construction around the links and its arcs.
-    void CreateRing(DL_List<Graph *> *out, double width);
+    // Ring construction around the links and its arcs. Pieces smaller than
+    // three widths are united with the piece before them by the graphs'
+    // union unless uniteSmallPieces is false: a caller that takes the
+    // pieces' union by the sweep anyway keeps every piece as it is built.
+    void CreateRing(DL_List<Graph *> *out, double width, bool uniteSmallPieces = true);
     void CreateArc(Node *centre, Node *from, Node *to, double radius, int clockwise, double deviation);
     void CreateArcAtLine(Node *centre, Line *line, Node *to, double radius, double deviation);
     void OrientRing();

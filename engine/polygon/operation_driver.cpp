@@ -1,5 +1,7 @@
 #include "engine/polygon/operation_driver.h"
 
+#include <memory>
+
 #include "engine/polygon/dl_list.h"
 #include "engine/polygon/engine_handlers.h"
 #include "engine/polygon/engine_parameters.h"
@@ -18,18 +20,11 @@ bool KnownOperation(int operation)
 
 namespace {
 
-// Runs the operation on the graphs that make gives and hands the result
-// graphs to deliver; false when nothing ran (no graphs, or an unknown
-// operation).
-template <class Make, class Deliver>
-bool RunOnGraphs(bool any, Make make, int operation, Deliver deliver)
+// Runs work with the parameters in internal units and the graphs' memory
+// kept; answers what work answers.
+template <class Work>
+bool InGraphUnits(Work work)
 {
-    if (!any)
-        return false;
-    if (!KnownOperation(operation)) {
-        EngineWarning("Wrong operation", "Command Error");
-        return false;
-    }
     InternalUnitsScope units;
     // List nodes freed while the graphs work, and the sorts' scratch memory,
     // are kept for reuse, also by the next operation: its first touch of
@@ -42,26 +37,49 @@ bool RunOnGraphs(bool any, Make make, int operation, Deliver deliver)
     struct TrimScratchOnExit {
         ~TrimScratchOnExit() { TrimSortScratch(); }
     } trimScratch;
-    GraphList graphs;
-    make(&graphs);
-    if (graphs.empty())
-        return false;
+    return work();
+}
+
+// The internal operation on the graphs, replacing them by its result.
+void RunOnGraphList(GraphList *graphs, int operation)
+{
     switch (operation) {
     case OP_MAKE_RING:
-        graphs.MakeRing();
+        graphs->MakeRing();
         break;
     case OP_CORRECTION:
-        graphs.Correction();
+        graphs->Correction();
         break;
     case OP_SMOOTHEN:
-        graphs.Smoothen(GetEngineParameters().smoothenDeviation);
+        graphs->Smoothen(GetEngineParameters().smoothenDeviation);
         break;
     default:
-        graphs.Boolean(operation);
+        graphs->Boolean(operation);
         break;
     }
-    deliver(&graphs);
-    return true;
+}
+
+// Runs the operation on the graphs that make gives and hands the result
+// graphs to deliver; false when nothing ran (no graphs, or an unknown
+// operation).
+template <class Make, class Deliver>
+bool RunOnGraphs(bool any, Make make, int operation, Deliver deliver)
+{
+    if (!any)
+        return false;
+    if (!KnownOperation(operation)) {
+        EngineWarning("Wrong operation", "Command Error");
+        return false;
+    }
+    return InGraphUnits([&] {
+        GraphList graphs;
+        make(&graphs);
+        if (graphs.empty())
+            return false;
+        RunOnGraphList(&graphs, operation);
+        deliver(&graphs);
+        return true;
+    });
 }
 
 } // namespace
@@ -82,4 +100,30 @@ bool RunEngineOperationToRings(const std::function<void(GraphList *)> &makeGraph
 {
     return RunOnGraphs(true, makeGraphs, operation,
                        [&](GraphList *graphs) { ConvertGraphsToRings(graphs, rings); });
+}
+
+void BuildBandPieces(std::span<const std::vector<LPoint>> outlines,
+                     const std::function<void(GraphList *)> &deliver)
+{
+    InGraphUnits([&] {
+        EngineStatus("Create rings");
+        const double width = DoubleAbs(GetEngineParameters().correctionDistance);
+        GraphList pieces;
+        for (const std::vector<LPoint> &outline : outlines) {
+            if (outline.size() < 3)
+                continue;
+            Graph graph;
+            BuildGraphFromRing(outline, &graph);
+            graph.MakeClockWise();
+            GraphList own;
+            graph.CreateRing(&own, width, false);
+            while (!own.empty()) {
+                std::unique_ptr<Graph> piece(own.removehead());
+                piece->MakeClockWise();
+                pieces.insend(piece.release());
+            }
+        }
+        deliver(&pieces);
+        return true;
+    });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "engine/polygon/engine_operation.h"
@@ -22,3 +23,11 @@ void RunEngineOperation(EnginePolygonList *list, int operation);
 // graphs, or an unknown operation).
 bool RunEngineOperationToRings(const std::function<void(GraphList *)> &makeGraphs, int operation,
                                ResultRings *rings);
+// The band pieces that the ring construction builds, at the distance
+// correctionDistance (its size), around each outline ring given in map
+// units (a ring of fewer than three points gets none); every piece
+// clockwise, handed to deliver as graphs in internal units, which hold
+// while it runs. Small pieces are not united with their neighbours: the
+// caller takes the pieces' union.
+void BuildBandPieces(std::span<const std::vector<LPoint>> outlines,
+                     const std::function<void(GraphList *)> &deliver);

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "engine/polygon/engine_handlers.h"
+#include "engine/polygon/engine_parameters.h"
 #include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/gds_error.h"
 #include "engine/polygon/graph_list.h"
 #include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/operation_driver.h"
+#include "engine/polygon/outline_rings.h"
 #include "engine/polygon/region_sweep.h"
 #include "engine/polygon/result_rounding.h"
 #include "engine/polygon/result_simplicity.h"
@@ -410,6 +412,158 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTak
     return SnapRoundRegion(rings, rule, take) == SweepOutcome::DONE;
 }
 
+// The rings without spikes, their points one after another in points;
+// rings left with fewer than three points take no part.
+void CleanRings(std::span<const EntryRing> rings, std::pmr::vector<LPoint> *points,
+                std::pmr::vector<SweepRing> *cleaned)
+{
+    size_t total = 0;
+    for (const EntryRing &ring : rings)
+        total += size_t(ring.count);
+    // (The spans below point into points: it is sized once.)
+    points->reserve(total);
+    std::vector<PlgList> kept;
+    for (const EntryRing &ring : rings) {
+        WithoutSpikes(ring.points, ring.count, &kept);
+        if (kept.size() < 3)
+            continue;
+        const size_t first = points->size();
+        for (const PlgList &p : kept)
+            points->emplace_back(p.x, p.y);
+        cleaned->push_back({std::span<const LPoint>(points->data() + first, kept.size()), ring.group});
+    }
+}
+
+// The correction and ring making take each ring's own region by the sweep
+// and build their bands around its outlines; a ring the sweep cannot take
+// (a coordinate beyond its range, reachable only with a correction
+// distance far beyond the map's range) ends the operation with the
+// engine's error.
+[[noreturn]] void BeyondTheSweep() { EngineError("beyond the range of the region sweep", "Correction"); }
+
+// The grid of a ring's own region, in parts of a map unit: a 1024th, and
+// coarser only where the ring reaches so far out that it would leave the
+// sweep's range. A face of the ring thinner than the grid vanishes from
+// its outlines, and with it the whole disc the correction would grow
+// around it: the grid is kept far below the map's unit.
+double OutlineScale(std::span<const LPoint> ring)
+{
+    double extent = 0;
+    for (const LPoint &p : ring)
+        extent = std::max({extent, std::fabs(p.GetX()), std::fabs(p.GetY())});
+    double scale = 1024;
+    while (scale > 1 && extent * scale > 0x1p32)
+        scale /= 2;
+    return scale;
+}
+
+// The outlines of the ring's own region (the union of the ring alone, by
+// the winding rule), in map units: outer rings clockwise, holes counter-
+// clockwise, without bridges.
+std::vector<std::vector<LPoint>> OwnOutlines(std::span<const LPoint> ring)
+{
+    EngineStatus("Extract simple graphs");
+    const double scale = OutlineScale(ring);
+    std::vector<LPoint> scaled;
+    scaled.reserve(ring.size());
+    for (const LPoint &p : ring)
+        scaled.emplace_back(p.GetX() * scale, p.GetY() * scale);
+    const SweepRing own[] = {{scaled, 0}};
+    std::vector<GridRing> region;
+    if (!SweptRings(own, RegionRule::UNION,
+                    [&](std::span<const GridPoint> r) { region.emplace_back(r.begin(), r.end()); }))
+        BeyondTheSweep();
+    std::vector<std::vector<LPoint>> outlines;
+    for (const GridRing &outline : OutlineRings(region)) {
+        std::vector<LPoint> &points = outlines.emplace_back();
+        points.reserve(outline.size());
+        for (const GridPoint &p : outline)
+            points.emplace_back(double(p.x) / scale, double(p.y) / scale);
+    }
+    return outlines;
+}
+
+// The band pieces around the outlines, in map units, every node kept.
+std::vector<std::vector<LPoint>> BandPieces(const std::vector<std::vector<LPoint>> &outlines)
+{
+    std::vector<std::vector<LPoint>> pieces;
+    BuildBandPieces(outlines, [&](GraphList *graphs) {
+        ResultRings rings;
+        ConvertGraphsToRings(graphs, &rings);
+        for (const auto &ring : rings)
+            pieces.emplace_back(ring.begin(), ring.end());
+    });
+    return pieces;
+}
+
+// The correction of every ring by correctionDistance, all united: each
+// ring's own region is taken by the sweep, the ring construction builds
+// band pieces around its outlines, and the sweep unites the ring as it was
+// (group A) with the pieces (group B), or takes them away from it when the
+// distance is not above zero. Where several rings were corrected, a last
+// sweep unites their results.
+PlgOpResult *SweptCorrection(std::span<const SweepRing> rings, std::pmr::memory_resource *memory,
+                             size_t total)
+{
+    const RegionRule rule =
+        GetEngineParameters().correctionDistance > 0 ? RegionRule::UNION : RegionRule::A_MINUS_B;
+    // Each ring's corrected region, as the sweep hands it over: rings
+    // clockwise, holes bridged, so that their winding counts add up to the
+    // region and nothing more.
+    std::vector<std::vector<LPoint>> corrected;
+    for (const SweepRing &ring : rings) {
+        const std::vector<std::vector<LPoint>> pieces = BandPieces(OwnOutlines(ring.points));
+        std::vector<SweepRing> both = {{ring.points, 0}};
+        for (const std::vector<LPoint> &piece : pieces)
+            if (piece.size() >= 3)
+                both.push_back({piece, 1});
+        EngineStatus("Add/Substract rings");
+        if (rings.size() == 1) {
+            PlgOpResult *result = RoundedResult(
+                memory, total, [&](const RingTaker &take) { return SweptRings(both, rule, take); });
+            if (!result)
+                BeyondTheSweep();
+            return result;
+        }
+        if (!SweptRings(both, rule, [&](std::span<const GridPoint> r) {
+                std::vector<LPoint> &points = corrected.emplace_back();
+                for (const GridPoint &p : r)
+                    points.emplace_back(double(p.x), double(p.y));
+            }))
+            BeyondTheSweep();
+    }
+    std::vector<SweepRing> all;
+    for (const std::vector<LPoint> &ring : corrected)
+        all.push_back({ring, 0});
+    PlgOpResult *result = RoundedResult(
+        memory, total, [&](const RingTaker &take) { return SweptRings(all, RegionRule::UNION, take); });
+    if (!result)
+        BeyondTheSweep();
+    return result;
+}
+
+// Ring making: the band pieces around the outlines of every ring's own
+// region, appended to pieces in internal order (they may overlap one
+// another). The rings are taken last to first, as the graphs took them.
+void MakeRingPieces(std::span<const SweepRing> rings, EnginePolygonList *pieces)
+{
+    for (auto ring = rings.rbegin(); ring != rings.rend(); ++ring)
+        BuildBandPieces(OwnOutlines(ring->points),
+                        [&](GraphList *graphs) { ConvertGraphsToPolygons(graphs, pieces); });
+}
+
+// Ring making on the entry's rings: the pieces each rounded on its own.
+PlgOpResult *SweptMakeRing(std::span<const EntryRing> rings)
+{
+    const KeptBlocksOperation keptBlocks;
+    std::pmr::vector<LPoint> points;
+    std::pmr::vector<SweepRing> cleaned;
+    CleanRings(rings, &points, &cleaned);
+    EnginePolygonList list;
+    MakeRingPieces(cleaned, &list);
+    return BuildResult(&list, Rounding::FILTERED);
+}
+
 // A region operation on the rings, each cleaned of spikes: a Boolean
 // operation by the sweep where it pays, else (and for the correction)
 // straight to graphs without a working list. Rings left with fewer than
@@ -425,18 +579,10 @@ PlgOpResult *RegionResult(std::span<const EntryRing> rings, int operation)
         total += size_t(ring.count);
     KeptArena arena(total <= kKeptBlockBytes / 64);
     std::pmr::vector<LPoint> points(arena.Memory());
-    points.reserve(total);
     std::pmr::vector<SweepRing> cleaned(arena.Memory());
-    std::vector<PlgList> kept;
-    for (const EntryRing &ring : rings) {
-        WithoutSpikes(ring.points, ring.count, &kept);
-        if (kept.size() < 3)
-            continue;
-        const size_t first = points.size();
-        for (const PlgList &p : kept)
-            points.emplace_back(p.x, p.y);
-        cleaned.push_back({std::span<const LPoint>(points.data() + first, kept.size()), ring.group});
-    }
+    CleanRings(rings, &points, &cleaned);
+    if (operation == PLG_CORRECTION && tWay != BooleanWay::GRAPHS)
+        return SweptCorrection(cleaned, arena.Memory(), total);
     RegionRule rule;
     if (SweepRule(operation, &rule))
         if (PlgOpResult *swept = RoundedResult(arena.Memory(), total, [&](const RingTaker &take) {
@@ -463,6 +609,8 @@ PlgOpResult *ResultOf(std::span<const EntryRing> rings, int operation)
 {
     if (RoundingFor(operation) == Rounding::VALID)
         return RegionResult(rings, operation);
+    if (operation == PLG_MAKE_RING && tWay != BooleanWay::GRAPHS)
+        return SweptMakeRing(rings);
     EnginePolygonList list;
     const bool isOperation = IsOperation(operation);
     for (const EntryRing &ring : rings)
@@ -504,18 +652,14 @@ void DropShortRings(EnginePolygonList *list)
     }
 }
 
-// A Boolean operation on the list's rings by the sweep, the list then
-// holding the result's rings; false when the sweep did not take it.
-bool SweptList(EnginePolygonList *list, int operation)
+// The list's rings for the sweep, without repeated points: their points
+// in points, the rings of three points or more in swept.
+void SweepRingsOf(EnginePolygonList *list, std::vector<std::vector<LPoint>> *points,
+                  std::vector<SweepRing> *swept)
 {
-    RegionRule rule;
-    if (!SweepRule(operation, &rule))
-        return false;
-    std::vector<std::vector<LPoint>> points;
     std::vector<int> groups;
-    // (The iterators let go of the list before it is emptied.)
     for (DL_Iter<EnginePolygon *> iter(list); iter.iterate();) {
-        std::vector<LPoint> &ring = points.emplace_back();
+        std::vector<LPoint> &ring = points->emplace_back();
         DL_Iter<LPoint *> at(&iter.item()->points);
         while (at.iterate()) {
             const LPoint &p = *at.item();
@@ -527,11 +671,55 @@ bool SweptList(EnginePolygonList *list, int operation)
             ring.pop_back();
         groups.push_back(iter.item()->group);
     }
+    for (size_t i = 0; i < points->size(); i++)
+        if ((*points)[i].size() >= 3)
+            swept->push_back({(*points)[i], groups[i]});
+}
+
+// The list's rings replaced by those of result, which it deletes.
+void TakeResult(EnginePolygonList *list, PlgOpResult *result)
+{
+    list->DeleteAll();
+    for (int32_t i = 0; i < result->numPolygons; i++) {
+        auto polygon = std::make_unique<EnginePolygon>();
+        const PlgListWithNumPoints &ring = result->polygons[i];
+        for (int32_t k = 0; k < ring.numPoints; k++) {
+            const PlgList &p = result->points[ring.firstPoint + k];
+            polygon->points.insend(new LPoint(double(p.x), double(p.y)));
+        }
+        list->insend(polygon.release());
+    }
+    DeletePlgOpResult(result);
+}
+
+// An operation on the list's rings by the sweep (a Boolean one, the
+// correction or ring making), the list then holding the result's rings;
+// false when the sweep did not take it.
+bool SweptList(EnginePolygonList *list, int operation)
+{
+    RegionRule rule;
+    const bool boolean = SweepRule(operation, &rule);
+    if (!boolean &&
+        (tWay == BooleanWay::GRAPHS || (operation != PLG_CORRECTION && operation != PLG_MAKE_RING)))
+        return false;
+    std::vector<std::vector<LPoint>> points;
     std::vector<SweepRing> swept;
-    for (size_t i = 0; i < points.size(); i++)
-        if (points[i].size() >= 3)
-            swept.push_back({points[i], groups[i]});
+    // (The iterators let go of the list before it is emptied.)
+    SweepRingsOf(list, &points, &swept);
     // The list keeps its rings until the sweep has taken the operation.
+    if (operation == PLG_CORRECTION) {
+        KeptArena arena;
+        TakeResult(list, SweptCorrection(swept, arena.Memory(), 0));
+        return true;
+    }
+    if (operation == PLG_MAKE_RING) {
+        EnginePolygonList pieces;
+        MakeRingPieces(swept, &pieces);
+        list->DeleteAll();
+        while (!pieces.empty())
+            list->insend(pieces.removehead());
+        return true;
+    }
     std::vector<std::unique_ptr<EnginePolygon>> result;
     if (!SweptRings(swept, rule, [&](std::span<const GridPoint> ring) {
             EnginePolygon &polygon = *result.emplace_back(std::make_unique<EnginePolygon>());

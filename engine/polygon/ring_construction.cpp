@@ -42,7 +42,7 @@ void UniteWithLast(DL_List<Graph *> *out, std::unique_ptr<Graph> piece)
 
 } // namespace
 
-void Graph::CreateRing(DL_List<Graph *> *out, double width)
+void Graph::CreateRing(DL_List<Graph *> *out, double width, bool uniteSmallPieces)
 {
     Node *start;
     {
@@ -88,7 +88,7 @@ void Graph::CreateRing(DL_List<Graph *> *out, double width)
         }
         piece->OrientRing();
         piece->MakeClockWise();
-        if (!out->empty() && piece->IsSmall(DoubleAbs(3.0 * width)))
+        if (uniteSmallPieces && !out->empty() && piece->IsSmall(DoubleAbs(3.0 * width)))
             UniteWithLast(out, std::move(piece));
         else
             out->insend(piece.release());

@@ -178,3 +178,118 @@ public:
 private:
     EngineParameters _saved;
 };
+
+// The way the engine turns each ring clockwise before it counts windings:
+// of the edges that reach the greatest height, the one whose left end lies
+// furthest right, at its upper end; there the flatter of the two edges
+// tells by the way it runs.
+inline bool TurnedClockwise(const IntRing &ring)
+{
+    const size_t n = ring.size();
+    size_t best = 0;
+    for (size_t i = 0; i < n; i++) {
+        const IntPoint &a = ring[i], &b = ring[(i + 1) % n], &c = ring[best], &d = ring[(best + 1) % n];
+        const int64_t top = std::max(a.y, b.y), bestTop = std::max(c.y, d.y);
+        if (top > bestTop || (top == bestTop && std::min(a.x, b.x) > std::min(c.x, d.x)))
+            best = i;
+    }
+    const size_t t = ring[best].y >= ring[(best + 1) % n].y ? best : (best + 1) % n;
+    const IntPoint &top = ring[t], &before = ring[(t + n - 1) % n], &after = ring[(t + 1) % n];
+    auto flatness = [&](const IntPoint &o) {
+        return o.x == top.x ? HUGE_VAL : std::fabs(double(o.y - top.y) / double(o.x - top.x));
+    };
+    const bool leaving = t == 0 ? !(flatness(before) < flatness(after)) : flatness(after) < flatness(before);
+    return leaving ? !(top.x > after.x) : !(top.x < before.x);
+}
+
+// The winding number of the ring around p, counter-clockwise positive.
+inline int Winding(const IntRing &ring, double px, double py)
+{
+    int w = 0;
+    for (size_t i = 0; i < ring.size(); i++) {
+        const IntPoint &a = ring[i], &b = ring[(i + 1) % ring.size()];
+        const double side = double(b.x - a.x) * (py - double(a.y)) - (px - double(a.x)) * double(b.y - a.y);
+        if (a.y <= py && py < b.y && side > 0)
+            w++;
+        else if (b.y <= py && py < a.y && side < 0)
+            w--;
+    }
+    return w;
+}
+
+inline bool InOperationRegion(int code, bool a, bool b)
+{
+    switch (code) {
+    case PLG_UNION:
+        return a || b;
+    case PLG_INTERSECTION:
+        return a && b;
+    case PLG_EXCLUSIVE_OR:
+        return a != b;
+    case PLG_A_MINUS_B:
+        return a && !b;
+    default:
+        return b && !a;
+    }
+}
+
+// The operation's region by the winding rule: GEOS nodes all edges and
+// makes the faces; a face belongs to a group where the group's clockwise
+// windings around a point inside it add up to more than zero (each ring
+// turned clockwise first, as the engine does).
+inline GEOSGeometry *WindingRuleRegion(const Geos &geos, const RingSet &a, const RingSet &b, int code)
+{
+    GEOSContextHandle_t h = geos.ctx();
+    std::vector<GEOSGeometry *> lines;
+    for (const RingSet *set : {&a, &b})
+        for (const IntRing &ring : *set) {
+            GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, uint32_t(ring.size() + 1), 2);
+            for (size_t i = 0; i <= ring.size(); i++)
+                GEOSCoordSeq_setXY_r(h, seq, uint32_t(i), double(ring[i % ring.size()].x),
+                                     double(ring[i % ring.size()].y));
+            lines.push_back(GEOSGeom_createLineString_r(h, seq));
+        }
+    GeosGeometry all(
+        geos, GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), uint32_t(lines.size())));
+    GeosGeometry noded(geos, GEOSUnaryUnion_r(h, all.get()));
+    const GEOSGeometry *edges[] = {noded.get()};
+    GeosGeometry faces(geos, GEOSPolygonize_r(h, edges, 1));
+    auto count = [](const RingSet &set, double x, double y) {
+        int w = 0;
+        for (const IntRing &ring : set)
+            w += (TurnedClockwise(ring) ? -1 : 1) * Winding(ring, x, y);
+        return w;
+    };
+    std::vector<GEOSGeometry *> inside;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, faces.get()); i++) {
+        const GEOSGeometry *face = GEOSGetGeometryN_r(h, faces.get(), i);
+        GeosGeometry point(geos, GEOSPointOnSurface_r(h, face));
+        double x = 0, y = 0;
+        GEOSGeomGetX_r(h, point.get(), &x);
+        GEOSGeomGetY_r(h, point.get(), &y);
+        if (InOperationRegion(code, count(a, x, y) > 0, count(b, x, y) > 0))
+            inside.push_back(GEOSGeom_clone_r(h, face));
+    }
+    return geos.UnionOf(inside);
+}
+
+// A ring of minPoints to maxPoints points on the grid, without repeated
+// points or a point where it turns straight back (the entry cleans those
+// off first).
+inline IntRing RandomGridRing(std::mt19937 &random, int cells, int64_t step, int minPoints, int maxPoints)
+{
+    std::uniform_int_distribution<int> cell(0, cells), size(minPoints, maxPoints);
+    for (;;) {
+        IntRing ring;
+        for (int k = size(random); k > 0; k--)
+            ring.push_back({cell(random) * step, cell(random) * step});
+        bool clean = true;
+        for (size_t i = 0; i < ring.size() && clean; i++) {
+            const IntPoint &p = ring[i], &q = ring[(i + 1) % ring.size()], &r = ring[(i + 2) % ring.size()];
+            const int64_t ux = p.x - q.x, uy = p.y - q.y, wx = r.x - q.x, wy = r.y - q.y;
+            clean = (ux || uy) && !(ux * wy == uy * wx && ux * wx + uy * wy > 0);
+        }
+        if (clean)
+            return ring;
+    }
+}

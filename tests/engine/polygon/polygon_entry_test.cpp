@@ -292,3 +292,37 @@ TEST(PolygonEntryTest, RegionResultsGoStraightFromTheGraphsAsTheListFormGivesThe
     const Outcome frame = RunEntry(cases[3].a, cases[3].b, PLG_UNION);
     EXPECT_EQ(frame.rings.size(), 1u);
 }
+
+TEST(PolygonEntryTest, TheListFormCorrectsAsTheEntryDoes)
+{
+    // The correction takes its steps by the sweep in both forms: a square,
+    // a ring crossing itself, and a tangle whose union the graphs misjudged
+    // (the list form went by the graphs and came out otherwise).
+    CorrectionParametersScope parameters(3, 0.1);
+    const IntRing tangle = {{21, 35},  {70, 140},  {133, 259}, {217, 182}, {56, 189}, {133, 133}, {147, 126},
+                            {56, 7},   {147, 273}, {126, 280}, {7, 266},   {105, 70}, {224, 196}, {84, 49},
+                            {126, 14}, {266, 266}, {231, 147}, {84, 266},  {7, 70},   {119, 28},  {203, 238}};
+    const struct {
+        const char *name;
+        RingSet rings;
+    } cases[] = {
+        {"square", {Rect(0, 0, 100, 100)}},
+        {"bow tie", {{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}},
+        {"tangle", {tangle}},
+        {"tangle and square", {tangle, Rect(200, 200, 300, 300)}},
+    };
+    for (const auto &c : cases) {
+        const Outcome outcome = RunEntry(c.rings, {}, PLG_CORRECTION);
+        ASSERT_EQ(outcome.status, PLG_OP_OK) << c.name;
+        ASSERT_FALSE(outcome.rings.empty()) << c.name;
+        const RingSet listed = RunThroughList(c.rings, {}, PLG_CORRECTION);
+        ASSERT_EQ(listed.size(), outcome.rings.size()) << c.name;
+        for (size_t i = 0; i < listed.size(); i++) {
+            ASSERT_EQ(listed[i].size(), outcome.rings[i].size()) << c.name;
+            for (size_t k = 0; k < listed[i].size(); k++) {
+                EXPECT_EQ(listed[i][k].x, outcome.rings[i][k].x) << c.name;
+                EXPECT_EQ(listed[i][k].y, outcome.rings[i][k].y) << c.name;
+            }
+        }
+    }
+}
