@@ -76,6 +76,17 @@ std::string ScaleText(double scale, int precision)
     return FormatScientific(scale, precision - 1);
 }
 
+// Writes the text into the object only when it reads otherwise, so that an
+// unchanged text leaves the document unmodified.
+void PutTextIfChanged(const IKrtObject &object, const std::string &text)
+{
+    const IKrtText t = object.Text();
+    if (t.Text() == text)
+        return;
+    t.PutText(text);
+    object.PutText(t);
+}
+
 } // namespace
 
 TTitleBoxTool::TTitleBoxTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { GroupCode = 4; }
@@ -808,11 +819,10 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
 
 void TTitleBoxTool::UpdateDate(TPMap &map)
 {
-    if (const IKrtObject date = map.FindObject("_TBoxDate")) {
-        const IKrtText t = date.Text();
-        t.PutText(ShortDateToday());
-        date.PutText(t);
-    }
+    // A date that already reads today is left alone: a print is no change
+    // to the document.
+    if (const IKrtObject date = map.FindObject("_TBoxDate"))
+        PutTextIfChanged(date, ShortDateToday());
 }
 
 void TTitleBoxTool::OnPrint(TPMap &map)
@@ -824,11 +834,8 @@ void TTitleBoxTool::OnPrint(TPMap &map)
 void TTitleBoxTool::UpdateScale(TPMap &map)
 {
     const double s = map.GetPageScale();
-    if (const IKrtObject text = map.FindObject("_TBoxScale")) {
-        const IKrtText t = text.Text();
-        t.PutText("1 : " + ScaleText(s, 6));
-        text.PutText(t);
-    }
+    if (const IKrtObject text = map.FindObject("_TBoxScale"))
+        PutTextIfChanged(text, "1 : " + ScaleText(s, 6));
 }
 
 void TTitleBoxTool::CopyLogos(TPMap &map)

@@ -446,6 +446,45 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     EXPECT_TRUE(SameBytes(SavedBytes(), full));
 }
 
+// The date and scale texts are kept current before a print, a save and
+// after a page scale change: a text that changes makes the document
+// modified; one that already reads right is left alone.
+TEST_P(TitleBoxTest, DateAndScaleTextsChangeTheDocumentOnlyWhenTheyChange)
+{
+    Load("Title = Dated\r\nSize = 1600|400|0|0\r\nFont=Arial|8|0\r\nText=<Date>|10|300|0|$000000\r\n"
+         "Text=<Scale>|10|100|0|$000000\r\n \r\n");
+    TheTool().Select(0);
+    Click(kTitleBoxSWId);
+    const IKrtObject date = map->FindObject("_TBoxDate");
+    const IKrtObject scale = map->FindObject("_TBoxScale");
+    ASSERT_TRUE(date && scale);
+    const bool option = Global().GetOption(kOptionUpdateTitleBoxDate);
+    Global().SetOption(kOptionUpdateTitleBoxDate, true);
+    const struct {
+        const char *what;
+        IKrtObject text;
+        const char *stale;
+        int32_t event;
+    } cases[] = {{"date before a print", date, "01/01/2000", mePrinting},
+                 {"date before a save", date, "01/01/2000", meSaving},
+                 {"scale after a scale change", scale, "1 : 99", mePageScaleChanged}};
+    for (const auto &c : cases) {
+        const std::string current = c.text.Text().Text();
+        const IKrtText t = c.text.Text();
+        t.PutText(c.stale);
+        c.text.PutText(t);
+        map->SetModified(false);
+        map->FireEvent(c.event);
+        EXPECT_EQ(c.text.Text().Text(), current) << c.what;
+        EXPECT_TRUE(map->IsModified()) << c.what << ": brought up to date";
+        map->SetModified(false);
+        map->FireEvent(c.event);
+        EXPECT_EQ(c.text.Text().Text(), current) << c.what;
+        EXPECT_FALSE(map->IsModified()) << c.what << ": already current";
+    }
+    Global().SetOption(kOptionUpdateTitleBoxDate, option);
+}
+
 TEST_P(TitleBoxTest, TurningThePageMovesTheBoxInOneStepThatUndoesTheTurn)
 {
     // Margins of four sizes: a sheet turned with its margins on the wrong
