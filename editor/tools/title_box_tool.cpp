@@ -183,7 +183,11 @@ void TTitleBoxTool::RefreshPage()
     filling_ = true;
     const IKrtPage page = map_->GetPage();
     (page.IsPortrait() ? portrait_ : landscape_)->setChecked(true);
-    scale_->setEditText(QString::number(std::llround(page.Scale())));
+    // The scale rounded, halves to even; the text shown is kept, so that
+    // the same text confirmed again leaves a scale between whole numbers.
+    const double shown = std::nearbyint(page.Scale());
+    shownScale_ = std::isfinite(shown) && std::abs(shown) < 1e15 ? QString::number(qint64(shown)) : QString();
+    scale_->setEditText(shownScale_);
     filling_ = false;
 }
 
@@ -786,13 +790,16 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
     page.PutIsPortrait(portrait_->isChecked());
     if (fromCombo) {
         double typed = 0;
-        const std::string text = scale_->currentText().trimmed().toStdString();
+        const QString entered = scale_->currentText().trimmed();
+        const std::string text = entered.toStdString();
         if (!ParseDecimal(text, typed) || !(typed > 0) || typed > 1e9) {
             ErrorMessage("Page Scale value is not a valid number.");
             RefreshPage();
             return;
         }
-        page.PutScale(typed);
+        // The scale as shown, confirmed untouched, is no new scale.
+        if (shownScale_.isEmpty() || entered != shownScale_)
+            page.PutScale(typed);
     }
     if (page.IsPortrait() == portrait && page.Scale() == scale)
         return;

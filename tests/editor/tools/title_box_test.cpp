@@ -485,6 +485,37 @@ TEST_P(TitleBoxTest, DateAndScaleTextsChangeTheDocumentOnlyWhenTheyChange)
     Global().SetOption(kOptionUpdateTitleBoxDate, option);
 }
 
+// The Page Scale box shows the page's scale rounded, halves to even; the
+// shown text confirmed again leaves a scale between whole numbers as it is.
+TEST_P(TitleBoxTest, TheShownPageScaleConfirmedUntouchedChangesNothing)
+{
+    const struct {
+        double scale;
+        const char *shown;
+    } cases[] = {{1250.5, "1250"}, {1251.5, "1252"}, {2500.25, "2500"}, {1000, "1000"}};
+    for (const auto &c : cases) {
+        SetPage(0, 0, c.scale);
+        // The real control keeps the scale its page extent gives, which may
+        // differ from the one set in the last digits.
+        const double scale = map->GetPageScale();
+        TheTool().Refresh();
+        if (scale == c.scale)
+            EXPECT_EQ(TheTool().ScaleCombo()->currentText().toStdString(), c.shown) << c.scale;
+        const std::string before = Document();
+        map->SetModified(false);
+        map->NextUndoCode = 0;
+        TheTool().PageSettingsChanged(true);
+        EXPECT_EQ(map->GetPageScale(), scale);
+        EXPECT_TRUE(SameBytes(Document(), before)) << c.scale;
+        EXPECT_FALSE(map->IsModified()) << c.scale;
+        EXPECT_EQ(map->NextUndoCode, 0) << c.scale;
+    }
+    // A scale typed is applied.
+    TheTool().ScaleCombo()->setEditText("2500");
+    TheTool().PageSettingsChanged(true);
+    EXPECT_EQ(map->GetPageScale(), 2500);
+}
+
 TEST_P(TitleBoxTest, TurningThePageMovesTheBoxInOneStepThatUndoesTheTurn)
 {
     // Margins of four sizes: a sheet turned with its margins on the wrong
