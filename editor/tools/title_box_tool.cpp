@@ -76,6 +76,16 @@ std::string ScaleText(double scale, int precision)
     return FormatScientific(scale, precision - 1);
 }
 
+// A logo's path as a message shows it: its letters when it is the file
+// system's UTF-8 (as an extracted template holds it), else its bytes as a
+// library written by hand in Windows-1252 holds them.
+std::string LogoText(const std::string &path)
+{
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    const QString letters = QString::fromUtf8(bytes);
+    return letters.toUtf8() == bytes ? ToWindows1252(letters) : path;
+}
+
 // Writes the text into the object only when it reads otherwise, so that an
 // unchanged text leaves the document unmodified.
 void PutTextIfChanged(const IKrtObject &object, const std::string &text)
@@ -582,7 +592,7 @@ bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
             return fail("the logo lies outside the map's coordinates.");
         const std::string found = FindLogo(e.Name);
         if (found.empty())
-            return fail("the logo \"" + e.Name + "\" was not found.");
+            return fail("the logo \"" + LogoText(e.Name) + "\" was not found.");
         const IKrtRaster r = IKrtRaster::New();
         r.PutOriginX(x1);
         r.PutOriginY(y1);
@@ -590,7 +600,7 @@ bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
         r.PutHeight(y2 - y1);
         r.PutFileName(found);
         if (!map_->AddRasterOnLayer(r, GetLayer(3)))
-            return fail("the logo \"" + found + "\" could not be added.");
+            return fail("the logo \"" + LogoText(found) + "\" could not be added.");
         return true;
     }
     }

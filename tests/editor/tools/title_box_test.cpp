@@ -673,6 +673,16 @@ TEST_P(TitleBoxTest, BadScalesLogosAndTemplatesAreToldAndChangeNothing)
     TheTool().Select(0);
     EXPECT_FALSE(TheTool().DrawTitleBox());
     EXPECT_TRUE(OnLayer(2).empty());
+    // A logo not found is named by its letters, as the message box shows
+    // them: the library holds its path in the file system's bytes, as an
+    // extracted template writes it.
+    Load("Title = Gone\r\nSize = 400|400|0|0\r\nLogo=20|20|220|220|/nowhere/Caf\xC3\xA9.png\r\n \r\n");
+    TheTool().Select(0);
+    MessageRecorder gone;
+    EXPECT_FALSE(TheTool().DrawTitleBox());
+    ASSERT_EQ(gone.texts.size(), 1u);
+    EXPECT_NE(gone.texts[0].find("the logo \"/nowhere/Caf\xE9.png\" was not found."), std::string::npos)
+        << gone.texts[0];
 }
 
 TEST_P(TitleBoxTest, SavingATemplateTakesANewNameAndWritesTheLibrary)
