@@ -8,6 +8,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/file.h"
 #include "platform/text_codec.h"
 
 #include <QProgressBar>
@@ -129,6 +130,19 @@ int TSKWMap::NearestColour(int32_t colour)
         }
     }
     return index;
+}
+
+std::string TSKWMap::TileNotCopiedText(const std::string &source, const std::string &folder,
+                                       const std::error_code &error)
+{
+    // The system's reason comes in the locale's character set; the text is
+    // Windows-1252, as the message box shows it.
+    const std::string reason =
+        error.category() == std::generic_category() || error.category() == std::system_category()
+            ? SystemErrorText(error.value())
+            : ToWindows1252(QString::fromLocal8Bit(error.message()));
+    return "The raster \"" + PathToWindows1252(source) + "\" cannot be copied to \"" +
+           PathToWindows1252(folder) + "\": " + reason;
 }
 
 std::string TSKWMap::ClassKey(int32_t kind, int32_t layerHandle)
@@ -293,9 +307,7 @@ void TSKWMap::WriteRasters(const std::vector<IKrtObject> &rasters)
             fs::create_directories(folder, ec);
             fs::copy_file(source, folder + "/" + name, fs::copy_options::overwrite_existing, ec);
             if (ec)
-                throw ControlException(-1, "The raster \"" + PathToWindows1252(source) +
-                                               "\" cannot be copied to \"" + PathToWindows1252(folder) +
-                                               "\": " + ec.message());
+                throw ControlException(-1, TileNotCopiedText(source, folder, ec));
         }
         const int32_t x = raster.OriginX(), y = raster.OriginY();
         const int32_t right = int32_t(std::clamp<int64_t>(int64_t(x) + raster.Width(), INT32_MIN, INT32_MAX));

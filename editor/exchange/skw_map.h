@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class QProgressBar;
@@ -74,6 +75,10 @@ public:
     static int32_t FieldType(int varType);
     // Why a template cannot be written as a survey data set; empty when it can.
     static std::string TemplateProblem(const TSurveyDefn &defn);
+    // What is told of a raster tile that could not be copied into the set's
+    // tile folder: both paths and the system's reason, as Windows-1252 text.
+    static std::string TileNotCopiedText(const std::string &source, const std::string &folder,
+                                         const std::error_code &error);
 
     bool OutlineOnly = false;
     QProgressBar *ProgressBar = nullptr;

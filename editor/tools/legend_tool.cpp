@@ -154,8 +154,13 @@ void TLegendTool::BuildUI()
     for (int i = 0; i < 3; ++i) {
         columnItems_[size_t(i)] =
             ui.New<QRadioButton>(columns, 8 + i * (width - 32) / 3, 24, (width - 32) / 3 - 4, 20, items[i]);
-        QObject::connect(columnItems_[size_t(i)], &QRadioButton::clicked, columnItems_[size_t(i)],
-                         [this] { ColumnsChanged(); });
+        // A click on the number already chosen is no change: only a new
+        // choice draws the legend again.
+        QObject::connect(columnItems_[size_t(i)], &QRadioButton::toggled, columnItems_[size_t(i)],
+                         [this](bool chosen) {
+                             if (chosen)
+                                 ColumnsChanged();
+                         });
     }
     columnItems_[size_t(columns_ - 1)]->setChecked(true);
 

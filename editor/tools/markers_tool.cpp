@@ -416,14 +416,22 @@ bool TMarkersTool::Resize(bool bigger)
         // a sample gone meanwhile: the default font's size
     }
     const int32_t resized = TMarkerModel::Resized(size, bigger);
-    map_->BeginUndoStep();
+    // Only markers whose size changes are written: a kind already at the
+    // smallest size records no step and leaves the document unmodified.
+    std::vector<IKrtObject> changing;
     TMapEnumerator e(map_->Control().MapObjects());
     for (IKrtObject o = e.Next(); o; o = e.Next()) {
         if (o.hLayer() != kind.LayerHandle || !map_->IsSymbolText(o))
             continue;
         const IKrtText t = o.Text();
-        if (t.Text() != std::string(1, kind.Symbol))
-            continue;
+        if (t.Text() == std::string(1, kind.Symbol) && t.Size() != resized)
+            changing.push_back(o);
+    }
+    if (changing.empty())
+        return true;
+    map_->BeginUndoStep();
+    for (const IKrtObject &o : changing) {
+        const IKrtText t = o.Text();
         t.PutSize(resized);
         o.PutText(t);
     }

@@ -182,13 +182,22 @@ void TSportPitchTool::SetupUpDown(int k)
     }
     const int position = UpDownNumber(k == 1 ? pitch.Length() : k == 2 ? pitch.Width() : pitch.Extra());
     const bool enabled = minimum < maximum;
-    // A disabled up-down keeps the defined size in its edit.
-    if (enabled)
-        upDown->setRange(minimum, maximum);
-    else
-        upDown->setRange(position, position);
-    upDown->setValue(position);
-    upDown->setEnabled(enabled);
+    {
+        // Showing the size is no change of it: a size between whole numbers
+        // stays as defined until the up-down is moved.
+        const QSignalBlocker quiet(upDown);
+        // A disabled up-down keeps the defined size in its edit.
+        if (enabled)
+            upDown->setRange(minimum, maximum);
+        else
+            upDown->setRange(position, position);
+        upDown->setValue(position);
+        upDown->setEnabled(enabled);
+    }
+    // A defined size beyond the limits is held to them, as the up-down
+    // shows it.
+    if (enabled && upDown->value() != position)
+        DimensionChanged(k);
 }
 
 void TSportPitchTool::DimensionChanged(int k)

@@ -58,6 +58,24 @@ bool HasSet(const std::string &folder, const std::string &name)
            std::filesystem::exists(folder + name + ".gdb", ec);
 }
 
+// The name of the first file of the source folder that the target folder
+// lacks or holds older (a copy that failed); empty when there is none.
+std::string FileNotCopied(const std::string &source, const std::string &target)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const fs::path there = fs::path(target) / it->path().filename();
+        std::error_code missing;
+        if (!fs::is_regular_file(there, missing) ||
+            fs::last_write_time(there, missing) < fs::last_write_time(it->path(), missing) || missing)
+            return it->path().filename().string();
+    }
+    return {};
+}
+
 } // namespace
 
 void TSkerrowTool::SetWriterFactory(TSKWWriterFactory factory) { WriterFactory() = std::move(factory); }
@@ -428,13 +446,13 @@ bool TSkerrowTool::WriteDataSet(const std::string &title)
             Global().TraceText("SKWTool : device not connected, nothing sent");
             finalMessage = "Not sent: no device";
         }
-    } else
-        WriteDesktop(title);
+    } else if (!WriteDesktop(title))
+        finalMessage = "Copy incomplete";
     StatusMsg(finalMessage);
     return done(true);
 }
 
-void TSkerrowTool::WriteDesktop(const std::string &title)
+bool TSkerrowTool::WriteDesktop(const std::string &title)
 {
     Global().TraceEntry("SKWTool.WriteDesktop(" + title + ")");
     const std::string source = localData_ + "Skerrow Database/";
@@ -446,12 +464,13 @@ void TSkerrowTool::WriteDesktop(const std::string &title)
         const std::optional<std::string> chosen = ShowSaveFileDialog(request, "gdb");
         if (!chosen) {
             Global().TraceExit("SKWTool.WriteDesktop()");
-            return;
+            return true;
         }
         destination = QFileInfo(QString::fromStdString(*chosen)).absolutePath().toStdString() + "/";
     } else
         destination = DesktopDatabaseFolder();
     Global().TraceText("Destination = " + destination);
+    bool whole = true;
     // Every entry whose name begins with the title, compared as text: a
     // name filter would read "[" in a title as the start of a set of letters.
     // The datastore spells the names in UTF-8, which Qt reads as letters.
@@ -466,14 +485,26 @@ void TSkerrowTool::WriteDesktop(const std::string &title)
             const std::string target = destination + name;
             if (!QDir().mkpath(QString::fromStdString(target))) {
                 ErrorMessage("Unable to create directory " + PathToWindows1252(target));
+                whole = false;
                 break;
             }
             CopyNewerFiles(entry.absoluteFilePath().toStdString(), target);
+            // Every file of the folder now stands there, as new as its
+            // source: a tile that could not be copied is told, not passed over.
+            const std::string failed = FileNotCopied(entry.absoluteFilePath().toStdString(), target);
+            if (!failed.empty()) {
+                ErrorMessage("Unable to copy \"" + PathToWindows1252(failed) + "\" to " +
+                             PathToWindows1252(target + "/"));
+                whole = false;
+                break;
+            }
         } else if (!CopyFileOver(entry.absoluteFilePath().toStdString(), destination + name)) {
             ErrorMessage("Unable to copy \"" + PathToWindows1252(name) + "\" to " +
                          PathToWindows1252(destination));
+            whole = false;
             break;
         }
     }
     Global().TraceExit("SKWTool.WriteDesktop()");
+    return whole;
 }

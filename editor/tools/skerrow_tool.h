@@ -46,7 +46,8 @@ public:
     bool SKWOk();
     bool WriteSKWFile();
     bool WriteDataSet(const std::string &title);
-    void WriteDesktop(const std::string &title);
+    // False when something could not be copied (and was told).
+    bool WriteDesktop(const std::string &title);
     void StatusMsg(const std::string &text);
 
     // Why a title cannot name a map set (it goes into file names, patterns

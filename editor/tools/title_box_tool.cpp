@@ -76,6 +76,27 @@ std::string ScaleText(double scale, int precision)
     return FormatScientific(scale, precision - 1);
 }
 
+// A logo's path as a message shows it: its letters when it is the file
+// system's UTF-8 (as an extracted template holds it), else its bytes as a
+// library written by hand in Windows-1252 holds them.
+std::string LogoText(const std::string &path)
+{
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    const QString letters = QString::fromUtf8(bytes);
+    return letters.toUtf8() == bytes ? ToWindows1252(letters) : path;
+}
+
+// Writes the text into the object only when it reads otherwise, so that an
+// unchanged text leaves the document unmodified.
+void PutTextIfChanged(const IKrtObject &object, const std::string &text)
+{
+    const IKrtText t = object.Text();
+    if (t.Text() == text)
+        return;
+    t.PutText(text);
+    object.PutText(t);
+}
+
 } // namespace
 
 TTitleBoxTool::TTitleBoxTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { GroupCode = 4; }
@@ -172,7 +193,11 @@ void TTitleBoxTool::RefreshPage()
     filling_ = true;
     const IKrtPage page = map_->GetPage();
     (page.IsPortrait() ? portrait_ : landscape_)->setChecked(true);
-    scale_->setEditText(QString::number(std::llround(page.Scale())));
+    // The scale rounded, halves to even; the text shown is kept, so that
+    // the same text confirmed again leaves a scale between whole numbers.
+    const double shown = std::nearbyint(page.Scale());
+    shownScale_ = std::isfinite(shown) && std::abs(shown) < 1e15 ? QString::number(qint64(shown)) : QString();
+    scale_->setEditText(shownScale_);
     filling_ = false;
 }
 
@@ -567,7 +592,7 @@ bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
             return fail("the logo lies outside the map's coordinates.");
         const std::string found = FindLogo(e.Name);
         if (found.empty())
-            return fail("the logo \"" + e.Name + "\" was not found.");
+            return fail("the logo \"" + LogoText(e.Name) + "\" was not found.");
         const IKrtRaster r = IKrtRaster::New();
         r.PutOriginX(x1);
         r.PutOriginY(y1);
@@ -575,7 +600,7 @@ bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
         r.PutHeight(y2 - y1);
         r.PutFileName(found);
         if (!map_->AddRasterOnLayer(r, GetLayer(3)))
-            return fail("the logo \"" + found + "\" could not be added.");
+            return fail("the logo \"" + LogoText(found) + "\" could not be added.");
         return true;
     }
     }
@@ -775,13 +800,16 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
     page.PutIsPortrait(portrait_->isChecked());
     if (fromCombo) {
         double typed = 0;
-        const std::string text = scale_->currentText().trimmed().toStdString();
+        const QString entered = scale_->currentText().trimmed();
+        const std::string text = entered.toStdString();
         if (!ParseDecimal(text, typed) || !(typed > 0) || typed > 1e9) {
             ErrorMessage("Page Scale value is not a valid number.");
             RefreshPage();
             return;
         }
-        page.PutScale(typed);
+        // The scale as shown, confirmed untouched, is no new scale.
+        if (shownScale_.isEmpty() || entered != shownScale_)
+            page.PutScale(typed);
     }
     if (page.IsPortrait() == portrait && page.Scale() == scale)
         return;
@@ -808,11 +836,10 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
 
 void TTitleBoxTool::UpdateDate(TPMap &map)
 {
-    if (const IKrtObject date = map.FindObject("_TBoxDate")) {
-        const IKrtText t = date.Text();
-        t.PutText(ShortDateToday());
-        date.PutText(t);
-    }
+    // A date that already reads today is left alone: a print is no change
+    // to the document.
+    if (const IKrtObject date = map.FindObject("_TBoxDate"))
+        PutTextIfChanged(date, ShortDateToday());
 }
 
 void TTitleBoxTool::OnPrint(TPMap &map)
@@ -824,11 +851,8 @@ void TTitleBoxTool::OnPrint(TPMap &map)
 void TTitleBoxTool::UpdateScale(TPMap &map)
 {
     const double s = map.GetPageScale();
-    if (const IKrtObject text = map.FindObject("_TBoxScale")) {
-        const IKrtText t = text.Text();
-        t.PutText("1 : " + ScaleText(s, 6));
-        text.PutText(t);
-    }
+    if (const IKrtObject text = map.FindObject("_TBoxScale"))
+        PutTextIfChanged(text, "1 : " + ScaleText(s, 6));
 }
 
 void TTitleBoxTool::CopyLogos(TPMap &map)

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QRadioButton>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -125,5 +126,7 @@ private:
     QPointer<QRadioButton> portrait_;
     QPointer<QRadioButton> landscape_;
     QPointer<QComboBox> scale_;
+    // The page scale as the Page Scale box last showed it.
+    QString shownScale_;
     QPointer<QListWidget> list_;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/automation_bstr.h"
 #include "platform/automation_server.h"
+#include "platform/text_codec.h"
 
 AUTOMATION_SERVER_LIBRARY(Module);
 
@@ -56,7 +57,10 @@ public:
                                          TZipServer &self = Self(o);
                                          const zipx::TUnzipResult r =
                                              zipx::Unzip(self.zipFile_, self.folder_);
-                                         self.reason_ = r.reason;
+                                         // The entries' names in a reason are the
+                                         // archive's UTF-8: the reason is told in
+                                         // Windows-1252, as the server's texts are.
+                                         self.reason_ = PathToWindows1252(r.reason);
                                          c.SetLong(r.code);
                                      }},
                                 {.name = "LastReason",

@@ -39,6 +39,8 @@ def main():
     p = lambda name: os.path.join(folder, name)
     plain(p("good.zip"), [("parcels/a.txt", b"alpha\n"), ("b.txt", b"beta\n" * 100)])
     plain(p("dotdot.zip"), [("ok.txt", b"x"), ("../x.shp", b"escape")])
+    # A name beyond ASCII: the archive marks it UTF-8.
+    plain(p("dotdot_letters.zip"), [("ok.txt", b"x"), ("../Caf\u00e9.shp", b"escape")])
     plain(p("absolute.zip"), [("ok.txt", b"x"), ("/x.shp", b"escape")])
     plain(p("inner_dotdot.zip"), [("a/../../x.shp", b"escape")])
     link = zipfile.ZipInfo("link.shp")

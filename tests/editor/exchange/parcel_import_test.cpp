@@ -149,6 +149,9 @@ TEST_P(ParcelImport, RefusedDeliveriesSayWhyAndChangeNothing)
     };
     const Case cases[] = {
         {"dotdot.zip", "../x.shp"},
+        // The entry's name as the status shows it: its letters in
+        // Windows-1252, not the archive's UTF-8 bytes.
+        {"dotdot_letters.zip", "\"../Caf\xE9.shp\" would be written outside"},
         {"absolute.zip", "/x.shp"},
         {"link.zip", "link or a special file"},
         {"encrypted.zip", "encrypted"},

@@ -10,13 +10,21 @@
 
 #include "tests/editor/shell/support/message_hook.h"
 #include "tests/modules/skw_datastore/store_client.h"
+#include "tests/support/comma_locale.h"
 
 #include "editor/exchange/skw_map.h"
 #include "editor/exchange/skw_set_writer.h"
 #include "editor/shell/map/krt_list.h"
 
+#include "platform/text_codec.h"
+
 #include <QDir>
 #include <QImage>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <system_error>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +44,28 @@ std::string HexPairs(const std::vector<std::pair<int32_t, int32_t>> &points)
                 hex += b;
             }
     return hex;
+}
+
+// A raster tile that cannot be copied is told with the system's reason in
+// the user's language, as the Windows-1252 text a message box shows: its
+// letters, not the bytes of the locale's character set.
+TEST(SKWMapRules, ATileNotCopiedIsToldWithTheSystemsReasonInItsLetters)
+{
+    const GermanLocale german({LC_CTYPE, LC_MESSAGES});
+    if (!german.active())
+        GTEST_SKIP() << "no German locale";
+    // "Invalid argument" has an umlaut in German.
+    const QString reason = QString::fromUtf8(std::strerror(EINVAL));
+    if (reason.toLatin1() == QByteArray(std::strerror(EINVAL)))
+        GTEST_SKIP() << "no German messages";
+    const std::string told =
+        TSKWMap::TileNotCopiedText("/maps/Caf\u00e9.png", "/store/Skerrow Database/T Rasters",
+                                   std::error_code(EINVAL, std::generic_category()));
+    const QString expected =
+        QString::fromUtf8("The raster \"/maps/Caf\u00e9.png\" cannot be copied to \"/store/Skerrow "
+                          "Database/T Rasters\": ") +
+        reason;
+    EXPECT_EQ(FromWindows1252(told).toStdString(), expected.toStdString());
 }
 
 TEST(SKWMapRules, NearestColourClassKeyAndFieldTypes)

@@ -12,8 +12,10 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -369,6 +371,38 @@ TEST_P(LegendTest, RemovalWidthAndTheLegendActingAsOne)
     EXPECT_FALSE(mgr->GetState(kRemoveLegendId));
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), drawn));
+}
+
+// A click on the number of columns already chosen changes nothing; another
+// number draws the legend again in one step.
+TEST_P(LegendTest, TheChosenNumberOfColumnsClickedAgainLeavesTheLegend)
+{
+    FillLayer("Woods", 0x00AA00);
+    LineLayer("Roads", 0x0000FF);
+    Choose({"Woods", "Roads"});
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    TheTool().WidthMouseDown(true); // a width of the user's own: columns redraw
+    ASSERT_EQ(TheTool().WidthUnits(), 22);
+    std::map<std::string, QRadioButton *> items;
+    for (QRadioButton *r : tab->findChildren<QRadioButton *>())
+        items[r->text().toStdString()] = r;
+    ASSERT_TRUE(items["Two"] && items["Three"]);
+    ASSERT_TRUE(items["Two"]->isChecked());
+    const struct {
+        const char *item;
+        bool redrawn;
+    } clicks[] = {{"Two", false}, {"Three", true}, {"Three", false}};
+    for (const auto &c : clicks) {
+        const std::string before = SavedBytes();
+        map->SetModified(false);
+        map->NextUndoCode = 0;
+        items[c.item]->click();
+        EXPECT_EQ(map->IsModified(), c.redrawn) << c.item;
+        EXPECT_EQ(map->NextUndoCode, c.redrawn ? 21 : 0) << c.item;
+        if (!c.redrawn)
+            EXPECT_TRUE(SameBytes(SavedBytes(), before)) << c.item;
+    }
+    EXPECT_EQ(TheTool().Columns(), 3);
 }
 
 // The legend layer removed in the layer list takes the key and label layers

@@ -183,7 +183,11 @@ TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
             << list->item(i)->text().toStdString();
     TheTool().SelectKind(ones);
     EXPECT_TRUE(mgr->GetState(kMarkerSmallerId));
+    const int32_t stepBefore = map->NextUndoCode;
+    map->SetModified(false);
     Click(kMarkerSmallerId);
+    EXPECT_FALSE(map->IsModified()) << "markers already at 1 are not changed";
+    EXPECT_EQ(map->NextUndoCode, stepBefore) << "and no step is recorded for them";
     std::vector<int32_t> sizes;
     for (const IKrtObject &o : Markers())
         sizes.push_back(o.Text().Size());

@@ -311,6 +311,35 @@ TEST_P(PitchTest, UpDownsFollowTheLimitsAndChangeThePitch)
     EXPECT_EQ(Tool().Current().ToMap("x"), 914);
 }
 
+// A size between whole numbers is shown rounded; choosing the pitch, also
+// after another whose up-downs were enabled, leaves its sizes as defined.
+TEST_P(PitchTest, SizesShownRoundedStayAsDefinedUntilChanged)
+{
+    Tool().SetLibraryFile(
+        WriteText(dir, "Pitches.txt",
+                  "title = Frac\nunits = metres\nx = 50.3\ny = 30.2\nmax = (60, 45)\nmin = (45, 25)\n"
+                  "title = Whole\nunits = metres\nx = 50\ny = 30\nmax = (60, 45)\nmin = (45, 25)\n"
+                  "title = Long\nunits = metres\nx = 70\ny = 30\nmax = (60, 45)\nmin = (45, 25)\n"));
+    Tool().LoadPitches();
+    ASSERT_EQ(Tool().PitchList()->count(), 3);
+    // A size defined beyond its limits is held to them, as shown.
+    Choose(1);
+    EXPECT_EQ(Tool().UpDown(1)->value(), 120);
+    EXPECT_DOUBLE_EQ(Tool().Current().Length(), 120);
+    for (const int row : {0, 2, 0}) {
+        Choose(row);
+        const bool frac = row == 0;
+        EXPECT_EQ(Tool().UpDown(1)->value(), frac ? 101 : 100) << row;
+        EXPECT_EQ(Tool().UpDown(2)->value(), 60) << row;
+        EXPECT_DOUBLE_EQ(Tool().Current().Length(), frac ? 100.6 : 100) << row;
+        EXPECT_DOUBLE_EQ(Tool().Current().Width(), frac ? 60.4 : 60) << row;
+    }
+    // An up-down moved sets its size.
+    Tool().UpDown(1)->stepBy(1);
+    EXPECT_DOUBLE_EQ(Tool().Current().Length(), 102);
+    EXPECT_DOUBLE_EQ(Tool().Current().Width(), 60.4) << "the other size stays";
+}
+
 // "Pitches.txt" is a Windows-1252 text: its titles and captions are shown
 // as such, and a title beyond ASCII still names its pitch.
 TEST_P(PitchTest, TitlesAndCaptionsBeyondAsciiAreShownAndChosen)

@@ -27,6 +27,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+#include <filesystem>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,6 +253,25 @@ TEST_P(SkerrowToolTest, DesktopCopyTakesTitlesWithPatternLetters)
         }
         EXPECT_EQ(Message(), "Finished") << title;
     }
+}
+
+// A raster tile that cannot be copied to the desktop is told, the copy ends
+// there, and the write does not say it finished.
+TEST_P(SkerrowToolTest, ADesktopTileNotCopiedIsToldAndTheWriteIsNotFinished)
+{
+    UseDesktop(true);
+    const std::string desktop = Tool().DesktopDatabaseFolder();
+    EmulatedDevice::WriteFile(desktop + "Database.gdb", "");
+    Select({0});
+    // A folder stands where the tile would go, older than the tile.
+    const fs::path blocked = desktop + "Farm Rasters/tile.jpg";
+    fs::create_directories(blocked);
+    fs::last_write_time(blocked, fs::last_write_time(blocked) - std::chrono::hours(24 * 365));
+    MessageRecorder boxes;
+    EXPECT_TRUE(Write("Farm")) << "the map sets are written";
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("Unable to copy \"tile.jpg\" to ", 0), 0u) << boxes.texts[0];
+    EXPECT_EQ(Message(), "Copy incomplete");
 }
 
 // A title beyond ASCII names files in the file system's spelling: they are

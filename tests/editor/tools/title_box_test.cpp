@@ -446,6 +446,76 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     EXPECT_TRUE(SameBytes(SavedBytes(), full));
 }
 
+// The date and scale texts are kept current before a print, a save and
+// after a page scale change: a text that changes makes the document
+// modified; one that already reads right is left alone.
+TEST_P(TitleBoxTest, DateAndScaleTextsChangeTheDocumentOnlyWhenTheyChange)
+{
+    Load("Title = Dated\r\nSize = 1600|400|0|0\r\nFont=Arial|8|0\r\nText=<Date>|10|300|0|$000000\r\n"
+         "Text=<Scale>|10|100|0|$000000\r\n \r\n");
+    TheTool().Select(0);
+    Click(kTitleBoxSWId);
+    const IKrtObject date = map->FindObject("_TBoxDate");
+    const IKrtObject scale = map->FindObject("_TBoxScale");
+    ASSERT_TRUE(date && scale);
+    const bool option = Global().GetOption(kOptionUpdateTitleBoxDate);
+    Global().SetOption(kOptionUpdateTitleBoxDate, true);
+    const struct {
+        const char *what;
+        IKrtObject text;
+        const char *stale;
+        int32_t event;
+    } cases[] = {{"date before a print", date, "01/01/2000", mePrinting},
+                 {"date before a save", date, "01/01/2000", meSaving},
+                 {"scale after a scale change", scale, "1 : 99", mePageScaleChanged}};
+    for (const auto &c : cases) {
+        const std::string current = c.text.Text().Text();
+        const IKrtText t = c.text.Text();
+        t.PutText(c.stale);
+        c.text.PutText(t);
+        map->SetModified(false);
+        map->FireEvent(c.event);
+        EXPECT_EQ(c.text.Text().Text(), current) << c.what;
+        EXPECT_TRUE(map->IsModified()) << c.what << ": brought up to date";
+        map->SetModified(false);
+        map->FireEvent(c.event);
+        EXPECT_EQ(c.text.Text().Text(), current) << c.what;
+        EXPECT_FALSE(map->IsModified()) << c.what << ": already current";
+    }
+    Global().SetOption(kOptionUpdateTitleBoxDate, option);
+}
+
+// The Page Scale box shows the page's scale rounded, halves to even; the
+// shown text confirmed again leaves a scale between whole numbers as it is.
+TEST_P(TitleBoxTest, TheShownPageScaleConfirmedUntouchedChangesNothing)
+{
+    const struct {
+        double scale;
+        const char *shown;
+    } cases[] = {{1250.5, "1250"}, {1251.5, "1252"}, {2500.25, "2500"}, {1000, "1000"}};
+    for (const auto &c : cases) {
+        SetPage(0, 0, c.scale);
+        // The real control keeps the scale its page extent gives, which may
+        // differ from the one set in the last digits.
+        const double scale = map->GetPageScale();
+        TheTool().Refresh();
+        if (scale == c.scale)
+            EXPECT_EQ(TheTool().ScaleCombo()->currentText().toStdString(), c.shown) << c.scale;
+        const std::string before = Document();
+        map->SetModified(false);
+        map->NextUndoCode = 0;
+        TheTool().PageSettingsChanged(true);
+        EXPECT_EQ(map->GetPageScale(), scale);
+        EXPECT_TRUE(SameBytes(Document(), before)) << c.scale;
+        EXPECT_FALSE(map->IsModified()) << c.scale;
+        EXPECT_EQ(map->NextUndoCode, 0) << c.scale;
+    }
+    // A scale typed is applied.
+    TheTool().ScaleCombo()->setEditText("2500");
+    TheTool().PageSettingsChanged(true);
+    EXPECT_EQ(map->GetPageScale(), 2500);
+}
+
 TEST_P(TitleBoxTest, TurningThePageMovesTheBoxInOneStepThatUndoesTheTurn)
 {
     // Margins of four sizes: a sheet turned with its margins on the wrong
@@ -603,6 +673,16 @@ TEST_P(TitleBoxTest, BadScalesLogosAndTemplatesAreToldAndChangeNothing)
     TheTool().Select(0);
     EXPECT_FALSE(TheTool().DrawTitleBox());
     EXPECT_TRUE(OnLayer(2).empty());
+    // A logo not found is named by its letters, as the message box shows
+    // them: the library holds its path in the file system's bytes, as an
+    // extracted template writes it.
+    Load("Title = Gone\r\nSize = 400|400|0|0\r\nLogo=20|20|220|220|/nowhere/Caf\xC3\xA9.png\r\n \r\n");
+    TheTool().Select(0);
+    MessageRecorder gone;
+    EXPECT_FALSE(TheTool().DrawTitleBox());
+    ASSERT_EQ(gone.texts.size(), 1u);
+    EXPECT_NE(gone.texts[0].find("the logo \"/nowhere/Caf\xE9.png\" was not found."), std::string::npos)
+        << gone.texts[0];
 }
 
 TEST_P(TitleBoxTest, SavingATemplateTakesANewNameAndWritesTheLibrary)
