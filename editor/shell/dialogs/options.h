@@ -69,6 +69,9 @@ public:
         bool Portrait = true;
         std::string Scale;
     } Page;
+    // Fills Page from the document's page. A custom paper shows the custom
+    // size it has (none when it has another), and the page's exact scale is
+    // kept for as long as its rounded text is left as shown.
     void LoadPage();
     // False, with the error box, when a text is no number or the page has no
     // paper; nothing is set then.
@@ -126,6 +129,11 @@ public:
 private:
     const TfrmButtons &catalogue_;
     TPMap *map_;
+    // The page as loaded: the paper shown then, and the scale's text and
+    // exact value.
+    int loadedPaper_ = -1;
+    std::string loadedScaleText_;
+    double loadedScale_ = 0;
 };
 
 // The function list of the Shortcuts page keeps each function's shortcut

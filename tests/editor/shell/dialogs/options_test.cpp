@@ -197,6 +197,89 @@ TEST_P(OptionsTest, TheSixCustomPapers)
     }
 }
 
+TEST_P(OptionsTest, FieldsLeftAsShownKeepThePageAsItWas)
+{
+    // A page with a custom paper and a scale off the 10s: a change of one
+    // margin changes that margin only.
+    int32_t customPaper = -1;
+    {
+        const IKrtPapers papers = map->GetPage().Papers();
+        for (int32_t i = 0; i < papers.Count() && customPaper < 0; ++i)
+            if (papers.Item(i).Name().find("Custom") != std::string::npos)
+                customPaper = i;
+    }
+    const struct {
+        const char *what;
+        bool customPaper;
+        int32_t sizeX, sizeY; // of the custom paper
+        double scale;
+        const char *shownScale;
+    } cases[] = {{"a custom paper of a listed size", true, 10000, 14000, 1254, "1250"},
+                 {"a custom paper of a size not listed", true, 5000, 7000, 2495, "2500"},
+                 {"a standard paper", false, 0, 0, 1256, "1260"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.customPaper && customPaper < 0)
+            continue; // the control offers no custom paper
+        const IKrtPage page = map->GetPage();
+        if (c.customPaper) {
+            const IKrtPaper paper = page.Papers().Item(customPaper);
+            paper.PutSizeX(c.sizeX);
+            paper.PutSizeY(c.sizeY);
+            page.PutPaper(paper);
+        }
+        page.PutMarginTop(150);
+        page.PutScale(c.scale);
+        map->SetPage(page);
+        const IKrtPage before = map->GetPage();
+
+        model->Current = opPageSetup;
+        model->Activate();
+        EXPECT_EQ(model->Page.Scale, c.shownScale);
+        model->Page.Top = "2.00";
+        model->ValueChanged();
+        ASSERT_TRUE(model->Apply());
+
+        const IKrtPage after = map->GetPage();
+        EXPECT_EQ(after.MarginTop(), 200);
+        EXPECT_EQ(after.Scale(), before.Scale()) << "the scale was left as shown";
+        EXPECT_EQ(after.Paper().Identifier(), before.Paper().Identifier());
+        EXPECT_EQ(after.Paper().SizeX(), before.Paper().SizeX()) << "no custom size was chosen";
+        EXPECT_EQ(after.Paper().SizeY(), before.Paper().SizeY());
+    }
+    {
+        // The same through the dialog: a margin typed and confirmed with Ok.
+        map->SetPageScale(1254);
+        TfrmOptions dialog(Catalogue());
+        dialog.SetMap(map.get());
+        dialog.Prepare(2);
+        dialog.show();
+        EXPECT_EQ(dialog.cboScale->currentText(), "1250");
+        dialog.txtTop->selectAll();
+        QTest::keyClicks(dialog.txtTop, "1.25");
+        ASSERT_TRUE(dialog.cmdApply->isEnabled());
+        QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
+        EXPECT_EQ(map->GetPage().MarginTop(), 125);
+        EXPECT_EQ(map->GetPage().Scale(), 1254);
+    }
+    if (customPaper < 0)
+        return;
+    // Choosing the custom paper from another shows and applies the first
+    // size; a typed scale is taken as typed.
+    const IKrtPage page = map->GetPage();
+    page.PutPaper(page.Papers().Item(customPaper == 0 ? 1 : 0));
+    map->SetPage(page);
+    model->Activate();
+    model->Page.Paper = customPaper;
+    model->Page.Scale = "1254";
+    model->ValueChanged();
+    EXPECT_EQ(model->Page.Custom, 0);
+    ASSERT_TRUE(model->Apply());
+    EXPECT_EQ(map->GetPage().Paper().SizeX(), 2100);
+    EXPECT_EQ(map->GetPage().Paper().SizeY(), 2970);
+    EXPECT_EQ(map->GetPage().Scale(), 1254);
+}
+
 TEST_P(OptionsTest, LeavingAPageAsksThreeWays)
 {
     const struct {
