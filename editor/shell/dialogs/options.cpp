@@ -316,7 +316,8 @@ void TOptionsModel::LoadLayout()
     Layout.Align = Global().ToolbarsKey().GetInteger("Alignment", 0) > 0;
     const int32_t width = Global().SettingsKey().GetInteger("PanelWidth", 0);
     Layout.Widen = width > 0;
-    Layout.Amount = std::clamp(int(std::lround(width / 10.0)) * 10, 0, 50);
+    // The nearest 10, an exact half to the even ten (25 shows as 20).
+    Layout.Amount = std::clamp(int(std::nearbyint(width / 10.0)) * 10, 0, 50);
     Layout.MaxTabs = std::clamp(int(Global().SettingsKey().GetInteger("MaxTabs", 4)), 4, 8);
     Dirty = false;
 }

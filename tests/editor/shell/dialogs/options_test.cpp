@@ -280,6 +280,57 @@ TEST_P(OptionsTest, FieldsLeftAsShownKeepThePageAsItWas)
     EXPECT_EQ(map->GetPage().Scale(), 1254);
 }
 
+TEST_P(OptionsTest, LayoutPageReadsAndWritesTheToolbarSettings)
+{
+    // Stored values, what the page shows of them, and what applying the
+    // page unchanged writes back.
+    const struct {
+        int32_t overflow, alignment, panelWidth, maxTabs; // stored; -1 = none
+        bool space, left, align, widen;
+        int amount, tabs;
+        int32_t overflowOut, alignmentOut, panelWidthOut;
+    } cases[] = {
+        {-1, -1, -1, -1, false, false, false, false, 0, 4, 0, 0, 0},
+        {1, 0, 30, 6, true, false, false, true, 30, 6, 1, 0, 30},
+        {2, 1, 50, 8, true, true, true, true, 50, 8, 2, 1, 50},
+        // The amount to the nearest 10, an exact half to the even ten.
+        {0, 0, 25, 5, false, false, false, true, 20, 5, 0, 0, 20},
+        {0, 0, 35, 5, false, false, false, true, 40, 5, 0, 0, 40},
+        {0, 0, 34, 5, false, false, false, true, 30, 5, 0, 0, 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "OverflowBar " << c.overflow << ", PanelWidth " << c.panelWidth);
+        const auto store = [](const TRegLink &key, const char *name, int32_t value) {
+            if (value < 0)
+                key.DeleteValue(name);
+            else
+                key.WriteInteger(name, value);
+        };
+        store(Global().ToolbarsKey(), "OverflowBar", c.overflow);
+        store(Global().ToolbarsKey(), "Alignment", c.alignment);
+        store(Global().SettingsKey(), "PanelWidth", c.panelWidth);
+        store(Global().SettingsKey(), "MaxTabs", c.maxTabs);
+        model->LoadLayout();
+        EXPECT_EQ(model->Layout.Space, c.space);
+        EXPECT_EQ(model->Layout.ChoicesEnabled, c.space);
+        EXPECT_EQ(model->Layout.Left, c.left);
+        EXPECT_EQ(model->Layout.Align, c.align);
+        EXPECT_EQ(model->Layout.Widen, c.widen);
+        EXPECT_EQ(model->Layout.Amount, c.amount);
+        EXPECT_EQ(model->Layout.MaxTabs, c.tabs);
+        model->ApplyLayout();
+        EXPECT_EQ(Global().ToolbarsKey().GetInteger("OverflowBar", -1), c.overflowOut);
+        EXPECT_EQ(Global().ToolbarsKey().GetInteger("Alignment", -1), c.alignmentOut);
+        EXPECT_EQ(Global().SettingsKey().GetInteger("PanelWidth", -1), c.panelWidthOut);
+        EXPECT_EQ(Global().SettingsKey().GetInteger("MaxTabs", -1), c.tabs);
+    }
+    // The width box ticked with an amount of 0 writes no width.
+    model->Layout.Widen = true;
+    model->Layout.Amount = 0;
+    model->ApplyLayout();
+    EXPECT_EQ(Global().SettingsKey().GetInteger("PanelWidth", -1), 0);
+}
+
 TEST_P(OptionsTest, LeavingAPageAsksThreeWays)
 {
     const struct {
