@@ -105,9 +105,11 @@ TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
     const auto centre = map->PageCentre();
     model->Page.Top = "1.234";
     model->Page.Scale = "2500";
-    model->Page.Portrait = !model->Page.Portrait;
+    const bool portrait = model->Page.Portrait;
+    model->Page.Portrait = !portrait;
     model->ValueChanged();
     ASSERT_TRUE(model->Apply());
+    EXPECT_EQ(map->GetPage().IsPortrait(), !portrait);
     // 1.234 cm is 123 tenths of a millimetre; the control keeps margins to
     // its own step.
     const int32_t top = map->GetPage().MarginTop();
