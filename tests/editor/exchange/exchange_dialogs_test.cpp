@@ -384,6 +384,34 @@ TEST_P(ExchangeDialogsOnAMap, RasterImportOfABatchAndTheExport)
     EXPECT_NE(info.find("Size is 300,"), std::string::npos) << info;
 }
 
+TEST_P(ExchangeDialogsOnAMap, RasterBatchProgressRoundsHalvesToEven)
+{
+    // Eight files: each one done is 12.5 percent more, an exact half at
+    // every odd step.
+    MessageRecorder answers(IDOK);
+    map->SetGridSystem(61);
+    std::string all;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = Path("su12" + std::to_string(30 + i) + ".png");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(QString::fromStdString(name)));
+        all += name + "\n";
+    }
+    TfrmImportRaster form;
+    form.Map = map.get();
+    {
+        FileAnswer chosen(all);
+        form.cmdRepeatClick();
+    }
+    std::vector<int> shown;
+    QObject::connect(form.Progress, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
+    form.cmdActionClick();
+    EXPECT_EQ(form.Line2->text(), "Imported 8 of 8 files.");
+    EXPECT_EQ(shown, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
+    EXPECT_TRUE(answers.texts.empty());
+}
+
 TEST_P(ExchangeDialogsOnAMap, CsvImportTakesDroppedColumnsAndRemembersThem)
 {
     MessageRecorder answers(IDNO);
