@@ -270,7 +270,7 @@ bool TOptionsModel::ApplyPage()
         error = "Page Scale value is not a valid number.";
     // The scale is shown to the nearest 10: left as shown, the page keeps
     // its own.
-    if (error.empty() && Page.Scale == loadedScaleText_ && loadedScale_ > 0)
+    if (error.empty() && !Page.ScaleEdited && Page.Scale == loadedScaleText_ && loadedScale_ > 0)
         scale = loadedScale_;
     if (!error.empty()) {
         ErrorMessage(error);
@@ -603,7 +603,15 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     connect(cboCustom, &QComboBox::activated, this, [this] { Take(); });
     connect(rdoPortrait, &QRadioButton::clicked, this, [this] { Take(); });
     connect(rdoLandscape, &QRadioButton::clicked, this, [this] { Take(); });
-    connect(cboScale, &QComboBox::editTextChanged, this, [this] { Take(); });
+    // A scale typed or chosen from the list, even the one shown, is the
+    // scale asked for.
+    const auto scaleEdited = [this] {
+        if (!showing_)
+            model_.Page.ScaleEdited = true;
+        Take();
+    };
+    connect(cboScale, &QComboBox::editTextChanged, this, scaleEdited);
+    connect(cboScale, &QComboBox::activated, this, scaleEdited);
     Pages->addTab(pageSetup_, "Page Setup");
 
     layoutPage_ = new QWidget(Pages);

@@ -68,10 +68,11 @@ public:
         std::string Top, Bottom, Left, Right;
         bool Portrait = true;
         std::string Scale;
+        bool ScaleEdited = false; // the user typed or chose a scale
     } Page;
     // Fills Page from the document's page. A custom paper shows the custom
-    // size it has (none when it has another), and the page's exact scale is
-    // kept for as long as its rounded text is left as shown.
+    // size it has (none when it has another); the page's exact scale, shown
+    // to the nearest 10, is kept unless a scale is typed or chosen.
     void LoadPage();
     // False, with the error box, when a text is no number or the page has no
     // paper; nothing is set then.

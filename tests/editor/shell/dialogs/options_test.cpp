@@ -263,6 +263,15 @@ TEST_P(OptionsTest, FieldsLeftAsShownKeepThePageAsItWas)
         QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
         EXPECT_EQ(map->GetPage().MarginTop(), 125);
         EXPECT_EQ(map->GetPage().Scale(), 1254);
+        // The shown scale chosen from the list is the scale asked for.
+        dialog.Prepare(2);
+        dialog.show();
+        const int shown = dialog.cboScale->findText("1250");
+        ASSERT_GE(shown, 0);
+        Q_EMIT dialog.cboScale->activated(shown); // as the list does when it is chosen
+        ASSERT_TRUE(dialog.cmdApply->isEnabled());
+        QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
+        EXPECT_EQ(map->GetPage().Scale(), 1250);
     }
     if (customPaper < 0)
         return;
