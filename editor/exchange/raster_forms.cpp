@@ -166,7 +166,7 @@ void TfrmImportRaster::cmdActionClick()
                                              QString::fromLocal8Bit(BatchFiles[size_t(done - 1)]));
                               if (batch) {
                                   Line2->setText(QString("Imported %1 of %2 files.").arg(added).arg(count));
-                                  Progress->setValue(int(std::lround(100.0 * done / count)));
+                                  Progress->setValue(int(std::nearbyint(100.0 * done / count)));
                               }
                               QCoreApplication::processEvents();
                           });

@@ -50,7 +50,7 @@ void RasterNonStandard(const std::string &world, const std::string &why, TImport
     Global().TraceError(world + " has non-standard values");
     report.LeftOut("placement by its world file", "placements by their world files",
                    why + "; the raster stays where the map put it");
-    report.Warn(world + " contains non-standard geo-reference values.");
+    report.Warn(PathToWindows1252(world) + " contains non-standard geo-reference values.");
 }
 
 // A number of a placement in a message, with a point as the decimal
@@ -211,7 +211,8 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
         columns = std::llround(raster.Width() * raster.ResolutionX() / (scale * 2.54));
         rows = std::llround(raster.Height() * raster.ResolutionY() / (scale * 2.54));
     }
-    const std::string name = ExtractFileName(file);
+    // The report is in the document's Windows-1252: the names in it too.
+    const std::string name = TImportReport::FileSource(file);
     TRasterPlacement placement;
     if (!world.empty()) {
         const auto tagsNotUsed = [&] {
@@ -248,9 +249,9 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
             const bool ownPlaces = PlaceByWorldFile(tags.World, columns, rows, grid, own);
             if (!ownPlaces || RasterPlacementsDiffer(own, placement))
                 report.Warn(name + " carries a placement of its own in its GeoTIFF tags" +
-                            RasterTagSystem(tags) + " that differs from its world file " + world +
-                            ": the world file's placement (" + RasterWhere(placement) +
-                            ") was used, not the tags' (" +
+                            RasterTagSystem(tags) + " that differs from its world file " +
+                            PathToWindows1252(world) + ": the world file's placement (" +
+                            RasterWhere(placement) + ") was used, not the tags' (" +
                             (ownPlaces ? RasterWhere(own)
                                        : std::string("a turned image or pixel sizes of the "
                                                      "wrong sign")) +

@@ -210,6 +210,7 @@ void TfrmExportSHP::cmdExportClick()
         done(QDialog::Accepted);
         return;
     }
-    Global().AppKey().WriteString("SHPLib", ExtractFilePath(*chosen));
+    // The folder under "SHPLib" is the import's: the export starts there
+    // and leaves it.
     done(ExportTo(*chosen) ? QDialog::Accepted : QDialog::Rejected);
 }

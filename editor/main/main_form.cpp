@@ -292,6 +292,15 @@ void TfrmMain::CreateForms()
     // In the order the program body makes them; the import and export
     // dialogs are made once and filled in for every use.
     options_ = new TfrmOptions(*CatalogueForm(), this);
+    // What the dialog applies shows at once, while it stays open: the
+    // status bar, the active tool tab and the buttons.
+    options_->Model().AfterApply = [this] {
+        if (currentMap_)
+            OnMapMouse(*currentMap_);
+        if (toolMgr_)
+            toolMgr_->RefreshUITools();
+        SetButtonStates();
+    };
     importers_["GMLLib"] = new TfrmImportGML(this);
     importers_["DXFLib"] = new TfrmImportDXF(this);
     importers_["SHPLib"] = new TfrmImportSHP(this);

@@ -41,6 +41,7 @@
 #include <locale>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 const int kOptionBoxBits[15] = {0, 11, 4, 12, 13, 1, 2, 10, 18, 3, 5, 15, 16, 17, 14};
 
@@ -113,6 +114,17 @@ std::vector<std::string> Words(const std::string &text)
     for (std::string w; in >> w;)
         out.push_back(w);
     return out;
+}
+
+// A custom size of the list in tenths of a millimetre: its text split at
+// blanks into name, width, "x" and height in millimetres.
+std::pair<int32_t, int32_t> CustomPaperSize(size_t index)
+{
+    const std::vector<std::string> w = Words(kCustomPaperSizes[index]);
+    double width = 0, height = 0;
+    if (w.size() < 4 || !ToNumber(w[1], width) || !ToNumber(w[3], height))
+        return {0, 0};
+    return {int32_t(std::nearbyint(width * 10)), int32_t(std::nearbyint(height * 10))};
 }
 
 // The dependent option of a bit: shown only while that bit is ticked.
@@ -195,15 +207,23 @@ void TOptionsModel::LoadPage()
             if (p.Identifier() == id)
                 Page.Paper = int(i);
         }
+        // A custom paper shows the custom size it already has.
+        if (paper.Name().find("Custom") != std::string::npos)
+            for (size_t c = 0; c < kCustomPaperSizes.size(); ++c)
+                if (const auto [x, y] = CustomPaperSize(c); x == paper.SizeX() && y == paper.SizeY())
+                    Page.Custom = int(c);
     } else
         page.FitToObjects(false, false, 0, 0);
+    loadedPaper_ = Page.Paper;
     Page.CustomEnabled = false;
     Page.Top = Fixed2(page.MarginTop() / 100.0);
     Page.Bottom = Fixed2(page.MarginBottom() / 100.0);
     Page.Left = Fixed2(page.MarginLeft() / 100.0);
     Page.Right = Fixed2(page.MarginRight() / 100.0);
     Page.Portrait = page.IsPortrait();
-    Page.Scale = std::to_string(int64_t(std::nearbyint(page.Scale() / 10.0)) * 10);
+    loadedScale_ = page.Scale();
+    Page.Scale = std::to_string(int64_t(std::nearbyint(loadedScale_ / 10.0)) * 10);
+    loadedScaleText_ = Page.Scale;
     Dirty = false;
 }
 
@@ -223,22 +243,21 @@ bool TOptionsModel::ApplyPage()
     bool custom = false;
     if (!paper)
         error = "Unrecognised Paper Size";
-    else {
+    else if (paper.Name() != paperText) {
+        // Another paper: the collection's; the page's own keeps its size.
         const IKrtPapers papers = page.Papers();
         for (int32_t i = 0; i < papers.Count(); ++i)
             if (papers.Item(i).Name() == paperText) {
                 paper = papers.Item(i);
                 break;
             }
-        if (paperText.find("Custom") != std::string::npos) {
-            const int c = Page.Custom >= 0 ? Page.Custom : 0;
-            const std::vector<std::string> w = Words(kCustomPaperSizes[size_t(c)]);
-            double width = 0, height = 0;
-            if (w.size() >= 4 && ToNumber(w[1], width) && ToNumber(w[3], height)) {
-                sizeX = int32_t(std::nearbyint(width * 10));
-                sizeY = int32_t(std::nearbyint(height * 10));
-                custom = true;
-            }
+    }
+    if (paper) {
+        // A custom paper left without a chosen size keeps the size it has.
+        if (paperText.find("Custom") != std::string::npos && Page.Custom >= 0 &&
+            Page.Custom < int(kCustomPaperSizes.size())) {
+            std::tie(sizeX, sizeY) = CustomPaperSize(size_t(Page.Custom));
+            custom = sizeX > 0 && sizeY > 0;
         }
     }
     double margins[4] = {};
@@ -249,6 +268,10 @@ bool TOptionsModel::ApplyPage()
     double scale = 0;
     if (error.empty() && (!ToNumber(Page.Scale, scale) || scale <= 0))
         error = "Page Scale value is not a valid number.";
+    // The scale is shown to the nearest 10: left as shown, the page keeps
+    // its own.
+    if (error.empty() && !Page.ScaleEdited && Page.Scale == loadedScaleText_ && loadedScale_ > 0)
+        scale = loadedScale_;
     if (!error.empty()) {
         ErrorMessage(error);
         return false;
@@ -293,7 +316,8 @@ void TOptionsModel::LoadLayout()
     Layout.Align = Global().ToolbarsKey().GetInteger("Alignment", 0) > 0;
     const int32_t width = Global().SettingsKey().GetInteger("PanelWidth", 0);
     Layout.Widen = width > 0;
-    Layout.Amount = std::clamp(int(std::lround(width / 10.0)) * 10, 0, 50);
+    // The nearest 10, an exact half to the even ten (25 shows as 20).
+    Layout.Amount = std::clamp(int(std::nearbyint(width / 10.0)) * 10, 0, 50);
     Layout.MaxTabs = std::clamp(int(Global().SettingsKey().GetInteger("MaxTabs", 4)), 4, 8);
     Dirty = false;
 }
@@ -432,7 +456,9 @@ void TOptionsModel::ValueChanged()
         const std::string paper =
             Page.Paper >= 0 && Page.Paper < int(Page.Papers.size()) ? Page.Papers[size_t(Page.Paper)] : "";
         Page.CustomEnabled = paper.find("Custom") != std::string::npos;
-        if (Page.CustomEnabled && Page.Custom < 0)
+        // A custom paper chosen now shows the first size; the custom paper
+        // the page already had keeps its own until one is chosen.
+        if (Page.CustomEnabled && Page.Custom < 0 && Page.Paper != loadedPaper_)
             Page.Custom = 0;
     }
     if (Current == opGeneral)
@@ -577,7 +603,15 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     connect(cboCustom, &QComboBox::activated, this, [this] { Take(); });
     connect(rdoPortrait, &QRadioButton::clicked, this, [this] { Take(); });
     connect(rdoLandscape, &QRadioButton::clicked, this, [this] { Take(); });
-    connect(cboScale, &QComboBox::editTextChanged, this, [this] { Take(); });
+    // A scale typed or chosen from the list, even the one shown, is the
+    // scale asked for.
+    const auto scaleEdited = [this] {
+        if (!showing_)
+            model_.Page.ScaleEdited = true;
+        Take();
+    };
+    connect(cboScale, &QComboBox::editTextChanged, this, scaleEdited);
+    connect(cboScale, &QComboBox::activated, this, scaleEdited);
     Pages->addTab(pageSetup_, "Page Setup");
 
     layoutPage_ = new QWidget(Pages);

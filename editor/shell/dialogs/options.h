@@ -68,7 +68,11 @@ public:
         std::string Top, Bottom, Left, Right;
         bool Portrait = true;
         std::string Scale;
+        bool ScaleEdited = false; // the user typed or chose a scale
     } Page;
+    // Fills Page from the document's page. A custom paper shows the custom
+    // size it has (none when it has another); the page's exact scale, shown
+    // to the nearest 10, is kept unless a scale is typed or chosen.
     void LoadPage();
     // False, with the error box, when a text is no number or the page has no
     // paper; nothing is set then.
@@ -126,6 +130,11 @@ public:
 private:
     const TfrmButtons &catalogue_;
     TPMap *map_;
+    // The page as loaded: the paper shown then, and the scale's text and
+    // exact value.
+    int loadedPaper_ = -1;
+    std::string loadedScaleText_;
+    double loadedScale_ = 0;
 };
 
 // The function list of the Shortcuts page keeps each function's shortcut

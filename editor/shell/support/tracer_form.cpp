@@ -9,9 +9,31 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+
+namespace {
+
+// A trace line as the window shows it. Lines carry the document's
+// Windows-1252 texts and, where they name files, paths in the file
+// system's UTF-8: a line that is whole UTF-8 beyond ASCII is read as such
+// (Windows-1252 text hardly ever is), any other as Windows-1252.
+QString TraceLineText(const std::string &line)
+{
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8(QByteArrayView(line.data(), qsizetype(line.size())));
+        if (!utf8.hasError())
+            return text;
+    }
+    return FromWindows1252(line);
+}
+
+} // namespace
 
 TTracerForm::TTracerForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -47,7 +69,7 @@ TTracerForm::TTracerForm(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(640, 480);
 
     model_.SetLineShown([this](const std::string &line) {
-        pendingLines_.append(FromWindows1252(line));
+        pendingLines_.append(TraceLineText(line));
         if (isVisible())
             ShowPendingLines();
     });
@@ -103,7 +125,7 @@ bool TTracerForm::cmdSaveClick()
     if (f) {
         for (const std::string &line : model_.Lines())
             ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
-                 std::fwrite("\n", 1, 1, f) == 1 && ok;
+                 std::fwrite("\r\n", 1, 2, f) == 2 && ok;
         ok = std::fclose(f) == 0 && ok;
     }
     // A folder that cannot be written, or a full disk: the user is told,

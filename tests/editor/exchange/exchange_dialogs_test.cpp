@@ -11,6 +11,7 @@
 #include "editor/exchange/exchange_widgets.h"
 #include "editor/exchange/raster_export.h"
 #include "editor/exchange/raster_forms.h"
+#include "editor/exchange/shp_forms.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
@@ -24,6 +25,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -35,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -382,6 +386,90 @@ TEST_P(ExchangeDialogsOnAMap, RasterImportOfABatchAndTheExport)
     EXPECT_EQ(exporter.result(), QDialog::Accepted);
     const std::string info = RunTool({"gdalinfo", out});
     EXPECT_NE(info.find("Size is 300,"), std::string::npos) << info;
+}
+
+// The exports' save dialogs open in the folder that the import of their
+// key keeps, and leave it as it was: that folder is the import's.
+TEST_P(ExchangeDialogsOnAMap, ExportsOpenInTheImportsFolderAndKeepIt)
+{
+    MessageRecorder answers(IDOK);
+    map->SetGridSystem(61);
+    Poly({{40000000, 13000000}, {43000000, 13000000}, {43000000, 14000000}}, true);
+    const std::string importFolder = Path("imports/");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(importFolder)));
+    const std::string exportFolder = Path("exports/");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(exportFolder)));
+    TfrmExportDXF dxf;
+    TfrmExportSHP shp;
+    TfrmExportRaster raster;
+    const struct {
+        const char *key;
+        TExporterForm *form;
+        std::function<void()> run;
+        const char *file;
+    } exports[] = {
+        {"DXFLib", &dxf,
+         [&] {
+             dxf.AllLayersClick(true);
+             dxf.cmdSaveClick();
+         },
+         "out.dxf"},
+        {"SHPLib", &shp,
+         [&] {
+             shp.ItemsChoice->button(TShpExportModel::kLines)->setChecked(true);
+             shp.cmdExportClick();
+         },
+         "out.shp"},
+        {"RasterLib", &raster,
+         [&] {
+             raster.Format->button(TRasterExportModel::kPNG)->click();
+             raster.Width->setText("300");
+             raster.cmdExportClick();
+         },
+         "out.png"},
+    };
+    for (const auto &e : exports) {
+        SCOPED_TRACE(e.key);
+        Global().AppKey().WriteString(e.key, importFolder);
+        e.form->Map = map.get();
+        e.form->FormActivate();
+        FileAnswer file(exportFolder + e.file);
+        e.run();
+        ASSERT_EQ(file.requests.size(), 1u);
+        EXPECT_EQ(file.requests[0].initialPath, importFolder);
+        EXPECT_EQ(e.form->result(), QDialog::Accepted);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(exportFolder + e.file)));
+        EXPECT_EQ(Global().AppKey().GetString(e.key, ""), importFolder);
+    }
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+}
+
+TEST_P(ExchangeDialogsOnAMap, RasterBatchProgressRoundsHalvesToEven)
+{
+    // Eight files: each one done is 12.5 percent more, an exact half at
+    // every odd step.
+    MessageRecorder answers(IDOK);
+    map->SetGridSystem(61);
+    std::string all;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = Path("su12" + std::to_string(30 + i) + ".png");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(QString::fromStdString(name)));
+        all += name + "\n";
+    }
+    TfrmImportRaster form;
+    form.Map = map.get();
+    {
+        FileAnswer chosen(all);
+        form.cmdRepeatClick();
+    }
+    std::vector<int> shown;
+    QObject::connect(form.Progress, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
+    form.cmdActionClick();
+    EXPECT_EQ(form.Line2->text(), "Imported 8 of 8 files.");
+    EXPECT_EQ(shown, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
+    EXPECT_TRUE(answers.texts.empty());
 }
 
 TEST_P(ExchangeDialogsOnAMap, CsvImportTakesDroppedColumnsAndRemembersThem)

@@ -15,6 +15,7 @@
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/reg_link.h"
+#include "platform/text_codec.h"
 #include "tests/support/outside_data.h"
 
 #include <QDir>
@@ -542,6 +543,28 @@ TEST_P(RasterImport, WorldFilesThatDoNotPlaceLeaveTheRasterAndSaySo)
         EXPECT_EQ(r.OriginX(), unplaced.OriginX()) << c.what;
         EXPECT_EQ(r.Width(), unplaced.Width()) << c.what;
     }
+}
+
+TEST_P(RasterImport, TheReportSpellsNamesBeyondAsciiInWindows1252)
+{
+    // The report box shows Windows-1252: a world file and an image named
+    // with an a-umlaut are named with it there, not with its UTF-8 bytes.
+    map->SetGridSystem(61);
+    const std::string file = Image("pl\xC3\xA4n.tif", 10, 60, 0.5);
+    const std::string world = Write("0.5\n0.1\n0\n-0.5\n10.25\n59.75\n", "pl\xC3\xA4n.tfw");
+    MessageRecorder answers(IDOK);
+    ASSERT_EQ(model.Import(*map, {file}, false), 1);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    const std::string &report = answers.texts[0];
+    const std::string worldShown = PathToWindows1252(world);
+    ASSERT_NE(worldShown.find("pl\xE4n.tfw"), std::string::npos);
+    for (const std::string &line :
+         {std::string("Imported from pl\xE4n.tif: 1 object."),
+          "\r" + worldShown + " contains non-standard geo-reference values.",
+          // The image's own tags are named by its file.
+          std::string("\rpl\xE4n.tif also carries a placement of its own in its GeoTIFF tags")})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    EXPECT_EQ(report.find("\xC3\xA4"), std::string::npos) << report;
 }
 
 TEST_P(RasterImport, FilesTheMapCannotTakeChangeNothing)

@@ -26,6 +26,7 @@
 #include "editor/shell/tools/copy_paste_tool.h"
 #include "editor/shell/tools/tool_framework.h"
 #include "editor/shell/tools/undo_redo_tools.h"
+#include "editor/tools/streets_tool.h"
 #include "editor_build_folders.h"
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/map/page_fixture.h"
@@ -439,6 +440,50 @@ TEST_P(MainWindowTest, LatitudeLongitudeAndGridReferenceOfThePointer)
     map->FireEvent(meMouse);
     EXPECT_EQ(Panel(3), "OSGB 530123.45 : 180987.65");
     EXPECT_EQ(Panel(8), "");
+}
+
+// Applying the Options dialog shows its changes at once, while the dialog
+// is still open: in the status bar and on the active tool tab.
+TEST_P(MainWindowTest, OptionsAppliedShowAtOnceInTheStatusBarAndTheToolTab)
+{
+    TfrmMain &m = Start();
+    TPMap *map = m.CurrentMap();
+    ASSERT_NE(map, nullptr);
+    map->SetGridSystem(61);
+    Global().SetOption(kOptionShowGridReference, false);
+    map->SetMouseArgs(53012345, 18098765, 512, 0); // TQ 301 809
+    map->FireEvent(meMouse);
+    ASSERT_EQ(Panel(8), "");
+    // The street gazetteer's tab open: its list follows the bilingual
+    // option.
+    m.InvokeTool(kStreetsToolId);
+    std::string shownOnApply = "(not applied)";
+    size_t refreshesOnApply = 0;
+    const auto refreshes = [] {
+        const std::vector<std::string> &lines = Global().Tracer()->Model().Lines();
+        return size_t(std::count_if(lines.begin(), lines.end(), [](const std::string &line) {
+            return line.find("TStreetsTool.Refresh()") != std::string::npos;
+        }));
+    };
+    SetModalDialogHook([&](QDialog &d, int) {
+        auto *options = dynamic_cast<TfrmOptions *>(&d);
+        if (!options)
+            return int(IDCANCEL);
+        TOptionsModel &model = options->Model();
+        model.Current = opGeneral;
+        model.Activate();
+        model.BoxOf(kOptionShowGridReference)->Checked = true;
+        model.ValueChanged();
+        const size_t before = refreshes();
+        EXPECT_TRUE(model.Apply());
+        shownOnApply = Panel(8);
+        refreshesOnApply = refreshes() - before;
+        return int(IDCANCEL);
+    });
+    m.InvokeTool(65);
+    SetModalDialogHook({});
+    EXPECT_EQ(shownOnApply, "TQ301809");
+    EXPECT_EQ(refreshesOnApply, 1u) << "the active tool tab refreshed";
 }
 
 // Tool 14 shows the grid-system dialog with Cancel; a document without grid

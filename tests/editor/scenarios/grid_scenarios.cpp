@@ -153,4 +153,43 @@ TEST_F(GridSystems, ADocumentWithoutGridAsksForOneWithoutCancel)
     EXPECT_EQ(StoredDefaultGrid(), 30) << "UTM with the zone shown first";
 }
 
+TEST_F(GridSystems, AGridReferenceAppliedInTheOptionsShowsWhileTheDialogIsOpen)
+{
+    constexpr int32_t cx = 53055000, cy = 18055000; // TQ 3055 8055
+    const QString file = SquareDocument("london.mpd", cx, cy, true);
+    StoreOptions({}); // no grid reference in the status bar
+    Start({file});
+    const QRect map = Current().Map();
+    const QRect fill =
+        BoundsOf(WaitForScreen("opened", "the square",
+                               [&](const QImage &shot) {
+                                   const QRect b = BoundsOf(shot, kFill, map);
+                                   return b.width() > 100 && std::abs(b.width() - b.height()) <= 2;
+                               }),
+                 kFill, map);
+    MoveTo(fill.center());
+    WaitForStatus(3, [](const QString &text) { return text.startsWith("OSGB"); });
+    EXPECT_EQ(Current().Status(8), "");
+
+    DialogsExpected = true;
+    ChooseMenu("Options", "Options");
+    const QString box = "Show OS Grid Reference of pointer position in status bar.";
+    const ReadOut r = WaitForDialog("Orvane Options");
+    ASSERT_TRUE(r.DialogButton(box).has_value());
+    const QRect tick = r.DialogButton(box)->rect;
+    const int64_t released = r.Releases();
+    Click(QPoint(tick.left() + 8, tick.center().y()));
+    WaitFor("the click taken", [&](const ReadOut &now) { return now.Releases() > released; });
+    const ReadOut ticked = Current();
+    ASSERT_TRUE(ticked.DialogButton("Apply").has_value());
+    Click(ticked.DialogButton("Apply")->rect.center());
+    // Applied, the dialog still open: the pointer's reference shows.
+    const ReadOut applied = WaitForStatus(8, [](const QString &text) { return !text.isEmpty(); });
+    EXPECT_EQ(applied.Status(8), "TQ305805");
+    EXPECT_FALSE(applied.Dialogs().empty()) << "the dialog is still open";
+    AnswerDialog("Ok");
+    DialogsExpected = false;
+    WaitFor("the dialog gone", [](const ReadOut &now) { return now.Dialogs().empty(); });
+}
+
 } // namespace

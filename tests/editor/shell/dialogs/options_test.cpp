@@ -105,9 +105,11 @@ TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
     const auto centre = map->PageCentre();
     model->Page.Top = "1.234";
     model->Page.Scale = "2500";
-    model->Page.Portrait = !model->Page.Portrait;
+    const bool portrait = model->Page.Portrait;
+    model->Page.Portrait = !portrait;
     model->ValueChanged();
     ASSERT_TRUE(model->Apply());
+    EXPECT_EQ(map->GetPage().IsPortrait(), !portrait);
     // 1.234 cm is 123 tenths of a millimetre; the control keeps margins to
     // its own step.
     const int32_t top = map->GetPage().MarginTop();
@@ -195,6 +197,149 @@ TEST_P(OptionsTest, TheSixCustomPapers)
         EXPECT_EQ(paper.SizeX(), s.x) << kCustomPaperSizes[size_t(s.index)];
         EXPECT_EQ(paper.SizeY(), s.y) << kCustomPaperSizes[size_t(s.index)];
     }
+}
+
+TEST_P(OptionsTest, FieldsLeftAsShownKeepThePageAsItWas)
+{
+    // A page with a custom paper and a scale off the 10s: a change of one
+    // margin changes that margin only.
+    int32_t customPaper = -1;
+    {
+        const IKrtPapers papers = map->GetPage().Papers();
+        for (int32_t i = 0; i < papers.Count() && customPaper < 0; ++i)
+            if (papers.Item(i).Name().find("Custom") != std::string::npos)
+                customPaper = i;
+    }
+    const struct {
+        const char *what;
+        bool customPaper;
+        int32_t sizeX, sizeY; // of the custom paper
+        double scale;
+        const char *shownScale;
+    } cases[] = {{"a custom paper of a listed size", true, 10000, 14000, 1254, "1250"},
+                 {"a custom paper of a size not listed", true, 5000, 7000, 2495, "2500"},
+                 {"a standard paper", false, 0, 0, 1256, "1260"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.customPaper && customPaper < 0)
+            continue; // the control offers no custom paper
+        const IKrtPage page = map->GetPage();
+        if (c.customPaper) {
+            const IKrtPaper paper = page.Papers().Item(customPaper);
+            paper.PutSizeX(c.sizeX);
+            paper.PutSizeY(c.sizeY);
+            page.PutPaper(paper);
+        }
+        page.PutMarginTop(150);
+        page.PutScale(c.scale);
+        map->SetPage(page);
+        const IKrtPage before = map->GetPage();
+
+        model->Current = opPageSetup;
+        model->Activate();
+        EXPECT_EQ(model->Page.Scale, c.shownScale);
+        model->Page.Top = "2.00";
+        model->ValueChanged();
+        ASSERT_TRUE(model->Apply());
+
+        const IKrtPage after = map->GetPage();
+        EXPECT_EQ(after.MarginTop(), 200);
+        EXPECT_EQ(after.Scale(), before.Scale()) << "the scale was left as shown";
+        EXPECT_EQ(after.Paper().Identifier(), before.Paper().Identifier());
+        EXPECT_EQ(after.Paper().SizeX(), before.Paper().SizeX()) << "no custom size was chosen";
+        EXPECT_EQ(after.Paper().SizeY(), before.Paper().SizeY());
+    }
+    {
+        // The same through the dialog: a margin typed and confirmed with Ok.
+        map->SetPageScale(1254);
+        TfrmOptions dialog(Catalogue());
+        dialog.SetMap(map.get());
+        dialog.Prepare(2);
+        dialog.show();
+        EXPECT_EQ(dialog.cboScale->currentText(), "1250");
+        dialog.txtTop->selectAll();
+        QTest::keyClicks(dialog.txtTop, "1.25");
+        ASSERT_TRUE(dialog.cmdApply->isEnabled());
+        QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
+        EXPECT_EQ(map->GetPage().MarginTop(), 125);
+        EXPECT_EQ(map->GetPage().Scale(), 1254);
+        // The shown scale chosen from the list is the scale asked for.
+        dialog.Prepare(2);
+        dialog.show();
+        const int shown = dialog.cboScale->findText("1250");
+        ASSERT_GE(shown, 0);
+        Q_EMIT dialog.cboScale->activated(shown); // as the list does when it is chosen
+        ASSERT_TRUE(dialog.cmdApply->isEnabled());
+        QTest::mouseClick(dialog.cmdOk, Qt::LeftButton);
+        EXPECT_EQ(map->GetPage().Scale(), 1250);
+    }
+    if (customPaper < 0)
+        return;
+    // Choosing the custom paper from another shows and applies the first
+    // size; a typed scale is taken as typed.
+    const IKrtPage page = map->GetPage();
+    page.PutPaper(page.Papers().Item(customPaper == 0 ? 1 : 0));
+    map->SetPage(page);
+    model->Activate();
+    model->Page.Paper = customPaper;
+    model->Page.Scale = "1254";
+    model->ValueChanged();
+    EXPECT_EQ(model->Page.Custom, 0);
+    ASSERT_TRUE(model->Apply());
+    EXPECT_EQ(map->GetPage().Paper().SizeX(), 2100);
+    EXPECT_EQ(map->GetPage().Paper().SizeY(), 2970);
+    EXPECT_EQ(map->GetPage().Scale(), 1254);
+}
+
+TEST_P(OptionsTest, LayoutPageReadsAndWritesTheToolbarSettings)
+{
+    // Stored values, what the page shows of them, and what applying the
+    // page unchanged writes back.
+    const struct {
+        int32_t overflow, alignment, panelWidth, maxTabs; // stored; -1 = none
+        bool space, left, align, widen;
+        int amount, tabs;
+        int32_t overflowOut, alignmentOut, panelWidthOut;
+    } cases[] = {
+        {-1, -1, -1, -1, false, false, false, false, 0, 4, 0, 0, 0},
+        {1, 0, 30, 6, true, false, false, true, 30, 6, 1, 0, 30},
+        {2, 1, 50, 8, true, true, true, true, 50, 8, 2, 1, 50},
+        // The amount to the nearest 10, an exact half to the even ten.
+        {0, 0, 25, 5, false, false, false, true, 20, 5, 0, 0, 20},
+        {0, 0, 35, 5, false, false, false, true, 40, 5, 0, 0, 40},
+        {0, 0, 34, 5, false, false, false, true, 30, 5, 0, 0, 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "OverflowBar " << c.overflow << ", PanelWidth " << c.panelWidth);
+        const auto store = [](const TRegLink &key, const char *name, int32_t value) {
+            if (value < 0)
+                key.DeleteValue(name);
+            else
+                key.WriteInteger(name, value);
+        };
+        store(Global().ToolbarsKey(), "OverflowBar", c.overflow);
+        store(Global().ToolbarsKey(), "Alignment", c.alignment);
+        store(Global().SettingsKey(), "PanelWidth", c.panelWidth);
+        store(Global().SettingsKey(), "MaxTabs", c.maxTabs);
+        model->LoadLayout();
+        EXPECT_EQ(model->Layout.Space, c.space);
+        EXPECT_EQ(model->Layout.ChoicesEnabled, c.space);
+        EXPECT_EQ(model->Layout.Left, c.left);
+        EXPECT_EQ(model->Layout.Align, c.align);
+        EXPECT_EQ(model->Layout.Widen, c.widen);
+        EXPECT_EQ(model->Layout.Amount, c.amount);
+        EXPECT_EQ(model->Layout.MaxTabs, c.tabs);
+        model->ApplyLayout();
+        EXPECT_EQ(Global().ToolbarsKey().GetInteger("OverflowBar", -1), c.overflowOut);
+        EXPECT_EQ(Global().ToolbarsKey().GetInteger("Alignment", -1), c.alignmentOut);
+        EXPECT_EQ(Global().SettingsKey().GetInteger("PanelWidth", -1), c.panelWidthOut);
+        EXPECT_EQ(Global().SettingsKey().GetInteger("MaxTabs", -1), c.tabs);
+    }
+    // The width box ticked with an amount of 0 writes no width.
+    model->Layout.Widen = true;
+    model->Layout.Amount = 0;
+    model->ApplyLayout();
+    EXPECT_EQ(Global().SettingsKey().GetInteger("PanelWidth", -1), 0);
 }
 
 TEST_P(OptionsTest, LeavingAPageAsksThreeWays)

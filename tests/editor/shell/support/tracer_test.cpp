@@ -190,6 +190,23 @@ TEST_F(TracerTest, TheWindowShowsHidesSavesAndClears)
     EXPECT_EQ(memo->font().pointSize(), 8);
     form.Model().TraceNote("while shown");
     EXPECT_TRUE(memo->toPlainText().endsWith("while shown"));
+    {
+        // Lines name files in the file system's UTF-8 and texts in
+        // Windows-1252; the window shows both with their letters.
+        const struct {
+            const char *line;
+            QString shown;
+        } lines[] = {
+            {"Writing Lock : /maps/K\xC3\xA4rten.lck", QString::fromUtf8("/maps/K\u00e4rten.lck")},
+            {"Layer caf\xE9", QString::fromUtf8("Layer caf\u00e9")},
+            // Windows-1252 text whose bytes do not make UTF-8.
+            {"\xC3\xA4\xE9", QString::fromUtf8("\u00c3\u00a4\u00e9")},
+        };
+        for (const auto &l : lines) {
+            form.Model().TraceNote(l.line);
+            EXPECT_TRUE(memo->toPlainText().endsWith(l.shown)) << l.line;
+        }
+    }
 
     form.ActivateButton()->click();
     EXPECT_EQ(form.ActivateButton()->text(), "Resume");
@@ -214,9 +231,10 @@ TEST_F(TracerTest, TheWindowShowsHidesSavesAndClears)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].proposedName, "Trace.txt");
     EXPECT_TRUE(asked[0].confirmOverwrite);
+    // The lines as the log has them, each ended by CR LF.
     std::string saved;
     for (const std::string &line : form.Model().Lines())
-        saved += line + "\n";
+        saved += line + "\r\n";
     EXPECT_EQ(ReadAll(file("saved.rtf")), saved); // a name typed without extension
     answer.clear();
     EXPECT_FALSE(form.cmdSaveClick()); // cancelled
