@@ -39,21 +39,12 @@ protected:
         ASSERT_TRUE(QFile::copy(QString(MAP_SOURCE_DIR) + "/resources/surveys/Tree Survey.txt",
                                 surveys + "/Tree Survey.txt"));
     }
-    // The tab's layout (editor/tools/trees_tool.cpp) from its Plot Tree
-    // and Draw Legend buttons: the gap between its groups, its top.
-    struct TabLayout {
-        QPoint origin;
-        int gap = 0;
-        QPoint At(int x, int y) const { return origin + QPoint(x, y); }
-    };
-    static TabLayout Layout(const ReadOut &r)
+    // The middle of the Trees tab's edit box of that name.
+    static QPoint EditAt(const ReadOut &r, const QString &name)
     {
-        const QRect plot = r.Button("Click here then position on map")->rect;
-        const QRect legend = r.Button("Add a legend to the map")->rect;
-        TabLayout l;
-        l.gap = legend.top() - plot.top() - 75;
-        l.origin = QPoint(plot.left(), plot.top() - 386 - 6 * l.gap);
-        return l;
+        const std::vector<QRect> edits = r.Edits(name);
+        EXPECT_EQ(edits.size(), 1u) << name.toStdString();
+        return edits.empty() ? QPoint() : edits.front().center();
     }
     // The objects of a saved document on each layer, by layer name.
     static std::map<std::string, int> PerLayer(const QString &file)
@@ -99,14 +90,27 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
     });
     EXPECT_TRUE(tab.Button("Open Tree Survey (CSV) file")->enabled);
     EXPECT_TRUE(tab.Button("Add a legend to the map")->enabled) << "the shipped legend templates";
-    const TabLayout layout = Layout(tab);
+    EXPECT_EQ(tab.Cuts(), "");
 
     // One tree typed in and placed with a click in the middle of the site.
-    TypeInto(layout.At(72 + 40, layout.gap + 20 + 11), "OAK1");
-    TypeInto(layout.At(8 + 28 + 24, layout.gap + 50 + 40 + 11), "8");
+    TypeInto(EditAt(tab, "edtTreeIdent"), "OAK1");
+    TypeInto(EditAt(tab, "edtRadiusN"), "8");
     ClickButton("Click here then position on map");
     Click(map.center());
     ExpectUndo("Plot Tree");
+
+    // "Tree has more than five stems" ticked from the keyboard (Tab from
+    // the diameter edit, then Space): the stem count shows beside the
+    // narrowed diameter edit, and the longer hint shows whole.
+    const int wide = Current().Edits("edtStemDiameter").at(0).width();
+    Click(EditAt(Current(), "edtStemDiameter"));
+    Key("Tab");
+    Key("space");
+    const ReadOut ticked = WaitFor("the stem count shown", [wide](const ReadOut &r) {
+        const std::vector<QRect> edits = r.Edits("edtStemDiameter");
+        return !edits.empty() && edits.front().width() < wide;
+    });
+    EXPECT_EQ(ticked.Cuts(), "");
 
     // The survey through both dialogs: its columns recognised by the
     // template's format, Import.
@@ -120,7 +124,7 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
     ExpectUndo("Survey Import");
 
     // The legend with a heading, in the page's lower left corner.
-    TypeInto(layout.At(64 + 20, 386 + 6 * layout.gap + 25 + layout.gap + 20 + 11), "Site trees");
+    TypeInto(EditAt(Current(), "edtLegendHeading"), "Site trees");
     ClickButton("Add a legend to the map");
     ExpectUndo("Tree Legend");
 
