@@ -117,7 +117,8 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
     DialogsExpected = true;
     ClickButton("Open Tree Survey (CSV) file");
     TypeIntoFileDialog("File &name", survey);
-    WaitForDialog("Import Tree Survey Data ...");
+    const ReadOut importing = WaitForDialog("Import Tree Survey Data ...");
+    EXPECT_EQ(importing.Cuts(), "");
     AnswerDialog("Import");
     WaitFor("the survey dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
