@@ -679,6 +679,17 @@ void TAusTreesTool::BuildUI()
     TORVUITool::BuildUI();
 }
 
+bool TAusTreesTool::GetState(uint8_t id, bool &owned)
+{
+    // The tab's buttons issue the tree tool's ids: asked of this tool alone
+    // they would stay greyed for good, and the tab could not even import
+    // a survey.
+    if (id == kPlotTreeId || id == kImportTreesId)
+        if (TORVTool *trees = mgr_.FindTool(kTreesToolId))
+            return trees->GetState(id, owned);
+    return TLayerTool::GetState(id, owned);
+}
+
 void TAusTreesTool::MeasureOptionClick()
 {
     if (DbhLabel)

@@ -22,15 +22,15 @@ namespace {
 
 class Trees : public VelkastScenario {
 protected:
-    // The Trees tab at start (the settings' tab bits), and the user's
+    // A trees tab at start (the settings' tab bits: 0x20 the Trees tab,
+    // 0x40 its variant), and the user's
     // survey templates holding the shipped tree survey format.
-    void PrepareUser()
+    void PrepareUser(DWORD tabs = 0x20)
     {
         HKEY key = 0;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0,
                                   nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        const DWORD tabs = 0x20;
         RegSetValueExA(key, "Tabs", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&tabs), sizeof tabs);
         RegCloseKey(key);
         StoreShortcuts({});
@@ -152,6 +152,54 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
     // The canopies of category A show in their green.
     WaitForScreen("trees", "the category A canopies drawn",
                   [&map](const QImage &shot) { return CountNear(shot, qRgb(0, 255, 0), map, 40) > 50; });
+}
+
+// The variant tab opened at start, built before the window has its size,
+// shows every text whole, and its buttons are the tree tool's: a survey
+// is imported from it.
+TEST_F(Trees, TheVariantTabOpenedAtStartShowsItsTextsWholeAndImportsASurvey)
+{
+    PrepareUser(0x40);
+    const QString file = MakeDocument("site.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer,
+                  {{41200000, 13400000}, {41220000, 13400000}, {41220000, 13420000}, {41200000, 13420000}},
+                  true);
+    });
+    Start({file});
+    const QRect map = Current().Map();
+    Click(QPoint(map.left() - 152, map.top() - 13));
+    const ReadOut tab = WaitFor("the variant Trees tab", [](const ReadOut &r) {
+        return r.Button("Click here then position on map").has_value() &&
+               r.Button("Open Tree Survey (CSV) file").has_value() && !r.Button("Add a legend to the map") &&
+               r.Button("Click here then position on map")->enabled &&
+               r.Button("Open Tree Survey (CSV) file")->enabled;
+    });
+    Screenshot("variant-tab");
+    EXPECT_EQ(tab.Cuts(), "");
+
+    const QString survey = Dir() + "/documents/trees.csv";
+    {
+        QFile f(survey);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Tree Ref,Easting,Northing,N,E,S,W,Category,Height,Diameter\r\n"
+                "T1,412050,134050,6,5,6,5,A,12,600\r\n"
+                "T2,412150,134060,4,4,4,4,B,9,400\r\n");
+    }
+    DialogsExpected = true;
+    ClickButton("Open Tree Survey (CSV) file");
+    TypeIntoFileDialog("File &name", survey);
+    WaitForDialog("Import Tree Survey Data ...");
+    AnswerDialog("Import");
+    WaitFor("the survey dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Survey Import");
+    SaveDocument(file);
+    const std::map<std::string, int> layers = PerLayer(file);
+    EXPECT_EQ(layers.at("Tree Stems"), 2);
+    EXPECT_EQ(layers.at("Category A Trees"), 1);
+    EXPECT_EQ(layers.at("Category B Trees"), 1);
 }
 
 } // namespace

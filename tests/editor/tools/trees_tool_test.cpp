@@ -798,6 +798,22 @@ class AusTreesTabTest : public TabTest<TAusTreesTool, kAusTreesToolId> {};
 TEST_P(AusTreesTabTest, VariantButtonsUseTheTreeToolsEntries)
 {
     TAusTreesTool &variant = TheTool();
+    // Its buttons are the tree tool's, enabled as that tool's are: with a
+    // map both can be clicked, without one neither.
+    const auto buttonsEnabled = [this] {
+        std::vector<bool> enabled;
+        for (const TToolBtn *b : tab->findChildren<TToolBtn *>())
+            if (b->Id == kPlotTreeId || b->Id == kImportTreesId)
+                enabled.push_back(b->isEnabled());
+        return enabled;
+    };
+    variant.UpdateButtons();
+    EXPECT_EQ(buttonsEnabled(), (std::vector<bool>{true, true}));
+    mgr->SetMap(nullptr);
+    variant.UpdateButtons();
+    EXPECT_EQ(buttonsEnabled(), (std::vector<bool>{false, false}));
+    mgr->SetMap(map.get());
+    variant.UpdateButtons();
     variant.DbhCircumference->click();
     variant.TrunkCircumference->click();
     EXPECT_EQ(variant.DbhLabel->text(), "Circumference at breast ht. (cms) :");
