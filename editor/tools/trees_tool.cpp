@@ -683,10 +683,13 @@ bool TAusTreesTool::GetState(uint8_t id, bool &owned)
 {
     // The tab's buttons issue the tree tool's ids: asked of this tool alone
     // they would stay greyed for good, and the tab could not even import
-    // a survey.
+    // a survey. Plot Tree reads the Trees tab's entries: while that tab was
+    // never opened there are none to read, and it stays greyed.
     if (id == kPlotTreeId || id == kImportTreesId)
-        if (TORVTool *trees = mgr_.FindTool(kTreesToolId))
-            return trees->GetState(id, owned);
+        if (auto *trees = dynamic_cast<TORVUITool *>(mgr_.FindTool(kTreesToolId))) {
+            const bool enabled = trees->GetState(id, owned);
+            return enabled && (id != kPlotTreeId || trees->UIBuilt() || trees->Tab());
+        }
     return TLayerTool::GetState(id, owned);
 }
 

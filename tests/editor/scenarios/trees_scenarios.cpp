@@ -156,7 +156,7 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
 
 // The variant tab opened at start, built before the window has its size,
 // shows every text whole, and its buttons are the tree tool's: a survey
-// is imported from it.
+// is imported from it (Plot Tree waits for the Trees tab's entries).
 TEST_F(Trees, TheVariantTabOpenedAtStartShowsItsTextsWholeAndImportsASurvey)
 {
     PrepareUser(0x40);
@@ -173,9 +173,11 @@ TEST_F(Trees, TheVariantTabOpenedAtStartShowsItsTextsWholeAndImportsASurvey)
     const ReadOut tab = WaitFor("the variant Trees tab", [](const ReadOut &r) {
         return r.Button("Click here then position on map").has_value() &&
                r.Button("Open Tree Survey (CSV) file").has_value() && !r.Button("Add a legend to the map") &&
-               r.Button("Click here then position on map")->enabled &&
                r.Button("Open Tree Survey (CSV) file")->enabled;
     });
+    // Plot Tree reads the Trees tab's entries, and that tab was never
+    // opened.
+    EXPECT_FALSE(tab.Button("Click here then position on map")->enabled);
     Screenshot("variant-tab");
     EXPECT_EQ(tab.Cuts(), "");
 
