@@ -92,6 +92,11 @@ QSize TextRoom(const QWidget &w)
     const auto *button = qobject_cast<const QAbstractButton *>(&w);
     if (!button || button->text().isEmpty() || ToolIdOf(const_cast<QAbstractButton *>(button)) != 0)
         return {};
+    // A button whose caption wraps needs the height of its lines in its
+    // width, as a label that wraps does.
+    if (button->hasHeightForWidth())
+        return {std::min(button->width(), button->minimumSizeHint().width()),
+                button->heightForWidth(button->width())};
     return button->minimumSizeHint().expandedTo(button->sizeHint());
 }
 

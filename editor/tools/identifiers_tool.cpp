@@ -211,7 +211,7 @@ void TIdentifiersTool::BuildUI()
                      [this] { OnEdit(showDescription_); });
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] {
         if (!filling_)
-            ShowCurrent(false);
+            ShowCurrent(TShowSender::List);
     });
     QObject::connect(search_, &QLineEdit::textEdited, search_,
                      [this](const QString &t) { Search(ToWindows1252(t)); });
@@ -237,7 +237,7 @@ void TIdentifiersTool::Refresh()
     const WaitCursor wait;
     map_->Idents.Build();
     FillList();
-    ShowCurrent(true);
+    ShowCurrent(TShowSender::Map);
     LoadLabelFont();
     pending_ = 0;
     UpdateButtons();
@@ -302,7 +302,7 @@ void TIdentifiersTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
         Apply();
         break;
     case kCancelIdsId:
-        ShowCurrent(false);
+        ShowCurrent(TShowSender::Tool);
         break;
     case kSelectIdObjectsId:
         LocateIDs();
@@ -316,7 +316,7 @@ void TIdentifiersTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 void TIdentifiersTool::SelectionChanged(TPMap &map)
 {
     if (&map == map_ && shown_ && uiBuilt_)
-        ShowCurrent(true);
+        ShowCurrent(TShowSender::Map);
 }
 
 IKrtObject TIdentifiersTool::ItemObject(const QListWidgetItem *item) const
@@ -334,12 +334,16 @@ std::vector<IKrtObject> TIdentifiersTool::SelectedItemObjects() const
     return objects;
 }
 
-void TIdentifiersTool::ShowCurrent(bool fromMap)
+void TIdentifiersTool::ShowCurrent(TShowSender sender)
 {
     if (!map_)
         return;
-    Global().TraceText(std::string("TIdentifiersTool.SelectionChanged(") +
-                       (fromMap ? "TPMap" : "TIdentifiersTool") + ")");
+    // The trace names the asker's class.
+    const bool fromMap = sender == TShowSender::Map;
+    const char *asker = fromMap                       ? "TPMap"
+                        : sender == TShowSender::List ? QListWidget::staticMetaObject.className()
+                                                      : "TIdentifiersTool";
+    Global().TraceText(std::string("TIdentifiersTool.SelectionChanged(") + asker + ")");
     filling_ = true;
     const bool byDescription = byDescription_ && byDescription_->isChecked();
     if (fromMap) {
@@ -553,7 +557,7 @@ void TIdentifiersTool::RemoveIDs()
         map_->SetModified(true);
         map_->Idents.Build();
     }
-    ShowCurrent(false);
+    ShowCurrent(TShowSender::Tool);
 }
 
 void TIdentifiersTool::Search(const std::string &text)

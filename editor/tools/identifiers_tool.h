@@ -65,7 +65,10 @@ public:
     void SelectionChanged(TPMap &map) override;
 
     void Apply();
-    void ShowCurrent(bool fromMap);
+    // Who asks for the tab to show the selection again: the map (its
+    // selection changed), the list (a click) or the tool (Cancel, a removal).
+    enum class TShowSender { Map, List, Tool };
+    void ShowCurrent(TShowSender sender);
     // One item of the identifier list, as the list draws it.
     static void DrawItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     void LocateIDs();

@@ -133,9 +133,11 @@ bool TStreetsTool::Search(const std::string &text)
 {
     if (!list_ || text.empty())
         return false;
-    const std::string wanted = AsciiFolded(text);
+    // Either case of every letter, those beyond ASCII too (the names are
+    // Windows-1252 texts): "SR\xC1" finds "Sr\xE1id".
+    const QString wanted = FromWindows1252(text);
     for (int i = 0; i < list_->count(); ++i) {
-        if (AsciiFolded(ToWindows1252(list_->item(i)->text())).rfind(wanted, 0) == 0) {
+        if (list_->item(i)->text().startsWith(wanted, Qt::CaseInsensitive)) {
             searching_ = true;
             list_->setCurrentRow(i);
             searching_ = false;

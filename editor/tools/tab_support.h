@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionButton>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -54,6 +55,17 @@ public:
         const QRect needed = fontMetrics().boundingRect(QRect(0, 0, r.width(), 10000),
                                                         Qt::AlignLeft | Qt::TextWordWrap, text());
         return needed.width() <= r.width() && needed.height() <= r.height();
+    }
+    // The height the caption takes wrapped in that width (at least the
+    // box's): what the control needs, like a label that wraps.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) +
+                           style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+        const QRect needed = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - indent), 10000),
+                                                        Qt::AlignLeft | Qt::TextWordWrap, text());
+        return std::max(needed.height(), style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this));
     }
 
 protected:

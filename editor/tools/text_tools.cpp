@@ -398,9 +398,12 @@ void TTextTool::OnChange(TTextControl control)
 
 void TTextTool::ColourClick()
 {
-    if (const std::optional<int32_t> chosen = ChooseColour(colourValue_))
+    // A cancelled dialog changes nothing: the box's colour, which the
+    // selected texts need not share, is not given to them.
+    if (const std::optional<int32_t> chosen = ChooseColour(colourValue_)) {
         SetColour(*chosen);
-    OnChange(TTextControl::Colour);
+        OnChange(TTextControl::Colour);
+    }
     if (memo_)
         memo_->setFocus();
 }

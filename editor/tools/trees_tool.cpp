@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 const TTreeLayerSpec kTreeLayers[9] = {
@@ -361,13 +362,23 @@ void TTreesTool::BuildUI()
     if (auto *typed = StemCountEdit->findChild<QLineEdit *>())
         typed->setReadOnly(true);
     StemCountEdit->hide();
-    stemsHint_ = Note(kFewStemsHint);
+    // The hint has the room of the longer of its two texts as it wraps in
+    // the tab's width (three lines in the editor's tool page).
+    stemsHint_ = Note(kManyStemsHint);
     stemsHint_->setWordWrap(true);
     ui.Place(stemsHint_, rpa, 8, 48, w - 24, 32);
-    MoreStemsCheck =
-        ui.Add<QCheckBox>("chkMoreStems", rpa, 8, 84, w - 24, 20, "Tree has more than five stems");
+    stemsHint_->resize(w - 24, std::max(32, stemsHint_->heightForWidth(w - 24)));
+    stemsHint_->setText(kFewStemsHint);
+    stemsHint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The check box's caption wraps onto a second line where the tab is
+    // too narrow for it on one (a tab built before the window has its size).
+    auto *moreStems = new TWrapCheckBox("Tree has more than five stems");
+    moreStems->setObjectName("chkMoreStems");
+    ui.Place(moreStems, rpa, 8, TUIBuilder::Below(stemsHint_) + 4, w - 24, 20);
+    moreStems->resize(w - 24, std::max(20, moreStems->heightForWidth(w - 24)));
+    MoreStemsCheck = moreStems;
     QObject::connect(MoreStemsCheck, &QCheckBox::clicked, MoreStemsCheck, [this] { StemsOptionClick(); });
-    rpa->resize(w, 112);
+    rpa->resize(w, TUIBuilder::Below(MoreStemsCheck) + 8);
 
     auto *shadow = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(rpa) + g, 0, 52, " Shadow (optional) ");
     HeightEdit = ui.Add<QLineEdit>("edtTreeHeight", shadow, 110, 20, 60, 22);
@@ -666,6 +677,20 @@ void TAusTreesTool::BuildUI()
     auto *footer = Note("BS5837:2012  Tree Survey Data");
     ui.Place(footer, nullptr, 0, TUIBuilder::Below(import) + 2 * g, 0, 20);
     TORVUITool::BuildUI();
+}
+
+bool TAusTreesTool::GetState(uint8_t id, bool &owned)
+{
+    // The tab's buttons issue the tree tool's ids: asked of this tool alone
+    // they would stay greyed for good, and the tab could not even import
+    // a survey. Plot Tree reads the Trees tab's entries: while that tab was
+    // never opened there are none to read, and it stays greyed.
+    if (id == kPlotTreeId || id == kImportTreesId)
+        if (auto *trees = dynamic_cast<TORVUITool *>(mgr_.FindTool(kTreesToolId))) {
+            const bool enabled = trees->GetState(id, owned);
+            return enabled && (id != kPlotTreeId || trees->UIBuilt() || trees->Tab());
+        }
+    return TLayerTool::GetState(id, owned);
 }
 
 void TAusTreesTool::MeasureOptionClick()

@@ -163,6 +163,8 @@ class TAusTreesTool : public TLayerTool {
 public:
     TAusTreesTool(TToolMgr &mgr, uint8_t id);
     void BuildUI() override;
+    // Its buttons are enabled as the tree tool enables them.
+    bool GetState(uint8_t id, bool &owned) override;
     // Captioned as the tree tool's tab: the variant's id has no catalogue
     // entry to take a caption from.
     std::string TabCaption() const override { return "Trees"; }

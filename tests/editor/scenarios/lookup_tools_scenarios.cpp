@@ -496,8 +496,10 @@ TEST_F(LookupTools, TheScheduleListsTheParcelsOfALayerAsACsvFile)
     // The first layer of the list, 96 pixels below the tab's top
     // (editor/tools/schedule_tool.cpp): the only one with polygons.
     Click(origin + QPoint(8 + 8 + 30, 96 + 9));
-    WaitFor("the schedule built", [](const ReadOut &r) { return r.Button("Open in spreadsheet")->enabled; });
+    const ReadOut built = WaitFor("the schedule built",
+                                  [](const ReadOut &r) { return r.Button("Open in spreadsheet")->enabled; });
     Screenshot("schedule");
+    EXPECT_EQ(built.Cuts(), "");
     ClickButton("Open in spreadsheet");
     const std::vector<std::vector<std::string>> rows = OpenedRows();
     // GDAL's CSV driver reads the same fields.

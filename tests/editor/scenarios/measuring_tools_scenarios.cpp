@@ -163,8 +163,9 @@ TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)
     // The cleaner's window shows as soon as the item is chosen.
     DialogsExpected = true;
     ChooseMenu("Tools", "Map Cleaner");
-    WaitForDialog("1 error fixed; 1 duplicate object removed");
+    const ReadOut summary = WaitForDialog("1 error fixed; 1 duplicate object removed");
     Screenshot("cleaner-summary");
+    EXPECT_EQ(summary.Cuts(), "");
     AnswerDialog("Close");
     DialogsExpected = false;
     SaveDocument(file);

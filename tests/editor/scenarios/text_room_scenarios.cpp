@@ -1,6 +1,6 @@
 // Texts shown whole on the program's screen: the status bar's panels (the
 // National Grid reference at the window's right edge among them), the
-// Transform and Identifiers tabs and the About box. The program's read-out
+// Transform, Identifiers, Text, Shapes and Macros tabs and the About box. The program's read-out
 // names every label, check box, radio button, push button and list column
 // of a shown window whose visible part is smaller than its text needs
 // ("cut" lines); there must be none.
@@ -45,6 +45,29 @@ TEST_F(TextRoom, StatusPanelsTabsAndTheAboutBoxShowTheirTextsWhole)
     });
     Screenshot("identifiers");
     EXPECT_EQ(identifiers.Cuts(), "");
+
+    // The Text and Shapes tabs from their tool-bar buttons, the Macros tab
+    // from the Office menu (shown in the office mode, Pause).
+    ClickButton("Add or modify text labels");
+    const ReadOut text = WaitFor("the Text tab", [](const ReadOut &r) {
+        return r.Button("Create new text item").has_value() && r.Button("Move Text to new position");
+    });
+    Screenshot("text");
+    EXPECT_EQ(text.Cuts(), "");
+    ClickButton("Draw measured lines, boxes and circles");
+    const ReadOut shapes = WaitFor("the Shapes tab", [](const ReadOut &r) {
+        return r.Button("Click map to draw shape").has_value() && r.Button("Set exact line details");
+    });
+    Screenshot("shapes");
+    EXPECT_EQ(shapes.Cuts(), "");
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "Run Macro");
+    const ReadOut macros = WaitFor("the Macros tab", [](const ReadOut &r) {
+        return r.PushButton("Browse ...").has_value() && r.PushButton("Run Macro").has_value();
+    });
+    Screenshot("macros");
+    EXPECT_EQ(macros.Cuts(), "");
 
     DialogsExpected = true;
     ChooseMenu("Help", "About");

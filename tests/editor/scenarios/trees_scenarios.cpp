@@ -22,15 +22,15 @@ namespace {
 
 class Trees : public VelkastScenario {
 protected:
-    // The Trees tab at start (the settings' tab bits), and the user's
+    // A trees tab at start (the settings' tab bits: 0x20 the Trees tab,
+    // 0x40 its variant), and the user's
     // survey templates holding the shipped tree survey format.
-    void PrepareUser()
+    void PrepareUser(DWORD tabs = 0x20)
     {
         HKEY key = 0;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0,
                                   nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        const DWORD tabs = 0x20;
         RegSetValueExA(key, "Tabs", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&tabs), sizeof tabs);
         RegCloseKey(key);
         StoreShortcuts({});
@@ -39,21 +39,12 @@ protected:
         ASSERT_TRUE(QFile::copy(QString(MAP_SOURCE_DIR) + "/resources/surveys/Tree Survey.txt",
                                 surveys + "/Tree Survey.txt"));
     }
-    // The tab's layout (editor/tools/trees_tool.cpp) from its Plot Tree
-    // and Draw Legend buttons: the gap between its groups, its top.
-    struct TabLayout {
-        QPoint origin;
-        int gap = 0;
-        QPoint At(int x, int y) const { return origin + QPoint(x, y); }
-    };
-    static TabLayout Layout(const ReadOut &r)
+    // The middle of the Trees tab's edit box of that name.
+    static QPoint EditAt(const ReadOut &r, const QString &name)
     {
-        const QRect plot = r.Button("Click here then position on map")->rect;
-        const QRect legend = r.Button("Add a legend to the map")->rect;
-        TabLayout l;
-        l.gap = legend.top() - plot.top() - 75;
-        l.origin = QPoint(plot.left(), plot.top() - 386 - 6 * l.gap);
-        return l;
+        const std::vector<QRect> edits = r.Edits(name);
+        EXPECT_EQ(edits.size(), 1u) << name.toStdString();
+        return edits.empty() ? QPoint() : edits.front().center();
     }
     // The objects of a saved document on each layer, by layer name.
     static std::map<std::string, int> PerLayer(const QString &file)
@@ -99,28 +90,42 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
     });
     EXPECT_TRUE(tab.Button("Open Tree Survey (CSV) file")->enabled);
     EXPECT_TRUE(tab.Button("Add a legend to the map")->enabled) << "the shipped legend templates";
-    const TabLayout layout = Layout(tab);
+    EXPECT_EQ(tab.Cuts(), "");
 
     // One tree typed in and placed with a click in the middle of the site.
-    TypeInto(layout.At(72 + 40, layout.gap + 20 + 11), "OAK1");
-    TypeInto(layout.At(8 + 28 + 24, layout.gap + 50 + 40 + 11), "8");
+    TypeInto(EditAt(tab, "edtTreeIdent"), "OAK1");
+    TypeInto(EditAt(tab, "edtRadiusN"), "8");
     ClickButton("Click here then position on map");
     Click(map.center());
     ExpectUndo("Plot Tree");
+
+    // "Tree has more than five stems" ticked from the keyboard (Tab from
+    // the diameter edit, then Space): the stem count shows beside the
+    // narrowed diameter edit, and the longer hint shows whole.
+    const int wide = Current().Edits("edtStemDiameter").at(0).width();
+    Click(EditAt(Current(), "edtStemDiameter"));
+    Key("Tab");
+    Key("space");
+    const ReadOut ticked = WaitFor("the stem count shown", [wide](const ReadOut &r) {
+        const std::vector<QRect> edits = r.Edits("edtStemDiameter");
+        return !edits.empty() && edits.front().width() < wide;
+    });
+    EXPECT_EQ(ticked.Cuts(), "");
 
     // The survey through both dialogs: its columns recognised by the
     // template's format, Import.
     DialogsExpected = true;
     ClickButton("Open Tree Survey (CSV) file");
     TypeIntoFileDialog("File &name", survey);
-    WaitForDialog("Import Tree Survey Data ...");
+    const ReadOut importing = WaitForDialog("Import Tree Survey Data ...");
+    EXPECT_EQ(importing.Cuts(), "");
     AnswerDialog("Import");
     WaitFor("the survey dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
     ExpectUndo("Survey Import");
 
     // The legend with a heading, in the page's lower left corner.
-    TypeInto(layout.At(64 + 20, 386 + 6 * layout.gap + 25 + layout.gap + 20 + 11), "Site trees");
+    TypeInto(EditAt(Current(), "edtLegendHeading"), "Site trees");
     ClickButton("Add a legend to the map");
     ExpectUndo("Tree Legend");
 
@@ -147,6 +152,56 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
     // The canopies of category A show in their green.
     WaitForScreen("trees", "the category A canopies drawn",
                   [&map](const QImage &shot) { return CountNear(shot, qRgb(0, 255, 0), map, 40) > 50; });
+}
+
+// The variant tab opened at start, built before the window has its size,
+// shows every text whole, and its buttons are the tree tool's: a survey
+// is imported from it (Plot Tree waits for the Trees tab's entries).
+TEST_F(Trees, TheVariantTabOpenedAtStartShowsItsTextsWholeAndImportsASurvey)
+{
+    PrepareUser(0x40);
+    const QString file = MakeDocument("site.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer,
+                  {{41200000, 13400000}, {41220000, 13400000}, {41220000, 13420000}, {41200000, 13420000}},
+                  true);
+    });
+    Start({file});
+    const QRect map = Current().Map();
+    Click(QPoint(map.left() - 152, map.top() - 13));
+    const ReadOut tab = WaitFor("the variant Trees tab", [](const ReadOut &r) {
+        return r.Button("Click here then position on map").has_value() &&
+               r.Button("Open Tree Survey (CSV) file").has_value() && !r.Button("Add a legend to the map") &&
+               r.Button("Open Tree Survey (CSV) file")->enabled;
+    });
+    // Plot Tree reads the Trees tab's entries, and that tab was never
+    // opened.
+    EXPECT_FALSE(tab.Button("Click here then position on map")->enabled);
+    Screenshot("variant-tab");
+    EXPECT_EQ(tab.Cuts(), "");
+
+    const QString survey = Dir() + "/documents/trees.csv";
+    {
+        QFile f(survey);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Tree Ref,Easting,Northing,N,E,S,W,Category,Height,Diameter\r\n"
+                "T1,412050,134050,6,5,6,5,A,12,600\r\n"
+                "T2,412150,134060,4,4,4,4,B,9,400\r\n");
+    }
+    DialogsExpected = true;
+    ClickButton("Open Tree Survey (CSV) file");
+    TypeIntoFileDialog("File &name", survey);
+    WaitForDialog("Import Tree Survey Data ...");
+    AnswerDialog("Import");
+    WaitFor("the survey dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Survey Import");
+    SaveDocument(file);
+    const std::map<std::string, int> layers = PerLayer(file);
+    EXPECT_EQ(layers.at("Tree Stems"), 2);
+    EXPECT_EQ(layers.at("Category A Trees"), 1);
+    EXPECT_EQ(layers.at("Category B Trees"), 1);
 }
 
 } // namespace

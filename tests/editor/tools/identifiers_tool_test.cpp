@@ -132,6 +132,34 @@ TEST_P(IdentifiersTest, AnIdentifierIsGivenInOneStepAndATakenOneGetsAVariant)
     EXPECT_EQ(b.PrimaryID(), "PLOT7/1");
 }
 
+// The trace tells who asked for the selection to be shown again: the map,
+// the list (a click on an item) or the tool itself (Cancel).
+TEST_P(IdentifiersTest, ShowingTheSelectionTracesWhoAsked)
+{
+    const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    a.PutPrimaryID("ASK1");
+    mgr->RefreshUITools();
+    const struct {
+        const char *asker;
+        std::function<void()> act;
+    } cases[] = {
+        {"TPMap", [&] { Choose(a); }},
+        {"QListWidget", [&] { SelectItems({"ASK1"}); }},
+        {"TIdentifiersTool", [&] { mgr->ToolClick(nullptr, kCancelIdsId); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asker);
+        TraceLog log;
+        c.act();
+        const std::string line = std::string("TIdentifiersTool.SelectionChanged(") + c.asker + ")";
+        EXPECT_TRUE(log.Has(line));
+        for (const std::string &other : {"TPMap", "QListWidget", "TIdentifiersTool"})
+            if (other != c.asker) {
+                EXPECT_FALSE(log.Has("TIdentifiersTool.SelectionChanged(" + other + ")"));
+            }
+    }
+}
+
 TEST_P(IdentifiersTest, TextsKeepTheDocumentsWindowsCharacters)
 {
     // The document's texts are Windows-1252: the tab shows them as their

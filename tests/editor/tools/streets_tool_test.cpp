@@ -129,16 +129,35 @@ TEST_P(StreetsTest, NamesKeepTheirWindowsCharacters)
     // circumflexed a.
     const IKrtObject ten = map->NewLayer("Streets", 10);
     const IKrtObject marys = Text("St Mary\x92s Road", 100, 100, ten);
-    Text("Heol y Br\xE2n", 200, 100, ten);
+    const IKrtObject bran = Text("Heol y Br\xE2n", 200, 100, ten);
+    const IKrtObject sraid = Text("Sr\xE1id Mh\xF3r", 300, 100, ten);
     TheTool().Refresh();
-    ASSERT_EQ(TheTool().List()->count(), 2);
+    ASSERT_EQ(TheTool().List()->count(), 3);
     EXPECT_EQ(TheTool().List()->item(0)->text(), QString::fromUtf8("Heol y Br\u00e2n"));
-    EXPECT_EQ(TheTool().List()->item(1)->text(), QString::fromUtf8("St Mary\u2019s Road"));
-    const QString typed = QString::fromUtf8("st mary\u2019s");
-    TheTool().SearchEdit()->setText(typed);
-    Q_EMIT TheTool().SearchEdit()->textEdited(typed);
-    ASSERT_NE(TheTool().List()->currentItem(), nullptr);
-    EXPECT_EQ(TheTool().List()->currentItem()->data(Qt::UserRole).toInt(), marys.hObject());
+    EXPECT_EQ(TheTool().List()->item(2)->text(), QString::fromUtf8("St Mary\u2019s Road"));
+    // The start of a name is found in either case of every letter, those
+    // beyond ASCII too, and only by its own letter.
+    const struct {
+        const char *typed; // UTF-8, as the edit holds it
+        const IKrtObject *found;
+    } searches[] = {
+        {"st mary\u2019s", &marys}, {"HEOL Y BR\u00c2", &bran},      {"heol y br\u00e2n", &bran},
+        {"SR\u00c1ID", &sraid},     {"sr\u00e1id mh\u00d3", &sraid}, {"heol y bra", nullptr},
+        {"sraid", nullptr},
+    };
+    for (const auto &c : searches) {
+        SCOPED_TRACE(c.typed);
+        TheTool().List()->setCurrentRow(-1);
+        const QString typed = QString::fromUtf8(c.typed);
+        TheTool().SearchEdit()->setText(typed);
+        Q_EMIT TheTool().SearchEdit()->textEdited(typed);
+        if (!c.found) {
+            EXPECT_EQ(TheTool().List()->currentItem(), nullptr);
+            continue;
+        }
+        ASSERT_NE(TheTool().List()->currentItem(), nullptr);
+        EXPECT_EQ(TheTool().List()->currentItem()->data(Qt::UserRole).toInt(), c.found->hObject());
+    }
 }
 
 TEST_P(StreetsTest, TheSearchCaptionShowsWholeLeftOfTheEdit)

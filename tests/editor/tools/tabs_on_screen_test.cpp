@@ -9,6 +9,7 @@
 #include "editor/tools/shapes_tool.h"
 #include "editor/tools/skerrow_tool.h"
 #include "editor/tools/transform_tool.h"
+#include "editor/tools/trees_tool.h"
 #include "editor/tools/tab_support.h"
 
 #include <QAbstractButton>
@@ -121,6 +122,13 @@ TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlacesAndTheirWholeCaptions)
                 skerrow->StatusLabel()->setText("Not Connected");
                 skerrow->MessageLabel()->setText("Downloading Datasets ...");
             }
+            // The trees tabs' notes as their check boxes change them.
+            if (auto *trees = dynamic_cast<TTreesTool *>(tool); trees && !trees->MoreStemsCheck->isChecked())
+                trees->MoreStemsCheck->click();
+            if (auto *aus = dynamic_cast<TAusTreesTool *>(tool))
+                for (QCheckBox *box : {aus->DbhCircumference.data(), aus->TrunkCircumference.data()})
+                    if (!box->isChecked())
+                        box->click();
             if (QWidget *total = tab->findChild<QWidget *>("edtScheduleTotal"))
                 total->setProperty("text", "Total area of 1000 parcels is 123456.78 Hectares");
             QApplication::processEvents();
@@ -154,6 +162,39 @@ TEST_P(TabsOnScreen, EveryTabShowsTheControlsItPlacesAndTheirWholeCaptions)
         tabs.push_back(std::move(tab));
     }
     EXPECT_GT(built, 10) << "the tool tabs were built";
+}
+
+// The trees tabs can be opened at start, before the window has its size:
+// they are then built at the narrowest width they take (220 pixels), and
+// every caption still shows whole, also the notes their check boxes change.
+TEST_P(TabsOnScreen, TheTreesTabsBuiltAtStartShowTheirCaptionsWhole)
+{
+    for (const uint8_t id : {kTreesToolId, kAusTreesToolId}) {
+        auto tab = std::make_unique<TToolTab>();
+        tab->resize(120, 700);
+        tab->show();
+        QApplication::processEvents();
+        ASSERT_NE(mgr->AttachTab(id, tab.get()), nullptr);
+        mgr->ActivateUITools(id);
+        QApplication::processEvents();
+        ASSERT_LE(tab->width(), 220) << "built at the narrowest width";
+        for (bool ticked : {false, true}) {
+            if (ticked) {
+                if (auto *trees = dynamic_cast<TTreesTool *>(mgr->FindTool(id)))
+                    trees->MoreStemsCheck->click();
+                if (auto *aus = dynamic_cast<TAusTreesTool *>(mgr->FindTool(id))) {
+                    aus->DbhCircumference->click();
+                    aus->TrunkCircumference->click();
+                }
+                QApplication::processEvents();
+            }
+            for (QWidget *w : tab->findChildren<QWidget *>())
+                if (w->isVisible()) {
+                    EXPECT_EQ(CutCaption(w), "") << "tool " << int(id) << (ticked ? " ticked" : "") << ": "
+                                                 << w->metaObject()->className();
+                }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TabsOnScreen, ::testing::ValuesIn(ControlKinds()), KindName);

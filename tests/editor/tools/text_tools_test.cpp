@@ -228,6 +228,54 @@ TEST_P(TextTest, ChangingOnlyTheColourKeepsSizeLockAndAlignment)
     }
 }
 
+// The colour dialog cancelled leaves the selected texts, the undo list and
+// the modified mark as they were, whatever colour the box shows; chosen, its
+// colour goes to every selected text in one step.
+TEST_P(TextTest, ACancelledColourDialogLeavesTheSelectedTextsAlone)
+{
+    const IKrtObject a = Label("Alpha", 0, 0);
+    const IKrtObject b = Label("Beta", 500, 0);
+    const IKrtText bt = b.Text();
+    bt.PutColor(0x00FF00);
+    b.PutText(bt);
+    // One text loaded puts its colour in the box; then both are selected.
+    Select(a);
+    map->SelectionChanged(1);
+    Select(b);
+    map->SelectionChanged(2);
+    struct Case {
+        const char *what;
+        std::optional<int32_t> answer;
+        int32_t a, b;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, 0x0000FF, 0x00FF00, false},
+        {"chosen", 0x123456, 0x123456, 0x123456, true},
+        {"cancelled after a choice", std::nullopt, 0x123456, 0x123456, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetColourDialogHook([&](ColourDialogRequest &) -> std::optional<COLORREF> {
+            if (!c.answer)
+                return std::nullopt;
+            return COLORREF(*c.answer);
+        });
+        const std::string before = SavedBytes();
+        map->SetModified(false);
+        map->NextUndoCode = 0;
+        Tool().ColourClick();
+        EXPECT_EQ(a.Text().Color(), c.a);
+        EXPECT_EQ(b.Text().Color(), c.b);
+        EXPECT_EQ(map->IsModified(), c.changes);
+        EXPECT_EQ(map->NextUndoCode, c.changes ? 4 : 0) << "one step \"Draw Text\" or none";
+        if (!c.changes)
+            EXPECT_TRUE(SameBytes(SavedBytes(), before));
+        EXPECT_EQ(a.Text().Text(), "Alpha");
+        EXPECT_EQ(b.Text().Text(), "Beta");
+    }
+}
+
 TEST_P(TextTest, TwoSelectedTextsKeepTheirContentButTakeStyleAndAlignment)
 {
     const IKrtObject a = Label("Alpha", 0, 0);

@@ -798,6 +798,23 @@ class AusTreesTabTest : public TabTest<TAusTreesTool, kAusTreesToolId> {};
 TEST_P(AusTreesTabTest, VariantButtonsUseTheTreeToolsEntries)
 {
     TAusTreesTool &variant = TheTool();
+    // Its buttons (Plot Tree, Import Tree Survey) are the tree tool's,
+    // enabled as that tool's are; Plot Tree also wants the Trees tab's
+    // entries to read.
+    const auto buttonsEnabled = [this] {
+        std::vector<bool> enabled;
+        for (const TToolBtn *b : tab->findChildren<TToolBtn *>())
+            if (b->Id == kPlotTreeId || b->Id == kImportTreesId)
+                enabled.push_back(b->isEnabled());
+        return enabled;
+    };
+    variant.UpdateButtons();
+    EXPECT_EQ(buttonsEnabled(), (std::vector<bool>{false, true})) << "no Trees tab, no entries to plot";
+    mgr->SetMap(nullptr);
+    variant.UpdateButtons();
+    EXPECT_EQ(buttonsEnabled(), (std::vector<bool>{false, false})) << "no map";
+    mgr->SetMap(map.get());
+    variant.UpdateButtons();
     variant.DbhCircumference->click();
     variant.TrunkCircumference->click();
     EXPECT_EQ(variant.DbhLabel->text(), "Circumference at breast ht. (cms) :");
@@ -815,6 +832,8 @@ TEST_P(AusTreesTabTest, VariantButtonsUseTheTreeToolsEntries)
     TToolTab treesTab;
     treesTab.resize(260, 700);
     ASSERT_NE(mgr->AttachTab(kTreesToolId, &treesTab), nullptr);
+    variant.UpdateButtons();
+    EXPECT_EQ(buttonsEnabled(), (std::vector<bool>{true, true})) << "the Trees tab made";
     mgr->ToolClick(nullptr, kPlotTreeId);
     ASSERT_TRUE(trees.UIBuilt());
     ASSERT_EQ(boxes.texts.size(), 1u);
