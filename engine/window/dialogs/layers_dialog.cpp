@@ -18,6 +18,7 @@
 #include "platform/text_codec.h"
 #include "platform/window.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -464,8 +465,8 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
     auto *options = WithItemId(new QPushButton(QStringLiteral("Op&tions"), this), IDC_LAYERS_OPTIONS);
     auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), IDC_LAYERS_HELP);
     auto *ok = WithItemId(new QPushButton(QStringLiteral("&OK"), this), IDOK);
-    auto *cancel = WithItemId(new QPushButton(QStringLiteral("&Cancel"), this), IDCANCEL);
-    for (QPushButton *b : std::initializer_list<QPushButton *>{add, delete_, options, help, ok, cancel})
+    cancel_ = WithItemId(new QPushButton(QStringLiteral("&Cancel"), this), IDCANCEL);
+    for (QPushButton *b : std::initializer_list<QPushButton *>{add, delete_, options, help, ok, cancel_})
         buttons->addWidget(b);
     ok->setDefault(true);
     grid->addLayout(buttons, 7, 0, 1, 2);
@@ -480,12 +481,20 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         if (rows.empty() && list_->hasFocus())
             number_->setFocus();
     });
+    // A field left for Cancel, or by the dialog ending, is not applied: a
+    // number typed wrong is not refused while the dialog is cancelled.
     connect(number_, &QLineEdit::editingFinished, this, [this] {
-        if (applyNumber())
+        if (!cancelling() && applyNumber())
             showState();
     });
-    connect(name_, &QLineEdit::editingFinished, this, [this] { applyName(); });
-    connect(width_, &QLineEdit::editingFinished, this, [this] { applyWidth(); });
+    connect(name_, &QLineEdit::editingFinished, this, [this] {
+        if (!cancelling())
+            applyName();
+    });
+    connect(width_, &QLineEdit::editingFinished, this, [this] {
+        if (!cancelling())
+            applyWidth();
+    });
     connect(pixels_, &QRadioButton::clicked, this, [this] { model_.SetUnit(false), showState(); });
     connect(units_, &QRadioButton::clicked, this, [this] { model_.SetUnit(true), showState(); });
     style_->SetParentNotify([this](int, int, CLineStylePicker *picker) {
@@ -529,8 +538,18 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         applyWidth();
         done(IDOK);
     });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     showState();
+}
+
+// The dialog ends (OK has applied the fields before), or the focus went to
+// Cancel: what a field's focus leaving would apply is of no use then.
+bool CLayersDlg::cancelling() const { return ending_ || QApplication::focusWidget() == cancel_; }
+
+void CLayersDlg::done(int result)
+{
+    ending_ = true;
+    QDialog::done(result);
 }
 
 void CLayersDlg::stepWidth()

@@ -1242,3 +1242,59 @@ TEST(LayersButtonsTest, PaintTheirFaces)
 }
 
 } // namespace
+
+// Escape, Cancel and the close box with a field typed in: the field is not
+// applied, a number typed wrong is not refused (no box), and the map keeps
+// its layers.
+TEST_F(LayersDialogTest, LeavingByCancelAppliesAndRefusesNothing)
+{
+    enum class Leave { Escape, CancelClick, CloseBox };
+    struct Case {
+        const char *what;
+        int field;
+        const char *typed;
+        Leave leave;
+    };
+    const Case cases[] = {
+        {"wrong number, Escape", IDC_LAYERS_NUMBER, "1x", Leave::Escape},
+        {"wrong number, Cancel", IDC_LAYERS_NUMBER, "1x", Leave::CancelClick},
+        {"wrong number, close box", IDC_LAYERS_NUMBER, "1x", Leave::CloseBox},
+        {"new number, Cancel", IDC_LAYERS_NUMBER, "9", Leave::CancelClick},
+        {"name, Escape", IDC_LAYERS_NAME, "lakes", Leave::Escape},
+        {"width, Cancel", IDC_LAYERS_WIDTH, "7", Leave::CancelClick},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE before = GetRootOBJect(window, CLASS_LAYERS);
+        bool ran = false;
+        SetModalDialogHook([&](QDialog &d, int) {
+            ran = true;
+            shownWithLineChosen(d, 2);
+            auto *field = DialogItemAs<QLineEdit>(&d, c.field);
+            typedOver(field, c.typed);
+            boxes = 0;
+            switch (c.leave) {
+            case Leave::Escape:
+                QTest::keyClick(field, Qt::Key_Escape);
+                break;
+            case Leave::CancelClick:
+                QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDCANCEL), Qt::LeftButton);
+                break;
+            case Leave::CloseBox:
+                d.close();
+                break;
+            }
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(boxes, 0) << lastBox;
+            return d.result();
+        });
+        EXPECT_EQ(SetLayers(window), 0);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(boxes, 0);
+        EXPECT_EQ(GetRootOBJect(window, CLASS_LAYERS), before);
+        char name[LAYER_NAME_SIZE] = {};
+        EXPECT_EQ(LayerNumberNameGet(kernel, five, name), 5);
+        EXPECT_STREQ(name, "rivers");
+        EXPECT_EQ(LoadField<uint32_t>(OBJectLock(kernel, five), offsetof(Layer, lineWidth)), 1u);
+    }
+}
