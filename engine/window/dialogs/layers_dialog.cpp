@@ -539,11 +539,22 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         done(IDOK);
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+    cancel_->installEventFilter(this);
     showState();
 }
 
 // The dialog ends (OK has applied the fields before), or the focus went to
 // Cancel: what a field's focus leaving would apply is of no use then.
+void CLayersDlg::applyLeftFields()
+{
+    if (number_->isModified() && applyNumber())
+        showState();
+    if (name_->isModified())
+        applyName();
+    if (width_->isModified())
+        applyWidth();
+}
+
 bool CLayersDlg::cancelling() const { return ending_ || QApplication::focusWidget() == cancel_; }
 
 void CLayersDlg::done(int result)
@@ -601,7 +612,8 @@ int CLayersDlg::dropPosition(const QPoint &at) const
 CLayersDlg::~CLayersDlg()
 {
     repeatTimer_->stop();
-    for (QObject *o : std::initializer_list<QObject *>{list_, list_->viewport(), number_, name_, width_}) {
+    for (QObject *o :
+         std::initializer_list<QObject *>{list_, list_->viewport(), number_, name_, width_, cancel_}) {
         o->removeEventFilter(this);
         o->disconnect(this);
     }
@@ -617,6 +629,12 @@ bool CLayersDlg::eventFilter(QObject *watched, QEvent *event)
         // that gave it.
         auto *field = static_cast<QLineEdit *>(watched);
         QTimer::singleShot(0, field, [field] { field->selectAll(); });
+        return false;
+    }
+    if (watched == cancel_ && event->type() == QEvent::FocusOut && !ending_) {
+        // The focus went to Cancel and on elsewhere without a click: what
+        // was typed is applied now, as its field's focus leaving would have.
+        applyLeftFields();
         return false;
     }
     if (watched != list_->viewport())

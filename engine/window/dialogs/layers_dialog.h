@@ -75,6 +75,8 @@ private:
     bool applyNumber();
     void applyName();
     void applyWidth();
+    // The fields typed in and not yet applied, applied.
+    void applyLeftFields();
     // Whether the dialog is ending or the focus has gone to Cancel.
     bool cancelling() const;
     // One step of the held width button.
