@@ -18,6 +18,7 @@
 #include "platform/text_codec.h"
 #include "platform/window.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -464,8 +465,8 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
     auto *options = WithItemId(new QPushButton(QStringLiteral("Op&tions"), this), IDC_LAYERS_OPTIONS);
     auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), IDC_LAYERS_HELP);
     auto *ok = WithItemId(new QPushButton(QStringLiteral("&OK"), this), IDOK);
-    auto *cancel = WithItemId(new QPushButton(QStringLiteral("&Cancel"), this), IDCANCEL);
-    for (QPushButton *b : std::initializer_list<QPushButton *>{add, delete_, options, help, ok, cancel})
+    cancel_ = WithItemId(new QPushButton(QStringLiteral("&Cancel"), this), IDCANCEL);
+    for (QPushButton *b : std::initializer_list<QPushButton *>{add, delete_, options, help, ok, cancel_})
         buttons->addWidget(b);
     ok->setDefault(true);
     grid->addLayout(buttons, 7, 0, 1, 2);
@@ -480,12 +481,20 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         if (rows.empty() && list_->hasFocus())
             number_->setFocus();
     });
+    // A field left for Cancel, or by the dialog ending, is not applied: a
+    // number typed wrong is not refused while the dialog is cancelled.
     connect(number_, &QLineEdit::editingFinished, this, [this] {
-        if (applyNumber())
+        if (!cancelling() && applyNumber())
             showState();
     });
-    connect(name_, &QLineEdit::editingFinished, this, [this] { applyName(); });
-    connect(width_, &QLineEdit::editingFinished, this, [this] { applyWidth(); });
+    connect(name_, &QLineEdit::editingFinished, this, [this] {
+        if (!cancelling())
+            applyName();
+    });
+    connect(width_, &QLineEdit::editingFinished, this, [this] {
+        if (!cancelling())
+            applyWidth();
+    });
     connect(pixels_, &QRadioButton::clicked, this, [this] { model_.SetUnit(false), showState(); });
     connect(units_, &QRadioButton::clicked, this, [this] { model_.SetUnit(true), showState(); });
     style_->SetParentNotify([this](int, int, CLineStylePicker *picker) {
@@ -529,8 +538,29 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         applyWidth();
         done(IDOK);
     });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+    cancel_->installEventFilter(this);
     showState();
+}
+
+// The dialog ends (OK has applied the fields before), or the focus went to
+// Cancel: what a field's focus leaving would apply is of no use then.
+void CLayersDlg::applyLeftFields()
+{
+    if (number_->isModified() && applyNumber())
+        showState();
+    if (name_->isModified())
+        applyName();
+    if (width_->isModified())
+        applyWidth();
+}
+
+bool CLayersDlg::cancelling() const { return ending_ || QApplication::focusWidget() == cancel_; }
+
+void CLayersDlg::done(int result)
+{
+    ending_ = true;
+    QDialog::done(result);
 }
 
 void CLayersDlg::stepWidth()
@@ -582,7 +612,8 @@ int CLayersDlg::dropPosition(const QPoint &at) const
 CLayersDlg::~CLayersDlg()
 {
     repeatTimer_->stop();
-    for (QObject *o : std::initializer_list<QObject *>{list_, list_->viewport(), number_, name_, width_}) {
+    for (QObject *o :
+         std::initializer_list<QObject *>{list_, list_->viewport(), number_, name_, width_, cancel_}) {
         o->removeEventFilter(this);
         o->disconnect(this);
     }
@@ -598,6 +629,12 @@ bool CLayersDlg::eventFilter(QObject *watched, QEvent *event)
         // that gave it.
         auto *field = static_cast<QLineEdit *>(watched);
         QTimer::singleShot(0, field, [field] { field->selectAll(); });
+        return false;
+    }
+    if (watched == cancel_ && event->type() == QEvent::FocusOut && !ending_) {
+        // The focus went to Cancel and on elsewhere without a click: what
+        // was typed is applied now, as its field's focus leaving would have.
+        applyLeftFields();
         return false;
     }
     if (watched != list_->viewport())

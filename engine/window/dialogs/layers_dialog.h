@@ -65,6 +65,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
 
 private:
     int dropPosition(const QPoint &at) const;
@@ -74,6 +75,10 @@ private:
     bool applyNumber();
     void applyName();
     void applyWidth();
+    // The fields typed in and not yet applied, applied.
+    void applyLeftFields();
+    // Whether the dialog is ending or the focus has gone to Cancel.
+    bool cancelling() const;
     // One step of the held width button.
     void stepWidth();
     void showState();
@@ -87,9 +92,10 @@ private:
     QLineEdit *number_ = nullptr, *name_ = nullptr, *width_ = nullptr;
     QRadioButton *pixels_ = nullptr, *units_ = nullptr;
     CLineStylePicker *style_ = nullptr;
-    QPushButton *colour_ = nullptr, *fill_ = nullptr, *delete_ = nullptr;
+    QPushButton *colour_ = nullptr, *fill_ = nullptr, *delete_ = nullptr, *cancel_ = nullptr;
     QCheckBox *noFill_ = nullptr, *visible_ = nullptr, *selectable_ = nullptr, *active_ = nullptr;
     bool swallowRelease_ = false;
+    bool ending_ = false;
     QString refusedNumber_; // the number text refused last
     WidthButtonRepeat repeat_;
     QTimer *repeatTimer_ = nullptr;

@@ -1242,3 +1242,101 @@ TEST(LayersButtonsTest, PaintTheirFaces)
 }
 
 } // namespace
+
+// Escape, Cancel and the close box with a field typed in: the field is not
+// applied, a number typed wrong is not refused (no box), and the map keeps
+// its layers.
+TEST_F(LayersDialogTest, LeavingByCancelAppliesAndRefusesNothing)
+{
+    enum class Leave { Escape, CancelClick, CloseBox };
+    struct Case {
+        const char *what;
+        int field;
+        const char *typed;
+        Leave leave;
+    };
+    const Case cases[] = {
+        {"wrong number, Escape", IDC_LAYERS_NUMBER, "1x", Leave::Escape},
+        {"wrong number, Cancel", IDC_LAYERS_NUMBER, "1x", Leave::CancelClick},
+        {"wrong number, close box", IDC_LAYERS_NUMBER, "1x", Leave::CloseBox},
+        {"new number, Cancel", IDC_LAYERS_NUMBER, "9", Leave::CancelClick},
+        {"name, Escape", IDC_LAYERS_NAME, "lakes", Leave::Escape},
+        {"width, Cancel", IDC_LAYERS_WIDTH, "7", Leave::CancelClick},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE before = GetRootOBJect(window, CLASS_LAYERS);
+        bool ran = false;
+        SetModalDialogHook([&](QDialog &d, int) {
+            ran = true;
+            shownWithLineChosen(d, 2);
+            auto *field = DialogItemAs<QLineEdit>(&d, c.field);
+            typedOver(field, c.typed);
+            boxes = 0;
+            switch (c.leave) {
+            case Leave::Escape:
+                QTest::keyClick(field, Qt::Key_Escape);
+                break;
+            case Leave::CancelClick:
+                QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDCANCEL), Qt::LeftButton);
+                break;
+            case Leave::CloseBox:
+                d.close();
+                break;
+            }
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(boxes, 0) << lastBox;
+            return d.result();
+        });
+        EXPECT_EQ(SetLayers(window), 0);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(boxes, 0);
+        EXPECT_EQ(GetRootOBJect(window, CLASS_LAYERS), before);
+        char name[LAYER_NAME_SIZE] = {};
+        EXPECT_EQ(LayerNumberNameGet(kernel, five, name), 5);
+        EXPECT_STREQ(name, "rivers");
+        EXPECT_EQ(LoadField<uint32_t>(OBJectLock(kernel, five), offsetof(Layer, lineWidth)), 1u);
+    }
+}
+
+// A press on Cancel let go beside it cancels nothing: what was typed is
+// applied when the focus moves on from Cancel, before the click that moves
+// it selects another line.
+TEST_F(LayersDialogTest, APressOnCancelLetGoElsewhereKeepsTheTypedField)
+{
+    struct Case {
+        const char *what;
+        int field;
+        const char *typed;
+        int32_t number;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"number", IDC_LAYERS_NUMBER, "9", 9, "rivers"},
+        {"name", IDC_LAYERS_NAME, "lakes", 5, "lakes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetModalDialogHook([&](QDialog &d, int) {
+            auto *list = shownWithLineChosen(d, 2);
+            typedOver(DialogItemAs<QLineEdit>(&d, c.field), c.typed);
+            auto *cancel = DialogItemAs<QPushButton>(&d, IDCANCEL);
+            QTest::mousePress(cancel, Qt::LeftButton);
+            EXPECT_EQ(d.focusWidget(), cancel);
+            QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-5, -5));
+            EXPECT_TRUE(d.isVisible());
+            const QRect row = list->visualItemRect(list->item(1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              QPoint(row.right() - 2, row.center().y()));
+            EXPECT_TRUE(list->item(1)->isSelected());
+            EXPECT_FALSE(list->item(2)->isSelected());
+            QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDOK), Qt::LeftButton);
+            return d.result();
+        });
+        EXPECT_EQ(SetLayers(window), 1);
+        char name[LAYER_NAME_SIZE] = {};
+        EXPECT_EQ(LayerNumberNameGet(kernel, five, name), c.number);
+        EXPECT_STREQ(name, c.name);
+        ASSERT_EQ(LayerNumberNameSet(kernel, five, 5, "rivers"), 0);
+    }
+}
