@@ -382,7 +382,7 @@ ModelMessage RangesPageModel::finish()
                 message = {why, "Attribute Sets"};
             AttrSetsFree(kernel, list);
         }
-        P_SetName(kernel, presentation_, presentationName.substr(0, kAttrNameLimit - 1).c_str());
+        P_SetName(kernel, presentation_, presentationName.substr(0, kAttrNameLimit).c_str());
     }
     // The chosen set is the default for this run only: after the write.
     makeDefault();

@@ -24,7 +24,8 @@ struct ModelMessage {
 inline constexpr char kTooManyIntervalsText[] = "Number of Intervals exceeds number of observations!";
 inline constexpr char kQuantilesCaption[] = "Quantiles";
 inline constexpr char kIntervalCountText[] = "The number of intervals must be from 1 to 65535.";
-inline constexpr size_t kAttrNameLimit = 128;
+// A name's 128 bytes keep a terminator: its fields take 127 characters.
+inline constexpr size_t kAttrNameLimit = 127;
 // Strings of the dialogs' texts.
 inline constexpr unsigned kStrTooManyIntervals = 706;
 inline constexpr unsigned kStrMinimum = 707;

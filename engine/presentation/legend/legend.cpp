@@ -103,7 +103,7 @@ std::string LegendNumberText(HWND window, double value)
 std::string LegendRangeRowText(double lower, double upper, int decimals, LegendRowBounds bounds,
                                const std::string &text, char decimal)
 {
-    decimals = std::clamp(decimals, 0, 15);
+    decimals = std::clamp(decimals, 0, kRangeDecimalsMax);
     std::string t;
     if (bounds == ROW_BOTH)
         t = fixed(lower, decimals, decimal) + " - " + fixed(upper, decimals, decimal);

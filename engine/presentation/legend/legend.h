@@ -80,7 +80,8 @@ bool LegendWindowRect(HWND window, const LegendRecord &r, RECT *out);
 // window's decimal separator in place of the point.
 std::string LegendNumberText(HWND window, double value);
 // The row text of a ranges or grid legend: the interval's bounds with the
-// header's decimals (at most 15), the interval's text after " : " when a
+// header's decimals (one digit, at most 9, as the attribute sets show
+// them), the interval's text after " : " when a
 // number is there; only the numbers take the map's decimal separator.
 // Which parts a row shows is decided by the caller: bounds 0 none, 1 the
 // upper only, 2 the lower only, 3 both.

@@ -153,7 +153,7 @@ SIZE Walk::ranges(const PartFont &item) const
     const bool continuous = legend.options & LEGEND_CONTINUOUS;
     const int step = continuous ? s : s + s / 2;
     const int rows = int(source.intervals.size());
-    const int decimals = std::min<int>(source.ranges.decimals, 15);
+    const int decimals = RangeDecimalsShown(source.ranges);
     const bool texts = legend.options & (LEGEND_INCLUDE | LEGEND_INCLUDE_TEXT);
     int widest = 0;
     for (int k = 0; k < rows; ++k) {

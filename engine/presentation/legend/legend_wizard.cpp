@@ -434,7 +434,7 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
                 const RangeInterval &i = s.intervals[size_t(k)];
                 LegendKeyBox(dc, 2, y, 2 * boxHeight, y + boxHeight, i.colour, i.hatch, !continuous);
                 f.out(2 * boxHeight + 2, y,
-                      LegendRangeRow(k, n, r.options, i.lower, i.upper, std::min<int>(s.ranges.decimals, 15),
+                      LegendRangeRow(k, n, r.options, i.lower, i.upper, RangeDecimalsShown(s.ranges),
                                      std::string(i.legend, strnlen(i.legend, sizeof i.legend)), '.'));
                 y += row;
             }

@@ -398,6 +398,42 @@ TEST_F(RangesDialogsTest, EnterInTheNameFieldFinishesThePage)
     EXPECT_STREQ(name, "by class");
 }
 
+// A name fills 128 bytes with its terminator: the page's and the set's name
+// fields take no character that Finish would then drop unseen.
+TEST_F(RangesDialogsTest, NameFieldsTakeOnlyWhatIsKept)
+{
+    const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
+    const QString typed(130, QLatin1Char('n'));
+    QString shownSet, shownPage;
+    answers[kAttrSetTemplate] = [&](QDialog &d) {
+        auto *name = DialogItemAs<QLineEdit>(&d, kAttrName);
+        name->setText(typed);
+        shownSet = name->text();
+        return IDOK;
+    };
+    answers[kRangesPageTemplate] = [&](QDialog &d) {
+        click(d, kRangesNew);
+        auto *name = DialogItemAs<QLineEdit>(&d, kRangesName);
+        name->setText(typed);
+        shownPage = name->text();
+        return WIZ_FINISH;
+    };
+    ASSERT_EQ(RangesWizard(window, pres), WIZ_FINISH);
+    EXPECT_EQ(shownPage.size(), 127);
+    char name[200] = {};
+    P_GetName(rec.kernel, pres, name, sizeof name);
+    EXPECT_EQ(std::string(name), shownPage.toStdString()) << "the page's name as shown is the name kept";
+
+    const AttrLoadResult r = AttrSetsLoadFrom(rec.kernel, "");
+    const std::vector<RangeSet> sets = AttrSetsOfList(rec.kernel, r.list);
+    AttrSetsFree(rec.kernel, r.list);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(shownSet.size(), 127);
+    EXPECT_EQ(std::string(sets[1].record.name, strnlen(sets[1].record.name, sizeof sets[1].record.name)),
+              shownSet.toStdString())
+        << "the set's name as shown is the name written";
+}
+
 TEST_F(RangesDialogsTest, PageAndIntervalTextsAreWindowsCharacters)
 {
     // Windows-1252: 0x92 a typographic apostrophe, 0x96 an en dash, 0x80

@@ -80,11 +80,12 @@ TEST(LegendRows, RangeRowTexts)
         {0, 3, inc, 0, "", '.', "1 - 3"},
         {0, 3, inc, 1, "", '.', "1.2 - 2.6"},
         {0, 3, inc, 3, "", '.', "1.250 - 2.625"},
-        {1, 3, inc, 40, "", '.', "1.250000000000000 - 2.625000000000000"}, // at most 15 decimals
-        {0, 3, inc | cont, 1, "", '.', "1.2"},                             // continuous: lower on the first
-        {1, 3, inc | cont, 1, "", '.', ""},                                // nothing between
-        {2, 3, inc | cont, 1, "", '.', "2.6"},                             // upper on the last
-        {0, 1, inc | cont, 1, "", '.', "2.6"},                             // a single row: its upper bound
+        {1, 3, inc, 40, "", '.', "1.250000000 - 2.625000000"}, // one digit: at most 9 decimals
+        {1, 3, inc, 12, "", '.', "1.250000000 - 2.625000000"}, // typed as 12, shown as the sets show it
+        {0, 3, inc | cont, 1, "", '.', "1.2"},                 // continuous: lower on the first
+        {1, 3, inc | cont, 1, "", '.', ""},                    // nothing between
+        {2, 3, inc | cont, 1, "", '.', "2.6"},                 // upper on the last
+        {0, 1, inc | cont, 1, "", '.', "2.6"},                 // a single row: its upper bound
         {0, 3, inc | txt, 1, "low", '.', "1.2 - 2.6 : low"},
         {0, 3, txt, 1, "low", '.', "low"},
         {1, 3, inc | txt | cont, 1, "mid", '.', ""},
