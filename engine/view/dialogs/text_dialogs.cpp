@@ -401,6 +401,15 @@ void CTextObjectDlg::OnActivateApp(bool active)
 
 void CTextObjectDlg::OnOK()
 {
+    for (QLineEdit *field : {x_, y_})
+        if (!TextDialogModel::PositionFieldValid(ToWindows1252(field->text()))) {
+            // The dialog stays, with the refused field to correct.
+            MessageBoxA(window_, TextDialogModel::kPositionRefused, "Text Object Editor",
+                        MB_OK | MB_ICONEXCLAMATION);
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
     const QString shown = text_->toPlainText();
     std::string text = model_.text;
     if (model_.changeMask & TEXTDLG_TEXT) {
