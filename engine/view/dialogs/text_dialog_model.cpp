@@ -130,7 +130,7 @@ int TextDialogModel::VertIndex() const { return (flags & 8) ? 2 : ((flags & 4) ?
 
 int TextDialogModel::LockIndex() const { return (flags & 0x20) ? 2 : ((flags & 0x10) ? 1 : 0); }
 
-bool TextDialogModel::PositionFieldValid(const std::string &text)
+bool TextDialogModel::WholeNumberFieldValid(const std::string &text, int64_t lowest, int64_t highest)
 {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -140,7 +140,7 @@ bool TextDialogModel::PositionFieldValid(const std::string &text)
     size_t i = first + (negative || text[first] == '+' ? 1 : 0);
     if (i == end)
         return false;
-    const int64_t limit = negative ? int64_t(INT32_MAX) + 1 : int64_t(INT32_MAX);
+    const int64_t limit = negative ? -lowest : highest;
     int64_t magnitude = 0;
     for (; i < end; ++i) {
         if (text[i] < '0' || text[i] > '9')
@@ -150,6 +150,17 @@ bool TextDialogModel::PositionFieldValid(const std::string &text)
             return false;
     }
     return true;
+}
+
+bool TextDialogModel::PositionFieldValid(const std::string &text)
+{
+    return WholeNumberFieldValid(text, INT32_MIN, INT32_MAX);
+}
+
+bool TextDialogModel::DegreesFieldValid(const std::string &text)
+{
+    // The rotation is kept in tenths of a degree.
+    return WholeNumberFieldValid(text, INT32_MIN / 10, INT32_MAX / 10);
 }
 
 void TextDialogModel::Accept(const std::string &newText, int horz, int vert, int lock,

@@ -80,6 +80,13 @@ public:
     static bool PositionFieldValid(const std::string &text);
     // The message OK shows for a field that is not.
     static constexpr const char *kPositionRefused = "The position must be a whole number of map units.";
+    // The orientation dialog's degrees likewise: a whole number whose tenths
+    // fit the rotation.
+    static bool DegreesFieldValid(const std::string &text);
+    static constexpr const char *kDegreesRefused = "The escapement must be a whole number of degrees.";
+    // A whole number from lowest to highest, blanks around it and a sign
+    // allowed.
+    static bool WholeNumberFieldValid(const std::string &text, int64_t lowest, int64_t highest);
     // OK: the text (cut to 2048 bytes), the flags word rebuilt from the
     // three selections, the anchor read from its two fields as atol does.
     void Accept(const std::string &newText, int horz, int vert, int lock, const std::string &xText,

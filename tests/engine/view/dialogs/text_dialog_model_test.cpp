@@ -53,6 +53,16 @@ TEST(TextDialogModelTest, PositionFieldsTakeWholeNumbersThatFitTheAnchor)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TextDialogModel::PositionFieldValid(c.text), c.valid) << '"' << c.text << '"';
+
+    // Degrees are kept as tenths: their whole numbers end ten times sooner.
+    const struct {
+        const char *text;
+        bool valid;
+    } degrees[] = {{"45", true},          {"-90", true},        {" 0 ", true},   {"214748364", true},
+                   {"214748365", false},  {"-214748364", true}, {"45.5", false}, {"abc", false},
+                   {"-214748365", false}, {"", false}};
+    for (const auto &c : degrees)
+        EXPECT_EQ(TextDialogModel::DegreesFieldValid(c.text), c.valid) << '"' << c.text << '"';
 }
 
 TEST(TextDialogModelTest, StylesAndFontsConvertBothWays)

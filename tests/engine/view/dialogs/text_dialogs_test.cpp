@@ -368,6 +368,40 @@ TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
     EXPECT_EQ(data(h).rotation, 450);
 }
 
+// Degrees that are no whole number are refused by the orientation dialog's
+// OK: the message, the dialog stays on the field, and the text keeps its
+// rotation until a whole number is confirmed.
+TEST_F(TextDialogsTest, TheOrientationDialogRefusesDegreesThatAreNoWholeNumber)
+{
+    for (const char *typed : {"abc", "45.5", "", "999999999"}) {
+        boxes.clear();
+        const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);
+        bool stayed = false, onField = false;
+        answers["TOORIENT"] = [&](QDialog &d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto *field = DialogItemAs<QLineEdit>(&d, 181);
+            field->setText(QString::fromLatin1(typed));
+            click(d, IDOK);
+            stayed = d.result() == 0;
+            onField = d.focusWidget() == field;
+            field->setText(QStringLiteral("-30"));
+            return click(d, IDOK);
+        };
+        answers["TEXTDIALOG"] = [](QDialog &d) {
+            click(d, 152);
+            return click(d, IDOK);
+        };
+        EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_ROTATION) << typed;
+        EXPECT_TRUE(stayed) << typed;
+        EXPECT_TRUE(onField) << typed;
+        ASSERT_EQ(boxes.size(), 1u) << typed;
+        EXPECT_EQ(boxes[0].text, "The escapement must be a whole number of degrees.");
+        EXPECT_EQ(boxes[0].caption, "Text Orientation");
+        EXPECT_EQ(data(h).rotation, -300) << typed;
+    }
+}
+
 TEST_F(TextDialogsTest, HelpAndF1AskForTheTopicsOfTheTextAndOrientationDialogs)
 {
     const HelpTopicRecorder help(window);
