@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -164,6 +165,16 @@ CCoordSystemDlg::CCoordSystemDlg(CoordinateSystemModel &model, HWND helpTarget, 
     // A double click on a unit chooses it and acts as "OK".
     units_->onDoubleClicked = [this](int) { accept(); };
     connect(datums_, &QComboBox::activated, this, [this](int row) {
+        model_.ChooseDatum(row);
+        ellipsoid_->setText(FromWindows1252(model_.Ellipsoid()));
+    });
+    // A datum's name typed in the field chooses that datum at once, so that
+    // the ellipsoid shown is always the one of the datum "OK" confirms.
+    // The text as typed, not as the field completes it on the way.
+    connect(datums_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        const int row = datums_->findText(text, Qt::MatchFixedString);
+        if (row < 0)
+            return;
         model_.ChooseDatum(row);
         ellipsoid_->setText(FromWindows1252(model_.Ellipsoid()));
     });

@@ -460,16 +460,22 @@ int ProjMan_SelectProjection(ProjectionTag *view, HWND window)
         ProjMan_CopyProjection(view, &work);
     ProjMan_FreeProjection(&work);
 
+    // The window's document is the record's only when the record is its
+    // screen view's; a record of its own (a script's projection object,
+    // shown over a map window) must not convert that map through the
+    // view's projection nor wipe its undo history.
+    const bool documentsOwn = rec && rec->displayView && view == &rec->displayView->projection;
     if (result & (PROJCHANGE_MODULE | PROJCHANGE_SYSTEM)) {
         ProjMan_UpdateScales(view, ProjMan_SetBackwardAndForwardFunctions(view));
-        if (rec)
+        if (documentsOwn)
             rec->flags |= WNDRES_MODIFIED;
     }
     if (result && ctx.permanent && view->hLib) {
-        map_UndoReset(window);
-        if (rec)
+        if (documentsOwn) {
+            map_UndoReset(window);
             rec->flags |= WNDRES_MODIFIED;
-        PM_ReprojectObjects(window);
+            PM_ReprojectObjects(window);
+        }
         // The document now stands in the transformed system, datum included.
         view->baseKind = view->transformedKind;
         view->baseUnit = view->transformedUnit;

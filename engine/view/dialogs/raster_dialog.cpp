@@ -140,6 +140,14 @@ CRasterDlg::CRasterDlg(RasterDialogModel &model, QWidget *parent) : QDialog(pare
     });
     connect(ok, &QPushButton::clicked, this, [this, ok] {
         ok->setFocus();
+        readFields();
+        if (!model_.ScaleAccepted()) {
+            // The dialog stays, with the refused field to correct.
+            QLineEdit *scale = edits_[IDC_RASTERDLG_SCALE];
+            scale->setFocus();
+            scale->selectAll();
+            return;
+        }
         done(IDOK);
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });

@@ -265,6 +265,14 @@ int RasterDialogModel::Browse(const RasterFileChooser &chooser)
     return 1;
 }
 
+bool RasterDialogModel::ScaleAccepted()
+{
+    if (std::atol(text(IDC_RASTERDLG_SCALE).c_str()) > 0)
+        return true;
+    ask_({"The raster scale must be > 0", "Raster Object", MB_OK | MB_ICONEXCLAMATION});
+    return false;
+}
+
 int RasterDialogModel::Ok()
 {
     if (!kernel_)
@@ -281,7 +289,8 @@ int RasterDialogModel::Ok()
             d.imageVisible = checked(IDC_RASTERDLG_IMAGE) ? 1 : 0;
             d.clippingMode = checked(IDC_RASTERDLG_CLIPPING) ? 1 : 0;
         }
-        d.scale = truncToInt32(double(std::atol(text(IDC_RASTERDLG_SCALE).c_str())));
+        if (const long scale = std::atol(text(IDC_RASTERDLG_SCALE).c_str()); scale > 0)
+            d.scale = truncToInt32(double(scale));
         RasterRecordStore(rec, d);
     }
     return 1;

@@ -95,7 +95,11 @@ public:
     // through the converter registered for it. Non-zero when a file was
     // converted; 0 otherwise (with a report to ask on a converter failure).
     int Browse(const RasterFileChooser &chooser);
-    // OK: writes the fields to the copy. The dialog's result 1.
+    // OK asked: false, with a report to ask, when the scale field holds no
+    // number above 0, which would leave the raster without a resolution.
+    bool ScaleAccepted();
+    // OK: writes the fields to the copy (a scale that is no number above 0
+    // leaves the copy's). The dialog's result 1.
     int Ok();
 
 private:

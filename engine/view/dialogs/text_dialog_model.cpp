@@ -6,6 +6,7 @@
 #include "platform/global_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,39 @@ int TextDialogModel::HorzIndex() const { return (flags & 2) ? 2 : (flags & 1); }
 int TextDialogModel::VertIndex() const { return (flags & 8) ? 2 : ((flags & 4) ? 1 : 0); }
 
 int TextDialogModel::LockIndex() const { return (flags & 0x20) ? 2 : ((flags & 0x10) ? 1 : 0); }
+
+bool TextDialogModel::WholeNumberFieldValid(const std::string &text, int64_t lowest, int64_t highest)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    const size_t end = text.find_last_not_of(' ') + 1;
+    const bool negative = text[first] == '-';
+    size_t i = first + (negative || text[first] == '+' ? 1 : 0);
+    if (i == end)
+        return false;
+    const int64_t limit = negative ? -lowest : highest;
+    int64_t magnitude = 0;
+    for (; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    return true;
+}
+
+bool TextDialogModel::PositionFieldValid(const std::string &text)
+{
+    return WholeNumberFieldValid(text, INT32_MIN, INT32_MAX);
+}
+
+bool TextDialogModel::DegreesFieldValid(const std::string &text)
+{
+    // The rotation is kept in tenths of a degree.
+    return WholeNumberFieldValid(text, INT32_MIN / 10, INT32_MAX / 10);
+}
 
 void TextDialogModel::Accept(const std::string &newText, int horz, int vert, int lock,
                              const std::string &xText, const std::string &yText)

@@ -74,6 +74,19 @@ public:
     void VertChanged() { changeMask |= TEXTDLG_VERT; }
     void LockChanged() { changeMask |= TEXTDLG_LOCK; }
     void TextEdited() { changeMask |= TEXTDLG_TEXT; }
+    // A position field's text is a whole number of map units (blanks around
+    // it and a sign allowed) that fits the anchor: what OK accepts, so that a
+    // typing slip never moves the text to the number's leading digits or 0.
+    static bool PositionFieldValid(const std::string &text);
+    // The message OK shows for a field that is not.
+    static constexpr const char *kPositionRefused = "The position must be a whole number of map units.";
+    // The orientation dialog's degrees likewise: a whole number whose tenths
+    // fit the rotation.
+    static bool DegreesFieldValid(const std::string &text);
+    static constexpr const char *kDegreesRefused = "The escapement must be a whole number of degrees.";
+    // A whole number from lowest to highest, blanks around it and a sign
+    // allowed.
+    static bool WholeNumberFieldValid(const std::string &text, int64_t lowest, int64_t highest);
     // OK: the text (cut to 2048 bytes), the flags word rebuilt from the
     // three selections, the anchor read from its two fields as atol does.
     void Accept(const std::string &newText, int horz, int vert, int lock, const std::string &xText,

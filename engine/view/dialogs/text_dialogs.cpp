@@ -211,6 +211,14 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
     grid->addLayout(buttons, 0, 3, 2, 1);
     edit_->setText(QString::number(degrees));
     connect(ok, &QPushButton::clicked, this, [this] {
+        if (!TextDialogModel::DegreesFieldValid(ToWindows1252(edit_->text()))) {
+            // The dialog stays, with the refused field to correct.
+            MessageBoxA(window_, TextDialogModel::kDegreesRefused, "Text Orientation",
+                        MB_OK | MB_ICONEXCLAMATION);
+            edit_->setFocus();
+            edit_->selectAll();
+            return;
+        }
         degrees = std::atoi(edit_->text().toLatin1().constData());
         done(IDOK);
     });
@@ -401,6 +409,15 @@ void CTextObjectDlg::OnActivateApp(bool active)
 
 void CTextObjectDlg::OnOK()
 {
+    for (QLineEdit *field : {x_, y_})
+        if (!TextDialogModel::PositionFieldValid(ToWindows1252(field->text()))) {
+            // The dialog stays, with the refused field to correct.
+            MessageBoxA(window_, TextDialogModel::kPositionRefused, "Text Object Editor",
+                        MB_OK | MB_ICONEXCLAMATION);
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
     const QString shown = text_->toPlainText();
     std::string text = model_.text;
     if (model_.changeMask & TEXTDLG_TEXT) {

@@ -146,6 +146,40 @@ TEST_F(CoordinateSystemTest, ADoubleClickOnAUnitActsAsOk)
     EXPECT_EQ(datum, 40);
 }
 
+// A datum typed into the datum field is the datum the dialog returns, when
+// "OK" is clicked without leaving the field first; a text that names no
+// datum keeps the one chosen before, and the ellipsoid follows the datum.
+TEST_F(CoordinateSystemTest, ATypedDatumIsTheOneConfirmed)
+{
+    const struct {
+        const char *typed;
+        int datum;
+        const char *ellipsoid;
+    } cases[] = {
+        {"WGS-84", 116, "WGS-84"},
+        {"Tokyo_mean", 110, "Bessel_1841"},
+        {"no such datum", 40, "International"},
+    };
+    for (const auto &c : cases) {
+        int kind = 3, unit = 4, datum = 40;
+        QString ellipsoid;
+        SetModalDialogHook([&](QDialog &d, int) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            QLineEdit *field = DialogItemAs<QComboBox>(&d, 614)->lineEdit();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            ellipsoid = DialogItemAs<QLabel>(&d, 631)->text();
+            QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDOK), Qt::LeftButton);
+            return d.result() == IDOK ? IDOK : IDCANCEL;
+        });
+        EXPECT_EQ(EditCoordinateSystem(&kind, &unit, &datum, 0), IDOK) << c.typed;
+        EXPECT_EQ(datum, c.datum) << c.typed;
+        EXPECT_EQ(ellipsoid.toStdString(), c.ellipsoid) << c.typed;
+    }
+}
+
 // Tab goes through the dialog as it is laid out: the kind, its picture, the
 // datums, the units, then the buttons.
 TEST_F(CoordinateSystemTest, TabFollowsTheLayout)

@@ -188,37 +188,61 @@ TEST_F(ProjectionsModelTest, ASpheresModuleNeedsBothSystemsSphericBeforeOk)
     EXPECT_EQ(view->baseKind, 4);
 }
 
-TEST_F(ProjectionsModelTest, ANoInversionModuleConvertsTheDocumentForGood)
+// A small document: one polyline of two points, and an undo step.
+class ProjectionsDocumentTest : public ProjectionDialogTest {
+protected:
+    OBJHANDLE addLineWithUndoStep()
+    {
+        rec.undoEnabled = 1;
+        OBJectKernel *kernel = rec.kernel;
+        const OBJHANDLE layer = GetActiveLayer(kernel, GetRootOBJKern(kernel, rec.rootObject, CLASS_LAYERS));
+        const OBJHANDLE line = CreateOBJect(kernel, CLASS_POLYLINE);
+        MAP_COORDPT pts[2] = {{10, 20}, {300, 400}};
+        TransferOBJectData(kernel, line, pts, sizeof pts, 1);
+        StoreField(OBJectLock(kernel, line), PS_COUNT, uint32_t(2));
+        _COORDRECT r{10, 20, 300, 400};
+        SendOBJectMessage(kernel, line, line, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
+        EXPECT_NE(InsertLayerRef(kernel, line, layer), OBJ_INVALID);
+        EXPECT_EQ(Undo_AddNew(kernel, line), 1);
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+        EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1);
+        return line;
+    }
+
+    // Chooses the module that cannot be inverted, which forces "Permanent"
+    // on, and confirms; tells whether the box was on and greyed.
+    void answerNoInversionModule(bool *permanentLocked)
+    {
+        answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
+            auto *list = DialogItemAs<QListWidget>(&d, 600);
+            list->setCurrentItem(list->findItems("No Inversion Test", Qt::MatchExactly).first());
+            EXPECT_FALSE(DialogItem(&d, 603)->isEnabled()) << "no set-up";
+            return click(d, IDOK);
+        };
+        answers[CProjectionsDlg::kTemplateId] = [permanentLocked](QDialog &d) {
+            click(d, 610);
+            auto *permanent = DialogItemAs<QCheckBox>(&d, 614);
+            *permanentLocked = permanent->isChecked() && !permanent->isEnabled();
+            return click(d, IDOK);
+        };
+    }
+
+    std::vector<MAP_COORDPT> pointsOf(OBJHANDLE line)
+    {
+        std::vector<MAP_COORDPT> now(LoadField<uint32_t>(OBJectLock(rec.kernel, line), PS_COUNT));
+        TransferOBJectData(rec.kernel, line, now.data(), uint32_t(now.size() * sizeof(MAP_COORDPT)), 0);
+        return now;
+    }
+};
+
+TEST_F(ProjectionsDocumentTest, ANoInversionModuleConvertsTheDocumentForGood)
 {
-    // A small document: one polyline of two points, and an undo step.
-    rec.undoEnabled = 1;
     OBJectKernel *kernel = rec.kernel;
-    const OBJHANDLE layer = GetActiveLayer(kernel, GetRootOBJKern(kernel, rec.rootObject, CLASS_LAYERS));
-    const OBJHANDLE line = CreateOBJect(kernel, CLASS_POLYLINE);
-    MAP_COORDPT pts[2] = {{10, 20}, {300, 400}};
-    TransferOBJectData(kernel, line, pts, sizeof pts, 1);
-    StoreField(OBJectLock(kernel, line), PS_COUNT, uint32_t(2));
-    _COORDRECT r{10, 20, 300, 400};
-    SendOBJectMessage(kernel, line, line, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
-    ASSERT_NE(InsertLayerRef(kernel, line, layer), OBJ_INVALID);
-    ASSERT_EQ(Undo_AddNew(kernel, line), 1);
-    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
-    ASSERT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1);
+    const OBJHANDLE line = addLineWithUndoStep();
     view->transformedDatum = 40;
 
     bool permanentLocked = false;
-    answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
-        auto *list = DialogItemAs<QListWidget>(&d, 600);
-        list->setCurrentItem(list->findItems("No Inversion Test", Qt::MatchExactly).first());
-        EXPECT_FALSE(DialogItem(&d, 603)->isEnabled()) << "no set-up";
-        return click(d, IDOK);
-    };
-    answers[CProjectionsDlg::kTemplateId] = [&](QDialog &d) {
-        click(d, 610);
-        auto *permanent = DialogItemAs<QCheckBox>(&d, 614);
-        permanentLocked = permanent->isChecked() && !permanent->isEnabled();
-        return click(d, IDOK);
-    };
+    answerNoInversionModule(&permanentLocked);
     const int result = ProjMan_SelectProjection(view, window);
     EXPECT_TRUE(result & PROJCHANGE_MODULE);
     EXPECT_TRUE(permanentLocked) << "forced on and disabled";
@@ -235,6 +259,40 @@ TEST_F(ProjectionsModelTest, ANoInversionModuleConvertsTheDocumentForGood)
     EXPECT_EQ(view->baseUnit, view->transformedUnit);
     EXPECT_EQ(view->baseDatum, 40) << "the datum of the transformed system";
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+}
+
+// A projection record of a script's own, chosen over a map window, converts
+// for good only itself: the map keeps its coordinates, its undo history and
+// its unmodified state, and no placeholder of the view's empty projection
+// is called.
+TEST_F(ProjectionsDocumentTest, ARecordOfItsOwnLeavesTheParentWindowsDocumentAlone)
+{
+    const OBJHANDLE line = addLineWithUndoStep();
+    ASSERT_EQ(view->hLib, 0u);
+    ProjectionTag own{};
+    ProjMan_InitProjection(&own);
+    ProjMan_SetDefaultUnits(&own);
+    own.transformedUnit = 2;
+
+    bool permanentLocked = false;
+    answerNoInversionModule(&permanentLocked);
+    rec.flags = 0;
+    const int result = ProjMan_SelectProjection(&own, window);
+    EXPECT_TRUE(permanentLocked);
+    EXPECT_TRUE(result & PROJCHANGE_MODULE);
+
+    const std::vector<MAP_COORDPT> now = pointsOf(line);
+    ASSERT_EQ(now.size(), 2u) << "no point of the map is lost";
+    EXPECT_EQ(now[0].x, 10);
+    EXPECT_EQ(now[0].y, 20);
+    EXPECT_EQ(now[1].x, 300);
+    EXPECT_EQ(now[1].y, 400);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1) << "the map's history is kept";
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_TRUE(boxes.empty()) << "no projection warning";
+    EXPECT_EQ(own.baseUnit, 2) << "the record itself now stands in its transformed system";
+    EXPECT_EQ(own.hLib, 0u);
+    ProjMan_FreeProjection(&own);
 }
 
 } // namespace

@@ -35,6 +35,36 @@ TEST(TextDialogModelTest, ListSelectionsFollowTheFlagsWordAndOkRebuildsIt)
     EXPECT_EQ(m.data.y, 0);
 }
 
+// The position fields take whole numbers of map units that fit the anchor,
+// with blanks around them and a sign; anything else OK refuses.
+TEST(TextDialogModelTest, PositionFieldsTakeWholeNumbersThatFitTheAnchor)
+{
+    const struct {
+        const char *text;
+        bool valid;
+    } cases[] = {
+        {"1500", true},         {"-1500", true},       {"+7", true},
+        {"  42  ", true},       {"0", true},           {"2147483647", true},
+        {"-2147483648", true},  {"2147483648", false}, {"-2147483649", false},
+        {"99999999999", false}, {"", false},           {"   ", false},
+        {"-", false},           {"abc", false},        {"12o45", false},
+        {"12.5", false},        {"1e5", false},        {"1 500", false},
+        {"--3", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TextDialogModel::PositionFieldValid(c.text), c.valid) << '"' << c.text << '"';
+
+    // Degrees are kept as tenths: their whole numbers end ten times sooner.
+    const struct {
+        const char *text;
+        bool valid;
+    } degrees[] = {{"45", true},          {"-90", true},        {" 0 ", true},   {"214748364", true},
+                   {"214748365", false},  {"-214748364", true}, {"45.5", false}, {"abc", false},
+                   {"-214748365", false}, {"", false}};
+    for (const auto &c : degrees)
+        EXPECT_EQ(TextDialogModel::DegreesFieldValid(c.text), c.valid) << '"' << c.text << '"';
+}
+
 TEST(TextDialogModelTest, StylesAndFontsConvertBothWays)
 {
     struct Case {

@@ -368,6 +368,40 @@ TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
     EXPECT_EQ(data(h).rotation, 450);
 }
 
+// Degrees that are no whole number are refused by the orientation dialog's
+// OK: the message, the dialog stays on the field, and the text keeps its
+// rotation until a whole number is confirmed.
+TEST_F(TextDialogsTest, TheOrientationDialogRefusesDegreesThatAreNoWholeNumber)
+{
+    for (const char *typed : {"abc", "45.5", "", "999999999"}) {
+        boxes.clear();
+        const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);
+        bool stayed = false, onField = false;
+        answers["TOORIENT"] = [&](QDialog &d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto *field = DialogItemAs<QLineEdit>(&d, 181);
+            field->setText(QString::fromLatin1(typed));
+            click(d, IDOK);
+            stayed = d.result() == 0;
+            onField = d.focusWidget() == field;
+            field->setText(QStringLiteral("-30"));
+            return click(d, IDOK);
+        };
+        answers["TEXTDIALOG"] = [](QDialog &d) {
+            click(d, 152);
+            return click(d, IDOK);
+        };
+        EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_ROTATION) << typed;
+        EXPECT_TRUE(stayed) << typed;
+        EXPECT_TRUE(onField) << typed;
+        ASSERT_EQ(boxes.size(), 1u) << typed;
+        EXPECT_EQ(boxes[0].text, "The escapement must be a whole number of degrees.");
+        EXPECT_EQ(boxes[0].caption, "Text Orientation");
+        EXPECT_EQ(data(h).rotation, -300) << typed;
+    }
+}
+
 TEST_F(TextDialogsTest, HelpAndF1AskForTheTopicsOfTheTextAndOrientationDialogs)
 {
     const HelpTopicRecorder help(window);
@@ -424,6 +458,56 @@ TEST_F(TextDialogsTest, ChangesToTheFirstSelectedTextApplyToEverySelectedText)
 
     answers["TEXTDIALOG"] = [](QDialog &d) { return click(d, IDCANCEL); };
     EXPECT_EQ(ReDefTextObj(window), 1) << "a cancel still answers 1";
+}
+
+// A position that is no whole number (a typing slip) is refused by OK,
+// pressed or reached with Enter: the message, the dialog stays on that
+// field with its text selected, and nothing moves until it is corrected.
+TEST_F(TextDialogsTest, OkRefusesAPositionThatIsNoWholeNumber)
+{
+    const struct {
+        int field;
+        const char *typed;
+        bool enter;
+    } cases[] = {{171, "12o45", false}, {172, "abc", true}, {171, "", false}, {172, "99999999999", true}};
+    for (const auto &c : cases) {
+        boxes.clear();
+        bool stayed = false, onField = false;
+        QString selected;
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("Slip");
+            auto *field = DialogItemAs<QLineEdit>(&d, c.field);
+            field->setText(QString::fromLatin1(c.typed));
+            if (c.enter) {
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_Return);
+            } else {
+                click(d, IDOK);
+            }
+            stayed = d.result() == 0;
+            onField = d.focusWidget() == field;
+            selected = field->selectedText();
+            field->setText(QStringLiteral("-700"));
+            return click(d, IDOK);
+        };
+        for (OBJHANDLE h : layerTexts())
+            OBJectDelete(kernel, h);
+        EXPECT_NE(DlgText(window, 0, MAP_COORDPT{1500, 2500}), -1) << c.typed;
+        EXPECT_TRUE(stayed) << c.typed;
+        EXPECT_TRUE(onField) << c.typed;
+        EXPECT_EQ(selected.toStdString(), c.typed);
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(boxes[0].text, "The position must be a whole number of map units.");
+        EXPECT_EQ(boxes[0].caption, "Text Object Editor");
+        const std::vector<OBJHANDLE> texts = layerTexts();
+        ASSERT_EQ(texts.size(), 1u) << c.typed;
+        EXPECT_EQ(c.field == 171 ? data(texts[0]).anchorX : data(texts[0]).anchorY, -700) << c.typed;
+        EXPECT_EQ(c.field == 171 ? data(texts[0]).anchorY : data(texts[0]).anchorX,
+                  c.field == 171 ? 2500 : 1500)
+            << c.typed;
+    }
 }
 
 TEST_F(TextDialogsTest, AMissingCharacterMapShowsItsMessageAndTheDialogStays)

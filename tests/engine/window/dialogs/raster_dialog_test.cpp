@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <string>
@@ -399,6 +400,44 @@ TEST_F(EditRasterObjectTest, AnyStoredFieldChangedMarksTheMapModified)
     EXPECT_EQ(data(raster).imageVisible, 0);
     EXPECT_EQ(RasterObjectPixelBlock(kernel, raster), 0u);
     EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
+}
+
+// A scale that is no number above 0 would leave the raster without a
+// resolution: OK refuses it with a message and keeps the dialog open on the
+// scale field; corrected, OK takes it. Whatever ends the dialog, such a
+// scale is never stored.
+TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0)
+{
+    for (const char *typed : {"0", "-5000", "abc", ""}) {
+        boxes.clear();
+        bool stayed = false, onScale = false;
+        EXPECT_EQ(edit(
+                      [&](QDialog &d) {
+                          d.show();
+                          EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+                          set(d, IDC_RASTERDLG_SCALE, typed);
+                          DialogItemAs<QPushButton>(&d, IDOK)->click();
+                          stayed = d.result() != IDOK;
+                          onScale = d.focusWidget() == DialogItem(&d, IDC_RASTERDLG_SCALE);
+                          set(d, IDC_RASTERDLG_SCALE, "5000");
+                          DialogItemAs<QPushButton>(&d, IDOK)->click();
+                      },
+                      IDOK),
+                  1)
+            << typed;
+        EXPECT_TRUE(stayed) << typed;
+        EXPECT_TRUE(onScale) << typed;
+        EXPECT_EQ(boxes, std::vector<std::string>{"The raster scale must be > 0"}) << typed;
+        EXPECT_EQ(data(raster).scale, 5000) << typed;
+
+        // Ended without the OK button's check, the raster keeps its scale.
+        EXPECT_EQ(edit([&](QDialog &d) { set(d, IDC_RASTERDLG_SCALE, typed); }, IDOK), 1) << typed;
+        EXPECT_EQ(data(raster).scale, 5000) << typed;
+        ASSERT_NE(RasterObjectLock(kernel, raster), nullptr);
+        RasterObjectData back = data(raster);
+        back.scale = 10000;
+        RasterRecordStore(RasterObjectLock(kernel, raster), back);
+    }
 }
 
 TEST_F(EditRasterObjectTest, TheRightButtonOnASelectedRasterOpensIt)
