@@ -92,9 +92,9 @@ bool TRegLink::WriteString(const std::string &name, const std::string &value) co
     OpenKey key;
     if (!key.Open(hive_, key_, OpenKey::Create))
         return false;
-    RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
-                   DWORD(value.size() + 1));
-    return true;
+    // A value the registry could not keep is no write: the caller hears so.
+    return RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                          DWORD(value.size() + 1)) == ERROR_SUCCESS;
 }
 
 bool TRegLink::WriteInteger(const std::string &name, int32_t value) const
@@ -103,8 +103,8 @@ bool TRegLink::WriteInteger(const std::string &name, int32_t value) const
     if (!key.Open(hive_, key_, OpenKey::Create))
         return false;
     const DWORD data = DWORD(value);
-    RegSetValueExA(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof data);
-    return true;
+    return RegSetValueExA(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data),
+                          sizeof data) == ERROR_SUCCESS;
 }
 
 bool TRegLink::ReadString(const std::string &name, std::string &value, const std::string &defaultValue) const

@@ -31,7 +31,7 @@ public:
     const std::string &Key() const { return key_; }
 
     // Open the key, creating it when missing, and write; false when the key
-    // cannot be opened or created.
+    // cannot be opened or created, or the value cannot be kept.
     bool WriteString(const std::string &name, const std::string &value) const;
     bool WriteInteger(const std::string &name, int32_t value) const;
     // The value, or the default when the key or the value is missing or the

@@ -8,8 +8,11 @@
 #include "platform/automation_unknown.h"
 #include "platform/module.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,34 @@ TEST_F(RegLinkTest, MissingKeysAreNotCreatedByReadsOrDeletes)
     const TRegLink users(HKEY_USERS, "\\Software");
     EXPECT_FALSE(users.WriteInteger("A", 1));
     EXPECT_EQ(users.GetInteger("A", 9), 9);
+}
+
+// A registry whose file cannot be written keeps nothing: each write says
+// so instead of reporting a value stored that is gone at the next start.
+TEST_F(RegLinkTest, AWriteTheRegistryCannotKeepIsReportedFailed)
+{
+    const TRegLink link(HKEY_CURRENT_USER, kSettings);
+    ASSERT_TRUE(link.WriteInteger("Kept", 1));
+    const QString file = QString::fromStdString(root() + "/registry/HKEY_CURRENT_USER.reg");
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    // A folder in the file's place: the key still opens, no write lands.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    struct Case {
+        const char *what;
+        std::function<bool()> write;
+    };
+    const Case cases[] = {
+        {"a new text", [&] { return link.WriteString("Text", "a"); }},
+        {"a new number", [&] { return link.WriteInteger("Number", 2); }},
+        {"a changed number", [&] { return link.WriteInteger("Kept", 5); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(link.KeyExists());
+        EXPECT_FALSE(c.write());
+    }
+    EXPECT_TRUE(QFileInfo(file).isDir()) << "nothing written in its place";
 }
 
 TEST_F(RegLinkTest, DeleteKeyTakesEverythingBelow)
