@@ -561,6 +561,46 @@ TEST_F(RangesPresTest, PageLeftWithChangesInPlaceMarksTheMapModified)
     }
 }
 
+// A sheet's change that changes the presentation is a change of the map:
+// closing it asks to save. The same data again changes nothing and marks
+// nothing.
+TEST_F(RangesPresTest, SheetChangeThatChangesThePresentationMarksTheMapModified)
+{
+    square(0, "A");
+    square(200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    ASSERT_EQ(MakePresentation(window, d), 2);
+    // Read over a conversation that answers nothing: its rows come from the
+    // clipboard.
+    for (int32_t i = 0; i < C_Count(kernel(), d); ++i) {
+        PresColumnRecord r;
+        ASSERT_TRUE(PresColumnRead(kernel(), C_GetNth(kernel(), d, i), &r));
+        r.linkType = LINK_DDE;
+        r.conversation = 77;
+        ASSERT_TRUE(PresColumnWrite(kernel(), C_GetNth(kernel(), d, i), r));
+    }
+    struct Case {
+        const char *what;
+        const char *data;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"the same data", "A\t1\r\nB\t15\r\n", false},
+        {"a value in the same class", "A\t2\r\nB\t15\r\n", true},
+        {"a value in another class", "A\t2\r\nB\t5\r\n", true},
+        {"that again", "A\t2\r\nB\t5\r\n", false},
+        {"a value beyond every class", "A\t50\r\nB\t5\r\n", true},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(ClipboardContent::PutText(c.data)) << c.what;
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        ASSERT_EQ(PresOnSheetChange(window, 0, 77), 1) << c.what;
+        EXPECT_EQ(bool(rec.flags & WNDRES_MODIFIED), c.modified) << c.what;
+    }
+}
+
 TEST_F(RangesPresTest, SheetChangeActualizesEachReaderOnce)
 {
     auto listed = [&](const char *name, uint32_t conversation, uint16_t linkType, uint32_t link,
