@@ -82,6 +82,18 @@ protected:
         return d;
     }
 
+    // Squares "A" at x 0 and "B" at x 200, classed by the clipboard's
+    // values 1 and 15: the made presentation.
+    OBJHANDLE madeOverTwoSquares()
+    {
+        square(0, "A");
+        square(200, "B");
+        EXPECT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
+        const OBJHANDLE d = rangesDescr();
+        EXPECT_EQ(MakePresentation(window, d), 2);
+        return d;
+    }
+
     // The style the painters get for the object: fill colour, pattern and
     // line colour; whether a class applied.
     struct Style {
@@ -215,12 +227,8 @@ TEST_F(RangesPresTest, ActualizeRepaintsOnlyObjectsWhoseClassChanged)
     v->inverseScale = 1.0;
     v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
     v->displayRect = RECT{0, 0, 400, 300};
-    square(0, "A");
-    square(200, "B");
-    ClipboardContent clip;
-    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
-    const OBJHANDLE d = rangesDescr();
-    ASSERT_EQ(MakePresentation(window, d), 2);
+    const OBJHANDLE d = madeOverTwoSquares();
+    ASSERT_FALSE(HasFailure());
     auto centreOf = [&](int32_t x) {
         const MAP_COORDPT p{x + 50, 50};
         POINT w{};
@@ -566,12 +574,8 @@ TEST_F(RangesPresTest, PageLeftWithChangesInPlaceMarksTheMapModified)
 // nothing.
 TEST_F(RangesPresTest, SheetChangeThatChangesThePresentationMarksTheMapModified)
 {
-    square(0, "A");
-    square(200, "B");
-    ClipboardContent clip;
-    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
-    const OBJHANDLE d = rangesDescr();
-    ASSERT_EQ(MakePresentation(window, d), 2);
+    const OBJHANDLE d = madeOverTwoSquares();
+    ASSERT_FALSE(HasFailure());
     // Read over a conversation that answers nothing: its rows come from the
     // clipboard.
     for (int32_t i = 0; i < C_Count(kernel(), d); ++i) {
