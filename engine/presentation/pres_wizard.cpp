@@ -109,6 +109,32 @@ std::vector<char> PresSettingsBytes(OBJectKernel *kernel, OBJHANDLE descr)
     return bytes;
 }
 
+// What an actualize can change: the descriptor, its columns, its
+// presentation objects and legends, each object whole after its head (its
+// data, its data space and the references it holds), with its handle, so
+// that objects made or removed never compare equal.
+std::vector<char> PresStateBytes(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    std::vector<OBJHANDLE> objects{descr};
+    for (const uint16_t ref : {REF_PRES_COLUMN, REF_PRES_RESULT, REF_PRES_LEGEND})
+        for (OBJHANDLE h : PresReferenced(kernel, descr, ref))
+            objects.push_back(h);
+    std::vector<char> bytes;
+    for (OBJHANDLE h : objects) {
+        bytes.insert(bytes.end(), reinterpret_cast<const char *>(&h),
+                     reinterpret_cast<const char *>(&h) + sizeof h);
+        char *fixed = OBJectLock(kernel, h);
+        const OBJectHead *head = OBJectSpaceBegin(fixed);
+        if (!head || head->size < OBJ_HEAD_SIZE)
+            continue;
+        const uint32_t size = head->size - OBJ_HEAD_SIZE;
+        bytes.insert(bytes.end(), reinterpret_cast<const char *>(&size),
+                     reinterpret_cast<const char *>(&size) + sizeof size);
+        bytes.insert(bytes.end(), fixed, fixed + size);
+    }
+    return bytes;
+}
+
 } // namespace
 
 QPushButton *WizardButton(QDialog &dialog, const char *text, int id, bool ends)
@@ -324,8 +350,17 @@ void ActualizePresentation(HWND window, OBJHANDLE descr, FailureReport *failure)
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel)
         return;
-    if (const KindSteps *k = kindSteps(kernel, descr))
-        k->actualize(window, descr, failure);
+    const KindSteps *k = kindSteps(kernel, descr);
+    if (!k)
+        return;
+    // The presentation is stored with the map: an actualize that changed it
+    // (new values from its data, objects made or removed) is a change of
+    // the map, so that closing it asks to save; the same data again is none.
+    const std::vector<char> before = PresStateBytes(kernel, descr);
+    k->actualize(window, descr, failure);
+    if (PresStateBytes(kernel, descr) != before)
+        if (_WNDRES *rec = GetWndRes(window))
+            rec->flags |= WNDRES_MODIFIED;
 }
 
 extern "C" {

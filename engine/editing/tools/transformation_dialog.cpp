@@ -152,19 +152,31 @@ void TransformationDialog::enableScale(bool on)
 
 TransformationValues TransformationDialog::Values() const
 {
-    TransformationValues v;
-    auto coordinate = [this](QLineEdit *e) {
+    // A field that still shows what it was given keeps that value exactly:
+    // its text may round it (three fraction digits; hundredths of a second
+    // in an angular unit), and OK must not change what was left alone.
+    const TransformationValues &initial = model_.Initial();
+    auto coordinate = [this](QLineEdit *e, int32_t shown) {
+        if (e->text() == FromWindows1252(model_.CoordinateText(shown)))
+            return shown;
         int32_t value = 0;
         model_.ParseCoordinate(ToWindows1252(e->text()).substr(0, 47), &value);
         return value;
     };
-    v.centreX = coordinate(centreX_);
-    v.centreY = coordinate(centreY_);
-    v.shiftX = coordinate(shiftX_);
-    v.shiftY = coordinate(shiftY_);
-    v.scaleX = model_.ParseScale(ToWindows1252(scaleX_->text()));
-    v.scaleY = model_.ParseScale(ToWindows1252(scaleY_->text()));
-    v.angle = model_.ParseNumber(ToWindows1252(angle_->text()));
+    auto number = [this](QLineEdit *e, double shown, bool scale) {
+        if (e->text() == FromWindows1252(model_.NumberText(shown)))
+            return shown;
+        const std::string text = ToWindows1252(e->text());
+        return scale ? model_.ParseScale(text) : model_.ParseNumber(text);
+    };
+    TransformationValues v;
+    v.centreX = coordinate(centreX_, initial.centreX);
+    v.centreY = coordinate(centreY_, initial.centreY);
+    v.shiftX = coordinate(shiftX_, initial.shiftX);
+    v.shiftY = coordinate(shiftY_, initial.shiftY);
+    v.scaleX = number(scaleX_, initial.scaleX, true);
+    v.scaleY = number(scaleY_, initial.scaleX, true);
+    v.angle = number(angle_, initial.angle, false);
     v.rotateFree = rotate_->isChecked();
     v.scaleFree = scale_->isChecked();
     return v;

@@ -82,6 +82,18 @@ protected:
         return d;
     }
 
+    // Squares "A" at x 0 and "B" at x 200, classed by the clipboard's
+    // values 1 and 15: the made presentation.
+    OBJHANDLE madeOverTwoSquares()
+    {
+        square(0, "A");
+        square(200, "B");
+        EXPECT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
+        const OBJHANDLE d = rangesDescr();
+        EXPECT_EQ(MakePresentation(window, d), 2);
+        return d;
+    }
+
     // The style the painters get for the object: fill colour, pattern and
     // line colour; whether a class applied.
     struct Style {
@@ -215,12 +227,8 @@ TEST_F(RangesPresTest, ActualizeRepaintsOnlyObjectsWhoseClassChanged)
     v->inverseScale = 1.0;
     v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
     v->displayRect = RECT{0, 0, 400, 300};
-    square(0, "A");
-    square(200, "B");
-    ClipboardContent clip;
-    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
-    const OBJHANDLE d = rangesDescr();
-    ASSERT_EQ(MakePresentation(window, d), 2);
+    const OBJHANDLE d = madeOverTwoSquares();
+    ASSERT_FALSE(HasFailure());
     auto centreOf = [&](int32_t x) {
         const MAP_COORDPT p{x + 50, 50};
         POINT w{};
@@ -558,6 +566,42 @@ TEST_F(RangesPresTest, PageLeftWithChangesInPlaceMarksTheMapModified)
         PresWizardRun(window, pages);
         EXPECT_EQ(P_Count(kernel(), presList()), 1);
         EXPECT_EQ(bool(rec.flags & WNDRES_MODIFIED), c.modified);
+    }
+}
+
+// A sheet's change that changes the presentation is a change of the map:
+// closing it asks to save. The same data again changes nothing and marks
+// nothing.
+TEST_F(RangesPresTest, SheetChangeThatChangesThePresentationMarksTheMapModified)
+{
+    const OBJHANDLE d = madeOverTwoSquares();
+    ASSERT_FALSE(HasFailure());
+    // Read over a conversation that answers nothing: its rows come from the
+    // clipboard.
+    for (int32_t i = 0; i < C_Count(kernel(), d); ++i) {
+        PresColumnRecord r;
+        ASSERT_TRUE(PresColumnRead(kernel(), C_GetNth(kernel(), d, i), &r));
+        r.linkType = LINK_DDE;
+        r.conversation = 77;
+        ASSERT_TRUE(PresColumnWrite(kernel(), C_GetNth(kernel(), d, i), r));
+    }
+    struct Case {
+        const char *what;
+        const char *data;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"the same data", "A\t1\r\nB\t15\r\n", false},
+        {"a value in the same class", "A\t2\r\nB\t15\r\n", true},
+        {"a value in another class", "A\t2\r\nB\t5\r\n", true},
+        {"that again", "A\t2\r\nB\t5\r\n", false},
+        {"a value beyond every class", "A\t50\r\nB\t5\r\n", true},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(ClipboardContent::PutText(c.data)) << c.what;
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        ASSERT_EQ(PresOnSheetChange(window, 0, 77), 1) << c.what;
+        EXPECT_EQ(bool(rec.flags & WNDRES_MODIFIED), c.modified) << c.what;
     }
 }
 

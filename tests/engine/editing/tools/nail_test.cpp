@@ -10,6 +10,8 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/editing/window_level/map_painting.h"
+#include "engine/view/projection/unit_table.h"
+#include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/dc.h"
 #include "platform/modal_dialog.h"
 #include "platform/menu.h"
@@ -411,6 +413,62 @@ TEST_F(NailTest, DialogOpensAndOkIsOneStep)
     EXPECT_NE(shown[1005].find("1500"), std::string::npos) << shown[1005];
     EXPECT_EQ(points(p), (Points{{2000, 1000}, {2000, 2000}, {1000, 2000}}));
     EXPECT_EQ(lastStepCode(), UNDO_OP_TRANSFORMATIONS);
+}
+
+// OK on fields left as they were shown keeps the nail's values exact, where
+// the texts round them: a stored scale or angle of more than three fraction
+// digits, and a centre or shift in an angular unit finer than the hundredths
+// of a second its text shows (or whose hundredths print without their
+// leading zero). A field the user changes is read as typed.
+TEST_F(NailTest, OkOnUntouchedFieldsKeepsTheNailExact)
+{
+    const OBJHANDLE p = polygon({{1000, 1000}, {2000, 1000}, {2000, 2000}});
+    select({p});
+    const MAP_COORDPT at{1234567, 7654321};
+    SetNailObj2(window, &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    NailRecord stored = record(nail);
+    stored.shiftX = 1001;
+    stored.shiftY = -2003;
+    stored.scale = 1.23456;
+    stored.angle = 12.34567;
+    ASSERT_TRUE(NailWrite(kernel(), nail, stored));
+    const NailRecord before = record(nail);
+
+    ProjectionTag &projection = rec.displayView->projection;
+    const int metric = projection.baseUnit;
+    struct Case {
+        const char *what;
+        int unit;
+        int field;         // 0: none changed
+        const char *typed; // its new text
+    };
+    const Case cases[] = {
+        {"the map's own unit", metric, 0, ""}, {"tenths of a second", 6, 0, ""},
+        {"hundredths of a second", 7, 0, ""},  {"thousandths of a second", 8, 0, ""},
+        {"a typed scale", 8, 1056, "2"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(NailWrite(kernel(), nail, before)) << c.what;
+        projection.baseUnit = c.unit;
+        if (c.unit != metric)
+            ASSERT_TRUE(FindUnitInfo(c.unit) && (FindUnitInfo(c.unit)->kind & UNIT_ANGLE)) << c.what;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
+            if (c.field)
+                DialogItemAs<QLineEdit>(&d, c.field)->setText(c.typed);
+            DialogItemAs<QPushButton>(&d, IDOK)->click();
+            return d.result();
+        });
+        EXPECT_EQ(Transformation(window), 1) << c.what;
+        SetModalDialogHook(previous);
+        const NailRecord after = record(nail);
+        EXPECT_EQ(after.centre, before.centre) << c.what;
+        EXPECT_EQ(after.shiftX, before.shiftX) << c.what;
+        EXPECT_EQ(after.shiftY, before.shiftY) << c.what;
+        EXPECT_EQ(after.angle, before.angle) << c.what;
+        EXPECT_EQ(after.scale, c.field == 1056 ? 2.0 : before.scale) << c.what;
+    }
+    projection.baseUnit = metric;
 }
 
 } // namespace
