@@ -13,21 +13,28 @@ TEST(UnitText, ValuesAsText)
         {4, 12, "12  m"},
         {6, -450000,
          "-12\xB0"
-         "30'0.0\""},
+         "30'0.00\""},
         {6, 450000,
          "12\xB0"
-         "30'0.0\""},
+         "30'0.00\""},
         {6, -18000,
          "-0\xB0"
-         "30'0.0\""}, // between -1 and 0 degrees
+         "30'0.00\""}, // between -1 and 0 degrees
         {7, 360000 * 12 + 18450,
          "12\xB0"
          "3'4.49\""}, // 4.5 seconds as the double falls
+        {7, 360000 * 12 + 18407,
+         "12\xB0"
+         "3'4.07\""}, // hundredths below ten keep their leading zero
     };
     for (const Case &c : cases) {
         char text[200] = {};
         EXPECT_EQ(PM_UnitValueToText(c.unit, c.value, text), 1);
         EXPECT_STREQ(text, c.text) << c.value;
+        // and reads back as the value, to the hundredth it shows
+        int32_t back = 0;
+        EXPECT_EQ(PM_TextToUnitValue(c.unit, &back, text), 1);
+        EXPECT_NEAR(back, c.value, 1) << text;
     }
     char text[200] = "untouched";
     EXPECT_EQ(PM_UnitValueToText(99, 1, text), 0);
