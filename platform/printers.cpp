@@ -3,6 +3,7 @@
 #include "platform/global_memory.h"
 #include "platform/printer_devices.h"
 #include "platform/profile.h"
+#include "platform/text_codec.h"
 
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -345,11 +346,15 @@ int DeviceCapabilitiesA(const char *device, const char *, WORD capability, char 
             std::memcpy(output, printer->paperCodes.data(), printer->paperCodes.size() * sizeof(WORD));
         return int(printer->paperCodes.size());
     case DC_PAPERNAMES:
+        // The printer's names are Unicode (UTF-8); the slots hold the
+        // system's texts, Windows-1252, one byte a character, so that a slot
+        // never ends inside a character.
         if (output)
             for (size_t i = 0; i < printer->paperNames.size(); ++i) {
                 char *slot = output + i * PAPER_NAME_SLOT;
                 std::memset(slot, 0, PAPER_NAME_SLOT);
-                std::strncpy(slot, printer->paperNames[i].c_str(), PAPER_NAME_SLOT - 1);
+                const std::string name = ToWindows1252(QString::fromStdString(printer->paperNames[i]));
+                std::strncpy(slot, name.c_str(), PAPER_NAME_SLOT - 1);
             }
         return int(printer->paperNames.size());
     case DC_PAPERSIZE:

@@ -97,7 +97,8 @@ bool ReadDevNamesBlock(HGLOBAL block, PrinterNames *names);
 // DeviceCapabilitiesA. Answers the count (or the value) asked for, -1 for an
 // unknown printer or capability. With an output buffer the items are
 // written: DC_PAPERS as 16-bit paper codes, DC_PAPERNAMES as 64-character
-// slots, DC_PAPERSIZE as POINTs (width, height) in tenths of a millimetre.
+// slots of Windows-1252 text (the printers' own names are UTF-8),
+// DC_PAPERSIZE as POINTs (width, height) in tenths of a millimetre.
 inline constexpr WORD DC_PAPERS = 2;
 inline constexpr WORD DC_PAPERSIZE = 3;
 inline constexpr WORD DC_DRIVER = 11;
@@ -127,8 +128,8 @@ struct FakePrinter {
     std::string driver = "fake";
     std::string port; // the PDF file written
     std::vector<WORD> paperCodes;
-    std::vector<std::string> paperNames;
-    std::vector<POINT> paperSizes; // tenths of a millimetre
+    std::vector<std::string> paperNames; // UTF-8, as the system names them
+    std::vector<POINT> paperSizes;       // tenths of a millimetre
     int dpi = 150;
     SIZE sheet{1240, 1754}; // pixels
     POINT offset{0, 0};     // printing offset, pixels

@@ -117,6 +117,47 @@ TEST_F(Printers, CapabilitiesAnswerEachListWithItsOwnCount)
     EXPECT_EQ(DeviceCapabilitiesA(dev, "", 9999, nullptr, nullptr), -1);
 }
 
+// The paper names are handed out as the system's texts, Windows-1252, which
+// the page set-up shows and stores in the document; a printer names its
+// papers in Unicode.
+TEST_F(Printers, PaperNamesComeOutInTheSystemsTextEncoding)
+{
+    struct Case {
+        const char *what;
+        std::string name;     // as the printer gives it, UTF-8
+        std::string expected; // the slot's Windows-1252 text
+    };
+    const std::string longAccented = [] {
+        std::string s;
+        for (int i = 0; i < 40; ++i)
+            s += "\u00e9";
+        return s;
+    }();
+    const Case cases[] = {
+        {"plain", "A4", "A4"},
+        {"a sign of the Latin-1 half", "A4 (210 \u00d7 297 mm)", "A4 (210 \xd7 297 mm)"},
+        {"accented letters", "Enveloppe l\u00e9gale", "Enveloppe l\xe9gale"},
+        {"a sign of the 0x80 row", "Kuvert \u2013 C5", "Kuvert \x96 C5"},
+        {"beyond the code page", "Umschlag \u2192 C6", "Umschlag ? C6"},
+        {"40 accented letters fit whole", longAccented, std::string(40, '\xe9')},
+    };
+    FakePrinter p = offsetPrinter(pdf("a.pdf"));
+    p.paperCodes.clear();
+    p.paperNames.clear();
+    p.paperSizes.clear();
+    for (const Case &c : cases) {
+        p.paperCodes.push_back(WORD(DMPAPER_A4));
+        p.paperNames.push_back(c.name);
+        p.paperSizes.push_back(POINT{2100, 2970});
+    }
+    SetFakePrinters(std::vector<FakePrinter>{p});
+    std::vector<char> slots(std::size(cases) * PAPER_NAME_SLOT, 'x');
+    ASSERT_EQ(DeviceCapabilitiesA(p.device.c_str(), "", DC_PAPERNAMES, slots.data(), nullptr),
+              int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(std::string(&slots[i * PAPER_NAME_SLOT]), cases[i].expected) << cases[i].what;
+}
+
 TEST_F(Printers, DefaultPrinterComesFromTheProfileThenTheSystem)
 {
     FakePrinter a = offsetPrinter(pdf("a.pdf")), b = offsetPrinter(pdf("b.pdf"));

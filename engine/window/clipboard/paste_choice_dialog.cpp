@@ -96,8 +96,10 @@ PasteSpecialDialog::PasteSpecialDialog(PasteSpecialModel &model, QWidget *parent
 
 void PasteSpecialDialog::accept()
 {
-    const QListWidgetItem *item = list_->currentItem();
-    model_.Choose(item ? ToWindows1252(item->text()) : std::string());
+    // The line shown selected is the one pasted: a line the user took the
+    // selection off (Ctrl and a click) stays current but is not chosen.
+    const QList<QListWidgetItem *> selected = list_->selectedItems();
+    model_.Choose(selected.isEmpty() ? std::string() : ToWindows1252(selected.front()->text()));
     done(IDOK);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/dispatch_exception.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 
@@ -50,7 +51,9 @@ void noConvertersMessage(FailureReport *failure, ConverterKind kind)
 
 void notLoadedMessage(FailureReport *failure, ConverterKind kind, const std::string &library)
 {
-    report(failure, kind, LoadStringMapOr(856, "No converter library loaded: ") + library);
+    // The library is a path in the file system's bytes; the box shows the
+    // system's texts.
+    report(failure, kind, LoadStringMapOr(856, "No converter library loaded: ") + PathToWindows1252(library));
 }
 
 void markModified(HWND map)

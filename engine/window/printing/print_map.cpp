@@ -18,6 +18,7 @@
 #include "platform/print_dc.h"
 #include "platform/print_dialog.h"
 #include "platform/region.h"
+#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 
@@ -359,9 +360,10 @@ void PrintMap(HWND window, int showDialog, FailureReport *failure)
                                     : printTiles(job, rec, window, dc, layout, selectionOnly, name));
     // A job that stopped half-way is never left for the user to find out.
     if (!printed)
-        reportPrintFailure(
-            failure, "The map could not be printed on \"" + names.device + "\" (to \"" + names.port + "\").",
-            nullptr, MB_OK | MB_ICONEXCLAMATION);
+        reportPrintFailure(failure,
+                           "The map could not be printed on \"" + PathToWindows1252(names.device) +
+                               "\" (to \"" + PathToWindows1252(names.port) + "\").",
+                           nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void PrinterSetup(HWND window) { PrinterSetup(window, nullptr); }

@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -341,6 +343,48 @@ TEST(PasteSpecialDialogTest, OpensAndClosesWithoutAPerson)
         });
         RunPasteSpecialDialog(0, model);
         EXPECT_EQ(stops, (std::vector<bool>{radio == 0, radio == 1})) << radio;
+    }
+    SetModalDialogHook({});
+}
+
+// OK (here pressed with Enter, the default button) pastes the line shown
+// selected; a line whose selection the user took off with Ctrl and a click
+// stays current but is no choice, so nothing is pasted.
+TEST(PasteSpecialDialogTest, OkPastesTheLineShownSelected)
+{
+    struct Case {
+        const char *what;
+        int clickRow;
+        bool withCtrl;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the first line, as opened", -1, false, PasteSpecialModel::Bitmap},
+        {"the second line clicked", 1, false, PasteSpecialModel::Text},
+        {"the selected first line Ctrl-clicked off", 0, true, PasteSpecialModel::None},
+    };
+    for (const Case &c : cases) {
+        PasteSpecialModel model;
+        model.bitmapAvailable = model.textAvailable = true;
+        std::vector<bool> shownSelected;
+        SetModalDialogHook([&c, &shownSelected](QDialog &dialog, int) {
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            auto *list = DialogItemAs<QListWidget>(&dialog, PASTE_SPECIAL_LIST);
+            list->setFocus();
+            if (c.clickRow >= 0)
+                QTest::mouseClick(list->viewport(), Qt::LeftButton,
+                                  c.withCtrl ? Qt::ControlModifier : Qt::NoModifier,
+                                  list->visualItemRect(list->item(c.clickRow)).center());
+            for (int i = 0; i < list->count(); ++i)
+                shownSelected.push_back(list->item(i)->isSelected());
+            QTest::keyClick(list, Qt::Key_Return);
+            return dialog.result();
+        });
+        EXPECT_EQ(RunPasteSpecialDialog(0, model), IDOK) << c.what;
+        EXPECT_EQ(model.pasteKind, c.expected) << c.what;
+        const bool anySelected = std::count(shownSelected.begin(), shownSelected.end(), true) > 0;
+        EXPECT_EQ(anySelected, c.expected != PasteSpecialModel::None) << c.what;
     }
     SetModalDialogHook({});
 }

@@ -215,6 +215,13 @@ TEST_F(ConverterServiceTest, ModuleThatCannotBeLoadedIsTold)
     EXPECT_EQ(ExportFileThroughConverter(window, "a", gone, 0, &failure), 0);
     EXPECT_EQ(failure.caption, "Gorm Export");
     EXPECT_EQ(failure.text, "No converter library loaded: \n" + gone);
+    // A module path beyond ASCII (the file system's UTF-8) is told in the
+    // box's own text, Windows-1252.
+    const std::string accented = conv.Modules() + "gr\u00fcn.cnv";
+    EXPECT_EQ(ImportFileThroughConverter(window, "a", accented, 0, nullptr, &failure), 0);
+    EXPECT_EQ(failure.text, "No converter library loaded: \n" + conv.Modules() + "gr\xfcn.cnv");
+    EXPECT_EQ(ExportFileThroughConverter(window, "a", accented, 0, &failure), 0);
+    EXPECT_EQ(failure.text, "No converter library loaded: \n" + conv.Modules() + "gr\xfcn.cnv");
     EXPECT_TRUE(conv.messages.empty());
     // A module without the entry is loaded but not called: nothing to tell.
     EXPECT_EQ(ImportFileThroughConverter(window, "a", conv.Modules() + "noentry.cnv", 0, nullptr, &failure),

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,41 @@ TEST_F(PageSetupDialogTest, TheDialogOpensAndCloses)
     EXPECT_EQ(block().orientation, VP_ORIENT_LANDSCAPE);
     EXPECT_EQ(pageObject().extension.y, 5250);
     EXPECT_EQ(RunPageSetupDialog(0, 1), 0);
+}
+
+// A printer that names its papers beyond ASCII (in Unicode, as a driver
+// does): the page set-up keeps the names as the document's texts,
+// Windows-1252, and the dialog's paper list shows them as the printer wrote
+// them.
+class AccentedPapersTest : public PageSetTest {
+protected:
+    std::vector<FakePrinter> printers() const override
+    {
+        FakePrinter p;
+        p.device = "Bureau";
+        p.port = "/dev/null";
+        p.paperCodes = {DMPAPER_A4, 11}; // A4 and A5
+        p.paperNames = {"A4 (210 \u00d7 297 mm)", "A5 l\u00e9ger"};
+        p.paperSizes = {{2100, 2970}, {1480, 2100}};
+        p.isDefault = true;
+        p.paperSize = DMPAPER_A4;
+        return {p};
+    }
+};
+
+TEST_F(AccentedPapersTest, PaperNamesBeyondAsciiAreShownAndStoredWhole)
+{
+    EXPECT_STREQ(block().paperName, "A4 (210 \xd7 297 mm)") << "the new window's page, in Windows-1252";
+    std::vector<std::string> shown; // UTF-8
+    const ModalDialogHook previous = SetModalDialogHook([&shown](QDialog &dialog, int) {
+        auto *papers = DialogItemAs<QComboBox>(&dialog, 100);
+        for (int i = 0; papers && i < papers->count(); ++i)
+            shown.push_back(papers->itemText(i).toStdString());
+        return IDCANCEL;
+    });
+    RunPageSetupDialog(window, 0);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(shown, (std::vector<std::string>{"A4 (210 \u00d7 297 mm)", "A5 l\u00e9ger", "Custom Size..."}));
 }
 
 // The dialog stands over the map window that it sets up, as its owner.

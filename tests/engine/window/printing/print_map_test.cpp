@@ -484,6 +484,15 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     EXPECT_EQ(said(),
               "The map could not be printed on \"Desk\" (to \"/nonexistent-folder/x.pdf\").|<default>|" +
                   std::to_string(MB_OK | MB_ICONEXCLAMATION));
+    // The printer's names are the system's (UTF-8); the box says them in its
+    // own text, Windows-1252.
+    FakePrinter accented = a4Printer(QString::fromUtf8("/nonexistent-folder/B\u00fcro.pdf"));
+    accented.device = "B\u00fcro";
+    usePrinter(accented);
+    PrintMap(window, 0, &f);
+    EXPECT_EQ(said(), "The map could not be printed on \"B\xfcro\" (to \"/nonexistent-folder/B\xfcro.pdf\")"
+                      ".|<default>|" +
+                          std::to_string(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_EQ(rec.displayView, view);
     EXPECT_EQ(rec.printerOnly, 0);
     EXPECT_TRUE(IsWindowEnabled(window));
