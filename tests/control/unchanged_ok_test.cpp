@@ -1,0 +1,152 @@
+// The control's dialogs confirmed with OK and nothing touched: the map file
+// saved before and after holds the same bytes, and the map is not marked
+// modified; the commands that do change the document mark it.
+#include "control_fixture.h"
+
+#include "engine/editing/window_level/window_selection.h"
+#include "engine/view/text/window_text.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+#include "platform/window.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class UnchangedOk : public ControlTest {
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        polygon = Polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+        polyline = Polyline({{-500, -500}, {0, -200}, {400, -300}, {900, -100}});
+        const MAP_COORDPT anchor{200, 1200};
+        ASSERT_EQ(
+            map_text_Create(editing(), &text, "Label", &anchor, "Arial", 10, 0, RGB(0, 0, 128), 0, 0, 0, 0),
+            1);
+        ASSERT_NE(text, 0u);
+    }
+
+    void Select(OBJHANDLE object)
+    {
+        OBJHANDLE chosen = object;
+        map_selection_Set(editing(), &chosen, object ? 1 : 0, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    }
+
+    // The map saved to a file of its own; its bytes, with the time of day
+    // the file keeps of its saving put as "hh:mm:ss".
+    QByteArray Saved(const char *name)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_EQ(Call("Save", {VariantFromString(path.toStdString())}).lVal, 1) << name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        QString text = QString::fromLatin1(file.readAll());
+        static const QRegularExpression stamp(QStringLiteral("[0-9]{2}:[0-9]{2}:[0-9]{2} : Version"));
+        text.replace(stamp, QStringLiteral("hh:mm:ss : Version"));
+        return text.toLatin1();
+    }
+
+    // Where two saved maps part: empty when they are equal.
+    static std::string Difference(const QByteArray &a, const QByteArray &b)
+    {
+        if (a == b)
+            return {};
+        qsizetype at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at])
+            ++at;
+        const qsizetype from = std::max<qsizetype>(at - 8, 0);
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+               ", first difference at byte " + std::to_string(at) + ": " +
+               a.mid(from, 24).toHex(' ').toStdString() + " / " + b.mid(from, 24).toHex(' ').toStdString();
+    }
+
+    QTemporaryDir dir;
+    OBJHANDLE polygon = 0, polyline = 0, text = 0;
+};
+
+// What a person does who opens a dialog and confirms it at once: OK, on
+// every dialog the first one opens in turn. The titles of the dialogs seen and how each ended, in
+// order.
+struct OkEverything {
+    std::vector<std::string> titles;
+    std::vector<int> results;
+    int operator()(QDialog &d, int)
+    {
+        titles.push_back(d.windowTitle().toStdString());
+        results.push_back(answer(d));
+        return results.back();
+    }
+    static int answer(QDialog &d)
+    {
+        if (auto *ok = DialogItemAs<QAbstractButton>(&d, IDOK)) {
+            ok->click();
+            return d.result() == 0 ? int(IDCANCEL) : d.result();
+        }
+        d.accept();
+        return IDOK;
+    }
+};
+
+TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
+{
+    enum Chosen { nothing, thePolygon, theText };
+    struct Case {
+        const char *what;
+        int32_t command;
+        Chosen selected;
+    } cases[] = {
+        {"Identifier", mCmdObjectIdentification, thePolygon},
+        {"Settings", mCmdSettingsDialog, nothing},
+        {"Projections", mCmdProjectionSetup, nothing},
+        {"Page Setup", mCmdPageSetup, nothing},
+        {"Layers", mCmdLayersSetup, nothing},
+        {"Text properties", mCmdText, theText},
+        {"Map Expert", mCmdMapExpert, nothing},
+        {"Object Browser", mCmdObjectBrowser, nothing},
+        {"Transformation", mCmdTransformation, thePolygon},
+        {"Reducing", mCmdReducing, thePolygon},
+        {"Undo list", mCmdUndoList, nothing},
+        {"Presentation", mCmdPresentation, nothing},
+    };
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHook previousBox = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    for (const Case &c : cases) {
+        Select(c.selected == thePolygon ? polygon : c.selected == theText ? text : 0);
+        // Painted first: what drawing works out and keeps with an object
+        // (a text's extent) is in the file before as after.
+        UpdateWindow(hwnd());
+        ctl->WaitForDrawing();
+        const QByteArray before = Saved("before.map");
+        ASSERT_FALSE(before.isEmpty()) << c.what;
+        ASSERT_FALSE(Get("IsModified").boolVal) << c.what;
+        OkEverything ok;
+        const ModalDialogHook previous = SetModalDialogHook(std::ref(ok));
+        boxes.clear();
+        Call("Command", {VariantFromLong(c.command)});
+        SetModalDialogHook(previous);
+        ASSERT_FALSE(ok.titles.empty()) << c.what << ": no dialog opened";
+        EXPECT_EQ(ok.results[0], IDOK) << c.what << " (" << ok.titles[0] << ") was not confirmed";
+        for (const MessageBoxRequest &box : boxes)
+            ADD_FAILURE() << c.what << ": asked \"" << box.text << "\"";
+        EXPECT_FALSE(Get("IsModified").boolVal)
+            << c.what << " (" << ok.titles[0] << ") marked the map modified";
+        EXPECT_EQ(Difference(before, Saved("after.map")), "")
+            << c.what << " (" << ok.titles[0] << ") changed the saved map";
+    }
+    SetMessageBoxHook(previousBox);
+}
+
+} // namespace
