@@ -4,6 +4,7 @@
 #include "control_fixture.h"
 
 #include "engine/editing/window_level/window_selection.h"
+#include "engine/polygon/arcs/circle_dialog.h"
 #include "engine/view/text/window_text.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -34,6 +35,24 @@ protected:
             map_text_Create(editing(), &text, "Label", &anchor, "Arial", 10, 0, RGB(0, 0, 128), 0, 0, 0, 0),
             1);
         ASSERT_NE(text, 0u);
+        // A circle, as its dialog makes one.
+        const ModalDialogHook previous = SetModalDialogHook([](QDialog &d, int) {
+            DialogItemAs<QAbstractButton>(&d, IDOK)->click();
+            return d.result();
+        });
+        DlgCircle(editing(), 0, MAP_COORDPT{3000, 3000});
+        SetModalDialogHook(previous);
+        circle = FirstSelected();
+        ASSERT_NE(circle, 0u);
+        ASSERT_NE(circle, text);
+    }
+    OBJHANDLE FirstSelected()
+    {
+        int32_t count = 0;
+        OBJHANDLE h = 0;
+        map_selection_Get(hwnd(), &count, &h, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, 0);
+        return count ? h : 0;
     }
 
     void Select(OBJHANDLE object)
@@ -71,7 +90,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    OBJHANDLE polygon = 0, polyline = 0, text = 0;
+    OBJHANDLE polygon = 0, polyline = 0, text = 0, circle = 0;
 };
 
 // What a person does who opens a dialog and confirms it at once: OK, on
@@ -99,7 +118,7 @@ struct OkEverything {
 
 TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
 {
-    enum Chosen { nothing, thePolygon, theText };
+    enum Chosen { nothing, thePolygon, theText, theCircle };
     struct Case {
         const char *what;
         int32_t command;
@@ -111,6 +130,7 @@ TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
         {"Page Setup", mCmdPageSetup, nothing},
         {"Layers", mCmdLayersSetup, nothing},
         {"Text properties", mCmdText, theText},
+        {"Circle", mCmdCircle, theCircle},
         {"Map Expert", mCmdMapExpert, nothing},
         {"Object Browser", mCmdObjectBrowser, nothing},
         {"Transformation", mCmdTransformation, thePolygon},
@@ -124,7 +144,10 @@ TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
         return IDOK;
     });
     for (const Case &c : cases) {
-        Select(c.selected == thePolygon ? polygon : c.selected == theText ? text : 0);
+        Select(c.selected == thePolygon  ? polygon
+               : c.selected == theText   ? text
+               : c.selected == theCircle ? circle
+                                         : 0);
         // Painted first: what drawing works out and keeps with an object
         // (a text's extent) is in the file before as after.
         UpdateWindow(hwnd());
