@@ -3,6 +3,7 @@
 // modified.
 #include "control_fixture.h"
 
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/polygon/arcs/circle_dialog.h"
 #include "engine/view/text/window_text.h"
@@ -50,11 +51,18 @@ protected:
         ASSERT_TRUE(dir.isValid());
         polygon = Polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
         polyline = Polyline({{-500, -500}, {0, -200}, {400, -300}, {900, -100}});
+        // The polyline carries an identifier with its texts shown.
+        ASSERT_EQ(map_object_id_Set(editing(), polyline, "RD-17", "Mill Lane", 1, 1, 0), 1);
         const MAP_COORDPT anchor{200, 1200};
         ASSERT_EQ(
             map_text_Create(editing(), &text, "Label", &anchor, "Arial", 10, 0, RGB(0, 0, 128), 0, 0, 0, 0),
             1);
         ASSERT_NE(text, 0u);
+        const MAP_COORDPT below{200, -1200};
+        ASSERT_EQ(map_text_Create(editing(), &secondText, "Second label", &below, "Arial", 14, 2,
+                                  COLORREF(-1), 300, 0, 0, 0),
+                  1);
+        ASSERT_NE(secondText, 0u);
         // A circle, as its dialog makes one.
         OkEverything ok;
         const ModalDialogHook previous = SetModalDialogHook(std::ref(ok));
@@ -64,10 +72,9 @@ protected:
         ASSERT_NE(circle, 0u);
         ASSERT_NE(circle, text);
     }
-    void Select(OBJHANDLE object)
+    void Select(std::vector<OBJHANDLE> objects)
     {
-        OBJHANDLE chosen = object;
-        map_selection_Set(editing(), &chosen, object ? 1 : 0, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+        map_selection_Set(editing(), objects.data(), int32_t(objects.size()), 0, 0, 0, 0, 1, 0, 0, 1, 0);
     }
 
     // The map saved to a file of its own; its bytes.
@@ -81,23 +88,25 @@ protected:
     }
 
     QTemporaryDir dir;
-    OBJHANDLE polygon = 0, polyline = 0, text = 0, circle = 0;
+    OBJHANDLE polygon = 0, polyline = 0, text = 0, secondText = 0, circle = 0;
 };
 
 TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
 {
-    enum Chosen { nothing, thePolygon, theText, theCircle };
+    enum Chosen { nothing, thePolygon, thePolyline, theText, bothTexts, theCircle };
     struct Case {
         const char *what;
         int32_t command;
         Chosen selected;
     } cases[] = {
         {"Identifier", mCmdObjectIdentification, thePolygon},
+        {"Identifier of an identified line", mCmdObjectIdentification, thePolyline},
         {"Settings", mCmdSettingsDialog, nothing},
         {"Projections", mCmdProjectionSetup, nothing},
         {"Page Setup", mCmdPageSetup, nothing},
         {"Layers", mCmdLayersSetup, nothing},
         {"Text properties", mCmdText, theText},
+        {"Text properties of two texts", mCmdText, bothTexts},
         {"Circle", mCmdCircle, theCircle},
         {"Transformation", mCmdTransformation, thePolygon},
         {"Reducing", mCmdReducing, thePolygon},
@@ -108,10 +117,12 @@ TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
         return IDOK;
     });
     for (const Case &c : cases) {
-        Select(c.selected == thePolygon  ? polygon
-               : c.selected == theText   ? text
-               : c.selected == theCircle ? circle
-                                         : 0);
+        Select(c.selected == thePolygon    ? std::vector<OBJHANDLE>{polygon}
+               : c.selected == thePolyline ? std::vector<OBJHANDLE>{polyline}
+               : c.selected == theText     ? std::vector<OBJHANDLE>{text}
+               : c.selected == bothTexts   ? std::vector<OBJHANDLE>{text, secondText}
+               : c.selected == theCircle   ? std::vector<OBJHANDLE>{circle}
+                                           : std::vector<OBJHANDLE>{});
         // Painted first: what drawing works out and keeps with an object
         // (a text's extent) is in the file before as after.
         UpdateWindow(hwnd());

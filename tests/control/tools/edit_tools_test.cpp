@@ -339,6 +339,43 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
         {"the page viewed", [&] { ctl->Command(mCmdViewPage); }, false},
         {"redrawn", [&] { ctl->Command(mCmdViewRefresh); }, false},
         {"the tool deselected", [&] { ctl->Command(mCmdDeselectTool); }, false},
+        {"the objects deselected",
+         [&] {
+             Choose(square);
+             ctl->Command(mCmdDeselectObjects);
+         },
+         false},
+        {"the selection viewed",
+         [&] {
+             Choose(line);
+             ctl->Command(mCmdViewSelectedObjects);
+         },
+         false},
+        {"nothing to undo",
+         [&] {
+             map_UndoReset(editing());
+             ctl->Command(mCmdUndo);
+         },
+         false},
+        {"the page fitted to the selection",
+         [&] {
+             Choose(line);
+             ctl->Command(mCmdFitPage);
+         },
+         true},
+        {"the page centred on the view",
+         [&] {
+             ctl->Command(mCmdZoomIn);
+             Click(W(900, 700));
+             ctl->Command(mCmdCentrePage);
+         },
+         true},
+        {"the page centred where it is",
+         [&] {
+             ctl->Command(mCmdViewPage);
+             ctl->Command(mCmdCentrePage);
+         },
+         false},
     };
     for (const Case &c : cases) {
         ctl->Command(mCmdDeselect);
