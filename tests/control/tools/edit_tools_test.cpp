@@ -247,7 +247,7 @@ TEST_F(EditTools, APolylineOfTenThousandClicks)
 // changes the document marks it, so that closing asks to save; one that
 // only looks, selects or copies leaves it as it was. The cases run in
 // order on the same square and line: the undo takes back the grouping
-// before it.
+// before it, and the line is not chosen again once discarded.
 TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
 {
     // A dialog a tool opens is confirmed with a text typed where there is a
@@ -347,7 +347,7 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
          false},
         {"the selection viewed",
          [&] {
-             Choose(line);
+             Choose(square);
              ctl->Command(mCmdViewSelectedObjects);
          },
          false},
@@ -359,7 +359,7 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
          false},
         {"the page fitted to the selection",
          [&] {
-             Choose(line);
+             Choose(square);
              ctl->Command(mCmdFitPage);
          },
          true},
