@@ -661,9 +661,9 @@ void CMapCtrl::CentrePageOnView()
     const MAP_COORDRECT &w = m_pView->worldRect;
     const int64_t dx = (int64_t(w.x1) + w.x2) / 2 - (int64_t(rect.x1) + rect.x2) / 2;
     const int64_t dy = (int64_t(w.y1) + w.y2) / 2 - (int64_t(rect.y1) + rect.y2) / 2;
-    // The page's place is kept with the map: a page that moved makes the
-    // map modified, so that closing it asks to save.
-    if (PageMoveOrigin(m_pWndRes->kernel, page, int32_t(dx), int32_t(dy)))
+    // The page is saved with the document: a page that moved is a change
+    // to save, as the editor's own centring marks it.
+    if ((dx != 0 || dy != 0) && PageMoveOrigin(m_pWndRes->kernel, page, int32_t(dx), int32_t(dy)))
         m_pWndRes->flags |= WNDRES_MODIFIED;
     ViewPage();
 }

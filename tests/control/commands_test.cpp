@@ -369,8 +369,9 @@ TEST_F(Commands, ASampleSheetThatCannotBeWrittenShowsWhy)
     EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
 }
 
-// Layers Setup installs the dialog's new root; the map is redrawn only when
-// a line changed, and the document counts as modified either way.
+// Layers Setup installs the dialog's new root, redraws the map and marks
+// the document modified when a line changed; OK without a change keeps the
+// root, the picture and the modified mark as they were.
 TEST_F(Commands, LayersSetupRedrawsOnlyWhenALineChanged)
 {
     Polygon({{0, 0}, {100, 0}, {100, 100}});
@@ -392,7 +393,7 @@ TEST_F(Commands, LayersSetupRedrawsOnlyWhenALineChanged)
     struct Case {
         const char *what;
         std::string name;
-        bool redrawn;
+        bool changed; // a line changed: a new root, redrawn, modified
     };
     for (const Case &c : {Case{"OK without a change", "", false}, Case{"a layer renamed", "renamed", true}}) {
         UpdateWindow(hwnd());
@@ -400,11 +401,12 @@ TEST_F(Commands, LayersSetupRedrawsOnlyWhenALineChanged)
         RECT pending{};
         ASSERT_FALSE(GetUpdateRect(hwnd(), &pending, FALSE)) << c.what;
         const OBJHANDLE before = GetRootOBJect(hwnd(), CLASS_LAYERS);
+        ctl->SetIsModified(false);
         newName = c.name;
         EXPECT_EQ(Cmd(mCmdLayersSetup), 1) << c.what;
-        EXPECT_NE(GetRootOBJect(hwnd(), CLASS_LAYERS), before) << c.what;
-        EXPECT_EQ(bool(GetUpdateRect(hwnd(), &pending, FALSE)), c.redrawn) << c.what;
-        EXPECT_TRUE(ctl->wndRes()->flags & WNDRES_MODIFIED) << c.what;
+        EXPECT_EQ(GetRootOBJect(hwnd(), CLASS_LAYERS) != before, c.changed) << c.what;
+        EXPECT_EQ(bool(GetUpdateRect(hwnd(), &pending, FALSE)), c.changed) << c.what;
+        EXPECT_EQ(bool(ctl->wndRes()->flags & WNDRES_MODIFIED), c.changed) << c.what;
     }
     SetModalDialogHook({});
 }

@@ -9,6 +9,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/window_points.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/automation_connection.h"
 #include "tests/support/temp_settings.h"
 
@@ -136,6 +137,16 @@ protected:
         return k;
     }
     static Variant Obj(IDispatch *d) { return VariantFromDispatch(d); }
+
+    // The first object of the selection; 0 when nothing is selected.
+    OBJHANDLE FirstSelected()
+    {
+        int32_t count = 0;
+        OBJHANDLE h = 0;
+        map_selection_Get(hwnd(), &count, &h, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, 0);
+        return count ? h : 0;
+    }
 
     // New objects made behind the control's back.
     OBJHANDLE Polygon(std::initializer_list<MAP_COORDPT> points)

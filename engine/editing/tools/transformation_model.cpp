@@ -123,8 +123,19 @@ int TransformationModel::Apply(const TransformationValues &typed)
         v.scaleX = 1.0;
     if (v.scaleY == 0.0)
         v.scaleY = 1.0;
+    const double angle = v.rotateFree ? v.angle : 0.0;
+    const double sx = v.scaleFree ? v.scaleX : 1.0, sy = v.scaleFree ? v.scaleY : 1.0;
     NailRecord n{};
-    if (NailRead(kernel, nail_, &n)) {
+    const bool hasNail = NailRead(kernel, nail_, &n);
+    // OK on values that move nothing, with the nail (if any) holding them
+    // already, is no step and no change of the document.
+    const bool identity = v.shiftX == 0 && v.shiftY == 0 && sx == 1.0 && sy == 1.0 && angle == 0.0;
+    if (identity && (!hasNail || (n.centre.x == v.centreX && n.centre.y == v.centreY &&
+                                  n.shiftX == v.shiftX && n.shiftY == v.shiftY && n.scale == v.scaleX &&
+                                  n.angle == v.angle && n.rotationFree == (v.rotateFree ? 1u : 0u) &&
+                                  n.scalingFree == (v.scaleFree ? 1u : 0u))))
+        return 0;
+    if (hasNail) {
         // The nail keeps what was typed, also what the switches leave unused.
         const bool moved = n.centre.x != v.centreX || n.centre.y != v.centreY;
         MAP_COORDRECT before = n.bound;
@@ -144,8 +155,6 @@ int TransformationModel::Apply(const TransformationValues &typed)
             InvalidateGraphRect(window_, &after, 1);
         }
     }
-    const double angle = v.rotateFree ? v.angle : 0.0;
-    const double sx = v.scaleFree ? v.scaleX : 1.0, sy = v.scaleFree ? v.scaleY : 1.0;
     const int done = TransformSelection(window_, v.centreX, v.centreY, v.shiftX, v.shiftY, sx, sy, angle, 1);
     Undo_SetNewStep(window_, kernel, UNDO_OP_TRANSFORMATIONS);
     MarkMapModified(window_);

@@ -112,6 +112,10 @@ void CircleDialogModel::Load(HWND window, OBJHANDLE object, MAP_COORDPT centre)
         segments = int32_t(access.count);
         oldBound_ = access.bound();
     }
+    loaded_[0] = centreX;
+    loaded_[1] = centreY;
+    loaded_[2] = radius;
+    loaded_[3] = segments;
 }
 
 std::string CircleDialogModel::text(int id) const
@@ -140,6 +144,11 @@ bool CircleDialogModel::Apply(HWND window)
     // nothing is recorded.
     if (segments < 3 || segments > kCircleMaxSegments)
         return false;
+    // The radius was worked out from the first vertex: made again, the
+    // circle would not be the same one.
+    if (circle && centreX == loaded_[0] && centreY == loaded_[1] && radius == loaded_[2] &&
+        segments == loaded_[3] && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON)
+        return true;
     if (CirclePolygonVertices(centreX, centreY, radius, uint32_t(segments)).empty())
         return false;
     UndoStepScope step(window);

@@ -44,6 +44,8 @@ public:
     // What OK does: stores radius and segments, and when a circle can be
     // made of them, replaces the old circle (if any) by it in one undo step,
     // selected. True when a circle was made; nothing else changes when not.
+    // An old circle whose four values are all as loaded stays as it is
+    // (true): no new circle, no step.
     bool Apply(HWND window);
 
     int32_t centreX = 0, centreY = 0, radius = 100, segments = 10;
@@ -51,6 +53,8 @@ public:
 
 private:
     MAP_COORDRECT oldBound_{};
+    // The values loaded for an old circle.
+    int32_t loaded_[4] = {};
 };
 
 // The engine's circular selection: keeps the window record only.

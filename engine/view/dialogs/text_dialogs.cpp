@@ -479,6 +479,18 @@ void setModified(HWND window)
         rec->flags |= WNDRES_MODIFIED;
 }
 
+// Whether the dialog was confirmed with every value as it was read: what
+// map_text_SetEx would write then is what the text holds.
+bool sameValues(const TextDialogModel &a, const TextDialogModel &b)
+{
+    const LOGFONTA &f = a.data.font, &g = b.data.font;
+    return a.text == b.text && a.flags == b.flags && a.data.x == b.data.x && a.data.y == b.data.y &&
+           a.data.colour == b.data.colour && a.data.ownColour == b.data.ownColour &&
+           f.lfHeight == g.lfHeight && f.lfEscapement == g.lfEscapement && f.lfCharSet == g.lfCharSet &&
+           TextStyleFromFont(f) == TextStyleFromFont(g) &&
+           std::strncmp(f.lfFaceName, g.lfFaceName, sizeof f.lfFaceName) == 0;
+}
+
 // The selected texts, in the order of the selection list.
 std::vector<OBJHANDLE> selectedTexts(HWND window)
 {
@@ -523,6 +535,7 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
     }
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return -1; // no dialog can run
+    const TextDialogModel asRead = m;
     {
         CTextObjectDlg dlg(m, window);
         OwnDialogByWindow(dlg, window);
@@ -532,7 +545,9 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
     const int style = TextStyleFromFont(m.data.font);
     const MAP_COORDPT at{m.data.x, m.data.y};
     int result = m.changeMask;
-    if (handle) {
+    if (handle && sameValues(asRead, m)) {
+        // Confirmed as it was: the text and the document stay as they are.
+    } else if (handle) {
         const int colourMode = m.data.ownColour && opaqueMode ? opaqueMode : m.data.ownColour;
         map_text_SetEx(window, handle, m.text.c_str(), &at, m.data.font.lfFaceName, m.data.font.lfHeight,
                        style, m.data.colour, m.data.font.lfEscapement, 0, m.flags, 0, m.data.font.lfCharSet,

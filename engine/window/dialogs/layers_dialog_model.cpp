@@ -120,12 +120,31 @@ LayersDialogModel::LayersDialogModel(HWND window, OBJHANDLE root, ReportAsk ask)
                 remembered.insert(index);
         }
     }
-    if (remembered.empty()) {
+    if (remembered.empty())
         selectFirstLine();
-        return;
+    else {
+        takeActiveLineFields();
+        Select(remembered);
     }
-    takeActiveLineFields();
-    Select(remembered);
+    for (const LayerLine &line : lines_)
+        openedLayers_.push_back(line.layer);
+    openedActive_ = active_;
+    openedCustom_ = custom_;
+    openedSelection_ = selected_;
+}
+
+bool LayersDialogModel::unchangedSinceOpened() const
+{
+    if (!root_ || lines_.size() != openedLayers_.size() || active_ != openedActive_ ||
+        custom_ != openedCustom_ || selected_ != openedSelection_)
+        return false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        Layer stored;
+        if (!lines_[i].layer || lines_[i].layer != openedLayers_[i] || !IsLayer(kernel_, lines_[i].layer) ||
+            !readLayer(kernel_, lines_[i].layer, &stored) || LayerRecordsDiffer(lines_[i].record, stored))
+            return false;
+    }
+    return true;
 }
 
 // The fields start from the active line: its width and unit, flags, line
@@ -525,6 +544,12 @@ OBJHANDLE LayersDialogModel::Ok()
 {
     if (!valid())
         return root_;
+    // OK without a change keeps the root it opened on, as Cancel does: the
+    // document, its undo history and its look stay as they are.
+    if (unchangedSinceOpened()) {
+        changedFrom_ = kNoChange;
+        return root_;
+    }
     // Without a root before, every line becomes a new layer of the new root.
     const bool hadRoot = root_ != 0;
     const OBJHANDLE root = CreateOBJect(kernel_, CLASS_LAYERS);

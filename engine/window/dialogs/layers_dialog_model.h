@@ -213,6 +213,9 @@ private:
     void takeActiveLineFields();
     void selectFirstLine();
     void showSelection();
+    // Whether every line, the active line, the custom colours and the
+    // selection are as the dialog opened on them.
+    bool unchangedSinceOpened() const;
     std::string widthText(uint32_t width, bool inMapUnits) const;
     int32_t nextFreeNumber() const;
 
@@ -224,6 +227,11 @@ private:
     std::set<int> selected_;
     int active_ = 0;
     std::array<COLORREF, 16> custom_{};
+    // The layers, active line, custom colours and selection as opened.
+    std::vector<OBJHANDLE> openedLayers_;
+    int openedActive_ = 0;
+    std::array<COLORREF, 16> openedCustom_{};
+    std::set<int> openedSelection_;
     COLORREF lineColour_ = 0;
     uint32_t fill_ = LAYER_NO_FILL;
     uint8_t flags_ = 0;

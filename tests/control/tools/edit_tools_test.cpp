@@ -1,6 +1,7 @@
 // The editing tools: vertex and edge drags, the move of the selection with
-// its outline (and about the nail), the rest timer's time-out, and the ends
-// of operations by a lost focus and by bad input.
+// its outline (and about the nail), the rest timer's time-out, the ends
+// of operations by a lost focus and by bad input, and the modified mark
+// the commands leave.
 #include "tools_fixture.h"
 
 #include "control/control_registry.h"
@@ -8,9 +9,14 @@
 #include "engine/editing/tools/transform.h"
 #include "engine/kernel/settings.h"
 #include "platform/mouse_capture.h"
+#include "platform/modal_dialog.h"
+#include "platform/message_box.h"
 #include "platform/window_timer.h"
 
 #include <QFocusEvent>
+#include <QPlainTextEdit>
+#include <QDialog>
+#include <QAbstractButton>
 
 namespace {
 
@@ -239,6 +245,153 @@ TEST_F(EditTools, APolylineOfTenThousandClicks)
     SendMessageA(hwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakePointLParam(30, 30));
     EXPECT_EQ(PointsOf(FirstSelected()).size(), 10000u);
     ExpectCleanSurface();
+}
+
+// The map's modified mark after each command and tool: a command that
+// changes the document marks it, so that closing asks to save; one that
+// only looks, selects or copies leaves it as it was. The cases run in
+// order on the same square and line: the undo takes back the grouping
+// before it, and the line is not chosen again once discarded.
+TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
+{
+    // A dialog a tool opens is confirmed with a text typed where there is a
+    // field for one.
+    const ModalDialogHook previousDialog = SetModalDialogHook([](QDialog &d, int) {
+        for (QPlainTextEdit *edit : d.findChildren<QPlainTextEdit *>())
+            if (edit->isEnabled() && edit->toPlainText().isEmpty())
+                edit->setPlainText(QStringLiteral("typed"));
+        if (auto *ok = DialogItemAs<QAbstractButton>(&d, IDOK)) {
+            ok->click();
+            return d.result() == 0 ? int(IDCANCEL) : d.result();
+        }
+        return int(IDCANCEL);
+    });
+    const MessageBoxHook previousBox = SetMessageBoxHook([](const MessageBoxRequest &) { return IDOK; });
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        bool marks;
+    } cases[] = {
+        {"a polyline drawn",
+         [&] {
+             ctl->Command(mCmdPolyline);
+             Click(W(100, 600));
+             DoubleClick(W(300, 650));
+         },
+         true},
+        {"a polygon drawn",
+         [&] {
+             ctl->Command(mCmdPolygon);
+             Click(W(100, 600));
+             Click(W(300, 600));
+             DoubleClick(W(200, 700));
+         },
+         true},
+        {"a nail placed",
+         [&] {
+             ctl->Command(mCmdNail);
+             Click(W(600, 600));
+         },
+         true},
+        {"a text placed",
+         [&] {
+             ctl->Command(mCmdText);
+             Click(W(600, 650));
+         },
+         true},
+        {"the selection copied",
+         [&] {
+             Choose(square);
+             ctl->Command(mCmdObjectCopy);
+         },
+         false},
+        {"the selection moved",
+         [&] {
+             Choose(square);
+             ctl->Command(mCmdObjectMove);
+             Drag(W(350, 350), W(400, 400));
+         },
+         true},
+        {"the selection grouped",
+         [&] {
+             const OBJHANDLE both[] = {square, line};
+             map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+             Settle();
+             ctl->Command(mCmdMultiselectionGroup);
+         },
+         true},
+        {"the grouping undone", [&] { ctl->Command(mCmdUndo); }, true},
+        {"the selection discarded",
+         [&] {
+             Choose(line);
+             ctl->Command(mCmdObjectDiscard);
+         },
+         true},
+        {"zoomed in",
+         [&] {
+             ctl->Command(mCmdZoomIn);
+             Click(W(500, 400));
+         },
+         false},
+        {"panned",
+         [&] {
+             ctl->Command(mCmdPan);
+             Drag(W(500, 400), W(450, 350));
+         },
+         false},
+        {"every object viewed", [&] { ctl->Command(mCmdViewAllObjects); }, false},
+        {"the page viewed", [&] { ctl->Command(mCmdViewPage); }, false},
+        {"redrawn", [&] { ctl->Command(mCmdViewRefresh); }, false},
+        {"the tool deselected", [&] { ctl->Command(mCmdDeselectTool); }, false},
+        {"the objects deselected",
+         [&] {
+             Choose(square);
+             ctl->Command(mCmdDeselectObjects);
+         },
+         false},
+        {"the selection viewed",
+         [&] {
+             Choose(square);
+             ctl->Command(mCmdViewSelectedObjects);
+         },
+         false},
+        {"nothing to undo",
+         [&] {
+             map_UndoReset(editing());
+             ctl->Command(mCmdUndo);
+         },
+         false},
+        {"the page fitted to the selection",
+         [&] {
+             Choose(square);
+             ctl->Command(mCmdFitPage);
+         },
+         true},
+        {"the page centred on the view",
+         [&] {
+             ctl->Command(mCmdZoomIn);
+             Click(W(900, 700));
+             ctl->Command(mCmdCentrePage);
+         },
+         true},
+        {"the page centred where it is",
+         [&] {
+             ctl->Command(mCmdViewPage);
+             ctl->Command(mCmdCentrePage);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        ctl->Command(mCmdDeselect);
+        Settle();
+        ctl->SetIsModified(false);
+        c.act();
+        ASSERT_TRUE(HandlePendingInput()) << c.what;
+        EXPECT_EQ(ctl->GetIsModified(), c.marks) << c.what;
+        ctl->Command(mCmdDeselect);
+    }
+    SetMessageBoxHook(previousBox);
+    SetModalDialogHook(previousDialog);
 }
 
 } // namespace

@@ -56,14 +56,6 @@ protected:
                           nullptr, nullptr, 0);
         return count;
     }
-    OBJHANDLE FirstSelected()
-    {
-        int32_t count = 0;
-        OBJHANDLE h = 0;
-        map_selection_Get(hwnd(), &count, &h, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, 0);
-        return count ? h : 0;
-    }
     std::vector<MAP_COORDPT> PointsOf(OBJHANDLE h)
     {
         const bool polygon = GetOBJectClassID(kernel(), h) == CLASS_POLYGON;

@@ -11,6 +11,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
+#include "tests/support/saved_map_difference.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1270,22 +1271,7 @@ bool VelkastScenario::ForEachObject(const QString &file,
 
 std::string VelkastScenario::SavedDifference(QByteArray a, QByteArray b)
 {
-    static const QRegularExpression stamp("[0-9]{2}:[0-9]{2}:[0-9]{2} : Version");
-    for (QByteArray *bytes : {&a, &b}) {
-        QString text = QString::fromLatin1(*bytes);
-        text.replace(stamp, "hh:mm:ss : Version");
-        *bytes = text.toLatin1();
-    }
-    if (a == b)
-        return {};
-    qsizetype at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    // The bytes about the difference, for a look at what differs.
-    const qsizetype from = std::max<qsizetype>(at - 16, 0);
-    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
-           ", first difference at byte " + std::to_string(at) + ": " +
-           a.mid(from, 48).toHex(' ').toStdString() + " / " + b.mid(from, 48).toHex(' ').toStdString();
+    return SavedMapDifference(std::move(a), std::move(b));
 }
 
 QByteArray VelkastScenario::FileBytes(const QString &file)

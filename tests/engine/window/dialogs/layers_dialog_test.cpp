@@ -496,14 +496,26 @@ TEST_F(LayersDialogTest, OkBuildsANewRootThatIsSavedAndReadBack)
     expectReferencesPaired(kernel);
 }
 
-// OK without an edit keeps every layer and its objects, and leaves nothing
-// to repaint.
-TEST_F(LayersDialogTest, OkWithoutEditsLeavesNothingToRepaint)
+// OK without an edit keeps the root it opened on, every layer and its
+// objects: the saved map is the same and nothing is left to repaint. A
+// line only chosen (a selection the root remembers) is an edit.
+TEST_F(LayersDialogTest, OkWithoutEditsKeepsTheRootAndLeavesNothingToRepaint)
 {
     const auto before = layersOf(kernel, root);
+    const std::vector<char> bytes = saved();
     LayersDialogModel m(window, 0, ask);
-    const OBJHANDLE r = ok(m);
+    EXPECT_EQ(m.Ok(), root);
     EXPECT_EQ(m.changedFrom(), 32767);
+    EXPECT_EQ(GetRootOBJect(window, CLASS_LAYERS), root);
+    EXPECT_EQ(layersOf(kernel, root), before);
+    EXPECT_EQ(FindLayer(kernel, root, 3, nullptr), three);
+    EXPECT_EQ(saved(), bytes);
+    expectReferencesPaired(kernel);
+
+    LayersDialogModel chosen(window, 0, ask);
+    chosen.Select({1});
+    const OBJHANDLE r = ok(chosen);
+    EXPECT_EQ(chosen.changedFrom(), 32767);
     EXPECT_EQ(LoadField<int32_t>(OBJectLock(kernel, r), 52), 32767);
     EXPECT_EQ(layersOf(kernel, r), before);
     EXPECT_EQ(FindLayer(kernel, r, 3, nullptr), three);

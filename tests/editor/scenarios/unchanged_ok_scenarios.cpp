@@ -1,0 +1,76 @@
+// Dialogs confirmed without a change: a saved document opened, the dialogs
+// of its page, the options, the grid system, a layer's properties and the
+// transformation opened and closed with OK, and the program closed. Nothing asks to save and the file keeps its bytes.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <functional>
+#include <string>
+
+namespace {
+
+TEST_F(VelkastScenario, DialogsConfirmedUnchangedLeaveTheDocumentAsSaved)
+{
+    const QString file = MakeDocument("kept.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
+        AddFigure(map, layer, {{6000, 1000}, {9000, 3000}, {7000, 8000}}, false);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    // Each dialog opened as a person opens it, then confirmed with OK.
+    const auto menu = [this](const char *title, const char *item) {
+        return [this, title, item] { ChooseMenu(title, item); };
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        const char *dialog, *ok;
+    } cases[] = {
+        {"Page Setup", menu("File", "Page Setup"), "Orvane Options", "Ok"},
+        {"Options", menu("Options", "Options"), "Orvane Options", "Ok"},
+        {"Grid System", menu("Options", "Grid System"), "Default Cartesian Grid System", "OK"},
+        {"Layer properties",
+         [this] {
+             // The layer's row in the Layers list, by the list's menu.
+             const ReadOut r = Current();
+             int row = -1;
+             for (const QStringList &line : r.Lines("layerrow"))
+                 if (line.value(2) == "Roads")
+                     row = line.value(0).toInt();
+             ASSERT_GE(row, 0) << r.Text().toStdString();
+             const QStringList list = r.Line("layers");
+             Click(QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + row * 15 + 7), 3);
+             const ReadOut shown = WaitFor(
+                 "the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+             Click(shown.Item("Properties")->rect.center());
+         },
+         "Edit Layer Properties", "Ok"},
+        {"Transformation",
+         [this] {
+             DialogsExpected = false;
+             ChooseMenu("Tools", "Transform");
+             WaitFor("the Transform tab",
+                     [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
+             DialogsExpected = true;
+             ClickButton("Open Transformation");
+         },
+         "Transformation", "OK"},
+    };
+    for (const Case &c : cases) {
+        DialogsExpected = true;
+        c.open();
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+        WaitForDialog(c.dialog);
+        AnswerDialog(c.ok);
+        WaitFor(std::string(c.what) + " closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+} // namespace
