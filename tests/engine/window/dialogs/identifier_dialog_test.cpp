@@ -21,6 +21,7 @@
 #include "platform/window.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
@@ -621,6 +622,59 @@ TEST_F(IdentifierDialogTest, ListModeTextConfirmedWithEnterIsAppliedInTheStep)
     ASSERT_EQ(Undo_Undo(kernel), 1) << "one step";
     EXPECT_EQ(codeOf(a), "B/beta") << "the typed text went with that step";
     EXPECT_EQ(Undo_GetPositionCurStep(kernel), before);
+}
+
+// List mode: a text typed into a field is not applied when the dialog is
+// left by Escape, by a click on Cancel or by the close box: a text that
+// names an identifier already there brings up no "Identifier exists" box on
+// the way out, and the identifiers stay as they were.
+TEST_F(IdentifierDialogTest, ListModeFieldLeftForCancelIsNotApplied)
+{
+    struct Case {
+        const char *what;
+        std::function<void(QDialog &)> leave;
+    } cases[] = {
+        {"Escape", [](QDialog &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"Cancel clicked",
+         [](QDialog &d) {
+             if (auto *cancel = DialogItemAs<QPushButton>(&d, IDCANCEL))
+                 QTest::mouseClick(cancel, Qt::LeftButton);
+             else
+                 ADD_FAILURE() << "no Cancel button";
+         }},
+        {"close box", [](QDialog &d) { d.close(); }},
+    };
+    select({});
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        boxes = 0;
+        bool ended = false;
+        runActive([&](QDialog &d) {
+            auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
+            auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
+            auto *name = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_NAME);
+            if (!list || !code || !name) {
+                ADD_FAILURE() << "no list or fields";
+                return IDCANCEL;
+            }
+            if (!clickItem(list, "B\tbeta"))
+                return IDCANCEL;
+            code->setFocus(Qt::TabFocusReason);
+            code->selectAll();
+            QTest::keyClicks(code, "a");
+            name->setFocus(Qt::TabFocusReason); // applies "a" / "beta" at once
+            name->selectAll();
+            QTest::keyClicks(name, "alpha"); // "a" / "alpha" is b's identifier
+            EXPECT_EQ(boxes, 0);
+            k.leave(d);
+            ended = QTest::qWaitFor([&] { return !d.isVisible(); }, 10000);
+            return d.result();
+        });
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(boxes, 0) << lastBox;
+        EXPECT_EQ(codeOf(a), "B/beta");
+        EXPECT_EQ(codeOf(b), "a/alpha");
+    }
 }
 
 // Every click in the list counts as a choice, also one that leaves the list's
