@@ -366,6 +366,43 @@ TEST_F(IdentifierDialogTest, ObjectModeEditsTheLastSelectedObjectOnOk)
     EXPECT_EQ(codeOf(a), "B/bravo");
 }
 
+// Object mode: the dialog confirmed with Enter and nothing changed leaves the
+// document as it was: the same saved bytes, no undo step, no modified mark;
+// whether the identifier shows none, one or both of its texts on the map.
+TEST_F(IdentifierDialogTest, ObjectModeConfirmedWithoutChangeChangesNothing)
+{
+    struct Case {
+        const char *what;
+        int showCode, showName;
+    } cases[] = {
+        {"no text objects", -1, -1},
+        {"code text object", 1, -1},
+        {"both text objects", 1, 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(
+            SetID(kernel, ids, layers, 0, window, a, nullptr, nullptr, k.showCode, k.showName, nullptr, 1),
+            0u);
+        Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+        EXPECT_EQ(codeText(a) != 0, k.showCode > 0);
+        select({a});
+        rec.flags = 0;
+        const std::vector<char> before = saved();
+        const int position = Undo_GetPositionCurStep(kernel);
+        runActive([&](QDialog &d) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 10000));
+            EXPECT_EQ(d.result(), IDOK) << "Enter is OK";
+            return d.result();
+        });
+        EXPECT_EQ(codeOf(a), "B/beta");
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel), position);
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+        EXPECT_EQ(saved(), before);
+    }
+}
+
 TEST_F(IdentifierDialogTest, DeleteOnAnObjectWithoutIdentifierRecordsNothing)
 {
     const OBJHANDLE bare = line(5000);
