@@ -132,7 +132,7 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
     auto *buttons = new QVBoxLayout;
     auto *ok = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK);
     ok->setDefault(true);
-    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    auto *cancel = cancel_ = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
     auto *help = WithItemId(new QPushButton(QStringLiteral("&Help")), IDC_IDDLG_HELP);
     delete_ = WithItemId(new QPushButton(QStringLiteral("&Delete")), IDC_IDDLG_DELETE);
     for (QPushButton *b : {ok, cancel, help})
@@ -236,7 +236,11 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == code_ || watched == name_) && event->type() == QEvent::FocusOut) {
         auto *edit = static_cast<QLineEdit *>(watched);
-        const bool modified = edit->isModified();
+        // A field left for Cancel, or by the dialog ending without OK, is
+        // not applied: Cancel undoes the dialog's changes anyway, and a
+        // text naming an identifier already there is not refused with a
+        // box while the user cancels.
+        const bool modified = edit->isModified() && !cancelling();
         model_.code = ToWindows1252(code_->text());
         model_.name = ToWindows1252(name_->text());
         if (modified && !model_.objectMode()) {
@@ -265,6 +269,15 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool CIdDlg::cancelling() const { return cancelling_ || QApplication::focusWidget() == cancel_; }
+
+void CIdDlg::done(int result)
+{
+    if (result != IDOK)
+        cancelling_ = true;
+    QDialog::done(result);
 }
 
 int CIdDlg::DoModal()

@@ -27,8 +27,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
 
 private:
+    // Whether the dialog is being left without OK (Escape, Cancel, the
+    // close box) or the focus has gone to Cancel.
+    bool cancelling() const;
     void showState();
     void listSelectionChanged();
     // A click in the list is a choice even when it leaves the list's
@@ -44,8 +48,9 @@ private:
     QListWidget *list_;
     QRadioButton *codeFirst_, *nameFirst_;
     QCheckBox *showCode_, *showName_;
-    QPushButton *delete_;
+    QPushButton *delete_, *cancel_;
     bool choiceSincePress_ = false;
+    bool cancelling_ = false;
 };
 
 // Runs the identifier dialog for the window: 0 (with a beep) when more than

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
@@ -365,6 +366,43 @@ TEST_F(IdentifierDialogTest, ObjectModeEditsTheLastSelectedObjectOnOk)
     EXPECT_EQ(codeOf(a), "B/bravo");
 }
 
+// Object mode: the dialog confirmed with Enter and nothing changed leaves the
+// document as it was: the same saved bytes, no undo step, no modified mark;
+// whether the identifier shows none, one or both of its texts on the map.
+TEST_F(IdentifierDialogTest, ObjectModeConfirmedWithoutChangeChangesNothing)
+{
+    struct Case {
+        const char *what;
+        int showCode, showName;
+    } cases[] = {
+        {"no text objects", -1, -1},
+        {"code text object", 1, -1},
+        {"both text objects", 1, 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(
+            SetID(kernel, ids, layers, 0, window, a, nullptr, nullptr, k.showCode, k.showName, nullptr, 1),
+            0u);
+        Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+        EXPECT_EQ(codeText(a) != 0, k.showCode > 0);
+        select({a});
+        rec.flags = 0;
+        const std::vector<char> before = saved();
+        const int position = Undo_GetPositionCurStep(kernel);
+        runActive([&](QDialog &d) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 10000));
+            EXPECT_EQ(d.result(), IDOK) << "Enter is OK";
+            return d.result();
+        });
+        EXPECT_EQ(codeOf(a), "B/beta");
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel), position);
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+        EXPECT_EQ(saved(), before);
+    }
+}
+
 TEST_F(IdentifierDialogTest, DeleteOnAnObjectWithoutIdentifierRecordsNothing)
 {
     const OBJHANDLE bare = line(5000);
@@ -621,6 +659,59 @@ TEST_F(IdentifierDialogTest, ListModeTextConfirmedWithEnterIsAppliedInTheStep)
     ASSERT_EQ(Undo_Undo(kernel), 1) << "one step";
     EXPECT_EQ(codeOf(a), "B/beta") << "the typed text went with that step";
     EXPECT_EQ(Undo_GetPositionCurStep(kernel), before);
+}
+
+// List mode: a text typed into a field is not applied when the dialog is
+// left by Escape, by a click on Cancel or by the close box: a text that
+// names an identifier already there brings up no "Identifier exists" box on
+// the way out, and the identifiers stay as they were.
+TEST_F(IdentifierDialogTest, ListModeFieldLeftForCancelIsNotApplied)
+{
+    struct Case {
+        const char *what;
+        std::function<void(QDialog &)> leave;
+    } cases[] = {
+        {"Escape", [](QDialog &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"Cancel clicked",
+         [](QDialog &d) {
+             if (auto *cancel = DialogItemAs<QPushButton>(&d, IDCANCEL))
+                 QTest::mouseClick(cancel, Qt::LeftButton);
+             else
+                 ADD_FAILURE() << "no Cancel button";
+         }},
+        {"close box", [](QDialog &d) { d.close(); }},
+    };
+    select({});
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        boxes = 0;
+        bool ended = false;
+        runActive([&](QDialog &d) {
+            auto *list = DialogItemAs<QListWidget>(&d, IDC_IDDLG_LIST);
+            auto *code = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_CODE);
+            auto *name = DialogItemAs<QLineEdit>(&d, IDC_IDDLG_NAME);
+            if (!list || !code || !name) {
+                ADD_FAILURE() << "no list or fields";
+                return IDCANCEL;
+            }
+            if (!clickItem(list, "B\tbeta"))
+                return IDCANCEL;
+            code->setFocus(Qt::TabFocusReason);
+            code->selectAll();
+            QTest::keyClicks(code, "a");
+            name->setFocus(Qt::TabFocusReason); // applies "a" / "beta" at once
+            name->selectAll();
+            QTest::keyClicks(name, "alpha"); // "a" / "alpha" is b's identifier
+            EXPECT_EQ(boxes, 0);
+            k.leave(d);
+            ended = QTest::qWaitFor([&] { return !d.isVisible(); }, 10000);
+            return d.result();
+        });
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(boxes, 0) << lastBox;
+        EXPECT_EQ(codeOf(a), "B/beta");
+        EXPECT_EQ(codeOf(b), "a/alpha");
+    }
 }
 
 // Every click in the list counts as a choice, also one that leaves the list's
