@@ -88,12 +88,16 @@ const KindSteps *kindSteps(OBJectKernel *kernel, OBJHANDLE descr)
     return nullptr;
 }
 
-// The settings a kind's page can change in place: the data of the
-// descriptor (its type block) and of each of its columns (their styles).
-// Some pages write colours and fonts there at once, before Finish.
+// The settings a kind's page can change in place: the presentation's name
+// and the data of the descriptor (its type block) and of each of its columns
+// (their styles). Some pages write colours and fonts there at once, before
+// Finish; the text page writes the name and its flags at "Next >", which the
+// projection step after it may still cancel.
 std::vector<char> PresSettingsBytes(OBJectKernel *kernel, OBJHANDLE descr)
 {
-    std::vector<char> bytes;
+    char name[128] = {};
+    P_GetName(kernel, descr, name, sizeof name);
+    std::vector<char> bytes(name, name + sizeof name);
     std::vector<OBJHANDLE> objects{descr};
     for (OBJHANDLE c : PresReferenced(kernel, descr, REF_PRES_COLUMN))
         objects.push_back(c);

@@ -371,14 +371,23 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
         }
         return message.empty();
     };
-    QObject::connect(dxEdit, &QLineEdit::editingFinished, &dialog,
-                     [&] { takeField(dxEdit, &GridPageModel::DxEdited); });
-    QObject::connect(dyEdit, &QLineEdit::editingFinished, &dialog,
-                     [&] { takeField(dyEdit, &GridPageModel::DyEdited); });
-    QObject::connect(xEdit, &QLineEdit::editingFinished, &dialog,
-                     [&] { takeField(xEdit, &GridPageModel::ColumnsEdited); });
-    QObject::connect(yEdit, &QLineEdit::editingFinished, &dialog,
-                     [&] { takeField(yEdit, &GridPageModel::RowsEdited); });
+    // A field left for Cancel, or by the page ending (Escape, the close box),
+    // is neither taken nor refused: its edit stays pending, and a number
+    // typed wrong brings up no box while the user cancels.
+    const auto leaving = [&] {
+        return QApplication::focusWidget() == cancel ||
+               (dialog.testAttribute(Qt::WA_WState_ExplicitShowHide) && dialog.isHidden());
+    };
+    const auto onLeft = [&](QLineEdit *edit, std::string (GridPageModel::*rule)(const std::string &)) {
+        QObject::connect(edit, &QLineEdit::editingFinished, &dialog, [&, edit, rule] {
+            if (!leaving())
+                takeField(edit, rule);
+        });
+    };
+    onLeft(dxEdit, &GridPageModel::DxEdited);
+    onLeft(dyEdit, &GridPageModel::DyEdited);
+    onLeft(xEdit, &GridPageModel::ColumnsEdited);
+    onLeft(yEdit, &GridPageModel::RowsEdited);
     // In acquired mode the computation's fields rest.
     const auto showMode = [&] {
         for (QWidget *w : std::initializer_list<QWidget *>{method, dxEdit, dyEdit, xEdit, yEdit, xUpDown,

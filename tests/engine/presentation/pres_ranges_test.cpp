@@ -531,12 +531,16 @@ TEST_F(RangesPresTest, PageLeftWithChangesInPlaceMarksTheMapModified)
         bool changeColumn, changeBlock;
         std::vector<int> kindPages;
         bool modified;
+        const char *name = nullptr; // the name a page writes, as the text page's Next > does
     };
     const Case cases[] = {
         {"cancel, nothing changed", false, false, {WIZ_CANCEL}, false},
         {"cancel after a column's style changed", true, false, {WIZ_CANCEL}, true},
         {"cancel after the type block changed", false, true, {WIZ_CANCEL}, true},
         {"back after a column's style changed, then cancel", true, false, {WIZ_BACK}, true},
+        {"cancel after the name changed", false, false, {WIZ_CANCEL}, true, "renamed"},
+        // The name the case before left.
+        {"cancel after the same name was written", false, false, {WIZ_CANCEL}, false, "renamed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -555,6 +559,8 @@ TEST_F(RangesPresTest, PageLeftWithChangesInPlaceMarksTheMapModified)
                 ASSERT_TRUE(
                     PresDataWrite(kernel(), column, CLASS_PRESDESCRCOL, size, &colour, sizeof colour));
             }
+            if (c.name)
+                P_SetName(kernel(), d, c.name);
             if (c.changeBlock) {
                 uint16_t decimals = 0;
                 ASSERT_TRUE(PresDataRead(kernel(), d, CLASS_PRESDESCR, 2, &decimals, sizeof decimals));

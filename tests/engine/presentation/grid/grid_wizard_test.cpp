@@ -11,6 +11,7 @@
 #include "tests/engine/presentation/grid/grid_fixture.h"
 #include "tests/support/dialog_help_support.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -445,6 +446,73 @@ TEST_F(GridWizardTest, CancelKeepsTheEngineAndHighResolutionWarns)
     EXPECT_EQ(GridEngineFind(window, d)->method, GRID_METHOD_INVERSE_DISTANCE);
     // No grid block at all: the page is not shown.
     EXPECT_EQ(GridWizard(window, CreatePresDescr(kernel(), PRES_RANGES, "r")), 0);
+}
+
+// Escape, Cancel and the close box with a number typed in a field: the
+// field is neither taken nor refused (no box while the user cancels), and the
+// grid keeps its cell size. Focus gone to Cancel without a click keeps the
+// typed number pending, so that Finish then takes it.
+TEST_F(GridWizardTest, LeavingByCancelTakesAndRefusesNoField)
+{
+    ClipboardContent clip;
+    enum class Leave { Escape, CancelClick, CloseBox, CancelFocusThenFinish };
+    struct Case {
+        const char *what;
+        int field;
+        const char *typed;
+        Leave leave;
+        int result;
+        double dx;
+    };
+    const Case cases[] = {
+        {"zero spacing, Escape", kGridDx, "0", Leave::Escape, WIZ_CANCEL, 10},
+        {"zero spacing, Cancel", kGridDx, "0", Leave::CancelClick, WIZ_CANCEL, 10},
+        {"zero spacing, close box", kGridDx, "0", Leave::CloseBox, WIZ_CANCEL, 10},
+        {"wrong count, Cancel", kGridColumns, "7x", Leave::CancelClick, WIZ_CANCEL, 10},
+        {"new spacing, Escape", kGridDx, "20", Leave::Escape, WIZ_CANCEL, 10},
+        {"new count, Cancel focused, then Finish", kGridColumns, "7", Leave::CancelFocusThenFinish,
+         WIZ_FINISH, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE d = defaultedGrid();
+        messages.clear();
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            auto *field = DialogItemAs<QLineEdit>(&dialog, c.field);
+            auto *cancel = DialogItemAs<QPushButton>(&dialog, IDCANCEL);
+            field->setFocus();
+            EXPECT_TRUE(field->hasFocus());
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            switch (c.leave) {
+            case Leave::Escape:
+                QTest::keyClick(field, Qt::Key_Escape);
+                break;
+            case Leave::CancelClick:
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                break;
+            case Leave::CloseBox:
+                dialog.close();
+                break;
+            case Leave::CancelFocusThenFinish:
+                cancel->setFocus();
+                EXPECT_TRUE(messages.empty());
+                DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+                break;
+            }
+            // The focus leaving the hidden page reaches the field through
+            // events already queued.
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(dialog.isVisible());
+            return dialog.result();
+        });
+        EXPECT_EQ(GridWizard(window, d), c.result);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_DOUBLE_EQ(GridEngineFind(window, d)->dx, c.dx);
+    }
 }
 
 TEST_F(GridWizardTest, HelpIsAskedFromTheButtonAndFromF1)
