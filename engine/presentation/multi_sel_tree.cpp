@@ -72,9 +72,11 @@ bool CMultiSelTreeCtrl::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modif
         tree_->setFocus(Qt::MouseFocusReason);
         return false;
     }
-    if (modifiers & Qt::ControlModifier) {
+    // Ctrl toggles the clicked item and Shift marks the run from the caret
+    // to it: with both, the run is added to the selection.
+    if (modifiers & Qt::ControlModifier)
         SetSelected(hit, !IsSelected(hit));
-    } else if (modifiers & Qt::ShiftModifier) {
+    if (modifiers & Qt::ShiftModifier) {
         const std::vector<QTreeWidgetItem *> visible = visibleItems();
         const auto caretAt = std::find(visible.begin(), visible.end(), Caret());
         const auto hitAt = std::find(visible.begin(), visible.end(), hit);
@@ -84,7 +86,8 @@ bool CMultiSelTreeCtrl::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modif
             for (auto it = std::min(caretAt, hitAt); it <= std::max(caretAt, hitAt); ++it)
                 SetSelected(*it, true);
         }
-    } else {
+    }
+    if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) {
         for (QTreeWidgetItem *item : visibleItems())
             SetSelected(item, false);
         // As the tree's own click would: focus first, then the item.

@@ -94,6 +94,12 @@ TEST_F(MultiSelTreeTest, ClicksSelect)
         // hidden b1 is not taken.
         {&MultiSelTreeTest::a1, Qt::ShiftModifier, "a1 a2 b ", &MultiSelTreeTest::b},
         {&MultiSelTreeTest::a2, Qt::ControlModifier, "a1 b ", &MultiSelTreeTest::b},
+        // Ctrl and Shift together add the run from the caret to the
+        // selection, the clicked item too, whether it was selected or not.
+        {&MultiSelTreeTest::first, Qt::ControlModifier | Qt::ShiftModifier, "first a a1 a2 b ",
+         &MultiSelTreeTest::b},
+        {&MultiSelTreeTest::a1, Qt::NoModifier, "a1 ", &MultiSelTreeTest::a1},
+        {&MultiSelTreeTest::a1, Qt::ControlModifier | Qt::ShiftModifier, "a1 ", &MultiSelTreeTest::a1},
     };
     int clicks = 1;
     for (const Step &s : steps) {
@@ -104,7 +110,7 @@ TEST_F(MultiSelTreeTest, ClicksSelect)
     }
     // A click beside every item changes nothing and tells nobody.
     press(QPoint(150, 390), Qt::LeftButton);
-    EXPECT_EQ(selected(), "a1 b ");
+    EXPECT_EQ(selected(), "a1 ");
     EXPECT_EQ(leftClicks, clicks);
     EXPECT_FALSE(b1->isSelected());
     EXPECT_TRUE(tree.selectedItems().isEmpty()); // the widget's own selection is off
