@@ -33,6 +33,10 @@ std::string NumberText(double v)
     return std::string(buffer, end);
 }
 
+// A category or layer name as it is compared: either case of every letter,
+// those beyond ASCII too (the names are Windows-1252 texts), is the same.
+std::string CaseKey(const std::string &name) { return FromWindows1252(name).toCaseFolded().toStdString(); }
+
 } // namespace
 
 bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns, TImportReport &report)
@@ -89,7 +93,7 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
     {
         TMapEnumerator all(map.Control().MapLayers());
         while (const IKrtObject l = all.Next())
-            layers.emplace(AsciiFolded(l.Layer().Name()), l);
+            layers.emplace(CaseKey(l.Layer().Name()), l);
     }
     const std::string base = BaseName(fileName_);
     InUndoStep(map, kUndoCode, [&] {
@@ -97,8 +101,8 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
         if (columns[ccCategory] > 0) {
             for (const TCSVRec &r : Records) {
                 const std::string name = r.Category.empty() ? "No Category" : r.Category;
-                if (!layers.count(AsciiFolded(name)))
-                    layers[AsciiFolded(name)] = map.NewLayer(name, map.NextLayerNumber());
+                if (!layers.count(CaseKey(name)))
+                    layers[CaseKey(name)] = map.NewLayer(name, map.NextLayerNumber());
             }
         } else {
             single = map.NewLayer(base, map.NextLayerNumber());
@@ -112,9 +116,9 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
         if (active)
             map.SetActiveLayer(active);
         for (const TCSVRec &r : Records) {
-            const IKrtObject &layer =
-                columns[ccCategory] > 0 ? layers[AsciiFolded(r.Category.empty() ? "No Category" : r.Category)]
-                                        : single;
+            const IKrtObject &layer = columns[ccCategory] > 0
+                                          ? layers[CaseKey(r.Category.empty() ? "No Category" : r.Category)]
+                                          : single;
             const IKrtObject symbol = map.NewSymbol(marker, r.X, r.Y, markerSize, layer);
             if (!symbol)
                 continue;
@@ -165,7 +169,7 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
     } else {
         std::set<std::string> categories;
         for (const TCSVRec &r : Records)
-            categories.insert(AsciiFolded(r.Category));
+            categories.insert(CaseKey(r.Category));
         const int n = int(categories.size());
         if (n < kAskFromCategories || AskYesNo("This data requires " + std::to_string(n) +
                                                " category layers.\r\rDo you want to continue?")) {

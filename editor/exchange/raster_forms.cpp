@@ -284,6 +284,10 @@ bool TfrmExportRaster::CheckValues()
     if (!message.empty()) {
         ErrorMessage(message);
         Global().TraceText("CheckValues() failed");
+        // The refused box takes the focus, its text chosen for retyping.
+        QLineEdit *refused = message.rfind("\"Quality\"", 0) == 0 ? Quality : Width;
+        refused->setFocus();
+        refused->selectAll();
         return false;
     }
     TRasterExportModel::SetRegistryValues(Format->checkedId(), Items->checkedId(),

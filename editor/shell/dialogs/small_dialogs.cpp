@@ -198,8 +198,12 @@ void TfrmDebug::TestClick()
     if (!map_)
         return;
     const std::optional<int> n = DebugPointCount(count_->text().toStdString());
-    if (!n)
+    if (!n) {
+        // The refused count is where the typing goes next.
+        count_->setFocus();
+        count_->selectAll();
         return;
+    }
     // The objects' order of addition only matters for ties; any seed does.
     LastSelected = TestPointsTree(*map_, *n, std::random_device()());
 }

@@ -359,6 +359,7 @@ bool TLayerPropertiesModel::Apply()
     std::snprintf(flags, sizeof flags, "%04X", unsigned(Mask));
     Global().TraceNote(std::string("Property <Flags> = ") + flags);
     WidthRefused = false;
+    NumberRefused = false;
     auto apply = [&](uint8_t id, auto fill) {
         TLayerPropertyValue v;
         v.Id = id;
@@ -371,6 +372,7 @@ bool TLayerPropertiesModel::Apply()
         int32_t n = 0;
         if (!ToInteger(F.Number, n)) {
             // The apply stops here; the fields before it stay applied.
+            NumberRefused = true;
             ErrorMessage("'" + F.Number + "' is not a valid integer value.");
             Global().TraceExit("TfrmLayerProperties.Apply()");
             return false;
@@ -580,7 +582,7 @@ void TfrmLayerProperties::Take(TLayerField field)
         return s == Qt::Checked ? ckOn : s == Qt::PartiallyChecked ? ckGrey : ckOff;
     };
     f.Name = ToWindows1252(txtName->text());
-    f.Number = txtNumber->text().toStdString();
+    f.Number = ToWindows1252(txtNumber->text());
     f.Theme = cboTheme->currentIndex();
     f.FromScale = cboFromScale->currentText().toStdString();
     f.ToScale = cboToScale->currentText().toStdString();
@@ -607,7 +609,7 @@ void TfrmLayerProperties::Show()
     showing_ = true;
     const TLayerFields &f = model_.F;
     txtName->setText(FromWindows1252(f.Name));
-    txtNumber->setText(QString::fromStdString(f.Number));
+    txtNumber->setText(FromWindows1252(f.Number));
     cboTheme->clear();
     for (const auto &t : f.Themes)
         cboTheme->addItem(FromWindows1252(t));
@@ -685,7 +687,7 @@ void TfrmLayerProperties::ApplyClick()
 {
     model_.Apply();
     Show();
-    FocusRefusedWidth();
+    FocusRefusedField();
 }
 
 void TfrmLayerProperties::OkClick()
@@ -693,15 +695,22 @@ void TfrmLayerProperties::OkClick()
     Global().TraceNote("TfrmLayerProperties.OKClick()");
     if (model_.ApplyEnabled()) {
         model_.Apply();
-        FocusRefusedWidth();
+        Show();
+        FocusRefusedField();
+        // A number that is no integer stopped the apply: the dialog stays
+        // with what is still pending, for the number to be mended.
+        if (model_.NumberRefused)
+            return;
     }
     hide();
 }
 
-void TfrmLayerProperties::FocusRefusedWidth()
+void TfrmLayerProperties::FocusRefusedField()
 {
-    // The width the user has to mend is where the typing goes next.
-    if (model_.WidthRefused)
+    // The field the user has to mend is where the typing goes next.
+    if (model_.NumberRefused)
+        txtNumber->setFocus();
+    else if (model_.WidthRefused)
         txtLineWidth->setFocus();
 }
 
@@ -741,9 +750,16 @@ void TfrmLayerProperties::closeEvent(QCloseEvent *event)
 {
     if (model_.ApplyEnabled()) {
         if (AskYesNo(
-                "The Layer Properties dialogue has unsaved changes.\r\rDo you want to save these updates?"))
+                "The Layer Properties dialogue has unsaved changes.\r\rDo you want to save these updates?")) {
             model_.Apply();
-        else
+            Show();
+            FocusRefusedField();
+            // As OK: a refused number keeps the dialog open.
+            if (model_.NumberRefused) {
+                event->ignore();
+                return;
+            }
+        } else
             model_.Cancel();
     }
     event->accept();

@@ -110,6 +110,9 @@ public:
     bool Reading = false;
     // The last Apply refused the metres width (its edit takes the focus).
     bool WidthRefused = false;
+    // The last Apply stopped at a layer number that is no integer (its edit
+    // takes the focus; the dialog stays open with the changes pending).
+    bool NumberRefused = false;
 
     // Fills the fields from the selected layers; nothing is pending after.
     void Read();
@@ -183,7 +186,7 @@ private:
     void Show();
     void Take(TLayerField field);
     void ReadIfNothingPending();
-    void FocusRefusedWidth();
+    void FocusRefusedField();
     TLayerPropertiesModel model_;
     bool showing_ = false;
 };

@@ -195,6 +195,32 @@ TEST_P(CsvImport, TheIdentifierReportNamesTheFileInTheSystemsEncoding)
     EXPECT_NE(lines[9].find("Caf\xE9/1"), std::string::npos) << lines[9];
 }
 
+// Categories and layer names are compared whatever the case of their
+// letters, those beyond ASCII too: "\xC9glise" goes to the existing layer
+// "\xC9GLISE", "\xF6l" and "\xD6L" share one new layer, named as first met.
+TEST_P(CsvImport, CategoriesMatchInEitherCaseBeyondAscii)
+{
+    map->SetGridSystem(61);
+    const IKrtObject church = map->NewLayer("\xC9GLISE", map->NextLayerNumber());
+    ASSERT_TRUE(church);
+    ASSERT_TRUE(model.Activate(Write("E,N,Kind\r\n"
+                                     "412000,134000,\xC9glise\r\n"
+                                     "412010,134010,\xF6l\r\n"
+                                     "412020,134020,\xD6L\r\n"
+                                     "412030,134030,\xE9glise\r\n")));
+    const int32_t layersBefore = map->Control().MapLayers().Count();
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(model.Import(*map, {0, 1, 2, 0, 3}, char(108), 4));
+    const auto byLayer = SymbolsByLayer();
+    EXPECT_EQ(byLayer.size(), 2u);
+    ASSERT_EQ(byLayer.count("\xC9GLISE"), 1u);
+    EXPECT_EQ(byLayer.at("\xC9GLISE").size(), 2u);
+    EXPECT_EQ(byLayer.at("\xC9GLISE")[0].hLayer(), church.hObject());
+    ASSERT_EQ(byLayer.count("\xF6l"), 1u);
+    EXPECT_EQ(byLayer.at("\xF6l").size(), 2u);
+    EXPECT_EQ(map->Control().MapLayers().Count(), layersBefore + 1) << "one new layer for both spellings";
+}
+
 TEST_P(CsvImport, NineCategoriesAskFirstAndEightDoNot)
 {
     map->SetGridSystem(61);

@@ -126,6 +126,45 @@ TEST(ExchangeDialogs, RasterExportBoxesFollowTheFormat)
     EXPECT_EQ(answers.texts[0], "\"Width\" value must be a whole number greater than 100.");
 }
 
+// A refused width or quality is told and its box takes the focus with
+// its text chosen, so that the next typing replaces it; the quality's
+// message wins when both are refused.
+TEST(ExchangeDialogs, RasterExportFocusesTheRefusedBox)
+{
+    const struct {
+        const char *name, *width, *quality;
+        int format;
+        const char *message;
+        bool qualityFocused;
+    } cases[] = {
+        {"width 100", "100", "100", TRasterExportModel::kDIB,
+         "\"Width\" value must be a whole number greater than 100.", false},
+        {"width slip", "48OO", "100", TRasterExportModel::kPNG,
+         "\"Width\" value must be a whole number greater than 100.", false},
+        {"quality 9", "4800", "9", TRasterExportModel::kJPG,
+         "\"Quality\" value must be a whole number between 10 and 100.", true},
+        {"both refused", "50", "1O1", TRasterExportModel::kJPG,
+         "\"Quality\" value must be a whole number between 10 and 100.", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmExportRaster form;
+        form.FormActivate();
+        form.Format->button(c.format)->click();
+        form.Width->setText(c.width);
+        form.Quality->setText(c.quality);
+        form.show();
+        form.ExportButton->setFocus();
+        MessageRecorder answers(IDOK);
+        EXPECT_EQ(form.ExportTo("/no/such/out.png"), -1);
+        EXPECT_EQ(answers.texts, std::vector<std::string>{c.message});
+        QLineEdit *refused = c.qualityFocused ? form.Quality : form.Width;
+        EXPECT_EQ(form.focusWidget(), refused);
+        EXPECT_EQ(refused->selectedText(), refused->text());
+        EXPECT_EQ(refused->text(), c.qualityFocused ? c.quality : c.width) << "the typed text stays";
+    }
+}
+
 // The DXF import's form: the marker picker keeps its place by the marker
 // group's right edge, and "Warnings ..." grows the form to show the list
 // and "Hide ..." cuts it back to its height without it.

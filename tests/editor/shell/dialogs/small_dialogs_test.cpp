@@ -4,7 +4,9 @@
 #include "tests/editor/shell/support/message_hook.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cmath>
@@ -131,6 +133,33 @@ TEST(DebugTools, BadCountsAreRefused)
 }
 
 class DebugTrialTest : public MapTest {};
+
+// A refused count adds nothing and takes the focus back, its text chosen
+// for retyping; a good one runs the trial.
+TEST_P(DebugTrialTest, ARefusedCountTakesTheFocus)
+{
+    TfrmDebug tools;
+    tools.ShowForMap(map.get());
+    auto *test = tools.findChild<QPushButton *>();
+    ASSERT_TRUE(test);
+    const struct {
+        const char *text;
+        bool refused;
+    } cases[] = {{"1O", true}, {"0", true}, {"3", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        tools.Count()->setText(c.text);
+        test->setFocus();
+        const int32_t before = map->Control().MapObjects().Count();
+        MessageRecorder box;
+        tools.TestClick();
+        EXPECT_EQ(box.texts.size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(map->Control().MapObjects().Count() - before, c.refused ? 0 : 3);
+        EXPECT_EQ(tools.focusWidget() == tools.Count(), c.refused);
+        if (c.refused)
+            EXPECT_EQ(tools.Count()->selectedText(), QString(c.text));
+    }
+}
 
 TEST_P(DebugTrialTest, SelectsTheTrueNearestSquare)
 {

@@ -567,6 +567,60 @@ TEST_P(PropertiesTest, EachChangeTracesItsControl)
         EXPECT_EQ(traced[i], std::string("TfrmLayerProperties.ValueChanged(") + cases[i].control + ")");
 }
 
+// A layer number that is no integer stops OK, Apply and the close
+// question's Yes alike: the box names the number as typed (in the
+// system's code page), its edit takes the focus, the dialog stays open
+// with the rest pending, and the mended number then goes through.
+TEST_P(PropertiesTest, ARefusedNumberKeepsTheDialogOpenOnIt)
+{
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    model->SelectOnly(RowOf("Rivers"));
+    const int32_t number = b.Layer().Number();
+    enum Way { Ok, Apply, CloseYes };
+    for (const Way way : {Ok, Apply, CloseYes}) {
+        SCOPED_TRACE(int(way));
+        dialog.ShowFor();
+        ASSERT_TRUE(dialog.isVisible());
+        dialog.txtName->setFocus();
+        dialog.cboTransparency->setCurrentIndex(4);
+        Q_EMIT dialog.cboTransparency->activated(4);
+        const QString typed = QString::fromUtf8("12\u00e9");
+        dialog.txtNumber->setText(typed);
+        Q_EMIT dialog.txtNumber->textEdited(typed);
+        {
+            MessageRecorder box(IDYES);
+            if (way == Ok)
+                dialog.cmdOk->click();
+            else if (way == Apply)
+                dialog.cmdApply->click();
+            else
+                dialog.close();
+            std::vector<std::string> errors;
+            for (const std::string &t : box.texts)
+                if (t.find("integer") != std::string::npos)
+                    errors.push_back(t);
+            EXPECT_EQ(errors, std::vector<std::string>{"'12\xE9' is not a valid integer value."});
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.focusWidget(), dialog.txtNumber);
+        EXPECT_EQ(dialog.txtNumber->text(), typed);
+        EXPECT_TRUE(dialog.cmdApply->isEnabled()) << "the changes stay pending";
+        EXPECT_EQ(b.Layer().Number(), number);
+        EXPECT_EQ(b.Layer().Transparency(), 0) << "the field after the number is not written";
+
+        const QString mended = QString::number(number);
+        dialog.txtNumber->setText(mended);
+        Q_EMIT dialog.txtNumber->textEdited(mended);
+        MessageRecorder none(IDYES);
+        dialog.cmdOk->click();
+        EXPECT_EQ(none.texts, std::vector<std::string>{});
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(b.Layer().Transparency(), 40);
+        Set(b, [](const IKrtLayer &l) { l.PutTransparency(0); });
+    }
+}
+
 // Tab walks the fields as they are laid out: each line width choice is
 // followed by its own width box, then the colour and the style.
 TEST_P(PropertiesTest, TabFollowsTheLayout)
