@@ -73,10 +73,10 @@ RasterDialogModel::RasterDialogModel(HWND owner, OBJHANDLE copy, ReportAsk ask)
     scale_ = d.scale;
     hasImage_ = RasterObjectHeaderBlock(kernel_, copy_) != 0;
     const _COORDRECT r = d.bound;
-    texts_[IDC_RASTERDLG_X] = unitText(unit_, r.x1);
-    texts_[IDC_RASTERDLG_Y] = unitText(unit_, r.y1);
-    texts_[IDC_RASTERDLG_WIDTH] = unitText(unit_, int64_t(r.x2) - r.x1);
-    texts_[IDC_RASTERDLG_HEIGHT] = unitText(unit_, int64_t(r.y2) - r.y1);
+    showPlacement(IDC_RASTERDLG_X, r.x1);
+    showPlacement(IDC_RASTERDLG_Y, r.y1);
+    showPlacement(IDC_RASTERDLG_WIDTH, int64_t(r.x2) - r.x1);
+    showPlacement(IDC_RASTERDLG_HEIGHT, int64_t(r.y2) - r.y1);
     checks_[IDC_RASTERDLG_FRAME] = d.frameVisible != 0;
     checks_[IDC_RASTERDLG_IMAGE] = d.imageVisible != 0;
     checks_[IDC_RASTERDLG_CLIPPING] = d.clippingMode != 0;
@@ -89,6 +89,20 @@ RasterDialogModel::RasterDialogModel(HWND owner, OBJHANDLE copy, ReportAsk ask)
         showResolutions(resOrDim(p, double(int64_t(r.x2) - r.x1)), resOrDim(q, double(int64_t(r.y2) - r.y1)));
     }
     ready_ = true;
+}
+
+void RasterDialogModel::showPlacement(int id, int64_t value)
+{
+    texts_[id] = unitText(unit_, value);
+    shownPlacement_[id] = {texts_[id], value};
+}
+
+int64_t RasterDialogModel::placementValue(int id) const
+{
+    const std::string shown = text(id);
+    if (const auto it = shownPlacement_.find(id); it != shownPlacement_.end() && it->second.first == shown)
+        return it->second.second;
+    return unitValue(unit_, shown);
 }
 
 std::string RasterDialogModel::text(int id) const
@@ -187,9 +201,9 @@ int RasterDialogModel::Recalc(int id)
             bad = !((res[k] = resOrDim(pixels[k], double(size))) > 0);
         if (!bad) {
             *high[k] = truncToInt32(double(*low[k]) + double(size));
-            texts_[sizeIds[k]] = unitText(unit_, size);
+            showPlacement(sizeIds[k], size);
         } else {
-            texts_[sizeIds[k]] = unitText(unit_, int64_t(*high[k]) - *low[k]);
+            showPlacement(sizeIds[k], int64_t(*high[k]) - *low[k]);
             res[k] = resOrDim(pixels[k], double(int64_t(*high[k]) - *low[k]));
         }
     }
@@ -277,10 +291,10 @@ int RasterDialogModel::Ok()
 {
     if (!kernel_)
         return 1;
-    const int64_t x = unitValue(unit_, text(IDC_RASTERDLG_X));
-    const int64_t y = unitValue(unit_, text(IDC_RASTERDLG_Y));
-    const int64_t w = unitValue(unit_, text(IDC_RASTERDLG_WIDTH));
-    const int64_t h = unitValue(unit_, text(IDC_RASTERDLG_HEIGHT));
+    const int64_t x = placementValue(IDC_RASTERDLG_X);
+    const int64_t y = placementValue(IDC_RASTERDLG_Y);
+    const int64_t w = placementValue(IDC_RASTERDLG_WIDTH);
+    const int64_t h = placementValue(IDC_RASTERDLG_HEIGHT);
     setBound(_COORDRECT{int32_t(x), int32_t(y), truncToInt32(double(x + w)), truncToInt32(double(y + h))});
     if (char *rec = RasterObjectLock(kernel_, copy_)) {
         RasterObjectData d = RasterRecordLoad(rec);

@@ -108,6 +108,11 @@ private:
     void setBound(const _COORDRECT &r);
     bool pixelSize(int32_t *p, int32_t *q) const;
     double resOrDim(long pixels, double value) const;
+    // A placement field (origin, width, height) shown with its value.
+    void showPlacement(int id, int64_t value);
+    // The value of a placement field: the exact one behind its text while it
+    // still shows that text, else what its text reads.
+    int64_t placementValue(int id) const;
 
     HWND owner_ = 0;
     ReportAsk ask_;
@@ -119,6 +124,9 @@ private:
     bool ready_ = false;
     std::map<int, std::string> texts_;
     std::map<int, bool> checks_;
+    // The placement fields' shown texts and the values they were shown from:
+    // in an angle unit the text is coarser than the unit.
+    std::map<int, std::pair<std::string, int64_t>> shownPlacement_;
 };
 
 // Resolutions as the dialog shows them: "%.2f dpi", "0 dpi" when not

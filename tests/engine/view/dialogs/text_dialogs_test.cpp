@@ -347,6 +347,27 @@ TEST_F(TextDialogsTest, AMapLockedTextKeepsItsHeightWhenTheDialogIsConfirmed)
     EXPECT_EQ(data(h).mapHeight, 1000);
 }
 
+// A stored text's lines end in CR LF; the field shows them as lines, and a
+// change to the text keeps each line end as one CR LF and the shown lines
+// as they were.
+TEST_F(TextDialogsTest, EditingAStoredMultiLineTextKeepsItsLineEnds)
+{
+    const OBJHANDLE h = makeText("One\r\nTwo", {0, 0}, 12, 0);
+    QString shown;
+    answers["TEXTDIALOG"] = [&](QDialog &d) {
+        auto *edit = DialogItemAs<QPlainTextEdit>(&d, 150);
+        shown = edit->toPlainText();
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, "s");
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_TEXT);
+    EXPECT_EQ(shown, "One\nTwo");
+    EXPECT_EQ(text(h), "One\r\nTwos");
+    EXPECT_EQ(TextObjectLineCount(TextObjectLock(kernel, h)), 2);
+}
+
 TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
 {
     const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);

@@ -193,6 +193,55 @@ TEST_F(RasterDialogTest, ResolutionsKeepTheirPointUnderACommaLocale)
     OBJectDelete(kernel, copy);
 }
 
+// OK without a change keeps the placement to the unit: a map kept in an
+// angle unit shows the placement in degrees, minutes and hundredths of a
+// second, which is coarser than thousandths of a second (unit 8) and,
+// through the double's own rounding, can fall one unit short in the
+// others; a field left as it was shown gives back its exact value. A field
+// edited is read from its text.
+TEST_F(RasterDialogTest, OkWithoutAChangeKeepsThePlacementExact)
+{
+    struct Case {
+        int unit;
+        _COORDRECT bound;
+    };
+    const Case cases[] = {
+        {8, {12345678, -45045045, 12345678 + 1234567, -45045045 + 617283}},
+        {7, {4504500, 1801250, 4504500 + 3600, 1801250 + 1800}},
+        {6, {450450, 180125, 450450 + 3601, 180125 + 1799}},
+        {4, {-1234567, 7654321, -1234567 + 2032, 7654321 + 1016}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unit);
+        rec.displayView->projection.baseUnit = c.unit;
+        const OBJHANDLE copy = copyOf(raster);
+        _COORDRECT placed = c.bound;
+        SendOBJectMessage(kernel, 0, copy, 0, GRM_SETBOUNDRECT, 0, LPARAM(&placed));
+        {
+            RasterDialogModel model(window, copy, ask);
+            ASSERT_TRUE(model.valid());
+            EXPECT_EQ(model.Ok(), 1);
+        }
+        const _COORDRECT kept = data(copy).bound;
+        EXPECT_EQ(kept.x1, c.bound.x1);
+        EXPECT_EQ(kept.y1, c.bound.y1);
+        EXPECT_EQ(kept.x2, c.bound.x2);
+        EXPECT_EQ(kept.y2, c.bound.y2);
+
+        // A field typed over is read from what was typed.
+        char typed[200] = {};
+        PM_UnitValueToText(c.unit, 3600000, typed);
+        {
+            RasterDialogModel model(window, copy, ask);
+            model.setText(IDC_RASTERDLG_X, typed);
+            EXPECT_EQ(model.Ok(), 1);
+        }
+        EXPECT_EQ(data(copy).bound.x1, 3600000);
+        EXPECT_EQ(data(copy).bound.y1, c.bound.y1);
+        OBJectDelete(kernel, copy);
+    }
+}
+
 TEST_F(RasterDialogTest, FrameOrImageStaysTicked)
 {
     const OBJHANDLE copy = copyOf(raster);
