@@ -6,6 +6,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/raster_images.h"
 #include "engine/kernel/window_access.h"
+#include "engine/view/projection/unit_table.h"
 #include "engine/view/raster/converter_table.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/unit_text.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -37,6 +40,52 @@ int32_t unitValue(int unit, const std::string &text)
     int32_t value = 0;
     PM_TextToUnitValue(unit, &value, text.substr(0, kFieldMax).c_str());
     return value;
+}
+
+// A placement typed in the map's unit: a whole number, optionally followed
+// by the unit's own short name ("1500  m"); in an angle unit, degrees,
+// minutes and seconds written with digits, blanks, the marks of degrees,
+// minutes and seconds and a decimal character. Anything else (a letter
+// typed for a digit, another unit's name) is no placement.
+bool placementTextValid(int unit, const std::string &text)
+{
+    const tagUnitInfo *u = FindUnitInfo(unit);
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return false;
+    if (u && (u->kind & UNIT_ANGLE)) {
+        if (text[i] != '-' && !std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+        const char decimal = FormatValueGet(INTL_DECIMAL);
+        const size_t sign = i;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != ' ' && c != '\t' && c != '\xB0' &&
+                c != '\'' && c != '"' && c != '.' && c != decimal && !(c == '-' && i == sign))
+                return false;
+        }
+        return true;
+    }
+    if (text[i] == '-' || text[i] == '+')
+        ++i;
+    const size_t digits = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == digits || i - digits > 10)
+        return false;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    const size_t rest = text.find_first_not_of(" \t", i);
+    if (rest == std::string::npos)
+        return true;
+    char name[11] = {};
+    if (!u || !UnitStringGet(unit, 1, name, sizeof name))
+        return false;
+    const std::string shortName(name);
+    const size_t from = shortName.find_first_not_of(' ');
+    const size_t end = text.find_last_not_of(" \t");
+    return from != std::string::npos && text.compare(rest, end + 1 - rest, shortName, from) == 0;
 }
 
 // A pattern of a converter's filter ("*.png") matches the file name, in any
@@ -287,14 +336,41 @@ bool RasterDialogModel::ScaleAccepted()
     return false;
 }
 
+bool RasterDialogModel::placementAccepted(int id) const
+{
+    const std::string shown = text(id);
+    if (const auto it = shownPlacement_.find(id); it != shownPlacement_.end() && it->second.first == shown)
+        return true;
+    if (!placementTextValid(unit_, shown))
+        return false;
+    return (id != IDC_RASTERDLG_WIDTH && id != IDC_RASTERDLG_HEIGHT) || unitValue(unit_, shown) > 0;
+}
+
+int RasterDialogModel::RefusedPlacementField()
+{
+    for (const int id : {IDC_RASTERDLG_X, IDC_RASTERDLG_Y, IDC_RASTERDLG_WIDTH, IDC_RASTERDLG_HEIGHT})
+        if (!placementAccepted(id)) {
+            ask_({"The origin, width and height must be whole numbers in the map's unit, the width and "
+                  "height above 0.",
+                  "Raster Object", MB_OK | MB_ICONEXCLAMATION});
+            return id;
+        }
+    return 0;
+}
+
 int RasterDialogModel::Ok()
 {
     if (!kernel_)
         return 1;
-    const int64_t x = placementValue(IDC_RASTERDLG_X);
-    const int64_t y = placementValue(IDC_RASTERDLG_Y);
-    const int64_t w = placementValue(IDC_RASTERDLG_WIDTH);
-    const int64_t h = placementValue(IDC_RASTERDLG_HEIGHT);
+    // A field that cannot be taken keeps what the copy has.
+    const _COORDRECT was = bound();
+    const auto value = [this](int id, int64_t kept) {
+        return placementAccepted(id) ? placementValue(id) : kept;
+    };
+    const int64_t x = value(IDC_RASTERDLG_X, was.x1);
+    const int64_t y = value(IDC_RASTERDLG_Y, was.y1);
+    const int64_t w = value(IDC_RASTERDLG_WIDTH, int64_t(was.x2) - was.x1);
+    const int64_t h = value(IDC_RASTERDLG_HEIGHT, int64_t(was.y2) - was.y1);
     setBound(_COORDRECT{int32_t(x), int32_t(y), truncToInt32(double(x + w)), truncToInt32(double(y + h))});
     if (char *rec = RasterObjectLock(kernel_, copy_)) {
         RasterObjectData d = RasterRecordLoad(rec);

@@ -98,8 +98,13 @@ public:
     // OK asked: false, with a report to ask, when the scale field holds no
     // number above 0, which would leave the raster without a resolution.
     bool ScaleAccepted();
-    // OK: writes the fields to the copy (a scale that is no number above 0
-    // leaves the copy's). The dialog's result 1.
+    // OK asked: the first placement field (origin, width, height) typed over
+    // with no whole number in the map's unit, or a width or height not above
+    // 0, with a report to ask; 0 when every field can be taken.
+    int RefusedPlacementField();
+    // OK: writes the fields to the copy (a scale that is no number above 0,
+    // or a placement field refused as above, leaves the copy's). The
+    // dialog's result 1.
     int Ok();
 
 private:
@@ -113,6 +118,8 @@ private:
     // The value of a placement field: the exact one behind its text while it
     // still shows that text, else what its text reads.
     int64_t placementValue(int id) const;
+    // Whether a placement field can be taken (see RefusedPlacementField).
+    bool placementAccepted(int id) const;
 
     HWND owner_ = 0;
     ReportAsk ask_;

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -486,6 +487,84 @@ TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0)
         RasterObjectData back = data(raster);
         back.scale = 10000;
         RasterRecordStore(RasterObjectLock(kernel, raster), back);
+    }
+}
+
+// A placement typed with a slip (a letter for a digit, another unit's name,
+// nothing at all) or a width or height not above 0 is no placement: OK
+// refuses it with a message and stays on that field; corrected, OK takes
+// it. Whatever ends the dialog, such a field leaves the placement as it was.
+TEST_F(EditRasterObjectTest, OkRefusesAPlacementThatIsNoWholeNumberOfTheMapsUnit)
+{
+    struct Case {
+        int unit;
+        int id;
+        const char *typed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {4, IDC_RASTERDLG_X, "1O0", false},
+        {4, IDC_RASTERDLG_X, "abc", false},
+        {4, IDC_RASTERDLG_X, "", false},
+        {4, IDC_RASTERDLG_X, "2 km", false},
+        {4, IDC_RASTERDLG_X, "99999999999", false},
+        {4, IDC_RASTERDLG_Y, "12.5", false},
+        {4, IDC_RASTERDLG_WIDTH, "0", false},
+        {4, IDC_RASTERDLG_WIDTH, "-5", false},
+        {4, IDC_RASTERDLG_HEIGHT, "1O16", false},
+        {6, IDC_RASTERDLG_X,
+         "0\xB0"
+         "3O'0.00\"",
+         false},
+        {4, IDC_RASTERDLG_X, "-100", true},
+        {4, IDC_RASTERDLG_X, " 100 m ", true},
+        {4, IDC_RASTERDLG_WIDTH, "1016  m", true},
+        {6, IDC_RASTERDLG_X,
+         "-0\xB0"
+         "30'0.00\"",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in field " + std::to_string(c.id));
+        rec.displayView->projection.baseUnit = c.unit;
+        RasterObjectData placed = data(raster);
+        placed.bound = _COORDRECT{0, 0, 2032, 1016};
+        RasterRecordStore(RasterObjectLock(kernel, raster), placed);
+        boxes.clear();
+        bool stayed = false, onField = false;
+        EXPECT_EQ(edit(
+                      [&](QDialog &d) {
+                          d.show();
+                          EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+                          set(d, c.id, c.typed);
+                          DialogItemAs<QPushButton>(&d, IDOK)->click();
+                          stayed = d.result() != IDOK;
+                          onField = d.focusWidget() == DialogItem(&d, c.id);
+                      },
+                      IDOK),
+                  1);
+        const _COORDRECT after = data(raster).bound;
+        if (c.taken) {
+            EXPECT_FALSE(stayed);
+            EXPECT_TRUE(boxes.empty());
+            char typedText[200] = {};
+            std::strncpy(typedText, c.typed, sizeof typedText - 1);
+            int32_t value = 0;
+            PM_TextToUnitValue(c.unit, &value, typedText);
+            EXPECT_EQ(c.id == IDC_RASTERDLG_X ? after.x1 : after.x2 - after.x1, value);
+        } else {
+            EXPECT_TRUE(stayed);
+            EXPECT_TRUE(onField);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0],
+                      "The origin, width and height must be whole numbers in the map's unit, the width "
+                      "and height above 0.");
+            // The hook ended the dialog past the refusal: nothing moved.
+            EXPECT_EQ(after.x1, 0);
+            EXPECT_EQ(after.y1, 0);
+            EXPECT_EQ(after.x2, 2032);
+            EXPECT_EQ(after.y2, 1016);
+        }
     }
 }
 
