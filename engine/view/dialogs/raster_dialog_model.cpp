@@ -210,6 +210,12 @@ int RasterDialogModel::Recalc(int id)
     const bool sizeEdited = id == IDC_RASTERDLG_WIDTH || id == IDC_RASTERDLG_HEIGHT;
     if (!sizeEdited && id != IDC_RASTERDLG_SCALE && id != IDC_RASTERDLG_RES_X && id != IDC_RASTERDLG_RES_Y)
         return 1;
+    // A width or height typed with a slip is left as typed: OK refuses it
+    // and the user corrects it, rather than a leading number (or the old
+    // size) being taken for it on the way.
+    if (sizeEdited && (!placementTextValid(unit_, text(IDC_RASTERDLG_WIDTH)) ||
+                       !placementTextValid(unit_, text(IDC_RASTERDLG_HEIGHT))))
+        return 1;
     const long s = id == IDC_RASTERDLG_SCALE ? std::atol(text(IDC_RASTERDLG_SCALE).c_str()) : 1;
     if (s <= 0)
         return 1;
@@ -236,7 +242,8 @@ int RasterDialogModel::Recalc(int id)
         int64_t size = 0;
         bool bad = false;
         if (sizeEdited) {
-            size = std::atol(text(sizeIds[k]).c_str());
+            // Read in the map's unit, as the field shows it (degrees too).
+            size = placementValue(sizeIds[k]);
             bad = size <= 0;
         } else {
             res[k] = CNumberScan(text(resIds[k]).c_str());

@@ -148,6 +148,10 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
         // The resolution holds at the new scale: the map width halves.
         {"scale 5000", IDC_RASTERDLG_SCALE, "5000", metres(1016), "125.00 dpi", "125.00 dpi", 1016},
         {"scale 0 changes nothing", IDC_RASTERDLG_SCALE, "0", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
+        // A width as the field shows it, with the unit's name.
+        {"width 1016 m", IDC_RASTERDLG_WIDTH, metres(1016), metres(1016), "250.00 dpi", "125.00 dpi", 1016},
+        // A slip is left as typed for OK to refuse, not read as its leading 1.
+        {"width 1O16", IDC_RASTERDLG_WIDTH, "1O16", "1O16", "125.00 dpi", "125.00 dpi", 2032},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -566,6 +570,36 @@ TEST_F(EditRasterObjectTest, OkRefusesAPlacementThatIsNoWholeNumberOfTheMapsUnit
             EXPECT_EQ(after.y2, 1016);
         }
     }
+}
+
+// Typed into the width field and confirmed with Enter: the field loses the
+// focus to OK on the way, which recomputes the tied fields, and the slip
+// still reaches OK's refusal instead of being read as its leading 1.
+TEST_F(EditRasterObjectTest, ASlipConfirmedWithEnterIsRefused)
+{
+    bool stayed = false, onWidth = false;
+    QString left;
+    EXPECT_EQ(edit(
+                  [&](QDialog &d) {
+                      d.show();
+                      d.activateWindow();
+                      EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+                      auto *width = DialogItemAs<QLineEdit>(&d, IDC_RASTERDLG_WIDTH);
+                      width->setFocus();
+                      width->selectAll();
+                      QTest::keyClicks(width, "1O16");
+                      QTest::keyClick(width, Qt::Key_Return);
+                      stayed = d.result() != IDOK;
+                      onWidth = d.focusWidget() == width;
+                      left = width->text();
+                  },
+                  IDCANCEL),
+              0);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(onWidth);
+    EXPECT_EQ(left, "1O16");
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(data(raster).bound.x2, 2032);
 }
 
 TEST_F(EditRasterObjectTest, TheRightButtonOnASelectedRasterOpensIt)
