@@ -651,8 +651,15 @@ int ProjectionWizard(HWND window, char *name, int embedded)
         result = -1; // Cancel
         break;
     }
-    if (store && model.scheme.name != noneText())
-        StoreProjectionScheme(model.scheme);
+    // A scheme that the settings file cannot keep is said so: the caller
+    // gets its name and this run knows it, and nothing would otherwise tell
+    // that the next start will not.
+    if (store && model.scheme.name != noneText() && !StoreProjectionScheme(model.scheme)) {
+        const std::string text =
+            "The projection scheme \"" + model.scheme.name +
+            "\" could not be written to the settings file: the next start will not know it.";
+        MessageBoxA(window, text.c_str(), "Projection Wizard", MB_OK | MB_ICONEXCLAMATION);
+    }
     if (name) {
         const size_t n = std::min(model.scheme.name.size(), kSchemeNameMax);
         std::memcpy(name, model.scheme.name.data(), n);

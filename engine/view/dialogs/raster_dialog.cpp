@@ -141,6 +141,13 @@ CRasterDlg::CRasterDlg(RasterDialogModel &model, QWidget *parent) : QDialog(pare
     connect(ok, &QPushButton::clicked, this, [this, ok] {
         ok->setFocus();
         readFields();
+        if (const int refused = model_.RefusedPlacementField()) {
+            // The dialog stays, with the refused field to correct.
+            QLineEdit *field = edits_[refused];
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
         if (!model_.ScaleAccepted()) {
             // The dialog stays, with the refused field to correct.
             QLineEdit *scale = edits_[IDC_RASTERDLG_SCALE];

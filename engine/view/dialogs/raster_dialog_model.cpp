@@ -6,6 +6,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/raster_images.h"
 #include "engine/kernel/window_access.h"
+#include "engine/view/projection/unit_table.h"
 #include "engine/view/raster/converter_table.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/unit_text.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -37,6 +40,52 @@ int32_t unitValue(int unit, const std::string &text)
     int32_t value = 0;
     PM_TextToUnitValue(unit, &value, text.substr(0, kFieldMax).c_str());
     return value;
+}
+
+// A placement typed in the map's unit: a whole number, optionally followed
+// by the unit's own short name ("1500  m"); in an angle unit, degrees,
+// minutes and seconds written with digits, blanks, the marks of degrees,
+// minutes and seconds and a decimal character. Anything else (a letter
+// typed for a digit, another unit's name) is no placement.
+bool placementTextValid(int unit, const std::string &text)
+{
+    const tagUnitInfo *u = FindUnitInfo(unit);
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return false;
+    if (u && (u->kind & UNIT_ANGLE)) {
+        if (text[i] != '-' && !std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+        const char decimal = FormatValueGet(INTL_DECIMAL);
+        const size_t sign = i;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != ' ' && c != '\t' && c != '\xB0' &&
+                c != '\'' && c != '"' && c != '.' && c != decimal && !(c == '-' && i == sign))
+                return false;
+        }
+        return true;
+    }
+    if (text[i] == '-' || text[i] == '+')
+        ++i;
+    const size_t digits = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == digits || i - digits > 10)
+        return false;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    const size_t rest = text.find_first_not_of(" \t", i);
+    if (rest == std::string::npos)
+        return true;
+    char name[11] = {};
+    if (!u || !UnitStringGet(unit, 1, name, sizeof name))
+        return false;
+    const std::string shortName(name);
+    const size_t from = shortName.find_first_not_of(' ');
+    const size_t end = text.find_last_not_of(" \t");
+    return from != std::string::npos && text.compare(rest, end + 1 - rest, shortName, from) == 0;
 }
 
 // A pattern of a converter's filter ("*.png") matches the file name, in any
@@ -73,10 +122,10 @@ RasterDialogModel::RasterDialogModel(HWND owner, OBJHANDLE copy, ReportAsk ask)
     scale_ = d.scale;
     hasImage_ = RasterObjectHeaderBlock(kernel_, copy_) != 0;
     const _COORDRECT r = d.bound;
-    texts_[IDC_RASTERDLG_X] = unitText(unit_, r.x1);
-    texts_[IDC_RASTERDLG_Y] = unitText(unit_, r.y1);
-    texts_[IDC_RASTERDLG_WIDTH] = unitText(unit_, int64_t(r.x2) - r.x1);
-    texts_[IDC_RASTERDLG_HEIGHT] = unitText(unit_, int64_t(r.y2) - r.y1);
+    showPlacement(IDC_RASTERDLG_X, r.x1);
+    showPlacement(IDC_RASTERDLG_Y, r.y1);
+    showPlacement(IDC_RASTERDLG_WIDTH, int64_t(r.x2) - r.x1);
+    showPlacement(IDC_RASTERDLG_HEIGHT, int64_t(r.y2) - r.y1);
     checks_[IDC_RASTERDLG_FRAME] = d.frameVisible != 0;
     checks_[IDC_RASTERDLG_IMAGE] = d.imageVisible != 0;
     checks_[IDC_RASTERDLG_CLIPPING] = d.clippingMode != 0;
@@ -89,6 +138,20 @@ RasterDialogModel::RasterDialogModel(HWND owner, OBJHANDLE copy, ReportAsk ask)
         showResolutions(resOrDim(p, double(int64_t(r.x2) - r.x1)), resOrDim(q, double(int64_t(r.y2) - r.y1)));
     }
     ready_ = true;
+}
+
+void RasterDialogModel::showPlacement(int id, int64_t value)
+{
+    texts_[id] = unitText(unit_, value);
+    shownPlacement_[id] = {texts_[id], value};
+}
+
+int64_t RasterDialogModel::placementValue(int id) const
+{
+    const std::string shown = text(id);
+    if (const auto it = shownPlacement_.find(id); it != shownPlacement_.end() && it->second.first == shown)
+        return it->second.second;
+    return unitValue(unit_, shown);
 }
 
 std::string RasterDialogModel::text(int id) const
@@ -147,6 +210,12 @@ int RasterDialogModel::Recalc(int id)
     const bool sizeEdited = id == IDC_RASTERDLG_WIDTH || id == IDC_RASTERDLG_HEIGHT;
     if (!sizeEdited && id != IDC_RASTERDLG_SCALE && id != IDC_RASTERDLG_RES_X && id != IDC_RASTERDLG_RES_Y)
         return 1;
+    // A width or height typed with a slip is left as typed: OK refuses it
+    // and the user corrects it, rather than a leading number (or the old
+    // size) being taken for it on the way.
+    if (sizeEdited && (!placementTextValid(unit_, text(IDC_RASTERDLG_WIDTH)) ||
+                       !placementTextValid(unit_, text(IDC_RASTERDLG_HEIGHT))))
+        return 1;
     const long s = id == IDC_RASTERDLG_SCALE ? std::atol(text(IDC_RASTERDLG_SCALE).c_str()) : 1;
     if (s <= 0)
         return 1;
@@ -173,7 +242,8 @@ int RasterDialogModel::Recalc(int id)
         int64_t size = 0;
         bool bad = false;
         if (sizeEdited) {
-            size = std::atol(text(sizeIds[k]).c_str());
+            // Read in the map's unit, as the field shows it (degrees too).
+            size = placementValue(sizeIds[k]);
             bad = size <= 0;
         } else {
             res[k] = CNumberScan(text(resIds[k]).c_str());
@@ -187,9 +257,9 @@ int RasterDialogModel::Recalc(int id)
             bad = !((res[k] = resOrDim(pixels[k], double(size))) > 0);
         if (!bad) {
             *high[k] = truncToInt32(double(*low[k]) + double(size));
-            texts_[sizeIds[k]] = unitText(unit_, size);
+            showPlacement(sizeIds[k], size);
         } else {
-            texts_[sizeIds[k]] = unitText(unit_, int64_t(*high[k]) - *low[k]);
+            showPlacement(sizeIds[k], int64_t(*high[k]) - *low[k]);
             res[k] = resOrDim(pixels[k], double(int64_t(*high[k]) - *low[k]));
         }
     }
@@ -273,14 +343,41 @@ bool RasterDialogModel::ScaleAccepted()
     return false;
 }
 
+bool RasterDialogModel::placementAccepted(int id) const
+{
+    const std::string shown = text(id);
+    if (const auto it = shownPlacement_.find(id); it != shownPlacement_.end() && it->second.first == shown)
+        return true;
+    if (!placementTextValid(unit_, shown))
+        return false;
+    return (id != IDC_RASTERDLG_WIDTH && id != IDC_RASTERDLG_HEIGHT) || unitValue(unit_, shown) > 0;
+}
+
+int RasterDialogModel::RefusedPlacementField()
+{
+    for (const int id : {IDC_RASTERDLG_X, IDC_RASTERDLG_Y, IDC_RASTERDLG_WIDTH, IDC_RASTERDLG_HEIGHT})
+        if (!placementAccepted(id)) {
+            ask_({"The origin, width and height must be whole numbers in the map's unit, the width and "
+                  "height above 0.",
+                  "Raster Object", MB_OK | MB_ICONEXCLAMATION});
+            return id;
+        }
+    return 0;
+}
+
 int RasterDialogModel::Ok()
 {
     if (!kernel_)
         return 1;
-    const int64_t x = unitValue(unit_, text(IDC_RASTERDLG_X));
-    const int64_t y = unitValue(unit_, text(IDC_RASTERDLG_Y));
-    const int64_t w = unitValue(unit_, text(IDC_RASTERDLG_WIDTH));
-    const int64_t h = unitValue(unit_, text(IDC_RASTERDLG_HEIGHT));
+    // A field that cannot be taken keeps what the copy has.
+    const _COORDRECT was = bound();
+    const auto value = [this](int id, int64_t kept) {
+        return placementAccepted(id) ? placementValue(id) : kept;
+    };
+    const int64_t x = value(IDC_RASTERDLG_X, was.x1);
+    const int64_t y = value(IDC_RASTERDLG_Y, was.y1);
+    const int64_t w = value(IDC_RASTERDLG_WIDTH, int64_t(was.x2) - was.x1);
+    const int64_t h = value(IDC_RASTERDLG_HEIGHT, int64_t(was.y2) - was.y1);
     setBound(_COORDRECT{int32_t(x), int32_t(y), truncToInt32(double(x + w)), truncToInt32(double(y + h))});
     if (char *rec = RasterObjectLock(kernel_, copy_)) {
         RasterObjectData d = RasterRecordLoad(rec);

@@ -98,8 +98,13 @@ public:
     // OK asked: false, with a report to ask, when the scale field holds no
     // number above 0, which would leave the raster without a resolution.
     bool ScaleAccepted();
-    // OK: writes the fields to the copy (a scale that is no number above 0
-    // leaves the copy's). The dialog's result 1.
+    // OK asked: the first placement field (origin, width, height) typed over
+    // with no whole number in the map's unit, or a width or height not above
+    // 0, with a report to ask; 0 when every field can be taken.
+    int RefusedPlacementField();
+    // OK: writes the fields to the copy (a scale that is no number above 0,
+    // or a placement field refused as above, leaves the copy's). The
+    // dialog's result 1.
     int Ok();
 
 private:
@@ -108,6 +113,13 @@ private:
     void setBound(const _COORDRECT &r);
     bool pixelSize(int32_t *p, int32_t *q) const;
     double resOrDim(long pixels, double value) const;
+    // A placement field (origin, width, height) shown with its value.
+    void showPlacement(int id, int64_t value);
+    // The value of a placement field: the exact one behind its text while it
+    // still shows that text, else what its text reads.
+    int64_t placementValue(int id) const;
+    // Whether a placement field can be taken (see RefusedPlacementField).
+    bool placementAccepted(int id) const;
 
     HWND owner_ = 0;
     ReportAsk ask_;
@@ -119,6 +131,9 @@ private:
     bool ready_ = false;
     std::map<int, std::string> texts_;
     std::map<int, bool> checks_;
+    // The placement fields' shown texts and the values they were shown from:
+    // in an angle unit the text is coarser than the unit.
+    std::map<int, std::pair<std::string, int64_t>> shownPlacement_;
 };
 
 // Resolutions as the dialog shows them: "%.2f dpi", "0 dpi" when not

@@ -101,6 +101,19 @@ QFont TextDialogFont(const LOGFONTA &lf)
     return f;
 }
 
+QString FitTextDialogText(const QString &shown)
+{
+    // Each line ends in CR LF when stored, so a line end takes two of the
+    // characters a text keeps.
+    qsizetype stored = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        stored += shown[i] == QLatin1Char('\n') ? 2 : 1;
+        if (stored > qsizetype(TEXT_MAX_LENGTH))
+            return shown.left(i);
+    }
+    return shown;
+}
+
 // ---------------------------------------------------------------------------
 
 CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDialog(parent), font_{}
@@ -342,10 +355,12 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
     model_.changeMask = 0;
 
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
-        // The edit holds at most 2048 characters.
-        if (text_->toPlainText().size() > int(kTextDialogMaxText)) {
+        // The edit holds no more than the text keeps: what it shows is what
+        // is stored.
+        const QString shown = text_->toPlainText();
+        if (const QString fitted = FitTextDialogText(shown); fitted.size() != shown.size()) {
             QTextCursor c = text_->textCursor();
-            text_->setPlainText(text_->toPlainText().left(int(kTextDialogMaxText)));
+            text_->setPlainText(fitted);
             c.movePosition(QTextCursor::End);
             text_->setTextCursor(c);
         }

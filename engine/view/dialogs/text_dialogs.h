@@ -31,6 +31,10 @@ inline constexpr DWORD CF_EFFECTS = 0x00000100;
 // weight and the effects of a font description.
 QFont TextDialogFont(const LOGFONTA &lf);
 
+// The text field's text cut to what a text object keeps (TEXT_MAX_LENGTH
+// characters, a line end counting as the two of its CR LF).
+QString FitTextDialogText(const QString &shown);
+
 // Qt's font chooser inside a dialog that adds the colour list (1139, label
 // 1091) and the check box "Layer Colour" (6666).
 class CMyFontDlg : public QDialog {

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +180,53 @@ TEST_F(ProjectionWizardTest, NewOnNoneTakesTheNameTypedAndTheModulesChosen)
     EXPECT_EQ(s.setup1, "after setup");
     EXPECT_EQ(s.projection2, "Dansk Cartesian Test");
     EXPECT_EQ(s.fromDatum, "<None>") << "step 1 takes the table's name of row 0";
+}
+
+// A finished scheme that the settings file cannot keep (its folder cannot be
+// made) is said so, naming the scheme; the wizard still hands the name back.
+TEST_F(ProjectionWizardTest, ASchemeTheSettingsCannotKeepIsSaidSo)
+{
+    const QString blocked = folders.path() + "/a file";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    setenv("MAP_REGISTRY_DIR", (blocked + "/registry").toLocal8Bit().constData(), 1);
+    script({
+        press(1194),
+        press(1227),
+        press(1227),
+        press(1227),
+        [](QDialog &d) {
+            DialogItemAs<QLineEdit>(&d, 1235)->setText("Kept Nowhere");
+            return click(d, 1231);
+        },
+    });
+    char name[128] = "< None >";
+    EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
+    EXPECT_STREQ(name, "Kept Nowhere");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The projection scheme \"Kept Nowhere\" could not be written to the settings file: the "
+              "next start will not know it.");
+    EXPECT_EQ(boxes[0].caption, "Projection Wizard");
+
+    // Where the settings can be written, nothing is said.
+    setenv("MAP_REGISTRY_DIR", (folders.path() + "/registry").toLocal8Bit().constData(), 1);
+    boxes.clear();
+    script({
+        press(1194),
+        press(1227),
+        press(1227),
+        press(1227),
+        [](QDialog &d) {
+            DialogItemAs<QLineEdit>(&d, 1235)->setText("Kept");
+            return click(d, 1231);
+        },
+    });
+    std::strcpy(name, "< None >");
+    EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
+    EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{"Kept"});
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ProjectionWizardTest, CancelInAStepStoresNothingAndBackReturnsToTheChoice)

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -345,6 +346,71 @@ TEST_F(TextDialogsTest, AMapLockedTextKeepsItsHeightWhenTheDialogIsConfirmed)
     EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_TEXT);
     EXPECT_EQ(text(h), "Streets");
     EXPECT_EQ(data(h).mapHeight, 1000);
+}
+
+// A stored text's lines end in CR LF; the field shows them as lines, and a
+// change to the text keeps each line end as one CR LF and the shown lines
+// as they were.
+TEST_F(TextDialogsTest, EditingAStoredMultiLineTextKeepsItsLineEnds)
+{
+    const OBJHANDLE h = makeText("One\r\nTwo", {0, 0}, 12, 0);
+    QString shown;
+    answers["TEXTDIALOG"] = [&](QDialog &d) {
+        auto *edit = DialogItemAs<QPlainTextEdit>(&d, 150);
+        shown = edit->toPlainText();
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, "s");
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_TEXT);
+    EXPECT_EQ(shown, "One\nTwo");
+    EXPECT_EQ(text(h), "One\r\nTwos");
+    EXPECT_EQ(TextObjectLineCount(TextObjectLock(kernel, h)), 2);
+}
+
+// The text field takes no more than a text keeps, each line end counting as
+// the CR LF it is stored as: what the field shows after a long paste is
+// what OK stores, nothing cut silently behind it.
+TEST_F(TextDialogsTest, TheTextFieldHoldsWhatATextKeeps)
+{
+    const QString line = QString(39, QLatin1Char('x')) + QLatin1Char('\n'); // 41 characters stored
+    struct Case {
+        const char *what;
+        QString pasted;
+        qsizetype shown;
+    };
+    const Case cases[] = {
+        {"one line of 3000", QString(3000, QLatin1Char('y')), 2046},
+        {"one line of 2046", QString(2046, QLatin1Char('y')), 2046},
+        {"60 lines", line.repeated(60), 49 * 40 + 37},
+        {"49 lines and 37", line.repeated(49) + QString(37, QLatin1Char('x')), 49 * 40 + 37},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shown;
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            auto *edit = DialogItemAs<QPlainTextEdit>(&d, 150);
+            edit->setPlainText(c.pasted);
+            shown = edit->toPlainText();
+            return click(d, IDOK);
+        };
+        const std::vector<OBJHANDLE> before = layerTexts();
+        EXPECT_EQ(DlgText(window, 0, MAP_COORDPT{0, 0}), TEXTDLG_TEXT);
+        EXPECT_EQ(shown.size(), c.shown);
+        EXPECT_TRUE(shown == c.pasted.left(c.shown)) << "the field keeps the start of what was pasted";
+        std::vector<OBJHANDLE> texts = layerTexts();
+        ASSERT_EQ(texts.size(), before.size() + 1);
+        std::erase_if(
+            texts, [&](OBJHANDLE t) { return std::find(before.begin(), before.end(), t) != before.end(); });
+        ASSERT_EQ(texts.size(), 1u);
+        const OBJHANDLE h = texts.front();
+        std::vector<char> stored(4096, 0);
+        TextObjectTextGet(kernel, h, stored.data(), int(stored.size()) - 1);
+        const std::string expected = QString(shown).replace(QLatin1Char('\n'), "\r\n").toStdString();
+        EXPECT_EQ(std::strlen(stored.data()), expected.size());
+        EXPECT_TRUE(stored.data() == expected) << "OK stores what the field shows";
+    }
 }
 
 TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)

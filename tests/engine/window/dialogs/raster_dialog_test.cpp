@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -147,6 +148,10 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
         // The resolution holds at the new scale: the map width halves.
         {"scale 5000", IDC_RASTERDLG_SCALE, "5000", metres(1016), "125.00 dpi", "125.00 dpi", 1016},
         {"scale 0 changes nothing", IDC_RASTERDLG_SCALE, "0", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
+        // A width as the field shows it, with the unit's name.
+        {"width 1016 m", IDC_RASTERDLG_WIDTH, metres(1016), metres(1016), "250.00 dpi", "125.00 dpi", 1016},
+        // A slip is left as typed for OK to refuse, not read as its leading 1.
+        {"width 1O16", IDC_RASTERDLG_WIDTH, "1O16", "1O16", "125.00 dpi", "125.00 dpi", 2032},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +196,55 @@ TEST_F(RasterDialogTest, ResolutionsKeepTheirPointUnderACommaLocale)
     EXPECT_EQ(model.text(IDC_RASTERDLG_RES_Y), "62.50 dpi");
     EXPECT_EQ(RasterDpiText(0.125), "0.12 dpi"); // the exact binary value rounds to even
     OBJectDelete(kernel, copy);
+}
+
+// OK without a change keeps the placement to the unit: a map kept in an
+// angle unit shows the placement in degrees, minutes and hundredths of a
+// second, which is coarser than thousandths of a second (unit 8) and,
+// through the double's own rounding, can fall one unit short in the
+// others; a field left as it was shown gives back its exact value. A field
+// edited is read from its text.
+TEST_F(RasterDialogTest, OkWithoutAChangeKeepsThePlacementExact)
+{
+    struct Case {
+        int unit;
+        _COORDRECT bound;
+    };
+    const Case cases[] = {
+        {8, {12345678, -45045045, 12345678 + 1234567, -45045045 + 617283}},
+        {7, {4504500, 1801250, 4504500 + 3600, 1801250 + 1800}},
+        {6, {450450, 180125, 450450 + 3601, 180125 + 1799}},
+        {4, {-1234567, 7654321, -1234567 + 2032, 7654321 + 1016}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unit);
+        rec.displayView->projection.baseUnit = c.unit;
+        const OBJHANDLE copy = copyOf(raster);
+        _COORDRECT placed = c.bound;
+        SendOBJectMessage(kernel, 0, copy, 0, GRM_SETBOUNDRECT, 0, LPARAM(&placed));
+        {
+            RasterDialogModel model(window, copy, ask);
+            ASSERT_TRUE(model.valid());
+            EXPECT_EQ(model.Ok(), 1);
+        }
+        const _COORDRECT kept = data(copy).bound;
+        EXPECT_EQ(kept.x1, c.bound.x1);
+        EXPECT_EQ(kept.y1, c.bound.y1);
+        EXPECT_EQ(kept.x2, c.bound.x2);
+        EXPECT_EQ(kept.y2, c.bound.y2);
+
+        // A field typed over is read from what was typed.
+        char typed[200] = {};
+        PM_UnitValueToText(c.unit, 3600000, typed);
+        {
+            RasterDialogModel model(window, copy, ask);
+            model.setText(IDC_RASTERDLG_X, typed);
+            EXPECT_EQ(model.Ok(), 1);
+        }
+        EXPECT_EQ(data(copy).bound.x1, 3600000);
+        EXPECT_EQ(data(copy).bound.y1, c.bound.y1);
+        OBJectDelete(kernel, copy);
+    }
 }
 
 TEST_F(RasterDialogTest, FrameOrImageStaysTicked)
@@ -438,6 +492,114 @@ TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0)
         back.scale = 10000;
         RasterRecordStore(RasterObjectLock(kernel, raster), back);
     }
+}
+
+// A placement typed with a slip (a letter for a digit, another unit's name,
+// nothing at all) or a width or height not above 0 is no placement: OK
+// refuses it with a message and stays on that field; corrected, OK takes
+// it. Whatever ends the dialog, such a field leaves the placement as it was.
+TEST_F(EditRasterObjectTest, OkRefusesAPlacementThatIsNoWholeNumberOfTheMapsUnit)
+{
+    struct Case {
+        int unit;
+        int id;
+        const char *typed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {4, IDC_RASTERDLG_X, "1O0", false},
+        {4, IDC_RASTERDLG_X, "abc", false},
+        {4, IDC_RASTERDLG_X, "", false},
+        {4, IDC_RASTERDLG_X, "2 km", false},
+        {4, IDC_RASTERDLG_X, "99999999999", false},
+        {4, IDC_RASTERDLG_Y, "12.5", false},
+        {4, IDC_RASTERDLG_WIDTH, "0", false},
+        {4, IDC_RASTERDLG_WIDTH, "-5", false},
+        {4, IDC_RASTERDLG_HEIGHT, "1O16", false},
+        {6, IDC_RASTERDLG_X,
+         "0\xB0"
+         "3O'0.00\"",
+         false},
+        {4, IDC_RASTERDLG_X, "-100", true},
+        {4, IDC_RASTERDLG_X, " 100 m ", true},
+        {4, IDC_RASTERDLG_WIDTH, "1016  m", true},
+        {6, IDC_RASTERDLG_X,
+         "-0\xB0"
+         "30'0.00\"",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in field " + std::to_string(c.id));
+        rec.displayView->projection.baseUnit = c.unit;
+        RasterObjectData placed = data(raster);
+        placed.bound = _COORDRECT{0, 0, 2032, 1016};
+        RasterRecordStore(RasterObjectLock(kernel, raster), placed);
+        boxes.clear();
+        bool stayed = false, onField = false;
+        EXPECT_EQ(edit(
+                      [&](QDialog &d) {
+                          d.show();
+                          EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+                          set(d, c.id, c.typed);
+                          DialogItemAs<QPushButton>(&d, IDOK)->click();
+                          stayed = d.result() != IDOK;
+                          onField = d.focusWidget() == DialogItem(&d, c.id);
+                      },
+                      IDOK),
+                  1);
+        const _COORDRECT after = data(raster).bound;
+        if (c.taken) {
+            EXPECT_FALSE(stayed);
+            EXPECT_TRUE(boxes.empty());
+            char typedText[200] = {};
+            std::strncpy(typedText, c.typed, sizeof typedText - 1);
+            int32_t value = 0;
+            PM_TextToUnitValue(c.unit, &value, typedText);
+            EXPECT_EQ(c.id == IDC_RASTERDLG_X ? after.x1 : after.x2 - after.x1, value);
+        } else {
+            EXPECT_TRUE(stayed);
+            EXPECT_TRUE(onField);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0],
+                      "The origin, width and height must be whole numbers in the map's unit, the width "
+                      "and height above 0.");
+            // The hook ended the dialog past the refusal: nothing moved.
+            EXPECT_EQ(after.x1, 0);
+            EXPECT_EQ(after.y1, 0);
+            EXPECT_EQ(after.x2, 2032);
+            EXPECT_EQ(after.y2, 1016);
+        }
+    }
+}
+
+// Typed into the width field and confirmed with Enter: the field loses the
+// focus to OK on the way, which recomputes the tied fields, and the slip
+// still reaches OK's refusal instead of being read as its leading 1.
+TEST_F(EditRasterObjectTest, ASlipConfirmedWithEnterIsRefused)
+{
+    bool stayed = false, onWidth = false;
+    QString left;
+    EXPECT_EQ(edit(
+                  [&](QDialog &d) {
+                      d.show();
+                      d.activateWindow();
+                      EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+                      auto *width = DialogItemAs<QLineEdit>(&d, IDC_RASTERDLG_WIDTH);
+                      width->setFocus();
+                      width->selectAll();
+                      QTest::keyClicks(width, "1O16");
+                      QTest::keyClick(width, Qt::Key_Return);
+                      stayed = d.result() != IDOK;
+                      onWidth = d.focusWidget() == width;
+                      left = width->text();
+                  },
+                  IDCANCEL),
+              0);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(onWidth);
+    EXPECT_EQ(left, "1O16");
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(data(raster).bound.x2, 2032);
 }
 
 TEST_F(EditRasterObjectTest, TheRightButtonOnASelectedRasterOpensIt)
