@@ -2,11 +2,11 @@
 // filters, title, form and initial path.
 #include "platform/dialog_presenters.h"
 #include "platform/file_dialog.h"
+#include "platform/folder_checking_file_dialog.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
-#include <QFileDialog>
 #include <QStringList>
 
 namespace {
@@ -19,7 +19,7 @@ std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::s
         p.replace(u';', u' ');
         filters << FromWindows1252(description) + QStringLiteral(" (") + p + u')';
     }
-    QFileDialog dialog(DialogOwnerFor(r.owner), FromWindows1252(r.title));
+    FolderCheckingFileDialog dialog(DialogOwnerFor(r.owner), FromWindows1252(r.title));
     const bool save = (r.flags & OFN_SAVE_FORM) != 0;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (!defaultExtension.empty())
@@ -28,6 +28,9 @@ std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::s
         dialog.setFileMode(QFileDialog::ExistingFiles);
     else
         dialog.setFileMode((r.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // A name in a missing folder is refused with a word while the dialog
+    // stays open: taken as cancelled it was lost without one.
+    dialog.SetFolderMustExist((r.flags & OFN_PATHMUSTEXIST) && !(r.flags & OFN_ALLOWMULTISELECT));
     dialog.setNameFilters(filters);
     if (!r.initialPath.empty())
         dialog.selectFile(QString::fromLocal8Bit(r.initialPath));
