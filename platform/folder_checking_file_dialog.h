@@ -3,7 +3,12 @@
 // instead of closing as if the user had cancelled.
 #pragma once
 
+#include "platform/file_dialog.h"
+
 #include <QFileDialog>
+
+#include <memory>
+#include <string>
 
 class FolderCheckingFileDialog : public QFileDialog {
 public:
@@ -23,3 +28,9 @@ public:
 private:
     bool folderMustExist_ = false;
 };
+
+// The dialog that the GUI part shows a person for a request: its form,
+// filters, default extension, initial name and checks as the request's
+// flags ask (OFN_PATHMUSTEXIST: the folder must exist).
+std::unique_ptr<FolderCheckingFileDialog> FileDialogForRequest(const FileDialogRequest &request,
+                                                               const std::string &defaultExtension);

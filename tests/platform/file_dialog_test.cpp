@@ -140,26 +140,30 @@ TEST(FileDialog, TheSaveFormAddsItsExtensionAndChecksTheFolder)
 }
 
 // A name typed into a folder that does not exist is refused with a word,
-// and the dialog stays open with the name in its field; where the folder
-// need not exist, or exists, the name is taken.
+// and the dialog shown for the request stays open with the name in its
+// field; where the request does not ask for the path to exist, or the
+// folder exists, the name is taken.
 TEST(FileDialog, ANameInAMissingFolderIsRefusedWhileTheDialogStaysOpen)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString here = dir.path();
     ASSERT_TRUE(QDir(here).mkdir(QStringLiteral("maps")));
+    std::ofstream((here + "/notes.txt").toStdString()) << "x";
+    constexpr DWORD kSave = OFN_SAVE_FORM | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
     struct Case {
         QString typed;
-        bool folderMustExist;
+        DWORD flags;
         bool taken;
     };
     const Case cases[] = {
-        {here + "/picture.bmp", true, true},
-        {here + "/maps/picture.bmp", true, true},
-        {here + "/missing/picture.bmp", true, false},
-        {here + "/missing/deeper/picture.bmp", true, false},
-        {here + "/picture.bmp/inside.bmp", true, false}, // a file's name is no folder
-        {here + "/missing/picture.bmp", false, true},
+        {here + "/picture.bmp", kSave, true},
+        {here + "/maps/picture.bmp", kSave, true},
+        {here + "/missing/picture.bmp", kSave, false},
+        {here + "/missing/deeper/picture.bmp", kSave, false},
+        {here + "/notes.txt/inside.bmp", kSave, false},            // a file is no folder
+        {here + "/missing/picture.bmp", OFN_PATHMUSTEXIST, false}, // the open form too
+        {here + "/missing/picture.bmp", OFN_SAVE_FORM, true},      // no path check asked
     };
     for (const Case &c : cases) {
         std::vector<MessageBoxRequest> boxes;
@@ -167,23 +171,23 @@ TEST(FileDialog, ANameInAMissingFolderIsRefusedWhileTheDialogStaysOpen)
             boxes.push_back(r);
             return IDOK;
         });
-        FolderCheckingFileDialog dialog(nullptr, QStringLiteral("Save Picture"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.SetFolderMustExist(c.folderMustExist);
-        dialog.show();
-        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        FileDialogRequest request;
+        request.title = "Save Picture";
+        request.flags = c.flags;
+        const std::unique_ptr<FolderCheckingFileDialog> dialog = FileDialogForRequest(request, "bmp");
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->show();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(c.typed); // typed as a person would, then OK
-        dialog.accept();
+        dialog->accept();
         SetMessageBoxHook(previous);
         const std::string typed = c.typed.toStdString();
-        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.taken) << typed;
-        EXPECT_EQ(dialog.isVisible(), !c.taken) << typed;
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, c.taken) << typed;
+        EXPECT_EQ(dialog->isVisible(), !c.taken) << typed;
         if (c.taken) {
             EXPECT_TRUE(boxes.empty()) << typed;
-            EXPECT_EQ(dialog.selectedFiles(), QStringList{c.typed}) << typed;
+            EXPECT_EQ(dialog->selectedFiles(), QStringList{c.typed}) << typed;
             continue;
         }
         ASSERT_EQ(boxes.size(), 1u) << typed;
