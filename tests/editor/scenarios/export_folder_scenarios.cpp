@@ -16,18 +16,7 @@ TEST_F(ExportFolder, ANameInAMissingFolderIsRefusedAndTheDialogStaysOpen)
     Start({file});
     const QString missing = Dir() + "/no such folder/out.mif";
     const QString mif = Dir() + "/out.mif";
-    const ReadOut fileMenu = OpenMenu("File");
-    Click(fileMenu.Item("Export")->rect.center());
-    const ReadOut exports =
-        WaitFor("the Export submenu", [](const ReadOut &r) { return r.Item("Export MIF/MID").has_value(); });
-    DialogsExpected = true;
-    Click(exports.Item("Export MIF/MID")->rect.center());
-    WaitForDialog("File &name");
-    WaitFor("the export's name box",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit"; });
-    Type(missing);
-    WaitFor("the name typed", [&](const ReadOut &r) { return r.FocusText() == missing; });
-    Key("Return");
+    ChooseExport("Export MIF/MID", missing);
     const ReadOut told = WaitForDialog("does not exist");
     bool namesTheFolder = false;
     for (const ReadOut::Dialog &d : told.Dialogs())
