@@ -67,7 +67,8 @@ std::vector<std::string> ShowOpenFilesDialog(const FileDialogRequest &request);
 
 // The save form: the chosen path (with the default extension, given without
 // its dot, added when the name has none), or nothing when cancelled. The
-// hook sees the request with OFN_SAVE_FORM set. With OFN_PATHMUSTEXIST a
-// folder that does not exist counts as cancelled; the Qt dialog asks before
-// overwriting a file.
+// hook sees the request with OFN_SAVE_FORM set. With OFN_PATHMUSTEXIST the
+// dialog shown to a person refuses a name in a folder that does not exist
+// and stays open (FolderCheckingFileDialog); such a name from a hook counts
+// as cancelled. The Qt dialog asks before overwriting a file.
 std::optional<std::string> ShowSaveFileDialog(FileDialogRequest request, const std::string &defaultExtension);

@@ -1,6 +1,10 @@
 #include "platform/dialog_presenters.h"
 #include "platform/file_dialog.h"
+#include "platform/folder_checking_file_dialog.h"
+#include "platform/message_box.h"
 
+#include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,6 +137,82 @@ TEST(FileDialog, TheSaveFormAddsItsExtensionAndChecksTheFolder)
     answer.reset();
     EXPECT_EQ(ShowSaveFileDialog(r, "bmp"), std::nullopt);
     SetFileDialogHook(previous);
+}
+
+// A name typed into a folder that does not exist is refused with a word,
+// and the dialog shown for the request stays open with the name in its
+// field; where the request does not ask for the path to exist, or the
+// folder exists, the name is taken.
+TEST(FileDialog, ANameInAMissingFolderIsRefusedWhileTheDialogStaysOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString here = dir.path();
+    ASSERT_TRUE(QDir(here).mkdir(QStringLiteral("maps")));
+    std::ofstream((here + "/notes.txt").toStdString()) << "x";
+    constexpr DWORD kSave = OFN_SAVE_FORM | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+    struct Case {
+        QString typed;
+        DWORD flags;
+        bool taken;
+    };
+    const Case cases[] = {
+        {here + "/picture.bmp", kSave, true},
+        {here + "/maps/picture.bmp", kSave, true},
+        {here + "/missing/picture.bmp", kSave, false},
+        {here + "/missing/deeper/picture.bmp", kSave, false},
+        {here + "/notes.txt/inside.bmp", kSave, false},            // a file is no folder
+        {here + "/missing/picture.bmp", OFN_PATHMUSTEXIST, false}, // the open form too
+        {here + "/missing/picture.bmp", OFN_SAVE_FORM, true},      // no path check asked
+    };
+    for (const Case &c : cases) {
+        std::vector<MessageBoxRequest> boxes;
+        const MessageBoxHook previous = SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
+            boxes.push_back(r);
+            return IDOK;
+        });
+        FileDialogRequest request;
+        request.title = "Save Picture";
+        request.flags = c.flags;
+        const std::unique_ptr<FolderCheckingFileDialog> dialog = FileDialogForRequest(request, "bmp");
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->show();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(c.typed); // typed as a person would, then OK
+        dialog->accept();
+        SetMessageBoxHook(previous);
+        const std::string typed = c.typed.toStdString();
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, c.taken) << typed;
+        EXPECT_EQ(dialog->isVisible(), !c.taken) << typed;
+        if (c.taken) {
+            EXPECT_TRUE(boxes.empty()) << typed;
+            EXPECT_EQ(dialog->selectedFiles(), QStringList{c.typed}) << typed;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << typed;
+        EXPECT_EQ(boxes[0].caption, "Save Picture");
+        EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(boxes[0].text.rfind(typed + "\n", 0), 0u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("does not exist"), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(name->text(), c.typed) << "the name stays for the user to correct";
+        EXPECT_FALSE(QDir(here + "/missing").exists()) << "nothing is made on the way";
+    }
+}
+
+TEST(FileDialog, TheMissingFolderOfAName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString here = dir.path();
+    const std::pair<QString, QString> cases[] = {
+        {here + "/a.txt", QString()},
+        {here, QString()}, // a folder itself
+        {here + "/gone/a.txt", here + "/gone"},
+        {QString(), QString()},
+    };
+    for (const auto &[chosen, missing] : cases)
+        EXPECT_EQ(FolderCheckingFileDialog::MissingFolder(chosen), missing) << chosen.toStdString();
 }
 
 TEST(FileDialog, WithoutHookOrScreenItIsCancelled)

@@ -118,7 +118,7 @@ ConverterFileDialog::ConverterFileDialog(ConverterDialogModel &model, const std:
 {
     setObjectName("GORMOPENDLG");
     setWindowTitle(FromWindows1252(title));
-    files_ = new QFileDialog(this, Qt::Widget);
+    files_ = new FolderCheckingFileDialog(this, Qt::Widget);
     files_->setWindowFlags(Qt::Widget);
     files_->setOption(QFileDialog::DontUseNativeDialog, true);
     files_->setFileMode(QFileDialog::AnyFile); // a typed address is taken as it stands
@@ -185,6 +185,10 @@ void ConverterFileDialog::applySuffix()
 {
     const auto *typed = files_->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     const bool address = typed && CleanTypedFileName(typed->text().toStdString()).rfind("http://", 0) == 0;
+    // An export goes to a file in a folder that exists: a name in a missing
+    // one is refused while the dialog stays open. A typed address has no
+    // folder, and an import takes the typed name unchecked.
+    files_->SetFolderMustExist(model_.Kind() == ConverterKind::Export && !address);
     files_->setDefaultSuffix(address || model_.Table().entries.empty()
                                  ? QString()
                                  : defaultSuffix(model_.SelectedEntry().pattern));

@@ -9,6 +9,7 @@
 #include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/view/raster/converter_table.h"
+#include "platform/folder_checking_file_dialog.h"
 #include "platform/types.h"
 
 #include <QDialog>
@@ -72,14 +73,14 @@ public:
     int DoModal();
 
     ConverterDialogModel &Model() { return model_; }
-    QFileDialog *Files() { return files_; }
+    FolderCheckingFileDialog *Files() { return files_; }
 
 private:
     void showState();
     void applySuffix();
 
     ConverterDialogModel &model_;
-    QFileDialog *files_;
+    FolderCheckingFileDialog *files_;
     QPushButton *option_;
 };
 

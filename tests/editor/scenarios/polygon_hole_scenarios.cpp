@@ -84,20 +84,7 @@ TEST_F(PolygonHole, LengthPictureAndMifExportLeaveTheBridgeOut)
     // File, Export, Export MIF/MID: GDAL reads one region of two rings, the
     // hole its own ring, valid as GEOS judges it.
     const QString mif = Dir() + "/data/out.mif";
-    const ReadOut fileMenu = OpenMenu("File");
-    Click(fileMenu.Item("Export")->rect.center());
-    const ReadOut exports =
-        WaitFor("the Export submenu", [](const ReadOut &r) { return r.Item("Export MIF/MID").has_value(); });
-    DialogsExpected = true;
-    Click(exports.Item("Export MIF/MID")->rect.center());
-    // The export's file dialog lies inside a window of its own, whose name
-    // box has the keyboard.
-    WaitForDialog("File &name");
-    WaitFor("the export's name box",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit"; });
-    Type(mif);
-    WaitFor("the name typed", [&](const ReadOut &r) { return r.FocusText() == mif; });
-    Key("Return");
+    ChooseExport("Export MIF/MID", mif);
     WaitUntil("the MIF file written",
               [&] { return QFileInfo(mif).size() > 0 && Current().Dialogs().empty(); });
     DialogsExpected = false;

@@ -811,16 +811,36 @@ void VelkastScenario::ChooseLegendLayers(int count)
     }
 }
 
-void VelkastScenario::ChooseImport(const QString &item, const QString &file)
+// File, the submenu and its item, which must be enabled; the dialogs that
+// follow are expected.
+void VelkastScenario::ChooseFileSubmenuItem(const QString &submenu, const QString &item)
 {
     const ReadOut fileMenu = OpenMenu("File");
-    Click(fileMenu.Item("Import")->rect.center());
-    const ReadOut imports =
-        WaitFor("the Import submenu", [&item](const ReadOut &r) { return r.Item(item).has_value(); });
-    ASSERT_TRUE(imports.Item(item)->enabled) << item.toStdString();
+    Click(fileMenu.Item(submenu)->rect.center());
+    const ReadOut items = WaitFor("the " + submenu.toStdString() + " submenu",
+                                  [&item](const ReadOut &r) { return r.Item(item).has_value(); });
+    ASSERT_TRUE(items.Item(item)->enabled) << item.toStdString();
     DialogsExpected = true;
-    Click(imports.Item(item)->rect.center());
+    Click(items.Item(item)->rect.center());
+}
+
+void VelkastScenario::ChooseImport(const QString &item, const QString &file)
+{
+    ChooseFileSubmenuItem("Import", item);
     TypeIntoFileDialog("File &name", file);
+}
+
+void VelkastScenario::ChooseExport(const QString &item, const QString &file)
+{
+    ChooseFileSubmenuItem("Export", item);
+    // The export's file dialog lies inside a window of its own, whose name
+    // box has the keyboard.
+    WaitForDialog("File &name");
+    WaitFor("the export's name box",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit"; });
+    Type(file);
+    WaitFor("the name typed", [&file](const ReadOut &r) { return r.FocusText() == file; });
+    Key("Return");
 }
 
 QString VelkastScenario::StandInOpener(int exitCode)

@@ -306,9 +306,16 @@ protected:
     // first of its list (a click on the first row, Down, then Shift+Down),
     // each key taken before the next.
     void ChooseLegendLayers(int count);
+    // File, the submenu (Import, Export) and its item, which must be
+    // enabled; the dialogs that follow are expected.
+    void ChooseFileSubmenuItem(const QString &submenu, const QString &item);
     // File, Import and the item; the file typed into the file dialog. The
     // import's dialogs are expected from then on.
     void ChooseImport(const QString &item, const QString &file);
+    // File, Export and the item of a converter's export; the file typed into
+    // the export's file dialog once its name box has the keyboard, then
+    // Return. The export's dialogs are expected from then on.
+    void ChooseExport(const QString &item, const QString &file);
     // Opens the Title Box tab, chooses the first template of its list (the
     // shipped library's "A4 Site Plan", with a footer, a scale bar and a
     // logo) and draws it at the page's bottom right corner; waits until the

@@ -152,6 +152,69 @@ TEST_F(ConverterDialogTest, AnAddressTypedIntoTheDialogIsTakenAsItStands)
     }
 }
 
+// An export goes to a file in a folder that exists: a name typed into a
+// missing folder is refused with a word and the dialog stays open for a
+// better one. An import takes the name as typed, as does an export to an
+// address.
+TEST_F(ConverterDialogTest, AnExportNameInAMissingFolderIsRefusedAndTheDialogStaysOpen)
+{
+    conv.Install("full", "efull.cnv");
+    ConverterFolders::Register(ConverterKind::Export, "FULL", "Full files,*.ful,efull.cnv");
+    ConverterTable exports;
+    ASSERT_TRUE(BuildConverterTable(ConverterKind::Export, &exports));
+    const std::string better = conv.Path("better.ful");
+    struct Case {
+        ConverterKind kind;
+        std::string typed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {ConverterKind::Export, conv.Path("missing/out.ful"), true},
+        {ConverterKind::Export, conv.Path("out.ful"), false},
+        {ConverterKind::Export, "http://server/out", false},
+        {ConverterKind::Import, conv.Path("missing/in.ful"), false},
+    };
+    for (const Case &c : cases) {
+        ConverterDialogModel model(kMap, c.kind, c.kind == ConverterKind::Export ? exports : table);
+        conv.messages.clear();
+        bool openAfterFirst = false;
+        size_t boxesAfterFirst = 0;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+            dialog.show();
+            auto *files = dialog.findChild<QFileDialog *>();
+            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
+                return int(IDCANCEL);
+            name->setText(QString::fromStdString(c.typed));
+            static_cast<QDialog *>(files)->accept();
+            QApplication::processEvents();
+            openAfterFirst = dialog.isVisible() && dialog.result() == 0;
+            boxesAfterFirst = conv.messages.size();
+            if (openAfterFirst) {
+                // The name put right, OK again.
+                name->setText(QString::fromStdString(better));
+                static_cast<QDialog *>(files)->accept();
+                QApplication::processEvents();
+            }
+            return dialog.result();
+        });
+        const bool accepted =
+            RunConverterDialog(model, c.kind == ConverterKind::Export ? "Gorm Export" : "Gorm Import");
+        SetModalDialogHook(previous);
+        EXPECT_TRUE(accepted) << c.typed;
+        EXPECT_EQ(openAfterFirst, c.refused) << c.typed;
+        ASSERT_EQ(boxesAfterFirst, c.refused ? 1u : 0u) << c.typed;
+        if (c.refused) {
+            EXPECT_EQ(conv.messages[0].caption, "Gorm Export");
+            EXPECT_NE(conv.messages[0].text.find("does not exist"), std::string::npos)
+                << conv.messages[0].text;
+            EXPECT_EQ(model.FileNames(), std::vector<std::string>{better});
+        } else if (c.typed.rfind("http://", 0) != 0) {
+            EXPECT_EQ(model.FileNames(), std::vector<std::string>{c.typed});
+        }
+    }
+}
+
 TEST_F(ConverterDialogTest, DescriptionsAndTitleAreWindowsCharacters)
 {
     // A description with an e acute and an en dash, as the system's texts
