@@ -634,9 +634,13 @@ TEST_P(TitleBoxTest, BadScalesLogosAndTemplatesAreToldAndChangeNothing)
     for (const auto &c : entered) {
         MessageRecorder messages;
         combo->setEditText(c.typed);
+        TheTool().Portrait()->setFocus();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(combo->lineEdit(), &enter);
         EXPECT_EQ(messages.texts.size(), c.messages) << c.typed;
+        // A refused scale gives the focus back to the scale box.
+        QWidget *const focused = tab->focusWidget();
+        EXPECT_EQ(focused == combo || focused == combo->lineEdit(), c.messages > 0) << c.typed;
         EXPECT_EQ(map->GetPageScale(), c.scale) << c.typed;
         EXPECT_EQ(combo->count(), listed) << c.typed;
     }
