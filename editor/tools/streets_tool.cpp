@@ -29,6 +29,15 @@ const char *const kGenericWords[] = {
     "green",   "grove",  "lay-by", "little", "parade",   "passage", "place",    "posts",  "roundabout",
     "square",  "street", "stryd",  "subway", "terrace",  "track",   "underpass"};
 
+// A name as a sorted list orders it: its letters whatever their case and
+// accents, so that "\xC9ire Road" stands among the names beginning with E.
+QString SortBase(const std::string &name)
+{
+    QString base = FromWindows1252(name).normalized(QString::NormalizationForm_D);
+    base.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return base.toCaseFolded();
+}
+
 } // namespace
 
 bool TStreetsTool::GetState(uint8_t id, bool &owned)
@@ -77,9 +86,21 @@ std::vector<std::pair<std::string, int32_t>> TStreetsTool::StreetNames() const
             names.emplace_back(name, o.hObject());
         return true;
     });
-    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) {
-        return AsciiFolded(a.first) < AsciiFolded(b.first);
-    });
+    // Letters first; names that differ only in accents or case keep an
+    // order of their own.
+    std::vector<std::pair<QString, QString>> keys;
+    keys.reserve(names.size());
+    for (const auto &[name, handle] : names)
+        keys.emplace_back(SortBase(name), FromWindows1252(name).toCaseFolded());
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::pair<std::string, int32_t>> sorted;
+    sorted.reserve(names.size());
+    for (const size_t i : order)
+        sorted.push_back(std::move(names[i]));
+    names = std::move(sorted);
     return names;
 }
 
