@@ -7,6 +7,7 @@
 #include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/collation.h"
 #include "platform/text_codec.h"
 
 #include <QApplication>
@@ -28,15 +29,6 @@ const char *const kGenericWords[] = {
     "(track)", "avenue", "close",  "court",  "crescent", "drive",   "elevated", "ffordd", "gardens",
     "green",   "grove",  "lay-by", "little", "parade",   "passage", "place",    "posts",  "roundabout",
     "square",  "street", "stryd",  "subway", "terrace",  "track",   "underpass"};
-
-// A name as a sorted list orders it: its letters whatever their case and
-// accents, so that "\xC9ire Road" stands among the names beginning with E.
-QString SortBase(const std::string &name)
-{
-    QString base = FromWindows1252(name).normalized(QString::NormalizationForm_D);
-    base.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    return base.toCaseFolded();
-}
 
 } // namespace
 
@@ -86,21 +78,11 @@ std::vector<std::pair<std::string, int32_t>> TStreetsTool::StreetNames() const
             names.emplace_back(name, o.hObject());
         return true;
     });
-    // Letters first; names that differ only in accents or case keep an
-    // order of their own.
-    std::vector<std::pair<QString, QString>> keys;
-    keys.reserve(names.size());
-    for (const auto &[name, handle] : names)
-        keys.emplace_back(SortBase(name), FromWindows1252(name).toCaseFolded());
-    std::vector<size_t> order(names.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::vector<std::pair<std::string, int32_t>> sorted;
-    sorted.reserve(names.size());
-    for (const size_t i : order)
-        sorted.push_back(std::move(names[i]));
-    names = std::move(sorted);
+    // As a sorted list box orders its items: by the language's word rules,
+    // without case, so that "\xC9ire Road" stands among the names of E.
+    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) {
+        return lstrcmpiA(a.first.c_str(), b.first.c_str()) < 0;
+    });
     return names;
 }
 
