@@ -334,6 +334,9 @@ bool TMarkersTool::PlaceMarker(int32_t x, int32_t y)
         TMarkerModel::ReadSize(size_ ? ToWindows1252(size_->currentText()) : std::string("5"), error);
     if (!metres) {
         ErrorMessage(error);
+        // The refused size is where the user corrects it.
+        if (size_)
+            size_->setFocus();
         return false;
     }
     const int32_t size = map_->PageRelativeSize(*metres);
@@ -381,10 +384,13 @@ bool TMarkersTool::SpotMarker()
     const bool latLon = latLon_ && latLon_->isChecked();
     std::optional<std::pair<int32_t, int32_t>> at;
     std::string error = TMarkerModel::PositionMessage(latLon);
+    // The first field that could not be read takes the focus after the box.
+    QLineEdit *refused = nullptr;
     if (latLon) {
         const std::optional<double> longitude =
             TMarkerModel::ReadDegrees(easting_->text().toStdString(), 180);
         const std::optional<double> latitude = TMarkerModel::ReadDegrees(northing_->text().toStdString(), 90);
+        refused = !longitude ? easting_.data() : !latitude ? northing_.data() : nullptr;
         if (longitude && latitude)
             at = LatLonPosition(*latitude, *longitude, error);
     } else {
@@ -393,11 +399,14 @@ bool TMarkersTool::SpotMarker()
         const std::optional<int32_t> n = TMarkerModel::GridUnits(northing_->text().toStdString());
         const std::optional<int32_t> x = e ? CentiToMap(*e) : std::nullopt;
         const std::optional<int32_t> y = n ? CentiToMap(*n) : std::nullopt;
+        refused = !x ? easting_.data() : !y ? northing_.data() : nullptr;
         if (x && y)
             at = std::pair{*x, *y};
     }
     if (!at || !map_->InMapBounds(at->first, at->second)) {
         ErrorMessage(error);
+        if (refused)
+            refused->setFocus();
         return false;
     }
     return PlaceMarker(at->first, at->second);

@@ -361,6 +361,9 @@ bool TParallelTool::ReadSpacing()
     const std::optional<int32_t> units = centimetres ? CentiToMap(*centimetres) : std::nullopt;
     if (!units || *units <= 0) {
         ErrorMessage(centimetres ? "\"" + text + "\" is not an acceptable value." : error);
+        // The refused spacing is where the user corrects it.
+        if (spacing_)
+            spacing_->setFocus();
         return false;
     }
     spacingUnits_ = *units;

@@ -495,14 +495,17 @@ bool TShapesTool::ReadDimensions(double &a, double &b)
     const int measure = parms_.Option(skCircle);
     const std::optional<double> x = TShapeModel::ReadDimension(
         shape_, 0, measure, ToWindows1252(first_->text()), ToWindows1252(firstCaption_->text()), error);
+    // A refused dimension takes the focus after its message.
     if (!x) {
         ErrorMessage(error);
+        first_->setFocus();
         return false;
     }
     const std::optional<double> y = TShapeModel::ReadDimension(
         shape_, 1, measure, ToWindows1252(second_->text()), ToWindows1252(secondCaption_->text()), error);
     if (!y) {
         ErrorMessage(error);
+        second_->setFocus();
         return false;
     }
     a = *x;
@@ -717,7 +720,9 @@ bool TShapesTool::Relocate(bool whole)
     const std::optional<int32_t> e = TextToCenti(easting_->text().toStdString());
     const std::optional<int32_t> n = TextToCenti(northing_->text().toStdString());
     if (!e || !n) {
-        ErrorMessage("\"" + ToWindows1252((e ? northing_ : easting_)->text()) + "\" is not a numeric value.");
+        QLineEdit *refused = e ? northing_ : easting_;
+        ErrorMessage("\"" + ToWindows1252(refused->text()) + "\" is not a numeric value.");
+        refused->setFocus();
         return false;
     }
     TPoly poly(o.ObjectType() == otPolygon);
@@ -745,6 +750,7 @@ bool TShapesTool::UpdateLine()
     double metres = 0;
     if (!ValidFloat(length_->text().toStdString(), metres) || !(metres > 0)) {
         ErrorMessage("\"" + ToWindows1252(length_->text()) + "\" is not a numeric value.");
+        length_->setFocus();
         return false;
     }
     TPoly line(false);

@@ -7,6 +7,7 @@
 #include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/collation.h"
 #include "platform/text_codec.h"
 
 #include <QApplication>
@@ -77,8 +78,10 @@ std::vector<std::pair<std::string, int32_t>> TStreetsTool::StreetNames() const
             names.emplace_back(name, o.hObject());
         return true;
     });
+    // As a sorted list box orders its items: by the language's word rules,
+    // without case, so that "\xC9ire Road" stands among the names of E.
     std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) {
-        return AsciiFolded(a.first) < AsciiFolded(b.first);
+        return lstrcmpiA(a.first.c_str(), b.first.c_str()) < 0;
     });
     return names;
 }

@@ -805,6 +805,9 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
         if (!ParseDecimal(text, typed) || !(typed > 0) || typed > 1e9) {
             ErrorMessage("Page Scale value is not a valid number.");
             RefreshPage();
+            // The scale box, showing the page's scale again, is where the
+            // user types the scale anew.
+            scale_->setFocus();
             return;
         }
         // The scale as shown, confirmed untouched, is no new scale.

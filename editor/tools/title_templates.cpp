@@ -333,9 +333,11 @@ bool TTitleLibrary::Write(const std::string &path, std::string &error) const
 
 int TTitleLibrary::Find(const std::string &name) const
 {
-    const std::string wanted = AsciiFolded(name);
+    // Either case of every letter, those beyond ASCII too (the names are
+    // Windows-1252 texts): "\xC9tude" is taken when "\xE9tude" is listed.
+    const QString wanted = FromWindows1252(name);
     for (size_t i = 0; i < Items.size(); ++i)
-        if (AsciiFolded(Items[i].Name) == wanted)
+        if (FromWindows1252(Items[i].Name).compare(wanted, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -221,9 +221,16 @@ bool TTreesTool::ReadDiameter(const std::string &text, bool moreThanFive, double
     return true;
 }
 
-std::string TTreesTool::PrepareTree(const TTreeEntry &entry, std::string &note)
+std::string TTreesTool::PrepareTree(const TTreeEntry &entry, std::string &note, TEntryField *refused)
 {
     note.clear();
+    const auto refuse = [refused](TEntryField field, std::string message) {
+        if (refused)
+            *refused = field;
+        return message;
+    };
+    if (refused)
+        *refused = TEntryField::None;
     std::string ident = entry.Ident;
     ident.erase(0, ident.find_first_not_of('_') == std::string::npos ? ident.size()
                                                                      : ident.find_first_not_of('_'));
@@ -233,22 +240,25 @@ std::string TTreesTool::PrepareTree(const TTreeEntry &entry, std::string &note)
     }
     if (!ident.empty()) {
         if (map_ && map_->FindObject(ident))
-            return "Identifier \"" + ident + "\" already exists.";
+            return refuse(TEntryField::Ident, "Identifier \"" + ident + "\" already exists.");
     }
+    static constexpr TEntryField kRadii[4] = {TEntryField::North, TEntryField::East, TEntryField::South,
+                                              TEntryField::West};
     double radii[4];
     for (int i = 0; i < 4; ++i)
         if (!ReadNumber(entry.Radii[i], radii[i]))
-            return "The value \"" + entry.Radii[i] + "\" is not a valid number.";
+            return refuse(kRadii[i], "The value \"" + entry.Radii[i] + "\" is not a valid number.");
     if (radii[0] + radii[1] + radii[2] + radii[3] <= 0)
-        return "No tree spread radius has been entered.";
+        return refuse(TEntryField::North, "No tree spread radius has been entered.");
     double diameter = 0;
     std::string negative;
     if (!ReadDiameter(entry.Diameter, entry.MoreThanFiveStems, diameter, &negative))
-        return negative.empty() ? "\"" + entry.Diameter + "\" is not a valid diameter string."
-                                : "The value \"" + negative + "\" is not a valid number.";
+        return refuse(TEntryField::Diameter,
+                      negative.empty() ? "\"" + entry.Diameter + "\" is not a valid diameter string."
+                                       : "The value \"" + negative + "\" is not a valid number.");
     double height = 0;
     if (!ReadNumber(entry.Height, height))
-        return "The value \"" + entry.Height + "\" is not a valid number.";
+        return refuse(TEntryField::Height, "The value \"" + entry.Height + "\" is not a valid number.");
     if (!ident.empty())
         StoreTextFont("Arial", entry.LabelSize);
     tree_.Ident = ident;
@@ -474,11 +484,17 @@ void TTreesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     if (!uiBuilt_)
         return;
     std::string note;
-    const std::string error = PrepareTree(EntryFromTab(), note);
+    TEntryField refused = TEntryField::None;
+    const std::string error = PrepareTree(EntryFromTab(), note, &refused);
     if (!note.empty())
         InfoMessage(note);
     if (!error.empty()) {
         ErrorMessage(error);
+        // The refused entry takes the focus, where the user corrects it.
+        QLineEdit *const fields[] = {nullptr,        IdentEdit,      RadiusEdits[0], RadiusEdits[1],
+                                     RadiusEdits[2], RadiusEdits[3], DiameterEdit,   HeightEdit};
+        if (QLineEdit *field = fields[size_t(refused)])
+            field->setFocus();
         return;
     }
     // The drawing cursor's command first: the tool waits from then on, so

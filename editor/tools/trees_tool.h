@@ -71,10 +71,12 @@ public:
     // content event is held meanwhile and fired once after.
     bool EnsureLayers();
 
+    // The entry field a refusal points at: where the user corrects it.
+    enum class TEntryField { None, Ident, North, East, South, West, Diameter, Height };
     // Reads the entry into the tool's tree record. Empty when it will do,
-    // otherwise the message for the user. A note (an identifier cut to
-    // twelve characters) is given back apart.
-    std::string PrepareTree(const TTreeEntry &entry, std::string &note);
+    // otherwise the message for the user, with the field it refuses. A note
+    // (an identifier cut to twelve characters) is given back apart.
+    std::string PrepareTree(const TTreeEntry &entry, std::string &note, TEntryField *refused = nullptr);
     // Places the prepared tree at the point in one undo step; false, and
     // nothing drawn, when it does not fit the map's units.
     bool PlaceTree(int32_t x, int32_t y);

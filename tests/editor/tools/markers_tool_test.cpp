@@ -235,17 +235,28 @@ TEST_P(MarkersTest, TypedPositionsArePlacedOrToldAndNothingPlaced)
     EXPECT_EQ(Markers()[0].Text().Position().y(), 20000000);
 
     const std::string placed = SavedBytes();
+    // The field that could not be read takes the focus after the box; a
+    // position read but refused leaves the focus where it was.
+    enum Refused { None, East, North };
     const struct {
         bool latLon;
         const char *east, *north;
-    } bad[] = {{false, "900000", "200000"}, {false, "abc", "x"},        {true, "-3 0 0", ""},
-               {true, "-3 0 0", "N"},       {true, "-3 0 0", "91 0 0"}, {true, "-3 0 0", "52 0 0"}};
+        Refused refused;
+    } bad[] = {{false, "900000", "200000", None}, {false, "abc", "x", East},
+               {false, "398745", "2e", North},    {true, "-3 0 0", "", North},
+               {true, "-3 0 0", "N", North},      {true, "-3 0 0", "91 0 0", North},
+               {true, "W", "51 0 0", East},       {true, "-3 0 0", "52 0 0", None}};
     for (const auto &b : bad) {
         TheTool().UseLatLon()->setChecked(b.latLon);
         TheTool().Easting()->setText(b.east);
         TheTool().Northing()->setText(b.north);
+        TheTool().UseLatLon()->setFocus();
         MessageRecorder messages;
         Click(kSpotMarkerId);
+        QWidget *focused = TheTool().UseLatLon();
+        if (b.refused != None)
+            focused = b.refused == East ? TheTool().Easting() : TheTool().Northing();
+        EXPECT_EQ(tab->focusWidget(), focused) << b.east << " / " << b.north;
         ASSERT_EQ(messages.texts.size(), 1u) << b.north;
         EXPECT_EQ(messages.texts[0].rfind(b.latLon && std::string(b.north) == "52 0 0"
                                               ? "Latitude and longitude cannot be placed"
@@ -263,11 +274,15 @@ TEST_P(MarkersTest, TypedPositionsArePlacedOrToldAndNothingPlaced)
     TheTool().SizeCombo()->setEditText(QString::fromUtf8("gro\u00df"));
     TheTool().Easting()->setText("400000");
     TheTool().Northing()->setText("200000");
+    TheTool().Easting()->setFocus();
     MessageRecorder messages;
     Click(kSpotMarkerId);
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "\"gro\xDF\" is not a valid marker size.");
     EXPECT_TRUE(SameBytes(SavedBytes(), placed));
+    EXPECT_TRUE(tab->focusWidget() == TheTool().SizeCombo() ||
+                tab->focusWidget() == TheTool().SizeCombo()->lineEdit())
+        << "the refused size takes the focus";
 }
 
 TEST_P(MarkersTest, LatitudeAndLongitudeLandInTheDocumentsOwnGrid)

@@ -265,10 +265,16 @@ TEST_P(ParallelsTest, BadSpacingsAreToldAndDrawNothing)
     for (const auto &c : cases) {
         const std::string before = SavedSelecting({source.hObject()});
         TheTool().Spacing()->setText(c.typed);
+        auto *lining = tab->findChild<QSpinBox *>("spnLiningWidth");
+        ASSERT_NE(lining, nullptr);
+        lining->setFocus();
+        ASSERT_EQ(tab->focusWidget(), lining);
         MessageRecorder messages;
         Click(kDrawParallelId);
         ASSERT_EQ(messages.texts.size(), 1u) << c.told;
         EXPECT_EQ(messages.texts[0], "\"" + c.told + "\" is not an acceptable value.");
+        EXPECT_EQ(tab->focusWidget(), TheTool().Spacing())
+            << "the refused spacing takes the focus: " << c.told;
         EXPECT_TRUE(SameBytes(SavedSelecting({source.hObject()}), before)) << c.told;
     }
 }

@@ -313,12 +313,14 @@ TEST_P(ShapesTest, BadDimensionsShowAMessageAndDrawNothing)
         Tool().SetShape(shape);
         Type(Tool().First(), text);
         const size_t before = OfType(otPolyline).size() + OfType(otPolygon).size();
+        Tool().Second()->setFocus();
         MessageRecorder boxes;
         mgr->ToolClick(nullptr, kDrawShapeId);
         map->MouseEvent(0, 0, 513, 0);
         ASSERT_EQ(boxes.texts.size(), 1u) << text;
         EXPECT_NE(boxes.texts[0].find("is not an acceptable value for"), std::string::npos);
         EXPECT_EQ(OfType(otPolyline).size() + OfType(otPolygon).size(), before) << text;
+        EXPECT_EQ(tab->focusWidget(), Tool().First()) << "the refused dimension takes the focus: " << text;
     }
     {
         // Told as typed, in Windows-1252 as the message box reads it.
@@ -334,10 +336,12 @@ TEST_P(ShapesTest, BadDimensionsShowAMessageAndDrawNothing)
     Type(Tool().First(), "25");
     for (const char *segments : {"0", "2", "100000"}) {
         Type(Tool().Second(), segments);
+        Tool().First()->setFocus();
         MessageRecorder boxes;
         DrawAt(0, 0);
         EXPECT_EQ(boxes.texts.size(), 1u) << segments;
         EXPECT_TRUE(OfType(otPolygon).empty()) << segments;
+        EXPECT_EQ(tab->focusWidget(), Tool().Second()) << "the refused count takes the focus: " << segments;
     }
     Tool().SetShape(skLine);
     Type(Tool().First(), "25");
@@ -384,10 +388,33 @@ TEST_P(ShapesTest, UpdateLineAndRelocationKeepIdentifiersInOneStep)
     EXPECT_EQ(OfType(otPolyline).size(), count);
     EXPECT_EQ(Vertices(loop).back(), TPoint(0, 5000));
 
+    // A length or coordinate that cannot be read is told, changes nothing
+    // and takes the focus.
+    Type(Tool().LineLength(), "1x");
+    Tool().Easting()->setFocus();
+    {
+        MessageRecorder refused;
+        mgr->ToolClick(nullptr, kUpdateLineId);
+        EXPECT_EQ(refused.texts.size(), 1u);
+        EXPECT_EQ(tab->focusWidget(), Tool().LineLength());
+        EXPECT_EQ(OfType(otPolyline).size(), count);
+    }
+
     // Relocate a picked vertex: a click on it, then typed coordinates.
     map->MouseEvent(500, 5500, 513, 0);
     ASSERT_TRUE(Tool().VertexPicked());
     EXPECT_EQ(Tool().Easting()->text().toStdString(), "5.00");
+    Type(Tool().Easting(), "6");
+    Type(Tool().Northing(), "99999999999");
+    Tool().Easting()->setFocus();
+    {
+        MessageRecorder refused;
+        mgr->ToolClick(nullptr, kRelocateNodeId);
+        EXPECT_EQ(refused.texts.size(), 1u);
+        EXPECT_EQ(tab->focusWidget(), Tool().Northing());
+        EXPECT_EQ(Vertices(loop).back(), TPoint(0, 5000));
+        ASSERT_TRUE(Tool().VertexPicked()) << "the pick stays for the corrected coordinates";
+    }
     Type(Tool().Easting(), "6");
     Type(Tool().Northing(), "56");
     ASSERT_TRUE(mgr->GetState(kRelocateNodeId));

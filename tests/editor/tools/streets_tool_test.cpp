@@ -69,6 +69,19 @@ TEST_P(StreetsTest, NamesComeFromLayerTenElseLayerThousand)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Abbey Road", "Bridge Street/heol y Bont"}));
 }
 
+// The list orders names by their letters whatever their case and accents,
+// as a sorted list does: a name beginning with an accented capital stands
+// among the others of its letter, not after Z.
+TEST_P(StreetsTest, NamesSortByTheirLettersWhateverTheirAccentsAndCase)
+{
+    const IKrtObject ten = map->NewLayer("Streets", 10);
+    for (const char *name : {"Zion Road", "\xC9ire Road", "elm Street", "Oak Lane", "\xD3 Conaill Street",
+                             "Eire Road", "Abbey Road"})
+        Text(name, 100, 100, ten);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Abbey Road", "Eire Road", "\xC9ire Road", "elm Street",
+                                                 "\xD3 Conaill Street", "Oak Lane", "Zion Road"}));
+}
+
 TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
 {
     const IKrtObject ten = map->NewLayer("Streets", 10);

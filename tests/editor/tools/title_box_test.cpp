@@ -132,6 +132,16 @@ TEST(TitleTemplates, TheLibraryLoadsSortedSkipsLeadingLinesAndWritesItBack)
     EXPECT_EQ(lib.Items[2].Name, "a");
     EXPECT_EQ(lib.Items[1].Lines, (std::vector<std::string>{"Title = B", "Size = 10|10|0|0"}));
     EXPECT_EQ(lib.Find("b"), 1) << "names compare without case";
+    // Letters beyond ASCII compare without case too; other letters differ.
+    ASSERT_TRUE(lib.Add("\xC9tude \xC5", {"Title = \xC9tude \xC5"}));
+    const struct {
+        const char *name;
+        int found;
+    } names[] = {{"\xE9tude \xE5", 3}, {"\xC9TUDE \xC5", 3}, {"etude \xE5", -1}, {"\xE9tude a", -1}};
+    for (const auto &c : names)
+        EXPECT_EQ(lib.Find(c.name), c.found) << c.name;
+    EXPECT_FALSE(lib.Add("\xE9TUDE \xE5", {"Title = \xE9TUDE \xE5"}));
+    lib.Remove(3);
     EXPECT_FALSE(lib.Add("b", {"Title = b"}));
     EXPECT_FALSE(lib.Add("", {"Title = "}));
     // A two-line text is one file line and two lines when drawn.
@@ -624,9 +634,13 @@ TEST_P(TitleBoxTest, BadScalesLogosAndTemplatesAreToldAndChangeNothing)
     for (const auto &c : entered) {
         MessageRecorder messages;
         combo->setEditText(c.typed);
+        TheTool().Portrait()->setFocus();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(combo->lineEdit(), &enter);
         EXPECT_EQ(messages.texts.size(), c.messages) << c.typed;
+        // A refused scale gives the focus back to the scale box.
+        QWidget *const focused = tab->focusWidget();
+        EXPECT_EQ(focused == combo || focused == combo->lineEdit(), c.messages > 0) << c.typed;
         EXPECT_EQ(map->GetPageScale(), c.scale) << c.typed;
         EXPECT_EQ(combo->count(), listed) << c.typed;
     }

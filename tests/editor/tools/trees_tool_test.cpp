@@ -409,6 +409,43 @@ TEST_P(TreesTabTest, TypedTreesArePlacedWithAClick)
     EXPECT_FALSE(TheTool().StemCountEdit->isVisibleTo(tab.get()));
 }
 
+// A refused entry takes the focus after its message, where the user
+// corrects it; nothing waits for a placing click.
+TEST_P(TreesTabTest, ARefusedEntryTakesTheFocus)
+{
+    Poly({{0, 0}, {10, 0}, {10, 10}}, false).SetPrimaryIDEx("TAKEN", true);
+    TTreesTool &t = TheTool();
+    const struct {
+        const char *ident;
+        std::array<const char *, 4> radii; // N, E, S, W
+        const char *diameter, *height;
+        QLineEdit *refused;
+    } cases[] = {
+        {"TAKEN", {"3", "", "", ""}, "", "", t.IdentEdit},
+        {"", {"3", "x", "", ""}, "", "", t.RadiusEdits[1]},
+        {"", {"3", "", "", "-2"}, "", "", t.RadiusEdits[3]},
+        {"", {"", "", "", ""}, "", "", t.RadiusEdits[0]},
+        {"", {"3", "", "", ""}, "3;a", "", t.DiameterEdit},
+        {"", {"3", "", "", ""}, "-300", "", t.DiameterEdit},
+        {"", {"3", "", "", ""}, "300", "-4", t.HeightEdit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refused->objectName().toStdString());
+        Type(t.IdentEdit, c.ident);
+        for (size_t i = 0; i < 4; ++i)
+            Type(t.RadiusEdits[i], c.radii[i]);
+        Type(t.DiameterEdit, c.diameter);
+        Type(t.HeightEdit, c.height);
+        t.MoreStemsCheck->setFocus();
+        ASSERT_EQ(tab->focusWidget(), t.MoreStemsCheck.data());
+        MessageRecorder boxes;
+        mgr->ToolClick(nullptr, kPlotTreeId);
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(tab->focusWidget(), c.refused);
+        EXPECT_FALSE(t.Active());
+    }
+}
+
 // Plot Tree waits for its placing click until another command is chosen:
 // the click then belongs to that command and places no tree.
 TEST_P(TreesTabTest, AnotherCommandEndsTheWaitForThePlacingClick)
