@@ -40,6 +40,11 @@ public:
     std::string text(int id) const;
     // Reads a field back as atoi does: text that is not a number reads 0.
     void setText(int id, const std::string &text);
+    // What OK says of a field whose text is not a whole number within the
+    // 32-bit range (blanks around it and a sign allowed), so that a typing
+    // slip never places the circle at a number's leading digits or at 0;
+    // empty when the field is taken.
+    static std::string FieldRefusal(int id, const std::string &text);
 
     // What OK does: stores radius and segments, and when a circle can be
     // made of them, replaces the old circle (if any) by it in one undo step,

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,79 @@ TEST_F(CircleDialogTest, NonNumericTextReadsAsZero)
     EXPECT_EQ(model.centreX, 0);
     EXPECT_EQ(model.radius, 42);
     EXPECT_EQ(model.text(kCircleCentreYId), "2");
+}
+
+// OK (and Enter, which presses it) refuses a field that is no whole number:
+// the message, the dialog stays on that field with its text selected, and
+// neither the circle nor the stored radius and segments change until the
+// field is corrected.
+TEST_F(CircleDialogTest, OkRefusesAFieldThatIsNoWholeNumber)
+{
+    struct Case {
+        int field;
+        const char *typed, *message;
+        bool enter;
+    } cases[] = {
+        {kCircleCentreXId, "1O00", "The centre's x must be a whole number.", false},
+        {kCircleCentreXId, "", "The centre's x must be a whole number.", true},
+        {kCircleCentreYId, "2000.5", "The centre's y must be a whole number.", false},
+        {kCircleCentreYId, "-", "The centre's y must be a whole number.", true},
+        {kCircleRadiusId, "3OO", "The radius must be a whole number.", false},
+        {kCircleRadiusId, "9999999999", "The radius must be a whole number.", true},
+        {kCircleSegmentsId, "36abc", "The number of segments must be a whole number.", false},
+        {kCircleSegmentsId, "many", "The number of segments must be a whole number.", true},
+    };
+    std::vector<MessageBoxRequest> boxes;
+    SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    const OBJHANDLE old = CirclePolygonCreate(window, 1000, 2000, 300, 10);
+    for (const Case &c : cases) {
+        boxes.clear();
+        select(old);
+        const std::vector<char> before = saved();
+        const int steps = Undo_KernelUndoStepsCount(kernel());
+        bool stayed = false, onField = false, selectedAll = false;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            auto *edit = DialogItemAs<QLineEdit>(&dialog, c.field);
+            edit->setText(QString::fromLatin1(c.typed));
+            if (c.enter) {
+                dialog.show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+            }
+            stayed = dialog.result() == 0;
+            onField = dialog.focusWidget() == edit;
+            selectedAll = edit->selectedText() == edit->text();
+            return stayed ? IDCANCEL : dialog.result();
+        });
+        EXPECT_EQ(ReDefCircle(window), 1) << c.typed;
+        EXPECT_TRUE(stayed) << c.typed;
+        EXPECT_TRUE(onField) << c.typed;
+        EXPECT_TRUE(selectedAll) << c.typed;
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, "Circle");
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.typed;
+        EXPECT_EQ(selected(), std::vector<OBJHANDLE>{old}) << c.typed;
+        EXPECT_EQ(saved(), before) << c.typed;
+    }
+    // Blanks around a number and a sign are taken: the circle is changed.
+    boxes.clear();
+    select(old);
+    answer({{kCircleCentreXId, " +1000 "}, {kCircleRadiusId, " 250"}, {kCircleSegmentsId, "12 "}});
+    EXPECT_EQ(ReDefCircle(window), 1);
+    EXPECT_TRUE(boxes.empty());
+    const std::vector<OBJHANDLE> made = selected();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NE(made[0], old);
+    EXPECT_EQ(points(made[0]).size(), 12u);
+    EXPECT_EQ(setting(kCircleRadiusSetting), 250);
+    EXPECT_EQ(setting(kCircleSegmentsSetting), 12);
 }
 
 // Help, from its button and from F1 in a field, asks the map window for the
