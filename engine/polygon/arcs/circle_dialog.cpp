@@ -13,6 +13,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/arcs/arcs.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -138,6 +139,10 @@ void CircleDialogModel::Load(HWND window, OBJHANDLE object, MAP_COORDPT centre)
             std::min(std::hypot(double(first.x) - centre.x, double(first.y) - centre.y), double(INT32_MAX)));
         segments = int32_t(access.count);
         oldBound_ = access.bound();
+        loadedX_ = centreX;
+        loadedY_ = centreY;
+        loadedRadius_ = radius;
+        loadedSegments_ = segments;
     }
 }
 
@@ -171,26 +176,38 @@ bool CircleDialogModel::Apply(HWND window)
         return false;
     WriteSetting(window, kCircleRadiusSetting, radius);
     WriteSetting(window, kCircleSegmentsSetting, segments);
+    const bool changing = circle && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON;
+    // A circle confirmed as it was loaded stays as it is: not replaced, no
+    // step, the map not modified.
+    if (changing && centreX == loadedX_ && centreY == loadedY_ && radius == loadedRadius_ &&
+        segments == loadedSegments_)
+        return true;
     // The new circle first: when none can be made, the old one stays and
     // nothing is recorded.
     if (segments < 3 || segments > kCircleMaxSegments)
         return false;
-    if (CirclePolygonVertices(centreX, centreY, radius, uint32_t(segments)).empty())
+    const std::vector<MAP_COORDPT> vertices =
+        CirclePolygonVertices(centreX, centreY, radius, uint32_t(segments));
+    if (vertices.empty())
         return false;
     UndoStepScope step(window);
     UnselectAllForUndo(window);
-    const OBJHANDLE made = CirclePolygonCreate(window, centreX, centreY, radius, uint32_t(segments));
-    if (!made) {
-        step.Close(UNDO_CODE_CIRCLE);
-        return false;
-    }
-    Undo_AddNew(rec->kernel, made);
-    if (circle && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON) {
-        // The old circle goes with the same step, so that undo brings it back.
-        Undo_DeleteTree(rec->kernel, circle);
+    OBJHANDLE made = 0;
+    if (changing) {
+        // The circle keeps its handle, layer, look, identifiers and group:
+        // only its vertices change.
+        Undo_ChangeObject(rec->kernel, circle);
+        if (map_polygon_Set(window, circle, vertices.data(), int32_t(vertices.size()), 0))
+            made = circle;
         InvalidateGraphRect(window, &oldBound_, 0);
+    } else {
+        made = CirclePolygonCreate(window, centreX, centreY, radius, uint32_t(segments));
+        if (made)
+            Undo_AddNew(rec->kernel, made);
     }
     step.Close(UNDO_CODE_CIRCLE);
+    if (!made)
+        return false;
     SetSelection(window, &made, 1, 1, 0);
     PointSetAccess access;
     if (LockPointSet(rec->kernel, made, access)) {

@@ -47,8 +47,10 @@ public:
     static std::string FieldRefusal(int id, const std::string &text);
 
     // What OK does: stores radius and segments, and when a circle can be
-    // made of them, replaces the old circle (if any) by it in one undo step,
-    // selected. True when a circle was made; nothing else changes when not.
+    // made of them, makes it in one undo step, selected. A circle being
+    // changed takes the new vertices in place, keeping its layer, look,
+    // identifiers and group; left as loaded, it is not touched at all. True
+    // when a circle was made or changed; nothing else changes when not.
     bool Apply(HWND window);
 
     int32_t centreX = 0, centreY = 0, radius = 100, segments = 10;
@@ -56,6 +58,8 @@ public:
 
 private:
     MAP_COORDRECT oldBound_{};
+    // The circle's values as loaded.
+    int32_t loadedX_ = 0, loadedY_ = 0, loadedRadius_ = 0, loadedSegments_ = 0;
 };
 
 // The engine's circular selection: keeps the window record only.
