@@ -105,19 +105,22 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
         connect(e, &QLineEdit::editingFinished, this, [this, e, put] {
             if (!e->isModified())
                 return;
+            // A text that is no coordinate stays as typed, for OK to refuse.
+            const std::string text = ToWindows1252(e->text());
             int32_t value = 0;
-            if (model_.ParseCoordinate(ToWindows1252(e->text()), &value))
+            if (model_.CoordinateTextValid(text.substr(0, 47)) && model_.ParseCoordinate(text, &value))
                 put(e, model_.CoordinateText(value));
             e->setModified(false);
         });
     for (QLineEdit *e : {scaleX_, scaleY_})
         connect(e, &QLineEdit::editingFinished, this, [this, e, put] {
-            if (e->isModified())
+            // A text that is no number stays as typed, for OK to refuse.
+            if (e->isModified() && model_.NumberTextValid(ToWindows1252(e->text())))
                 put(e, model_.NumberText(model_.ParseScale(ToWindows1252(e->text()))));
             e->setModified(false);
         });
     connect(angle_, &QLineEdit::editingFinished, this, [this, put] {
-        if (angle_->isModified())
+        if (angle_->isModified() && model_.NumberTextValid(ToWindows1252(angle_->text())))
             put(angle_, model_.NumberText(model_.ParseNumber(ToWindows1252(angle_->text()))));
         angle_->setModified(false);
     });

@@ -442,6 +442,8 @@ TEST_F(NailTest, OkRefusesAFieldThatIsNoCoordinateOrNumber)
         {1056, "2,5", "\"Scale X\" is not a number.", true},
         {1058, "x2", "\"Scale Y\" is not a number.", false},
         {1007, "45deg", "\"Angle\" is not a number.", true},
+        {1007, "9O", "\"Angle\" is not a number.", true},
+        {1005, "15OO m", "\"X Pos.\" is not a coordinate.", true},
     };
     for (const Case &c : cases) {
         boxes.clear();
@@ -449,13 +451,19 @@ TEST_F(NailTest, OkRefusesAFieldThatIsNoCoordinateOrNumber)
         bool stayed = false, onField = false, selectedAll = false;
         const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
             auto *edit = DialogItemAs<QLineEdit>(&d, c.field);
-            edit->setText(QString::fromLatin1(c.typed));
             if (c.enter) {
+                // Typed over the field: the edit is read back as it finishes
+                // (a slip left as typed), then Enter presses OK.
                 d.show();
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
                 edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+                EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
                 QTest::keyClick(edit, Qt::Key_Return);
             } else {
+                edit->setText(QString::fromLatin1(c.typed));
                 DialogItemAs<QPushButton>(&d, IDOK)->click();
             }
             stayed = d.result() == 0;
