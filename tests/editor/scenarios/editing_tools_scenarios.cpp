@@ -200,9 +200,12 @@ TEST_F(EditingTools, TheTransformationDialogRefusesASlipAndStaysOnTheField)
     Type("9O");
     WaitFor("the slip typed", [](const ReadOut &r) { return r.FocusText() == "9O"; });
     Key("Return");
+    // The message, shown and active, so that the key goes to it.
     WaitFor("the refusal", [](const ReadOut &r) {
+        if (r.Line("active").value(0) != "QMessageBox")
+            return false;
         for (const ReadOut::Dialog &d : r.Dialogs())
-            if (d.exposed && d.text.contains("\"Angle\" is not a number."))
+            if (d.exposed && d.className == "QMessageBox" && d.text.contains("\"Angle\" is not a number."))
                 return true;
         return false;
     });
