@@ -96,6 +96,22 @@ int leadingInt(std::string_view text)
     return int(std::clamp<long>(v, INT32_MIN, INT32_MAX));
 }
 
+// Digits alone, a plus sign before them and blanks around them allowed.
+bool unsignedWhole(std::string_view text)
+{
+    const size_t from = text.find_first_not_of(' ');
+    if (from == std::string_view::npos)
+        return false;
+    const size_t to = text.find_last_not_of(' ') + 1;
+    size_t i = from + (text[from] == '+' ? 1 : 0);
+    if (i == to)
+        return false;
+    for (; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
 double leadingDouble(std::string_view text, size_t n)
 {
     std::string s = firstChars(text, n);
@@ -348,7 +364,9 @@ std::string DotDensityPageModel::ValueText() const
 bool DotDensityPageModel::Finish(std::string_view sizeText, std::string_view valueText, bool random,
                                  bool mapUnits, std::string *error)
 {
-    const int size = leadingInt(sizeText);
+    // The size is a whole number as a whole: a slip such as "1O" is
+    // refused, not taken as its leading digits.
+    const int size = unsignedWhole(firstChars(sizeText, 16)) ? leadingInt(sizeText) : 0;
     double value = 0;
     const std::string v = firstChars(valueText, 16);
     // The field shows the value with two decimals: left as shown, it keeps

@@ -102,6 +102,17 @@ double ReducingPointsModel::threshold() const
     return CNumberScan(text.c_str());
 }
 
+std::string ReducingPointsModel::thresholdRefusal() const
+{
+    if (!shownText_.empty() && thresholdText_ == shownText_)
+        return {};
+    std::string text = thresholdText_.substr(0, 128);
+    if (const size_t at = text.find(decimal_); at != std::string::npos)
+        text[at] = '.';
+    double value = 0;
+    return CNumberParse(text, &value) ? std::string() : kThresholdRefused;
+}
+
 ReducingPointsModel::Outcome ReducingPointsModel::Apply(HWND window) const
 {
     Outcome outcome;
@@ -167,7 +178,19 @@ int ReduceDlg(HWND window)
     ok->setDefault(true);
     auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), &dialog), IDCANCEL);
     auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), &dialog), kReducingHelpId);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
+    // OK (pressed, or reached with Enter) refuses a threshold that is no
+    // number: the dialog stays on the field with its text selected.
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog, &model, threshold, window] {
+        model.setThresholdText(ToWindows1252(threshold->text()));
+        const std::string refused = model.thresholdRefusal();
+        if (refused.empty()) {
+            dialog.done(IDOK);
+            return;
+        }
+        MessageBoxA(window, refused.c_str(), "Reducing Points", MB_OK | MB_ICONEXCLAMATION);
+        threshold->setFocus();
+        threshold->selectAll();
+    });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kReducingDialogId); });
@@ -190,7 +213,11 @@ int ReduceDlg(HWND window)
     if (RunModalDialog(dialog, kReducingDialogId, window) == IDOK) {
         model.setLinear(linear->isChecked());
         model.setThresholdText(ToWindows1252(threshold->text()));
-        model.Apply(window);
+        // An answer of OK that did not come through the button is checked too.
+        if (const std::string refused = model.thresholdRefusal(); !refused.empty())
+            MessageBoxA(window, refused.c_str(), "Reducing Points", MB_OK | MB_ICONEXCLAMATION);
+        else
+            model.Apply(window);
     }
     return 1;
 }

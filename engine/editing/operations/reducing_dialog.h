@@ -33,6 +33,11 @@ public:
     // The typed threshold: the first decimal character read as a point;
     // the text left as Load showed it, the stored threshold itself.
     double threshold() const;
+    // What OK says when the typed threshold is no number (so that a typing
+    // slip such as "2,5" under a point is not taken as 2); empty when it is
+    // one, or left as shown.
+    std::string thresholdRefusal() const;
+    static constexpr const char *kThresholdRefused = "The threshold must be a number.";
 
     struct Outcome {
         int changed = 0;         // objects whose points were replaced

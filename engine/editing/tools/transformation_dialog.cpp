@@ -105,19 +105,22 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
         connect(e, &QLineEdit::editingFinished, this, [this, e, put] {
             if (!e->isModified())
                 return;
+            // A text that is no coordinate stays as typed, for OK to refuse.
+            const std::string text = ToWindows1252(e->text());
             int32_t value = 0;
-            if (model_.ParseCoordinate(ToWindows1252(e->text()), &value))
+            if (model_.CoordinateTextValid(text.substr(0, 47)) && model_.ParseCoordinate(text, &value))
                 put(e, model_.CoordinateText(value));
             e->setModified(false);
         });
     for (QLineEdit *e : {scaleX_, scaleY_})
         connect(e, &QLineEdit::editingFinished, this, [this, e, put] {
-            if (e->isModified())
+            // A text that is no number stays as typed, for OK to refuse.
+            if (e->isModified() && model_.NumberTextValid(ToWindows1252(e->text())))
                 put(e, model_.NumberText(model_.ParseScale(ToWindows1252(e->text()))));
             e->setModified(false);
         });
     connect(angle_, &QLineEdit::editingFinished, this, [this, put] {
-        if (angle_->isModified())
+        if (angle_->isModified() && model_.NumberTextValid(ToWindows1252(angle_->text())))
             put(angle_, model_.NumberText(model_.ParseNumber(ToWindows1252(angle_->text()))));
         angle_->setModified(false);
     });
@@ -125,7 +128,16 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     // F1, the help command, asks for the same help wherever the focus is.
     HelpOnF1(this, help);
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+    // OK (pressed, or reached with Enter) refuses a field whose text is no
+    // coordinate or number: the dialog stays on it with its text selected.
     connect(ok, &QPushButton::clicked, this, [this] {
+        std::string message;
+        if (QLineEdit *refused = RefusedField(&message)) {
+            MessageBoxA(model_.Window(), message.c_str(), "Transformation", MB_OK | MB_ICONEXCLAMATION);
+            refused->setFocus();
+            refused->selectAll();
+            return;
+        }
         model_.Apply(Values());
         done(IDOK);
     });
@@ -148,6 +160,39 @@ void TransformationDialog::enableScale(bool on)
     for (QWidget *w : {static_cast<QWidget *>(scaleX_), static_cast<QWidget *>(scaleY_),
                        static_cast<QWidget *>(scaleXLabel_), static_cast<QWidget *>(scaleYLabel_)})
         w->setEnabled(on);
+}
+
+QLineEdit *TransformationDialog::RefusedField(std::string *message) const
+{
+    // The fields in the order OK checks them, with the names their messages
+    // use and the texts they were shown with: a field left as shown is
+    // taken as it was given.
+    const TransformationValues &initial = model_.Initial();
+    const struct {
+        QLineEdit *edit;
+        const char *name;
+        bool coordinate;
+        std::string shown;
+    } fields[] = {
+        {centreX_, "X Pos.", true, model_.CoordinateText(initial.centreX)},
+        {centreY_, "Y Pos.", true, model_.CoordinateText(initial.centreY)},
+        {scaleX_, "Scale X", false, model_.NumberText(initial.scaleX)},
+        {scaleY_, "Scale Y", false, model_.NumberText(initial.scaleX)},
+        {angle_, "Angle", false, model_.NumberText(initial.angle)},
+        {shiftX_, "Move X", true, model_.CoordinateText(initial.shiftX)},
+        {shiftY_, "Move Y", true, model_.CoordinateText(initial.shiftY)},
+    };
+    for (const auto &f : fields) {
+        const std::string text = ToWindows1252(f.edit->text());
+        if (text == f.shown)
+            continue;
+        if (f.coordinate ? model_.CoordinateTextValid(text.substr(0, 47)) : model_.NumberTextValid(text))
+            continue;
+        *message =
+            std::string("\"") + f.name + (f.coordinate ? "\" is not a coordinate." : "\" is not a number.");
+        return f.edit;
+    }
+    return nullptr;
 }
 
 TransformationValues TransformationDialog::Values() const

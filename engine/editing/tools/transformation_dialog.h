@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -23,6 +25,9 @@ public:
     ~TransformationDialog() override;
 
     TransformationValues Values() const;
+    // The first field OK refuses (its text no coordinate or number), with
+    // the message that says so; nullptr when every field is taken.
+    QLineEdit *RefusedField(std::string *message) const;
 
 private:
     void enableAngle(bool on);

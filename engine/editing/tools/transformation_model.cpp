@@ -11,6 +11,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/unit_text.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "platform/wait_cursor.h"
@@ -85,6 +86,47 @@ bool TransformationModel::ParseCoordinate(const std::string &text, int32_t *valu
         return false;
     *value = int32_t(v);
     return true;
+}
+
+bool TransformationModel::CoordinateTextValid(const std::string &text) const
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    const std::string t = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
+    if (i >= t.size() || t[i] < '0' || t[i] > '9')
+        return false;
+    const tagUnitInfo *u = FindUnitInfo(unit_);
+    if (u && (u->kind & UNIT_ANGLE))
+        return true; // degrees, minutes and seconds as the angle reader takes them
+    const bool negative = t[0] == '-';
+    const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
+    int64_t magnitude = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (t[i] - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    const size_t name = t.find_first_not_of(' ', i);
+    if (name == std::string::npos)
+        return true;
+    // The unit's name as the field shows it after the number.
+    std::string unitName;
+    if (name == i || !PM_Unit2Stringf(unit_, &unitName))
+        return false;
+    const size_t from = unitName.find_first_not_of(' ');
+    return from != std::string::npos &&
+           t.substr(name) == unitName.substr(from, unitName.find_last_not_of(' ') + 1 - from);
+}
+
+bool TransformationModel::NumberTextValid(const std::string &text) const
+{
+    std::string t = text.substr(0, 63);
+    if (const size_t at = t.find(decimal_); at != std::string::npos)
+        t[at] = '.';
+    double value = 0;
+    return CNumberParse(t, &value) && std::isfinite(value);
 }
 
 std::string TransformationModel::NumberText(double value) const

@@ -38,6 +38,13 @@ public:
     // number reads as 0. A scale of 0 becomes 1.
     double ParseNumber(const std::string &text) const;
     double ParseScale(const std::string &text) const;
+    // What OK takes, so that a typing slip is refused rather than read as
+    // its leading digits or 0: a coordinate is a whole number within the
+    // 32-bit range, blanks around it and the unit's name after it allowed
+    // (in an angular unit, degrees: a sign and a digit first); a number, the
+    // first decimal character read as a point, is a number as a whole.
+    bool CoordinateTextValid(const std::string &text) const;
+    bool NumberTextValid(const std::string &text) const;
 
     // OK: stores centre, shift, scale and angle in the nail (and its
     // switches from the check boxes), transforms the selection with what

@@ -13,8 +13,10 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/arcs/arcs.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -39,13 +41,39 @@ struct CircleField {
     int labelId, editId;
     const char *label;
     int32_t CircleDialogModel::*value;
+    const char *refused; // what OK says when the text is no whole number
 };
 constexpr CircleField kFields[] = {
-    {174, kCircleCentreXId, "&x:", &CircleDialogModel::centreX},
-    {175, kCircleCentreYId, "&y:", &CircleDialogModel::centreY},
-    {176, kCircleRadiusId, "Radius:", &CircleDialogModel::radius},
-    {177, kCircleSegmentsId, "Segments:", &CircleDialogModel::segments},
+    {174, kCircleCentreXId, "&x:", &CircleDialogModel::centreX, "The centre's x must be a whole number."},
+    {175, kCircleCentreYId, "&y:", &CircleDialogModel::centreY, "The centre's y must be a whole number."},
+    {176, kCircleRadiusId, "Radius:", &CircleDialogModel::radius, "The radius must be a whole number."},
+    {177, kCircleSegmentsId, "Segments:", &CircleDialogModel::segments,
+     "The number of segments must be a whole number."},
 };
+
+// A whole number within the 32-bit range, blanks around it and a sign
+// allowed.
+bool WholeInt32(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    const size_t end = text.find_last_not_of(' ') + 1;
+    const bool negative = text[first] == '-';
+    size_t i = first + (negative || text[first] == '+' ? 1 : 0);
+    if (i == end)
+        return false;
+    const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
+    int64_t magnitude = 0;
+    for (; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    return true;
+}
 
 const SettingsRegKey &KeyOf(HWND window)
 {
@@ -111,11 +139,11 @@ void CircleDialogModel::Load(HWND window, OBJHANDLE object, MAP_COORDPT centre)
             std::min(std::hypot(double(first.x) - centre.x, double(first.y) - centre.y), double(INT32_MAX)));
         segments = int32_t(access.count);
         oldBound_ = access.bound();
+        loadedX_ = centreX;
+        loadedY_ = centreY;
+        loadedRadius_ = radius;
+        loadedSegments_ = segments;
     }
-    loaded_[0] = centreX;
-    loaded_[1] = centreY;
-    loaded_[2] = radius;
-    loaded_[3] = segments;
 }
 
 std::string CircleDialogModel::text(int id) const
@@ -133,6 +161,14 @@ void CircleDialogModel::setText(int id, const std::string &text)
             this->*f.value = int32_t(std::atoi(text.c_str()));
 }
 
+std::string CircleDialogModel::FieldRefusal(int id, const std::string &text)
+{
+    for (const CircleField &f : kFields)
+        if (f.editId == id && !WholeInt32(text))
+            return f.refused;
+    return {};
+}
+
 bool CircleDialogModel::Apply(HWND window)
 {
     _WNDRES *rec = GetWndRes(window);
@@ -140,31 +176,38 @@ bool CircleDialogModel::Apply(HWND window)
         return false;
     WriteSetting(window, kCircleRadiusSetting, radius);
     WriteSetting(window, kCircleSegmentsSetting, segments);
+    const bool changing = circle && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON;
+    // A circle confirmed as it was loaded stays as it is: not replaced, no
+    // step, the map not modified.
+    if (changing && centreX == loadedX_ && centreY == loadedY_ && radius == loadedRadius_ &&
+        segments == loadedSegments_)
+        return true;
     // The new circle first: when none can be made, the old one stays and
     // nothing is recorded.
     if (segments < 3 || segments > kCircleMaxSegments)
         return false;
-    // The radius was worked out from the first vertex: made again, the
-    // circle would not be the same one.
-    if (circle && centreX == loaded_[0] && centreY == loaded_[1] && radius == loaded_[2] &&
-        segments == loaded_[3] && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON)
-        return true;
-    if (CirclePolygonVertices(centreX, centreY, radius, uint32_t(segments)).empty())
+    const std::vector<MAP_COORDPT> vertices =
+        CirclePolygonVertices(centreX, centreY, radius, uint32_t(segments));
+    if (vertices.empty())
         return false;
     UndoStepScope step(window);
     UnselectAllForUndo(window);
-    const OBJHANDLE made = CirclePolygonCreate(window, centreX, centreY, radius, uint32_t(segments));
-    if (!made) {
-        step.Close(UNDO_CODE_CIRCLE);
-        return false;
-    }
-    Undo_AddNew(rec->kernel, made);
-    if (circle && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON) {
-        // The old circle goes with the same step, so that undo brings it back.
-        Undo_DeleteTree(rec->kernel, circle);
+    OBJHANDLE made = 0;
+    if (changing) {
+        // The circle keeps its handle, layer, look, identifiers and group:
+        // only its vertices change.
+        Undo_ChangeObject(rec->kernel, circle);
+        if (map_polygon_Set(window, circle, vertices.data(), int32_t(vertices.size()), 0))
+            made = circle;
         InvalidateGraphRect(window, &oldBound_, 0);
+    } else {
+        made = CirclePolygonCreate(window, centreX, centreY, radius, uint32_t(segments));
+        if (made)
+            Undo_AddNew(rec->kernel, made);
     }
     step.Close(UNDO_CODE_CIRCLE);
+    if (!made)
+        return false;
     SetSelection(window, &made, 1, 1, 0);
     PointSetAccess access;
     if (LockPointSet(rec->kernel, made, access)) {
@@ -212,7 +255,21 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     SetDialogItemId(cancel, IDCANCEL);
     auto *help = new QPushButton(QStringLiteral("Help"), &dialog);
     SetDialogItemId(help, kCircleHelpId);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
+    // OK (pressed, or reached with Enter) refuses a field that is no whole
+    // number: the dialog stays, on that field with its text selected.
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog, &edits, window] {
+        for (size_t i = 0; i < edits.size(); ++i) {
+            const std::string refused =
+                CircleDialogModel::FieldRefusal(kFields[i].editId, ToWindows1252(edits[i]->text()));
+            if (refused.empty())
+                continue;
+            MessageBoxA(window, refused.c_str(), "Circle", MB_OK | MB_ICONEXCLAMATION);
+            edits[i]->setFocus();
+            edits[i]->selectAll();
+            return;
+        }
+        dialog.done(IDOK);
+    });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog, [window] { GormF1Help(window, kCircleHelpId); });
     // F1, the help command, asks for the same help wherever the focus is.
@@ -239,7 +296,7 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     if (RunModalDialog(dialog, kCircleDialogTemplate, window) != IDOK)
         return 1;
     for (size_t i = 0; i < edits.size(); ++i)
-        model.setText(kFields[i].editId, edits[i]->text().toLatin1().toStdString());
+        model.setText(kFields[i].editId, ToWindows1252(edits[i]->text()));
     model.Apply(window);
     return 1;
 }

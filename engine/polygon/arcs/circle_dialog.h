@@ -40,12 +40,17 @@ public:
     std::string text(int id) const;
     // Reads a field back as atoi does: text that is not a number reads 0.
     void setText(int id, const std::string &text);
+    // What OK says of a field whose text is not a whole number within the
+    // 32-bit range (blanks around it and a sign allowed), so that a typing
+    // slip never places the circle at a number's leading digits or at 0;
+    // empty when the field is taken.
+    static std::string FieldRefusal(int id, const std::string &text);
 
     // What OK does: stores radius and segments, and when a circle can be
-    // made of them, replaces the old circle (if any) by it in one undo step,
-    // selected. True when a circle was made; nothing else changes when not.
-    // An old circle whose four values are all as loaded stays as it is
-    // (true): no new circle, no step.
+    // made of them, makes it in one undo step, selected. A circle being
+    // changed takes the new vertices in place, keeping its layer, look,
+    // identifiers and group; left as loaded, it is not touched at all. True
+    // when a circle was made or changed; nothing else changes when not.
     bool Apply(HWND window);
 
     int32_t centreX = 0, centreY = 0, radius = 100, segments = 10;
@@ -53,8 +58,8 @@ public:
 
 private:
     MAP_COORDRECT oldBound_{};
-    // The values loaded for an old circle.
-    int32_t loaded_[4] = {};
+    // The circle's values as loaded.
+    int32_t loadedX_ = 0, loadedY_ = 0, loadedRadius_ = 0, loadedSegments_ = 0;
 };
 
 // The engine's circular selection: keeps the window record only.

@@ -175,6 +175,53 @@ TEST_F(EditingTools, TheTransformationDialogTakesAnAngleTypedAfterNineTabs)
     ExpectQuarterTurn(start, SavedPolygonBounds(file));
 }
 
+// A slip typed in the Transformation dialog's angle ("9O") and Return: the
+// dialog says the angle is no number and, once the message is answered,
+// stays on the field with the slip selected, so 90 typed over it and Return
+// turn the rectangle; nothing moved before.
+TEST_F(EditingTools, TheTransformationDialogRefusesASlipAndStaysOnTheField)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QRect start = DrawWideRectangle(file);
+
+    ChooseMenu("Tools", "Transform");
+    WaitFor("the Transform tab",
+            [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
+    DialogsExpected = true;
+    ClickButton("Open Transformation");
+    WaitForDialog("Transformation");
+    WaitFor("OK with the keyboard",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    for (int tabs = 0; tabs < 9; ++tabs)
+        Key("Tab");
+    WaitFor("the angle with the keyboard",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "0"; });
+    Type("9O");
+    WaitFor("the slip typed", [](const ReadOut &r) { return r.FocusText() == "9O"; });
+    Key("Return");
+    // The message, shown and active, so that the key goes to it.
+    WaitFor("the refusal", [](const ReadOut &r) {
+        if (r.Line("active").value(0) != "QMessageBox")
+            return false;
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.exposed && d.className == "QMessageBox" && d.text.contains("\"Angle\" is not a number."))
+                return true;
+        return false;
+    });
+    Key("Return"); // the message's OK
+    WaitFor("back on the angle", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "9O";
+    });
+    Type("90");
+    WaitFor("the angle typed over the slip", [](const ReadOut &r) { return r.FocusText() == "90"; });
+    Key("Return");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Transformation");
+    ExpectQuarterTurn(start, SavedPolygonBounds(file));
+}
+
 // Lines drawn end to end: a line started on the end of the line just drawn
 // carries that line on, while a line picked by a click elsewhere (on its
 // first corner) keeps its end free, so a line started there is one of its

@@ -213,7 +213,16 @@ TEST(KindPageModels, DotDensityPageRefusesValuesThatDrawNothing)
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(m.valuePerDot, 1.0);
     }
-    EXPECT_FALSE(m.Finish("0", "5", true, false, &error));
+    // A size that is no whole number from 1 to 65535, a slip among them.
+    for (const char *bad : {"0", "1O", "5abc", "2.5", "-3", "", " ", "+", "70000"}) {
+        error.clear();
+        EXPECT_FALSE(m.Finish(bad, "5", true, false, &error)) << bad;
+        EXPECT_EQ(error, "The size of the dots must be a whole number from 1 to 65535.") << bad;
+        EXPECT_EQ(m.refused, kDotsSize) << bad;
+        EXPECT_EQ(m.dotSize, DotDensityPageModel{}.dotSize) << bad;
+    }
+    EXPECT_TRUE(m.Finish(" +4 ", "5", true, false, &error));
+    EXPECT_EQ(m.dotSize, 4);
     EXPECT_TRUE(m.Finish("3", "2.5", false, true, &error));
     EXPECT_EQ(m.dotSize, 3);
     EXPECT_EQ(m.valuePerDot, 2.5);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <random>
 
@@ -379,6 +380,77 @@ TEST_F(ReducingDialogTest, DialogOkWithoutChangeUsesTheStoredThreshold)
     });
     expectOneUndoStep([&] { EXPECT_EQ(ReduceDlg(window), 1); }, kUndoReducing);
     EXPECT_EQ(points(line).size(), 2u);
+}
+
+// OK (and Enter, which presses it) refuses a threshold that is no number:
+// the message, the dialog stays on the field with its text selected, and
+// nothing is reduced or stored. A number in the profile's decimal character
+// is taken.
+TEST_F(ReducingDialogTest, OkRefusesAThresholdThatIsNoNumber)
+{
+    const OBJHANDLE line = polyline({{0, 0}, {5, 1}, {10, 0}});
+    select({line});
+    const struct {
+        const char *decimal, *typed;
+        bool enter;
+    } cases[] = {
+        {".", "2,5", false}, {".", "abc", true},    {".", "", false},
+        {",", "2,5x", true}, {",", "1,2,3", false}, {".", "3 m", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.decimal) + " " + c.typed);
+        WriteProfileStringA("intl", "sDecimal", c.decimal);
+        boxes.clear();
+        bool stayed = false, onField = false, selectedAll = false;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            auto *edit = DialogItemAs<QLineEdit>(&dialog, kReducingThresholdId);
+            edit->setText(QString::fromLatin1(c.typed));
+            if (c.enter) {
+                dialog.show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+            }
+            stayed = dialog.result() == 0;
+            onField = dialog.focusWidget() == edit;
+            selectedAll = edit->selectedText() == edit->text();
+            return stayed ? IDCANCEL : dialog.result();
+        });
+        expectNoChange([&] { EXPECT_EQ(ReduceDlg(window), 1); });
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(onField);
+        EXPECT_TRUE(selectedAll);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, ReducingPointsModel::kThresholdRefused);
+        EXPECT_EQ(boxes[0].caption, "Reducing Points");
+        double stored = 0;
+        EXPECT_EQ(m_RegValueGet("Settings\\Reducing", "Thresold", &stored), 0) << "not stored";
+    }
+    // An OK that did not come through the button is refused the same way.
+    boxes.clear();
+    SetModalDialogHook([](QDialog &dialog, int) {
+        DialogItemAs<QLineEdit>(&dialog, kReducingThresholdId)->setText(QStringLiteral("2;5"));
+        return IDOK;
+    });
+    expectNoChange([&] { EXPECT_EQ(ReduceDlg(window), 1); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, ReducingPointsModel::kThresholdRefused);
+    // Under a comma, "2,5" is a number: the line is reduced, 2.5 stored.
+    WriteProfileStringA("intl", "sDecimal", ",");
+    boxes.clear();
+    SetModalDialogHook([](QDialog &dialog, int) {
+        DialogItemAs<QLineEdit>(&dialog, kReducingThresholdId)->setText(QStringLiteral(" 2,5 "));
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    expectOneUndoStep([&] { EXPECT_EQ(ReduceDlg(window), 1); }, kUndoReducing);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(points(line).size(), 2u);
+    double stored = 0;
+    ASSERT_EQ(m_RegValueGet("Settings\\Reducing", "Thresold", &stored), 1);
+    EXPECT_DOUBLE_EQ(stored, 2.5);
 }
 
 TEST_F(ReducingDialogTest, DialogOpensOffscreenAndAppliesOnOk)

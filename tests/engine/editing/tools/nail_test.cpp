@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <map>
 
@@ -413,6 +414,96 @@ TEST_F(NailTest, DialogOpensAndOkIsOneStep)
     EXPECT_NE(shown[1005].find("1500"), std::string::npos) << shown[1005];
     EXPECT_EQ(points(p), (Points{{2000, 1000}, {2000, 2000}, {1000, 2000}}));
     EXPECT_EQ(lastStepCode(), UNDO_OP_TRANSFORMATIONS);
+}
+
+// OK (and Enter, which presses it) refuses a field whose text is no
+// coordinate or number: the message, the dialog stays on the field with its
+// text selected, and neither the selection nor the nail changes. Blanks, a
+// sign and the unit's name as the field shows it are taken.
+TEST_F(NailTest, OkRefusesAFieldThatIsNoCoordinateOrNumber)
+{
+    const OBJHANDLE p = polygon({{1000, 1000}, {2000, 1000}, {2000, 2000}});
+    select({p});
+    const MAP_COORDPT at{1500, 1500};
+    SetNailObj2(window, &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    const NailRecord before = record(nail);
+    const Points shape = points(p);
+    struct Case {
+        int field;
+        const char *typed, *message;
+        bool enter;
+    } cases[] = {
+        {1005, "abc", "\"X Pos.\" is not a coordinate.", false},
+        {1001, "", "\"Y Pos.\" is not a coordinate.", true},
+        {1001, "15OO", "\"Y Pos.\" is not a coordinate.", false},
+        {1000, "99999999999", "\"Move X\" is not a coordinate.", true},
+        {1006, "-", "\"Move Y\" is not a coordinate.", false},
+        {1056, "2,5", "\"Scale X\" is not a number.", true},
+        {1058, "x2", "\"Scale Y\" is not a number.", false},
+        {1007, "45deg", "\"Angle\" is not a number.", true},
+        {1007, "9O", "\"Angle\" is not a number.", true},
+        {1005, "15OO m", "\"X Pos.\" is not a coordinate.", true},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        const int steps = Undo_KernelUndoStepsCount(kernel());
+        bool stayed = false, onField = false, selectedAll = false;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
+            auto *edit = DialogItemAs<QLineEdit>(&d, c.field);
+            if (c.enter) {
+                // Typed over the field: the edit is read back as it finishes
+                // (a slip left as typed), then Enter presses OK.
+                d.show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+                EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                edit->setText(QString::fromLatin1(c.typed));
+                DialogItemAs<QPushButton>(&d, IDOK)->click();
+            }
+            stayed = d.result() == 0;
+            onField = d.focusWidget() == edit;
+            selectedAll = edit->selectedText() == edit->text();
+            return stayed ? IDCANCEL : d.result();
+        });
+        EXPECT_EQ(Transformation(window), 1) << c.typed;
+        SetModalDialogHook(previous);
+        EXPECT_TRUE(stayed) << c.typed;
+        EXPECT_TRUE(onField) << c.typed;
+        EXPECT_TRUE(selectedAll) << c.typed;
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, "Transformation");
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.typed;
+        EXPECT_EQ(points(p), shape) << c.typed;
+        const NailRecord after = record(nail);
+        EXPECT_EQ(after.centre, before.centre) << c.typed;
+        EXPECT_EQ(after.shiftX, before.shiftX) << c.typed;
+        EXPECT_EQ(after.scale, before.scale) << c.typed;
+    }
+    // A shift typed with blanks, a sign and the unit's name as shown.
+    boxes.clear();
+    std::string shown;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
+        auto *edit = DialogItemAs<QLineEdit>(&d, 1000);
+        shown = edit->text().toStdString(); // "0 <unit>"
+        edit->setText(QString::fromStdString(" +100" + shown.substr(shown.find(' ')) + " "));
+        DialogItemAs<QLineEdit>(&d, 1006)->setText(" -200 ");
+        DialogItemAs<QPushButton>(&d, IDOK)->click();
+        return d.result();
+    });
+    EXPECT_EQ(Transformation(window), 1);
+    SetModalDialogHook(previous);
+    ASSERT_NE(shown.find(' '), std::string::npos) << shown;
+    EXPECT_TRUE(boxes.empty()) << shown << ": " << (boxes.empty() ? "" : boxes[0].text);
+    EXPECT_EQ(record(nail).shiftX, 100);
+    EXPECT_EQ(record(nail).shiftY, -200);
+    EXPECT_EQ(points(p), (Points{{1100, 800}, {2100, 800}, {2100, 1800}}));
 }
 
 // OK on fields left as they were shown keeps the nail's values exact, where

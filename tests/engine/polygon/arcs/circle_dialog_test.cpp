@@ -9,6 +9,10 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/arcs/arcs.h"
+#include "engine/polygon/cutting/active_layers.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/kernel/layers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
@@ -20,6 +24,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -93,9 +98,10 @@ TEST_F(CircleDialogTest, RedefiningReplacesTheCircleInOneUndoStep)
     ASSERT_EQ(ReDefCircle(window), 1);
     EXPECT_EQ(shown[kCircleRadiusId], "300");
     EXPECT_EQ(shown[kCircleSegmentsId], "10");
+    // The circle takes its new vertices in place, selected.
     const std::vector<OBJHANDLE> made = selected();
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_NE(made[0], old);
+    EXPECT_EQ(made[0], old);
     const std::vector<MAP_COORDPT> ring = points(made[0]);
     ASSERT_EQ(ring.size(), 36u);
     for (const MAP_COORDPT &p : ring)
@@ -103,6 +109,47 @@ TEST_F(CircleDialogTest, RedefiningReplacesTheCircleInOneUndoStep)
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
     EXPECT_EQ(Undo_KernelStepWithIndex(kernel(), 0, 1), UNDO_CODE_CIRCLE);
     // Undo brings the old circle back, selected, as it was.
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(saved(), before);
+}
+
+// A circle redefined keeps what it carries: its layer (not the active one),
+// its identifier and its handle. OK on the values as loaded touches nothing:
+// the same bytes, no undo step, the map not modified.
+TEST_F(CircleDialogTest, RedefiningKeepsTheCirclesLayerAndIdentifierAndOkAsLoadedTouchesNothing)
+{
+    const OBJHANDLE own = GetActiveLayer(kernel(), GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS));
+    const OBJHANDLE old = CirclePolygonCreate(window, 1000, 2000, 300, 10);
+    ASSERT_NE(old, 0u);
+    ASSERT_EQ(map_object_id_Set(window, old, "C7", "Pond", 0, 0, 0), 1);
+    OBJHANDLE other = 0;
+    ASSERT_EQ(map_layer_Create(window, &other, nullptr, 0, 7, "Other", 0xFFFFFFFFu, -1, -1, -1, 0,
+                               LAYER_FLAGS_KEEP, 0),
+              1);
+    ASSERT_EQ(SetActLayers(nullptr, 7, 0, window, 0), 1);
+    select(old);
+
+    const std::vector<char> before = saved();
+    const int steps = Undo_KernelUndoStepsCount(kernel());
+    rec.flags &= ~WNDRES_MODIFIED;
+    answer({});
+    ASSERT_EQ(ReDefCircle(window), 1);
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+
+    answer({{kCircleRadiusId, "250"}});
+    ASSERT_EQ(ReDefCircle(window), 1);
+    EXPECT_EQ(selected(), std::vector<OBJHANDLE>{old});
+    EXPECT_EQ(GetOBJectLayer(kernel(), old), own);
+    char code[16] = {}, name[16] = {};
+    ASSERT_EQ(map_object_id_Get(window, old, code, sizeof code, name, sizeof name, nullptr, nullptr), 1);
+    EXPECT_STREQ(code, "C7");
+    EXPECT_STREQ(name, "Pond");
+    for (const MAP_COORDPT &p : points(old))
+        EXPECT_NEAR(std::hypot(p.x - 1000.0, p.y - 2000.0), 250, 1);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
     ASSERT_EQ(Undo_Undo(kernel()), 1);
     EXPECT_EQ(saved(), before);
 }
@@ -204,6 +251,79 @@ TEST_F(CircleDialogTest, NonNumericTextReadsAsZero)
     EXPECT_EQ(model.centreX, 0);
     EXPECT_EQ(model.radius, 42);
     EXPECT_EQ(model.text(kCircleCentreYId), "2");
+}
+
+// OK (and Enter, which presses it) refuses a field that is no whole number:
+// the message, the dialog stays on that field with its text selected, and
+// neither the circle nor the stored radius and segments change until the
+// field is corrected.
+TEST_F(CircleDialogTest, OkRefusesAFieldThatIsNoWholeNumber)
+{
+    struct Case {
+        int field;
+        const char *typed, *message;
+        bool enter;
+    } cases[] = {
+        {kCircleCentreXId, "1O00", "The centre's x must be a whole number.", false},
+        {kCircleCentreXId, "", "The centre's x must be a whole number.", true},
+        {kCircleCentreYId, "2000.5", "The centre's y must be a whole number.", false},
+        {kCircleCentreYId, "-", "The centre's y must be a whole number.", true},
+        {kCircleRadiusId, "3OO", "The radius must be a whole number.", false},
+        {kCircleRadiusId, "9999999999", "The radius must be a whole number.", true},
+        {kCircleSegmentsId, "36abc", "The number of segments must be a whole number.", false},
+        {kCircleSegmentsId, "many", "The number of segments must be a whole number.", true},
+    };
+    std::vector<MessageBoxRequest> boxes;
+    SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    const OBJHANDLE old = CirclePolygonCreate(window, 1000, 2000, 300, 10);
+    for (const Case &c : cases) {
+        boxes.clear();
+        select(old);
+        const std::vector<char> before = saved();
+        const int steps = Undo_KernelUndoStepsCount(kernel());
+        bool stayed = false, onField = false, selectedAll = false;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            auto *edit = DialogItemAs<QLineEdit>(&dialog, c.field);
+            edit->setText(QString::fromLatin1(c.typed));
+            if (c.enter) {
+                dialog.show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+            }
+            stayed = dialog.result() == 0;
+            onField = dialog.focusWidget() == edit;
+            selectedAll = edit->selectedText() == edit->text();
+            return stayed ? IDCANCEL : dialog.result();
+        });
+        EXPECT_EQ(ReDefCircle(window), 1) << c.typed;
+        EXPECT_TRUE(stayed) << c.typed;
+        EXPECT_TRUE(onField) << c.typed;
+        EXPECT_TRUE(selectedAll) << c.typed;
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, "Circle");
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.typed;
+        EXPECT_EQ(selected(), std::vector<OBJHANDLE>{old}) << c.typed;
+        EXPECT_EQ(saved(), before) << c.typed;
+    }
+    // Blanks around a number and a sign are taken: the circle is changed.
+    boxes.clear();
+    select(old);
+    answer({{kCircleCentreXId, " +1000 "}, {kCircleRadiusId, " 250"}, {kCircleSegmentsId, "12 "}});
+    EXPECT_EQ(ReDefCircle(window), 1);
+    EXPECT_TRUE(boxes.empty());
+    const std::vector<OBJHANDLE> made = selected();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], old);
+    EXPECT_EQ(points(made[0]).size(), 12u);
+    EXPECT_EQ(setting(kCircleRadiusSetting), 250);
+    EXPECT_EQ(setting(kCircleSegmentsSetting), 12);
 }
 
 // Help, from its button and from F1 in a field, asks the map window for the
