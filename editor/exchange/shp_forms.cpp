@@ -14,6 +14,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +77,7 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent, 7201, "Imp
 
 bool TfrmImportSHP::FormActivate()
 {
-    setWindowTitle(QString::fromStdString("Import " + ShortenPath(FileName, 40)));
+    setWindowTitle("Import " + ShortenShownPath(QFile::decodeName(QByteArray::fromStdString(FileName)), 40));
     Grid->clear();
     Grid->setColumnCount(2);
     for (QLineEdit *box : std::initializer_list<QLineEdit *>{IdentBox, DescrBox, AutoIdBox, PrefixBox}) {

@@ -6,6 +6,8 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/support/text_routines.h"
+#include "platform/ascii_case.h"
+#include "platform/text_codec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,11 +18,14 @@
 
 namespace {
 
-bool LessNoCase(const std::string &a, const std::string &b)
+// An identifier as the index compares it: either case of every letter,
+// those beyond ASCII too (identifiers are Windows-1252 texts), is the same
+// ("\xC9tang" and "\xE9TANG" are one identifier to the index).
+std::string CaseKey(const std::string &identifier)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
-    });
+    const bool ascii =
+        std::ranges::all_of(identifier, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? AsciiFolded(identifier) : FromWindows1252(identifier).toCaseFolded().toStdString();
 }
 
 // The characters of a suffix, in the order they are tried.
@@ -252,18 +257,18 @@ std::string TIDLogger::ReportFileName() { return Global().LocalDataFolder() + "I
 
 bool TIdents::IndexHolds(const std::string &identifier) const
 {
-    return counts_.count(UpperAscii(identifier)) != 0;
+    return counts_.count(CaseKey(identifier)) != 0;
 }
 
 void TIdents::AddToIndex(const std::string &identifier, const IKrtObject &object)
 {
     index_.push_back({identifier, TKRTObject(object)});
-    ++counts_[UpperAscii(identifier)];
+    ++counts_[CaseKey(identifier)];
 }
 
 void TIdents::Forget(const std::string &identifier)
 {
-    const auto it = counts_.find(UpperAscii(identifier));
+    const auto it = counts_.find(CaseKey(identifier));
     if (it != counts_.end() && --it->second <= 0)
         counts_.erase(it);
 }
@@ -287,8 +292,17 @@ void TIdents::Build()
         AddToIndex(id, o);
         AddItem(o);
     }
-    std::stable_sort(index_.begin(), index_.end(),
-                     [](const Entry &a, const Entry &b) { return LessNoCase(a.text, b.text); });
+    // In the order of the identifiers' texts, case aside: each key once.
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(index_.size());
+    for (size_t i = 0; i < index_.size(); ++i)
+        keys.emplace_back(CaseKey(index_[i].text), i);
+    std::ranges::stable_sort(keys, {}, &std::pair<std::string, size_t>::first);
+    std::vector<Entry> sorted;
+    sorted.reserve(index_.size());
+    for (const auto &key : keys)
+        sorted.push_back(std::move(index_[key.second]));
+    index_ = std::move(sorted);
     for (size_t i = 0; i + 1 < index_.size(); ++i) {
         if (index_[i].text != index_[i + 1].text)
             continue;
@@ -298,7 +312,7 @@ void TIdents::Build()
             continue;
         Forget(old);
         index_[i].text = unique;
-        ++counts_[UpperAscii(unique)];
+        ++counts_[CaseKey(unique)];
     }
 }
 

@@ -156,6 +156,6 @@ private:
     void Forget(const std::string &identifier);
 
     std::vector<Entry> index_;
-    // Upper-case identifier -> how many index entries hold it.
+    // Case-folded identifier -> how many index entries hold it.
     std::unordered_map<std::string, int> counts_;
 };

@@ -84,11 +84,21 @@ void AddBackslash(std::string &path)
         path += kPathSeparator;
 }
 
-std::string ShortenPath(const std::string &path, int maximum)
+namespace {
+
+// The cut on a string of characters: one element, one character (a byte of
+// Windows-1252 text, a code point of Unicode text).
+template <class Text>
+Text ShortenCharacters(const Text &path, int maximum)
 {
+    using Char = typename Text::value_type;
+    const auto isSeparator = [](Char c) { return c == Char('/') || c == Char('\\'); };
     if (maximum < 1 || path.empty())
         return {};
-    const std::string name = ExtractFileName(path);
+    size_t nameStart = path.size();
+    while (nameStart > 0 && !isSeparator(path[nameStart - 1]))
+        --nameStart;
+    const Text name = path.substr(nameStart);
     const int nameLength = int(name.size());
     if (maximum < nameLength + 7)
         return name;
@@ -98,7 +108,7 @@ std::string ShortenPath(const std::string &path, int maximum)
     // maximum - nameLength - 3 or beyond; cut after the one before it.
     int previous = 0, current = 0;
     for (int i = 1; i <= int(path.size()); ++i) {
-        if (!IsPathSeparator(path[size_t(i - 1)]))
+        if (!isSeparator(path[size_t(i - 1)]))
             continue;
         previous = current;
         current = i;
@@ -107,8 +117,17 @@ std::string ShortenPath(const std::string &path, int maximum)
     }
     if (previous == 0)
         return {};
-    const char separator = path[size_t(previous - 1)];
-    return path.substr(0, size_t(previous)) + "..." + separator + name;
+    const Char dots[] = {Char('.'), Char('.'), Char('.')};
+    return path.substr(0, size_t(previous)) + Text(dots, 3) + path[size_t(previous - 1)] + name;
+}
+
+} // namespace
+
+std::string ShortenPath(const std::string &path, int maximum) { return ShortenCharacters(path, maximum); }
+
+QString ShortenShownPath(const QString &path, int maximum)
+{
+    return QString::fromStdU32String(ShortenCharacters(path.toStdU32String(), maximum));
 }
 
 int64_t FileSizeOf(const std::string &file)

@@ -5,6 +5,8 @@
 
 #include "platform/file.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +26,12 @@ void AddBackslash(std::string &path);
 // The path cut to at most maximum characters: the path itself when it fits;
 // the file name alone when maximum is less than the name's length + 7;
 // otherwise the path's start, "...", the separator and the file name
-// ("/home/me/.../file.mpd"); empty when no start fits.
+// ("/home/me/.../file.mpd"); empty when no start fits. Each byte counts as
+// a character: for Windows-1252 text.
 std::string ShortenPath(const std::string &path, int maximum);
+// ShortenPath counted in Unicode characters (code points), never inside
+// one: for paths shown as they are decoded from the file system's bytes.
+QString ShortenShownPath(const QString &path, int maximum);
 // The file's size in bytes; -1 when it does not exist or is a folder.
 int64_t FileSizeOf(const std::string &file);
 // Puts the bytes of source in target's place in one step (the platform's

@@ -53,7 +53,8 @@ void TRecentFileMenu::UpdateMenu()
     for (size_t i = 0; i < files_.size(); ++i) {
         // Paths are in the file system's bytes, as the file dialogs give
         // them; '&' would otherwise mark a shortcut letter.
-        QString caption = QFile::decodeName(ShortenPath(files_[i], captionWidth_).c_str());
+        QString caption =
+            ShortenShownPath(QFile::decodeName(QByteArray::fromStdString(files_[i])), captionWidth_);
         items_[i]->setText(caption.replace('&', QStringLiteral("&&")));
         items_[i]->setVisible(true);
     }

@@ -362,6 +362,13 @@ TEST(ShapefileForms, OpenAndCloseWithoutAMap)
     import.close();
     EXPECT_FALSE(import.isVisible());
 
+    // The title's 40 characters are characters, not UTF-8 bytes: 39 of them
+    // in 43 bytes show whole.
+    const std::string shown = "/Vermessung/Pl\u00e4ne/\u00dcbersicht/Stra\u00dfen.shp";
+    import.FileName = shown;
+    import.FormActivate();
+    EXPECT_EQ(import.windowTitle().toStdString(), "Import " + shown);
+
     TfrmExportSHP exporter;
     exporter.FormActivate();
     exporter.show();

@@ -86,6 +86,33 @@ TEST_P(Idents, UniqueSuffixesRunThroughDigitsThenLettersThenTwoCharacters)
     EXPECT_EQ(idents.UniqueID("OAK"), "OAK/1");
 }
 
+// Look-ups ignore the case of every letter, those beyond ASCII too, read as
+// Windows-1252 (\x8A and \x9A are one letter in two cases there).
+TEST_P(Idents, LookUpsIgnoreTheCaseOfEveryLetter)
+{
+    struct Case {
+        const char *held;
+        const char *asked;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"\xC9tang", "\xE9TANG", "\xE9TANG/1"},
+        {"\x8Aum", "\x9AUM", "\x9AUM/1"},
+        {"Gro\xDF", "GRO\xDF", "GRO\xDF/1"}, // a sharp s has one case
+        {"Caf\xE9", "CAF\xC9", "CAF\xC9/1"},
+        {"Caf\xE9", "Cafe", "Cafe"}, // an accent is not a case
+        {"\xC6", "\xE6", "\xE6/1"},
+        {"\xFF", "\x9F", "\x9F/1"}, // y with diaeresis: its capital is at \x9F
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.held + std::string(" ") + c.asked);
+        TIdents idents(*map);
+        idents.AddToIndex(c.held, IKrtObject());
+        EXPECT_TRUE(idents.IndexHolds(c.held));
+        EXPECT_EQ(idents.UniqueID(c.asked), c.expected);
+    }
+}
+
 TEST_P(Idents, UniqueIDEndsWithAnEmptyTextWhenEverySuffixIsTaken)
 {
     TIdents idents(*map);

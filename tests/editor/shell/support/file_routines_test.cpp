@@ -43,6 +43,37 @@ TEST(ShortenPathTest, CutsBetweenSeparators)
     }
 }
 
+// Shown paths count Unicode characters: a letter beyond ASCII (two bytes in
+// UTF-8) or beyond the basic plane (four bytes, two UTF-16 units) is one.
+TEST(ShortenPathTest, ShownPathsCountCharactersNotBytes)
+{
+    struct Case {
+        const char *path;
+        int maximum;
+        const char *result;
+    };
+    const Case cases[] = {
+        // 35 characters in 39 bytes: fits 35.
+        {"/home/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd", 35,
+         "/home/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd"},
+        {"/home/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd", 34, "/home/j\u00f6rg/Pl\u00e4ne/.../file.mpd"},
+        // A name of 9 characters (10 bytes) still leaves room for the path at 16.
+        {"/a/b/Pl\u00e4ne.mpd", 16, "/a/b/Pl\u00e4ne.mpd"},
+        {"/a/b/Pl\u00e4ne.mpd", 15, "Pl\u00e4ne.mpd"},
+        // Three characters outside the basic plane: 15 characters in all.
+        {"/a/\U0001F5FA\U0001F5FA\U0001F5FA/file.mpd", 15, "/a/\U0001F5FA\U0001F5FA\U0001F5FA/file.mpd"},
+        {"/a/\U0001F5FA\U0001F5FA\U0001F5FA/x/file.mpd", 16, "/a/.../file.mpd"},
+        {"/home/j\u00f6rg/Dokumente/Projekte/file.mpd", 30, "/home/j\u00f6rg/.../file.mpd"},
+        {"\u00c4/file.mpd", 0, ""},
+        {"", 10, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.maximum));
+        const QString result = ShortenShownPath(QString::fromUtf8(c.path), c.maximum);
+        EXPECT_EQ(result.toStdString(), c.result);
+    }
+}
+
 TEST(ShortenPathTest, AddBackslashAddsTheSeparatorOnce)
 {
     std::string path = "/a";
