@@ -173,6 +173,14 @@ void removeFromList(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
 
 } // namespace
 
+bool IsSelectableObject(OBJectKernel *kernel, OBJHANDLE object)
+{
+    if (!kernel || !object || !IsOBJectInDocument(kernel, object))
+        return false;
+    const uint16_t cls = ClassOf(kernel, object);
+    return (cls && cls < CLASS_DRAWABLE_LIMIT) || cls == CLASS_GROUP || cls == CLASS_DISTRICT;
+}
+
 OBJHANDLE CreateSelList(OBJectKernel *kernel) { return kernel ? CreateOBJect(kernel, CLASS_SELLIST) : 0; }
 
 int CompareSelected(OBJectKernel *kernel, uint16_t, OBJHANDLE a, uint16_t, OBJHANDLE b)
@@ -286,7 +294,7 @@ uint32_t SetSelection(HWND window, const OBJHANDLE *handles, uint32_t count, int
     const uint64_t limit = WalkLimit(kernel);
     for (uint32_t i = 0; handles && i < count; ++i) {
         const OBJHANDLE h = handles[i];
-        if (!h || !ClassOf(kernel, h))
+        if (!IsSelectableObject(kernel, h))
             continue;
         OBJHANDLE start = h;
         if (IsClass(kernel, h, CLASS_GROUP)) {
@@ -319,7 +327,7 @@ uint32_t SetSelection(HWND window, const OBJHANDLE *handles, uint32_t count, int
 
 void AddToSelectionWithoutRemoving(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
 {
-    if (!listLock(kernel, list) || !object || !ClassOf(kernel, object))
+    if (!listLock(kernel, list) || !IsSelectableObject(kernel, object))
         return;
     if (InsertRefInPos(kernel, list, REF_SELECTED, object, -1, -1) == OBJ_INVALID)
         return;

@@ -33,6 +33,11 @@ inline constexpr uint16_t GRM_SELLIST_KEEPRECT = 0x401E;
 inline constexpr uint16_t GRM_SELLIST_GETKEPTRECT = 0x401F;
 
 OBJHANDLE CreateSelList(OBJectKernel *kernel);
+// True when the handle names an object of the document that the selection
+// can hold: a drawable object or a group, neither deleted nor hidden by undo.
+// A discarded object keeps its links for undo; a second link to it breaks
+// them when the selection is cleared.
+bool IsSelectableObject(OBJectKernel *kernel, OBJHANDLE object);
 int CompareSelected(OBJectKernel *kernel, uint16_t idA, OBJHANDLE a, uint16_t idB, OBJHANDLE b);
 OBJHANDLE SelListClear(OBJectKernel *kernel, OBJHANDLE list);
 // 0 nothing selected, 1 exactly one reference, 2 two or more.

@@ -55,7 +55,7 @@ bool holdsGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE group)
 bool accepts(OBJectKernel *kernel, OBJHANDLE container, uint16_t containerClass, OBJHANDLE object)
 {
     const uint16_t cls = GetOBJectClassID(kernel, object);
-    if (!cls || IsUndoneObj(kernel, object))
+    if (!cls || !IsOBJectInDocument(kernel, object))
         return false;
     switch (containerClass) {
     case CLASS_LAYER:
@@ -98,7 +98,8 @@ int CHILDREN_Add(HWND window, OBJHANDLE container, const OBJHANDLE *objects, int
 {
     const MapDoc doc(window);
     const uint16_t cls = doc.classOf(container);
-    if (cls != CLASS_LAYER && cls != CLASS_ASPECT && cls != CLASS_GROUP)
+    if ((cls != CLASS_LAYER && cls != CLASS_ASPECT && cls != CLASS_GROUP) ||
+        !IsOBJectInDocument(doc.kernel, container))
         return 0;
     const uint16_t kind = ContainerChildKind(cls);
     OBJectKernel *kernel = doc.kernel;

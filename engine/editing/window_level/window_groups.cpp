@@ -6,6 +6,8 @@
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/editing/window_level/window_children.h"
 
+#include <algorithm>
+
 namespace {
 
 // The group worker: members into an existing group, or a new group of them.
@@ -19,7 +21,13 @@ int groupWorker(HWND window, OBJHANDLE *io, const OBJHANDLE *members, int32_t co
             CHILDREN_Add(window, *io, members, count, replace, 0);
         return 1;
     }
-    if (!members || count <= 0)
+    // A new group is made only for a member it can hold: handles of no
+    // live object (discarded, freed, never made, 0) leave no empty group.
+    const auto joins = [&](OBJHANDLE h) {
+        const uint16_t cls = doc.classOf(h);
+        return cls && (!IsListClass(cls) || cls == CLASS_GROUP) && IsOBJectInDocument(doc.kernel, h);
+    };
+    if (!members || count <= 0 || std::none_of(members, members + count, joins))
         return 0;
     const OBJHANDLE group = CreateGroupWnd(window);
     *io = group;
@@ -44,7 +52,7 @@ int map_group_Create(HWND window, OBJHANDLE *group, const OBJHANDLE *members, in
 int map_group_Set(HWND window, OBJHANDLE group, const OBJHANDLE *members, int32_t count, int replace, int)
 {
     const MapDoc doc(window);
-    if (group && !doc.is(group, CLASS_GROUP))
+    if (group && (!doc.is(group, CLASS_GROUP) || !IsOBJectInDocument(doc.kernel, group)))
         return 0;
     return groupWorker(window, &group, members, count, replace);
 }

@@ -199,7 +199,7 @@ int map_layer_Set(HWND window, OBJHANDLE layer, const OBJHANDLE *children, int32
         const OBJHANDLE root = doc.root(CLASS_LAYERS);
         layer = root ? GetActiveLayer(doc.kernel, root) : 0;
     }
-    if (!doc.is(layer, CLASS_LAYER))
+    if (!doc.is(layer, CLASS_LAYER) || !IsOBJectInDocument(doc.kernel, layer))
         return 0;
     if (displayFlags == LDF_OWN_STATE) {
         const char *p = OBJectLock(doc.kernel, layer);

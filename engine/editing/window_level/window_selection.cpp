@@ -42,7 +42,14 @@ int map_selection_Set(HWND window, const OBJHANDLE *objects, int32_t count, uint
     if (!list)
         return 0;
     const MAP_COORDRECT before = ObjectBoundRect(doc.kernel, list);
-    SetSelection(window, objects, objects && count > 0 ? uint32_t(count) : 0, replace ? 0 : 1, 0);
+    const uint32_t n = objects && count > 0 ? uint32_t(count) : 0;
+    // Handles that name no selectable object of this document (discarded,
+    // freed, never made, 0, a root) are passed over; a list of nothing but
+    // such handles leaves the selection as it is instead of clearing it.
+    const bool anySelectable =
+        std::any_of(objects, objects + n, [&](OBJHANDLE h) { return IsSelectableObject(doc.kernel, h); });
+    if (n == 0 || anySelectable)
+        SetSelection(window, objects, n, replace ? 0 : 1, 0);
     _WNDRES *rec = doc.rec;
     rec->selLineFlags = lineFlags;
     if (colour != 0xFFFFFFFFu)
@@ -126,7 +133,7 @@ int map_IsInSelection(_WNDRES *record, OBJHANDLE object)
 int map_RemoveFromSel(_WNDRES *record, OBJHANDLE object)
 {
     const OBJHANDLE list = selectionOf(record);
-    if (!list || !record->hWnd || !object || !GetOBJectClassID(record->kernel, object))
+    if (!list || !record->hWnd || !IsSelectableObject(record->kernel, object))
         return 0;
     OBJectKernel *kernel = record->kernel;
     const MAP_COORDRECT r = ObjectBoundRect(kernel, object);
@@ -139,7 +146,7 @@ int map_RemoveFromSel(_WNDRES *record, OBJHANDLE object)
 
 int map_AddToSel(_WNDRES *record, OBJHANDLE object)
 {
-    if (!selectionOf(record) || !record->hWnd || !object || !GetOBJectClassID(record->kernel, object))
+    if (!selectionOf(record) || !record->hWnd || !IsSelectableObject(record->kernel, object))
         return 0;
     SetSelection(record->hWnd, &object, 1, 1, 1);
     return 1;

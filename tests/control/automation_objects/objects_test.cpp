@@ -7,6 +7,7 @@
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_selection.h"
+#include "tests/support/saved_map_difference.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -253,6 +254,36 @@ TEST_F(ObjectModelTest, MovesAndPointWriteBacksAreUndoneWithTheHostsStep)
     EXPECT_TRUE(saved("undone") == before) << "Undo restores every object of the step";
     On(undo.get(), "Redo", {VariantFromLong(1)});
     EXPECT_TRUE(saved("redone") == moved) << "Redo gives the moved state";
+}
+
+} // namespace
+
+namespace {
+
+// A host keeps a map object's automation object while the user discards the
+// object: selecting it through that object links nothing, the map saves as
+// before, and undo gives the object back to be selected as any other.
+TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandIsNotSelected)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE gone = Polyline({{200, 200}, {300, 300}});
+    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(gone))}));
+    ASSERT_TRUE(o);
+    map_selection_Set(editing(), &gone, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
+    ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
+    map_selection_Set(editing(), &kept, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    EXPECT_EQ(PutOn(o.get(), "IsSelected", VariantFromBool(true)), S_OK);
+    EXPECT_FALSE(On(o.get(), "IsSelected").boolVal);
+    EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "");
+    // Clearing walks every link of the selection.
+    ASSERT_EQ(map_selection_Clear(editing(), 0), 1);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(PutOn(o.get(), "IsSelected", VariantFromBool(true)), S_OK);
+    EXPECT_TRUE(On(o.get(), "IsSelected").boolVal);
+    ASSERT_EQ(map_selection_Clear(editing(), 0), 1);
 }
 
 } // namespace

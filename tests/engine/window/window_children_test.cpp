@@ -3,11 +3,16 @@
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_selection.h"
+#include "engine/kernel/selection_list.h"
+#include "engine/kernel/undo.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -152,6 +157,96 @@ TEST_F(WindowChildrenTest, GroupsAreMadeFilledAndDissolved)
     EXPECT_TRUE(children(group, REF_GROUP_MEMBER).empty());
     EXPECT_EQ(map_objects_Ungroup(window, nullptr, 1, 0), 0);
     EXPECT_EQ(map_objects_Ungroup(HWND(0), &c, 1, 0), 0);
+}
+
+// Every object's flags and held links (link id, target), in handle order.
+std::vector<std::pair<uint16_t, std::vector<std::pair<uint16_t, OBJHANDLE>>>> linksOf(OBJectKernel *kernel)
+{
+    std::vector<std::pair<uint16_t, std::vector<std::pair<uint16_t, OBJHANDLE>>>> out;
+    for (OBJHANDLE h = 1; h <= KernGiveAllObjectsAmount(kernel); ++h) {
+        uint32_t n = 0;
+        const OBJectRef *refs = HeldSlots(kernel, h, &n);
+        std::vector<std::pair<uint16_t, OBJHANDLE>> held;
+        for (uint32_t i = 0; refs && i < n; ++i)
+            held.emplace_back(refs[i].id, refs[i].target);
+        out.emplace_back(GetOBJectFlag(kernel, h, 0xFFFF), std::move(held));
+    }
+    return out;
+}
+
+// Objects discarded (hidden for undo, their links kept), handles never made
+// and 0, handed to the members that link objects into the selection, a group
+// or a layer: nothing is linked and no object's links change.
+TEST_F(WindowChildrenTest, StaleHandlesAreLinkedNowhere)
+{
+    const OBJHANDLE live = make(CLASS_POLYGON, layer);
+    const OBJHANDLE grouped = make(CLASS_POLYLINE, layer);
+    const OBJHANDLE gone = make(CLASS_POLYGON, layer);
+    const OBJHANDLE members[] = {grouped, gone};
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(window, &group, members, 2, 0), 1);
+    const OBJHANDLE goneMember = make(CLASS_TEXT, layer);
+    OBJHANDLE goneGroup = 0;
+    ASSERT_EQ(map_group_Create(window, &goneGroup, &goneMember, 1, 0), 1);
+    const OBJHANDLE goneLayer = CreateLayerOBJect(kernel, layers, -1, "Gone");
+    ASSERT_NE(goneLayer, 0u);
+    AddToSelectionWithoutRemoving(kernel, selList, live);
+    for (const OBJHANDLE h : {gone, goneGroup, goneLayer})
+        ASSERT_EQ(Undo_DeleteOBJect(kernel, h), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    const OBJHANDLE never = KernGiveAllObjectsAmount(kernel) + 1000;
+
+    // Each member with the kind of object it links, and its result when it
+    // refuses; a member for which 0 names something else leaves 0 out.
+    const struct Member {
+        const char *name;
+        OBJHANDLE discarded;
+        bool zeroIsBad;
+        std::function<int(OBJHANDLE)> call;
+        int refused;
+    } cases[] = {
+        {"AddToSelectionWithoutRemoving", gone, true,
+         [&](OBJHANDLE h) {
+             AddToSelectionWithoutRemoving(kernel, selList, h);
+             return 0;
+         },
+         0},
+        {"SetSelection", gone, true, [&](OBJHANDLE h) { return int(SetSelection(window, &h, 1, 1, 0)); }, 0},
+        {"map_objects_Unselect", gone, true,
+         [&](OBJHANDLE h) { return map_objects_Unselect(window, &h, 1, 0); }, 1},
+        {"map_objects_Ungroup", gone, true,
+         [&](OBJHANDLE h) { return map_objects_Ungroup(window, &h, 1, 0); }, 1},
+        {"map_group_Set into it", goneGroup, false,
+         [&](OBJHANDLE h) { return map_group_Set(window, h, &live, 1, 0, 0); }, 0},
+        {"CHILDREN_Add into it", goneGroup, true,
+         [&](OBJHANDLE h) { return CHILDREN_Add(window, h, &live, 1, 0, 0); }, 0},
+        {"map_layer_Set moving into it", goneLayer, false,
+         [&](OBJHANDLE h) {
+             return map_layer_Set(window, h, &live, 1, -1, nullptr, COLORREF(-1), -1, -1, -1, LDF_OWN_STATE,
+                                  0, 0, 0);
+         },
+         0},
+    };
+    for (const Member &m : cases) {
+        for (const auto &[kind, h] : {std::pair{"discarded", m.discarded}, std::pair{"never made", never},
+                                      std::pair{"0", OBJHANDLE(0)}}) {
+            if (!h && !m.zeroIsBad)
+                continue;
+            const std::string what = std::string(m.name) + " with a handle " + kind;
+            const auto before = linksOf(kernel);
+            EXPECT_EQ(m.call(h), m.refused) << what;
+            EXPECT_TRUE(linksOf(kernel) == before) << what << " changed links";
+        }
+    }
+    // The selection clears soundly, and undo gives every discarded object
+    // back with its links.
+    SelListClear(kernel, selList);
+    EXPECT_TRUE(children(selList, REF_SELECTED).empty());
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    for (const OBJHANDLE h : {gone, goneGroup, goneLayer})
+        EXPECT_EQ(IsOBJectInDocument(kernel, h), 1) << h;
+    EXPECT_EQ(map_object_group_Get(window, gone), group);
+    EXPECT_EQ(map_object_group_Get(window, goneMember), goneGroup);
 }
 
 TEST_F(WindowChildrenTest, SelectionAddsReplacesAndKeepsItsLook)
