@@ -606,6 +606,13 @@ void VelkastScenario::Click(QPoint p, int button)
             });
 }
 
+ReadOut VelkastScenario::ClickOpeningDialog(QPoint p, int button, const QString &text)
+{
+    MoveTo(p);
+    Xdotool({"mousedown", QString::number(button), "mouseup", QString::number(button)});
+    return WaitForDialog(text);
+}
+
 void VelkastScenario::DoubleClick(QPoint p)
 {
     MoveTo(p);
