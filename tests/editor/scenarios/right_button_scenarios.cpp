@@ -7,8 +7,14 @@
 // origin confirmed with Ok is in the saved document.
 #include "tests/editor/scenarios/scenario.h"
 
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
 #include <QImage>
 #include <QRegularExpression>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +104,53 @@ TEST_F(RightButton, WithAToolChosenTheRightButtonOpensTheSelectedRastersDialog)
         EXPECT_EQ(saved.width(), kRightRaster.width()) << "the width kept";
         EXPECT_EQ(saved.top(), kRightRaster.top()) << "the south edge kept";
     }
+}
+
+// A text has no dialog on the right button; its dialog opens on a double
+// click. With no tool the double click's deselection comes first, so a
+// tool is chosen (the pan: its press and release move nothing), the text
+// selected before; the double click lets the tool go and opens the text's
+// dialog, whose changed words Ok stores.
+TEST_F(RightButton, WithTheMapPannedByHandADoubleClickOpensTheSelectedTextsDialog)
+{
+    const QString file = MakeDocument("text.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {kRightFrame.topLeft(), kRightFrame.topRight(), kRightFrame.bottomRight()},
+                  false);
+        const IKrtText t = IKrtText::New();
+        t.PutText("Before");
+        const IKrtPoint p = IKrtPoint::New();
+        p.Putx(kRightFrame.center().x());
+        p.Puty(kRightFrame.center().y());
+        t.PutPosition(p);
+        t.PutFont(IStdFont::Of("Arial", 10));
+        t.PutSize(10);
+        map.AddText(t, layer);
+    });
+    Start({file});
+    // A box around the middle of the view holds the text and not the lines.
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    ChooseTool("Drag map within window");
+    DoubleClickOpeningDialog(map.center(), "Text Object Editor");
+    DialogsExpected = true;
+    WaitFor("the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
+    Key("ctrl+a");
+    Type("After");
+    AnswerDialog("OK");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    SaveDocument(file);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(ForEachObject(file, [&texts](TPMap &, const IKrtObject &o) {
+        if (o.ObjectType() == otText)
+            texts.push_back(o.Text().Text());
+    }));
+    EXPECT_EQ(texts, std::vector<std::string>{"After"});
 }
 
 } // namespace

@@ -613,6 +613,14 @@ ReadOut VelkastScenario::ClickOpeningDialog(QPoint p, int button, const QString 
     return WaitForDialog(text);
 }
 
+ReadOut VelkastScenario::DoubleClickOpeningDialog(QPoint p, const QString &text)
+{
+    MoveTo(p);
+    // In one xdotool run, as DoubleClick sends it.
+    Xdotool({"mousedown", "1", "mouseup", "1", "mousedown", "1", "mouseup", "1"});
+    return WaitForDialog(text);
+}
+
 void VelkastScenario::DoubleClick(QPoint p)
 {
     MoveTo(p);
