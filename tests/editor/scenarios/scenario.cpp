@@ -606,6 +606,21 @@ void VelkastScenario::Click(QPoint p, int button)
             });
 }
 
+ReadOut VelkastScenario::ClickOpeningDialog(QPoint p, int button, const QString &text)
+{
+    MoveTo(p);
+    Xdotool({"mousedown", QString::number(button), "mouseup", QString::number(button)});
+    return WaitForDialog(text);
+}
+
+ReadOut VelkastScenario::DoubleClickOpeningDialog(QPoint p, const QString &text)
+{
+    MoveTo(p);
+    // In one xdotool run, as DoubleClick sends it.
+    Xdotool({"mousedown", "1", "mouseup", "1", "mousedown", "1", "mouseup", "1"});
+    return WaitForDialog(text);
+}
+
 void VelkastScenario::DoubleClick(QPoint p)
 {
     MoveTo(p);

@@ -254,6 +254,13 @@ protected:
     void Press(int button = 1);
     void Release(int button = 1);
     void Click(QPoint p, int button = 1);
+    // A click whose press opens a modal dialog: the release then reaches no
+    // window of the program (the dialog blocks the one under the pointer),
+    // so the wait is for the dialog that shows the text; the read-out that
+    // shows it.
+    ReadOut ClickOpeningDialog(QPoint p, int button, const QString &text);
+    // The same for a double click (with the left button).
+    ReadOut DoubleClickOpeningDialog(QPoint p, const QString &text);
     void DoubleClick(QPoint p);
     void Drag(QPoint from, QPoint to, int button = 1);
     void Wheel(QPoint at, int clicks); // positive: up (away from the user)

@@ -1,0 +1,156 @@
+// The right button on a selected raster, as a person uses it. With no tool
+// chosen the editor's right press deselects everything first, so nothing
+// is left for the raster dialog and the press only clears the selection.
+// With a tool chosen (a zoom, the pan, a figure to draw) the press lets the
+// tool go and keeps the selection, and the map's own handling then finds
+// the selected raster under the pointer and opens its dialog: a changed
+// origin confirmed with Ok is in the saved document.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QImage>
+#include <QRegularExpression>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr QRgb kRightPictureColour = qRgb(40, 150, 210);
+// The raster, 400 m by 300 m, inside a frame of lines that sets the view.
+const QRect kRightRaster(QPoint(60000, 40000), QPoint(100000, 70000));
+const QRect kRightFrame(QPoint(0, 0), QPoint(160000, 110000));
+
+class RightButton : public VelkastScenario {
+protected:
+    QRect MapArea() const { return Current().Map().adjusted(2, 2, -16, -16); }
+    // Where the picture shows now.
+    QRect Shown(const QString &name)
+    {
+        QRect shown;
+        WaitForScreen(name, "the raster shown", [&](const QImage &shot) {
+            shown = BoundsOf(shot, kRightPictureColour, MapArea());
+            return shown.width() > 20 && shown.height() > 20;
+        });
+        return shown;
+    }
+    void SelectRaster(QPoint at)
+    {
+        Click(at);
+        WaitFor("the raster selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    }
+    static QRect SavedPlace(const QString &file, const std::string &when)
+    {
+        const std::vector<SavedRaster> saved = SavedRasters(file);
+        EXPECT_EQ(saved.size(), 1u) << when;
+        return saved.empty() ? QRect() : saved[0].place;
+    }
+};
+
+TEST_F(RightButton, WithAToolChosenTheRightButtonOpensTheSelectedRastersDialog)
+{
+    const QString file =
+        RasterDocument("right.mpd", PicturePng("right.png", kRightPictureColour), kRightRaster, kRightFrame);
+    Start({file});
+    SelectRaster(Shown("opened").center());
+
+    // No tool: the press deselects, and no dialog opens (one would fail the
+    // wait at once).
+    Click(Shown("selected").center(), 3);
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+
+    // Each tool, chosen with the raster selected: the right press on the
+    // raster opens its dialog; the west edge typed further east by a step
+    // of its own is where Ok puts it.
+    const struct {
+        const char *tool;
+        int east; // map units
+    } cases[] = {{"Magnify view", 1000}, {"Drag map within window", 2000}, {"Draw a polygon", 3000}};
+    int west = kRightRaster.left();
+    SelectRaster(Shown("again").center());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool);
+        ChooseTool(c.tool);
+        ClickOpeningDialog(Shown(QString("before ") + c.tool).center(), 3, "Raster Object");
+        DialogsExpected = true;
+        // The dialog opens with the keyboard in its first field, the west
+        // edge.
+        const ReadOut open = WaitFor("the X-Origin field", [](const ReadOut &r) {
+            return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
+        });
+        const QString shown = open.FocusText();
+        const QRegularExpressionMatch number = QRegularExpression("^\\s*(-?\\d+)").match(shown);
+        ASSERT_TRUE(number.hasMatch()) << shown.toStdString();
+        EXPECT_EQ(number.captured(1).toInt(), west) << "the west edge, in the map's unit";
+        const QString typed = QString::number(west + c.east);
+        Key("ctrl+a");
+        Type(typed);
+        WaitFor("the new west edge typed", [&](const ReadOut &r) { return r.FocusText() == typed; });
+        AnswerDialog("Ok");
+        WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+        // The tool went with the press; the raster is still selected.
+        const ReadOut after = Current();
+        EXPECT_TRUE(after.Status(1).endsWith("(1)")) << after.Status(1).toStdString();
+        ASSERT_TRUE(after.Button(c.tool).has_value());
+        EXPECT_FALSE(after.Button(c.tool)->checked) << "the tool's button let go";
+
+        SaveDocument(file);
+        west += c.east;
+        const QRect saved = SavedPlace(file, c.tool);
+        EXPECT_EQ(saved.left(), west);
+        EXPECT_EQ(saved.width(), kRightRaster.width()) << "the width kept";
+        EXPECT_EQ(saved.top(), kRightRaster.top()) << "the south edge kept";
+    }
+}
+
+// A text has no dialog on the right button; its dialog opens on a double
+// click. With no tool the double click's deselection comes first, so a
+// tool is chosen (the pan: its press and release move nothing), the text
+// selected before; the double click lets the tool go and opens the text's
+// dialog, whose changed words Ok stores.
+TEST_F(RightButton, WithTheMapPannedByHandADoubleClickOpensTheSelectedTextsDialog)
+{
+    const QString file = MakeDocument("text.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {kRightFrame.topLeft(), kRightFrame.topRight(), kRightFrame.bottomRight()},
+                  false);
+        const IKrtText t = IKrtText::New();
+        t.PutText("Before");
+        const IKrtPoint p = IKrtPoint::New();
+        p.Putx(kRightFrame.center().x());
+        p.Puty(kRightFrame.center().y());
+        t.PutPosition(p);
+        t.PutFont(IStdFont::Of("Arial", 10));
+        t.PutSize(10);
+        map.AddText(t, layer);
+    });
+    Start({file});
+    // A box around the middle of the view holds the text and not the lines.
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    ChooseTool("Drag map within window");
+    DoubleClickOpeningDialog(map.center(), "Text Object Editor");
+    DialogsExpected = true;
+    WaitFor("the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
+    Key("ctrl+a");
+    Type("After");
+    AnswerDialog("OK");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    SaveDocument(file);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(ForEachObject(file, [&texts](TPMap &, const IKrtObject &o) {
+        if (o.ObjectType() == otText)
+            texts.push_back(o.Text().Text());
+    }));
+    EXPECT_EQ(texts, std::vector<std::string>{"After"});
+}
+
+} // namespace
