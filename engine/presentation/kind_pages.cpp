@@ -20,6 +20,7 @@
 #include "platform/clipboard.h"
 #include "platform/colour_dialog.h"
 #include "platform/dc.h"
+#include "platform/decimal_number.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -110,15 +111,6 @@ bool unsignedWhole(std::string_view text)
         if (text[i] < '0' || text[i] > '9')
             return false;
     return true;
-}
-
-double leadingDouble(std::string_view text, size_t n)
-{
-    std::string s = firstChars(text, n);
-    // Only the leading number counts ("1.5   cm").
-    s.resize(std::min(s.find_first_not_of("0123456789.-+ "), s.size()));
-    double v = 0;
-    return ParseNumber(s.c_str(), '.', &v) && std::isfinite(v) ? v : 0.0;
 }
 
 // The decimal character of the regional conventions ("intl", "sDecimal").
@@ -419,22 +411,68 @@ std::string PiePageModel::RulerLabel(int tick)
     return text;
 }
 
-void PiePageModel::HighEdited(std::string_view text)
+bool PiePageModel::TypedDiameter(std::string_view text, double *cm)
+{
+    // The number as a whole, blanks and the unit the field shows after it
+    // allowed: a slip such as "2,5" or "2.5x" is no diameter, not its
+    // leading digits.
+    const auto trim = [](std::string_view t) {
+        const size_t from = t.find_first_not_of(' ');
+        return from == t.npos ? std::string_view() : t.substr(from, t.find_last_not_of(' ') + 1 - from);
+    };
+    std::string_view t = trim(text);
+    if (t.ends_with("cm"))
+        t = trim(t.substr(0, t.size() - 2));
+    double v = 0;
+    if (!ParseDecimal(t, v))
+        return false;
+    *cm = v;
+    return true;
+}
+
+bool PiePageModel::HighEdited(std::string_view text)
 {
     // The field shows the diameter to a millimetre: left as shown, it keeps
     // the exact value (1.06 is not taken for 1.1).
     if (text == DiameterText(diameterHigh))
-        return;
+        return true;
+    double cm = 0;
+    if (!TypedDiameter(text, &cm))
+        return false;
     // A typed diameter may pass the spin buttons' 10 cm; below 0 it means nothing.
-    diameterHigh = std::max(leadingDouble(text, 10), 0.0);
+    diameterHigh = std::max(cm, 0.0);
     diameterLow = std::min(diameterLow, diameterHigh);
+    return true;
 }
 
-void PiePageModel::LowEdited(std::string_view text)
+bool PiePageModel::LowEdited(std::string_view text)
 {
     if (text == DiameterText(diameterLow))
-        return;
-    diameterLow = std::clamp(leadingDouble(text, 10), 0.0, diameterHigh);
+        return true;
+    double cm = 0;
+    if (!TypedDiameter(text, &cm))
+        return false;
+    diameterLow = std::clamp(cm, 0.0, diameterHigh);
+    return true;
+}
+
+bool PiePageModel::Finish(std::string_view highText, std::string_view lowText, std::string *error)
+{
+    // Both fields are checked before either is taken: a refusal changes
+    // nothing. The low field counts only while it is in use.
+    double cm = 0;
+    refused = 0;
+    if (highText != DiameterText(diameterHigh) && !TypedDiameter(highText, &cm))
+        refused = kPageHigh;
+    else if (LowEnabled() && lowText != DiameterText(diameterLow) && !TypedDiameter(lowText, &cm))
+        refused = kPageLow;
+    if (refused) {
+        *error = refused == kPageHigh ? kPieHighRefused : kPieLowRefused;
+        return false;
+    }
+    HighEdited(highText);
+    LowEdited(lowText);
+    return true;
 }
 
 bool PiePageModel::SpinHigh(bool up)
@@ -861,8 +899,12 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         colour->setEnabled(model.selected >= 0);
     };
     auto showDiameters = [&] {
-        high->setText(QString::fromStdString(PiePageModel::DiameterText(model.diameterHigh)));
-        low->setText(QString::fromStdString(PiePageModel::DiameterText(model.diameterLow)));
+        // A field holding a slip keeps it as typed, for Finish to refuse.
+        double cm = 0;
+        for (const auto &[field, value] :
+             {std::pair{high, model.diameterHigh}, std::pair{low, model.diameterLow}})
+            if (PiePageModel::TypedDiameter(ToWindows1252(field->text()), &cm))
+                field->setText(QString::fromStdString(PiePageModel::DiameterText(value)));
         preview->update();
     };
     preview->paint = [&](QPainter &p) {
@@ -985,8 +1027,15 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         preview->update();
     });
     QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
-        model.HighEdited(ToWindows1252(high->text()));
-        model.LowEdited(ToWindows1252(low->text()));
+        std::string error;
+        if (!model.Finish(ToWindows1252(high->text()), ToWindows1252(low->text()), &error)) {
+            MessageBoxA(window, error.c_str(), "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION);
+            // The refused field takes the focus with its text selected.
+            QLineEdit *field = model.refused == kPageLow ? low : high;
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
         dialog.done(WIZ_FINISH);
     });
     enable();

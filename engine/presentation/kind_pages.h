@@ -112,10 +112,19 @@ public:
     // The ruler's label at a centimetre tick (tick in millimetres): the
     // centimetres in two places, "%2d".
     static std::string RulerLabel(int tick);
+    // A diameter field's text as centimetres: a number with a point for
+    // its decimals, blanks and "cm" after it allowed. False for a slip.
+    static bool TypedDiameter(std::string_view text, double *cm);
     // An edit lost focus: high from its text, low from its text limited to
-    // high. A text that is the value as shown leaves the value exact.
-    void HighEdited(std::string_view text);
-    void LowEdited(std::string_view text);
+    // high. A text that is the value as shown leaves the value exact; one
+    // that is no diameter changes nothing (false).
+    bool HighEdited(std::string_view text);
+    bool LowEdited(std::string_view text);
+    // Finish: both diameters from their fields (the low one only while it
+    // is in use). False, with the reason and nothing changed, when a field
+    // holds no diameter; refused then names it (kPageHigh or kPageLow).
+    bool Finish(std::string_view highText, std::string_view lowText, std::string *error);
+    int refused = 0;
     // Spin buttons; true when the diameter changed.
     bool SpinHigh(bool up);
     bool SpinLow(bool up);

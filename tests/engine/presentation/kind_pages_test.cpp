@@ -65,9 +65,9 @@ TEST(KindPageModels, PiePreviewScaleAndDiameters)
     m.diameterLow = 1.0;
     m.LowEdited("3.5   cm"); // above high: high
     EXPECT_EQ(m.diameterLow, 2.0);
-    m.HighEdited("garbage");
-    EXPECT_EQ(m.diameterHigh, 0.0);
-    EXPECT_EQ(m.diameterLow, 0.0);
+    EXPECT_FALSE(m.HighEdited("garbage")); // no diameter: nothing changes
+    EXPECT_EQ(m.diameterHigh, 2.0);
+    EXPECT_EQ(m.diameterLow, 2.0);
     m.diameterHigh = 1.0;
     m.diameterLow = 0.95;
     EXPECT_TRUE(m.SpinHigh(false)); // stops at the low diameter
@@ -109,6 +109,52 @@ TEST(KindPageModels, PieDiametersLeftAsShownStayExact)
         m.LowEdited(c.typedLow ? std::string(c.typedLow) : PiePageModel::DiameterText(m.diameterLow));
         EXPECT_EQ(m.diameterHigh, c.expectedHigh) << c.high << ' ' << (c.typedHigh ? c.typedHigh : "-");
         EXPECT_EQ(m.diameterLow, c.expectedLow) << c.low << ' ' << (c.typedLow ? c.typedLow : "-");
+    }
+}
+
+// Finish takes a diameter only as a whole number: a slip is refused with
+// the field named, and neither diameter changes.
+TEST(KindPageModels, PieFinishRefusesADiameterSlip)
+{
+    struct Case {
+        const char *high, *low;
+        bool areaTrue; // the low field out of use
+        int refused;   // 0: taken
+        double expectedHigh, expectedLow;
+    };
+    const Case cases[] = {
+        {"2,5", "0.5", false, kPageHigh, 1.0, 0.25},
+        {"5abc", "0.5", false, kPageHigh, 1.0, 0.25},
+        {"abc", "0.5", false, kPageHigh, 1.0, 0.25},
+        {"", "0.5", false, kPageHigh, 1.0, 0.25},
+        {"   cm", "0.5", false, kPageHigh, 1.0, 0.25},
+        {"2.5.1", "0.5", false, kPageHigh, 1.0, 0.25},
+        {"2.5", "1O", false, kPageLow, 1.0, 0.25},
+        {"2.5", "0,5", false, kPageLow, 1.0, 0.25},
+        {"2.5", "", false, kPageLow, 1.0, 0.25},
+        {"2,5", "1O", false, kPageHigh, 1.0, 0.25},
+        // Taken: blanks and the unit the field shows, a sign, a bare point.
+        {"2.5", "0.5", false, 0, 2.5, 0.5},
+        {" 2.5   cm", "0.5cm", false, 0, 2.5, 0.5},
+        {"+3", ".5", false, 0, 3.0, 0.5},
+        {"-3", "0.5", false, 0, 0.0, 0.0},
+        // The low field out of use holds no value to refuse.
+        {"2.5", "1O", true, 0, 2.5, 0.25},
+    };
+    for (const Case &c : cases) {
+        PiePageModel m;
+        m.diameterHigh = 1.0;
+        m.diameterLow = 0.25;
+        m.areaTrue = c.areaTrue;
+        std::string error;
+        EXPECT_EQ(m.Finish(c.high, c.low, &error), c.refused == 0) << c.high << " / " << c.low;
+        EXPECT_EQ(m.refused, c.refused) << c.high << " / " << c.low;
+        EXPECT_EQ(error, c.refused == kPageHigh  ? kPieHighRefused
+                         : c.refused == kPageLow ? kPieLowRefused
+                                                 : "")
+            << c.high << " / " << c.low;
+        EXPECT_EQ(m.diameterHigh, c.expectedHigh) << c.high << " / " << c.low;
+        EXPECT_EQ(m.diameterLow, c.expectedLow) << c.high << " / " << c.low;
     }
 }
 
@@ -463,6 +509,54 @@ TEST_F(KindPagesTest, PiePageFinishWithoutChangeKeepsTheRadii)
     ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
     EXPECT_EQ(b.rHi, 0.53);
     EXPECT_EQ(b.rLo, 0.13);
+}
+
+// A diameter slip typed and confirmed with Enter in its field is refused:
+// the message names the field, which keeps the slip selected, and the
+// block keeps its radii until a diameter is typed.
+TEST_F(KindPagesTest, PiePageRefusesADiameterSlipTypedWithEnter)
+{
+    struct Case {
+        int field;
+        const char *typed;
+        const char *said;
+    };
+    const Case cases[] = {{kPageHigh, "2,5", kPieHighRefused},
+                          {kPageHigh, "5abc", kPieHighRefused},
+                          {kPageHigh, "", kPieHighRefused},
+                          {kPageLow, "1O", kPieLowRefused}};
+    for (const Case &c : cases) {
+        const OBJHANDLE d = descr(PRES_PIE, 2);
+        PieBlock b;
+        ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+        b.rHi = 0.5;
+        b.rLo = 0.1;
+        ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+        said.clear();
+        answer = [&c, this](QDialog &dialog) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            DialogItemAs<QCheckBox>(&dialog, kPieGraduated)->setChecked(true);
+            DialogItemAs<QCheckBox>(&dialog, kPageAreaTrue)->setChecked(false);
+            auto *field = DialogItemAs<QLineEdit>(&dialog, c.field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_EQ(dialog.result(), 0) << c.typed; // the page stays
+            EXPECT_EQ(said, std::vector<std::string>{c.said}) << c.typed;
+            EXPECT_TRUE(field->hasFocus()) << c.typed;
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
+            EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.typed));
+            field->setText(QStringLiteral("0.6"));
+            return finish(dialog);
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH) << c.typed;
+        ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+        EXPECT_EQ(b.rHi, c.field == kPageHigh ? 0.3 : 0.5) << c.typed;
+        EXPECT_EQ(b.rLo, c.field == kPageLow ? 0.3 : 0.1) << c.typed;
+    }
 }
 
 TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
