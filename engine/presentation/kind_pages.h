@@ -177,6 +177,9 @@ struct SymbolPage {
 // drawn as a symbol presentation draws it on the map (SymbolDrawCentred).
 QImage SymbolPreviewImage(const SymbolPage &page, QSize size);
 
+inline constexpr char kSymbolMaxRefused[] = "The maximum size must be a whole number of points, such as 24.";
+inline constexpr char kSymbolMinRefused[] = "The minimum size must be a whole number of points, such as 8.";
+
 class SymbolPageModel {
 public:
     explicit SymbolPageModel(SymbolPage &page) : page_(page) {}
@@ -184,8 +187,19 @@ public:
     static double PreviewFactor(int sizeMax);
     // "%d points"
     static std::string SizeText(int points);
-    void MaxEdited(std::string_view text);
-    void MinEdited(std::string_view text);
+    // A size field's text as points: a whole number, blanks and "points"
+    // after it allowed. False for a slip.
+    static bool TypedSize(std::string_view text, int *points);
+    // An edit lost focus: a size from its text, 0 leaving it; a text that
+    // is no size changes nothing (false).
+    bool MaxEdited(std::string_view text);
+    bool MinEdited(std::string_view text);
+    // Finish or "Next >": both sizes from their fields (the minimum only
+    // while area true is off). False, with the reason and nothing changed,
+    // when a field holds no size; refused then names it (kPageHigh or
+    // kPageLow).
+    bool Finish(std::string_view maxText, std::string_view minText, std::string *error);
+    int refused = 0;
     void SpinMax(bool up);
     void SpinMin(bool up);
     // Takes the face and symbol of a rich text from the clipboard; false,
