@@ -20,6 +20,7 @@
 #include "platform/clipboard.h"
 #include "platform/colour_dialog.h"
 #include "platform/dc.h"
+#include "platform/decimal_number.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -46,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -112,14 +114,21 @@ bool unsignedWhole(std::string_view text)
     return true;
 }
 
-double leadingDouble(std::string_view text, size_t n)
+// A size field's text without the blanks around it and the unit the
+// field shows after the number ("2.5   cm" gives "2.5").
+std::string_view numberBeforeUnit(std::string_view text, std::string_view unit)
 {
-    std::string s = firstChars(text, n);
-    // Only the leading number counts ("1.5   cm").
-    s.resize(std::min(s.find_first_not_of("0123456789.-+ "), s.size()));
-    double v = 0;
-    return ParseNumber(s.c_str(), '.', &v) && std::isfinite(v) ? v : 0.0;
+    const auto trim = [](std::string_view t) {
+        const size_t from = t.find_first_not_of(' ');
+        return from == t.npos ? std::string_view() : t.substr(from, t.find_last_not_of(' ') + 1 - from);
+    };
+    const std::string_view t = trim(text);
+    return t.ends_with(unit) ? trim(t.substr(0, t.size() - unit.size())) : t;
 }
+
+// The size field a page's Finish refuses first: kPageHigh, kPageLow, or 0
+// when both hold a value it takes.
+int firstRefused(bool highTaken, bool lowTaken) { return !highTaken ? kPageHigh : !lowTaken ? kPageLow : 0; }
 
 // The decimal character of the regional conventions ("intl", "sDecimal").
 char windowsDecimal()
@@ -327,16 +336,22 @@ int projectionStep(HWND window, std::string *scheme)
 // Runs the symbol or text page: "Next >" and "Finish" each take the page's
 // fields first. Next ends the page provisionally, and the projection step
 // that follows decides the result.
+// accepted, when given, may refuse leaving by "Next >" or Finish: the page
+// then stays.
 int runProvisionalPage(HWND window, QDialog &dialog, int templateId, std::string *scheme,
-                       const std::function<void()> &take)
+                       const std::function<void()> &take, const std::function<bool()> &accepted = {})
 {
     int provisional = -1;
     QObject::connect(DialogItemAs<QPushButton>(&dialog, kPageNext), &QPushButton::clicked, &dialog, [&] {
+        if (accepted && !accepted())
+            return;
         take();
         provisional = 0;
         dialog.done(0);
     });
     QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
+        if (accepted && !accepted())
+            return;
         take();
         dialog.done(WIZ_FINISH);
     });
@@ -419,22 +434,60 @@ std::string PiePageModel::RulerLabel(int tick)
     return text;
 }
 
-void PiePageModel::HighEdited(std::string_view text)
+bool PiePageModel::TypedDiameter(std::string_view text, double *cm)
+{
+    // The number as a whole, blanks and the unit the field shows after it
+    // allowed: a slip such as "2,5" or "2.5x" is no diameter, not its
+    // leading digits.
+    const std::string_view t = numberBeforeUnit(text, "cm");
+    double v = 0;
+    if (!ParseDecimal(t, v))
+        return false;
+    *cm = v;
+    return true;
+}
+
+bool PiePageModel::HighEdited(std::string_view text)
 {
     // The field shows the diameter to a millimetre: left as shown, it keeps
     // the exact value (1.06 is not taken for 1.1).
     if (text == DiameterText(diameterHigh))
-        return;
+        return true;
+    double cm = 0;
+    if (!TypedDiameter(text, &cm))
+        return false;
     // A typed diameter may pass the spin buttons' 10 cm; below 0 it means nothing.
-    diameterHigh = std::max(leadingDouble(text, 10), 0.0);
+    diameterHigh = std::max(cm, 0.0);
     diameterLow = std::min(diameterLow, diameterHigh);
+    return true;
 }
 
-void PiePageModel::LowEdited(std::string_view text)
+bool PiePageModel::LowEdited(std::string_view text)
 {
     if (text == DiameterText(diameterLow))
-        return;
-    diameterLow = std::clamp(leadingDouble(text, 10), 0.0, diameterHigh);
+        return true;
+    double cm = 0;
+    if (!TypedDiameter(text, &cm))
+        return false;
+    diameterLow = std::clamp(cm, 0.0, diameterHigh);
+    return true;
+}
+
+bool PiePageModel::Finish(std::string_view highText, std::string_view lowText, std::string *error)
+{
+    // Both fields are checked before either is taken: a refusal changes
+    // nothing. The low field counts only while it is in use.
+    double cm = 0;
+    refused =
+        firstRefused(highText == DiameterText(diameterHigh) || TypedDiameter(highText, &cm),
+                     !LowEnabled() || lowText == DiameterText(diameterLow) || TypedDiameter(lowText, &cm));
+    if (refused)
+        *error = refused == kPageHigh ? kPieHighRefused : kPieLowRefused;
+    else {
+        HighEdited(highText);
+        LowEdited(lowText);
+    }
+    return !refused;
 }
 
 bool PiePageModel::SpinHigh(bool up)
@@ -578,18 +631,57 @@ double SymbolPageModel::PreviewFactor(int sizeMax)
 
 std::string SymbolPageModel::SizeText(int points) { return std::to_string(points) + " points"; }
 
-void SymbolPageModel::MaxEdited(std::string_view text)
+bool SymbolPageModel::TypedSize(std::string_view text, int *points)
 {
-    const int v = leadingInt(firstChars(text, 10));
-    if (v != 0)
-        page_.sizeMax = std::clamp(v, page_.sizeMin, 200);
+    // The whole number as a whole, blanks and the word the field shows
+    // after it allowed: a slip such as "2O" or "12pt" is no size, not its
+    // leading digits.
+    const std::string_view t = numberBeforeUnit(text, "points");
+    // from_chars takes a minus sign only.
+    const bool plus = !t.empty() && t.front() == '+';
+    const std::string_view digits = plus ? t.substr(1) : t;
+    int v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (digits.empty() || (plus && digits.front() == '-') || ec != std::errc() ||
+        end != digits.data() + digits.size())
+        return false;
+    *points = v;
+    return true;
 }
 
-void SymbolPageModel::MinEdited(std::string_view text)
+bool SymbolPageModel::MaxEdited(std::string_view text)
 {
-    const int v = leadingInt(firstChars(text, 10));
+    int v = 0;
+    if (!TypedSize(text, &v))
+        return false;
+    if (v != 0)
+        page_.sizeMax = std::clamp(v, page_.sizeMin, 200);
+    return true;
+}
+
+bool SymbolPageModel::MinEdited(std::string_view text)
+{
+    int v = 0;
+    if (!TypedSize(text, &v))
+        return false;
     if (v != 0)
         page_.sizeMin = std::clamp(v, 2, std::max(page_.sizeMax, 2));
+    return true;
+}
+
+bool SymbolPageModel::Finish(std::string_view maxText, std::string_view minText, std::string *error)
+{
+    // Both fields are checked before either is taken: a refusal changes
+    // nothing. The minimum counts only while it is in use.
+    int v = 0;
+    refused = firstRefused(TypedSize(maxText, &v), page_.areaTrue || TypedSize(minText, &v));
+    if (refused)
+        *error = refused == kPageHigh ? kSymbolMaxRefused : kSymbolMinRefused;
+    else {
+        MaxEdited(maxText);
+        MinEdited(minText);
+    }
+    return !refused;
 }
 
 void SymbolPageModel::SpinMax(bool up)
@@ -861,8 +953,12 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         colour->setEnabled(model.selected >= 0);
     };
     auto showDiameters = [&] {
-        high->setText(QString::fromStdString(PiePageModel::DiameterText(model.diameterHigh)));
-        low->setText(QString::fromStdString(PiePageModel::DiameterText(model.diameterLow)));
+        // A field holding a slip keeps it as typed, for Finish to refuse.
+        double cm = 0;
+        for (const auto &[field, value] :
+             {std::pair{high, model.diameterHigh}, std::pair{low, model.diameterLow}})
+            if (PiePageModel::TypedDiameter(ToWindows1252(field->text()), &cm))
+                field->setText(QString::fromStdString(PiePageModel::DiameterText(value)));
         preview->update();
     };
     preview->paint = [&](QPainter &p) {
@@ -985,8 +1081,15 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         preview->update();
     });
     QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
-        model.HighEdited(ToWindows1252(high->text()));
-        model.LowEdited(ToWindows1252(low->text()));
+        std::string error;
+        if (!model.Finish(ToWindows1252(high->text()), ToWindows1252(low->text()), &error)) {
+            MessageBoxA(window, error.c_str(), "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION);
+            // The refused field takes the focus with its text selected.
+            QLineEdit *field = model.refused == kPageLow ? low : high;
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
         dialog.done(WIZ_FINISH);
     });
     enable();
@@ -1047,8 +1150,11 @@ int SymbolPageRun(HWND window, SymbolPage &page)
         next->setEnabled(page.geocoding);
         min->setEnabled(!page.areaTrue);
         sizes.lowSpin->setEnabled(!page.areaTrue);
-        max->setText(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMax)));
-        min->setText(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMin)));
+        // A field holding a slip keeps it as typed, for Finish to refuse.
+        int points = 0;
+        for (const auto &[field, value] : {std::pair{max, page.sizeMax}, std::pair{min, page.sizeMin}})
+            if (SymbolPageModel::TypedSize(ToWindows1252(field->text()), &points))
+                field->setText(QString::fromStdString(SymbolPageModel::SizeText(value)));
         fontLine->setText(FromWindows1252(model.FontLine()));
         preview->update();
     };
@@ -1101,7 +1207,7 @@ int SymbolPageRun(HWND window, SymbolPage &page)
     // Every spin step shows the page again, as the symbol model keeps the
     // sizes within each other.
     const auto connectSize = [&](QLineEdit *field, QScrollBar *bar,
-                                 void (SymbolPageModel::*edited)(std::string_view),
+                                 bool (SymbolPageModel::*edited)(std::string_view),
                                  void (SymbolPageModel::*spin)(bool)) {
         connectSpinField(
             dialog, field, bar, [&model, edited](std::string_view text) { (model.*edited)(text); },
@@ -1114,11 +1220,26 @@ int SymbolPageRun(HWND window, SymbolPage &page)
     connectSize(max, sizes.highSpin, &SymbolPageModel::MaxEdited, &SymbolPageModel::SpinMax);
     connectSize(min, sizes.lowSpin, &SymbolPageModel::MinEdited, &SymbolPageModel::SpinMin);
     refresh();
-    return runProvisionalPage(window, dialog, kSymbolPageTemplate, &page.scheme, [&] {
-        page.geocoding = geocoding->isChecked();
-        page.areaTrue = areaTrue->isChecked();
-        page.name = nameOf(name);
-    });
+    const auto accepted = [&] {
+        std::string error;
+        if (model.Finish(ToWindows1252(max->text()), ToWindows1252(min->text()), &error))
+            return true;
+        MessageBoxA(window, error.c_str(), "Presentation Wizard - Scaled Symbols",
+                    MB_OK | MB_ICONEXCLAMATION);
+        // The refused field takes the focus with its text selected.
+        QLineEdit *field = model.refused == kPageLow ? min : max;
+        field->setFocus();
+        field->selectAll();
+        return false;
+    };
+    return runProvisionalPage(
+        window, dialog, kSymbolPageTemplate, &page.scheme,
+        [&] {
+            page.geocoding = geocoding->isChecked();
+            page.areaTrue = areaTrue->isChecked();
+            page.name = nameOf(name);
+        },
+        accepted);
 }
 
 int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)

@@ -112,10 +112,19 @@ public:
     // The ruler's label at a centimetre tick (tick in millimetres): the
     // centimetres in two places, "%2d".
     static std::string RulerLabel(int tick);
+    // A diameter field's text as centimetres: a number with a point for
+    // its decimals, blanks and "cm" after it allowed. False for a slip.
+    static bool TypedDiameter(std::string_view text, double *cm);
     // An edit lost focus: high from its text, low from its text limited to
-    // high. A text that is the value as shown leaves the value exact.
-    void HighEdited(std::string_view text);
-    void LowEdited(std::string_view text);
+    // high. A text that is the value as shown leaves the value exact; one
+    // that is no diameter changes nothing (false).
+    bool HighEdited(std::string_view text);
+    bool LowEdited(std::string_view text);
+    // Finish: both diameters from their fields (the low one only while it
+    // is in use). False, with the reason and nothing changed, when a field
+    // holds no diameter; refused then names it (kPageHigh or kPageLow).
+    bool Finish(std::string_view highText, std::string_view lowText, std::string *error);
+    int refused = 0;
     // Spin buttons; true when the diameter changed.
     bool SpinHigh(bool up);
     bool SpinLow(bool up);
@@ -168,6 +177,9 @@ struct SymbolPage {
 // drawn as a symbol presentation draws it on the map (SymbolDrawCentred).
 QImage SymbolPreviewImage(const SymbolPage &page, QSize size);
 
+inline constexpr char kSymbolMaxRefused[] = "The maximum size must be a whole number of points, such as 24.";
+inline constexpr char kSymbolMinRefused[] = "The minimum size must be a whole number of points, such as 8.";
+
 class SymbolPageModel {
 public:
     explicit SymbolPageModel(SymbolPage &page) : page_(page) {}
@@ -175,8 +187,19 @@ public:
     static double PreviewFactor(int sizeMax);
     // "%d points"
     static std::string SizeText(int points);
-    void MaxEdited(std::string_view text);
-    void MinEdited(std::string_view text);
+    // A size field's text as points: a whole number, blanks and "points"
+    // after it allowed. False for a slip.
+    static bool TypedSize(std::string_view text, int *points);
+    // An edit lost focus: a size from its text, 0 leaving it; a text that
+    // is no size changes nothing (false).
+    bool MaxEdited(std::string_view text);
+    bool MinEdited(std::string_view text);
+    // Finish or "Next >": both sizes from their fields (the minimum only
+    // while area true is off). False, with the reason and nothing changed,
+    // when a field holds no size; refused then names it (kPageHigh or
+    // kPageLow).
+    bool Finish(std::string_view maxText, std::string_view minText, std::string *error);
+    int refused = 0;
     void SpinMax(bool up);
     void SpinMin(bool up);
     // Takes the face and symbol of a rich text from the clipboard; false,

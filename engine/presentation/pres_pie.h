@@ -17,6 +17,8 @@ struct FailureReport;
 // The text make and the pie page give for a presentation of more columns
 // than a pie has slices.
 inline constexpr char kPieTooManyColumns[] = "A pie chart shows at most 32 columns.";
+inline constexpr char kPieHighRefused[] = "The high diameter must be a number of centimetres, such as 2.5.";
+inline constexpr char kPieLowRefused[] = "The low diameter must be a number of centimetres, such as 0.5.";
 
 // The radius of a pie in map units from the block's flags and extremes and
 // the radii rHi and rLo converted to map units; -1 for no pie: a total of 0

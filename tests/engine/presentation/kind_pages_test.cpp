@@ -65,9 +65,9 @@ TEST(KindPageModels, PiePreviewScaleAndDiameters)
     m.diameterLow = 1.0;
     m.LowEdited("3.5   cm"); // above high: high
     EXPECT_EQ(m.diameterLow, 2.0);
-    m.HighEdited("garbage");
-    EXPECT_EQ(m.diameterHigh, 0.0);
-    EXPECT_EQ(m.diameterLow, 0.0);
+    EXPECT_FALSE(m.HighEdited("garbage")); // no diameter: nothing changes
+    EXPECT_EQ(m.diameterHigh, 2.0);
+    EXPECT_EQ(m.diameterLow, 2.0);
     m.diameterHigh = 1.0;
     m.diameterLow = 0.95;
     EXPECT_TRUE(m.SpinHigh(false)); // stops at the low diameter
@@ -109,6 +109,83 @@ TEST(KindPageModels, PieDiametersLeftAsShownStayExact)
         m.LowEdited(c.typedLow ? std::string(c.typedLow) : PiePageModel::DiameterText(m.diameterLow));
         EXPECT_EQ(m.diameterHigh, c.expectedHigh) << c.high << ' ' << (c.typedHigh ? c.typedHigh : "-");
         EXPECT_EQ(m.diameterLow, c.expectedLow) << c.low << ' ' << (c.typedLow ? c.typedLow : "-");
+    }
+}
+
+// Finish takes a pie diameter or a symbol size only as a number as a
+// whole: a slip is refused with the field named, and neither value changes.
+TEST(KindPageModels, FinishRefusesASizeSlip)
+{
+    enum Kind { Pie, Symbols };
+    struct Case {
+        Kind kind;
+        const char *high, *low;
+        bool areaTrue; // the low field out of use
+        int refused;   // 0: taken
+        double expectedHigh, expectedLow;
+    };
+    // Before each case: pie diameters 1.0 and 0.25 cm, symbol sizes 32 and 8.
+    const Case cases[] = {
+        {Pie, "2,5", "0.5", false, kPageHigh, 1.0, 0.25},
+        {Pie, "5abc", "0.5", false, kPageHigh, 1.0, 0.25},
+        {Pie, "abc", "0.5", false, kPageHigh, 1.0, 0.25},
+        {Pie, "", "0.5", false, kPageHigh, 1.0, 0.25},
+        {Pie, "   cm", "0.5", false, kPageHigh, 1.0, 0.25},
+        {Pie, "2.5.1", "0.5", false, kPageHigh, 1.0, 0.25},
+        {Pie, "2.5", "1O", false, kPageLow, 1.0, 0.25},
+        {Pie, "2.5", "0,5", false, kPageLow, 1.0, 0.25},
+        {Pie, "2.5", "", false, kPageLow, 1.0, 0.25},
+        {Pie, "2,5", "1O", false, kPageHigh, 1.0, 0.25},
+        {Symbols, "2O", "10", false, kPageHigh, 32, 8},
+        {Symbols, "24pt", "10", false, kPageHigh, 32, 8},
+        {Symbols, "2.5", "10", false, kPageHigh, 32, 8},
+        {Symbols, "", "10", false, kPageHigh, 32, 8},
+        {Symbols, "+-3", "10", false, kPageHigh, 32, 8},
+        {Symbols, "99999999999", "10", false, kPageHigh, 32, 8},
+        {Symbols, "24", "1O", false, kPageLow, 32, 8},
+        {Symbols, "24", "points", false, kPageLow, 32, 8},
+        // Taken: blanks and the unit the field shows, a sign, a bare point.
+        {Pie, "2.5", "0.5", false, 0, 2.5, 0.5},
+        {Pie, " 2.5   cm", "0.5cm", false, 0, 2.5, 0.5},
+        {Pie, "+3", ".5", false, 0, 3.0, 0.5},
+        {Pie, "-3", "0.5", false, 0, 0.0, 0.0},
+        {Symbols, "24", "10", false, 0, 24, 10},
+        {Symbols, " 24 points", "+10points", false, 0, 24, 10},
+        {Symbols, "0", "0", false, 0, 32, 8}, // 0 leaves a size
+        // The low field out of use holds no value to refuse.
+        {Pie, "2.5", "1O", true, 0, 2.5, 0.25},
+        {Symbols, "24", "1O", true, 0, 24, 8},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        int refused = -1;
+        double high = 0, low = 0;
+        if (c.kind == Pie) {
+            PiePageModel m;
+            m.diameterHigh = 1.0;
+            m.diameterLow = 0.25;
+            m.areaTrue = c.areaTrue;
+            EXPECT_EQ(m.Finish(c.high, c.low, &error), c.refused == 0) << c.high << " / " << c.low;
+            refused = m.refused;
+            high = m.diameterHigh;
+            low = m.diameterLow;
+        } else {
+            SymbolPage page;
+            page.sizeMax = 32;
+            page.sizeMin = 8;
+            page.areaTrue = c.areaTrue;
+            SymbolPageModel m(page);
+            EXPECT_EQ(m.Finish(c.high, c.low, &error), c.refused == 0) << c.high << " / " << c.low;
+            refused = m.refused;
+            high = page.sizeMax;
+            low = page.sizeMin;
+        }
+        const char *said[2][2] = {{kPieHighRefused, kPieLowRefused}, {kSymbolMaxRefused, kSymbolMinRefused}};
+        EXPECT_EQ(refused, c.refused) << c.high << " / " << c.low;
+        EXPECT_EQ(error, c.refused == 0 ? "" : said[c.kind][c.refused == kPageLow ? 1 : 0])
+            << c.high << " / " << c.low;
+        EXPECT_EQ(high, c.expectedHigh) << c.high << " / " << c.low;
+        EXPECT_EQ(low, c.expectedLow) << c.high << " / " << c.low;
     }
 }
 
@@ -463,6 +540,78 @@ TEST_F(KindPagesTest, PiePageFinishWithoutChangeKeepsTheRadii)
     ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
     EXPECT_EQ(b.rHi, 0.53);
     EXPECT_EQ(b.rLo, 0.13);
+}
+
+// A pie diameter or symbol size slip typed and confirmed with Enter in its
+// field is refused: the message names the field, which keeps the slip
+// selected, and the block keeps its values until a number is typed.
+TEST_F(KindPagesTest, PieAndSymbolPagesRefuseASizeSlipTypedWithEnter)
+{
+    struct Case {
+        uint16_t type;
+        int field;
+        const char *typed;
+        const char *said;
+    };
+    const Case cases[] = {
+        {PRES_PIE, kPageHigh, "2,5", kPieHighRefused},      {PRES_PIE, kPageHigh, "5abc", kPieHighRefused},
+        {PRES_PIE, kPageHigh, "", kPieHighRefused},         {PRES_PIE, kPageLow, "1O", kPieLowRefused},
+        {PRES_SYMBOLS, kPageHigh, "2O", kSymbolMaxRefused}, {PRES_SYMBOLS, kPageHigh, "", kSymbolMaxRefused},
+        {PRES_SYMBOLS, kPageLow, "1O", kSymbolMinRefused}};
+    // Before: pie diameters 1.0 and 0.2 cm, symbol sizes 32 and 8 points;
+    // after the refusal the field gets "12" (pie: 0.6 cm).
+    for (const Case &c : cases) {
+        const bool pie = c.type == PRES_PIE;
+        const OBJHANDLE d = descr(c.type, 2);
+        const auto values = [&] {
+            PieBlock p{};
+            SymbolsBlock s{};
+            EXPECT_TRUE(pie ? PresBlockRead(rec.kernel, d, PRES_PIE, &p)
+                            : PresBlockRead(rec.kernel, d, PRES_SYMBOLS, &s));
+            return pie ? std::pair{p.rHi * 2, p.rLo * 2} : std::pair{double(s.sizeMax), double(s.sizeMin)};
+        };
+        if (pie) {
+            PieBlock b;
+            ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+            b.rHi = 0.5;
+            b.rLo = 0.1;
+            ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+        } else {
+            SymbolsBlock b;
+            ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_SYMBOLS, &b));
+            b.sizeMax = 32;
+            b.sizeMin = 8;
+            ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_SYMBOLS, b));
+        }
+        const std::pair before = values();
+        said.clear();
+        answer = [&](QDialog &dialog) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            if (pie)
+                DialogItemAs<QCheckBox>(&dialog, kPieGraduated)->setChecked(true);
+            DialogItemAs<QCheckBox>(&dialog, kPageAreaTrue)->setChecked(false);
+            auto *field = DialogItemAs<QLineEdit>(&dialog, c.field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_EQ(dialog.result(), 0) << c.typed; // the page stays
+            EXPECT_EQ(said, std::vector<std::string>{c.said}) << c.typed;
+            EXPECT_EQ(values(), before) << c.typed;
+            EXPECT_TRUE(field->hasFocus()) << c.typed;
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
+            EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.typed));
+            field->setText(pie ? QStringLiteral("0.6") : QStringLiteral("12"));
+            return finish(dialog);
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH) << c.typed;
+        const double typed = pie ? 0.6 : 12;
+        EXPECT_EQ(values(),
+                  (c.field == kPageHigh ? std::pair{typed, before.second} : std::pair{before.first, typed}))
+            << c.typed;
+    }
 }
 
 TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
