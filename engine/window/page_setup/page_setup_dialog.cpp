@@ -133,15 +133,19 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     apply_ = place(new QPushButton(QStringLiteral("&Apply"), this), 1247, 162, 188, 47, 14);
 
     connect(ok, &QPushButton::clicked, this, [this] {
-        withWaitCursor(&PageSetupDialogModel::Accept);
-        done(IDOK);
+        if (withWaitCursor(&PageSetupDialogModel::Accept))
+            done(IDOK);
+        else
+            refuseSlip();
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { model_.Help(); });
     HelpOnF1(this, help);
     connect(apply_, &QPushButton::clicked, this, [this] {
-        withWaitCursor(&PageSetupDialogModel::ApplyNow);
-        Refresh();
+        if (withWaitCursor(&PageSetupDialogModel::ApplyNow))
+            Refresh();
+        else
+            refuseSlip();
     });
 
     model_.Open();
@@ -176,11 +180,25 @@ QLineEdit *PageSetupDialog::addBox(PageSetupBox box, int id, int x, int y, int w
     return edit;
 }
 
-void PageSetupDialog::withWaitCursor(void (PageSetupDialogModel::*action)())
+bool PageSetupDialog::withWaitCursor(bool (PageSetupDialogModel::*action)())
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    (model_.*action)();
+    const bool done = (model_.*action)();
     QApplication::restoreOverrideCursor();
+    return done;
+}
+
+void PageSetupDialog::refuseSlip()
+{
+    const std::optional<PageSetupBox> box = model_.Slip();
+    if (!box)
+        return;
+    MessageBoxA(model_.Window() ? model_.Window()->hWnd : 0, PageSetupDialogModel::SlipMessage(*box).c_str(),
+                "Page Setup", MB_OK | MB_ICONEXCLAMATION);
+    // The dialog stays, on the box to correct.
+    QLineEdit *edit = boxes_[size_t(*box)];
+    edit->setFocus();
+    edit->selectAll();
 }
 
 void PageSetupDialog::Refresh()

@@ -34,7 +34,10 @@ private:
     // Places the control by dialog units, with its item id unless that is 0.
     template <class W>
     W *place(W *w, int id, int x, int y, int width, int height);
-    void withWaitCursor(void (PageSetupDialogModel::*action)());
+    bool withWaitCursor(bool (PageSetupDialogModel::*action)());
+    // Says which box holds a slip and puts the focus there, its text
+    // selected.
+    void refuseSlip();
 
     PageSetupDialogModel &model_;
     double unitX_ = 1.5, unitY_ = 1.625; // pixels per dialog unit

@@ -3,6 +3,9 @@
 // what each user action commits to the page setup working copy. Every edit
 // goes to the CPageSet member that validates it; the boxes then show what
 // the page setup really holds, so a refused value simply reappears as it was.
+// A box whose text is no value of its kind (a typing slip such as "1O000")
+// commits nothing: it keeps its text and its mark until the user corrects
+// it, and Apply and OK refuse to go on while it is there.
 #pragma once
 
 #include "engine/kernel/coords.h"
@@ -11,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +60,8 @@ public:
     // ---- what the user does
     // The box's text changed: marked edited, Apply enabled.
     void Type(PageSetupBox box, const std::string &text);
-    // The box lost the focus: an edited box commits its value.
+    // The box lost the focus: an edited box commits its value; one holding
+    // a slip commits nothing and keeps its text.
     void Leave(PageSetupBox box);
     // A paper chosen in the list.
     void ChoosePaper(int index);
@@ -65,10 +70,18 @@ public:
     // The orientation icon button turns the page.
     void TurnPage();
     // Apply: commits the scale, writes the page setup to the window and
-    // repaints the old and the new page area.
-    void ApplyNow();
-    // OK: commits every edited box, applies and repaints. The dialog closes.
-    void Accept();
+    // repaints the old and the new page area. False, with nothing changed,
+    // while a box holds a slip (Slip() says which).
+    bool ApplyNow();
+    // OK: commits every edited box, applies and repaints; the dialog then
+    // closes. False, with nothing changed, while a box holds a slip.
+    bool Accept();
+
+    // The first box, in the order OK commits them, whose edited text is no
+    // value of its kind; nothing when every box can be taken.
+    std::optional<PageSetupBox> Slip() const;
+    // What the dialog says when it refuses a slip in the box.
+    static std::string SlipMessage(PageSetupBox box);
     // The help button: the engine's help request for this dialog.
     void Help();
 
@@ -79,7 +92,12 @@ public:
 
 private:
     void ShowAll();
-    void ClearMarks() { edited_.fill(false); }
+    // Clears the marks of the boxes that do not hold a slip.
+    void ClearMarks();
+    // The box's value as the page setup takes it: nothing for a slip.
+    std::optional<LONG> Read(PageSetupBox box) const;
+    // The box is edited and its text is a slip.
+    bool HoldsSlip(PageSetupBox box) const;
     void CommitScale();
     void Commit(PageSetupBox box);
     void ApplyAndRepaint();

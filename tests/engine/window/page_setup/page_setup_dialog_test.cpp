@@ -16,8 +16,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,9 +78,7 @@ TEST_F(PageSetupDialogTest, RefusedValuesReappearAsTheyWere)
         const char *typed;
     } cases[] = {
         {B::LeftMargin, "30,00 cm"}, // wider than the paper
-        {B::TopMargin, "-1 cm"},     {B::RightMargin, "abc"},
-        {B::XExtension, "4"},        {B::XOrigin, "abc"}, // not read as 0
-        {B::PaperWidth, "0,4 cm"},   {B::ScaleMap, "0"},
+        {B::TopMargin, "-1 cm"},     {B::XExtension, "4"}, {B::PaperWidth, "0,4 cm"}, {B::ScaleMap, "0"},
     };
     for (const Case &c : cases) {
         const std::string before = model->Text(c.box);
@@ -166,6 +166,135 @@ TEST_F(PageSetupDialogTest, OkCommitsEveryEditedBox)
     EXPECT_EQ(p.extension.x, 4200);
     VPSetup s = block();
     EXPECT_EQ(s.bottomMargin, 300);
+}
+
+// A typing slip is no value: leaving the box keeps the text and changes
+// nothing, Apply and OK refuse it by name and nothing reaches the window;
+// the same boxes take what is written as they show it.
+TEST_F(PageSetupDialogTest, SlipsAreRefusedAndWellFormedValuesTaken)
+{
+    struct Slip {
+        B box;
+        const char *typed;
+        const char *named;
+    } slips[] = {
+        {B::ScaleMap, "1O000", "map side of the scale"}, // letter O: not 1:1
+        {B::ScalePaper, "1l", "paper side of the scale"},
+        {B::ScaleMap, "1:10000", "map side of the scale"},
+        {B::XOrigin, "5OO", "X origin"},
+        {B::YOrigin, "500 km", "Y origin"}, // not the unit the box shows
+        {B::XExtension, "4200x", "X extension"},
+        {B::YExtension, "", "Y extension"},
+        {B::LeftMargin, "2,5 cn", "left margin"},
+        {B::TopMargin, "1..5", "top margin"},
+        {B::RightMargin, "abc", "right margin"},
+        {B::BottomMargin, "1,5,0", "bottom margin"},
+        {B::PaperWidth, "2l cm", "paper width"},
+        {B::PaperHeight, "29,7 mm", "paper height"},
+    };
+    for (const Slip &c : slips) {
+        SCOPED_TRACE(c.typed);
+        model = std::make_unique<PageSetupDialogModel>(&rec, makeSet(1, 1));
+        model->Open();
+        const VPSetup windowSetup = block();
+        const PageRecord windowPage = pageObject();
+        VPSetup setup = model->PageSet().Setup();
+        PageRecord page = model->PageSet().Page();
+        model->Type(c.box, c.typed);
+        model->Leave(c.box);
+        model->Leave(B::ScaleMap); // the scale commits here
+        EXPECT_EQ(model->Text(c.box), c.typed);
+        EXPECT_TRUE(model->Edited(c.box));
+        EXPECT_EQ(std::memcmp(&setup, &model->PageSet().Setup(), sizeof setup), 0);
+        EXPECT_EQ(std::memcmp(&page, &model->PageSet().Page(), sizeof page), 0);
+        // Another box committed meanwhile leaves the slip as typed.
+        enter(c.box == B::TopMargin ? B::BottomMargin : B::TopMargin, "2 cm");
+        EXPECT_EQ(model->Text(c.box), c.typed);
+        ASSERT_EQ(model->Slip(), c.box);
+        EXPECT_NE(PageSetupDialogModel::SlipMessage(c.box).find(c.named), std::string::npos);
+
+        setup = model->PageSet().Setup();
+        page = model->PageSet().Page();
+        EXPECT_FALSE(model->ApplyNow());
+        EXPECT_FALSE(model->Accept());
+        EXPECT_EQ(model->Text(c.box), c.typed);
+        EXPECT_EQ(std::memcmp(&setup, &model->PageSet().Setup(), sizeof setup), 0);
+        EXPECT_EQ(std::memcmp(&page, &model->PageSet().Page(), sizeof page), 0);
+        const VPSetup windowSetupAfter = block();
+        const PageRecord windowPageAfter = pageObject();
+        EXPECT_EQ(std::memcmp(&windowSetup, &windowSetupAfter, sizeof windowSetup), 0);
+        EXPECT_EQ(std::memcmp(&windowPage, &windowPageAfter, sizeof windowPage), 0);
+    }
+
+    // The scale as typed (on the 21 cm paper), both sides committed together.
+    model = std::make_unique<PageSetupDialogModel>(&rec, makeSet(1, 1));
+    model->Open();
+    model->Type(B::ScalePaper, "1");
+    model->Type(B::ScaleMap, " 10000 ");
+    EXPECT_TRUE(model->ApplyNow());
+    EXPECT_EQ(model->PageSet().GetScaleMap(), 10000);
+    EXPECT_EQ(pageObject().extension.x, 210000); // 21 cm at 1:10000
+
+    struct Taken {
+        B box;
+        const char *typed;
+        LONG (CPageSet::*get)() const;
+        LONG expected;
+    } taken[] = {
+        {B::XOrigin, " -500  cm ", &CPageSet::GetXOrigin, -500}, // as the box shows it
+        {B::YOrigin, "+700", &CPageSet::GetYOrigin, 700},
+        {B::LeftMargin, "2,5 cm", &CPageSet::GetLeftMargin, 250},
+        {B::TopMargin, "1\"", &CPageSet::GetTopMargin, 254},
+        {B::RightMargin, "1.5", &CPageSet::GetRightMargin, 150},
+        {B::PaperWidth, " 25  cm", &CPageSet::GetPageXLenght, 2500},
+    };
+    for (const Taken &c : taken) {
+        SCOPED_TRACE(c.typed);
+        model = std::make_unique<PageSetupDialogModel>(&rec, makeSet(1, 1));
+        model->Open();
+        enter(c.box, c.typed);
+        EXPECT_FALSE(model->Slip());
+        EXPECT_EQ((model->PageSet().*c.get)(), c.expected);
+        EXPECT_TRUE(model->Accept());
+    }
+}
+
+// Through the widgets: OK with a slip in the map scale box names the box,
+// keeps the dialog open on it with its text selected, and applies nothing.
+TEST_F(PageSetupDialogTest, OkRefusesASlipInTheDialog)
+{
+    model.reset();
+    const PageRecord before = pageObject();
+    std::vector<MessageBoxRequest> asked;
+    const MessageBoxHook previousBox = SetMessageBoxHook([&asked](const MessageBoxRequest &r) {
+        asked.push_back(r);
+        return IDOK;
+    });
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *map = DialogItemAs<QLineEdit>(&dialog, 116);
+        auto *ok = DialogItemAs<QPushButton>(&dialog, IDOK);
+        if (!map || !ok)
+            return IDCANCEL;
+        dialog.show();
+        map->setFocus();
+        map->selectAll();
+        QTest::keyClicks(map, "1O000");
+        Q_EMIT map->editingFinished(); // the box is left
+        EXPECT_EQ(map->text(), "1O000");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), 0) << "the dialog stays";
+        EXPECT_EQ(dialog.focusWidget(), map);
+        EXPECT_EQ(map->selectedText(), "1O000");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(RunPageSetupDialog(window, 1), IDCANCEL);
+    SetModalDialogHook(previous);
+    SetMessageBoxHook(previousBox);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "Page Setup");
+    EXPECT_NE(asked[0].text.find("map side of the scale"), std::string::npos) << asked[0].text;
+    const PageRecord after = pageObject();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
 
 // The widgets over the model, shown modally under the offscreen platform.
