@@ -54,3 +54,25 @@ bool ParseDecimal(std::string_view text, double &value)
     value = parsed;
     return true;
 }
+
+bool ParseWholeNumber(std::string_view text, int64_t lowest, int64_t highest, int64_t &value)
+{
+    value = 0;
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return false;
+    std::string_view t = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    // from_chars takes a minus but no plus, and digits must follow a sign.
+    const bool plus = t.front() == '+';
+    if (plus)
+        t.remove_prefix(1);
+    const bool minus = !plus && !t.empty() && t.front() == '-';
+    if (t.size() <= size_t(minus) || !IsDigit(t[size_t(minus)]))
+        return false;
+    int64_t v = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (error != std::errc{} || end != t.data() + t.size() || v < lowest || v > highest)
+        return false;
+    value = v;
+    return true;
+}

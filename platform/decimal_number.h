@@ -4,6 +4,7 @@
 // the user's environment.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // The whole text as a decimal number: an optional sign, digits with at most
@@ -12,3 +13,8 @@
 // value 0, for anything else, also for a number beyond a double's range
 // either way ("1e400", "1e-400").
 bool ParseDecimal(std::string_view text, double &value);
+
+// The whole text as a whole number from lowest to highest: blanks around it
+// and one sign allowed, nothing else ("1O00", "2,5", "" are refused). False,
+// and value 0, for anything else.
+bool ParseWholeNumber(std::string_view text, int64_t lowest, int64_t highest, int64_t &value);

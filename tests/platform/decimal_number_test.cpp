@@ -53,4 +53,40 @@ TEST(DecimalNumber, ReadsOnlyTheViewsCharacters)
     EXPECT_EQ(v, 12);
 }
 
+// A typed whole number: blanks around it and one sign, nothing else, within
+// the bounds the field gives.
+TEST(DecimalNumber, WholeNumbersAsAFieldTakesThem)
+{
+    const struct {
+        const char *text;
+        bool read;
+        int64_t value;
+    } cases[] = {
+        {"1000", true, 1000},
+        {"  -12 ", true, -12},
+        {"+7", true, 7},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0}, // beyond the bounds
+        {"1O00", false, 0},
+        {"2,5", false, 0},
+        {"2.5", false, 0},
+        {"5abc", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"-", false, 0},
+        {"+-5", false, 0},
+        {"--5", false, 0},
+        {"1 2", false, 0},
+        {"0x10", false, 0},
+        {"99999999999999999999", false, 0},
+    };
+    for (const auto &c : cases) {
+        int64_t v = 99;
+        EXPECT_EQ(ParseWholeNumber(c.text, INT32_MIN, INT32_MAX, v), c.read) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/arcs/arcs.h"
 #include "engine/editing/window_level/window_points.h"
+#include "platform/decimal_number.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -55,24 +56,8 @@ constexpr CircleField kFields[] = {
 // allowed.
 bool WholeInt32(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return false;
-    const size_t end = text.find_last_not_of(' ') + 1;
-    const bool negative = text[first] == '-';
-    size_t i = first + (negative || text[first] == '+' ? 1 : 0);
-    if (i == end)
-        return false;
-    const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
-    int64_t magnitude = 0;
-    for (; i < end; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > limit)
-            return false;
-    }
-    return true;
+    int64_t value = 0;
+    return ParseWholeNumber(text, INT32_MIN, INT32_MAX, value);
 }
 
 const SettingsRegKey &KeyOf(HWND window)

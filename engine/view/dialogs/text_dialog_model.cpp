@@ -3,6 +3,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "platform/clipboard.h"
+#include "platform/decimal_number.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -132,24 +133,8 @@ int TextDialogModel::LockIndex() const { return (flags & 0x20) ? 2 : ((flags & 0
 
 bool TextDialogModel::WholeNumberFieldValid(const std::string &text, int64_t lowest, int64_t highest)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return false;
-    const size_t end = text.find_last_not_of(' ') + 1;
-    const bool negative = text[first] == '-';
-    size_t i = first + (negative || text[first] == '+' ? 1 : 0);
-    if (i == end)
-        return false;
-    const int64_t limit = negative ? -lowest : highest;
-    int64_t magnitude = 0;
-    for (; i < end; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > limit)
-            return false;
-    }
-    return true;
+    int64_t value = 0;
+    return ParseWholeNumber(text, lowest, highest, value);
 }
 
 bool TextDialogModel::PositionFieldValid(const std::string &text)
