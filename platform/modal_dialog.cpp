@@ -113,6 +113,13 @@ void HelpOnF1(QWidget *dialog, QAbstractButton *help)
                      &QAbstractButton::click);
 }
 
+void RefuseTypedField(HWND owner, QLineEdit *field, const char *text, const char *caption)
+{
+    MessageBoxA(owner, text, caption, MB_OK | MB_ICONEXCLAMATION);
+    field->setFocus();
+    field->selectAll();
+}
+
 void HelpOnF1(QWidget *dialog, std::function<void()> askHelp)
 {
     QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), dialog), &QShortcut::activated, dialog,

@@ -16,6 +16,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QDialog;
+class QLineEdit;
 class QWidget;
 
 // The hook sees the dialog, already built and filled, and its template
@@ -67,6 +68,11 @@ bool CanShowDialogs();
 // the dialog: by clicking its Help button, or by the call given.
 void HelpOnF1(QWidget *dialog, QAbstractButton *help);
 void HelpOnF1(QWidget *dialog, std::function<void()> askHelp);
+
+// Refuses a typed field: a box with the text and caption (exclamation, owned
+// by owner), then the field takes the focus with its text chosen, for the
+// user to correct it.
+void RefuseTypedField(HWND owner, QLineEdit *field, const char *text, const char *caption);
 
 // A group of radio buttons is one Tab stop, entered at its checked button
 // (at its first when none is checked), wherever the check moves: the other

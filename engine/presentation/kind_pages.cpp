@@ -846,11 +846,8 @@ int DotDensityPageRun(HWND window, OBJHANDLE descr)
         std::string error;
         if (!model.Finish(ToWindows1252(size->text()), ToWindows1252(value->text()), random->isChecked(),
                           units->isChecked(), &error)) {
-            MessageBoxA(window, error.c_str(), "Presentation Wizard - DotDens", MB_OK | MB_ICONEXCLAMATION);
-            // The refused field takes the focus with its text selected.
-            QLineEdit *field = model.refused == kDotsValue ? value : size;
-            field->setFocus();
-            field->selectAll();
+            RefuseTypedField(window, model.refused == kDotsValue ? value : size, error.c_str(),
+                             "Presentation Wizard - DotDens");
             return;
         }
         model.name = nameOf(name);
@@ -1083,11 +1080,8 @@ int PiePageRun(HWND window, OBJHANDLE descr)
     QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
         std::string error;
         if (!model.Finish(ToWindows1252(high->text()), ToWindows1252(low->text()), &error)) {
-            MessageBoxA(window, error.c_str(), "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION);
-            // The refused field takes the focus with its text selected.
-            QLineEdit *field = model.refused == kPageLow ? low : high;
-            field->setFocus();
-            field->selectAll();
+            RefuseTypedField(window, model.refused == kPageLow ? low : high, error.c_str(),
+                             "Presentation Wizard - Pie");
             return;
         }
         dialog.done(WIZ_FINISH);
@@ -1224,12 +1218,8 @@ int SymbolPageRun(HWND window, SymbolPage &page)
         std::string error;
         if (model.Finish(ToWindows1252(max->text()), ToWindows1252(min->text()), &error))
             return true;
-        MessageBoxA(window, error.c_str(), "Presentation Wizard - Scaled Symbols",
-                    MB_OK | MB_ICONEXCLAMATION);
-        // The refused field takes the focus with its text selected.
-        QLineEdit *field = model.refused == kPageLow ? min : max;
-        field->setFocus();
-        field->selectAll();
+        RefuseTypedField(window, model.refused == kPageLow ? min : max, error.c_str(),
+                         "Presentation Wizard - Scaled Symbols");
         return false;
     };
     return runProvisionalPage(

@@ -26,7 +26,7 @@ void AddBackslash(std::string &path);
 // The path cut to at most maximum characters: the path itself when it fits;
 // the file name alone when maximum is less than the name's length + 7;
 // otherwise the path's start, "...", the separator and the file name
-// ("/home/me/.../file.mpd"); empty when no start fits. Each byte counts as
+// ("/data/maps/.../file.mpd"); empty when no start fits. Each byte counts as
 // a character: for Windows-1252 text.
 std::string ShortenPath(const std::string &path, int maximum);
 // ShortenPath counted in Unicode characters (code points), never inside

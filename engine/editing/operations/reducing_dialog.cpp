@@ -187,9 +187,7 @@ int ReduceDlg(HWND window)
             dialog.done(IDOK);
             return;
         }
-        MessageBoxA(window, refused.c_str(), "Reducing Points", MB_OK | MB_ICONEXCLAMATION);
-        threshold->setFocus();
-        threshold->selectAll();
+        RefuseTypedField(window, threshold, refused.c_str(), "Reducing Points");
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,

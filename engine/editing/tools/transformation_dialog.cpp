@@ -133,9 +133,7 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     connect(ok, &QPushButton::clicked, this, [this] {
         std::string message;
         if (QLineEdit *refused = RefusedField(&message)) {
-            MessageBoxA(model_.Window(), message.c_str(), "Transformation", MB_OK | MB_ICONEXCLAMATION);
-            refused->setFocus();
-            refused->selectAll();
+            RefuseTypedField(model_.Window(), refused, message.c_str(), "Transformation");
             return;
         }
         model_.Apply(Values());

@@ -248,9 +248,7 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
                 CircleDialogModel::FieldRefusal(kFields[i].editId, ToWindows1252(edits[i]->text()));
             if (refused.empty())
                 continue;
-            MessageBoxA(window, refused.c_str(), "Circle", MB_OK | MB_ICONEXCLAMATION);
-            edits[i]->setFocus();
-            edits[i]->selectAll();
+            RefuseTypedField(window, edits[i], refused.c_str(), "Circle");
             return;
         }
         dialog.done(IDOK);

@@ -226,10 +226,7 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, [this] {
         if (!TextDialogModel::DegreesFieldValid(ToWindows1252(edit_->text()))) {
             // The dialog stays, with the refused field to correct.
-            MessageBoxA(window_, TextDialogModel::kDegreesRefused, "Text Orientation",
-                        MB_OK | MB_ICONEXCLAMATION);
-            edit_->setFocus();
-            edit_->selectAll();
+            RefuseTypedField(window_, edit_, TextDialogModel::kDegreesRefused, "Text Orientation");
             return;
         }
         degrees = std::atoi(edit_->text().toLatin1().constData());
@@ -427,10 +424,7 @@ void CTextObjectDlg::OnOK()
     for (QLineEdit *field : {x_, y_})
         if (!TextDialogModel::PositionFieldValid(ToWindows1252(field->text()))) {
             // The dialog stays, with the refused field to correct.
-            MessageBoxA(window_, TextDialogModel::kPositionRefused, "Text Object Editor",
-                        MB_OK | MB_ICONEXCLAMATION);
-            field->setFocus();
-            field->selectAll();
+            RefuseTypedField(window_, field, TextDialogModel::kPositionRefused, "Text Object Editor");
             return;
         }
     const QString shown = text_->toPlainText();

@@ -193,12 +193,9 @@ void PageSetupDialog::refuseSlip()
     const std::optional<PageSetupBox> box = model_.Slip();
     if (!box)
         return;
-    MessageBoxA(model_.Window() ? model_.Window()->hWnd : 0, PageSetupDialogModel::SlipMessage(*box).c_str(),
-                "Page Setup", MB_OK | MB_ICONEXCLAMATION);
     // The dialog stays, on the box to correct.
-    QLineEdit *edit = boxes_[size_t(*box)];
-    edit->setFocus();
-    edit->selectAll();
+    RefuseTypedField(model_.Window() ? model_.Window()->hWnd : 0, boxes_[size_t(*box)],
+                     PageSetupDialogModel::SlipMessage(*box).c_str(), "Page Setup");
 }
 
 void PageSetupDialog::Refresh()

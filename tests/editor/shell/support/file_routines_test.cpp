@@ -54,16 +54,16 @@ TEST(ShortenPathTest, ShownPathsCountCharactersNotBytes)
     };
     const Case cases[] = {
         // 35 characters in 39 bytes: fits 35.
-        {"/home/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd", 35,
-         "/home/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd"},
-        {"/home/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd", 34, "/home/j\u00f6rg/Pl\u00e4ne/.../file.mpd"},
+        {"/data/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd", 35,
+         "/data/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd"},
+        {"/data/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd", 34, "/data/j\u00f6rg/Pl\u00e4ne/.../file.mpd"},
         // A name of 9 characters (10 bytes) still leaves room for the path at 16.
         {"/a/b/Pl\u00e4ne.mpd", 16, "/a/b/Pl\u00e4ne.mpd"},
         {"/a/b/Pl\u00e4ne.mpd", 15, "Pl\u00e4ne.mpd"},
         // Three characters outside the basic plane: 15 characters in all.
         {"/a/\U0001F5FA\U0001F5FA\U0001F5FA/file.mpd", 15, "/a/\U0001F5FA\U0001F5FA\U0001F5FA/file.mpd"},
         {"/a/\U0001F5FA\U0001F5FA\U0001F5FA/x/file.mpd", 16, "/a/.../file.mpd"},
-        {"/home/j\u00f6rg/Dokumente/Projekte/file.mpd", 30, "/home/j\u00f6rg/.../file.mpd"},
+        {"/data/j\u00f6rg/Dokumente/Projekte/file.mpd", 30, "/data/j\u00f6rg/.../file.mpd"},
         {"\u00c4/file.mpd", 0, ""},
         {"", 10, ""},
     };

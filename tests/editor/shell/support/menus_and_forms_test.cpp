@@ -101,11 +101,11 @@ TEST_F(RecentFilesTest, LongPathsAreShortenedInCaptions)
 // The caption's width counts characters: 35 of them in 39 bytes fit 36.
 TEST_F(RecentFilesTest, CaptionsCountCharactersBeyondAscii)
 {
-    const std::string fits = "/home/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd";
+    const std::string fits = "/data/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/file.mpd";
     recent.Add(fits);
     EXPECT_EQ(menu.actions()[1]->text().toStdString(), fits);
-    recent.Add("/home/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/Gemeinde/Stra\u00dfen.mpd");
-    EXPECT_EQ(menu.actions()[1]->text().toStdString(), "/home/j\u00f6rg/Pl\u00e4ne/.../Stra\u00dfen.mpd");
+    recent.Add("/data/j\u00f6rg/Pl\u00e4ne/\u00dcbersicht/Gemeinde/Stra\u00dfen.mpd");
+    EXPECT_EQ(menu.actions()[1]->text().toStdString(), "/data/j\u00f6rg/Pl\u00e4ne/.../Stra\u00dfen.mpd");
 }
 
 TEST(MessagesTest, KindsAndAnswers)
