@@ -220,12 +220,13 @@ TEST_F(NodeTest, OnLineWithTable)
         double marge = 1.0;
     };
     const Case cases[] = {
-        {0, 0, 50, 50, 0.5, 0.5, true},                                // a equals b within marge
-        {0, 0, 0.5, -0.5, 50, 50, true},                               // a equals this node
-        {0, 0, 5, 5, 10, 10, true},                                    // on the segment
-        {0, 0, 20, 20, 10, 10, true},                                  // beyond b on the line
-        {0, 0, 5, 7, 10, 10, false},     {0, 0, 10, 10, 10, 10, true}, // b on this node: no line to make
-        {0, 0, 10.5, 10, 10, 10, true},                                // b within marge of this node
+        {0, 0, 50, 50, 0.5, 0.5, true},  // a equals b within marge
+        {0, 0, 0.5, -0.5, 50, 50, true}, // a equals this node
+        {0, 0, 5, 5, 10, 10, true},      // on the segment
+        {0, 0, 20, 20, 10, 10, true},    // beyond b on the line
+        {0, 0, 5, 7, 10, 10, false},
+        {0, 0, 10, 10, 10, 10, true},   // b on this node: no line to make
+        {0, 0, 10.5, 10, 10, 10, true}, // b within marge of this node
         // Within the marge of b in x and in y, but farther than the marge
         // from the line through a and b, and a far from the line through b
         // and this node: not on one line.
