@@ -20,7 +20,6 @@ void Line::DropCrossings()
     _crossings = nullptr;
     delete _crossingSet;
     _crossingSet = nullptr;
-    _unindexed = 0;
 }
 
 void Line::SetParameters(const LPoint &begin, const LPoint &end)
@@ -122,8 +121,7 @@ void Line::AddCrossing(Node *node)
     if (_link && (node == _link->GetBeginNode() || node == _link->GetEndNode()))
         return;
     if (!_crossings) {
-        _crossings = new DL_List<Node *>;
-        _crossings->insend(node);
+        AddNewCrossing(node);
         return;
     }
     // A link crossed by many others would make the look-up quadratic.
@@ -133,18 +131,19 @@ void Line::AddCrossing(Node *node)
         if (look.has(node))
             return;
     } else {
-        if (!_crossingSet || _crossingSet->size() + _unindexed != static_cast<size_t>(_crossings->count())) {
+        // Every addition goes into the index too, so an index of another size
+        // than the list missed a removal: it is built anew.
+        if (!_crossingSet || _crossingSet->size() != static_cast<size_t>(_crossings->count())) {
             delete _crossingSet;
             _crossingSet = new std::unordered_set<Node *>;
             DL_Iter<Node *> all(_crossings);
             while (all.iterate())
                 _crossingSet->insert(all.item());
-            _unindexed = 0;
         }
-        if (!_crossingSet->insert(node).second)
+        if (_crossingSet->count(node))
             return;
     }
-    _crossings->insend(node);
+    AddNewCrossing(node);
 }
 
 void Line::AddNewCrossing(Node *node)
@@ -152,7 +151,8 @@ void Line::AddNewCrossing(Node *node)
     if (!_crossings)
         _crossings = new DL_List<Node *>;
     _crossings->insend(node);
-    _unindexed++;
+    if (_crossingSet)
+        _crossingSet->insert(node);
 }
 
 Node *Line::AddCrossing(double x, double y)

@@ -59,8 +59,8 @@ public:
 
     void AddCrossing(Node *node);
     // A node just made for a crossing of this line: held by no list, so it is
-    // added without the check against doubles (nor is it given to
-    // AddCrossing of this line later).
+    // added without the check against doubles (AddCrossing of it later finds
+    // it held).
     void AddNewCrossing(Node *node);
     // A new node at (x, y), added to the crossings; the caller gives it to a
     // link (the line does not own it).
@@ -92,14 +92,12 @@ protected:
     double _c = 0.0;
     Link *_link = nullptr;
     int32_t _valid = 0;
-    // New crossings added since the index below was built: it leaves them
-    // out, as no other node can be one of them.
-    uint32_t _unindexed = 0;
     DL_List<Node *> *_crossings = nullptr;
 
 private:
-    // Index of a long crossing list for the check against doubles; rebuilt
-    // when the list lost nodes since.
+    // Index of a long crossing list for the check against doubles, made when
+    // a checked addition first finds the list long; every later addition goes
+    // into it too, and it is rebuilt when the list lost nodes since.
     std::unordered_set<Node *> *_crossingSet = nullptr;
     void DropCrossings();
 

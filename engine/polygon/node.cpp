@@ -173,18 +173,20 @@ bool Node::OnLineWith(const LPoint *a, const LPoint *b, double marge)
 {
     if (a->Equal(*b, marge) || a->Equal(*this, marge))
         return true;
+    const bool onB = b->GetX() == _x && b->GetY() == _y;
     // Most corners are plainly no straight continuation: both tests below
     // would find so.
-    if (ClearlyOffLine(*a, *b, *this, marge) && !b->Equal(*this, marge) &&
-        ClearlyOffLine(*b, *this, *a, marge))
+    if (!onB && ClearlyOffLine(*a, *b, *this, marge) && ClearlyOffLine(*b, *this, *a, marge))
         return false;
     double distance;
     Line ab(a, b);
     if (ab.PointOnLine(this, distance, marge) == PointStatus::ON_LINE)
         return true;
-    // Three points of which two coincide lie on one line; a line through b
-    // and this node could not even be made.
-    if (b->Equal(*this, marge))
+    // This node on b itself lies on the line through a and b, also where
+    // rounding put it a hair off (with no margin); a line through b and this
+    // node could not even be made. Only a node within the margin of b but
+    // farther from the line is asked the other way round.
+    if (onB)
         return true;
     Line bn(b, this);
     return bn.PointOnLine(a, distance, marge) == PointStatus::ON_LINE;

@@ -97,9 +97,12 @@ int16_t scaledTextSize(int16_t size, double scaleY)
 
 int32_t turnedRotation(int32_t rotation, double angle)
 {
+    // The turned rotation is taken modulo a full turn with the sign of the
+    // sum, so that a half turn either way stays as the sum gives it (1800 or
+    // -1800).
     const double tenths = std::trunc(angle * 10.0);
-    int64_t r = int64_t(rotation) + int64_t(std::fmod(tenths, 3600.0));
-    r %= 3600;
+    const double sum = double(rotation) + (std::isfinite(tenths) ? tenths : 0.0);
+    int64_t r = int64_t(std::fmod(sum, 3600.0));
     if (r > 1800)
         r -= 3600;
     if (r < -1800)

@@ -217,19 +217,29 @@ TEST_F(NodeTest, OnLineWithTable)
     struct Case {
         double ax, ay, nx, ny, bx, by;
         bool expected;
+        double marge = 1.0;
     };
     const Case cases[] = {
-        {0, 0, 50, 50, 0.5, 0.5, true},                                // a equals b within marge
-        {0, 0, 0.5, -0.5, 50, 50, true},                               // a equals this node
-        {0, 0, 5, 5, 10, 10, true},                                    // on the segment
-        {0, 0, 20, 20, 10, 10, true},                                  // beyond b on the line
-        {0, 0, 5, 7, 10, 10, false},     {0, 0, 10, 10, 10, 10, true}, // b on this node: no line to make
-        {0, 0, 10.5, 10, 10, 10, true},                                // b within marge of this node
+        {0, 0, 50, 50, 0.5, 0.5, true},  // a equals b within marge
+        {0, 0, 0.5, -0.5, 50, 50, true}, // a equals this node
+        {0, 0, 5, 5, 10, 10, true},      // on the segment
+        {0, 0, 20, 20, 10, 10, true},    // beyond b on the line
+        {0, 0, 5, 7, 10, 10, false},
+        {0, 0, 10, 10, 10, 10, true},   // b on this node: no line to make
+        {0, 0, 10.5, 10, 10, 10, true}, // b within marge of this node
+        // Within the marge of b in x and in y, but farther than the marge
+        // from the line through a and b, and a far from the line through b
+        // and this node: not on one line.
+        {0, 0, 10.9, 9.1, 10, 10, false},
+        // b on this node with no margin at all, on a line that rounding
+        // cannot give exactly.
+        {0.1, 0.2, 0.7, 1.3, 0.7, 1.3, true, 0.0},
+        {-3.3, 7.1, 1e6 / 3, 2e6 / 7, 1e6 / 3, 2e6 / 7, true, 0.0},
     };
     for (const Case &c : cases) {
         Node node(c.nx, c.ny);
         const LPoint a(c.ax, c.ay), b(c.bx, c.by);
-        EXPECT_EQ(node.OnLineWith(&a, &b, 1.0), c.expected) << c.nx << "," << c.ny;
+        EXPECT_EQ(node.OnLineWith(&a, &b, c.marge), c.expected) << c.nx << "," << c.ny << " from " << c.ax;
     }
 }
 

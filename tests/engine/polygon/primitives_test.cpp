@@ -208,6 +208,49 @@ TEST_F(LinePrimitivesTest, NewCrossingsKeepTheCheckedNodesDistinct)
     EXPECT_EQ(distinctCount(), 58 - 5 + 1 + 3);
 }
 
+// However a node came into a long list, offering it again keeps one entry,
+// and a node taken from the list can come back.
+TEST_F(LinePrimitivesTest, LongListsRefuseEveryHeldNodeHoweverItCame)
+{
+    auto link = MakeLink(0, 0, 100, 0);
+    struct Case {
+        const char *what;
+        bool takeHead; // take the head node, then offer another one
+        bool offerNew; // the other one comes as a new crossing
+    } cases[] = {
+        {"a new crossing offered again", false, true},
+        {"a node added after the head was taken", true, false},
+        {"a new crossing after the head was taken", true, true},
+    };
+    for (const Case &c : cases) {
+        Line line(link.get());
+        std::vector<std::unique_ptr<Node>> nodes;
+        for (int i = 0; i < 10; i++)
+            nodes.push_back(std::make_unique<Node>(i + 0.5, 0.0));
+        for (int i = 0; i < 8; i++)
+            line.AddCrossing(nodes[size_t(i)].get());
+        line.AddCrossing(nodes[3].get()); // long now: checked through the index
+        ASSERT_EQ(line.GetCrossings()->count(), 8) << c.what;
+        if (c.takeHead)
+            line.GetCrossings()->removehead();
+        Node *other = nodes[9].get();
+        if (c.offerNew)
+            line.AddNewCrossing(other);
+        else
+            line.AddCrossing(other);
+        const int held = line.GetCrossings()->count();
+        line.AddCrossing(other);
+        EXPECT_EQ(line.GetCrossings()->count(), held) << c.what << ": offered again";
+        line.AddCrossing(nodes[0].get());
+        EXPECT_EQ(line.GetCrossings()->count(), held + (c.takeHead ? 1 : 0)) << c.what << ": the head node";
+        std::set<Node *> distinct;
+        DL_Iter<Node *> all(line.GetCrossings());
+        while (all.iterate())
+            distinct.insert(all.item());
+        EXPECT_EQ(distinct.size(), size_t(line.GetCrossings()->count())) << c.what;
+    }
+}
+
 TEST_F(LinePrimitivesTest, CrossingListsHoldDistinctForeignNodes)
 {
     auto la = MakeLink(0, 0, 10, 10);
