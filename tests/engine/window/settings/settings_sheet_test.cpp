@@ -9,6 +9,7 @@
 #include "platform/modal_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -201,6 +202,60 @@ TEST_F(SettingsSheetTest, EnterInACopyFieldConfirmsWhatWasTyped)
     std::string text;
     SettingsStringGet(rec.settingsKey, "Settings", "Copied Metafile Width", nullptr, 0, &text);
     EXPECT_EQ(text, "12.500000");
+    SetMessageBoxHook({});
+}
+
+// The number of digits on the Measures page: a whole number is taken at OK
+// (one outside 1 to 5 falls back to 3); a typing slip keeps the sheet open on
+// that page with the field chosen, tells why, and stores nothing of any page.
+TEST_F(SettingsSheetTest, ATypedDigitCountThatIsNoNumberIsRefused)
+{
+    const struct {
+        const char *typed;
+        bool refused;
+        int32_t stored;
+    } cases[] = {
+        {"4", false, 4}, {" 2 ", false, 2}, {"9", false, 3}, {"4x", true, 5},
+        {"", true, 5},   {"1,5", true, 5},  {"x", true, 5},
+    };
+    for (const auto &c : cases) {
+        storeNumber("MGRS - Number Digits", 5);
+        storeNumber("MGRS - UTM Zone", 20);
+        storeNumber("Active Page", CSettingsPSheet::Measures);
+        std::vector<std::string> told;
+        SetMessageBoxHook([&told](const MessageBoxRequest &r) {
+            told.push_back(r.text);
+            return IDOK;
+        });
+        bool stillOpen = false, refocused = false;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            // A change on another page, which a refusal must not apply.
+            DialogItemAs<QComboBox>(&dialog, 1218)->setCurrentIndex(2);
+            auto *field = DialogItemAs<QLineEdit>(&dialog, 1226);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            QTest::keyClick(field, Qt::Key_Return);
+            const int result = dialog.result();
+            stillOpen = dialog.isVisible() && result == 0;
+            refocused = dialog.focusWidget() == field && field->selectedText() == field->text();
+            return result == IDOK ? IDOK : IDCANCEL;
+        });
+        const int result = DoGormDefaultSettings(&rec);
+        EXPECT_EQ(result, c.refused ? IDCANCEL : IDOK) << c.typed;
+        EXPECT_EQ(stillOpen, c.refused) << c.typed;
+        EXPECT_EQ(storedNumber("Settings", "MGRS - Number Digits"), c.stored) << c.typed;
+        EXPECT_EQ(storedNumber("Settings", "MGRS - UTM Zone"), c.refused ? 20 : 3) << c.typed;
+        if (c.refused) {
+            EXPECT_TRUE(refocused) << c.typed;
+            EXPECT_EQ(told, std::vector<std::string>{"Please enter an integer."}) << c.typed;
+        } else {
+            EXPECT_TRUE(told.empty()) << c.typed;
+        }
+    }
     SetMessageBoxHook({});
 }
 
