@@ -20,6 +20,7 @@
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/wndres.h"
 #include "platform/module.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
@@ -520,9 +521,9 @@ int32_t CMapCtrl::ExportEx(const std::string &exportName, const std::string &fil
 
 int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fileName, bool showDialog)
 {
-    std::string upper = importName;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
+    // In capitals as the service compares the registered names: every
+    // Windows-1252 letter, not only ASCII ones.
+    const std::string upper = Windows1252Upper(importName);
     StopDrawingThread();
     // The service's code goes back to the caller (0 when the file was taken),
     // so that a refused file is not reported as imported.

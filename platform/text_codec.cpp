@@ -49,6 +49,21 @@ std::string ToWindows1252(const QString &text)
     return out;
 }
 
+std::string Windows1252Upper(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out) {
+        const QChar letter = FromWindows1252(std::string_view(&c, 1)).at(0);
+        const QChar capital = letter.toUpper();
+        if (capital == letter)
+            continue;
+        const std::string mapped = ToWindows1252(QString(capital));
+        if (mapped != "?")
+            c = mapped[0];
+    }
+    return out;
+}
+
 std::string PathToWindows1252(std::string_view path)
 {
     return ToWindows1252(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));

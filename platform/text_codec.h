@@ -9,6 +9,11 @@
 QString FromWindows1252(std::string_view text);
 // Characters without a Windows-1252 form become '?'.
 std::string ToWindows1252(const QString &text);
+// The Windows-1252 text with each letter in its capital form where
+// Windows-1252 has one (\xE9 -> \xC9, \x9A -> \x8A, \xFF -> \x9F); letters
+// whose capital it lacks (\xDF, \xB5) stay as they are. The same whatever
+// the process's locale.
+std::string Windows1252Upper(std::string_view text);
 // A native path (the file system's bytes) as it is shown inside a
 // Windows-1252 text: the path's letters, not its bytes.
 std::string PathToWindows1252(std::string_view path);

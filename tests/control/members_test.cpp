@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
+#include "tests/engine/window/converters/converter_fixture.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -154,6 +155,33 @@ TEST_F(Members, AFailedSaveShowsTheReasonOverTheMap)
     boxes.clear();
     EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 0);
     EXPECT_TRUE(boxes.empty());
+}
+
+// ImportEx puts the name in capitals of every Windows-1252 letter before it
+// asks the service, which compares the registered names in the same
+// capitals: a converter registered as "M\xE9t\xE9o" is found by that name in
+// any case. ExportEx passes its name as given.
+TEST_F(Members, ImportExFindsARegisteredNameInAnyCaseBeyondAscii)
+{
+    ConverterFolders conv;
+    conv.Install("plain", "plain.cnv");
+    for (ConverterKind kind : {ConverterKind::Import, ConverterKind::Export})
+        ConverterFolders::Register(kind, "M\xE9t\xE9o", "Weather files,*.pla,plain.cnv");
+    const struct {
+        const char *member, *name;
+        int32_t code;
+    } cases[] = {
+        {"ImportEx", "m\xE9t\xE9o", CONVERT_DONE},    {"ImportEx", "M\xE9T\xE9O", CONVERT_DONE},
+        {"ImportEx", "M\xC9T\xC9O", CONVERT_DONE},    {"ExportEx", "M\xC9T\xC9O", CONVERT_DONE},
+        {"ExportEx", "m\xE9t\xE9o", CONVERT_UNKNOWN},
+    };
+    for (const auto &c : cases) {
+        const std::string file = (dir.path() + "/one.pla").toStdString();
+        EXPECT_EQ(
+            Call(c.member, {VariantFromString(c.name), VariantFromString(file), VariantFromBool(false)}).lVal,
+            c.code)
+            << c.member << " " << c.name;
+    }
 }
 
 // The converter service reports why it did nothing; the control shows it

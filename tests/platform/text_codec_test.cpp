@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
 namespace {
@@ -18,6 +19,35 @@ TEST(TextCodec, Windows1252RoundTrip)
     EXPECT_EQ(ToWindows1252(FromWindows1252(all)), all);
     EXPECT_EQ(FromWindows1252("\x80\x99\xE9"), QString::fromUtf8("\u20AC\u2122\u00E9"));
     EXPECT_EQ(ToWindows1252(QString::fromUtf8("\u4E2D")), "?");
+}
+
+// Capitals of Windows-1252 letters, the same in every locale: ASCII and the
+// accented letters of both halves of the code page; letters whose capital
+// Windows-1252 lacks, digits and signs stay.
+TEST(TextCodec, Windows1252CapitalsBeyondAscii)
+{
+    const struct {
+        const char *text, *upper;
+    } cases[] = {
+        {"plain", "PLAIN"},
+        {"M\xE9t\xE9o", "M\xC9T\xC9O"},
+        {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},
+        {"\xE0\xFE\xF8", "\xC0\xDE\xD8"},
+        {"\xDF\xB5", "\xDF\xB5"},
+        {"ALREADY \xC9", "ALREADY \xC9"},
+        {"1,2;\xF7\xD7|", "1,2;\xF7\xD7|"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Windows1252Upper(c.text), c.upper) << c.text;
+    // Under a locale of another code page the bytes mean other letters;
+    // the capitals follow Windows-1252 still.
+    const char *before = setlocale(LC_CTYPE, nullptr);
+    const std::string saved = before ? before : "C";
+    for (const char *locale : {"C", "C.UTF-8", "en_US.ISO-8859-1", "de_DE.ISO-8859-1"})
+        if (setlocale(LC_CTYPE, locale))
+            EXPECT_EQ(Windows1252Upper("\xE9\x9A\xB5"), "\xC9\x8A\xB5") << locale;
+    setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(TextCodec, PathsShowTheirLettersInWindows1252)

@@ -5,6 +5,7 @@
 #include "engine/view/raster/converter_entries.h"
 #include "platform/module.h"
 #include "platform/registry.h"
+#include "platform/text_codec.h"
 
 #include <QDir>
 #include <QString>
@@ -66,13 +67,6 @@ std::string trimmed(const std::string &s)
     while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
         --b;
     return s.substr(a, b - a);
-}
-
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 struct BuiltIn {
@@ -226,7 +220,7 @@ std::string ConverterFilterText(const ConverterTable &table)
 int FindConverterEntry(const ConverterTable &table, const std::string &name)
 {
     for (size_t i = 0; i < table.entries.size(); ++i)
-        if (upper(table.entries[i].name) == name)
+        if (Windows1252Upper(table.entries[i].name) == name)
             return int(i);
     return -1;
 }

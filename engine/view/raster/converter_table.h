@@ -62,8 +62,9 @@ MAP_EXPORT bool BuildConverterTable(ConverterKind kind, ConverterTable *table,
 // The filter text of the file dialog: "description|pattern|" per entry and
 // one more "|".
 MAP_EXPORT std::string ConverterFilterText(const ConverterTable &table);
-// The entry whose name, upper-cased, equals the name given (the control
-// passes names in upper case); -1 when there is none.
+// The entry whose name, upper-cased (every Windows-1252 letter, whatever
+// the locale), equals the name given (the control passes names in upper
+// case, the same way); -1 when there is none.
 MAP_EXPORT int FindConverterEntry(const ConverterTable &table, const std::string &name);
 
 // Stores the chosen entry as the current one.

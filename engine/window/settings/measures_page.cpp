@@ -1,5 +1,6 @@
 #include "engine/window/settings/measures_page.h"
 
+#include "platform/decimal_number.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
@@ -74,6 +75,14 @@ bool CMeasureDlg::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+QLineEdit *CMeasureDlg::RefusedField() const
+{
+    // A count out of 1 to 5 falls back to 3 on apply; a text that is no
+    // number at all is a typing slip, not a choice of the fallback.
+    int64_t digits = 0;
+    return ParseWholeNumber(ToWindows1252(digits_->text()), INT32_MIN, INT32_MAX, digits) ? nullptr : digits_;
+}
+
 void CMeasureDlg::Apply()
 {
     if (area_->currentIndex() >= 0)
@@ -81,9 +90,9 @@ void CMeasureDlg::Apply()
     if (length_->currentIndex() >= 0)
         model_.lengthUnit = length_->currentData().toInt();
     model_.zone = zone_->currentIndex() + 1;
-    bool ok = false;
-    const int digits = digits_->text().trimmed().toInt(&ok);
-    model_.digits = ok ? digits : 0;
+    int64_t digits = 0;
+    model_.digits =
+        ParseWholeNumber(ToWindows1252(digits_->text()), INT32_MIN, INT32_MAX, digits) ? int(digits) : 0;
     model_.SetSizeX(ToWindows1252(sizeX_->text()));
     model_.SetSizeY(ToWindows1252(sizeY_->text()));
     model_.Apply();

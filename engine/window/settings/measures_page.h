@@ -17,6 +17,10 @@ public:
     // Takes the controls' values, writes them and shows the sizes read back
     // (the sheet's OK or Apply).
     void Apply();
+    // The typed field that cannot be taken (the number of digits when its
+    // text is no whole number), else null. The sheet refuses it before any
+    // page applies.
+    QLineEdit *RefusedField() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

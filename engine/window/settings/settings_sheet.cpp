@@ -40,7 +40,7 @@ CSettingsPSheet::CSettingsPSheet(_WNDRES *rec, unsigned captionId, QWidget *pare
     auto *general = new CGenSettings(rec);
     auto *selection = new CSelSettings(rec);
     auto *copy = copy_ = new CCopyDlg(rec);
-    auto *measures = new CMeasureDlg(rec);
+    auto *measures = measures_ = new CMeasureDlg(rec);
     auto *gps = new CGPSDlg(rec);
     for (QWidget *page :
          {static_cast<QWidget *>(general), static_cast<QWidget *>(selection), static_cast<QWidget *>(copy),
@@ -98,6 +98,11 @@ bool CSettingsPSheet::ApplyAll()
         tabs_->setCurrentWidget(copy_);
         refused->setFocus();
         refused->selectAll();
+        return false;
+    }
+    if (QLineEdit *refused = measures_->RefusedField()) {
+        tabs_->setCurrentWidget(measures_);
+        RefuseTypedField(rec_ ? rec_->hWnd : 0, refused, "Please enter an integer.", "");
         return false;
     }
     for (const auto &apply : applies_)

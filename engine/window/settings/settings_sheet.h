@@ -10,6 +10,7 @@
 
 struct _WNDRES;
 class CCopyDlg;
+class CMeasureDlg;
 class QPushButton;
 class QTabWidget;
 
@@ -28,13 +29,15 @@ public:
     // The Apply button: enabled while a page holds a change not yet applied.
     QPushButton *ApplyButton() const { return apply_; }
     // Every page's apply (OK and Apply). False, with nothing applied, when a
-    // width typed on the Copy page is refused: the sheet then shows that
-    // page with the refused field in focus.
+    // width typed on the Copy page or the number of digits typed on the
+    // Measures page is refused: the sheet then shows that page with the
+    // refused field in focus.
     bool ApplyAll();
 
 private:
     _WNDRES *rec_;
     CCopyDlg *copy_;
+    CMeasureDlg *measures_;
     QTabWidget *tabs_;
     QPushButton *apply_;
     std::vector<std::function<void()>> applies_;

@@ -86,6 +86,24 @@ TEST_F(ConverterServiceTest, NamedImportResultCodes)
     EXPECT_TRUE(conv.messages.empty());
 }
 
+// A registered name is compared in capitals of every Windows-1252 letter, as
+// the control passes it: "M\xE9t\xE9o" is found as "M\xC9T\xC9O" whatever
+// the locale, and only that way (a name given is never folded itself).
+TEST_F(ConverterServiceTest, RegisteredNamesInCapitalsBeyondAscii)
+{
+    ConverterFolders::Register(ConverterKind::Import, "M\xE9t\xE9o", "Weather files,*.pla,plain.cnv");
+    const struct {
+        const char *name;
+        long code;
+    } cases[] = {
+        {"M\xC9T\xC9O", CONVERT_DONE},
+        {"M\xE9T\xE9O", CONVERT_UNKNOWN},
+        {"M\xE9t\xE9o", CONVERT_UNKNOWN},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ImportServiceEx(window, c.name, "one.pla", 0), c.code) << c.name;
+}
+
 TEST_F(ConverterServiceTest, NamedImportCallsTheConverterAndItsOptionsFirst)
 {
     EXPECT_EQ(ImportServiceEx(window, "PLAIN", "one.pla", 1), CONVERT_DONE);

@@ -9,6 +9,7 @@
 #include "platform/modal_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -40,6 +41,33 @@ protected:
         return v;
     }
     void storeNumber(const char *name, int32_t v) { rec.settingsKey->SetValue("Settings", name, &v, 0); }
+    // The texts of the message boxes shown from now on, each answered OK.
+    static void recordBoxes(std::vector<std::string> &told)
+    {
+        SetMessageBoxHook([&told](const MessageBoxRequest &r) {
+            told.push_back(r.text);
+            return IDOK;
+        });
+    }
+    // Shows the sheet, types the text over the field's and presses Enter;
+    // the field.
+    static QLineEdit *typeAndEnter(QDialog &dialog, int id, const char *text)
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        auto *field = DialogItemAs<QLineEdit>(&dialog, id);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QString::fromLatin1(text));
+        QTest::keyClick(field, Qt::Key_Return);
+        return field;
+    }
+    // Whether the field holds the dialog's focus with its whole text chosen.
+    static bool chosenAgain(QDialog &dialog, QLineEdit *field)
+    {
+        return dialog.focusWidget() == field && field->selectedText() == field->text();
+    }
 };
 
 TEST_F(SettingsSheetTest, PagesInOrderAndTheActivePageRemembered)
@@ -157,13 +185,7 @@ TEST_F(SettingsSheetTest, EnterInACopyFieldConfirmsWhatWasTyped)
         storeNumber("Active Page", CSettingsPSheet::Copy);
         int result = 0;
         SetModalDialogHook([&](QDialog &dialog, int) {
-            dialog.show();
-            QApplication::setActiveWindow(&dialog);
-            auto *field = DialogItemAs<QLineEdit>(&dialog, c.field);
-            field->setFocus();
-            field->selectAll();
-            QTest::keyClicks(field, QString::fromLatin1(c.typed));
-            QTest::keyClick(field, Qt::Key_Return);
+            typeAndEnter(dialog, c.field, c.typed);
             result = dialog.result();
             return result;
         });
@@ -177,21 +199,12 @@ TEST_F(SettingsSheetTest, EnterInACopyFieldConfirmsWhatWasTyped)
     // A refused typed width keeps the sheet open, tells why and hands the
     // field the focus with its text selected; nothing is stored.
     std::vector<std::string> told;
-    SetMessageBoxHook([&told](const MessageBoxRequest &r) {
-        told.push_back(r.text);
-        return IDOK;
-    });
+    recordBoxes(told);
     bool stillOpen = false, refocused = false;
     SetModalDialogHook([&](QDialog &dialog, int) {
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        auto *field = DialogItemAs<QLineEdit>(&dialog, 1128);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, QStringLiteral("0.5"));
-        QTest::keyClick(field, Qt::Key_Return);
+        QLineEdit *field = typeAndEnter(dialog, 1128, "0.5");
         stillOpen = dialog.isVisible() && dialog.result() == 0;
-        refocused = dialog.focusWidget() == field && field->selectedText() == field->text();
+        refocused = chosenAgain(dialog, field);
         return IDCANCEL;
     });
     EXPECT_EQ(DoGormDefaultSettings(&rec), IDCANCEL);
@@ -201,6 +214,50 @@ TEST_F(SettingsSheetTest, EnterInACopyFieldConfirmsWhatWasTyped)
     std::string text;
     SettingsStringGet(rec.settingsKey, "Settings", "Copied Metafile Width", nullptr, 0, &text);
     EXPECT_EQ(text, "12.500000");
+    SetMessageBoxHook({});
+}
+
+// The number of digits on the Measures page: a whole number is taken at OK
+// (one outside 1 to 5 falls back to 3); a typing slip keeps the sheet open on
+// that page with the field chosen, tells why, and stores nothing of any page.
+TEST_F(SettingsSheetTest, ATypedDigitCountThatIsNoNumberIsRefused)
+{
+    const struct {
+        const char *typed;
+        bool refused;
+        int32_t stored;
+    } cases[] = {
+        {"4", false, 4}, {" 2 ", false, 2}, {"9", false, 3}, {"4x", true, 5},
+        {"", true, 5},   {"1,5", true, 5},  {"x", true, 5},
+    };
+    for (const auto &c : cases) {
+        storeNumber("MGRS - Number Digits", 5);
+        storeNumber("MGRS - UTM Zone", 20);
+        storeNumber("Active Page", CSettingsPSheet::Measures);
+        std::vector<std::string> told;
+        recordBoxes(told);
+        bool stillOpen = false, refocused = false;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            // A change on another page, which a refusal must not apply.
+            DialogItemAs<QComboBox>(&dialog, 1218)->setCurrentIndex(2);
+            QLineEdit *field = typeAndEnter(dialog, 1226, c.typed);
+            const int result = dialog.result();
+            stillOpen = dialog.isVisible() && result == 0;
+            refocused = chosenAgain(dialog, field);
+            return result == IDOK ? IDOK : IDCANCEL;
+        });
+        const int result = DoGormDefaultSettings(&rec);
+        EXPECT_EQ(result, c.refused ? IDCANCEL : IDOK) << c.typed;
+        EXPECT_EQ(stillOpen, c.refused) << c.typed;
+        EXPECT_EQ(storedNumber("Settings", "MGRS - Number Digits"), c.stored) << c.typed;
+        EXPECT_EQ(storedNumber("Settings", "MGRS - UTM Zone"), c.refused ? 20 : 3) << c.typed;
+        if (c.refused) {
+            EXPECT_TRUE(refocused) << c.typed;
+            EXPECT_EQ(told, std::vector<std::string>{"Please enter an integer."}) << c.typed;
+        } else {
+            EXPECT_TRUE(told.empty()) << c.typed;
+        }
+    }
     SetMessageBoxHook({});
 }
 
