@@ -1,12 +1,12 @@
 #include "editor/exchange/dxf_drawing.h"
 
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/file_progress.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -106,7 +106,7 @@ int TDXFDrawing::Draw(TPMap &map)
             }
         }
         if (Progress && total > 0) {
-            Progress->setValue(int(std::lround(100.0 * count / double(total))));
+            ShowProgress(Progress, count, int64_t(total));
             QCoreApplication::processEvents();
         }
     }

@@ -4,6 +4,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/file_routines.h"
+#include "editor/shell/support/file_progress.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
@@ -325,7 +326,7 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     }
     const auto told = [&](size_t added) {
         if (progress && (added % 1024 == 1 || added == count))
-            progress->setValue(int(std::lround(100.0 * double(added - 1) / double(count))));
+            ShowProgress(progress, int64_t(added - 1), int64_t(count));
     };
     if (!drawing.AddChecked(objects, told))
         return fail(drawing.Error);

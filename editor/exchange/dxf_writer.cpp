@@ -3,6 +3,7 @@
 #include "editor/exchange/dxf_reader.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/file_progress.h"
 #include "platform/file.h"
 #include "platform/text_codec.h"
 
@@ -264,7 +265,7 @@ int64_t TDXFWriter::Write(const std::string &fileName)
             }
         }
         if (progress_ && objectCount > 0 && (visited % 256 == 0 || visited == objectCount)) {
-            progress_->setValue(int(std::lround(100.0 * visited / objectCount)));
+            ShowProgress(progress_, visited, objectCount);
             QCoreApplication::processEvents();
         }
     }

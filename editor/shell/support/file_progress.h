@@ -7,8 +7,8 @@
 
 class QProgressBar;
 
-// done × 100 / total, rounded to the nearest whole percent and kept within
-// 0 to 100; 0 when total is not above 0.
+// done × 100 / total, rounded to the nearest whole percent (an exact half to
+// the even one) and kept within 0 to 100; 0 when total is not above 0.
 int ProgressPercent(int64_t done, int64_t total);
 // Sets the bar (when there is one) to ProgressPercent(done, total); nothing
 // when total is not above 0.

@@ -15,6 +15,7 @@
 #include "tests/support/peak_memory.h"
 
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -1026,6 +1027,32 @@ TEST_P(DxfImport, PointsBecomeMarkersSizedByTheDrawing)
         EXPECT_EQ(o.Text().Position().y(), 2000);
     }
     EXPECT_EQ(symbols, 1);
+}
+
+// The progress bar shows the share drawn after each DXF layer, a half
+// rounded to the even percent: 1 line of 8 drawn is 12 %, not 13 %.
+TEST_P(DxfImport, DrawingProgressRoundsHalvesToEven)
+{
+    MessageRecorder answers(IDYES);
+    TPairs entities;
+    for (int i = 0; i < 8; ++i) {
+        const std::string y = std::to_string(i * 10);
+        entities.insert(entities.end(),
+                        {{0, "LINE"}, {8, i == 0 ? "A" : "B"}, {10, "0"}, {20, y}, {11, "5"}, {21, y}});
+    }
+    const TPairs tables = {{0, "LAYER"}, {2, "A"}, {62, "1"}, {0, "LAYER"}, {2, "B"}, {62, "2"}};
+    ASSERT_TRUE(model.Activate(Write(DxfText(Drawing(entities, {}, tables)))));
+    model.RememberSymbols(*map);
+    QProgressBar bar;
+    bar.setRange(0, 100);
+    std::vector<int> shown;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int value) { shown.push_back(value); });
+    ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, "", &bar));
+    // The last values are the drawing's, layer by layer: the "Default"
+    // layer holds nothing, A one line of the eight, B the other seven.
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], 12);
+    EXPECT_EQ(shown.back(), 100);
 }
 
 TEST_P(DxfImport, APureOSFileOnAnotherGridAsksFirst)

@@ -16,12 +16,22 @@ namespace {
 
 using AscWriterTest = SupportTest;
 
-TEST_F(AscWriterTest, LinesEndWithCrLfAndEmptyOnesAreRefused)
-{
+// A writer that shows its progress on a bar, expecting that many lines.
+struct ProgressWriter {
+    explicit ProgressWriter(int lines)
+    {
+        writer.SetProgressBar(&bar);
+        writer.SetExpectedLines(lines);
+    }
     QProgressBar bar;
     TASCWriter writer;
-    writer.SetProgressBar(&bar);
-    writer.SetExpectedLines(4);
+};
+
+TEST_F(AscWriterTest, LinesEndWithCrLfAndEmptyOnesAreRefused)
+{
+    ProgressWriter shown(4);
+    const QProgressBar &bar = shown.bar;
+    TASCWriter &writer = shown.writer;
     ASSERT_TRUE(writer.Open(file("out.txt"), false));
     EXPECT_TRUE(writer.WriteLine("first"));
     EXPECT_FALSE(writer.WriteLine(""));
@@ -37,6 +47,19 @@ TEST_F(AscWriterTest, LinesEndWithCrLfAndEmptyOnesAreRefused)
     EXPECT_FALSE(again.Open(file("out.txt"), false));
     ASSERT_TRUE(again.Open(file("out.txt"), true));
     EXPECT_EQ(ReadFile(file("out.txt")), "");
+}
+
+// The bar's percent is rounded to the nearest, an exact half to the even
+// one: of 8 lines, 1 shows 12 and 5 shows 62 (not 13 and 63).
+TEST_F(AscWriterTest, ProgressRoundsHalvesToEven)
+{
+    ProgressWriter shown(8);
+    ASSERT_TRUE(shown.writer.Open(file("eighths.txt"), false));
+    const int expected[] = {12, 25, 38, 50, 62, 75, 88, 100};
+    for (int line = 1; line <= 8; ++line) {
+        ASSERT_TRUE(shown.writer.WriteLine("line " + std::to_string(line)));
+        EXPECT_EQ(shown.bar.value(), expected[line - 1]) << line << " of 8";
+    }
 }
 
 TEST_F(AscWriterTest, AFailedWriteThrowsAndIsNotCounted)
