@@ -193,6 +193,44 @@ TEST_F(ObjectModelTest, AGroupsCollectionLinksAndUnlinksMembers)
     EXPECT_EQ(Dump(members.get()), "<xml>\r\n</xml>\r\n");
 }
 
+// An object linked into a group through the group's collection changes the
+// document, so closing the map asks to save it; one already there does not.
+TEST_F(ObjectModelTest, LinkingIntoAGroupsCollectionMarksTheMapOnlyWhenItJoins)
+{
+    const OBJHANDLE first = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(editing(), &group, &first, 1, 0), 1);
+    const OBJHANDLE innerMember = Polyline({{50, 50}, {60, 60}});
+    OBJHANDLE inner = 0;
+    ASSERT_EQ(map_group_Create(editing(), &inner, &innerMember, 1, 0), 1);
+    const OBJHANDLE line = Polyline({{20, 20}, {30, 30}});
+    const OBJHANDLE label = AddText("n", {40, 40}, "Arial");
+    auto objects = Property("MapObjects");
+    auto copyOf = [&](OBJHANDLE h, const char *property) {
+        return Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})).get(), property));
+    };
+    auto members = Obj(On(copyOf(group, "Group").get(), "Objects"));
+    ASSERT_TRUE(members);
+    struct Case {
+        const char *what;
+        OBJHANDLE object;
+        const char *property;
+        bool joins;
+    };
+    for (const Case &c :
+         {Case{"a polyline", line, "Poly", true}, Case{"the polyline again", line, "Poly", false},
+          Case{"a text", label, "Text", true}, Case{"a group", inner, "Group", true},
+          Case{"a member from the start", first, "Poly", false}}) {
+        SCOPED_TRACE(c.what);
+        ctl->SetIsModified(false);
+        auto copy = copyOf(c.object, c.property);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(Long(On(members.get(), "Add", {VariantFromDispatch(copy.get())})), int32_t(group));
+        EXPECT_EQ(map_object_group_Get(hwnd(), c.object), group);
+        EXPECT_EQ(ctl->GetIsModified(), c.joins);
+    }
+}
+
 TEST_F(ObjectModelTest, LengthIsSetInTheViewsUnit)
 {
     const OBJHANDLE h = Polyline({{0, 0}, {1000, 0}});
