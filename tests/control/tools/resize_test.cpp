@@ -174,6 +174,52 @@ TEST_F(ResizeTools, ARasterResizeIsOneUndoStep)
     EXPECT_EQ(undone.y2, before.y2);
 }
 
+// A corner pressed and let go where it was resizes nothing: no undo step,
+// the map not marked modified, the object as it was.
+TEST_F(ResizeTools, ACornerLetGoWhereItWasPressedChangesNothing)
+{
+    const QString file = PictureFile("still.png", 40, 20, Qt::darkGreen);
+    ASSERT_FALSE(file.isEmpty());
+    const MAP_COORDPT anchor{300, 400};
+    OBJHANDLE text = 0;
+    ASSERT_EQ(map_text_CreateEx(editing(), &text, "Stay", &anchor, "Liberation Sans", 24, 0, 0, 0, 0,
+                                TEXT_LOCK_SCREEN, 0, 0, 0),
+              1);
+    OBJHANDLE raster = 0;
+    ASSERT_EQ(map_raster_Create(editing(), &raster, file.toUtf8().constData(), "PNG", 600, 450, 200, 100, 0,
+                                0, 0, 1, 1, 0),
+              1);
+    struct Case {
+        const char *what;
+        OBJHANDLE object;
+        int state;
+    };
+    for (const Case &c : {Case{"text", text, 11}, Case{"raster", raster, 12}}) {
+        SCOPED_TRACE(c.what);
+        Choose(c.object);
+        const MAP_COORDRECT before = Bound(c.object);
+        const QPoint corner = MarkCorners(c.object)[2];
+        ASSERT_TRUE(VertexBitmapTest(ctl->wndRes(), corner.x(), corner.y()));
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        Move(corner);
+        Press(corner);
+        ASSERT_EQ(ctl->OperationState(), c.state);
+        Release(corner);
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        EXPECT_EQ(Steps(), steps);
+        EXPECT_FALSE(ctl->GetIsModified());
+        const MAP_COORDRECT after = Bound(c.object);
+        EXPECT_EQ(after.x1, before.x1);
+        EXPECT_EQ(after.y1, before.y1);
+        EXPECT_EQ(after.x2, before.x2);
+        EXPECT_EQ(after.y2, before.y2);
+        ExpectCleanSurface();
+    }
+}
+
 // The node join: the selected polyline's picked end joined to the end of
 // another selected polyline (212), or to its own other end, which closes it
 // into a polygon (213); a click away from any vertex only selects. The tool
