@@ -101,6 +101,21 @@ TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
     auto g = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(group))}));
     ASSERT_EQ(PutOn(g.get(), "hGroup", VariantFromLong(int32_t(group))), S_OK);
     EXPECT_EQ(Long(On(g.get(), "hGroup")), 0) << "a group is not put into itself";
+
+    // The group it is in given again: it keeps its place among the members
+    // and the map is not changed.
+    auto otherObject = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(other))}));
+    auto members = [&] {
+        int32_t count = 0;
+        OBJHANDLE list[4] = {};
+        map_group_Get(hwnd(), group, &count, list, 4, 0);
+        return std::vector<OBJHANDLE>(list, list + std::clamp(count, 0, 4));
+    };
+    ASSERT_EQ(members(), (std::vector<OBJHANDLE>{other, h}));
+    ctl->SetIsModified(false);
+    ASSERT_EQ(PutOn(otherObject.get(), "hGroup", VariantFromLong(int32_t(group))), S_OK);
+    EXPECT_EQ(members(), (std::vector<OBJHANDLE>{other, h}));
+    EXPECT_FALSE(ctl->GetIsModified());
 }
 
 TEST_F(ObjectModelTest, ObjectsOutlivingTheirMapAnswerEmpty)
