@@ -114,4 +114,27 @@ TEST_F(RasterCorner, ARasterDraggedByItsCornerGrowsAboutTheOppositeCornerAndUndo
     EXPECT_EQ(SavedPlace(file, "redone"), resized);
 }
 
+// The corner pressed and let go where it was: nothing resized, so closing
+// the program asks nothing about saving and the document stays as it was.
+TEST_F(RasterCorner, ACornerClickedWithoutADragLeavesTheMapUnchanged)
+{
+    const QString file = RasterDocument("still.mpd", PicturePng("still.png", kCornerPictureColour),
+                                        kCornerRaster, kCornerFrame);
+    Start({file});
+    const QRect shown = WaitForPicture("opened", "the raster shown", [](const QRect &) { return true; });
+    ChooseTool("Drag node to new position");
+    Click(shown.center());
+    WaitFor("the raster selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    const QRect northEast(QPoint(shown.center().x(), shown.top() - 4),
+                          QPoint(shown.right() + 4, shown.center().y()));
+    QRect mark;
+    WaitForScreen("selected", "the selected raster's north-east corner mark", [&](const QImage &shot) {
+        mark = BoundsOf(shot, kCornerMarkColour, northEast);
+        return mark.width() == 7 && mark.height() == 7;
+    });
+    Click(QPoint(mark.right() + 2, mark.top() - 1));
+    EXPECT_FALSE(Quit()) << "a click on the corner is no change to save";
+    EXPECT_EQ(SavedPlace(file, "after the click"), kCornerRaster);
+}
+
 } // namespace
