@@ -523,10 +523,15 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
         if (!h)
             return 0;
         ctl->StopDrawingThread();
-        if (!LG_IsLayerGroup(kernel, g) && !makeLayerGroup(g))
-            return 0;
-        LG_SetInt(kernel, nullptr, g, &h, 1, 0, 0);
-        MarkMapModified(*ctl);
+        {
+            const bool wasLayerGroup = LG_IsLayerGroup(kernel, g) != 0;
+            if (!wasLayerGroup && !makeLayerGroup(g))
+                return 0;
+            const bool member = map_object_group_Get(ctl->hwnd(), h) == g;
+            LG_SetInt(kernel, nullptr, g, &h, 1, 0, 0);
+            if (!wasLayerGroup || (!member && map_object_group_Get(ctl->hwnd(), h) == g))
+                MarkMapModified(*ctl);
+        }
         return int32_t(g);
     default:
         return 0;

@@ -2,7 +2,9 @@
 // what every object of the model answers once its map is gone.
 #include "object_model_fixture.h"
 
+#include "control/automation/krt_group.h"
 #include "control/automation/krt_poly.h"
+#include "engine/kernel/layer_groups.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_groups.h"
@@ -243,6 +245,28 @@ TEST_F(ObjectModelTest, LinkingIntoAGroupsCollectionMarksTheMapOnlyWhenItJoins)
         EXPECT_EQ(Long(On(members.get(), "Add", {VariantFromDispatch(copy.get())})), int32_t(group));
         EXPECT_EQ(map_object_group_Get(hwnd(), c.object), group);
         EXPECT_EQ(ctl->GetIsModified(), c.joins);
+    }
+}
+
+// A layer given to a group's collection makes the group a layer group: the
+// first time the map changes, the second time nothing does.
+TEST_F(ObjectModelTest, ALayerLinkedTwiceIntoAGroupsCollectionChangesTheMapOnce)
+{
+    const OBJHANDLE layer = AddLayer(7, "Roads");
+    auto objects = Property("MapObjects");
+    auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
+    auto theme = ComPtr<KrtGroup>::Adopt(new KrtGroup);
+    const auto group = OBJHANDLE(Long(On(objects.get(), "Add", {VariantFromDispatch(theme.get())})));
+    ASSERT_NE(group, 0u);
+    auto members = Obj(On(Obj(On(item(group).get(), "Group")).get(), "Objects"));
+    auto layerCopy = Obj(On(item(layer).get(), "Layer"));
+    ASSERT_TRUE(members && layerCopy);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first" : "again");
+        ctl->SetIsModified(false);
+        EXPECT_EQ(Long(On(members.get(), "Add", {VariantFromDispatch(layerCopy.get())})), int32_t(group));
+        EXPECT_TRUE(LG_IsLayerGroup(ctl->wndRes()->kernel, group));
+        EXPECT_EQ(ctl->GetIsModified(), first);
     }
 }
 
