@@ -36,10 +36,14 @@ void ThemePut(DispatchObject &o, MemberCall &c)
     if (!kernel || !LG_CheckIfLGTree(kernel, group->hObject))
         return;
     control->StopDrawingThread();
+    // The layer's own theme given again changes nothing to save.
+    const bool wasLayerGroup = LG_IsLayerGroup(kernel, group->hObject) != 0;
+    const bool wasMember = map_object_group_Get(control->hwnd(), self.hObject) == group->hObject;
     if (!LG_SetGroupAsLG(kernel, record->rootObject, group->hObject))
         return;
-    PutInGroup(kernel, self.hObject, group->hObject);
-    MarkMapModified(*control);
+    const bool joined = PutInGroup(kernel, self.hObject, group->hObject) != 0 && !wasMember;
+    if (!wasLayerGroup || joined)
+        MarkMapModified(*control);
 }
 
 } // namespace

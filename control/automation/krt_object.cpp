@@ -227,6 +227,10 @@ void KrtObject::SetGroup(OBJHANDLE group)
         CheckGroup(kernel, handle, group))
         return;
     const OBJHANDLE old = map_object_group_Get(ctl->hwnd(), handle);
+    // Its own group given again: the object keeps its place among the
+    // members and nothing changes.
+    if (old == group)
+        return;
     if (LG_IsLayerGroup(kernel, group)) {
         if (!LG_CheckIfLGTree(kernel, handle))
             return;

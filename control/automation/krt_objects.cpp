@@ -483,6 +483,14 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
         return true;
     };
     OBJHANDLE h = AutomationObjectHandle(object);
+    // Links h into g; a member that joins the group is a change of the
+    // document (one that was already there changes nothing).
+    auto link = [&] {
+        const bool member = map_object_group_Get(ctl->hwnd(), h) == g;
+        map_group_Set(ctl->hwnd(), g, &h, 1, 0, 0);
+        if (!member && map_object_group_Get(ctl->hwnd(), h) == g)
+            MarkMapModified(*ctl);
+    };
     switch (type) {
     case kObjectTypePolyline:
     case kObjectTypeText:
@@ -490,7 +498,7 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
     case kObjectTypePresentation:
         if (h) {
             ctl->StopDrawingThread();
-            map_group_Set(ctl->hwnd(), g, &h, 1, 0, 0);
+            link();
         }
         return int32_t(g);
     case kObjectTypeGroup: {
@@ -503,7 +511,11 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
             return 0;
         if (b && !a && !makeLayerGroup(g))
             return 0;
-        map_group_Set(ctl->hwnd(), g, &h, 1, 0, 0);
+        // A group made a layer group above is changed even when the link
+        // below finds it already in place.
+        if (a != b)
+            MarkMapModified(*ctl);
+        link();
         return int32_t(g);
     }
     case kObjectTypeLayer:
@@ -511,10 +523,15 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
         if (!h)
             return 0;
         ctl->StopDrawingThread();
-        if (!LG_IsLayerGroup(kernel, g) && !makeLayerGroup(g))
-            return 0;
-        LG_SetInt(kernel, nullptr, g, &h, 1, 0, 0);
-        MarkMapModified(*ctl);
+        {
+            const bool wasLayerGroup = LG_IsLayerGroup(kernel, g) != 0;
+            if (!wasLayerGroup && !makeLayerGroup(g))
+                return 0;
+            const bool member = map_object_group_Get(ctl->hwnd(), h) == g;
+            LG_SetInt(kernel, nullptr, g, &h, 1, 0, 0);
+            if (!wasLayerGroup || (!member && map_object_group_Get(ctl->hwnd(), h) == g))
+                MarkMapModified(*ctl);
+        }
         return int32_t(g);
     default:
         return 0;

@@ -262,7 +262,11 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         const uint16_t cls = GetOBJectClassID(kernel, object);
         const bool polygon = cls == CLASS_POLYGON;
         const MAP_COORDRECT r = Normalised(m_RubberBand.current);
-        switch (state) {
+        // A corner let go where the press took it resizes nothing: no step
+        // and no change to save.
+        const MAP_COORDRECT was = Normalised(old);
+        const bool resized = r.x1 != was.x1 || r.y1 != was.y1 || r.x2 != was.x2 || r.y2 != was.y2;
+        switch (resized || state < 10 ? state : 0) {
         case 8:
             Undo_ChangeObject(kernel, object);
             if (ObjectSetPoint(kernel, object, &p, f.vertexIndex, CLASS_POLYLINE)) {

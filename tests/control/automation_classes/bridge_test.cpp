@@ -418,12 +418,15 @@ TEST_F(Bridge, ALayersThemeIsALayerGroupAndActsAtOnce)
     EXPECT_EQ(read->hObject, group->hObject);
     EXPECT_EQ(read->name, "Transport");
 
-    // A free-standing group, or no group, changes nothing.
+    // A free-standing group, no group, or the layer's own theme again
+    // changes nothing.
     auto loose = Make<KrtGroup>();
     clearModified();
-    for (const Variant &v : {VariantFromDispatch(loose.get()), VariantFromDispatch(layer.get()), Variant()})
+    for (const Variant &v : {VariantFromDispatch(loose.get()), VariantFromDispatch(layer.get()), Variant(),
+                             VariantFromDispatch(group.get())})
         EXPECT_EQ(PutValue(D(layer.get()), "Theme", v).hr, S_OK);
     EXPECT_FALSE(modified());
+    EXPECT_EQ(map_object_group_Get(hwnd(), layer->hObject), group->hObject);
 }
 
 TEST_F(Bridge, ForeignObjectsCreateNothingAndPresentationsAreToldAbout)

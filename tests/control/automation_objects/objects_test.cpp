@@ -2,7 +2,9 @@
 // what every object of the model answers once its map is gone.
 #include "object_model_fixture.h"
 
+#include "control/automation/krt_group.h"
 #include "control/automation/krt_poly.h"
+#include "engine/kernel/layer_groups.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_groups.h"
@@ -101,6 +103,21 @@ TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
     auto g = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(group))}));
     ASSERT_EQ(PutOn(g.get(), "hGroup", VariantFromLong(int32_t(group))), S_OK);
     EXPECT_EQ(Long(On(g.get(), "hGroup")), 0) << "a group is not put into itself";
+
+    // The group it is in given again: it keeps its place among the members
+    // and the map is not changed.
+    auto otherObject = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(other))}));
+    auto members = [&] {
+        int32_t count = 0;
+        OBJHANDLE list[4] = {};
+        map_group_Get(hwnd(), group, &count, list, 4, 0);
+        return std::vector<OBJHANDLE>(list, list + std::clamp(count, 0, 4));
+    };
+    ASSERT_EQ(members(), (std::vector<OBJHANDLE>{other, h}));
+    ctl->SetIsModified(false);
+    ASSERT_EQ(PutOn(otherObject.get(), "hGroup", VariantFromLong(int32_t(group))), S_OK);
+    EXPECT_EQ(members(), (std::vector<OBJHANDLE>{other, h}));
+    EXPECT_FALSE(ctl->GetIsModified());
 }
 
 TEST_F(ObjectModelTest, ObjectsOutlivingTheirMapAnswerEmpty)
@@ -191,6 +208,66 @@ TEST_F(ObjectModelTest, AGroupsCollectionLinksAndUnlinksMembers)
     EXPECT_EQ(Long(On(members.get(), "Remove", {VariantFromLong(int32_t(b))})), 0);
     EXPECT_EQ(Long(On(members.get(), "Count")), 1);
     EXPECT_EQ(Dump(members.get()), "<xml>\r\n</xml>\r\n");
+}
+
+// An object linked into a group through the group's collection changes the
+// document, so closing the map asks to save it; one already there does not.
+TEST_F(ObjectModelTest, LinkingIntoAGroupsCollectionMarksTheMapOnlyWhenItJoins)
+{
+    const OBJHANDLE first = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(editing(), &group, &first, 1, 0), 1);
+    const OBJHANDLE innerMember = Polyline({{50, 50}, {60, 60}});
+    OBJHANDLE inner = 0;
+    ASSERT_EQ(map_group_Create(editing(), &inner, &innerMember, 1, 0), 1);
+    const OBJHANDLE line = Polyline({{20, 20}, {30, 30}});
+    const OBJHANDLE label = AddText("n", {40, 40}, "Arial");
+    auto objects = Property("MapObjects");
+    auto copyOf = [&](OBJHANDLE h, const char *property) {
+        return Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})).get(), property));
+    };
+    auto members = Obj(On(copyOf(group, "Group").get(), "Objects"));
+    ASSERT_TRUE(members);
+    struct Case {
+        const char *what;
+        OBJHANDLE object;
+        const char *property;
+        bool joins;
+    };
+    for (const Case &c :
+         {Case{"a polyline", line, "Poly", true}, Case{"the polyline again", line, "Poly", false},
+          Case{"a text", label, "Text", true}, Case{"a group", inner, "Group", true},
+          Case{"a member from the start", first, "Poly", false}}) {
+        SCOPED_TRACE(c.what);
+        ctl->SetIsModified(false);
+        auto copy = copyOf(c.object, c.property);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(Long(On(members.get(), "Add", {VariantFromDispatch(copy.get())})), int32_t(group));
+        EXPECT_EQ(map_object_group_Get(hwnd(), c.object), group);
+        EXPECT_EQ(ctl->GetIsModified(), c.joins);
+    }
+}
+
+// A layer given to a group's collection makes the group a layer group: the
+// first time the map changes, the second time nothing does.
+TEST_F(ObjectModelTest, ALayerLinkedTwiceIntoAGroupsCollectionChangesTheMapOnce)
+{
+    const OBJHANDLE layer = AddLayer(7, "Roads");
+    auto objects = Property("MapObjects");
+    auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
+    auto theme = ComPtr<KrtGroup>::Adopt(new KrtGroup);
+    const auto group = OBJHANDLE(Long(On(objects.get(), "Add", {VariantFromDispatch(theme.get())})));
+    ASSERT_NE(group, 0u);
+    auto members = Obj(On(Obj(On(item(group).get(), "Group")).get(), "Objects"));
+    auto layerCopy = Obj(On(item(layer).get(), "Layer"));
+    ASSERT_TRUE(members && layerCopy);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first" : "again");
+        ctl->SetIsModified(false);
+        EXPECT_EQ(Long(On(members.get(), "Add", {VariantFromDispatch(layerCopy.get())})), int32_t(group));
+        EXPECT_TRUE(LG_IsLayerGroup(ctl->wndRes()->kernel, group));
+        EXPECT_EQ(ctl->GetIsModified(), first);
+    }
 }
 
 TEST_F(ObjectModelTest, LengthIsSetInTheViewsUnit)

@@ -54,6 +54,27 @@ protected:
         return {QPoint(w.left, w.top), QPoint(w.right, w.top), QPoint(w.right, w.bottom),
                 QPoint(w.left, w.bottom)};
     }
+    // A text locked to the screen, 24 points of "Liberation Sans", at the
+    // anchor and turned by the escapement (tenths of a degree); 0 when it
+    // could not be made.
+    OBJHANDLE ScreenText(const char *text, MAP_COORDPT anchor, int32_t escapement = 0)
+    {
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_text_CreateEx(editing(), &h, text, &anchor, "Liberation Sans", 24, 0, 0, escapement, 0,
+                                    TEXT_LOCK_SCREEN, 0, 0, 0),
+                  1);
+        return h;
+    }
+    // A raster of the picture at (x, y) of that width and height; 0 when it
+    // could not be made.
+    OBJHANDLE PlacedRaster(const QString &file, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_raster_Create(editing(), &h, file.toUtf8().constData(), "PNG", x, y, width, height, 0,
+                                    0, 0, 1, 1, 0),
+                  1);
+        return h;
+    }
     static double Ratio(const MAP_COORDRECT &r)
     {
         return double(int64_t(r.x2) - r.x1) / double(std::llabs(int64_t(r.y2) - r.y1));
@@ -67,24 +88,13 @@ TEST_F(ResizeTools, ATextAndARasterGrowByACornerKeepingTheirProportions)
     const QString file = PictureFile("picture.png", 60, 30, Qt::darkCyan);
     ASSERT_FALSE(file.isEmpty());
 
-    const MAP_COORDPT anchor{300, 400};
-    OBJHANDLE text = 0;
-    ASSERT_EQ(map_text_CreateEx(editing(), &text, "Resize me", &anchor, "Liberation Sans", 24, 0, 0, 0, 0,
-                                TEXT_LOCK_SCREEN, 0, 0, 0),
-              1);
+    const OBJHANDLE text = ScreenText("Resize me", {300, 400});
     ASSERT_NE(text, 0u);
     // Turned by 30 degrees: the marks stand on the corners of the rectangle
     // around the turned frame.
-    const MAP_COORDPT turnedAnchor{150, 150};
-    OBJHANDLE turned = 0;
-    ASSERT_EQ(map_text_CreateEx(editing(), &turned, "Turned", &turnedAnchor, "Liberation Sans", 24, 0, 0, 300,
-                                0, TEXT_LOCK_SCREEN, 0, 0, 0),
-              1);
+    const OBJHANDLE turned = ScreenText("Turned", {150, 150}, 300);
     ASSERT_NE(turned, 0u);
-    OBJHANDLE raster = 0;
-    ASSERT_EQ(map_raster_Create(editing(), &raster, file.toUtf8().constData(), "PNG", 600, 450, 200, 100, 0,
-                                0, 0, 1, 1, 0),
-              1);
+    const OBJHANDLE raster = PlacedRaster(file, 600, 450, 200, 100);
     ASSERT_NE(raster, 0u);
 
     struct Case {
@@ -136,10 +146,8 @@ TEST_F(ResizeTools, ARasterResizeIsOneUndoStep)
 {
     const QString file = PictureFile("square.png", 40, 40, Qt::darkRed);
     ASSERT_FALSE(file.isEmpty());
-    OBJHANDLE raster = 0;
-    ASSERT_EQ(map_raster_Create(editing(), &raster, file.toUtf8().constData(), "PNG", 400, 300, 200, 200, 0,
-                                0, 0, 1, 1, 0),
-              1);
+    const OBJHANDLE raster = PlacedRaster(file, 400, 300, 200, 200);
+    ASSERT_NE(raster, 0u);
     Choose(raster);
     const MAP_COORDRECT before = Bound(raster);
     const std::array<QPoint, 4> corners = MarkCorners(raster);
@@ -172,6 +180,42 @@ TEST_F(ResizeTools, ARasterResizeIsOneUndoStep)
     EXPECT_EQ(undone.x2, before.x2);
     EXPECT_EQ(undone.y1, before.y1);
     EXPECT_EQ(undone.y2, before.y2);
+}
+
+// A corner pressed and let go where it was resizes nothing: no undo step,
+// the map not marked modified, the object as it was.
+TEST_F(ResizeTools, ACornerLetGoWhereItWasPressedChangesNothing)
+{
+    const QString file = PictureFile("still.png", 40, 20, Qt::darkGreen);
+    ASSERT_FALSE(file.isEmpty());
+    // The object and the state of its resize.
+    const std::pair<OBJHANDLE, int> cases[] = {{ScreenText("Stay", {300, 400}), 11},
+                                               {PlacedRaster(file, 600, 450, 200, 100), 12}};
+    for (const auto &[object, state] : cases) {
+        SCOPED_TRACE(state);
+        ASSERT_NE(object, 0u);
+        Choose(object);
+        const MAP_COORDRECT before = Bound(object);
+        const QPoint corner = MarkCorners(object)[2];
+        ASSERT_TRUE(VertexBitmapTest(ctl->wndRes(), corner.x(), corner.y()));
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        Move(corner);
+        Press(corner);
+        ASSERT_EQ(ctl->OperationState(), state);
+        Release(corner);
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        EXPECT_EQ(Steps(), steps);
+        EXPECT_FALSE(ctl->GetIsModified());
+        const MAP_COORDRECT after = Bound(object);
+        EXPECT_EQ(after.x1, before.x1);
+        EXPECT_EQ(after.y1, before.y1);
+        EXPECT_EQ(after.x2, before.x2);
+        EXPECT_EQ(after.y2, before.y2);
+        ExpectCleanSurface();
+    }
 }
 
 // The node join: the selected polyline's picked end joined to the end of

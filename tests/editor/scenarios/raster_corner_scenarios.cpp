@@ -49,6 +49,25 @@ protected:
         EXPECT_EQ(saved.size(), 1u) << when;
         return saved.empty() ? QRect() : saved[0].place;
     }
+    // The node tool, then the raster shown on `shown` clicked inside:
+    // selected, it is drawn with a mark inside each corner, 7 pixels
+    // square, one pixel in from the corner's edges; the paint that draws
+    // them lets the tool take the corners. The point where the tool takes
+    // the north-east corner.
+    QPoint TakeNorthEastCorner(const QRect &shown)
+    {
+        ChooseTool("Drag node to new position");
+        Click(shown.center());
+        WaitFor("the raster selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+        const QRect northEast(QPoint(shown.center().x(), shown.top() - 4),
+                              QPoint(shown.right() + 4, shown.center().y()));
+        QRect mark;
+        WaitForScreen("selected", "the selected raster's north-east corner mark", [&](const QImage &shot) {
+            mark = BoundsOf(shot, kCornerMarkColour, northEast);
+            return mark.width() == 7 && mark.height() == 7;
+        });
+        return QPoint(mark.right() + 2, mark.top() - 1);
+    }
     static double Proportions(const QRect &r)
     {
         return double(int64_t(r.right()) - r.left()) / double(int64_t(r.bottom()) - r.top());
@@ -64,21 +83,7 @@ TEST_F(RasterCorner, ARasterDraggedByItsCornerGrowsAboutTheOppositeCornerAndUndo
     const QRect start = SavedPlace(file, "as made");
     ASSERT_EQ(start, kCornerRaster);
 
-    // The node tool, then the raster clicked inside: selected, it is drawn
-    // with a mark inside each corner, 7 pixels square, one pixel in from
-    // the corner's edges; the paint that draws them lets the tool take the
-    // corners.
-    ChooseTool("Drag node to new position");
-    Click(shown.center());
-    WaitFor("the raster selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
-    const QRect northEast(QPoint(shown.center().x(), shown.top() - 4),
-                          QPoint(shown.right() + 4, shown.center().y()));
-    QRect mark;
-    WaitForScreen("selected", "the selected raster's north-east corner mark", [&](const QImage &shot) {
-        mark = BoundsOf(shot, kCornerMarkColour, northEast);
-        return mark.width() == 7 && mark.height() == 7;
-    });
-    const QPoint corner(mark.right() + 2, mark.top() - 1);
+    const QPoint corner = TakeNorthEastCorner(shown);
     // The north-east corner dragged 60 pixels right and 45 up, the picture's
     // proportions.
     Drag(corner, corner + QPoint(60, -45));
@@ -112,6 +117,19 @@ TEST_F(RasterCorner, ARasterDraggedByItsCornerGrowsAboutTheOppositeCornerAndUndo
                    [&](const QRect &now) { return std::abs(now.width() - (shown.width() + 60)) <= 3; });
     SaveDocument(file);
     EXPECT_EQ(SavedPlace(file, "redone"), resized);
+}
+
+// The corner pressed and let go where it was: nothing resized, so closing
+// the program asks nothing about saving and the document stays as it was.
+TEST_F(RasterCorner, ACornerClickedWithoutADragLeavesTheMapUnchanged)
+{
+    const QString file = RasterDocument("still.mpd", PicturePng("still.png", kCornerPictureColour),
+                                        kCornerRaster, kCornerFrame);
+    Start({file});
+    const QRect shown = WaitForPicture("opened", "the raster shown", [](const QRect &) { return true; });
+    Click(TakeNorthEastCorner(shown));
+    EXPECT_FALSE(Quit()) << "a click on the corner is no change to save";
+    EXPECT_EQ(SavedPlace(file, "after the click"), kCornerRaster);
 }
 
 } // namespace
