@@ -11,6 +11,7 @@
 #include "editor/shell/tools/ui_builder.h"
 #include "editor/tools/tab_support.h"
 
+#include "platform/collation.h"
 #include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
@@ -52,6 +53,23 @@ public:
     {
         TIdentifiersTool::DrawItem(painter, option, index);
     }
+};
+
+// An item of the sorted list: ordered as a sorted list box orders its
+// items, by the word rules of the language without case ("a2" before "B1",
+// "\xC9cole" among the names beginning with E), on the item's document text.
+class TIdentListItem : public QListWidgetItem {
+public:
+    explicit TIdentListItem(const std::string &text) : QListWidgetItem(FromWindows1252(text)), key_(text) {}
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        const auto *item = dynamic_cast<const TIdentListItem *>(&other);
+        const std::string otherKey = item ? item->key_ : ToWindows1252(other.text());
+        return lstrcmpiA(key_.c_str(), otherKey.c_str()) < 0;
+    }
+
+private:
+    std::string key_;
 };
 
 int BoxState(const QCheckBox *box)
@@ -265,7 +283,7 @@ void TIdentifiersTool::FillList()
         if (primary.empty() || (primary[0] == '_' && !Global().DebugMode()))
             continue;
         const std::string secondary = o.SecondaryID();
-        auto *item = new QListWidgetItem(FromWindows1252(byDescription ? secondary : primary));
+        auto *item = new TIdentListItem(byDescription ? secondary : primary);
         item->setData(kHandleRole, o.hObject());
         item->setData(kPrimaryRole, FromWindows1252(primary));
         item->setData(kSecondaryRole, FromWindows1252(secondary));

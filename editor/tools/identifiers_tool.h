@@ -85,6 +85,7 @@ public:
     QLineEdit *DescriptionEdit() const { return description_; }
     QCheckBox *ShowId() const { return showId_; }
     QCheckBox *ShowDescription() const { return showDescription_; }
+    QCheckBox *ByDescription() const { return byDescription_; }
     QListWidget *List() const { return list_; }
     QLineEdit *SearchEdit() const { return search_; }
     QComboBox *FontCombo() const { return font_; }

@@ -133,7 +133,8 @@ void TLegendTool::BuildUI()
 
     auto *format =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(headingBox) + 12, 0, 120, " Legend Format ");
-    upDown_ = ui.Add<QWidget>("udLegendWidth", format, -44, 24, 36, 20);
+    // 64 pixels in from the box's right edge, its caption on its left.
+    upDown_ = ui.Add<QWidget>("udLegendWidth", format, -64, 24, 36, 20);
     auto *narrower = new QToolButton(upDown_);
     narrower->setObjectName("btnLegendNarrower");
     narrower->setArrowType(Qt::LeftArrow);

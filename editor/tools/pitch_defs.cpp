@@ -5,6 +5,7 @@
 #include "editor/shell/support/numbers.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/collation.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>
@@ -33,7 +34,19 @@ std::string NumberText(double value)
     return std::string(buffer, r.ptr);
 }
 
-bool LessIgnoringCase(const std::string &a, const std::string &b) { return AsciiFolded(a) < AsciiFolded(b); }
+// As a list sorted without regard to case orders its names: by the word
+// rules of the language, any letter in either case alike ("\xC9ire" among
+// the names beginning with E).
+bool LessIgnoringCase(const std::string &a, const std::string &b)
+{
+    return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+}
+
+// Equal apart from the case of any letter, those beyond ASCII too.
+bool SameIgnoringCase(const std::string &a, const std::string &b)
+{
+    return FromWindows1252(a).compare(FromWindows1252(b), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -497,10 +510,10 @@ const std::vector<std::string> &TPitches::LoadNames(const std::string &fileName)
         const std::optional<std::string> title = PitchTitle(line);
         if (!title)
             continue;
-        const std::string lower = AsciiFolded(*title);
-        const auto at = std::lower_bound(Names.begin(), Names.end(), *title, LessIgnoringCase);
-        if (at == Names.end() || AsciiFolded(*at) != lower)
-            Names.insert(at, *title);
+        if (std::any_of(Names.begin(), Names.end(),
+                        [&](const std::string &name) { return SameIgnoringCase(name, *title); }))
+            continue;
+        Names.insert(std::upper_bound(Names.begin(), Names.end(), *title, LessIgnoringCase), *title);
     }
     if (Names.empty() && Errors.empty())
         Errors.push_back(PathToWindows1252(FileName) +

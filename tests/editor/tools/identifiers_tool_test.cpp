@@ -8,6 +8,7 @@
 #include "editor/tools/identifiers_tool.h"
 #include "tests/editor/tools/texts_beyond_ascii.h"
 
+#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
 #include <QImage>
@@ -245,6 +246,40 @@ TEST_P(IdentifiersTest, BatchLabelsAndRemovalMarkTheDocumentModified)
 
 // A refresh indexes the document's identifiers and fills the list under
 // the wait cursor, and puts the cursor back.
+// The list sorts as a sorted list box does: by the letters, whatever their
+// case, an accented letter among its base letter; by identifier or, when
+// chosen, by description.
+TEST_P(IdentifiersTest, TheListSortsByTheLettersWhateverTheirCaseAndAccents)
+{
+    const std::pair<const char *, const char *> objects[] = {{"b2", "zeta"},
+                                                             {"\xC9"
+                                                              "cole",
+                                                              "Alpha"},
+                                                             {"B1", "\xE9t\xE9"},
+                                                             {"Ecu", "Beta"},
+                                                             {"a3", "delta"}};
+    int32_t x = 0;
+    for (const auto &[id, description] : objects) {
+        const IKrtObject o = Poly({{x, 0}, {x + 1000, 0}, {x + 1000, 1000}}, false);
+        map->Idents.AssignID(o, id, false);
+        map->Idents.SetDescription(o, description, false);
+        x += 2000;
+    }
+    const auto shown = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < Tool().List()->count(); ++i)
+            texts.push_back(ToWindows1252(Tool().List()->item(i)->text()));
+        return texts;
+    };
+    mgr->RefreshUITools();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"a3", "B1", "b2",
+                                                 "\xC9"
+                                                 "cole",
+                                                 "Ecu"}));
+    Tool().ByDescription()->click();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha", "Beta", "delta", "\xE9t\xE9", "zeta"}));
+}
+
 TEST_P(IdentifiersTest, TheListIsFilledUnderTheWaitCursor)
 {
     for (int i = 0; i < 3; ++i)

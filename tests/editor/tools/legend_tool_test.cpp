@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <cstring>
 #include <map>
@@ -371,6 +372,31 @@ TEST_P(LegendTest, RemovalWidthAndTheLegendActingAsOne)
     EXPECT_FALSE(mgr->GetState(kRemoveLegendId));
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), drawn));
+}
+
+// The width control stands 64 pixels in from its box's right edge, its
+// caption on its left; its halves make the legend narrower and wider.
+TEST_P(LegendTest, TheWidthControlStandsInFromItsBoxsRightEdgeAndItsHalvesChangeTheWidth)
+{
+    auto *upDown = tab->findChild<QWidget *>("udLegendWidth");
+    ASSERT_NE(upDown, nullptr);
+    const QWidget *box = upDown->parentWidget();
+    EXPECT_EQ(upDown->geometry(), QRect(box->width() - 64, 24, 36, 20));
+
+    FillLayer("Woods", 0x00AA00);
+    Choose({"Woods"});
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    ASSERT_EQ(TheTool().WidthUnits(), 20);
+    const std::pair<const char *, int> clicks[] = {
+        {"btnLegendWider", 22}, {"btnLegendWider", 24}, {"btnLegendNarrower", 22}};
+    for (const auto &[half, units] : clicks) {
+        auto *button = upDown->findChild<QToolButton *>(half);
+        ASSERT_NE(button, nullptr) << half;
+        button->click();
+        EXPECT_EQ(TheTool().WidthUnits(), units) << half;
+        EXPECT_TRUE(TheTool().Extract());
+        EXPECT_EQ(TheTool().WidthUnits(), units) << half << ": the legend was drawn at that width";
+    }
 }
 
 // A click on the number of columns already chosen changes nothing; another

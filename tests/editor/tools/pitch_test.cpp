@@ -213,6 +213,24 @@ TEST(PitchDefinitions, TheLibraryListsTitlesAndSelectsExactlyOne)
     EXPECT_FALSE(library.Select("Alpha"));
 }
 
+// Names beyond ASCII: listed among their letter whatever their case and
+// accent, and a name equal to a listed one in another case (of any letter)
+// listed once, as the first of them.
+TEST(PitchDefinitions, NamesBeyondAsciiSortAmongTheirLetterAndRepeatOnceInAnyCase)
+{
+    QTemporaryDir dir;
+    const std::string file = WriteText(dir, "Pitches.txt",
+                                       "Title = beta\r\nx = 1\r\nTitle = \xC9ire\r\nx = 2\r\n"
+                                       "Title = Zulu\r\nx = 3\r\nTitle = \xE9ire\r\nx = 4\r\n"
+                                       "Title = epsilon\r\nx = 5\r\nTitle = Alpha\r\nx = 6\r\n"
+                                       "Title = \xC9IRE\r\nx = 7\r\nTitle = Eire\r\nx = 8");
+    TPitches library;
+    EXPECT_EQ(library.LoadNames(file),
+              (std::vector<std::string>{"Alpha", "beta", "Eire", "\xC9ire", "epsilon", "Zulu"}));
+    ASSERT_TRUE(library.Select("\xC9ire"));
+    EXPECT_EQ(library.Pitch.Value("x"), 2) << "the first of the names equal apart from case";
+}
+
 // A tab over a map with the definitions file given before the tab is built.
 class PitchTest : public EditingTest {
 protected:
