@@ -340,8 +340,12 @@ public:
                 [this] { run([this] { model_.ShowStructFields(true); }); });
         TabStopAtCheckedRadio({refList_, tree_});
         TabStopAtCheckedRadio({data_, struct_});
-        connect(refs_, &QListWidget::currentRowChanged, this, [this](int row) {
-            model_.SelectRow(row);
+        // The chosen line is the selected one, not the current one: a list
+        // given the focus makes its first line current without choosing it,
+        // and "Go To ..." and "Tree" stay greyed until a line is chosen.
+        connect(refs_, &QListWidget::itemSelectionChanged, this, [this] {
+            const QList<QListWidgetItem *> chosen = refs_->selectedItems();
+            model_.SelectRow(chosen.isEmpty() ? -1 : refs_->row(chosen.constFirst()));
             showUpper();
             showButtons();
         });

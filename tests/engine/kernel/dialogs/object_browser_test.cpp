@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -250,15 +251,28 @@ TEST_F(ObjectBrowserTest, TheDialogOpensShowsTheModelAndCloses)
         auto *refs = DialogItemAs<QListWidget>(&d, 124);
         auto *goTo = DialogItemAs<QPushButton>(&d, 121);
         auto *goBack = DialogItemAs<QPushButton>(&d, 122);
-        EXPECT_TRUE(handle && refs && goTo && goBack);
-        if (!(handle && refs && goTo && goBack))
+        auto *tree = DialogItemAs<QRadioButton>(&d, 151);
+        EXPECT_TRUE(handle && refs && goTo && goBack && tree);
+        if (!(handle && refs && goTo && goBack && tree))
             return IDCANCEL;
         EXPECT_TRUE(handle->text().startsWith(QString::fromStdString(hex8(line))));
         EXPECT_FALSE(goTo->isEnabled());
+        // The references list takes the focus, which makes its first line
+        // current; only a line selected is chosen, so Go To and Tree stay
+        // greyed and Go To goes nowhere.
+        QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(refs, &focus);
+        EXPECT_EQ(refs->currentRow(), 0) << "the focused list has a current line";
+        EXPECT_TRUE(refs->selectedItems().isEmpty());
+        EXPECT_FALSE(goTo->isEnabled()) << "no line is chosen yet";
+        EXPECT_FALSE(tree->isEnabled());
+        goTo->click();
+        EXPECT_TRUE(handle->text().startsWith(QString::fromStdString(hex8(line)))) << "Go To went somewhere";
         for (int i = 0; i < refs->count(); ++i)
             if (refs->item(i)->text().endsWith(QString::fromStdString(hex8(layer0))))
                 refs->setCurrentRow(i);
         EXPECT_TRUE(goTo->isEnabled());
+        EXPECT_TRUE(tree->isEnabled());
         goTo->click();
         EXPECT_TRUE(handle->text().startsWith(QString::fromStdString(hex8(layer0))));
         EXPECT_TRUE(goBack->isEnabled());

@@ -1,0 +1,129 @@
+// The identifier dialog as a person meets it: opened from the Office menu
+// with nothing selected (the list of the document's identifiers) and on a
+// selected figure (that figure's identifier). Its texts show whole; OK
+// without a change, and Escape after a code was typed, leave the document
+// as it was saved, so that closing does not ask; a code given with OK is a
+// change that closing asks to save.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <string>
+
+namespace {
+
+class IdentifierDialog : public VelkastScenario {
+protected:
+    // The saved document with one filled figure; Start shows it whole.
+    QString FigureDocument()
+    {
+        return MakeDocument("ids.mpd", [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
+        });
+    }
+
+    // The Office menu (office mode, Pause) and the figure drawn.
+    QRect OfficeModeAndFigure()
+    {
+        Key("Pause");
+        WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+        const QRect map = Current().Map();
+        QRect shown;
+        WaitForScreen("drawn", "the figure", [&](const QImage &shot) {
+            shown = BoundsOf(shot, kFill, map);
+            return shown.width() > 40 && shown.height() > 40;
+        });
+        return shown;
+    }
+
+    void SelectFigure(const QRect &shown)
+    {
+        Click(shown.center());
+        WaitFor("the figure selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    }
+
+    // Opens the dialog from the menu; returns the read-out that shows it.
+    ReadOut OpenDialog(const QString &caption)
+    {
+        DialogsExpected = true;
+        ChooseMenu("Office", "ID Dialogue");
+        return WaitForDialog(caption);
+    }
+
+    void WaitClosed()
+    {
+        WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+};
+
+TEST_F(IdentifierDialog, ConfirmedUnchangedOrEscapedLeavesTheDocumentAsSaved)
+{
+    const QString file = FigureDocument();
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const QRect figure = OfficeModeAndFigure();
+
+    // Each form confirmed as it came, its texts whole: nothing selected,
+    // the list of identifiers; on the figure, which has no identifier, its
+    // own with the fields empty.
+    struct Form {
+        const char *caption, *screen;
+        bool onFigure;
+    };
+    for (const Form &form :
+         {Form{"Identification", "list", false}, Form{"Identification (Object)", "object", true}}) {
+        if (form.onFigure)
+            SelectFigure(figure);
+        const ReadOut shown = OpenDialog(form.caption);
+        ASSERT_FALSE(HasFatalFailure()) << form.caption;
+        EXPECT_EQ(shown.Cuts(), "") << form.caption;
+        Screenshot(form.screen);
+        AnswerDialog("OK");
+        WaitClosed();
+    }
+
+    // A code typed and then left with Escape.
+    OpenDialog("Identification (Object)");
+    ASSERT_FALSE(HasFatalFailure());
+    Type("A1");
+    Key("Escape");
+    WaitClosed();
+
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the dialog did not change";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+TEST_F(IdentifierDialog, ACodeGivenWithOkMakesClosingAsk)
+{
+    const QString file = FigureDocument();
+    Start({file});
+    SelectFigure(OfficeModeAndFigure());
+    OpenDialog("Identification (Object)");
+    ASSERT_FALSE(HasFatalFailure());
+    // The code field has the focus when the dialog opens.
+    Type("A1");
+    Key("Return");
+    WaitClosed();
+
+    // With nothing selected, the new identifier chosen in the list and
+    // confirmed selects the figure that carries it, and the program learns
+    // the new count.
+    Key("Escape");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    OpenDialog("Identification");
+    ASSERT_FALSE(HasFatalFailure());
+    Key("Tab");
+    Key("Tab");
+    Key("End"); // "A1" sorts after "_Unknown"
+    Key("Return");
+    WaitClosed();
+    WaitFor("the figure selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the figure's new identifier";
+}
+
+} // namespace

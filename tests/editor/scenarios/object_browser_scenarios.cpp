@@ -1,0 +1,52 @@
+// The object browser as a person reaches it: Diagnostics on a shortcut of
+// their own. Its texts show whole, its commands that need a chosen line are
+// greyed while none is chosen, Close ends it, and looking changes nothing:
+// closing the program does not ask to save.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/catalogue/tool_catalogue.h"
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <cstdio>
+
+namespace {
+
+TEST_F(VelkastScenario, ObjectBrowserShowsWholeAndChangesNothing)
+{
+    const QString file = MakeDocument("browse.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    // Ctrl+1 runs Diagnostics (202).
+    char key[8];
+    std::snprintf(key, sizeof key, "K%03X", 2 * 256 + '1');
+    StoreShortcuts({{key, uint32_t(TfrmButtons::IndexOfTool(202))}});
+    Start({file});
+
+    DialogsExpected = true;
+    Key("ctrl+1");
+    const ReadOut shown = WaitFor("the browser with its buttons", [](const ReadOut &r) {
+        return r.DialogButton("Go To ...").has_value() && r.DialogButton("Go Back...").has_value() &&
+               r.DialogButton("Close").has_value();
+    });
+    EXPECT_EQ(shown.Cuts(), "");
+    // The references list has the focus and its first line is current, but
+    // no line is chosen: "Go To ..." is greyed (no black text), as "Go
+    // Back..." is.
+    for (const char *button : {"Go To ...", "Go Back..."}) {
+        const QRect face = shown.DialogButton(button)->rect.adjusted(3, 3, -3, -3);
+        WaitForScreen("browser", std::string(button) + " greyed",
+                      [&face](const QImage &shot) { return CountNear(shot, qRgb(0, 0, 0), face, 60) == 0; });
+    }
+    AnswerDialog("Close");
+    WaitFor("the browser closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the browser only showed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+} // namespace
