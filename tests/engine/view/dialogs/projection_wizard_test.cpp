@@ -85,6 +85,23 @@ TEST_F(ProjectionWizardTest, SchemesAreStoredReadAndDeleted)
     EXPECT_FALSE(DeleteProjectionScheme(""));
 }
 
+// The scheme choice sorts as a sorted list box does: a Windows-1252 name
+// with an accented first letter stands with its base letter.
+TEST_F(ProjectionWizardTest, SchemeChoiceSortsAccentedNamesWithTheirLetters)
+{
+    for (const char *name : {"Zeta", "\xC4quator", "Azimut", "\xF6stlich", "Ost"}) {
+        ProjectionScheme s = DefaultProjectionScheme();
+        s.name = name;
+        ASSERT_EQ(StoreProjectionScheme(s), 1) << name;
+    }
+    ProjectionDialogContext ctx;
+    std::vector<std::string> entries = ProjectionWizardModel(ctx).ChoiceEntries();
+    entries.erase(entries.begin()); // the entry for no scheme
+    EXPECT_EQ(entries, (std::vector<std::string>{"\xC4quator", "Azimut", "Ost", "\xF6stlich", "Zeta"}));
+    for (const char *name : {"Zeta", "\xC4quator", "Azimut", "\xF6stlich", "Ost"})
+        EXPECT_TRUE(DeleteProjectionScheme(name)) << name;
+}
+
 TEST_F(ProjectionWizardTest, NewOnTheDefaultSchemeStoresItUnderANewName)
 {
     std::vector<std::string> entries, step2, step3;

@@ -123,6 +123,20 @@ TEST_F(ProjectionsModelTest, SelectingListsSortedModulesAndSetsTheFlagsOutright)
         << "no projection list";
 }
 
+// The list sorts as a sorted list box does: accented letters (Windows-1252)
+// with their base letters, case and hyphens aside.
+TEST_F(ProjectionsModelTest, SelectingSortsAccentedNamesWithTheirLetters)
+{
+    ModelBench b;
+    const char list[] = "Zeta\0z.so\0\xD6sterreich\0o.so\0Azimutal\0a.so\0\xE4quator\0q.so\0O-Test\0t.so\0";
+    ProjectionDialogContext ctx;
+    ctx.work = &b.work;
+    ctx.projectionList = list;
+    EXPECT_EQ(SelectProjectionModel(ctx).Entries(),
+              (std::vector<std::string>{" < No Projection >", "\xE4quator", "Azimutal", "\xD6sterreich",
+                                        "O-Test", "Zeta"}));
+}
+
 TEST_F(ProjectionsModelTest, ConfirmingWithoutChangesOrCancellingLeavesTheView)
 {
     const ProjectionTag before = *view;
