@@ -229,6 +229,7 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
             RefuseTypedField(window_, edit_, TextDialogModel::kDegreesRefused, "Text Orientation");
             return;
         }
+        edited = edit_->text() != QString::number(degrees);
         degrees = std::atoi(edit_->text().toLatin1().constData());
         done(IDOK);
     });
@@ -399,7 +400,7 @@ void CTextObjectDlg::OnOrientation()
 {
     CTextOrientDlg dlg(model_.OrientationDegrees(), window_, this);
     if (dlg.DoModal() == IDOK)
-        model_.OrientationConfirmed(dlg.degrees);
+        model_.OrientationConfirmed(dlg.degrees, dlg.edited);
 }
 
 void CTextObjectDlg::OnCharMap()

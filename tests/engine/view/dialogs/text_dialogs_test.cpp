@@ -413,25 +413,36 @@ TEST_F(TextDialogsTest, TheTextFieldHoldsWhatATextKeeps)
     }
 }
 
+// The orientation dialog shows whole degrees and stores tenths; degrees
+// confirmed as they were shown keep the text's own tenths.
 TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
 {
-    const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);
-    QString shownDegrees;
-    bool rotationFieldEnabled = true;
-    answers["TOORIENT"] = [&](QDialog &d) {
-        EXPECT_EQ(d.windowTitle(), "Text Orientation");
-        shownDegrees = DialogItemAs<QLineEdit>(&d, 181)->text();
-        rotationFieldEnabled = DialogItem(&d, 183)->isEnabled();
-        return click(d, IDOK);
+    struct Case {
+        const char *typed; // null: confirmed as shown
+        int rotation;
     };
-    answers["TEXTDIALOG"] = [](QDialog &d) {
-        click(d, 152);
-        return click(d, IDOK);
-    };
-    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_ROTATION);
-    EXPECT_EQ(shownDegrees, "45");
-    EXPECT_FALSE(rotationFieldEnabled);
-    EXPECT_EQ(data(h).rotation, 450);
+    for (const Case &c : {Case{nullptr, 459}, Case{"46", 460}, Case{"-30", -300}, Case{"45", 459}}) {
+        const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);
+        QString shownDegrees;
+        bool rotationFieldEnabled = true;
+        answers["TOORIENT"] = [&](QDialog &d) {
+            EXPECT_EQ(d.windowTitle(), "Text Orientation");
+            auto *field = DialogItemAs<QLineEdit>(&d, 181);
+            shownDegrees = field->text();
+            rotationFieldEnabled = DialogItem(&d, 183)->isEnabled();
+            if (c.typed)
+                field->setText(QString::fromLatin1(c.typed));
+            return click(d, IDOK);
+        };
+        answers["TEXTDIALOG"] = [](QDialog &d) {
+            click(d, 152);
+            return click(d, IDOK);
+        };
+        EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_ROTATION);
+        EXPECT_EQ(shownDegrees, "45");
+        EXPECT_FALSE(rotationFieldEnabled);
+        EXPECT_EQ(data(h).rotation, c.rotation) << (c.typed ? c.typed : "as shown");
+    }
 }
 
 // Degrees that are no whole number are refused by the orientation dialog's
