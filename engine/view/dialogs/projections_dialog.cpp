@@ -407,6 +407,9 @@ void CProjectionsDlg::selectProjection()
     ctx.copy(&scratch, ctx.work);
     ProjectionTag *work = ctx.work;
     ctx.work = &scratch;
+    // A visit left with Cancel changes nothing: the modules it tried went
+    // with the scratch record, and so do the flags they set.
+    const int flags = ctx.changeFlags;
     int result = IDCANCEL;
     {
         SelectProjectionModel select(ctx);
@@ -417,6 +420,8 @@ void CProjectionsDlg::selectProjection()
     if (result == IDOK) {
         model_.ProjectionChosen(scratch);
         showState();
+    } else {
+        ctx.changeFlags = flags;
     }
     ctx.free(&scratch);
 }

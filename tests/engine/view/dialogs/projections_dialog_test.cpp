@@ -144,9 +144,25 @@ TEST_F(ProjectionsModelTest, ConfirmingWithoutChangesOrCancellingLeavesTheView)
     EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
     answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) { return click(d, IDCANCEL); };
     EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    // A module tried (and set up) in "Select Projection" and left with
+    // Cancel: OK in "Projections" then changes nothing either.
+    answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
+        auto *list = DialogItemAs<QListWidget>(&d, 600);
+        list->setCurrentItem(list->findItems("Datum Shift Test", Qt::MatchExactly).first());
+        click(d, 603);
+        return click(d, IDCANCEL);
+    };
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        click(d, 610);
+        return click(d, IDOK);
+    };
+    rec.flags = 0;
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "closing the map does not ask to save";
     EXPECT_EQ(view->hLib, before.hLib);
     EXPECT_EQ(view->baseUnit, before.baseUnit);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), CProjectionsDlg::kTemplateId), 2);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), CProjectionsDlg::kTemplateId), 3);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), CSelectProjectionDlg::kTemplateId), 1);
 }
 
 TEST_F(ProjectionsModelTest, ChangingOnlyACoordinateSystemReturnsEight)
