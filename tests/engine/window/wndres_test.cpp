@@ -3,6 +3,9 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_notifications.h"
+#include "engine/kernel/graph_rect.h"
+#include "engine/kernel/selection_list.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/settings.h"
@@ -105,6 +108,44 @@ TEST_F(WindowRecord, SettingsAreReadAndRepaired)
     EXPECT_EQ(rec.selLineFlags, 0x02) << "the ending test is signed";
     EXPECT_EQ(rec.gui->noSelectionCursor, 1);
     EXPECT_EQ(rec.selLineColor, 255u) << "a value of another type keeps the default";
+}
+
+// A changed look of the selection repaints the selected objects when the
+// settings are read again with refresh; an unchanged look, or a read without
+// refresh, asks for no repaint.
+TEST_F(WindowRecord, ANewSelectionLookRepaintsTheSelection)
+{
+    attach();
+    OBJectKernel *kernel = rec.kernel;
+    const OBJHANDLE layer = GetActiveLayer(kernel, GetRootOBJKern(kernel, rec.rootObject, CLASS_LAYERS));
+    const OBJHANDLE line = CreateOBJect(kernel, CLASS_POLYLINE);
+    MAP_COORDPT pts[2] = {{10, 20}, {300, 400}};
+    TransferOBJectData(kernel, line, pts, sizeof pts, 1);
+    StoreField(OBJectLock(kernel, line), PS_COUNT, uint32_t(2));
+    _COORDRECT bound{10, 20, 300, 400};
+    SendOBJectMessage(kernel, line, line, 0, GRM_SETBOUNDRECT, 0, LPARAM(&bound));
+    ASSERT_NE(InsertLayerRef(kernel, line, layer), OBJ_INVALID);
+    ASSERT_EQ(SetSelection(window, &line, 1, 1, 0), 1u);
+
+    const struct {
+        const char *what;
+        int colour;
+        int refresh;
+        bool repaint;
+    } cases[] = {
+        {"a new colour", 0x00FF00, 1, true},
+        {"the same look", 0x00FF00, 1, false},
+        {"a new colour read without refresh", 0x0000FF, 0, false},
+        {"another colour", 0xFF0000, 1, true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(m_RegValueSet("Settings", "Selected Line Color", c.colour), 1);
+        ValidateRect(window, nullptr);
+        WndRes_InitFromRegistry(&rec, c.refresh);
+        RECT pending{};
+        EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != 0, c.repaint) << c.what;
+        EXPECT_EQ(rec.selLineColor, COLORREF(c.colour)) << c.what;
+    }
 }
 
 TEST_F(WindowRecord, RootsByClassAndTreeFlags)
