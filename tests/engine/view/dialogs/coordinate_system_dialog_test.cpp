@@ -206,3 +206,43 @@ TEST_F(CoordinateSystemTest, TabFollowsTheLayout)
 }
 
 } // namespace
+
+namespace {
+
+// Enter in either field confirms the dialog as its "OK" does (a datum typed
+// in the datum field is the one confirmed); Escape leaves the caller's
+// triple as it was.
+TEST_F(CoordinateSystemTest, EnterConfirmsFromEitherFieldAndEscapeCancels)
+{
+    const struct {
+        int field; // 614 the datum field, 625 the unit field
+        Qt::Key key;
+        int result, datum;
+    } cases[] = {
+        {614, Qt::Key_Return, IDOK, 116},
+        {625, Qt::Key_Return, IDOK, 116},
+        {614, Qt::Key_Escape, IDCANCEL, 40},
+        {625, Qt::Key_Escape, IDCANCEL, 40},
+    };
+    for (const auto &c : cases) {
+        int kind = 3, unit = 4, datum = 40;
+        SetModalDialogHook([&](QDialog &d, int) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            QLineEdit *datumField = DialogItemAs<QComboBox>(&d, 614)->lineEdit();
+            datumField->setFocus();
+            datumField->selectAll();
+            QTest::keyClicks(datumField, QStringLiteral("WGS-84"));
+            QWidget *field = c.field == 614 ? static_cast<QWidget *>(datumField)
+                                            : DialogItemAs<ListWithEdit>(&d, 625)->Edit();
+            field->setFocus();
+            QTest::keyClick(field, c.key);
+            return d.result() == IDOK ? IDOK : d.result() == 0 ? -1 : IDCANCEL;
+        });
+        EXPECT_EQ(EditCoordinateSystem(&kind, &unit, &datum, 0), c.result) << c.field << " " << c.key;
+        EXPECT_EQ(datum, c.datum) << c.field << " " << c.key;
+        EXPECT_EQ(unit, 4) << c.field << " " << c.key;
+    }
+}
+
+} // namespace

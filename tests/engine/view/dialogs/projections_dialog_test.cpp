@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 namespace {
 
@@ -323,6 +324,29 @@ TEST_F(ProjectionsDocumentTest, ARecordOfItsOwnLeavesTheParentWindowsDocumentAlo
     EXPECT_EQ(own.baseUnit, 2) << "the record itself now stands in its transformed system";
     EXPECT_EQ(own.hLib, 0u);
     ProjMan_FreeProjection(&own);
+}
+
+} // namespace
+
+namespace {
+
+// Enter in the module list confirms "Select Projection" with the module
+// chosen, as its default "OK" does; Escape leaves the record as it was.
+TEST_F(ProjectionsModelTest, EnterInTheModuleListConfirmsAndEscapeCancels)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        ModelBench b;
+        SelectProjectionModel s(b.ctx);
+        CSelectProjectionDlg dlg(s, window, nullptr);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto *list = DialogItemAs<QListWidget>(&dlg, 600);
+        list->setFocus();
+        list->setCurrentItem(list->findItems("Datum Shift Test", Qt::MatchExactly).first());
+        QTest::keyClick(list, key);
+        EXPECT_EQ(dlg.result(), key == Qt::Key_Return ? IDOK : 0) << key;
+        EXPECT_FALSE(dlg.isVisible()) << key;
+    }
 }
 
 } // namespace
