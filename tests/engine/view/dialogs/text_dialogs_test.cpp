@@ -535,6 +535,28 @@ TEST_F(TextDialogsTest, ChangesToTheFirstSelectedTextApplyToEverySelectedText)
 
     answers["TEXTDIALOG"] = [](QDialog &d) { return click(d, IDCANCEL); };
     EXPECT_EQ(ReDefTextObj(window), 1) << "a cancel still answers 1";
+
+    // The orientation confirmed as shown: the first text's rotation goes to
+    // every selected text, and the map is marked only when one changed.
+    answers["TOORIENT"] = [](QDialog &d) { return click(d, IDOK); };
+    answers["TEXTDIALOG"] = [](QDialog &d) {
+        click(d, 152);
+        return click(d, IDOK);
+    };
+    const struct {
+        int second; // the second text's rotation before
+        bool modified;
+    } turns[] = {{900, false}, {459, true}};
+    for (const auto &t : turns) {
+        bd = data(b);
+        bd.rotation = t.second;
+        store(b, bd);
+        rec.flags = 0;
+        EXPECT_EQ(ReDefTextObj(window), 1) << t.second;
+        EXPECT_EQ(data(a).rotation, 900) << t.second;
+        EXPECT_EQ(data(b).rotation, 900) << t.second;
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, t.modified) << t.second;
+    }
 }
 
 // A position that is no whole number (a typing slip) is refused by OK,
