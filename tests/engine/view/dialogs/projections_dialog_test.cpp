@@ -1,4 +1,5 @@
 #include "projection_fixture.h"
+#include "tests/support/dialog_focus_support.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -347,6 +348,30 @@ TEST_F(ProjectionsModelTest, EnterInTheModuleListConfirmsAndEscapeCancels)
         EXPECT_EQ(dlg.result(), key == Qt::Key_Return ? IDOK : 0) << key;
         EXPECT_FALSE(dlg.isVisible()) << key;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Tab walks both dialogs as they are laid out: the systems and the
+// "Permanent" box, then the buttons; the module list, then the buttons.
+TEST_F(ProjectionsModelTest, TabFollowsTheLayoutOfBothDialogs)
+{
+    std::vector<int> projections, select;
+    answers[CSelectProjectionDlg::kTemplateId] = [&](QDialog &d) {
+        select = TabRingFromFocus(d);
+        return click(d, IDCANCEL);
+    };
+    answers[CProjectionsDlg::kTemplateId] = [&](QDialog &d) {
+        projections = TabRingFromFocus(d);
+        click(d, 610);
+        return click(d, IDCANCEL);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_EQ(projections, (std::vector<int>{624, 614, 625, IDOK, IDCANCEL, 610, 57670}));
+    // "Setup" is greyed while no module is chosen.
+    EXPECT_EQ(select, (std::vector<int>{600, IDOK, IDCANCEL, 57670}));
 }
 
 } // namespace
