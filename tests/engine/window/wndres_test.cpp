@@ -3,17 +3,16 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_notifications.h"
-#include "engine/kernel/graph_rect.h"
-#include "engine/kernel/selection_list.h"
-#include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/selection_list.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "platform/registry.h"
 #include "tests/support/temp_settings.h"
 #include "window_fixture.h"
+#include "window_functions_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -113,18 +112,13 @@ TEST_F(WindowRecord, SettingsAreReadAndRepaired)
 // A changed look of the selection repaints the selected objects when the
 // settings are read again with refresh; an unchanged look, or a read without
 // refresh, asks for no repaint.
-TEST_F(WindowRecord, ANewSelectionLookRepaintsTheSelection)
+using WindowRecordWithObjects = WindowFunctionsTest;
+
+TEST_F(WindowRecordWithObjects, ANewSelectionLookRepaintsTheSelection)
 {
-    attach();
-    OBJectKernel *kernel = rec.kernel;
-    const OBJHANDLE layer = GetActiveLayer(kernel, GetRootOBJKern(kernel, rec.rootObject, CLASS_LAYERS));
-    const OBJHANDLE line = CreateOBJect(kernel, CLASS_POLYLINE);
-    MAP_COORDPT pts[2] = {{10, 20}, {300, 400}};
-    TransferOBJectData(kernel, line, pts, sizeof pts, 1);
-    StoreField(OBJectLock(kernel, line), PS_COUNT, uint32_t(2));
+    const OBJHANDLE line = make(CLASS_POLYLINE, layer);
     _COORDRECT bound{10, 20, 300, 400};
     SendOBJectMessage(kernel, line, line, 0, GRM_SETBOUNDRECT, 0, LPARAM(&bound));
-    ASSERT_NE(InsertLayerRef(kernel, line, layer), OBJ_INVALID);
     ASSERT_EQ(SetSelection(window, &line, 1, 1, 0), 1u);
 
     const struct {
