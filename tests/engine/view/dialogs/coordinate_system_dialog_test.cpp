@@ -25,6 +25,19 @@ class CoordinateSystemTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(MapLibraryStartup(), 1); }
     void TearDown() override { SetModalDialogHook({}); }
+
+    // Shows the dialog and types the text over the datum field's own;
+    // answers the field, which keeps the focus.
+    static QLineEdit *TypeDatum(QDialog &d, const char *typed)
+    {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QLineEdit *field = DialogItemAs<QComboBox>(&d, 614)->lineEdit();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        return field;
+    }
 };
 
 TEST_F(CoordinateSystemTest, UnitsFollowTheKindAndOkNeedsAListedUnit)
@@ -164,12 +177,7 @@ TEST_F(CoordinateSystemTest, ATypedDatumIsTheOneConfirmed)
         int kind = 3, unit = 4, datum = 40;
         QString ellipsoid;
         SetModalDialogHook([&](QDialog &d, int) {
-            d.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-            QLineEdit *field = DialogItemAs<QComboBox>(&d, 614)->lineEdit();
-            field->setFocus();
-            field->selectAll();
-            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            TypeDatum(d, c.typed);
             ellipsoid = DialogItemAs<QLabel>(&d, 631)->text();
             QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDOK), Qt::LeftButton);
             return d.result() == IDOK ? IDOK : IDCANCEL;
@@ -227,12 +235,7 @@ TEST_F(CoordinateSystemTest, EnterConfirmsFromEitherFieldAndEscapeCancels)
     for (const auto &c : cases) {
         int kind = 3, unit = 4, datum = 40;
         SetModalDialogHook([&](QDialog &d, int) {
-            d.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-            QLineEdit *datumField = DialogItemAs<QComboBox>(&d, 614)->lineEdit();
-            datumField->setFocus();
-            datumField->selectAll();
-            QTest::keyClicks(datumField, QStringLiteral("WGS-84"));
+            QLineEdit *datumField = TypeDatum(d, "WGS-84");
             QWidget *field = c.field == 614 ? static_cast<QWidget *>(datumField)
                                             : DialogItemAs<ListWithEdit>(&d, 625)->Edit();
             field->setFocus();
