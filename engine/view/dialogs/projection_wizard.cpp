@@ -7,6 +7,7 @@
 #include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/dialogs/wizard_place.h"
 #include "engine/view/projection/datum_table.h"
+#include "platform/collation.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <strings.h>
 
 namespace {
 
@@ -163,7 +163,7 @@ std::vector<std::string> ProjectionWizardModel::ChoiceEntries() const
     if (entries.size() < 2)
         entries.push_back(kDefaultSchemeName);
     std::stable_sort(entries.begin(), entries.end(), [](const std::string &a, const std::string &b) {
-        return strcasecmp(a.c_str(), b.c_str()) < 0;
+        return lstrcmpiA(a.c_str(), b.c_str()) < 0; // as a sorted list box sorts
     });
     return entries;
 }

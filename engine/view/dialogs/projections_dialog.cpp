@@ -9,6 +9,7 @@
 #include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/reproject.h"
+#include "platform/collation.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -46,8 +46,9 @@ std::vector<int> lengthIds(const ProjectionDialogContext &ctx)
 }
 std::vector<int> areaIds(const ProjectionDialogContext &ctx) { return UnitIdsOfKinds(ctx.units, UNIT_AREA); }
 
-// Sorted as a sorted list box sorts: without regard to case.
-bool listOrder(const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+// Sorted as a sorted list box sorts: by the word-sort rules of Windows-1252
+// text, without regard to case or accents.
+bool listOrder(const std::string &a, const std::string &b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
 
 } // namespace
 
@@ -406,6 +407,9 @@ void CProjectionsDlg::selectProjection()
     ctx.copy(&scratch, ctx.work);
     ProjectionTag *work = ctx.work;
     ctx.work = &scratch;
+    // A visit left with Cancel changes nothing: the modules it tried went
+    // with the scratch record, and so do the flags they set.
+    const int flags = ctx.changeFlags;
     int result = IDCANCEL;
     {
         SelectProjectionModel select(ctx);
@@ -416,6 +420,8 @@ void CProjectionsDlg::selectProjection()
     if (result == IDOK) {
         model_.ProjectionChosen(scratch);
         showState();
+    } else {
+        ctx.changeFlags = flags;
     }
     ctx.free(&scratch);
 }

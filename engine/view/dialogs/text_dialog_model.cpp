@@ -189,9 +189,10 @@ void TextDialogModel::FontDialogClosed(const LOGFONTA &font, bool ok, COLORREF c
     changeMask |= TEXTDLG_FONT;
 }
 
-void TextDialogModel::OrientationConfirmed(int degrees)
+void TextDialogModel::OrientationConfirmed(int degrees, bool edited)
 {
-    data.font.lfEscapement = degrees * 10;
+    if (edited)
+        data.font.lfEscapement = degrees * 10;
     changeMask |= TEXTDLG_ROTATION;
 }
 

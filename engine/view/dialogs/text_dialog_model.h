@@ -102,9 +102,10 @@ public:
     LOGFONTA FontForDialog(int dpi) const;
     void FontDialogClosed(const LOGFONTA &font, bool ok, COLORREF colour, int ownColour, int dpi);
 
-    // The orientation dialog shows whole degrees and stores tenths.
+    // The orientation dialog shows whole degrees and stores tenths; degrees
+    // confirmed as shown keep the tenths the text had.
     int OrientationDegrees() const { return data.font.lfEscapement / 10; }
-    void OrientationConfirmed(int degrees);
+    void OrientationConfirmed(int degrees, bool edited);
 
     // The application became active again: the face name of the rich text
     // on the clipboard, when there is some; the label follows either way.

@@ -35,9 +35,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -229,6 +230,7 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
             RefuseTypedField(window_, edit_, TextDialogModel::kDegreesRefused, "Text Orientation");
             return;
         }
+        edited = edit_->text() != QString::number(degrees);
         degrees = std::atoi(edit_->text().toLatin1().constData());
         done(IDOK);
     });
@@ -399,7 +401,7 @@ void CTextObjectDlg::OnOrientation()
 {
     CTextOrientDlg dlg(model_.OrientationDegrees(), window_, this);
     if (dlg.DoModal() == IDOK)
-        model_.OrientationConfirmed(dlg.degrees);
+        model_.OrientationConfirmed(dlg.degrees, dlg.edited);
 }
 
 void CTextObjectDlg::OnCharMap()
@@ -609,11 +611,23 @@ int ReDefTextObj(HWND window)
     const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     if (waitCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Whether any text took a value it did not have: a confirmation that
+    // hands every text what it holds leaves the map unmodified.
+    bool changed = false;
+    std::vector<char> ownText(kTextDialogMaxText + 1, 0);
     for (OBJHANDLE h : texts) {
         char *p = TextObjectLock(kernel, h);
         if (!p)
             continue;
         TextObjectData d = TextRecordLoad(p);
+        const TextObjectData before = d;
+        if (mask & TEXTDLG_TEXT) {
+            std::fill(ownText.begin(), ownText.end(), 0);
+            TextObjectTextGet(kernel, h, ownText.data(), int(kTextDialogMaxText));
+            changed = changed || std::strcmp(ownText.data(), firstText.data()) != 0;
+            if (!(p = TextObjectLock(kernel, h)))
+                continue;
+        }
         if (mask & TEXTDLG_FONT) {
             std::memcpy(d.faceName, first.faceName, sizeof d.faceName);
             d.style = first.style;
@@ -645,10 +659,18 @@ int ReDefTextObj(HWND window)
         if (mask & TEXTDLG_TEXT)
             TextObjectTextSet(kernel, h, firstText.data());
         TextObjectRecalcRect(window, h);
+        if (const char *q = TextObjectLock(kernel, h)) {
+            const TextObjectData after = TextRecordLoad(q);
+            changed = changed || std::memcmp(after.faceName, before.faceName, sizeof after.faceName) != 0 ||
+                      after.style != before.style || after.charSet != before.charSet ||
+                      after.ownColor != before.ownColor || after.size != before.size ||
+                      after.mapHeight != before.mapHeight || after.colorMode != before.colorMode ||
+                      after.rotation != before.rotation || after.flags != before.flags;
+        }
     }
     if (waitCursor)
         QApplication::restoreOverrideCursor();
-    if (mask)
+    if (changed)
         setModified(window);
     return 1;
 }

@@ -78,6 +78,8 @@ public:
     CTextOrientDlg(int degrees, HWND window, QWidget *parent);
     int DoModal();
     int degrees;
+    // Whether OK found the field changed from the degrees it showed.
+    bool edited = false;
 
 private:
     HWND window_;

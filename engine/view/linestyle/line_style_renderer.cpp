@@ -478,9 +478,10 @@ void halfSpanAt(LineStyleContext *ctx, int u, int v, bool plus)
 {
     const LineSpanGeometry &g = ctx->geo;
     const LineStyleDPoint n = g.normalSigns;
-    // The plus side uses the half that lies on the normal's side; the minus
-    // side the other one.
-    const bool rightX = (n.x != g.spanSigns.x) == plus, rightY = (n.y != g.spanSigns.y) == plus;
+    // Both sides take the length of the half that lies on the normal's side
+    // (the left half where the normal's sign matches the span's): the minus
+    // stroke mirrors the plus stroke through the centre line.
+    const bool rightX = n.x != g.spanSigns.x, rightY = n.y != g.spanSigns.y;
     const double f = rightX ? g.rightOffset.x : g.leftOffset.x;
     const double h = rightY ? g.rightOffset.y : g.leftOffset.y;
     if (plus)

@@ -468,10 +468,11 @@ void capHalf(LineStyleContext *ctx, int x, int y, bool plus)
         const LineSpanGeometry &g = ctx->geo;
         const LineStyleDPoint n = g.normalSigns;
         const bool useRightX = n.x != g.spanSigns.x, useRightY = n.y != g.spanSigns.y;
-        const double fx = (useRightX == plus) ? g.rightOffset.x * RoundEndFactor(ctx, u, v, 1)
-                                              : g.leftOffset.x * RoundEndFactor(ctx, u, v, 0);
-        const double fy = (useRightY == plus) ? g.rightOffset.y * RoundEndFactor(ctx, u, v, 1)
-                                              : g.leftOffset.y * RoundEndFactor(ctx, u, v, 0);
+        // As the plain half strokes: one length for both sides.
+        const double fx = useRightX ? g.rightOffset.x * RoundEndFactor(ctx, u, v, 1)
+                                    : g.leftOffset.x * RoundEndFactor(ctx, u, v, 0);
+        const double fy = useRightY ? g.rightOffset.y * RoundEndFactor(ctx, u, v, 1)
+                                    : g.leftOffset.y * RoundEndFactor(ctx, u, v, 0);
         const int s = plus ? 1 : -1;
         DrawStroke(ctx, u, v, u + s * Trunc(fx * n.x), v + s * Trunc(fy * n.y));
     });

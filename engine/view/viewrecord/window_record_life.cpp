@@ -168,11 +168,16 @@ int WndRes_InitFromRegistry(_WNDRES *rec, int refresh)
                              oldStyle != rec->selLineStyle || oldFlags != rec->selLineFlags ||
                              oldNodes != rec->showSelectedNodes;
     if (refresh && lookChanged && rec->hWnd) {
+        // The message fills the rectangle and answers 0; an empty selection
+        // leaves it inverted, which invalidates nothing.
         const OBJHANDLE selList = GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_SELLIST);
-        _COORDRECT bounds{};
-        if (selList && SendOBJectMessage(rec->kernel, selList, selList, 0, GRM_GETBOUNDRECT, 0,
-                                         reinterpret_cast<LPARAM>(&bounds)))
+        _COORDRECT bounds;
+        InitBoundRect(&bounds);
+        if (selList) {
+            SendOBJectMessage(rec->kernel, selList, selList, 0, GRM_GETBOUNDRECT, 0,
+                              reinterpret_cast<LPARAM>(&bounds));
             InvalidateGraphRect(rec->hWnd, &bounds, 1);
+        }
     }
     return 1;
 }

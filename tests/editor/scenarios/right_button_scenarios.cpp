@@ -41,6 +41,26 @@ protected:
         Click(at);
         WaitFor("the raster selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
     }
+    // A text in the middle of a frame of lines that sets the view; its
+    // rotation in tenths of a degree.
+    QString TextDocument(const QString &name, const char *words, int32_t escapement)
+    {
+        return MakeDocument(name, [&](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {kRightFrame.topLeft(), kRightFrame.topRight(), kRightFrame.bottomRight()},
+                      false);
+            const IKrtText t = IKrtText::New();
+            t.PutText(words);
+            const IKrtPoint p = IKrtPoint::New();
+            p.Putx(kRightFrame.center().x());
+            p.Puty(kRightFrame.center().y());
+            t.PutPosition(p);
+            t.PutFont(IStdFont::Of("Arial", 10));
+            t.PutSize(10);
+            t.PutEscapement(escapement);
+            map.AddText(t, layer);
+        });
+    }
     static QRect SavedPlace(const QString &file, const std::string &when)
     {
         const std::vector<SavedRaster> saved = SavedRasters(file);
@@ -113,20 +133,7 @@ TEST_F(RightButton, WithAToolChosenTheRightButtonOpensTheSelectedRastersDialog)
 // dialog, whose changed words Ok stores.
 TEST_F(RightButton, WithTheMapPannedByHandADoubleClickOpensTheSelectedTextsDialog)
 {
-    const QString file = MakeDocument("text.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {kRightFrame.topLeft(), kRightFrame.topRight(), kRightFrame.bottomRight()},
-                  false);
-        const IKrtText t = IKrtText::New();
-        t.PutText("Before");
-        const IKrtPoint p = IKrtPoint::New();
-        p.Putx(kRightFrame.center().x());
-        p.Puty(kRightFrame.center().y());
-        t.PutPosition(p);
-        t.PutFont(IStdFont::Of("Arial", 10));
-        t.PutSize(10);
-        map.AddText(t, layer);
-    });
+    const QString file = TextDocument("text.mpd", "Before", 0);
     Start({file});
     // A box around the middle of the view holds the text and not the lines.
     const QRect map = Current().Map();
@@ -151,6 +158,61 @@ TEST_F(RightButton, WithTheMapPannedByHandADoubleClickOpensTheSelectedTextsDialo
             texts.push_back(o.Text().Text());
     }));
     EXPECT_EQ(texts, std::vector<std::string>{"After"});
+}
+
+} // namespace
+
+namespace {
+
+// The orientation dialog shows a text's rotation in whole degrees; Ok on
+// the degrees as shown keeps the text's own tenths (45.9 degrees stay
+// 45.9), and degrees typed over them are what the saved text then holds.
+TEST_F(RightButton, TheOrientationConfirmedAsShownKeepsTheTextsTenths)
+{
+    const QString file = TextDocument("turned.mpd", "Turned", 459);
+    const auto savedRotation = [](const QString &saved) {
+        std::vector<int32_t> rotations;
+        EXPECT_TRUE(ForEachObject(saved, [&rotations](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otText)
+                rotations.push_back(o.Text().Escapement());
+        }));
+        return rotations;
+    };
+    ASSERT_EQ(savedRotation(file), std::vector<int32_t>{459});
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    const struct {
+        const char *typed; // null: Ok on the degrees as shown
+        int32_t rotation;
+    } cases[] = {{nullptr, 459}, {"30", 300}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "as shown");
+        ChooseTool("Drag map within window");
+        DoubleClickOpeningDialog(map.center(), "Text Object Editor");
+        DialogsExpected = true;
+        AnswerDialog("Orientation...");
+        const ReadOut orientation = WaitFor("the escapement field", [](const ReadOut &r) {
+            return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
+        });
+        EXPECT_EQ(orientation.FocusText(), "45") << "whole degrees";
+        if (c.typed) {
+            Key("ctrl+a");
+            Type(c.typed);
+            WaitFor("the degrees typed", [&](const ReadOut &r) { return r.FocusText() == c.typed; });
+        }
+        // Enter is the orientation dialog's Ok; the text dialog stays.
+        Key("Return");
+        WaitFor("the orientation dialog gone", [](const ReadOut &r) { return r.Dialogs().size() == 1; });
+        AnswerDialog("OK");
+        WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+        SaveDocument(file);
+        EXPECT_EQ(savedRotation(file), std::vector<int32_t>{c.rotation});
+    }
 }
 
 } // namespace

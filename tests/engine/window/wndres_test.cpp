@@ -5,12 +5,14 @@
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/selection_list.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "platform/registry.h"
 #include "tests/support/temp_settings.h"
 #include "window_fixture.h"
+#include "window_functions_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,39 @@ TEST_F(WindowRecord, SettingsAreReadAndRepaired)
     EXPECT_EQ(rec.selLineFlags, 0x02) << "the ending test is signed";
     EXPECT_EQ(rec.gui->noSelectionCursor, 1);
     EXPECT_EQ(rec.selLineColor, 255u) << "a value of another type keeps the default";
+}
+
+// A changed look of the selection repaints the selected objects when the
+// settings are read again with refresh; an unchanged look, or a read without
+// refresh, asks for no repaint.
+using WindowRecordWithObjects = WindowFunctionsTest;
+
+TEST_F(WindowRecordWithObjects, ANewSelectionLookRepaintsTheSelection)
+{
+    const OBJHANDLE line = make(CLASS_POLYLINE, layer);
+    _COORDRECT bound{10, 20, 300, 400};
+    SendOBJectMessage(kernel, line, line, 0, GRM_SETBOUNDRECT, 0, LPARAM(&bound));
+    ASSERT_EQ(SetSelection(window, &line, 1, 1, 0), 1u);
+
+    const struct {
+        const char *what;
+        int colour;
+        int refresh;
+        bool repaint;
+    } cases[] = {
+        {"a new colour", 0x00FF00, 1, true},
+        {"the same look", 0x00FF00, 1, false},
+        {"a new colour read without refresh", 0x0000FF, 0, false},
+        {"another colour", 0xFF0000, 1, true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(m_RegValueSet("Settings", "Selected Line Color", c.colour), 1);
+        ValidateRect(window, nullptr);
+        WndRes_InitFromRegistry(&rec, c.refresh);
+        RECT pending{};
+        EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != 0, c.repaint) << c.what;
+        EXPECT_EQ(rec.selLineColor, COLORREF(c.colour)) << c.what;
+    }
 }
 
 TEST_F(WindowRecord, RootsByClassAndTreeFlags)

@@ -25,6 +25,19 @@ class CoordinateSystemTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(MapLibraryStartup(), 1); }
     void TearDown() override { SetModalDialogHook({}); }
+
+    // Shows the dialog and types the text over the datum field's own;
+    // answers the field, which keeps the focus.
+    static QLineEdit *TypeDatum(QDialog &d, const char *typed)
+    {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QLineEdit *field = DialogItemAs<QComboBox>(&d, 614)->lineEdit();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        return field;
+    }
 };
 
 TEST_F(CoordinateSystemTest, UnitsFollowTheKindAndOkNeedsAListedUnit)
@@ -164,12 +177,7 @@ TEST_F(CoordinateSystemTest, ATypedDatumIsTheOneConfirmed)
         int kind = 3, unit = 4, datum = 40;
         QString ellipsoid;
         SetModalDialogHook([&](QDialog &d, int) {
-            d.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-            QLineEdit *field = DialogItemAs<QComboBox>(&d, 614)->lineEdit();
-            field->setFocus();
-            field->selectAll();
-            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            TypeDatum(d, c.typed);
             ellipsoid = DialogItemAs<QLabel>(&d, 631)->text();
             QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDOK), Qt::LeftButton);
             return d.result() == IDOK ? IDOK : IDCANCEL;
@@ -203,6 +211,41 @@ TEST_F(CoordinateSystemTest, TabFollowsTheLayout)
     EditCoordinateSystem(&kind, &unit, &datum, 0);
     // The kind's two radios are one stop, at the one checked: Cartesian.
     EXPECT_EQ(order, (std::vector<int>{602, 624, 614, 625, IDOK, IDCANCEL, 57670}));
+}
+
+} // namespace
+
+namespace {
+
+// Enter in either field confirms the dialog as its "OK" does (a datum typed
+// in the datum field is the one confirmed); Escape leaves the caller's
+// triple as it was.
+TEST_F(CoordinateSystemTest, EnterConfirmsFromEitherFieldAndEscapeCancels)
+{
+    const struct {
+        int field; // 614 the datum field, 625 the unit field
+        Qt::Key key;
+        int result, datum;
+    } cases[] = {
+        {614, Qt::Key_Return, IDOK, 116},
+        {625, Qt::Key_Return, IDOK, 116},
+        {614, Qt::Key_Escape, IDCANCEL, 40},
+        {625, Qt::Key_Escape, IDCANCEL, 40},
+    };
+    for (const auto &c : cases) {
+        int kind = 3, unit = 4, datum = 40;
+        SetModalDialogHook([&](QDialog &d, int) {
+            QLineEdit *datumField = TypeDatum(d, "WGS-84");
+            QWidget *field = c.field == 614 ? static_cast<QWidget *>(datumField)
+                                            : DialogItemAs<ListWithEdit>(&d, 625)->Edit();
+            field->setFocus();
+            QTest::keyClick(field, c.key);
+            return d.result() == IDOK ? IDOK : d.result() == 0 ? -1 : IDCANCEL;
+        });
+        EXPECT_EQ(EditCoordinateSystem(&kind, &unit, &datum, 0), c.result) << c.field << " " << c.key;
+        EXPECT_EQ(datum, c.datum) << c.field << " " << c.key;
+        EXPECT_EQ(unit, 4) << c.field << " " << c.key;
+    }
 }
 
 } // namespace

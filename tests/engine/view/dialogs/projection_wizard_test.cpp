@@ -1,4 +1,5 @@
 #include "projection_fixture.h"
+#include "tests/support/dialog_focus_support.h"
 
 #include "engine/kernel/settings.h"
 #include "engine/view/dialogs/coordinate_system_dialog.h"
@@ -83,6 +84,23 @@ TEST_F(ProjectionWizardTest, SchemesAreStoredReadAndDeleted)
     EXPECT_TRUE(DeleteProjectionScheme("Test"));
     EXPECT_TRUE(StoredSchemeNames().empty());
     EXPECT_FALSE(DeleteProjectionScheme(""));
+}
+
+// The scheme choice sorts as a sorted list box does: a Windows-1252 name
+// with an accented first letter stands with its base letter.
+TEST_F(ProjectionWizardTest, SchemeChoiceSortsAccentedNamesWithTheirLetters)
+{
+    for (const char *name : {"Zeta", "\xC4quator", "Azimut", "\xF6stlich", "Ost"}) {
+        ProjectionScheme s = DefaultProjectionScheme();
+        s.name = name;
+        ASSERT_EQ(StoreProjectionScheme(s), 1) << name;
+    }
+    ProjectionDialogContext ctx;
+    std::vector<std::string> entries = ProjectionWizardModel(ctx).ChoiceEntries();
+    entries.erase(entries.begin()); // the entry for no scheme
+    EXPECT_EQ(entries, (std::vector<std::string>{"\xC4quator", "Azimut", "Ost", "\xF6stlich", "Zeta"}));
+    for (const char *name : {"Zeta", "\xC4quator", "Azimut", "\xF6stlich", "Ost"})
+        EXPECT_TRUE(DeleteProjectionScheme(name)) << name;
 }
 
 TEST_F(ProjectionWizardTest, NewOnTheDefaultSchemeStoresItUnderANewName)
@@ -409,6 +427,35 @@ TEST_F(ProjectionWizardTest, TheNameHandedBackFitsTheCallersField)
     EXPECT_EQ(std::strlen(name), SchemeNameKeyMax()) << "the field takes no more than a key can hold";
     EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{name}) << "and the scheme is stored";
     EXPECT_LE(SchemeNameKeyMax(), kSchemeNameMax);
+}
+
+} // namespace
+
+namespace {
+
+// Tab walks each page as it is laid out, from the control that has the
+// focus when the page opens.
+TEST_F(ProjectionWizardTest, TabFollowsEachPagesLayout)
+{
+    std::vector<std::vector<int>> rings;
+    auto ringThen = [&rings](int id) {
+        return [&rings, id](QDialog &d) {
+            rings.push_back(TabRingFromFocus(d));
+            return click(d, id);
+        };
+    };
+    script({ringThen(1194), ringThen(1227), ringThen(1227), ringThen(1227), ringThen(IDCANCEL)});
+    char name[128] = "";
+    EXPECT_EQ(ProjectionWizard(window, name, 1), -1);
+    // The choice page with "< None >" chosen (Edit and Delete greyed), the
+    // datum shift, the two projections (Setup greyed without a module) and
+    // the name (Next greyed).
+    const std::vector<std::vector<int>> expected{{1198, 1194, 1228, 1227, 1193, IDCANCEL, 1072},
+                                                 {1203, 1204, 1228, 1227, 1231, IDCANCEL, 1072},
+                                                 {1233, 1228, 1227, 1231, IDCANCEL, 1072},
+                                                 {1233, 1228, 1227, 1231, IDCANCEL, 1072},
+                                                 {1235, 1228, 1231, IDCANCEL, 1072}};
+    EXPECT_EQ(rings, expected);
 }
 
 } // namespace

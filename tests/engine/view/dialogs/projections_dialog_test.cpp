@@ -1,4 +1,5 @@
 #include "projection_fixture.h"
+#include "tests/support/dialog_focus_support.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 namespace {
 
@@ -123,6 +125,20 @@ TEST_F(ProjectionsModelTest, SelectingListsSortedModulesAndSetsTheFlagsOutright)
         << "no projection list";
 }
 
+// The list sorts as a sorted list box does: accented letters (Windows-1252)
+// with their base letters, case and hyphens aside.
+TEST_F(ProjectionsModelTest, SelectingSortsAccentedNamesWithTheirLetters)
+{
+    ModelBench b;
+    const char list[] = "Zeta\0z.so\0\xD6sterreich\0o.so\0Azimutal\0a.so\0\xE4quator\0q.so\0O-Test\0t.so\0";
+    ProjectionDialogContext ctx;
+    ctx.work = &b.work;
+    ctx.projectionList = list;
+    EXPECT_EQ(SelectProjectionModel(ctx).Entries(),
+              (std::vector<std::string>{" < No Projection >", "\xE4quator", "Azimutal", "\xD6sterreich",
+                                        "O-Test", "Zeta"}));
+}
+
 TEST_F(ProjectionsModelTest, ConfirmingWithoutChangesOrCancellingLeavesTheView)
 {
     const ProjectionTag before = *view;
@@ -130,9 +146,25 @@ TEST_F(ProjectionsModelTest, ConfirmingWithoutChangesOrCancellingLeavesTheView)
     EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
     answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) { return click(d, IDCANCEL); };
     EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    // A module tried (and set up) in "Select Projection" and left with
+    // Cancel: OK in "Projections" then changes nothing either.
+    answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
+        auto *list = DialogItemAs<QListWidget>(&d, 600);
+        list->setCurrentItem(list->findItems("Datum Shift Test", Qt::MatchExactly).first());
+        click(d, 603);
+        return click(d, IDCANCEL);
+    };
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        click(d, 610);
+        return click(d, IDOK);
+    };
+    rec.flags = 0;
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "closing the map does not ask to save";
     EXPECT_EQ(view->hLib, before.hLib);
     EXPECT_EQ(view->baseUnit, before.baseUnit);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), CProjectionsDlg::kTemplateId), 2);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), CProjectionsDlg::kTemplateId), 3);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), CSelectProjectionDlg::kTemplateId), 1);
 }
 
 TEST_F(ProjectionsModelTest, ChangingOnlyACoordinateSystemReturnsEight)
@@ -293,6 +325,53 @@ TEST_F(ProjectionsDocumentTest, ARecordOfItsOwnLeavesTheParentWindowsDocumentAlo
     EXPECT_EQ(own.baseUnit, 2) << "the record itself now stands in its transformed system";
     EXPECT_EQ(own.hLib, 0u);
     ProjMan_FreeProjection(&own);
+}
+
+} // namespace
+
+namespace {
+
+// Enter in the module list confirms "Select Projection" with the module
+// chosen, as its default "OK" does; Escape leaves the record as it was.
+TEST_F(ProjectionsModelTest, EnterInTheModuleListConfirmsAndEscapeCancels)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        ModelBench b;
+        SelectProjectionModel s(b.ctx);
+        CSelectProjectionDlg dlg(s, window, nullptr);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto *list = DialogItemAs<QListWidget>(&dlg, 600);
+        list->setFocus();
+        list->setCurrentItem(list->findItems("Datum Shift Test", Qt::MatchExactly).first());
+        QTest::keyClick(list, key);
+        EXPECT_EQ(dlg.result(), key == Qt::Key_Return ? IDOK : 0) << key;
+        EXPECT_FALSE(dlg.isVisible()) << key;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Tab walks both dialogs as they are laid out: the systems and the
+// "Permanent" box, then the buttons; the module list, then the buttons.
+TEST_F(ProjectionsModelTest, TabFollowsTheLayoutOfBothDialogs)
+{
+    std::vector<int> projections, select;
+    answers[CSelectProjectionDlg::kTemplateId] = [&](QDialog &d) {
+        select = TabRingFromFocus(d);
+        return click(d, IDCANCEL);
+    };
+    answers[CProjectionsDlg::kTemplateId] = [&](QDialog &d) {
+        projections = TabRingFromFocus(d);
+        click(d, 610);
+        return click(d, IDCANCEL);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_EQ(projections, (std::vector<int>{624, 614, 625, IDOK, IDCANCEL, 610, 57670}));
+    // "Setup" is greyed while no module is chosen.
+    EXPECT_EQ(select, (std::vector<int>{600, IDOK, IDCANCEL, 57670}));
 }
 
 } // namespace

@@ -149,9 +149,11 @@ TEST(TextDialogModelTest, TheFontDialogTakesTheFontAlwaysAndColoursOnlyOnOk)
 
     m.data.font.lfEscapement = 459;
     EXPECT_EQ(m.OrientationDegrees(), 45);
-    m.OrientationConfirmed(m.OrientationDegrees());
-    EXPECT_EQ(m.data.font.lfEscapement, 450);
+    m.OrientationConfirmed(m.OrientationDegrees(), false);
+    EXPECT_EQ(m.data.font.lfEscapement, 459) << "confirmed as shown: the tenths stay";
     EXPECT_EQ(m.changeMask, TEXTDLG_FONT | TEXTDLG_ROTATION);
+    m.OrientationConfirmed(30, true);
+    EXPECT_EQ(m.data.font.lfEscapement, 300);
     m.data.font.lfEscapement = -459;
     EXPECT_EQ(m.OrientationDegrees(), -45) << "truncated toward zero";
 }

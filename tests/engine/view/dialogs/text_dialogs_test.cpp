@@ -413,25 +413,36 @@ TEST_F(TextDialogsTest, TheTextFieldHoldsWhatATextKeeps)
     }
 }
 
+// The orientation dialog shows whole degrees and stores tenths; degrees
+// confirmed as they were shown keep the text's own tenths.
 TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
 {
-    const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);
-    QString shownDegrees;
-    bool rotationFieldEnabled = true;
-    answers["TOORIENT"] = [&](QDialog &d) {
-        EXPECT_EQ(d.windowTitle(), "Text Orientation");
-        shownDegrees = DialogItemAs<QLineEdit>(&d, 181)->text();
-        rotationFieldEnabled = DialogItem(&d, 183)->isEnabled();
-        return click(d, IDOK);
+    struct Case {
+        const char *typed; // null: confirmed as shown
+        int rotation;
     };
-    answers["TEXTDIALOG"] = [](QDialog &d) {
-        click(d, 152);
-        return click(d, IDOK);
-    };
-    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_ROTATION);
-    EXPECT_EQ(shownDegrees, "45");
-    EXPECT_FALSE(rotationFieldEnabled);
-    EXPECT_EQ(data(h).rotation, 450);
+    for (const Case &c : {Case{nullptr, 459}, Case{"46", 460}, Case{"-30", -300}, Case{"45", 459}}) {
+        const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);
+        QString shownDegrees;
+        bool rotationFieldEnabled = true;
+        answers["TOORIENT"] = [&](QDialog &d) {
+            EXPECT_EQ(d.windowTitle(), "Text Orientation");
+            auto *field = DialogItemAs<QLineEdit>(&d, 181);
+            shownDegrees = field->text();
+            rotationFieldEnabled = DialogItem(&d, 183)->isEnabled();
+            if (c.typed)
+                field->setText(QString::fromLatin1(c.typed));
+            return click(d, IDOK);
+        };
+        answers["TEXTDIALOG"] = [](QDialog &d) {
+            click(d, 152);
+            return click(d, IDOK);
+        };
+        EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_ROTATION);
+        EXPECT_EQ(shownDegrees, "45");
+        EXPECT_FALSE(rotationFieldEnabled);
+        EXPECT_EQ(data(h).rotation, c.rotation) << (c.typed ? c.typed : "as shown");
+    }
 }
 
 // Degrees that are no whole number are refused by the orientation dialog's
@@ -524,6 +535,28 @@ TEST_F(TextDialogsTest, ChangesToTheFirstSelectedTextApplyToEverySelectedText)
 
     answers["TEXTDIALOG"] = [](QDialog &d) { return click(d, IDCANCEL); };
     EXPECT_EQ(ReDefTextObj(window), 1) << "a cancel still answers 1";
+
+    // The orientation confirmed as shown: the first text's rotation goes to
+    // every selected text, and the map is marked only when one changed.
+    answers["TOORIENT"] = [](QDialog &d) { return click(d, IDOK); };
+    answers["TEXTDIALOG"] = [](QDialog &d) {
+        click(d, 152);
+        return click(d, IDOK);
+    };
+    const struct {
+        int second; // the second text's rotation before
+        bool modified;
+    } turns[] = {{900, false}, {459, true}};
+    for (const auto &t : turns) {
+        bd = data(b);
+        bd.rotation = t.second;
+        store(b, bd);
+        rec.flags = 0;
+        EXPECT_EQ(ReDefTextObj(window), 1) << t.second;
+        EXPECT_EQ(data(a).rotation, 900) << t.second;
+        EXPECT_EQ(data(b).rotation, 900) << t.second;
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, t.modified) << t.second;
+    }
 }
 
 // A position that is no whole number (a typing slip) is refused by OK,

@@ -154,3 +154,36 @@ TEST(CornerArcWalk, DerivedRadius)
 }
 
 } // namespace
+
+namespace {
+
+// The one-pixel step that sets the ends of every walk: the neighbour closest
+// in direction, the slope bounds 1:2 and 2:1 deciding between an axis step
+// and a diagonal one.
+struct Step {
+    POINT from, target;
+    bool away;
+    POINT expected;
+};
+
+TEST(CornerStepTowards, NeighbourClosestInDirection)
+{
+    const Step steps[] = {
+        {{0, 0}, {10, 3}, false, {1, 0}},                                    // flatter than 1:2
+        {{0, 0}, {10, 5}, false, {1, 0}},                                    // exactly 1:2 stays on the axis
+        {{0, 0}, {10, 6}, false, {1, 1}},                                    // between the bounds
+        {{0, 0}, {6, 10}, false, {1, 1}},                                    // below 2:1 still diagonal
+        {{0, 0}, {5, 10}, false, {0, 1}},                                    // exactly 2:1 goes on the axis
+        {{0, 0}, {3, 10}, false, {0, 1}},                                    // steeper than 2:1
+        {{0, 0}, {10, 6}, true, {-1, -1}},                                   // the away form
+        {{0, 0}, {-10, 0}, false, {-1, 0}},                                  // along an axis
+        {{0, 0}, {0, -7}, true, {0, 1}},    {{4, 4}, {4, 4}, false, {4, 4}}, // no direction: the point itself
+    };
+    for (const Step &s : steps) {
+        const POINT p = linestyle::StepTowards(s.from, s.target, s.away);
+        EXPECT_EQ(p.x, s.expected.x) << s.target.x << ", " << s.target.y << (s.away ? " away" : "");
+        EXPECT_EQ(p.y, s.expected.y) << s.target.x << ", " << s.target.y << (s.away ? " away" : "");
+    }
+}
+
+} // namespace

@@ -211,3 +211,49 @@ TEST(LineStylePixels, EveryPolygonCornerIsAMitre)
 }
 
 } // namespace
+
+namespace {
+
+// A half stroke reaches as far on the minus side as on the plus side: both
+// take the half that lies on the normal's side. At width 9 the halves are 4
+// (left) and 5 (right); a line drawn to the right has its normal on the left
+// half's side, a line drawn to the left on the right half's.
+struct HalfStroke {
+    const char *name;
+    int style; // 47 strokes on the plus side, 48 on the minus side
+    bool rightwards;
+    int up, down; // how far the strokes reach above and below the centre row
+};
+
+const HalfStroke kHalfStrokes[] = {
+    {"PlusRightwards", 47, true, 4, 0},
+    {"MinusRightwards", 48, true, 0, 4},
+    {"PlusLeftwards", 47, false, 0, 5},
+    {"MinusLeftwards", 48, false, 5, 0},
+};
+
+class HalfStrokes : public ::testing::TestWithParam<HalfStroke> {};
+
+TEST_P(HalfStrokes, ReachTheSameHalfOnEitherSide)
+{
+    const HalfStroke &c = GetParam();
+    constexpr int kW = 90, kH = 24, kRow = 12;
+    const POINT a{4, kRow}, b{84, kRow};
+    const std::string art =
+        DrawFigure(c.style, 9, kLineSquareEnds, {c.rightwards ? a : b, c.rightwards ? b : a}, kW, kH);
+    int top = kRow, bottom = kRow;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (art[size_t(y * (kW + 1) + x)] == '#') {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    // The base line under the strokes is 3 pixels wide: at most 2 rows off.
+    EXPECT_EQ(std::max(kRow - top, 2), std::max(c.up, 2)) << art;
+    EXPECT_EQ(std::max(bottom - kRow, 2), std::max(c.down, 2)) << art;
+}
+
+INSTANTIATE_TEST_SUITE_P(Width9, HalfStrokes, ::testing::ValuesIn(kHalfStrokes),
+                         [](const ::testing::TestParamInfo<HalfStroke> &info) { return info.param.name; });
+
+} // namespace

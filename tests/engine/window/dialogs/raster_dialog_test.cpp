@@ -20,6 +20,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
 #include <QCheckBox>
@@ -638,6 +639,24 @@ TEST_F(EditRasterObjectTest, RefusesWhatIsNoRasterOfALiveWindow)
     EXPECT_EQ(EditRasterObject(window, 0), 0);
     EXPECT_EQ(EditRasterObject(0, raster), 0);
     EXPECT_EQ(EditRasterObject(HWND(0x7fffff), raster), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Tab walks the dialog as it is laid out, from the X-Origin field it opens
+// in: the placement row by row, the boxes, the resolutions, the scale, the
+// file and its Browse, then the buttons.
+TEST_F(EditRasterObjectTest, TabFollowsTheLayout)
+{
+    std::vector<int> ring;
+    edit([&](QDialog &d) { ring = TabRingFromFocus(d); }, IDCANCEL);
+    EXPECT_EQ(ring, (std::vector<int>{IDC_RASTERDLG_X, IDC_RASTERDLG_Y, IDC_RASTERDLG_WIDTH,
+                                      IDC_RASTERDLG_HEIGHT, IDC_RASTERDLG_FRAME, IDC_RASTERDLG_IMAGE,
+                                      IDC_RASTERDLG_CLIPPING, IDC_RASTERDLG_RES_X, IDC_RASTERDLG_RES_Y,
+                                      IDC_RASTERDLG_SCALE, IDC_RASTERDLG_FILE, IDC_RASTERDLG_BROWSE, IDOK,
+                                      IDCANCEL, IDC_RASTERDLG_HELP}));
 }
 
 } // namespace
