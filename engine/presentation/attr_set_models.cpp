@@ -1,4 +1,5 @@
 #include "engine/presentation/attr_set_models.h"
+#include "engine/presentation/ranges_dialogs.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
@@ -107,10 +108,12 @@ ModelMessage AttrSetModel::suggestIntervals()
     bool ok = false;
     const int n = typedCount(countText, &ok);
     if (!ok || n < 1 || n > kRangeIntervalsMax)
-        return {kIntervalCountText, "Suggest Intervals"};
+        return {kIntervalCountText, "Suggest Intervals", kAttrCount};
     double from = set_.header.from, to = set_.header.to;
-    if (!RangeParseNumber(fromText, &from) || !RangeParseNumber(toText, &to))
-        return {"The bounds \"from\" and \"to\" must be numbers.", "Suggest Intervals"};
+    if (!RangeParseNumber(fromText, &from))
+        return {kBoundsText, "Suggest Intervals", kAttrFrom};
+    if (!RangeParseNumber(toText, &to))
+        return {kBoundsText, "Suggest Intervals", kAttrTo};
     std::vector<double> values;
     if (division == RangeDivision::Quantiles) {
         values = PresValuesSorted(window_, presentation_);

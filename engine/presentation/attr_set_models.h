@@ -18,12 +18,15 @@
 struct ModelMessage {
     std::string text;
     std::string caption;
+    // The dialog item of the typed field the message refuses; 0 for none.
+    int field = 0;
     bool empty() const { return text.empty(); }
 };
 
 inline constexpr char kTooManyIntervalsText[] = "Number of Intervals exceeds number of observations!";
 inline constexpr char kQuantilesCaption[] = "Quantiles";
 inline constexpr char kIntervalCountText[] = "The number of intervals must be from 1 to 65535.";
+inline constexpr char kBoundsText[] = "The bounds \"from\" and \"to\" must be numbers.";
 // A name's 128 bytes keep a terminator: its fields take 127 characters.
 inline constexpr size_t kAttrNameLimit = 127;
 // Strings of the dialogs' texts.

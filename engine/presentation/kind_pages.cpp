@@ -98,6 +98,25 @@ int leadingInt(std::string_view text)
     return int(std::clamp<long>(v, INT32_MIN, INT32_MAX));
 }
 
+// A typed number as a whole, in the locale's decimal character (or a
+// point), blanks around it allowed: a slip such as "12x" or "1,000" (a
+// thousands character) is no number, not its leading digits.
+bool TypedLocaleNumber(std::string_view text, char decimal, double *value)
+{
+    const size_t from = text.find_first_not_of(' ');
+    if (from == std::string_view::npos)
+        return false;
+    std::string t(text.substr(from, text.find_last_not_of(' ') + 1 - from));
+    if (decimal != '.')
+        if (const size_t at = t.find(decimal); at != std::string::npos)
+            t[at] = '.';
+    double v = 0;
+    if (!ParseDecimal(t, v))
+        return false;
+    *value = v;
+    return true;
+}
+
 // Digits alone, a plus sign before them and blanks around them allowed.
 bool unsignedWhole(std::string_view text)
 {
@@ -389,8 +408,7 @@ bool DotDensityPageModel::Finish(std::string_view sizeText, std::string_view val
     const bool untouched = v == firstChars(ValueText(), 16);
     if (untouched)
         value = valuePerDot;
-    const bool parsed =
-        untouched || (ParseNumber(v.c_str(), windowsDecimal(), &value) && std::isfinite(value));
+    const bool parsed = untouched || TypedLocaleNumber(v, windowsDecimal(), &value);
     if (size < 1 || size > 0xFFFF) {
         *error = "The size of the dots must be a whole number from 1 to 65535.";
         refused = kDotsSize;

@@ -102,13 +102,16 @@ bool walkColumns(HWND window, OBJHANDLE descr, bool create)
 int64_t PieRadius(uint16_t flags, double total, double valueHigh, double valueLow, double rHiMap,
                   double rLoMap)
 {
-    if (!(total > 0) || !std::isfinite(total))
+    // A total of 0 or less has a radius all the same (a pie of no slices
+    // still has its place and its selection marks); the square root of a
+    // negative share has none.
+    if (!std::isfinite(total))
         return -1;
     double r;
     if (!(flags & PIE_GRADUATED)) {
         r = rHiMap;
     } else if (flags & PIE_AREA_TRUE) {
-        if (!(valueHigh > 0))
+        if (!(valueHigh > 0) || total < 0)
             return -1;
         r = std::sqrt(total / valueHigh) * rHiMap;
     } else {
@@ -480,10 +483,14 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
 
     // The columns' styles reach at least as far as the values (of the
     // descriptor's columns): the slices ask for no more.
+    // A total of 0 or less gives no sweeps: no slice and no label, the
+    // rectangle of the radius all the same.
     double emax = 0;
     std::vector<PieSlice> &slices = look.slices;
-    pieSlices(&slices, values, total, r, cx, cy, look.explode, (b.flags & PIE_EXPLODED) != 0, &emax,
-              (b.flags & PIE_VALUES) != 0);
+    slices.clear();
+    if (total > 0)
+        pieSlices(&slices, values, total, r, cx, cy, look.explode, (b.flags & PIE_EXPLODED) != 0, &emax,
+                  (b.flags & PIE_VALUES) != 0);
     PieSlicesDraw(dc, slices, r, cx, cy, look.colours);
     const int64_t outer = int64_t(r) + PresTruncClamped(r * emax, 0, INT32_MAX);
     const RECT box{LONG(PresTruncClamped(double(cx - outer), INT32_MIN, INT32_MAX)),

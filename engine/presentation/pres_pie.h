@@ -21,9 +21,10 @@ inline constexpr char kPieHighRefused[] = "The high diameter must be a number of
 inline constexpr char kPieLowRefused[] = "The low diameter must be a number of centimetres, such as 0.5.";
 
 // The radius of a pie in map units from the block's flags and extremes and
-// the radii rHi and rLo converted to map units; -1 for no pie: a total of 0
-// or less, or (area true) a value high of 0 or less, or a radius beyond the
-// coordinates.
+// the radii rHi and rLo converted to map units; -1 for no pie: a total that
+// is no number, (area true) a negative total or a value high of 0 or less,
+// or a radius below 0 or beyond the coordinates. A total of 0 or less
+// otherwise has its radius (its pie draws no slice).
 int64_t PieRadius(uint16_t flags, double total, double valueHigh, double valueLow, double rHiMap,
                   double rLoMap);
 

@@ -258,10 +258,10 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
                     }
                     d = 0; // made, or removed by the make
                 } else {
-                    // Its page has changed the presentation (settings, name,
-                    // classes): closing the map asks to save.
-                    if (_WNDRES *rec = GetWndRes(window))
-                        rec->flags |= WNDRES_MODIFIED;
+                    // What its page changed (settings, name, classes) has
+                    // marked the map already, and so does an actualize that
+                    // changes the presentation: Finish on a page left as it
+                    // was changes nothing and marks nothing.
                     if (const uint16_t type = P_GetId(kernel, d); type == PRES_RANGES || type == PRES_GRID) {
                         ActualizePresentation(window, d, &failure);
                         ShowFailure(window, failure);

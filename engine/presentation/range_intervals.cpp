@@ -226,6 +226,10 @@ bool RangeParseNumber(const std::string &text, double *value)
         std::from_chars(t.data() + at, t.data() + t.size(), v, std::chars_format::fixed);
     if (error != std::errc() || !std::isfinite(v))
         return false;
+    // The whole text is the number (blanks may follow): a typing slip such
+    // as "12x" or "1,5,0" is no number, not its leading digits.
+    if (t.find_first_not_of(' ', size_t(end - t.data())) != std::string::npos)
+        return false;
     *value = v;
     return true;
 }

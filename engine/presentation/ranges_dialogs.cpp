@@ -354,8 +354,13 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     QObject::connect(suggestIntervals, &QPushButton::clicked, &dialog, [&] {
         takeFields();
         const ModelMessage m = model.suggestIntervals();
-        say(window, m);
         refresh();
+        // A typed field that is refused takes the focus with its text
+        // chosen, for the user to put it right.
+        if (QLineEdit *field = m.field ? DialogItemAs<QLineEdit>(&dialog, m.field) : nullptr)
+            RefuseTypedField(window, field, m.text.c_str(), m.caption.c_str());
+        else
+            say(window, m);
     });
     QObject::connect(suggestColours, &QPushButton::clicked, &dialog, [&] {
         model.suggestColours();

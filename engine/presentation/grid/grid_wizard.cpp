@@ -11,6 +11,7 @@
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/view/dialogs/projection_wizard.h"
+#include "platform/decimal_number.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -144,8 +145,17 @@ std::string GridPageModel::spacingEdited(const std::string &text, bool horizonta
     int32_t &count = horizontal ? columns : rows;
     double &spacing = horizontal ? dx : dy;
     const int64_t extent = horizontal ? width : height;
+    // The map's decimal character (its first one) becomes a point and the
+    // whole text, blanks around it aside, is the number: a slip such as
+    // "12x" or "1,5,0" is refused, not taken as its leading digits.
+    std::string typed = text;
+    if (const size_t at = typed.find(decimal); decimal && at != std::string::npos)
+        typed[at] = '.';
+    const size_t from = typed.find_first_not_of(' ');
+    typed = from == std::string::npos ? std::string()
+                                      : typed.substr(from, typed.find_last_not_of(' ') + 1 - from);
     double v = 0;
-    if (!ParseNumber(text.c_str(), decimal, &v) || !GridSpacingValid(v) ||
+    if (!ParseDecimal(typed, v) || !GridSpacingValid(v) ||
         (extent > 0 && !GridCountsValid(int64_t(std::trunc(double(extent) / v)), 1)))
         return GridSpacingMessage(horizontal);
     spacing = v;

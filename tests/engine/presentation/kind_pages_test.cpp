@@ -285,11 +285,18 @@ TEST(KindPageModels, DotDensityPageRefusesValuesThatDrawNothing)
 {
     DotDensityPageModel m;
     std::string error;
-    for (const char *bad : {"0", "-2", "abc", ""}) {
+    // Values that draw nothing, and typing slips, which are no number rather
+    // than their leading digits.
+    for (const char *bad : {"0", "-2", "abc", "", "12x", "2.5.1", "1 5", "5abc", "--1", "1,5x", "1e"}) {
+        error.clear();
         EXPECT_FALSE(m.Finish("3", bad, true, false, &error)) << bad;
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(m.valuePerDot, 1.0);
+        EXPECT_EQ(error, "The value per dot must be a number greater than 0.") << bad;
+        EXPECT_EQ(m.refused, kDotsValue) << bad;
+        EXPECT_EQ(m.valuePerDot, 1.0) << bad;
     }
+    EXPECT_TRUE(m.Finish("3", " 2.5 ", true, false, &error));
+    EXPECT_EQ(m.valuePerDot, 2.5);
+    m = DotDensityPageModel{};
     // A size that is no whole number from 1 to 65535, a slip among them.
     for (const char *bad : {"0", "1O", "5abc", "2.5", "-3", "", " ", "+", "70000"}) {
         error.clear();

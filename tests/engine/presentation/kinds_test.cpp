@@ -15,6 +15,7 @@
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
 #include "engine/presentation/pres_wizard.h"
+#include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -265,8 +266,11 @@ TEST(PieNumbers, RadiiFollowTheFlagsAndStayBounded)
         {PIE_GRADUATED | PIE_AREA_TRUE, 100, 100, 0, 1000}, // value high: the high radius
         {PIE_GRADUATED | PIE_AREA_TRUE, 25, 100, 0, 500},   // a quarter: half the radius
         {PIE_GRADUATED | PIE_AREA_TRUE, 25, 0, 0, -1},      // value high 0
-        {PIE_GRADUATED, 0, 100, 0, -1},                     // a total of 0
-        {0, -3, 100, 0, -1},                                // or less
+        {PIE_GRADUATED, 0, 100, 0, 200},                    // a total of 0 has its radius
+        {0, -3, 100, 0, 1000},                              // or less
+        {PIE_GRADUATED, -30, 100, 0, -1},                   // unless it falls below 0
+        {PIE_GRADUATED | PIE_AREA_TRUE, 0, 100, 0, 0},      // area true: none at 0
+        {PIE_GRADUATED | PIE_AREA_TRUE, -3, 100, 0, -1},    // and no root below
         {PIE_GRADUATED, NAN, 100, 0, -1},
     };
     for (const auto &c : cases)
@@ -738,6 +742,65 @@ TEST_F(KindsTest, PieMakeKeepsColumnsTotalsAndExtremes)
     ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
     EXPECT_EQ(blk.valueHigh, 4.0);
     EXPECT_EQ(blk.valueLow, 3.0);
+}
+
+TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)
+{
+    // B's only value is 0: its pie draws nothing, yet its rectangle covers
+    // the radius (A's, as the pies are not graduated) and, selected, it
+    // shows its marks.
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t2\r\nB\t0\r\n"));
+    const OBJHANDLE d = descr(PRES_PIE, {1});
+    PieBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
+    // A map unit to the pixel, pies of 20 pixels' radius.
+    PresentationManager *v = rec.displayView;
+    v->scale = 1.0;
+    v->inverseScale = 1.0;
+    v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
+    const double k =
+        100.0 / FindUnitInfo(rec.displayView->projection.transformedUnit)->factor * PageZoomFactorGet(window);
+    ASSERT_GT(k, 0);
+    blk.flags = 0; // not graduated
+    blk.rHi = 20 * k;
+    PresBlockWrite(kernel(), d, PRES_PIE, blk);
+    EXPECT_EQ(MakePresentation(window, d), 2);
+    const OBJHANDLE pa = GetPresentOfObject(kernel(), a, d), pb = GetPresentOfObject(kernel(), b, d);
+    ASSERT_NE(pa, 0u);
+    ASSERT_NE(pb, 0u);
+    QImage image(400, 300, QImage::Format_RGB32);
+    const auto drawn = [&](OBJHANDLE p, uint16_t mode) {
+        image.fill(0xFFFFFFFFu);
+        const HDC dc = CreateImageDC(&image);
+        PresObjectDisplay(window, dc, p, mode, nullptr);
+        DeleteDC(dc);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != 0xFFFFFFFFu)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(drawn(pa, 0)) << "the pie of a positive value is drawn in the image";
+    EXPECT_FALSE(drawn(pb, 0)) << "no slice";
+    PresentRecord ra, rb;
+    ASSERT_TRUE(PresentRead(kernel(), pa, &ra));
+    ASSERT_TRUE(PresentRead(kernel(), pb, &rb));
+    MAP_COORDPT anchor;
+    std::vector<double> values;
+    ASSERT_TRUE(PiePresentRead(kernel(), pb, &anchor, &values));
+    EXPECT_EQ(values, std::vector<double>{0.0});
+    EXPECT_GT(rb.bound[2] - rb.bound[0], 0) << "the rectangle covers the radius";
+    const int32_t radius = (rb.bound[2] - rb.bound[0]) / 2;
+    for (int32_t edge : {rb.bound[0] - (anchor.x - radius), rb.bound[2] - (anchor.x + radius),
+                         rb.bound[1] - (anchor.y - radius), rb.bound[3] - (anchor.y + radius)})
+        EXPECT_LE(std::abs(edge), 1) << "about the anchor";
+    // The two pies have one radius.
+    EXPECT_EQ(rb.bound[2] - rb.bound[0], ra.bound[2] - ra.bound[0]);
+    EXPECT_EQ(rb.bound[3] - rb.bound[1], ra.bound[3] - ra.bound[1]);
+    EXPECT_TRUE(drawn(pb, TEXT_DISPLAY_MARKS)) << "the selection marks";
 }
 
 TEST_F(KindsTest, PieOfMoreColumnsThanSlicesIsRefusedWithAMessage)

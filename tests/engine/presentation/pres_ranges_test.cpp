@@ -535,6 +535,9 @@ TEST_F(RangesPresTest, PageLeftWithChangesInPlaceMarksTheMapModified)
     };
     const Case cases[] = {
         {"cancel, nothing changed", false, false, {WIZ_CANCEL}, false},
+        {"finish, nothing changed", false, false, {WIZ_FINISH}, false},
+        {"finish after a column's style changed", true, false, {WIZ_FINISH}, true},
+        {"finish after the name changed", false, false, {WIZ_FINISH}, true, "finished"},
         {"cancel after a column's style changed", true, false, {WIZ_CANCEL}, true},
         {"cancel after the type block changed", false, true, {WIZ_CANCEL}, true},
         {"back after a column's style changed, then cancel", true, false, {WIZ_BACK}, true},

@@ -242,9 +242,19 @@ TEST(RangeIntervals, TypedNumbersAndDecimals)
     EXPECT_TRUE(RangeParseNumber("3,25", &v));
     EXPECT_EQ(v, 3.25);
     v = 7;
-    EXPECT_FALSE(RangeParseNumber("abc", &v));
-    EXPECT_FALSE(RangeParseNumber("", &v));
-    EXPECT_EQ(v, 7);
+    // A typing slip is no number, not its leading digits.
+    for (const char *slip : {"abc", "", "   ", "12x", "1,5x", "1.5.0", "3 4", "--2", "1e5", "+"}) {
+        EXPECT_FALSE(RangeParseNumber(slip, &v)) << slip;
+        EXPECT_EQ(v, 7) << slip;
+    }
+    const struct {
+        const char *text;
+        double want;
+    } numbers[] = {{"12 ", 12}, {"+4", 4}, {" 0,5  ", 0.5}, {"-0.25", -0.25}, {"10.", 10}};
+    for (const auto &n : numbers) {
+        EXPECT_TRUE(RangeParseNumber(n.text, &v)) << n.text;
+        EXPECT_EQ(v, n.want) << n.text;
+    }
 }
 
 } // namespace

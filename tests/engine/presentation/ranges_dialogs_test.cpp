@@ -2,6 +2,7 @@
 // offscreen with a hook working their controls as a user would; and the
 // placement of the wizard's dialogs.
 #include "engine/kernel/settings.h"
+#include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/ranges_dialogs.h"
@@ -234,6 +235,82 @@ TEST_F(RangesDialogsTest, AttributeSetDialogSuggestsAndColours)
     EXPECT_EQ(set.intervals[0].lower, 75);
     EXPECT_EQ(set.intervals[1].colour, COLORREF(0x030201));
     EXPECT_EQ(opened[kColourChooserTemplate], 1);
+}
+
+// Suggest Intervals with a typed bound that is no number, or a count out of
+// range, refuses it: a box says why, the field takes the focus with its text
+// chosen, and the intervals stay as they were.
+TEST_F(RangesDialogsTest, SuggestIntervalsRefusesATypedSlipAndPutsTheFocusOnIt)
+{
+    struct Case {
+        const char *count, *from, *to;
+        int refused;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"70000", "0", "9", kAttrCount, kIntervalCountText},
+        {"3", "1,5x", "9", kAttrFrom, kBoundsText},
+        {"3", "", "9", kAttrFrom, kBoundsText},
+        {"3", "0", "nine", kAttrTo, kBoundsText},
+        {"3", "0", "", kAttrTo, kBoundsText},
+    };
+    for (const Case &c : cases) {
+        RangeSet set;
+        set.record.type = PRES_RANGES;
+        set.header.decimals = 1;
+        RangeInterval one{};
+        one.upper = 5;
+        set.intervals = {one};
+        set.header.count = 1;
+        set.header.to = 5;
+        messages.clear();
+        bool focused = false;
+        QString selected;
+        int rows = -1;
+        answers[kAttrSetTemplate] = [&](QDialog &d) {
+            d.show();
+            type(d, kAttrCount, c.count);
+            type(d, kAttrFrom, c.from);
+            type(d, kAttrTo, c.to);
+            click(d, kAttrSuggestIntervals);
+            auto *field = DialogItemAs<QLineEdit>(&d, c.refused);
+            focused = d.focusWidget() == field;
+            selected = field->selectedText();
+            rows = DialogItemAs<QListWidget>(&d, kAttrList)->count();
+            d.hide();
+            return IDCANCEL;
+        };
+        EXPECT_EQ(AttrSetDlgRun(nullptr, window, 0, &set, 3), 2) << c.count << " " << c.from << " " << c.to;
+        ASSERT_EQ(messages.size(), 1u) << c.count << " " << c.from << " " << c.to;
+        EXPECT_EQ(messages[0], c.message);
+        EXPECT_TRUE(focused) << c.count << " " << c.from << " " << c.to;
+        EXPECT_EQ(selected, QString::fromLatin1(c.refused == kAttrCount  ? c.count
+                                                : c.refused == kAttrFrom ? c.from
+                                                                         : c.to));
+        EXPECT_EQ(rows, 1) << "the intervals stay";
+        EXPECT_EQ(set.intervals.size(), 1u);
+    }
+}
+
+// A count that is no number ("3x" is not 3) greys Suggest Intervals.
+TEST_F(RangesDialogsTest, ACountThatIsNoNumberGreysSuggestIntervals)
+{
+    const struct {
+        const char *count;
+        bool enabled;
+    } cases[] = {{"3", true}, {"3 ", true}, {"3x", false}, {"2,5", false}, {"", false}, {"0", false}};
+    for (const auto &c : cases) {
+        RangeSet set;
+        set.record.type = PRES_RANGES;
+        bool enabled = !c.enabled;
+        answers[kAttrSetTemplate] = [&](QDialog &d) {
+            type(d, kAttrCount, c.count);
+            enabled = DialogItem(&d, kAttrSuggestIntervals)->isEnabled();
+            return IDCANCEL;
+        };
+        EXPECT_EQ(AttrSetDlgRun(nullptr, window, 0, &set, 3), 2);
+        EXPECT_EQ(enabled, c.enabled) << c.count;
+    }
 }
 
 // ENTER in any field of the attribute-set dialog confirms it, as its OK

@@ -336,11 +336,24 @@ TEST_F(PresRecordsTest, AnchorPoints)
     OBJHANDLE group = 0;
     const OBJHANDLE members[2] = {smallPolygon, longLine};
     ASSERT_EQ(map_group_Create(window, &group, members, 2, 0), 1);
+    // Of equal members the first wins; a nested group stands for its own
+    // largest member.
+    OBJHANDLE twins = 0;
+    const OBJHANDLE equal[2] = {polygon({{0, 0}, {200, 0}, {200, 200}, {0, 200}}),
+                                polygon({{1000, 0}, {1200, 0}, {1200, 200}, {1000, 200}})};
+    ASSERT_EQ(map_group_Create(window, &twins, equal, 2, 0), 1);
+    OBJHANDLE inner = 0, outer = 0;
+    const OBJHANDLE innerMembers[1] = {polyline({{0, 5000}, {30000, 5000}})};
+    ASSERT_EQ(map_group_Create(window, &inner, innerMembers, 1, 0), 1);
+    const OBJHANDLE outerMembers[2] = {polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), inner};
+    ASSERT_EQ(map_group_Create(window, &outer, outerMembers, 2, 0), 1);
     const Case cases[] = {
         {"two-point polyline", two, {20, 30}},
         {"five-point polyline", five, {250, 65}},
         {"L-shaped polygon", polygon(lShape), lWant},
         {"group of a polygon and a longer polyline", group, {9000, 3000}},
+        {"group of two equal polygons", twins, {100, 100}},
+        {"group holding a group with a long polyline", outer, {15000, 5000}},
         {"polygon without area", polygon(flat), {300, 100}},
     };
     for (const Case &c : cases) {

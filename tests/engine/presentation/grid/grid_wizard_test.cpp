@@ -81,16 +81,29 @@ TEST(GridPage, CountsAndSpacingFollowEachOther)
     m.decimal = ',';
     EXPECT_EQ(m.DxEdited("12,5"), "");
     EXPECT_EQ(m.columns, 80);
+    EXPECT_EQ(m.DyEdited(" 25 "), "");
+    EXPECT_EQ(m.rows, 20);
+    EXPECT_EQ(m.DyEdited("30"), "");
     // Refused: the value stays, the message names the field.
     struct Bad {
         std::string (GridPageModel::*edit)(const std::string &);
         const char *text;
         const char *field;
-    } bad[] = {{&GridPageModel::DxEdited, "0", "Dx"},     {&GridPageModel::DxEdited, "-1", "Dx"},
-               {&GridPageModel::DxEdited, "nan", "Dx"},   {&GridPageModel::DxEdited, "abc", "Dx"},
-               {&GridPageModel::DyEdited, "0", "Dy"},     {&GridPageModel::DxEdited, "0,00001", "Dx"},
-               {&GridPageModel::ColumnsEdited, "0", "X"}, {&GridPageModel::ColumnsEdited, "2000000", "X"},
-               {&GridPageModel::RowsEdited, "-3", "Y"},   {&GridPageModel::RowsEdited, "seven", "Y"}};
+    } bad[] = {{&GridPageModel::DxEdited, "0", "Dx"},
+               {&GridPageModel::DxEdited, "-1", "Dx"},
+               {&GridPageModel::DxEdited, "nan", "Dx"},
+               {&GridPageModel::DxEdited, "abc", "Dx"},
+               {&GridPageModel::DyEdited, "0", "Dy"},
+               {&GridPageModel::DxEdited, "0,00001", "Dx"},
+               {&GridPageModel::ColumnsEdited, "0", "X"},
+               {&GridPageModel::ColumnsEdited, "2000000", "X"},
+               {&GridPageModel::RowsEdited, "-3", "Y"},
+               {&GridPageModel::RowsEdited, "seven", "Y"},
+               // Typing slips are no spacing, not their leading digits.
+               {&GridPageModel::DxEdited, "12x", "Dx"},
+               {&GridPageModel::DyEdited, "12,5,0", "Dy"},
+               {&GridPageModel::DxEdited, "1 2", "Dx"},
+               {&GridPageModel::DyEdited, "", "Dy"}};
     for (const Bad &b : bad) {
         const GridPageModel before = m;
         const std::string message = (m.*b.edit)(b.text);
