@@ -224,7 +224,10 @@ int TMarkersTool::SelectedKind() const
 {
     if (!list_)
         return -1;
-    const int row = list_->currentRow();
+    // The selected line, not the current one: the list given the focus
+    // makes its first line current without choosing a kind to resize.
+    const QList<QListWidgetItem *> chosen = list_->selectedItems();
+    const int row = chosen.isEmpty() ? -1 : list_->row(chosen.constFirst());
     return row >= 0 && size_t(row) < kinds_.size() ? row : -1;
 }
 

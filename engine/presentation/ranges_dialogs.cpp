@@ -498,10 +498,13 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
     auto editor = [&](RangeSet &s, uint32_t seed) {
         return AttrSetDlgRun(&dialog, window, presentation, &s, seed) == 1;
     };
-    QObject::connect(sets, &QListWidget::currentRowChanged, &dialog, [&](int row) {
+    // The chosen set is the selected line, not the current one: a list
+    // given the focus makes its first line current without choosing it.
+    QObject::connect(sets, &QListWidget::itemSelectionChanged, &dialog, [&] {
         if (filling)
             return;
-        model.select(row);
+        const QList<QListWidgetItem *> chosen = sets->selectedItems();
+        model.select(chosen.isEmpty() ? -1 : sets->row(chosen.constFirst()));
         refresh();
     });
     const auto editSelected = [&] {

@@ -675,12 +675,17 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     lstFunctions = new QListWidget(shortcuts);
     lstFunctions->setToolTip("Functions and current shortcuts");
     lstFunctions->setItemDelegate(new FunctionLineDelegate(lstFunctions));
-    connect(lstFunctions, &QListWidget::currentRowChanged, this, [this](int r) {
+    // The chosen function is the selected line, not the current one: the
+    // list given the focus makes its first line current, and a key pressed
+    // then must not become that function's shortcut.
+    connect(lstFunctions, &QListWidget::itemSelectionChanged, this, [this] {
         if (showing_)
             return;
-        model_.SelectFunction(r);
+        const QList<QListWidgetItem *> chosen = lstFunctions->selectedItems();
+        model_.SelectFunction(chosen.isEmpty() ? -1 : lstFunctions->row(chosen.constFirst()));
         Show();
-        cmdOk->setFocus();
+        if (model_.Selected >= 0)
+            cmdOk->setFocus();
     });
     lstFunctions->installEventFilter(this);
     sl->addWidget(lstFunctions);

@@ -34,16 +34,11 @@ protected:
         RegCloseKey(key);
     }
     // "Default Grid ID" as the program left it in the registry's files (-1
-    // when it has none). This process keeps the registry it read: naming
-    // another folder and then this one again reads the files anew.
+    // when it has none).
     static int32_t StoredDefaultGrid()
     {
-        const QByteArray folder = qgetenv("MAP_REGISTRY_DIR");
-        setenv("MAP_REGISTRY_DIR", (folder + "/elsewhere").constData(), 1);
+        RereadRegistry();
         HKEY key = 0;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key) == ERROR_SUCCESS)
-            RegCloseKey(key);
-        setenv("MAP_REGISTRY_DIR", folder.constData(), 1);
         DWORD value = 0, size = sizeof value, type = 0;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key) != ERROR_SUCCESS)
             return -1;

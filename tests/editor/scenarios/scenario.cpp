@@ -396,6 +396,16 @@ IKrtObject VelkastScenario::AddRoadsLayer(TPMap &map)
     return layer;
 }
 
+void VelkastScenario::RereadRegistry()
+{
+    const QByteArray folder = qgetenv("MAP_REGISTRY_DIR");
+    setenv("MAP_REGISTRY_DIR", (folder + "/elsewhere").constData(), 1);
+    HKEY key = 0;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key) == ERROR_SUCCESS)
+        RegCloseKey(key);
+    setenv("MAP_REGISTRY_DIR", folder.constData(), 1);
+}
+
 void VelkastScenario::StoreShortcuts(const std::vector<std::pair<std::string, uint32_t>> &shortcuts)
 {
     HKEY key = 0;

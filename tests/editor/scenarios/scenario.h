@@ -221,6 +221,9 @@ protected:
     // position of the tool) where the program keeps them, with the
     // program's version so that the stored settings are kept at its start.
     static void StoreShortcuts(const std::vector<std::pair<std::string, uint32_t>> &shortcuts);
+    // This process keeps the registry it read: naming another folder and
+    // then this one again makes it read the files the program left anew.
+    static void RereadRegistry();
     // Adds a polygon (closed) or a polyline through the points (map units)
     // to the layer.
     static IKrtObject AddFigure(TPMap &map, const IKrtObject &layer, const std::vector<QPoint> &points,

@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <cmath>
@@ -203,6 +205,37 @@ TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
     EXPECT_EQ(map->NextUndoCode, 24);
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), before));
+}
+
+// The kinds list given the focus makes its first line current without
+// selecting it: no kind is chosen, Resize stays greyed and changes nothing.
+TEST_P(MarkersTest, AFocusedKindsListChoosesNoKind)
+{
+    map->NewSymbol('\x6C', 35000000, 15000000, 3, IKrtObject());
+    map->NewSymbol('\x6E', 36000000, 15000000, 4, IKrtObject());
+    TheTool().Refresh();
+    auto *list = tab->findChild<QListWidget *>("lstMarkerKinds");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(list, &focus);
+    EXPECT_EQ(list->currentRow(), 0) << "the focused list has a current line";
+    EXPECT_EQ(TheTool().SelectedKind(), -1);
+    for (uint8_t id : {kMarkerSmallerId, kMarkerBiggerId})
+        EXPECT_FALSE(mgr->GetState(id)) << int(id);
+    const std::string before = SavedBytes();
+    map->SetModified(false);
+    Click(kMarkerBiggerId);
+    EXPECT_FALSE(map->IsModified()) << "a kind nobody chose was resized";
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
+
+    // Selecting the line chooses its kind.
+    list->item(0)->setSelected(true);
+    EXPECT_EQ(TheTool().SelectedKind(), 0);
+    EXPECT_TRUE(mgr->GetState(kMarkerBiggerId));
+    Click(kMarkerBiggerId);
+    EXPECT_TRUE(map->IsModified());
 }
 
 TEST_P(MarkersTest, TypedMetresAreTheDocumentsUnits)

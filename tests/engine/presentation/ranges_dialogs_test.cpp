@@ -15,7 +15,10 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -447,6 +450,64 @@ TEST_F(RangesDialogsTest, RangesPageMakesANewSetAndFinishes)
     EXPECT_EQ(RangesWizard(window, pres), WIZ_CANCEL);
     ASSERT_TRUE(RangeBlockRead(rec.kernel, pres, &h, &iv));
     EXPECT_EQ(iv.size(), 2u);
+}
+
+// With no set matching the presentation and none marked as default, no set
+// is selected on opening. The list given the focus makes its first line
+// current; that chooses nothing: Edit and Remove stay greyed, and Finish
+// leaves the presentation's classification as it was. A selected line is
+// the choice.
+TEST_F(RangesDialogsTest, AFocusedSetListChoosesNoSet)
+{
+    RangeSet first = AttrSetGray64();
+    first.record.columnWord = 0;
+    RangeSet second = first;
+    std::strcpy(second.record.name, "two");
+    second.intervals.resize(2);
+    second.intervals[1].upper = 10;
+    std::string why;
+    ASSERT_TRUE(AttrSetsWriteFile({first, second}, "", &why)) << why;
+    const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
+    RangeHeader h{};
+    std::vector<RangeInterval> before;
+    RangeBlockRead(rec.kernel, pres, &h, &before);
+    ASSERT_TRUE(before.empty());
+
+    struct Case {
+        const char *what;
+        int select; // the line selected after the focus; -1 none
+        size_t intervals;
+    } cases[] = {{"focus only", -1, 0}, {"the second line selected", 1, 2}};
+    for (const Case &c : cases) {
+        answers[kRangesPageTemplate] = [&c](QDialog &d) {
+            auto *sets = DialogItemAs<QListWidget>(&d, kRangesSetList);
+            auto *edit = DialogItemAs<QPushButton>(&d, kRangesEdit);
+            auto *remove = DialogItemAs<QPushButton>(&d, kRangesRemove);
+            auto *info = DialogItemAs<QLabel>(&d, kRangesInfo);
+            EXPECT_TRUE(sets && edit && remove && info) << c.what;
+            if (!(sets && edit && remove && info))
+                return IDCANCEL;
+            EXPECT_TRUE(sets->selectedItems().isEmpty()) << c.what;
+            QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(sets, &focus);
+            EXPECT_EQ(sets->currentRow(), 0) << "the focused list has a current line";
+            EXPECT_TRUE(sets->selectedItems().isEmpty()) << c.what;
+            EXPECT_FALSE(edit->isEnabled()) << c.what;
+            EXPECT_FALSE(remove->isEnabled()) << c.what;
+            EXPECT_EQ(info->text(), QString()) << c.what;
+            if (c.select >= 0) {
+                sets->item(c.select)->setSelected(true);
+                EXPECT_TRUE(edit->isEnabled()) << c.what;
+                EXPECT_TRUE(remove->isEnabled()) << c.what;
+                EXPECT_NE(info->text(), QString()) << c.what;
+            }
+            return WIZ_FINISH;
+        };
+        ASSERT_EQ(RangesWizard(window, pres), WIZ_FINISH) << c.what;
+        std::vector<RangeInterval> after;
+        RangeBlockRead(rec.kernel, pres, &h, &after);
+        EXPECT_EQ(after.size(), c.intervals) << c.what;
+    }
 }
 
 // ENTER in the name field finishes the page with the name typed, as

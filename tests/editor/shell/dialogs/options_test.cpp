@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFont>
 #include <QImage>
 #include <QListWidget>
@@ -522,6 +523,46 @@ TEST_P(OptionsTest, TheDialogTakesAShortcutKeyBeforeTheFunctionList)
     // A key that makes no shortcut still moves in the list.
     QTest::keyClick(dialog.lstFunctions, Qt::Key_Down);
     EXPECT_EQ(dialog.lstFunctions->currentRow(), 1);
+}
+
+// The function list given the focus makes its first line current without
+// selecting it: no function is chosen, so a key pressed then is nobody's
+// shortcut and nothing is stored.
+TEST_P(OptionsTest, AFocusedFunctionListChoosesNoFunction)
+{
+    TShortcuts defaults;
+    defaults.ResetAll();
+    TfrmOptions dialog(Catalogue());
+    dialog.Prepare(3);
+    dialog.show();
+    ASSERT_GE(dialog.lstFunctions->count(), 2);
+    const QString label = dialog.lblShortcut->text();
+    const std::string firstLine = dialog.Model().FunctionLine(0).second;
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dialog.lstFunctions, &focus);
+    EXPECT_EQ(dialog.lstFunctions->currentRow(), 0) << "the focused list has a current line";
+    EXPECT_TRUE(dialog.lstFunctions->selectedItems().isEmpty());
+    EXPECT_EQ(dialog.Model().Selected, -1) << "a current line is no choice";
+    EXPECT_EQ(dialog.lblShortcut->text(), label);
+    // Shift+F11: a key that would be a shortcut for a chosen function.
+    QTest::keyClick(dialog.lstFunctions, Qt::Key_F11, Qt::ShiftModifier);
+    EXPECT_EQ(dialog.lblShortcut->text(), label);
+    EXPECT_FALSE(dialog.cmdApply->isEnabled());
+    EXPECT_FALSE(dialog.Model().Dirty);
+    dialog.cmdOk->click();
+    // What is stored, read afresh.
+    model->Current = opShortcuts;
+    model->Activate();
+    EXPECT_EQ(model->FunctionLine(0).second, firstLine) << "a shortcut was stored";
+
+    // Selecting the line is the choice: the same key is then its shortcut.
+    dialog.Prepare(3);
+    dialog.show();
+    dialog.lstFunctions->item(0)->setSelected(true);
+    EXPECT_EQ(dialog.Model().Selected, 0);
+    QTest::keyClick(dialog.lstFunctions, Qt::Key_F11, Qt::ShiftModifier);
+    EXPECT_TRUE(dialog.cmdApply->isEnabled());
+    EXPECT_TRUE(dialog.lblShortcut->text().startsWith("Use [Shft+F11] to "));
 }
 
 TEST_P(OptionsTest, EveryGeneralOptionShowsItsWholeTextAtAnyFontSize)

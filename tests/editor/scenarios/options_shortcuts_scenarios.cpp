@@ -1,0 +1,90 @@
+// The Options dialog's Shortcuts page as a person reaches it: Tab into the
+// function list makes its first line current, which chooses no function. The
+// keyboard stays in the list, a key pressed there is nobody's shortcut, and
+// Ok stores none; a line selected is the choice.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/catalogue/shortcuts.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr const char *kToolbars = "Software\\Vorn Technology\\ORVPro\\Toolbars";
+
+class OptionsShortcuts : public VelkastScenario {
+protected:
+    // Whether the program left a shortcut of this name in the registry's
+    // files.
+    static bool StoredShortcut(const std::string &name)
+    {
+        RereadRegistry();
+        HKEY key = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kToolbars, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        DWORD type = 0, size = 0;
+        const LONG read = RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
+        RegCloseKey(key);
+        return read == ERROR_SUCCESS;
+    }
+};
+
+TEST_F(OptionsShortcuts, TabIntoTheFunctionListChoosesNoFunction)
+{
+    TShortcut shiftF11;
+    shiftF11.SetKey(Qt::ShiftModifier, kVkF1 + 10, 0);
+    StoreShortcuts({});
+    ASSERT_FALSE(StoredShortcut(shiftF11.ValueName()));
+    Start({BlankDocument()});
+
+    DialogsExpected = true;
+    // Opens Options, turns to Shortcuts and tabs from the function group
+    // into the function list. Opened again, the dialog gives the keyboard
+    // back to "Ok", where it was; Tab takes it on to the page tabs.
+    const auto tabIntoTheList = [this](bool openedAgain) {
+        ChooseMenu("Options", "Options");
+        WaitForDialog("Orvane Options");
+        if (openedAgain) {
+            Key("Tab");
+            WaitFor("the keyboard on the page tabs",
+                    [](const ReadOut &r) { return r.Line("focus").value(0) == "QTabBar"; });
+        }
+        // Backwards from the first page comes the last one, Shortcuts.
+        Key("ctrl+shift+Tab");
+        const ReadOut page = WaitFor("the Shortcuts page", [](const ReadOut &r) {
+            return r.DialogButton("Drawing Tools").has_value() && r.DialogButton("Clear All").has_value();
+        });
+        const int64_t released = page.Releases();
+        Click(page.DialogButton("Drawing Tools")->rect.center());
+        WaitFor("the function group chosen", [&](const ReadOut &r) {
+            return r.Releases() > released && r.Line("focus").value(0) == "QRadioButton";
+        });
+        Key("Tab");
+        // A chosen function would have sent the keyboard on to "Ok".
+        WaitFor("the keyboard in the function list",
+                [](const ReadOut &r) { return r.Line("focus").value(0) == "QListWidget"; });
+    };
+    const auto ok = [this] {
+        AnswerDialog("Ok");
+        WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    };
+
+    tabIntoTheList(false);
+    Key("shift+F11");
+    ok();
+    EXPECT_FALSE(StoredShortcut(shiftF11.ValueName())) << "a key pressed with no function chosen was stored";
+
+    // Space selects the current line: that is a choice, and the same key is
+    // then its shortcut.
+    tabIntoTheList(true);
+    Key("space");
+    WaitFor("the keyboard sent on to Ok",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    Key("shift+F11");
+    ok();
+    EXPECT_TRUE(StoredShortcut(shiftF11.ValueName())) << "the chosen function's shortcut";
+    DialogsExpected = false;
+
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
+
+} // namespace
