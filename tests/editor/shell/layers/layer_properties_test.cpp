@@ -583,6 +583,28 @@ TEST_P(PropertiesTest, EachChangeTracesItsControl)
         EXPECT_EQ(traced[i], std::string("TfrmLayerProperties.ValueChanged(") + cases[i].control + ")");
 }
 
+// Confirms the dialog's pending changes one of the three ways that apply
+// them (closing answers Yes), and gives the messages that hold the word.
+namespace {
+enum ConfirmWay { Ok, Apply, CloseYes };
+std::vector<std::string> ConfirmedMessages(TfrmLayerProperties &dialog, ConfirmWay way,
+                                           const std::string &word)
+{
+    MessageRecorder box(IDYES);
+    if (way == Ok)
+        dialog.cmdOk->click();
+    else if (way == Apply)
+        dialog.cmdApply->click();
+    else
+        dialog.close();
+    std::vector<std::string> found;
+    for (const std::string &t : box.texts)
+        if (t.find(word) != std::string::npos)
+            found.push_back(t);
+    return found;
+}
+} // namespace
+
 // A layer number that is no integer stops OK, Apply and the close
 // question's Yes alike: the box names the number as typed (in the
 // system's code page), its edit takes the focus, the dialog stays open
@@ -593,8 +615,7 @@ TEST_P(PropertiesTest, ARefusedNumberKeepsTheDialogOpenOnIt)
     model->Properties.IsVisible = [&] { return dialog.isVisible(); };
     model->SelectOnly(RowOf("Rivers"));
     const int32_t number = b.Layer().Number();
-    enum Way { Ok, Apply, CloseYes };
-    for (const Way way : {Ok, Apply, CloseYes}) {
+    for (const ConfirmWay way : {Ok, Apply, CloseYes}) {
         SCOPED_TRACE(int(way));
         dialog.ShowFor();
         ASSERT_TRUE(dialog.isVisible());
@@ -604,20 +625,8 @@ TEST_P(PropertiesTest, ARefusedNumberKeepsTheDialogOpenOnIt)
         const QString typed = QString::fromUtf8("12\u00e9");
         dialog.txtNumber->setText(typed);
         Q_EMIT dialog.txtNumber->textEdited(typed);
-        {
-            MessageRecorder box(IDYES);
-            if (way == Ok)
-                dialog.cmdOk->click();
-            else if (way == Apply)
-                dialog.cmdApply->click();
-            else
-                dialog.close();
-            std::vector<std::string> errors;
-            for (const std::string &t : box.texts)
-                if (t.find("integer") != std::string::npos)
-                    errors.push_back(t);
-            EXPECT_EQ(errors, std::vector<std::string>{"'12\xE9' is not a valid integer value."});
-        }
+        EXPECT_EQ(ConfirmedMessages(dialog, way, "integer"),
+                  std::vector<std::string>{"'12\xE9' is not a valid integer value."});
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.focusWidget(), dialog.txtNumber);
         EXPECT_EQ(dialog.txtNumber->text(), typed);
@@ -650,11 +659,10 @@ TEST_P(PropertiesTest, ARefusedScaleKeepsTheDialogOpenOnIt)
         l.PutVisibleFromScale(1.0 / 5000);
         l.PutVisibleToScale(1.0 / 50000);
     });
-    enum Way { Ok, Apply, CloseYes };
     const struct {
         bool from;
         const char *typed;
-        Way way;
+        ConfirmWay way;
     } cases[] = {
         {true, "1 : 2500O", Apply}, {true, "1 : 25,000", Ok}, {true, "25000", CloseYes},
         {true, "", Apply},          {false, "1 : 5000x", Ok}, {false, "1 : 5OOO0", Apply},
@@ -670,23 +678,10 @@ TEST_P(PropertiesTest, ARefusedScaleKeepsTheDialogOpenOnIt)
         box->lineEdit()->clear();
         QTest::keyClicks(box->lineEdit(), c.typed);
         dialog.txtName->setFocus();
-        {
-            MessageRecorder box(IDYES);
-            if (c.way == Ok)
-                dialog.cmdOk->click();
-            else if (c.way == Apply)
-                dialog.cmdApply->click();
-            else
-                dialog.close();
-            std::vector<std::string> errors;
-            for (const std::string &t : box.texts)
-                if (t.find("scale") != std::string::npos)
-                    errors.push_back(t);
-            EXPECT_EQ(errors,
-                      std::vector<std::string>{"'" + std::string(c.typed) + "' is not a valid scale for \"" +
-                                               (c.from ? "Visible from" : "Visible to") +
-                                               "\": type 1 : and a number, or 1 : Infinity."});
-        }
+        EXPECT_EQ(ConfirmedMessages(dialog, c.way, "scale"),
+                  std::vector<std::string>{"'" + std::string(c.typed) + "' is not a valid scale for \"" +
+                                           (c.from ? "Visible from" : "Visible to") +
+                                           "\": type 1 : and a number, or 1 : Infinity."});
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.focusWidget() == box || dialog.focusWidget() == box->lineEdit());
         EXPECT_EQ(box->currentText().toStdString(), c.typed);
