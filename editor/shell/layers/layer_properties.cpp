@@ -127,6 +127,9 @@ double ParseScale(const std::string &text)
 
 bool ScaleTextValid(const std::string &text)
 {
+    // An emptied box is the user's way of lifting the limit, as Infinity is.
+    if (TrimWhite(text, " ").empty())
+        return true;
     const size_t colon = text.find(':');
     if (colon == std::string::npos || TrimWhite(text.substr(0, colon), " ") != "1")
         return false;

@@ -98,7 +98,7 @@ int NearestScaleIndex(const std::vector<std::string> &entries, double scale, siz
 // 1 / the number after the first ":", 0 when it is no number.
 double ParseScale(const std::string &text);
 // A scale as the lists write it: "1 :" and a number as a whole, or
-// "Infinity", blanks around them allowed. A slip ("1 : 2500O", "1 : 25,000",
+// "Infinity", blanks around them allowed, or nothing (no limit). A slip ("1 : 2500O", "1 : 25,000",
 // "25000" without "1 :") is none, where ParseScale would read it as no
 // limit.
 bool ScaleTextValid(const std::string &text);

@@ -39,11 +39,12 @@ TEST(LayerProperties, ATypedScaleIsOneAndANumberOrInfinity)
         const char *text;
         bool valid;
     } cases[] = {
-        {"1 : 5000", true},     {"1:5000", true},     {" 1 : 7777 ", true}, {"1 : Infinity", true},
-        {"1 : infinity", true}, {"1 : 2500.5", true}, {"1 : 0", true},      {"1 : 2500O", false},
-        {"1 : 25,000", false},  {"1 : 5000x", false}, {"25000", false},     {"", false},
-        {"1 : ", false},        {"2 : 5000", false},  {"l : 5000", false},  {"1 : 5000 : 2", false},
-        {"Multi-value", false},
+        {"1 : 5000", true},     {"1:5000", true},        {" 1 : 7777 ", true},
+        {"1 : Infinity", true}, {"1 : infinity", true},  {"1 : 2500.5", true},
+        {"1 : 0", true},        {"1 : 2500O", false},    {"1 : 25,000", false},
+        {"1 : 5000x", false},   {"25000", false},        {"", true},
+        {"  ", true},           {"1 : ", false},         {"2 : 5000", false},
+        {"l : 5000", false},    {"1 : 5000 : 2", false}, {"Multi-value", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ScaleTextValid(c.text), c.valid) << '"' << c.text << '"';
@@ -665,7 +666,7 @@ TEST_P(PropertiesTest, ARefusedScaleKeepsTheDialogOpenOnIt)
         ConfirmWay way;
     } cases[] = {
         {true, "1 : 2500O", Apply}, {true, "1 : 25,000", Ok}, {true, "25000", CloseYes},
-        {true, "", Apply},          {false, "1 : 5000x", Ok}, {false, "1 : 5OOO0", Apply},
+        {true, "1 : abc", Apply},   {false, "1 : 5000x", Ok}, {false, "1 : 5OOO0", Apply},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.from ? "from " : "to ") + "\"" + c.typed + "\" way " +
