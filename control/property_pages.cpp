@@ -4,6 +4,7 @@
 #include "control/krtmap_module.h"
 #include "control/map_ctrl.h"
 #include "engine/kernel/number_format.h"
+#include "platform/decimal_number.h"
 #include "platform/file_dialog.h"
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
@@ -16,26 +17,30 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <charconv>
 #include <cstdio>
 
 namespace {
 
-// As ParseNumber reads it back: with a point whatever the locale.
+// As the scale field is read back: with a point whatever the locale.
 std::string NumberText(double v) { return CNumberGeneral(v, 15); }
 
-template <class T>
-bool ParseNumber(const std::string &text, T *out)
+// The scale as a number as a whole, blanks around it allowed: a slip such
+// as "1O000" or "2,5" is no scale, not its leading digits.
+bool ParseScale(const std::string &text, double *out)
 {
-    const char *first = text.data();
-    const char *last = text.data() + text.size();
-    while (first < last && *first == ' ')
-        ++first;
-    T value{};
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end == first)
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
         return false;
-    *out = value;
+    return ParseDecimal(std::string_view(text).substr(first, text.find_last_not_of(' ') + 1 - first), *out);
+}
+
+// An origin as a whole number as a whole, blanks around it allowed.
+bool ParseOrigin(const std::string &text, int32_t *out)
+{
+    int64_t value = 0;
+    if (!ParseWholeNumber(text, INT32_MIN, INT32_MAX, value))
+        return false;
+    *out = int32_t(value);
     return true;
 }
 
@@ -57,24 +62,52 @@ void MapPropPageModel::Refresh()
     originY = std::to_string(c->GetOriginY());
 }
 
-void MapPropPageModel::Apply()
+int MapPropPageModel::Apply()
 {
     CMapCtrl *c = control_.data();
     if (!c)
-        return;
+        return 0;
+    // Every typed number is checked before anything is written: a refused
+    // field leaves the control as it was.
+    double scale = 0;
+    int32_t x = 0, y = 0;
+    if (!ParseScale(mapScale, &scale))
+        return kMapScaleField;
+    if (!ParseOrigin(originX, &x))
+        return kOriginXField;
+    if (!ParseOrigin(originY, &y))
+        return kOriginYField;
     if (fileName != c->GetFileName())
         c->SetFileName(fileName);
     c->SetOffscreenDrawing(offscreenDrawing);
-    double scale = 0;
-    if (ParseNumber(mapScale, &scale) && scale != c->GetMapScale())
+    if (scale != c->GetMapScale())
         c->SetMapScale(scale);
-    int32_t x = 0;
-    if (ParseNumber(originX, &x) && x != c->GetOriginX())
+    if (x != c->GetOriginX())
         c->SetOriginX(x);
-    int32_t y = 0;
-    if (ParseNumber(originY, &y) && y != c->GetOriginY())
+    if (y != c->GetOriginY())
         c->SetOriginY(y);
     Refresh();
+    return 0;
+}
+
+const char *MapPropPageModel::Refusal(int field)
+{
+    switch (field) {
+    case kMapScaleField:
+        return "The map scale must be a number.";
+    case kOriginXField:
+        return "Origin X must be a whole number.";
+    case kOriginYField:
+        return "Origin Y must be a whole number.";
+    default:
+        return "";
+    }
+}
+
+HWND MapPropPageModel::Owner() const
+{
+    CMapCtrl *c = control_.data();
+    return c ? c->hwnd() : 0;
 }
 
 bool MapPropPageModel::Browse()
@@ -166,11 +199,11 @@ CMapPropPage::CMapPropPage(CMapCtrl *control, QWidget *parent) : QWidget(parent)
     offscreen_ = new QCheckBox("OffScreenDrawing");
     SetDialogItemId(offscreen_, 213);
     mapScale_ = new QLineEdit;
-    SetDialogItemId(mapScale_, 214);
+    SetDialogItemId(mapScale_, MapPropPageModel::kMapScaleField);
     originX_ = new QLineEdit;
-    SetDialogItemId(originX_, 215);
+    SetDialogItemId(originX_, MapPropPageModel::kOriginXField);
     originY_ = new QLineEdit;
-    SetDialogItemId(originY_, 216);
+    SetDialogItemId(originY_, MapPropPageModel::kOriginYField);
     auto *browse = new QPushButton("Browse");
     SetDialogItemId(browse, 202);
     auto *fileRow = new QHBoxLayout;
@@ -224,6 +257,21 @@ void CMapPropPage::ShowFields()
     mapScale_->setText(QString::fromStdString(model_.mapScale));
     originX_->setText(QString::fromStdString(model_.originX));
     originY_->setText(QString::fromStdString(model_.originY));
+}
+
+bool CMapPropPage::Apply()
+{
+    ReadFields();
+    const int refused = model_.Apply();
+    if (refused) {
+        QLineEdit *field = refused == MapPropPageModel::kMapScaleField  ? mapScale_
+                           : refused == MapPropPageModel::kOriginXField ? originX_
+                                                                        : originY_;
+        RefuseTypedField(model_.Owner(), field, MapPropPageModel::Refusal(refused), "General");
+        return false;
+    }
+    ShowFields();
+    return true;
 }
 
 void CMapPropPage::ReadFields()

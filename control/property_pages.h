@@ -6,6 +6,7 @@
 
 #include "platform/automation_dispatch.h"
 #include "platform/automation_server.h"
+#include "platform/types.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -24,9 +25,20 @@ public:
 
     // The fields from the control's properties.
     void Refresh();
-    // The fields to the control, in the page's order; a scale or origin that
-    // is not a number is left as the control has it.
-    void Apply();
+    // The page's number fields, by their control ids.
+    static constexpr int kMapScaleField = 214;
+    static constexpr int kOriginXField = 215;
+    static constexpr int kOriginYField = 216;
+
+    // The fields to the control, in the page's order; 0. A scale that is no
+    // number as a whole, or an origin that is no whole number as a whole
+    // ("1O000", "12x", ""), is refused instead of read as its leading
+    // digits: its field's id, with nothing written to the control.
+    int Apply();
+    // The message of a refused field.
+    static const char *Refusal(int field);
+    // The window that owns the page's messages: the control's.
+    HWND Owner() const;
     // 202 Browse: the chosen map file is opened through FileName. False when
     // the dialog was cancelled.
     bool Browse();
@@ -54,6 +66,9 @@ public:
     explicit CMapPropPage(CMapCtrl *control, QWidget *parent = nullptr);
     ~CMapPropPage() override;
     MapPropPageModel &model() { return model_; }
+    // The fields to the control (the frame's Apply and OK): false when a
+    // number field is refused, with its message and the field chosen again.
+    bool Apply();
     // The fields shown again from the model / read back into it.
     void ShowFields();
     void ReadFields();

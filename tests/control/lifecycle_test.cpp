@@ -23,8 +23,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -160,8 +163,7 @@ TEST_F(ControlTest, PropertyPageShowsAndAppliesTheControlsProperties)
     MapPropPageModel &model = page.model();
     model.offscreenDrawing = true;
     model.mapScale = "10000";
-    model.originX = "not a number";
-    model.Apply();
+    EXPECT_EQ(model.Apply(), 0);
     EXPECT_TRUE(ctl->GetOffscreenDrawing());
     EXPECT_NEAR(ctl->GetMapScale(), 10000, 10);
     page.ShowFields();
@@ -203,6 +205,80 @@ TEST_F(ControlTest, PropertyPageShowsAndAppliesTheControlsProperties)
     Call("AboutBox");
     SetModalDialogHook({});
     EXPECT_EQ(shown, 1);
+}
+
+// A number field typed with a slip is no number, not its leading digits:
+// the page's Apply refuses it with a message naming the field, chooses the
+// field again and writes nothing to the control, not even the fields that
+// were right. Corrected, the same Apply takes them all.
+TEST_F(ControlTest, PropertyPageRefusesANumberTypedWithASlip)
+{
+    struct Case {
+        int field;
+        const char *typed;
+        const char *message;
+    };
+    const char *scaleMessage = "The map scale must be a number.";
+    const char *xMessage = "Origin X must be a whole number.";
+    const char *yMessage = "Origin Y must be a whole number.";
+    const Case cases[] = {
+        {214, "1O000", scaleMessage}, {214, "12x", scaleMessage},   {214, "2,5", scaleMessage},
+        {214, "", scaleMessage},      {214, "1e400", scaleMessage}, {215, "12x", xMessage},
+        {215, "1.5", xMessage},       {215, "", xMessage},          {215, "99999999999", xMessage},
+        {216, "-4O", yMessage},       {216, "1 2", yMessage},
+    };
+    const struct {
+        int field;
+        const char *typed;
+    } corrections[] = {{214, " 5000 "}, {215, "+1200"}, {216, "-300"}};
+    std::vector<std::string> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r.text);
+        return IDOK;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " typed \"" + c.typed + "\"");
+        ctl->SetOffscreenDrawing(false);
+        ctl->SetMapScale(10000);
+        ctl->SetOriginX(0);
+        ctl->SetOriginY(0);
+        const double scale = ctl->GetMapScale();
+        CMapPropPage page(ctl);
+        page.show();
+        auto *offscreen = page.findChild<QCheckBox *>("213");
+        auto *field = page.findChild<QLineEdit *>(QString::number(c.field));
+        ASSERT_NE(offscreen, nullptr);
+        ASSERT_NE(field, nullptr);
+        offscreen->setChecked(true);
+        // Every number field holds a right number besides the slip.
+        for (const auto &k : corrections)
+            page.findChild<QLineEdit *>(QString::number(k.field))->setText(k.typed);
+        field->clear();
+        QTest::keyClicks(field, c.typed);
+        shown.clear();
+        EXPECT_FALSE(page.Apply());
+        EXPECT_EQ(shown, std::vector<std::string>{c.message});
+        EXPECT_EQ(page.focusWidget(), field);
+        EXPECT_EQ(field->text(), c.typed);
+        EXPECT_EQ(field->selectedText(), c.typed);
+        EXPECT_FALSE(ctl->GetOffscreenDrawing());
+        EXPECT_EQ(ctl->GetMapScale(), scale);
+        EXPECT_EQ(ctl->GetOriginX(), 0);
+        EXPECT_EQ(ctl->GetOriginY(), 0);
+
+        for (const auto &k : corrections)
+            if (k.field == c.field)
+                field->setText(k.typed);
+        shown.clear();
+        EXPECT_TRUE(page.Apply());
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(ctl->GetOffscreenDrawing());
+        EXPECT_NEAR(ctl->GetMapScale(), 5000, 10);
+        EXPECT_EQ(ctl->GetOriginX(), 1200);
+        EXPECT_EQ(ctl->GetOriginY(), -300);
+        page.close();
+    }
+    SetMessageBoxHook(previous);
 }
 
 // Zoom Out and Refresh Map leave the control to be drawn again, and so does

@@ -5,7 +5,9 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
+#include "editor/shell/support/text_routines.h"
 
+#include "platform/ascii_case.h"
 #include "platform/colour_dialog.h"
 #include "platform/text_codec.h"
 
@@ -121,6 +123,19 @@ double ParseScale(const std::string &text)
     if (colon == std::string::npos || !ToNumber(text.substr(colon + 1), n) || n == 0)
         return 0;
     return 1.0 / n;
+}
+
+bool ScaleTextValid(const std::string &text)
+{
+    // An emptied box is the user's way of lifting the limit, as Infinity is.
+    if (TrimWhite(text, " ").empty())
+        return true;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || TrimWhite(text.substr(0, colon), " ") != "1")
+        return false;
+    const std::string after = TrimWhite(text.substr(colon + 1), " ");
+    double n = 0;
+    return EqualNoCase(after, "Infinity") || ToNumber(after, n);
 }
 
 QImage LineStyleSample(int style, int width, int height)
@@ -360,6 +375,22 @@ bool TLayerPropertiesModel::Apply()
     Global().TraceNote(std::string("Property <Flags> = ") + flags);
     WidthRefused = false;
     NumberRefused = false;
+    ScaleRefused = 0;
+    // A typed scale is checked before anything is applied: a slip would
+    // otherwise lift the layer's limit without a word.
+    const struct {
+        uint16_t bit;
+        const std::string &text;
+        const char *label;
+    } scales[] = {{lfFromScale, F.FromScale, "Visible from"}, {lfToScale, F.ToScale, "Visible to"}};
+    for (const auto &scale : scales)
+        if ((Mask & scale.bit) && !ScaleTextValid(scale.text)) {
+            ScaleRefused = scale.bit;
+            ErrorMessage("'" + scale.text + "' is not a valid scale for \"" + scale.label +
+                         "\": type 1 : and a number, or 1 : Infinity.");
+            Global().TraceExit("TfrmLayerProperties.Apply()");
+            return false;
+        }
     auto apply = [&](uint8_t id, auto fill) {
         TLayerPropertyValue v;
         v.Id = id;
@@ -697,9 +728,9 @@ void TfrmLayerProperties::OkClick()
         model_.Apply();
         Show();
         FocusRefusedField();
-        // A number that is no integer stopped the apply: the dialog stays
-        // with what is still pending, for the number to be mended.
-        if (model_.NumberRefused)
+        // A number that is no integer or a scale slip stopped the apply:
+        // the dialog stays with what is still pending, for it to be mended.
+        if (model_.Stopped())
             return;
     }
     hide();
@@ -710,7 +741,11 @@ void TfrmLayerProperties::FocusRefusedField()
     // The field the user has to mend is where the typing goes next.
     if (model_.NumberRefused)
         txtNumber->setFocus();
-    else if (model_.WidthRefused)
+    else if (model_.ScaleRefused) {
+        QComboBox *scale = model_.ScaleRefused == lfFromScale ? cboFromScale : cboToScale;
+        scale->setFocus();
+        scale->lineEdit()->selectAll();
+    } else if (model_.WidthRefused)
         txtLineWidth->setFocus();
 }
 
@@ -754,8 +789,8 @@ void TfrmLayerProperties::closeEvent(QCloseEvent *event)
             model_.Apply();
             Show();
             FocusRefusedField();
-            // As OK: a refused number keeps the dialog open.
-            if (model_.NumberRefused) {
+            // As OK: a refused number or scale keeps the dialog open.
+            if (model_.Stopped()) {
                 event->ignore();
                 return;
             }

@@ -97,6 +97,11 @@ extern const uint32_t kLineStylePatterns[17];
 int NearestScaleIndex(const std::vector<std::string> &entries, double scale, size_t count);
 // 1 / the number after the first ":", 0 when it is no number.
 double ParseScale(const std::string &text);
+// A scale as the lists write it: "1 :" and a number as a whole, or
+// "Infinity", blanks around them allowed, or nothing (no limit). A slip ("1 : 2500O", "1 : 25,000",
+// "25000" without "1 :") is none, where ParseScale would read it as no
+// limit.
+bool ScaleTextValid(const std::string &text);
 // The owner-drawn samples of the style and hatch lists, on white.
 QImage LineStyleSample(int style, int width, int height);
 QImage HatchSample(int hatch, int width, int height);
@@ -113,6 +118,12 @@ public:
     // The last Apply stopped at a layer number that is no integer (its edit
     // takes the focus; the dialog stays open with the changes pending).
     bool NumberRefused = false;
+    // The last Apply refused a typed scale and applied nothing: the bit of
+    // its field (lfFromScale, lfToScale), else 0. The dialog stays open on
+    // it with the changes pending.
+    uint16_t ScaleRefused = 0;
+    // The last Apply stopped with the changes pending.
+    bool Stopped() const { return NumberRefused || ScaleRefused != 0; }
 
     // Fills the fields from the selected layers; nothing is pending after.
     void Read();

@@ -10,6 +10,7 @@
 #include "engine/view/raster/converter_table.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/unit_text.h"
+#include "platform/decimal_number.h"
 #include "platform/file_dialog.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
@@ -21,6 +22,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -40,6 +43,31 @@ int32_t unitValue(int unit, const std::string &text)
     int32_t value = 0;
     PM_TextToUnitValue(unit, &value, text.substr(0, kFieldMax).c_str());
     return value;
+}
+
+// The scale field as a whole number, blanks around it allowed; nothing for
+// a slip such as "5OOO" or "1,5", which is no scale rather than its
+// leading digits.
+std::optional<int64_t> typedScale(const std::string &text)
+{
+    int64_t value = 0;
+    if (!ParseWholeNumber(text, INT64_MIN, INT64_MAX, value))
+        return std::nullopt;
+    return value;
+}
+
+// A resolution as its field shows it: a number as a whole, "dpi" after it
+// allowed. 0, which no resolution can be, for a slip such as "25O dpi" or
+// "2,5".
+double typedResolution(const std::string &text)
+{
+    std::string_view t = text;
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    if (t.size() >= 3 && t.substr(t.size() - 3) == "dpi")
+        t.remove_suffix(3);
+    double value = 0;
+    return CNumberParse(t, &value) ? value : 0;
 }
 
 // A placement typed in the map's unit: a whole number, optionally followed
@@ -216,7 +244,9 @@ int RasterDialogModel::Recalc(int id)
     if (sizeEdited && (!placementTextValid(unit_, text(IDC_RASTERDLG_WIDTH)) ||
                        !placementTextValid(unit_, text(IDC_RASTERDLG_HEIGHT))))
         return 1;
-    const long s = id == IDC_RASTERDLG_SCALE ? std::atol(text(IDC_RASTERDLG_SCALE).c_str()) : 1;
+    // A scale that is no whole number above 0 changes nothing; a slip is
+    // left as typed for OK to refuse.
+    const int64_t s = id == IDC_RASTERDLG_SCALE ? typedScale(text(IDC_RASTERDLG_SCALE)).value_or(0) : 1;
     if (s <= 0)
         return 1;
     ready_ = false;
@@ -246,7 +276,7 @@ int RasterDialogModel::Recalc(int id)
             size = placementValue(sizeIds[k]);
             bad = size <= 0;
         } else {
-            res[k] = CNumberScan(text(resIds[k]).c_str());
+            res[k] = typedResolution(text(resIds[k]));
             bad = !(res[k] > 0);
             if (!bad) {
                 size = truncToInt32(resOrDim(pixels[k], res[k]));
@@ -337,7 +367,7 @@ int RasterDialogModel::Browse(const RasterFileChooser &chooser)
 
 bool RasterDialogModel::ScaleAccepted()
 {
-    if (std::atol(text(IDC_RASTERDLG_SCALE).c_str()) > 0)
+    if (typedScale(text(IDC_RASTERDLG_SCALE)).value_or(0) > 0)
         return true;
     ask_({"The raster scale must be > 0", "Raster Object", MB_OK | MB_ICONEXCLAMATION});
     return false;
@@ -386,7 +416,7 @@ int RasterDialogModel::Ok()
             d.imageVisible = checked(IDC_RASTERDLG_IMAGE) ? 1 : 0;
             d.clippingMode = checked(IDC_RASTERDLG_CLIPPING) ? 1 : 0;
         }
-        if (const long scale = std::atol(text(IDC_RASTERDLG_SCALE).c_str()); scale > 0)
+        if (const int64_t scale = typedScale(text(IDC_RASTERDLG_SCALE)).value_or(0); scale > 0)
             d.scale = truncToInt32(double(scale));
         RasterRecordStore(rec, d);
     }

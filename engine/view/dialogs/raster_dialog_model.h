@@ -96,7 +96,8 @@ public:
     // converted; 0 otherwise (with a report to ask on a converter failure).
     int Browse(const RasterFileChooser &chooser);
     // OK asked: false, with a report to ask, when the scale field holds no
-    // number above 0, which would leave the raster without a resolution.
+    // whole number above 0 (a slip such as "5OOO" is none), which would leave
+    // the raster without a resolution.
     bool ScaleAccepted();
     // OK asked: the first placement field (origin, width, height) typed over
     // with no whole number in the map's unit, or a width or height not above

@@ -33,6 +33,23 @@ TEST(LayerProperties, NearestScaleAndParsing)
     EXPECT_EQ(ParseScale("1 : 0"), 0.0);
 }
 
+TEST(LayerProperties, ATypedScaleIsOneAndANumberOrInfinity)
+{
+    const struct {
+        const char *text;
+        bool valid;
+    } cases[] = {
+        {"1 : 5000", true},     {"1:5000", true},        {" 1 : 7777 ", true},
+        {"1 : Infinity", true}, {"1 : infinity", true},  {"1 : 2500.5", true},
+        {"1 : 0", true},        {"1 : 2500O", false},    {"1 : 25,000", false},
+        {"1 : 5000x", false},   {"25000", false},        {"", true},
+        {"  ", true},           {"1 : ", false},         {"2 : 5000", false},
+        {"l : 5000", false},    {"1 : 5000 : 2", false}, {"Multi-value", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScaleTextValid(c.text), c.valid) << '"' << c.text << '"';
+}
+
 TEST(LayerProperties, LineStyleSamplesPixelByPixel)
 {
     // Style 1 is 0x0FF0FF: four bits on, four off, eight on, four off ...,
@@ -567,6 +584,28 @@ TEST_P(PropertiesTest, EachChangeTracesItsControl)
         EXPECT_EQ(traced[i], std::string("TfrmLayerProperties.ValueChanged(") + cases[i].control + ")");
 }
 
+// Confirms the dialog's pending changes one of the three ways that apply
+// them (closing answers Yes), and gives the messages that hold the word.
+namespace {
+enum ConfirmWay { Ok, Apply, CloseYes };
+std::vector<std::string> ConfirmedMessages(TfrmLayerProperties &dialog, ConfirmWay way,
+                                           const std::string &word)
+{
+    MessageRecorder box(IDYES);
+    if (way == Ok)
+        dialog.cmdOk->click();
+    else if (way == Apply)
+        dialog.cmdApply->click();
+    else
+        dialog.close();
+    std::vector<std::string> found;
+    for (const std::string &t : box.texts)
+        if (t.find(word) != std::string::npos)
+            found.push_back(t);
+    return found;
+}
+} // namespace
+
 // A layer number that is no integer stops OK, Apply and the close
 // question's Yes alike: the box names the number as typed (in the
 // system's code page), its edit takes the focus, the dialog stays open
@@ -577,8 +616,7 @@ TEST_P(PropertiesTest, ARefusedNumberKeepsTheDialogOpenOnIt)
     model->Properties.IsVisible = [&] { return dialog.isVisible(); };
     model->SelectOnly(RowOf("Rivers"));
     const int32_t number = b.Layer().Number();
-    enum Way { Ok, Apply, CloseYes };
-    for (const Way way : {Ok, Apply, CloseYes}) {
+    for (const ConfirmWay way : {Ok, Apply, CloseYes}) {
         SCOPED_TRACE(int(way));
         dialog.ShowFor();
         ASSERT_TRUE(dialog.isVisible());
@@ -588,20 +626,8 @@ TEST_P(PropertiesTest, ARefusedNumberKeepsTheDialogOpenOnIt)
         const QString typed = QString::fromUtf8("12\u00e9");
         dialog.txtNumber->setText(typed);
         Q_EMIT dialog.txtNumber->textEdited(typed);
-        {
-            MessageRecorder box(IDYES);
-            if (way == Ok)
-                dialog.cmdOk->click();
-            else if (way == Apply)
-                dialog.cmdApply->click();
-            else
-                dialog.close();
-            std::vector<std::string> errors;
-            for (const std::string &t : box.texts)
-                if (t.find("integer") != std::string::npos)
-                    errors.push_back(t);
-            EXPECT_EQ(errors, std::vector<std::string>{"'12\xE9' is not a valid integer value."});
-        }
+        EXPECT_EQ(ConfirmedMessages(dialog, way, "integer"),
+                  std::vector<std::string>{"'12\xE9' is not a valid integer value."});
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.focusWidget(), dialog.txtNumber);
         EXPECT_EQ(dialog.txtNumber->text(), typed);
@@ -618,6 +644,71 @@ TEST_P(PropertiesTest, ARefusedNumberKeepsTheDialogOpenOnIt)
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(b.Layer().Transparency(), 40);
         Set(b, [](const IKrtLayer &l) { l.PutTransparency(0); });
+    }
+}
+
+// A scale typed with a slip would read as no number, which lifts the
+// layer's limit: Apply, OK and closing with Yes refuse it instead, naming
+// its field, with the dialog left open on that field, its text chosen and
+// nothing applied. Corrected, OK takes every change.
+TEST_P(PropertiesTest, ARefusedScaleKeepsTheDialogOpenOnIt)
+{
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    model->SelectOnly(RowOf("Rivers"));
+    Set(b, [](const IKrtLayer &l) {
+        l.PutVisibleFromScale(1.0 / 5000);
+        l.PutVisibleToScale(1.0 / 50000);
+    });
+    const struct {
+        bool from;
+        const char *typed;
+        ConfirmWay way;
+    } cases[] = {
+        {true, "1 : 2500O", Apply}, {true, "1 : 25,000", Ok}, {true, "25000", CloseYes},
+        {true, "1 : abc", Apply},   {false, "1 : 5000x", Ok}, {false, "1 : 5OOO0", Apply},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from ? "from " : "to ") + "\"" + c.typed + "\" way " +
+                     std::to_string(c.way));
+        QComboBox *box = c.from ? dialog.cboFromScale : dialog.cboToScale;
+        dialog.ShowFor();
+        ASSERT_TRUE(dialog.isVisible());
+        dialog.cboTransparency->setCurrentIndex(4);
+        Q_EMIT dialog.cboTransparency->activated(4);
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), c.typed);
+        dialog.txtName->setFocus();
+        EXPECT_EQ(ConfirmedMessages(dialog, c.way, "scale"),
+                  std::vector<std::string>{"'" + std::string(c.typed) + "' is not a valid scale for \"" +
+                                           (c.from ? "Visible from" : "Visible to") +
+                                           "\": type 1 : and a number, or 1 : Infinity."});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.focusWidget() == box || dialog.focusWidget() == box->lineEdit());
+        EXPECT_EQ(box->currentText().toStdString(), c.typed);
+        EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), c.typed);
+        EXPECT_TRUE(dialog.cmdApply->isEnabled()) << "the changes stay pending";
+        EXPECT_EQ(b.Layer().Transparency(), 0) << "nothing is applied";
+        EXPECT_DOUBLE_EQ(b.Layer().VisibleFromScale(), 1.0 / 5000);
+        EXPECT_DOUBLE_EQ(b.Layer().VisibleToScale(), 1.0 / 50000);
+
+        const QString mended = c.from ? QStringLiteral("1 : 7777") : QStringLiteral("1 : Infinity");
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), mended);
+        MessageRecorder none(IDYES);
+        dialog.cmdOk->click();
+        EXPECT_EQ(none.texts, std::vector<std::string>{});
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(b.Layer().Transparency(), 40);
+        if (c.from)
+            EXPECT_DOUBLE_EQ(b.Layer().VisibleFromScale(), 1.0 / 7777);
+        else
+            EXPECT_EQ(b.Layer().VisibleToScale(), 0.0);
+        Set(b, [](const IKrtLayer &l) {
+            l.PutTransparency(0);
+            l.PutVisibleFromScale(1.0 / 5000);
+            l.PutVisibleToScale(1.0 / 50000);
+        });
     }
 }
 

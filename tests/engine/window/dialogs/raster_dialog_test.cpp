@@ -153,6 +153,19 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
         {"width 1016 m", IDC_RASTERDLG_WIDTH, metres(1016), metres(1016), "250.00 dpi", "125.00 dpi", 1016},
         // A slip is left as typed for OK to refuse, not read as its leading 1.
         {"width 1O16", IDC_RASTERDLG_WIDTH, "1O16", "1O16", "125.00 dpi", "125.00 dpi", 2032},
+        // A scale slip changes nothing, not read as its leading 5 or 50.
+        {"scale 5OOO", IDC_RASTERDLG_SCALE, "5OOO", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
+        {"scale 50,00", IDC_RASTERDLG_SCALE, "50,00", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
+        {"scale 5000.5", IDC_RASTERDLG_SCALE, "5000.5", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
+        // A resolution slip cannot be used, not read as its leading 25 or 2.
+        {"resolution 25O dpi", IDC_RASTERDLG_RES_X, "25O dpi", metres(2032), "125.00 dpi", "125.00 dpi",
+         2032},
+        {"resolution 2,5", IDC_RASTERDLG_RES_X, "2,5", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
+        {"resolution 250 dots", IDC_RASTERDLG_RES_X, "250 dots", metres(2032), "125.00 dpi", "125.00 dpi",
+         2032},
+        // As typed without the unit, or with blanks around it, it is used.
+        {"resolution 250dpi", IDC_RASTERDLG_RES_X, " 250dpi ", metres(1016), "250.00 dpi", "125.00 dpi",
+         1016},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -457,13 +470,14 @@ TEST_F(EditRasterObjectTest, AnyStoredFieldChangedMarksTheMapModified)
     EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
 }
 
-// A scale that is no number above 0 would leave the raster without a
-// resolution: OK refuses it with a message and keeps the dialog open on the
+// A scale that is no whole number above 0 (a slip such as "5OOO" is none,
+// not its leading digits) would leave the raster without a resolution or
+// set one never asked for: OK refuses it with a message and keeps the dialog open on the
 // scale field; corrected, OK takes it. Whatever ends the dialog, such a
 // scale is never stored.
 TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0)
 {
-    for (const char *typed : {"0", "-5000", "abc", ""}) {
+    for (const char *typed : {"0", "-5000", "abc", "", "5OOO", "12x", "50,00", "5000.5", "5 000"}) {
         boxes.clear();
         bool stayed = false, onScale = false;
         EXPECT_EQ(edit(
