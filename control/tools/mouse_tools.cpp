@@ -483,8 +483,9 @@ int32_t CMapCtrl::OnToolLButtonDown(WPARAM keys, POINT point)
         m_nCurrentTool = mCmdLegend;
         SetToolCursor();
         m_nOperationState = 0;
-        FireSelectionChanged(1);
+        // As the other dialog tools: the host hears only of a legend made.
         if (legend && kernel && Undo_GetPositionCurStep(kernel) != undoBefore) {
+            FireSelectionChanged(1);
             const Variant args[] = {L(int32_t(legend))};
             FireEvent(EVENT_OBJECTADD, args);
         }

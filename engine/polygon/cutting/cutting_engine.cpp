@@ -29,8 +29,11 @@ CutOperation CutOperationFor(uint16_t cutterClass, uint16_t objectClass)
 int SetOfLinesegmentDegenerate(OBJectKernel *kernel, OBJHANDLE object)
 {
     PointSetAccess access;
-    if (!LockPointSet(kernel, object, access) || access.count == 0)
+    if (!LockPointSet(kernel, object, access))
         return 0;
+    // No points at all separate nothing either.
+    if (access.count == 0)
+        return 1;
     const MAP_COORDPT first = access.at(0);
     for (uint32_t i = 1; i < access.count; ++i) {
         const MAP_COORDPT p = access.at(i);

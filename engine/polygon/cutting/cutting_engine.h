@@ -28,5 +28,6 @@ CutOperation CutOperationFor(uint16_t cutterClass, uint16_t objectClass);
 int CutObjectsByCutter(HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter, HGLOBAL *list1,
                        uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused);
 
-// 1 when the object has points and they all coincide.
+// 1 when the object's points all coincide (also when it has none); 0 when
+// they do not or it is no point set.
 int SetOfLinesegmentDegenerate(OBJectKernel *kernel, OBJHANDLE object);

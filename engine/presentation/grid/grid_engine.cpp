@@ -19,6 +19,7 @@
 #include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
+#include "engine/presentation/spreadsheet_link.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
@@ -949,6 +950,9 @@ void GridActualize(HWND window, OBJHANDLE descr, FailureReport *failure)
 
 extern "C" void GridDefaults(HWND window, OBJHANDLE descr)
 {
+    // The samples are read below: spreadsheet columns read from their
+    // spreadsheet, not from the clipboard they fall back to unconnected.
+    PresDdeConnect(window, descr);
     RangesDefault(window, descr);
     gridInit(window, descr);
 }

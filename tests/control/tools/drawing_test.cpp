@@ -3,7 +3,11 @@
 // the host as its events, and nothing of the rubber lines stays.
 #include "tools_fixture.h"
 
+#include "engine/kernel/references.h"
+#include "engine/presentation/pres_records.h"
 #include "engine/view/projection/unit_table.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
 #include "platform/mouse_capture.h"
 
 #include <QApplication>
@@ -217,6 +221,40 @@ TEST_F(ToolsTest, AnArrowOfFivePointsIsOneStepAndEndsTheTool)
     EXPECT_EQ(Steps(), now);
     EXPECT_EQ(ctl->CurrentTool(), mCmdDeselect);
     ExpectCleanSurface();
+}
+
+// The tools that work through a dialog tell the host of the selection and
+// of a new object only when the dialog made one: a cancelled text or
+// circle dialog, or a legend wizard cancelled on its first page, leave the
+// selection as it was and fire neither event.
+TEST_F(ToolsTest, DialogToolsThatMakeNothingTellNothing)
+{
+    const ModalDialogHook previousDialog = SetModalDialogHook([](QDialog &, int) { return int(IDCANCEL); });
+    const MessageBoxHook previousBox = SetMessageBoxHook([](const MessageBoxRequest &) { return IDOK; });
+    const OBJHANDLE box = Polygon({{300, 300}, {400, 300}, {400, 400}});
+    // A presentation to explain, so that the legend tool is taken.
+    OBJectKernel *kernel = GetWndRes(editing())->kernel;
+    const OBJHANDLE presentation = CreatePresDescr(kernel, PRES_RANGES, "Sales");
+    ASSERT_NE(presentation, 0u);
+    InsertRefInPos(kernel, GetRootOBJect(editing(), CLASS_PRESLIST), REF_PRES_DESCR, presentation, -1, -1);
+    Show();
+    for (const int32_t tool : {mCmdText, mCmdCircle, mCmdLegend}) {
+        map_selection_Set(editing(), &box, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+        ASSERT_EQ(ctl->Command(tool), 1) << tool;
+        ASSERT_EQ(ctl->CurrentTool(), tool);
+        Settle();
+        const int32_t before = Steps();
+        sink->events.clear();
+        Click(W(600, 600));
+        EXPECT_EQ(Steps(), before) << tool;
+        EXPECT_TRUE(sink->Of(EVENT_SELECTIONCHANGED).empty()) << tool;
+        EXPECT_TRUE(sink->Of(EVENT_OBJECTADD).empty()) << tool;
+        EXPECT_EQ(FirstSelected(), box) << tool;
+        EXPECT_EQ(ctl->OperationState(), 0) << tool;
+        ctl->Command(mCmdDeselect);
+    }
+    SetMessageBoxHook(previousBox);
+    SetModalDialogHook(previousDialog);
 }
 
 TEST_F(ToolsTest, AxisKeysGiveVerticalAndHorizontalSegments)

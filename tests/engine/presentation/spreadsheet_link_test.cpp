@@ -6,6 +6,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/settings.h"
 #include "engine/presentation/data_links.h"
+#include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/sheet_change.h"
 #include "engine/presentation/spreadsheet_link.h"
@@ -417,6 +418,22 @@ TEST_F(SpreadsheetColumnsTest, DeletingThePresentationEndsItsConversation)
     EXPECT_FALSE(PresConversationServes(conversation, rec.kernel, descr_));
     EXPECT_FALSE(DdeConversationTopic(conversation, nullptr));
     EXPECT_TRUE(server_->WaitLine("closed"));
+}
+
+TEST_F(SpreadsheetColumnsTest, AGridsDefaultsReadItsSamplesFromTheSpreadsheet)
+{
+    // The defaults read the samples: a spreadsheet column is connected
+    // before, so they come from the sheet and not from the clipboard.
+    ClipboardContent::Clear();
+    const OBJHANDLE grid = CreatePresDescr(rec.kernel, PRES_GRID, "grid");
+    const OBJHANDLE c = CreatePresCol(rec.kernel, grid);
+    FillPresCol(rec.kernel, c, 1, "v", 0, LINK_DDE, "[Book1]Sheet1", 0);
+    GridDefaults(window, grid);
+    ASSERT_NE(conversationOf(c), 0u);
+    EXPECT_TRUE(PresConversationServes(conversationOf(c), rec.kernel, grid));
+    EXPECT_TRUE(server_->WaitLine("request "));
+    DisconnectPresColumns(rec.kernel, grid);
+    GridEngineRelease(rec.kernel, grid);
 }
 
 } // namespace

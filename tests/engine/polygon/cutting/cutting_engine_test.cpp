@@ -150,6 +150,29 @@ TEST_F(CuttingEngineTest, PairsThatSeparateNothingGiveNoPieces)
     EXPECT_EQ(CutObjectsByCutter(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
 }
 
+// A point set is degenerate when its points all coincide: one point, a
+// run of equal points, and none at all.
+TEST_F(CuttingEngineTest, DegenerateSetsAreThoseWhosePointsAllCoincide)
+{
+    const OBJHANDLE text = ObjectCreateInActiveLayer(window, CLASS_TEXT);
+    const struct {
+        const char *name;
+        OBJHANDLE object;
+        int degenerate;
+    } cases[] = {
+        {"a polygon without points", ObjectCreateInActiveLayer(window, CLASS_POLYGON), 1},
+        {"a polyline without points", ObjectCreateInActiveLayer(window, CLASS_POLYLINE), 1},
+        {"a one-point polyline", polyline({{50, 50}}), 1},
+        {"an all-equal polygon", polygon({{5, 5}, {5, 5}, {5, 5}}), 1},
+        {"a square", polygon(kSquare), 0},
+        {"a line whose last point differs", polyline({{5, 5}, {5, 5}, {6, 5}}), 0},
+        {"a text", text, 0},
+        {"no object", 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SetOfLinesegmentDegenerate(kernel(), c.object), c.degenerate) << c.name;
+}
+
 TEST_F(CuttingEngineTest, WithoutResultListsThePiecesStayInTheMap)
 {
     const OBJHANDLE square = polygon(kSquare);
