@@ -180,7 +180,8 @@ TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
             ADD_FAILURE() << c.what << ": asked \"" << box.text << "\"";
         EXPECT_FALSE(Get("IsModified").boolVal)
             << c.what << " (" << ok.titles[0] << ") marked the map modified";
-        EXPECT_EQ(Undo_UndoStepsCount(editing()), steps) << c.what << " (" << ok.titles[0] << ") made an undo step";
+        EXPECT_EQ(Undo_UndoStepsCount(editing()), steps)
+            << c.what << " (" << ok.titles[0] << ") made an undo step";
         EXPECT_EQ(SavedMapDifference(before, Saved("after.map")), "")
             << c.what << " (" << ok.titles[0] << ") changed the saved map";
     }
