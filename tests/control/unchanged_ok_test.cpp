@@ -208,6 +208,7 @@ TEST_F(UnchangedOk, SubDialogsConfirmedUnchangedChangeNothing)
         {"Layers: Options", mCmdLayersSetup, nothing, {IDC_LAYERS_OPTIONS}, 2},
         {"Page Setup: Apply", mCmdPageSetup, nothing, {1247}, 1},
         {"Settings: Select Projection", mCmdSettingsDialog, nothing, {1289}, 2},
+        {"Settings: the GPS marker's font", mCmdSettingsDialog, nothing, {1291}, 2},
     };
     std::vector<MessageBoxRequest> boxes;
     const MessageBoxHook previousBox = SetMessageBoxHook([&](const MessageBoxRequest &r) {
