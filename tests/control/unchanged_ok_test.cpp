@@ -207,6 +207,9 @@ TEST_F(UnchangedOk, SubDialogsConfirmedUnchangedChangeNothing)
         {"Projections: Projection", mCmdProjectionSetup, nothing, {610}, 2},
         {"Layers: Options", mCmdLayersSetup, nothing, {IDC_LAYERS_OPTIONS}, 2},
         {"Page Setup: Apply", mCmdPageSetup, nothing, {1247}, 1},
+        // The page's picture turns it; turned twice it is as it was.
+        {"Page Setup: the page turned and turned back", mCmdPageSetup, nothing, {114, 114}, 1},
+        {"Page Setup: the page turned and turned back, Apply", mCmdPageSetup, nothing, {114, 114, 1247}, 1},
         {"Settings: Select Projection", mCmdSettingsDialog, nothing, {1289}, 2},
         {"Settings: the GPS marker's font", mCmdSettingsDialog, nothing, {1291}, 2},
     };
