@@ -7,6 +7,8 @@
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/polygon/arcs/circle_dialog.h"
 #include "engine/view/text/window_text.h"
+#include "engine/window/dialogs/layers_dialog_model.h"
+#include "engine/window/undo_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
@@ -40,6 +42,42 @@ struct OkEverything {
             ok->click();
         results.push_back(!ok ? -1 : d.result() == 0 ? int(IDCANCEL) : d.result());
         return results.back() == -1 ? int(IDCANCEL) : results.back();
+    }
+};
+
+// A dialog whose sub-dialogs are visited before it ends: the buttons named
+// by item id are pressed in turn on the first dialog, every dialog they
+// open is confirmed with OK, and the first dialog then ends with OK or
+// Cancel. The titles seen, and the ids of buttons the first dialog lacks.
+struct VisitThenEnd {
+    std::vector<int> visit;
+    bool cancel = false;
+    int depth = 0;
+    std::vector<std::string> titles;
+    std::vector<int> missing;
+    int firstResult = 0;
+    int operator()(QDialog &d, int)
+    {
+        titles.push_back(d.windowTitle().toStdString());
+        const bool first = depth++ == 0;
+        if (first)
+            for (const int id : visit) {
+                if (auto *b = DialogItemAs<QAbstractButton>(&d, id))
+                    b->click();
+                else
+                    missing.push_back(id);
+            }
+        const int end = first && cancel ? int(IDCANCEL) : int(IDOK);
+        QAbstractButton *button = DialogItemAs<QAbstractButton>(&d, end);
+        if (auto *box = d.findChild<QDialogButtonBox *>(); !button && box)
+            button = box->button(end == IDOK ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        if (button)
+            button->click();
+        const int result = !button || d.result() == 0 ? int(IDCANCEL) : d.result();
+        if (first)
+            firstResult = result;
+        --depth;
+        return result;
     }
 };
 
@@ -130,6 +168,7 @@ TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
         const QByteArray before = Saved("before.map");
         ASSERT_FALSE(before.isEmpty()) << c.what;
         ASSERT_FALSE(Get("IsModified").boolVal) << c.what;
+        const int32_t steps = Undo_UndoStepsCount(editing());
         OkEverything ok;
         const ModalDialogHook previous = SetModalDialogHook(std::ref(ok));
         boxes.clear();
@@ -141,9 +180,71 @@ TEST_F(UnchangedOk, ConfirmingADialogWithoutAChangeChangesNothing)
             ADD_FAILURE() << c.what << ": asked \"" << box.text << "\"";
         EXPECT_FALSE(Get("IsModified").boolVal)
             << c.what << " (" << ok.titles[0] << ") marked the map modified";
+        EXPECT_EQ(Undo_UndoStepsCount(editing()), steps)
+            << c.what << " (" << ok.titles[0] << ") made an undo step";
         EXPECT_EQ(SavedMapDifference(before, Saved("after.map")), "")
             << c.what << " (" << ok.titles[0] << ") changed the saved map";
     }
+    SetMessageBoxHook(previousBox);
+}
+
+// The sub-dialogs a dialog opens, each confirmed without a change, and the
+// dialog then confirmed or cancelled: the map is as it was, with no undo
+// step and no modified mark.
+TEST_F(UnchangedOk, SubDialogsConfirmedUnchangedChangeNothing)
+{
+    enum Chosen { nothing, theText };
+    struct Case {
+        const char *what;
+        int32_t command;
+        Chosen selected;
+        std::vector<int> visit;
+        size_t dialogs; // the first one and those its buttons open
+    } cases[] = {
+        {"Text properties: Font", mCmdText, theText, {151}, 2},
+        {"Text properties: Orientation", mCmdText, theText, {152}, 2},
+        {"Text properties: Font and Orientation", mCmdText, theText, {151, 152}, 3},
+        {"Projections: Projection", mCmdProjectionSetup, nothing, {610}, 2},
+        {"Layers: Options", mCmdLayersSetup, nothing, {IDC_LAYERS_OPTIONS}, 2},
+        {"Page Setup: Apply", mCmdPageSetup, nothing, {1247}, 1},
+        // The page's picture turns it; turned twice it is as it was.
+        {"Page Setup: the page turned and turned back", mCmdPageSetup, nothing, {114, 114}, 1},
+        {"Page Setup: the page turned and turned back, Apply", mCmdPageSetup, nothing, {114, 114, 1247}, 1},
+        {"Settings: Select Projection", mCmdSettingsDialog, nothing, {1289}, 2},
+        {"Settings: the GPS marker's font", mCmdSettingsDialog, nothing, {1291}, 2},
+    };
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHook previousBox = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    for (const Case &c : cases)
+        for (const bool cancel : {false, true}) {
+            const std::string what = std::string(c.what) + (cancel ? ", then Cancel" : ", then OK");
+            Select(c.selected == theText ? std::vector<OBJHANDLE>{text} : std::vector<OBJHANDLE>{});
+            UpdateWindow(hwnd());
+            ctl->WaitForDrawing();
+            const QByteArray before = Saved("before.map");
+            ASSERT_FALSE(before.isEmpty()) << what;
+            ASSERT_FALSE(Get("IsModified").boolVal) << what;
+            const int32_t steps = Undo_UndoStepsCount(editing());
+            VisitThenEnd visit;
+            visit.visit = c.visit;
+            visit.cancel = cancel;
+            const ModalDialogHook previous = SetModalDialogHook(std::ref(visit));
+            boxes.clear();
+            Call("Command", {VariantFromLong(c.command)});
+            SetModalDialogHook(previous);
+            ASSERT_FALSE(visit.titles.empty()) << what << ": no dialog opened";
+            EXPECT_EQ(visit.missing, std::vector<int>{}) << what << ": buttons not found";
+            EXPECT_EQ(visit.titles.size(), c.dialogs) << what << ": the sub-dialogs did not open";
+            EXPECT_EQ(visit.firstResult, cancel ? int(IDCANCEL) : int(IDOK)) << what;
+            for (const MessageBoxRequest &box : boxes)
+                ADD_FAILURE() << what << ": asked \"" << box.text << "\"";
+            EXPECT_FALSE(Get("IsModified").boolVal) << what << " marked the map modified";
+            EXPECT_EQ(Undo_UndoStepsCount(editing()), steps) << what << " made an undo step";
+            EXPECT_EQ(SavedMapDifference(before, Saved("after.map")), "") << what << " changed the saved map";
+        }
     SetMessageBoxHook(previousBox);
 }
 

@@ -156,6 +156,7 @@ CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDia
 void CMyFontDlg::OnInitDialog()
 {
     chooser_->setCurrentFont(TextDialogFont(font_));
+    shown_ = chooser_->currentFont();
     int index = colours_->findData(QVariant::fromValue(uint(colour_)));
     if (index < 0) {
         colours_->addItem(QStringLiteral("Custom"), QVariant::fromValue(uint(colour_)));
@@ -181,7 +182,9 @@ void CMyFontDlg::OnLayerColourClicked()
 void CMyFontDlg::OnOK()
 {
     ownColour = layerColour_->isChecked() ? 0 : 1;
-    font_ = logFontOf(chooser_->currentFont(), font_);
+    // The font given stays as it is unless another was chosen.
+    if (const QFont chosen = chooser_->currentFont(); chosen != shown_)
+        font_ = logFontOf(chosen, font_);
     colour_ = COLORREF(colours_->currentData().toUInt());
     done(IDOK);
 }

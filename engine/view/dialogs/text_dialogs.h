@@ -12,6 +12,7 @@
 #include "platform/types.h"
 
 #include <QDialog>
+#include <QFont>
 
 #include <string>
 
@@ -64,6 +65,9 @@ private:
     void showColourState();
 
     LOGFONTA font_;
+    // What the chooser showed of the font given: a face the system lacks
+    // shows as another one, which OK left untouched must not take.
+    QFont shown_;
     COLORREF colour_ = 0;
     QFontDialog *chooser_;
     QCheckBox *layerColour_;

@@ -158,12 +158,16 @@ void CGPSDlg::OnSymbol()
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setCurrentFont(qtFontOf(model_.logFont));
+    // What the chooser shows of the stored font: a face the system lacks
+    // shows as another, and its size in pixels has no point size.
+    const QFont shown = chooser->currentFont();
     layout->addWidget(chooser);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog] { dialog.done(IDOK); });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     layout->addWidget(buttons);
-    if (RunModalDialog(dialog, kMarkerFontChooserTemplate) == IDOK) {
+    // OK on the font as shown keeps the stored face and size.
+    if (RunModalDialog(dialog, kMarkerFontChooserTemplate) == IDOK && chooser->currentFont() != shown) {
         const QFont f = chooser->currentFont();
         LOGFONTA chosen = model_.logFont;
         const std::string face = ToWindows1252(f.family()).substr(0, sizeof chosen.lfFaceName - 1);

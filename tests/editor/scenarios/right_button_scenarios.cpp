@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,46 @@ TEST_F(RightButton, TheOrientationConfirmedAsShownKeepsTheTextsTenths)
         SaveDocument(file);
         EXPECT_EQ(savedRotation(file), std::vector<int32_t>{c.rotation});
     }
+}
+
+} // namespace
+
+namespace {
+
+// The text dialog's Font dialog confirmed without a choice, then the text
+// dialog confirmed: the text keeps its face (one the system may lack, shown
+// as another) and its size, so closing asks nothing and the file keeps its
+// bytes.
+TEST_F(RightButton, TheFontConfirmedAsShownLeavesTheDocumentAsSaved)
+{
+    const QString file = TextDocument("font.mpd", "Kept", 0);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    ChooseTool("Drag map within window");
+    DoubleClickOpeningDialog(map.center(), "Text Object Editor");
+    DialogsExpected = true;
+    AnswerDialog("Font...");
+    const ReadOut font = WaitFor("the font dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
+    // The font dialog's OK: its buttons come after the text dialog's.
+    std::optional<QRect> ok;
+    for (const QStringList &line : font.Lines("dbutton"))
+        if (line.value(0) == "OK")
+            ok = QRect(line.value(1).toInt(), line.value(2).toInt(), line.value(3).toInt(),
+                       line.value(4).toInt());
+    ASSERT_TRUE(ok.has_value()) << font.Text().toStdString();
+    Click(ok->center());
+    WaitFor("the font dialog gone", [](const ReadOut &r) { return r.Dialogs().size() == 1; });
+    AnswerDialog("OK");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // text) and each dialog opened and answered through the dialog hook.
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
 #include "engine/presentation/kind_pages.h"
 #include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_kind_common.h"
@@ -502,6 +504,67 @@ TEST_F(KindPagesTest, DotDensityPageFinishWithoutChangeKeepsTheValuePerDot)
     EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
     ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
     EXPECT_EQ(b.valuePerDot, 0.125);
+}
+
+// Each kind's page of an existing presentation finished as it showed, its
+// font dialog (where it has one) visited and confirmed as shown or not: the
+// name, the descriptor's data and its columns' keep their bytes.
+TEST_F(KindPagesTest, APageFinishedAsShownKeepsThePresentation)
+{
+    // The presentation's name and each of its objects' data, with sizes.
+    const auto settings = [this](OBJHANDLE d) {
+        char name[128] = {};
+        P_GetName(rec.kernel, d, name, sizeof name);
+        std::vector<char> bytes(std::begin(name), std::end(name));
+        std::vector<OBJHANDLE> objects{d};
+        for (OBJHANDLE c : PresReferenced(rec.kernel, d, REF_PRES_COLUMN))
+            objects.push_back(c);
+        for (OBJHANDLE h : objects) {
+            const uint32_t size = DataSpaceSize(rec.kernel, h);
+            bytes.insert(bytes.end(), reinterpret_cast<const char *>(&size),
+                         reinterpret_cast<const char *>(&size) + sizeof size);
+            if (char *fixed = OBJectLock(rec.kernel, h); fixed && size)
+                bytes.insert(bytes.end(), DataSpaceBegin(fixed), DataSpaceBegin(fixed) + size);
+        }
+        return bytes;
+    };
+    int visited = 0; // font dialogs over all kinds
+    for (const KindPage &kind : kKindPages)
+        for (const bool visitFont : {false, true}) {
+            const OBJHANDLE d = descr(kind.type, 2);
+            if (kind.type == PRES_DOTS) {
+                // A value the page shows rounded.
+                DotDensityBlock b;
+                ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+                b.valuePerDot = 2.0 / 3;
+                ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_DOTS, b));
+            }
+            const std::vector<char> before = settings(d);
+            int fontDialogs = 0;
+            bool hasFont = false;
+            answer = [&](QDialog &dialog) {
+                auto *font = kind.type == PRES_DOTS ? nullptr : DialogItemAs<QPushButton>(&dialog, 1088);
+                hasFont = font && font->isEnabled();
+                if (visitFont && font) {
+                    const ModalDialogHook page = SetModalDialogHook([&](QDialog &chooser, int) {
+                        ++fontDialogs;
+                        DialogItemAs<QPushButton>(&chooser, IDOK)->click();
+                        return chooser.result();
+                    });
+                    font->click();
+                    SetModalDialogHook(page);
+                }
+                return finish(dialog);
+            };
+            const std::string what =
+                std::to_string(kind.templateId) + (visitFont ? ", its font confirmed" : "") + ", Finish";
+            EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH) << what;
+            EXPECT_EQ(fontDialogs, visitFont && hasFont ? 1 : 0) << what;
+            EXPECT_TRUE(settings(d) == before) << what << " changed the presentation";
+            EXPECT_EQ(said, std::vector<std::string>{}) << what;
+            visited += fontDialogs;
+        }
+    EXPECT_GE(visited, 1) << "no page's font dialog was visited";
 }
 
 TEST_F(KindPagesTest, PiePageSetsFlagsAndDiametersAndRefusesTooManyColumns)

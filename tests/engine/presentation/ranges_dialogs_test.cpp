@@ -28,6 +28,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -507,6 +510,55 @@ TEST_F(RangesDialogsTest, AFocusedSetListChoosesNoSet)
         std::vector<RangeInterval> after;
         RangeBlockRead(rec.kernel, pres, &h, &after);
         EXPECT_EQ(after.size(), c.intervals) << c.what;
+    }
+}
+
+// An existing ranges presentation whose page is finished as shown, its set
+// opened with Edit and confirmed with OK or left with Cancel first: the
+// presentation's name and intervals keep their bytes, bounds shown rounded
+// among them.
+TEST_F(RangesDialogsTest, APageFinishedAsShownKeepsThePresentation)
+{
+    const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
+    answers[kAttrSetTemplate] = [](QDialog &d) {
+        type(d, kAttrName, "thirds");
+        type(d, kAttrCount, "3");
+        type(d, kAttrFrom, "0");
+        type(d, kAttrTo, "10");
+        click(d, kAttrSuggestIntervals);
+        return IDOK;
+    };
+    answers[kRangesPageTemplate] = [](QDialog &d) {
+        click(d, kRangesNew);
+        DialogItemAs<QListWidget>(&d, kRangesSetList)->setCurrentRow(1);
+        return WIZ_FINISH;
+    };
+    ASSERT_EQ(RangesWizard(window, pres), WIZ_FINISH);
+    const auto state = [&] {
+        RangeHeader h{};
+        std::vector<RangeInterval> iv;
+        EXPECT_TRUE(RangeBlockRead(rec.kernel, pres, &h, &iv));
+        char name[130] = {};
+        P_GetName(rec.kernel, pres, name, sizeof name);
+        std::string bytes(name);
+        bytes.append(reinterpret_cast<const char *>(&h), sizeof h);
+        for (const RangeInterval &i : iv)
+            bytes.append(reinterpret_cast<const char *>(&i), sizeof i);
+        return std::make_pair(iv.size(), bytes);
+    };
+    const auto before = state();
+    ASSERT_EQ(before.first, 3u);
+    for (const int setAnswer : {IDOK, IDCANCEL}) {
+        opened.clear();
+        answers[kAttrSetTemplate] = [setAnswer](QDialog &) { return setAnswer; };
+        answers[kRangesPageTemplate] = [](QDialog &d) {
+            click(d, kRangesEdit);
+            return WIZ_FINISH;
+        };
+        EXPECT_EQ(RangesWizard(window, pres), WIZ_FINISH) << setAnswer;
+        EXPECT_EQ(opened[kAttrSetTemplate], 1) << setAnswer;
+        EXPECT_TRUE(state() == before) << "the set's dialog ended with " << setAnswer;
+        EXPECT_EQ(messages, std::vector<std::string>{}) << setAnswer;
     }
 }
 

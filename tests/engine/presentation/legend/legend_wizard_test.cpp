@@ -23,11 +23,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -244,6 +247,63 @@ TEST_F(LegendWizardTest, AnEditedLegendMakesTheMapModified)
         pages.script = {{'L', c.result, 0, 0, c.act}};
         EXPECT_EQ(run(l, pages), l) << c.what;
         EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.modified) << c.what;
+    }
+}
+
+// An existing legend opened on its real page and finished as shown, its
+// Font dialog visited and confirmed or not: the record, the undo history and
+// the modified mark are as they were, whatever the fonts' sizes and faces.
+TEST_F(LegendWizardTest, AnExistingLegendFinishedAsShownStaysAsItWas)
+{
+    const OBJHANDLE d = listed(PRES_RANGES, "Classes");
+    const struct {
+        const char *what;
+        int titlePoints, itemPoints;
+        const char *face; // the title's; a face the system may lack
+        bool visitFont;
+    } cases[] = {
+        {"Finish", 10, 8, "Liberation Sans", false},
+        {"Font, OK, Finish", 10, 8, "Liberation Sans", true},
+        {"Font, OK, Finish; odd sizes", 11, 7, "Liberation Sans", true},
+        {"Font, OK, Finish; large sizes", 36, 19, "Liberation Sans", true},
+        {"Font, OK, Finish; a face not installed", 12, 9, "Nowhere Grotesk", true},
+    };
+    for (const auto &c : cases) {
+        const OBJHANDLE l = legendFor(d, 40, 40, c.titlePoints, c.itemPoints);
+        LegendRecord given = record(l);
+        std::strcpy(given.titleFont.lfFaceName, c.face);
+        ASSERT_TRUE(LegendWrite(kernel, l, given)) << c.what;
+        SelListClear(kernel, GetRootOBJect(window, CLASS_SELLIST));
+        AddToSelectionWithoutRemoving(kernel, GetRootOBJect(window, CLASS_SELLIST), l);
+        const LegendRecord before = record(l); // selected: its head marks it
+        rec.flags &= ~WNDRES_MODIFIED;
+        const int steps = Undo_KernelUndoStepsCount(kernel);
+        std::vector<std::string> seen;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int id) {
+            seen.push_back(dialog.windowTitle().toStdString());
+            if (id == kLegendTemplate) {
+                if (c.visitFont)
+                    DialogItemAs<QPushButton>(&dialog, kLegendFontButton)->click();
+                DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+            } else if (auto *ok = DialogItemAs<QPushButton>(&dialog, IDOK)) {
+                ok->click(); // the Font dialog
+            }
+            return dialog.result() == 0 ? int(WIZ_CANCEL) : dialog.result();
+        });
+        EXPECT_EQ(ReDefLegend(window), 1) << c.what;
+        SetModalDialogHook(previous);
+        EXPECT_EQ(seen.size(), c.visitFont ? 2u : 1u) << c.what;
+        const LegendRecord after = record(l);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0)
+            << c.what << ": title font " << before.titleFont.lfFaceName << " " << before.titleFont.lfHeight
+            << " became " << after.titleFont.lfFaceName << " " << after.titleFont.lfHeight << "; item font "
+            << before.itemFont.lfHeight << " became " << after.itemFont.lfHeight << "; first byte apart "
+            << std::ranges::mismatch(std::as_bytes(std::span(&before, 1)),
+                                     std::as_bytes(std::span(&after, 1)))
+                       .in1 -
+                   std::as_bytes(std::span(&before, 1)).begin();
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << c.what << " marked the map modified";
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel), steps) << c.what << " made an undo step";
     }
 }
 

@@ -12,10 +12,12 @@
 #include "platform/screen_metrics.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -183,6 +185,50 @@ TEST_F(GpsSettingsTest, SymbolIsShownAsAWindowsCharacter)
             DialogItemAs<QSpinBox>(&page, CGPSDlg::kSpinId)->stepUp();
             EXPECT_EQ(symbol->text(), QString::fromUtf8("\u201A"));
         }
+    }
+}
+
+// The marker's font chooser confirmed as it opened keeps the stored font:
+// its face (one the system may lack, which the chooser shows as another),
+// its size and its effects; the page still counts as modified.
+TEST_F(GpsSettingsTest, TheFontChooserConfirmedAsShownKeepsTheMarkerFont)
+{
+    const struct {
+        const char *face;
+        int32_t height;
+        int32_t weight;
+    } cases[] = {{"Liberation Sans", 16, 400}, {"Liberation Sans", 11, 700}, {"Nowhere Symbols", 20, 400}};
+    for (const auto &c : cases) {
+        CGPSDlg page(&rec);
+        page.show();
+        GpsSettingsModel &m = page.model();
+        LOGFONTA lf{};
+        lf.lfHeight = c.height;
+        lf.lfWeight = c.weight;
+        std::strcpy(lf.lfFaceName, c.face);
+        m.logFont = lf;
+        m.fontName = c.face;
+        m.fontSize = c.height;
+        m.bold = c.weight > 500 ? 1 : 0;
+        m.modified = false;
+        int chooserRuns = 0;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            ++chooserRuns;
+            auto *buttons = dialog.findChild<QDialogButtonBox *>();
+            EXPECT_NE(buttons, nullptr);
+            if (!buttons)
+                return int(IDCANCEL);
+            buttons->button(QDialogButtonBox::Ok)->click();
+            return dialog.result();
+        });
+        DialogItemAs<QPushButton>(&page, CGPSDlg::kSymbolId)->click();
+        SetModalDialogHook({});
+        EXPECT_EQ(chooserRuns, 1) << c.face;
+        EXPECT_EQ(m.fontName, c.face);
+        EXPECT_EQ(m.fontSize, c.height) << c.face;
+        EXPECT_EQ(m.bold, c.weight > 500 ? 1 : 0) << c.face;
+        EXPECT_EQ(std::memcmp(&m.logFont, &lf, sizeof lf), 0) << c.face;
+        EXPECT_TRUE(m.modified) << c.face;
     }
 }
 
