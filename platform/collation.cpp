@@ -34,12 +34,14 @@ Weight weightOf(unsigned char c)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
         return letterWeight(char(c), 0);
     // S and Z caron, Y diaeresis, the OE ligature (it sorts with O), f hook.
+    // A capital weighs as its small letter (Y diaeresis as \xFF) but for
+    // the case.
     static constexpr struct {
         unsigned char code;
         char base;
         uint8_t accent;
     } kLetters[] = {{0x8A, 'S', 1}, {0x9A, 's', 1}, {0x8E, 'Z', 1}, {0x9E, 'z', 1},
-                    {0x9F, 'Y', 2}, {0x8C, 'O', 8}, {0x9C, 'o', 8}, {0x83, 'f', 1}};
+                    {0x9F, 'Y', 8}, {0x8C, 'O', 8}, {0x9C, 'o', 8}, {0x83, 'f', 1}};
     for (const auto &letter : kLetters)
         if (c == letter.code)
             return letterWeight(letter.base, letter.accent);
@@ -54,6 +56,17 @@ Weight weightOf(unsigned char c)
 }
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// The small letter of a Windows-1252 capital (the accented ones too); other
+// bytes stay as they are.
+unsigned char smallLetter(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return uint8_t(c + 0x20);
+    if (c == 0x8A || c == 0x8C || c == 0x8E)
+        return uint8_t(c + 0x10);
+    return c == 0x9F ? 0xFF : c;
+}
 
 // Compares one level: the weights picked by 'field' of the characters that
 // are not ignored, in order.
@@ -102,11 +115,7 @@ int compare(const char *a, const char *b, bool withCase)
     if (withCase)
         return sign(std::strcmp(a, b));
     for (size_t i = 0;; ++i) {
-        unsigned char c = uint8_t(a[i]), d = uint8_t(b[i]);
-        if (c >= 'A' && c <= 'Z')
-            c += 32;
-        if (d >= 'A' && d <= 'Z')
-            d += 32;
+        const unsigned char c = smallLetter(uint8_t(a[i])), d = smallLetter(uint8_t(b[i]));
         if (c != d || c == 0)
             return sign(int(c) - int(d));
     }

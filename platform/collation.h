@@ -13,5 +13,6 @@
 #pragma once
 
 int lstrcmpA(const char *a, const char *b);
-// The same without step 3.
+// The same without step 3: a capital, accented or not, equals its small
+// letter.
 int lstrcmpiA(const char *a, const char *b);

@@ -64,6 +64,11 @@ std::string Windows1252Upper(std::string_view text)
     return out;
 }
 
+bool IsWindows1252LetterOrDigit(char c)
+{
+    return FromWindows1252(std::string_view(&c, 1)).at(0).isLetterOrNumber();
+}
+
 std::string PathToWindows1252(std::string_view path)
 {
     return ToWindows1252(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));

@@ -14,6 +14,9 @@ std::string ToWindows1252(const QString &text);
 // whose capital it lacks (\xDF, \xB5) stay as they are. The same whatever
 // the process's locale.
 std::string Windows1252Upper(std::string_view text);
+// Whether the Windows-1252 character is a letter (accented ones, \x8A and
+// \xAA too) or a digit, whatever the process's locale.
+bool IsWindows1252LetterOrDigit(char c);
 // A native path (the file system's bytes) as it is shown inside a
 // Windows-1252 text: the path's letters, not its bytes.
 std::string PathToWindows1252(std::string_view path);

@@ -1,5 +1,6 @@
 #include "platform/world_file.h"
 
+#include "platform/ascii_case.h"
 #include "platform/decimal_number.h"
 
 #include <algorithm>
@@ -110,11 +111,7 @@ bool WorldFilePlacement(const WorldFileValues &values, double &left, double &top
 
 namespace {
 
-std::string LowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
+std::string LowerAscii(const std::string &s) { return AsciiFolded(s); }
 
 } // namespace
 
@@ -153,8 +150,7 @@ std::string FindWorldFileOf(const std::string &imagePath)
     bool listed = false;
     for (const std::string &candidate : WorldFileExtensions(ext)) {
         std::string upper = candidate;
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](unsigned char c) { return char(std::toupper(c)); });
+        std::ranges::transform(upper, upper.begin(), AsciiUpper);
         for (const std::string &e : {candidate, upper})
             if (const fs::path p = folder / (stem + "." + e); isFile(p))
                 return image.has_parent_path() ? p.string() : p.filename().string();

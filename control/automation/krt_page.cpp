@@ -150,8 +150,7 @@ int32_t KrtPapers::FindByName(const std::string &text) const
         return -1;
     // A key needs a letter or digit of its code page (an accented letter
     // counts); blanks and punctuation alone find nothing.
-    const QString decoded = FromWindows1252(text);
-    if (std::none_of(decoded.begin(), decoded.end(), [](QChar ch) { return ch.isLetterOrNumber(); }))
+    if (std::none_of(text.begin(), text.end(), IsWindows1252LetterOrDigit))
         return -1;
     for (size_t i = 0; i < papers_.size(); ++i)
         if (papers_[i].name.find(text) != std::string::npos)

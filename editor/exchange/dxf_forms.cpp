@@ -11,6 +11,7 @@
 #include "editor/shell/support/paths.h"
 #include "editor/shell/dialogs/marker_picker.h"
 
+#include "platform/collation.h"
 #include "platform/file_dialog.h"
 #include "platform/text_codec.h"
 
@@ -37,15 +38,17 @@ namespace {
 
 constexpr int32_t kInternalLayers = 65535;
 
-// A layer item of the export list: the list is in caption order whatever
-// the case of the names ("buildings" before "Roads"), names that differ
+// A layer item of the export list: the list is in caption order by the
+// word sort of the names' Windows-1252 letters, whatever their case
+// ("buildings" before "Roads") and an accented letter beside its base
+// letter ("\xC9tangs" before "Roads", not after "Water"); names that differ
 // only in case in their own order.
 class LayerItem : public QListWidgetItem {
 public:
     using QListWidgetItem::QListWidgetItem;
     bool operator<(const QListWidgetItem &other) const override
     {
-        const int caseless = text().compare(other.text(), Qt::CaseInsensitive);
+        const int caseless = lstrcmpiA(ToWindows1252(text()).c_str(), ToWindows1252(other.text()).c_str());
         return caseless != 0 ? caseless < 0 : text() < other.text();
     }
 };

@@ -6,6 +6,7 @@
 #include "platform/file.h"
 #include "platform/guarded_mapping.h"
 #include "platform/text_codec.h"
+#include "platform/ascii_case.h"
 
 #include <QFile>
 #include <QString>
@@ -511,7 +512,7 @@ bool TOSGMLFile::IsMineText(std::string_view head, bool vectorMap)
         size_t start = at;
         if (start > 0 && head[start - 1] == ':') {
             --start;
-            while (start > 0 && (std::isalnum(uint8_t(head[start - 1])) || head[start - 1] == '_' ||
+            while (start > 0 && (IsAsciiLetterOrDigit(head[start - 1]) || head[start - 1] == '_' ||
                                  head[start - 1] == '-' || head[start - 1] == '.'))
                 --start;
         }

@@ -3,6 +3,7 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
+#include "platform/ascii_case.h"
 
 #include <cctype>
 #include <charconv>
@@ -86,9 +87,7 @@ std::string TRasterExportModel::TargetFile(const std::string &file, int format)
     const bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     if (!named)
         return file + "." + own;
-    std::string extension = file.substr(dot + 1);
-    for (char &c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = AsciiFolded(file.substr(dot + 1));
     for (const auto &k : known) {
         if (extension != k.Extension)
             continue;

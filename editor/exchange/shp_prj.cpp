@@ -7,6 +7,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "platform/file.h"
+#include "platform/ascii_case.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -43,8 +44,8 @@ public:
     {
         auto node = std::make_unique<TWktNode>();
         SkipBlanks();
-        while (at_ < text_.size() && (std::isalnum(uint8_t(text_[at_])) || text_[at_] == '_'))
-            node->Keyword += char(std::toupper(uint8_t(text_[at_++])));
+        while (at_ < text_.size() && (IsAsciiLetterOrDigit(text_[at_]) || text_[at_] == '_'))
+            node->Keyword += AsciiUpper(text_[at_++]);
         SkipBlanks();
         if (node->Keyword.empty() || at_ >= text_.size() || (text_[at_] != '[' && text_[at_] != '(') ||
             ++depth_ > 16)
@@ -70,7 +71,7 @@ public:
                     return nullptr;
                 node->Values.push_back(text_.substr(at_ + 1, end - at_ - 1));
                 at_ = end + 1;
-            } else if (std::isalpha(uint8_t(c)) && OpensNode()) {
+            } else if (IsAsciiLetter(c) && OpensNode()) {
                 auto child = Parse();
                 if (!child)
                     return nullptr;
@@ -90,7 +91,7 @@ private:
     bool OpensNode() const
     {
         size_t i = at_;
-        while (i < text_.size() && (std::isalnum(uint8_t(text_[i])) || text_[i] == '_'))
+        while (i < text_.size() && (IsAsciiLetterOrDigit(text_[i]) || text_[i] == '_'))
             ++i;
         while (i < text_.size() && std::isspace(uint8_t(text_[i])))
             ++i;

@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/text_codec.h"
 
+#include <QFile>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -293,16 +294,21 @@ void TSKWMap::WriteRasters(const std::vector<IKrtObject> &rasters)
             continue; // a missing image is left out
         // A tile name is given once: a second file of the same name from
         // another folder gets a free name of its own.
+        // Names are told apart as the device's file system does, without
+        // the case of any letter (CAF\u00c9.png and caf\u00e9.png are one).
+        const auto folded = [](const std::string &n) {
+            return QFile::decodeName(QByteArray::fromStdString(n)).toCaseFolded().toStdString();
+        };
         const fs::path path(source);
         std::string name = path.filename().string();
         for (int n = 2;; ++n) {
-            const auto used = tiles_.find(AsciiFolded(name));
+            const auto used = tiles_.find(folded(name));
             if (used == tiles_.end() || used->second == source)
                 break;
             name = path.stem().string() + "_" + std::to_string(n) + path.extension().string();
         }
-        const bool copied = tiles_.count(AsciiFolded(name)) != 0;
-        tiles_[AsciiFolded(name)] = source;
+        const bool copied = tiles_.count(folded(name)) != 0;
+        tiles_[folded(name)] = source;
         if (!copied) {
             fs::create_directories(folder, ec);
             fs::copy_file(source, folder + "/" + name, fs::copy_options::overwrite_existing, ec);

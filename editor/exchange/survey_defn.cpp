@@ -5,6 +5,7 @@
 #include "editor/shell/support/text_routines.h"
 
 #include "platform/text_codec.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -286,9 +287,7 @@ int TSurveyDefns::LoadFolder(const std::string &folder)
     std::error_code ec;
     std::vector<std::string> names;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
+        const std::string ext = AsciiFolded(it->path().extension().string());
         if (ext == ".txt" && it->is_regular_file(ec))
             names.push_back(it->path().string());
     }

@@ -6,6 +6,7 @@
 #include "editor/shell/support/text_routines.h"
 
 #include "platform/text_codec.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -202,7 +203,7 @@ int32_t TTreeImportModel::ReadStems(const std::string &text)
 
 int32_t TTreeImportModel::ReadCategory(const std::string &text)
 {
-    switch (text.empty() ? 0 : std::tolower(static_cast<unsigned char>(text[0]))) {
+    switch (text.empty() ? 0 : AsciiLower(text[0])) {
     case 'a':
         return 1;
     case 'b':

@@ -12,6 +12,7 @@
 #include "engine/presentation/sheet_change.h"
 #include "platform/beep.h"
 #include "platform/clipboard.h"
+#include "platform/ascii_case.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -79,8 +80,8 @@ void writeLetters(char row, char col)
 bool isLetter(unsigned char c)
 {
     // Letters of Windows-1252: ASCII, and the accented ones above 0xC0.
-    return std::isalpha(c) || (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x8A || c == 0x8C || c == 0x8E ||
-           c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
+    return IsAsciiLetter(char(c)) || (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x8A || c == 0x8C ||
+           c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
 }
 
 std::string spreadsheetColumnName(int32_t index)

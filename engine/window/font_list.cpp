@@ -1,5 +1,6 @@
 #include "engine/window/font_list.h"
 
+#include "platform/collation.h"
 #include "platform/dc.h"
 #include "platform/font_enum.h"
 
@@ -12,10 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <utility>
-
-#include <strings.h>
-
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
@@ -69,7 +68,11 @@ int AddFamily(const LOGFONTA *font, const TEXTMETRICA *, DWORD fontType, LPARAM 
     const FontFamilyRecord *end = list.families + list.count;
     const bool listed = std::any_of(
         static_cast<const FontFamilyRecord *>(list.families), end, [&](const FontFamilyRecord &f) {
-            return strncasecmp(f.logFont.lfFaceName, font->lfFaceName, LF_FACESIZE) == 0;
+            // Face names without case, accented capitals too, whatever the
+            // process's locale.
+            const std::string listed(f.logFont.lfFaceName, strnlen(f.logFont.lfFaceName, LF_FACESIZE));
+            const std::string named(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
+            return lstrcmpiA(listed.c_str(), named.c_str()) == 0;
         });
     if (listed)
         return 1;

@@ -180,7 +180,7 @@ std::string worldFileName(const std::string &image)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 2 > image.size())
         return image + ".wld";
     const std::string ext = image.substr(dot + 1);
-    const bool upper = std::isupper(static_cast<unsigned char>(ext[0])) != 0;
+    const bool upper = ext[0] >= 'A' && ext[0] <= 'Z';
     return image.substr(0, dot + 1) + ext.front() + ext.back() + (upper ? 'W' : 'w');
 }
 

@@ -1,5 +1,7 @@
 #include "modules/miff/mif_format.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -13,14 +15,8 @@ struct Token {
     int line = 0;
 };
 
-bool sameWord(const std::string &a, const char *b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
+// Keywords in any case of their ASCII letters, whatever the locale.
+bool sameWord(const std::string &a, const char *b) { return EqualNoCase(a, b); }
 
 // Words, numbers and quoted strings; parentheses and commas are tokens of
 // their own. A quote inside a string is written twice.

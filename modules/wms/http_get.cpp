@@ -1,5 +1,7 @@
 #include "modules/wms/http_get.h"
 
+#include "platform/ascii_case.h"
+
 #include <curl/curl.h>
 
 #include <cctype>
@@ -16,12 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxRedirects = 5;
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+// Header names and schemes: ASCII letters, whatever the locale.
+std::string lower(const std::string &s) { return AsciiFolded(s); }
 
 bool startsWith(const std::string &s, const char *prefix) { return lower(s).rfind(prefix, 0) == 0; }
 

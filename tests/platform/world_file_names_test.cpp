@@ -3,6 +3,7 @@
 // and ".tifw" for a TIFF ...), in any case of the extension, the image's own
 // forms before the general ones.
 #include "platform/world_file.h"
+#include "tests/support/comma_locale.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,20 @@ TEST(WorldFileNames, ExtensionsOfEachImageKind)
     };
     for (const auto &c : cases)
         EXPECT_EQ(WorldFileExtensions(c.image), c.expected) << c.image;
+    // The same under a locale whose small letter of 'I' is a dotless i.
+    const ScopedLocale turkish({LC_CTYPE}, "tr_TR", "ISO-8859-9");
+    if (!turkish.active())
+        GTEST_SKIP() << kNoTurkishLocale;
+    const struct {
+        const char *image;
+        std::vector<std::string> expected;
+    } dotless[] = {
+        {"TIF", {"tfw", "tifw", "wld", "jgw"}},
+        {"TIFF", {"tfw", "tiffw", "wld", "jgw"}},
+        {"tif", {"tfw", "tifw", "wld", "jgw"}},
+    };
+    for (const auto &c : dotless)
+        EXPECT_EQ(WorldFileExtensions(c.image), c.expected) << c.image << " under tr_TR.ISO-8859-9";
 }
 
 TEST(WorldFileNames, TheFirstCompanionThatExistsIsFoundInAnyCase)

@@ -5,6 +5,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/text_routines.h"
+#include "platform/ascii_case.h"
 
 #include <cctype>
 #include <cmath>
@@ -22,7 +23,7 @@ double ParseDegrees(const std::string &text)
 {
     std::string t = TrimWhite(text);
     for (char &c : t)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        c = AsciiUpper(c);
     if (t.empty())
         return kNoDegrees;
     const double sign = t[0] == '-' || t[0] == 'S' || t[0] == 'W' ? -1.0 : 1.0;

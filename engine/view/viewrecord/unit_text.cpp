@@ -4,6 +4,8 @@
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/view_transforms.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -21,7 +23,10 @@ char DecimalCharacter()
     return c ? c : '.';
 }
 
-bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+// The C library's letters and digits of the C locale, whatever the process's
+// locale: a degree sign or an ordinal indicator between the fields is skipped
+// in any.
+bool IsAlnum(char c) { return IsAsciiLetterOrDigit(c); }
 
 int32_t ClampToLong(long long v) { return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
 

@@ -12,6 +12,7 @@
 #include "engine/window/printing/printer_helpers.h"
 #include "platform/global_memory.h"
 #include "platform/printers.h"
+#include "platform/text_codec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -142,8 +143,9 @@ int CPageSet::GetPaperIndexByNumber(int number) const
 
 int CPageSet::GetPaperIndexByName(const std::string &name) const
 {
-    if (std::none_of(name.begin(), name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    // A letter of the code page counts (an accented one too), whatever the
+    // process's locale.
+    if (std::none_of(name.begin(), name.end(), IsWindows1252LetterOrDigit))
         return -1;
     for (size_t i = 0; i < papers_.size(); ++i)
         if (papers_[i].name.find(name) != std::string::npos)

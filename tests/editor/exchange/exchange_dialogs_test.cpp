@@ -19,6 +19,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/printers.h"
+#include "platform/text_codec.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -342,11 +343,13 @@ TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportThroughTheirButtons)
 }
 
 // The export's layer list is in caption order whatever the case of the
-// names, and a hidden layer is listed unticked.
+// names, an accented letter beside its base letter, and a hidden layer is
+// listed unticked.
 TEST_P(ExchangeDialogsOnAMap, DxfExportListsLayersByCaptionWithHiddenOnesUnticked)
 {
     const std::vector<std::pair<std::string, bool>> layers = {
-        {"Roads", true}, {"buildings", false}, {"Water", true}, {"arable", true}};
+        {"Roads", true},      {"buildings", false}, {"Water", true}, {"\xC9tangs", true}, {"arable", true},
+        {"\xE9glise", false}, {"\xC5se", true},     {"zones", true}, {"\xD8st", true}};
     for (const auto &[name, visible] : layers) {
         const IKrtObject made = map->NewLayer(name, map->NextLayerNumber());
         const IKrtLayer layer = made.Layer();
@@ -359,7 +362,7 @@ TEST_P(ExchangeDialogsOnAMap, DxfExportListsLayersByCaptionWithHiddenOnesUnticke
     std::vector<std::string> order;
     for (int i = 0; i < exporter.Layers->count(); ++i) {
         const QListWidgetItem *item = exporter.Layers->item(i);
-        const std::string name = item->text().toStdString();
+        const std::string name = ToWindows1252(item->text());
         const auto made =
             std::find_if(layers.begin(), layers.end(), [&](const auto &l) { return l.first == name; });
         if (made == layers.end())
@@ -367,7 +370,8 @@ TEST_P(ExchangeDialogsOnAMap, DxfExportListsLayersByCaptionWithHiddenOnesUnticke
         order.push_back(name);
         EXPECT_EQ(item->checkState(), made->second ? Qt::Checked : Qt::Unchecked) << name;
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"arable", "buildings", "Roads", "Water"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"arable", "\xC5se", "buildings", "\xE9glise", "\xC9tangs",
+                                               "\xD8st", "Roads", "Water", "zones"}));
 }
 
 TEST_P(ExchangeDialogsOnAMap, RasterImportOfABatchAndTheExport)

@@ -16,6 +16,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/reg_link.h"
 #include "platform/text_codec.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/outside_data.h"
 
 #include <QDir>
@@ -663,6 +664,14 @@ TEST(RasterExportRules, TheFilesExtensionFollowsTheChosenFormat)
                           Case{"/d/a.gif", M::kPNG, "/d/a.gif.png"}, Case{"/d/.png", M::kDIB, "/d/.png.bmp"},
                           Case{"/d/a.b.JPG", M::kDIB, "/d/a.b.bmp"}})
         EXPECT_EQ(M::TargetFile(c.file, c.chosen), c.written) << c.file << " " << c.chosen;
+    // A capital I is an i whatever the locale (a Turkish one's small letter
+    // of it is a dotless i).
+    const ScopedLocale turkish({LC_CTYPE}, "tr_TR", "ISO-8859-9");
+    if (!turkish.active())
+        GTEST_SKIP() << kNoTurkishLocale;
+    for (const Case &c : {Case{"/d/a.TIF", M::kTIFF, "/d/a.TIF"}, Case{"/d/a.TIFF", M::kPNG, "/d/a.png"},
+                          Case{"/d/a.BMP", M::kTIFF, "/d/a.tif"}})
+        EXPECT_EQ(M::TargetFile(c.file, c.chosen), c.written) << c.file << " under tr_TR.ISO-8859-9";
 }
 
 // Each format's image is placed by its world file at the map's place with

@@ -20,6 +20,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/paths.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/outside_data.h"
 
 #include <QFile>
@@ -757,6 +758,27 @@ TEST_P(ShpRingsMap, ExportsCarryTheMapsSystemInAPrj)
     ASSERT_TRUE(exporter.Export(*map, out));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PrjName(out))));
     EXPECT_NE(RunTool({"ogrinfo", "-ro", "-al", "-so", out}).find("Feature Count: 3"), std::string::npos);
+}
+
+// Keywords are read in either case of their ASCII letters whatever the
+// locale: a Turkish locale's capital of 'i' is no 'I', so "unit" must not be
+// read as its own capital there.
+TEST(ShpPrj, SmallLetterKeywordsReadAlikeInEveryLocale)
+{
+    const std::string wkt = "projcs[\"x\",geogcs[\"y\",datum[\"d\",spheroid[\"s\",6378137,298.257223563]],"
+                            "primem[\"Greenwich\",0],unit[\"degree\",0.0174532925199433]],"
+                            "unit[\"Foot_US\",0.304800609601219]]";
+    const auto check = [&](const char *locale) {
+        const TPrjInfo info = ParsePrj(wkt);
+        EXPECT_TRUE(info.Projected) << locale;
+        EXPECT_EQ(info.UnitName, "Foot_US") << locale;
+        EXPECT_NEAR(info.UnitMetres, 0.304800609601219, 1e-15) << locale;
+    };
+    check("C");
+    const ScopedLocale turkish({LC_CTYPE}, "tr_TR", "ISO-8859-9");
+    if (!turkish.active())
+        GTEST_SKIP() << kNoTurkishLocale;
+    check("tr_TR.ISO-8859-9");
 }
 
 // The .prj texts: what is read of a system, and what is written is read

@@ -287,6 +287,35 @@ TEST_P(SKWWriter, RasterTilesGetNamesOfTheirOwn)
     }
 }
 
+// Tiles whose names differ only in the case of a letter, an accented one
+// too, are one name to the device's file system: the second gets a name of
+// its own, so neither overwrites the other there.
+TEST_P(SKWWriter, TileNamesInAnotherCaseGetNamesOfTheirOwn)
+{
+    struct Case {
+        const char *set, *first, *second, *secondCopied; // names in UTF-8
+    };
+    const Case cases[] = {
+        {"Plain", "TILE.png", "tile.png", "tile_2.png"},
+        {"Acute", "CAF\u00c9.png", "caf\u00e9.png", "caf\u00e9_2.png"},
+        {"Ligature", "\u0152IL.png", "\u0153il.png", "\u0153il_2.png"},
+        {"Caron", "\u0160UM.png", "\u0161um.png", "\u0161um_2.png"},
+    };
+    int folder = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.second);
+        const std::string first = Png("f" + std::to_string(++folder), c.first, Qt::red);
+        const std::string second = Png("f" + std::to_string(++folder), c.second, Qt::blue);
+        Raster(first, 0, 0, 10, 10);
+        Raster(second, 20, 0, 10, 10);
+        WriteSet(c.set, false);
+        const std::string tiles = base() + "/Skerrow Database/" + c.set + " Rasters/";
+        EXPECT_EQ(ReadBytes(tiles + c.first), ReadBytes(first));
+        EXPECT_EQ(ReadBytes(tiles + c.secondCopied), ReadBytes(second));
+        EXPECT_FALSE(std::filesystem::exists(tiles + c.second));
+    }
+}
+
 // A tile named beyond ASCII is recorded by its letters, as the device copy
 // names it, not by the bytes of its name on disk.
 TEST_P(SKWWriter, ATileNamedBeyondAsciiIsRecordedByItsLetters)

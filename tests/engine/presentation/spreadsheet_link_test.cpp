@@ -12,6 +12,7 @@
 #include "engine/presentation/spreadsheet_link.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/dde_test_server.h"
 
 #include <QCoreApplication>
@@ -186,6 +187,26 @@ TEST_F(LinkTopicTest, TopicsOfCopiedRanges)
     PresTopicList list;
     EXPECT_EQ(ReadLinkTopic(&list), 0);
     EXPECT_TRUE(list.topics.empty());
+}
+
+// A first-line cell names its column when it holds a letter of the code
+// page, an accented one too; a number with an ordinal indicator or a micro
+// sign is no name, whatever letters the process's locale knows.
+TEST_F(LinkTopicTest, NameCellsAreToldByTheirLettersInEveryLocale)
+{
+    const std::string text = "\xC9tat\t12\xBA\t\x9Aum\t\xB5\t3\xAA\r\n1\t2\t3\t4\t5\r\n";
+    const std::string names = "\xC9tat\nColumn B\n\x9Aum\nColumn D\nColumn E\n";
+    const auto check = [&](const char *locale) {
+        ASSERT_TRUE(ClipboardContent::Put(&text, nullptr));
+        PresTopicList list;
+        ASSERT_EQ(ReadLinkTopic(&list), 1) << locale;
+        EXPECT_EQ(list.topics[0].columnNames, names) << locale;
+    };
+    check("C");
+    const ScopedLocale latin1({LC_CTYPE}, "de_DE", "ISO-8859-1");
+    if (!latin1.active())
+        GTEST_SKIP() << kNoLatin1Locale;
+    check("de_DE.ISO-8859-1");
 }
 
 TEST_F(LinkTopicTest, LinkAvailability)

@@ -151,6 +151,40 @@ TEST_F(FontListTest, CaseVariantsPoolTheirHeightsAscending)
     ExpectAscending(list.families[0]);
 }
 
+// Faces that differ only in the case of a letter beyond ASCII are one family
+// too; a face that differs by an accent is a family of its own.
+TEST_F(FontListTest, AccentedCaseVariantsAreOneFamily)
+{
+    struct Case {
+        const char *first, *second; // as the font system names them (UTF-8)
+        const char *listed;         // the first family's name (Windows-1252)
+        int families;
+    };
+    static const Case cases[] = {
+        {"\u00c9toile", "\u00e9toile", "\xC9toile", 1},
+        {"Stra\u00dfe", "STRA\u00dfE",
+         "Stra\xDF"
+         "e",
+         1},
+        {"\u00d8re", "\u00f8re", "\xD8re", 1},
+        {"\u00e4rger", "\u00c4RGER", "\xE4rger", 1},
+        {"\u0152il", "\u0153il", "\x8Cil", 1},
+        {"\u0161um", "\u0160UM", "\x9Aum", 1},
+        {"Etoile", "\u00c9toile", "Etoile", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first);
+        SetFontFacesHook([c] {
+            return std::vector<FontFace>{{c.first, {24}, true}, {c.second, {12}, true}};
+        });
+        ASSERT_EQ(_wflNew(), 1);
+        const FontListRecord &list = EngineFontList();
+        ASSERT_EQ(list.count, c.families);
+        EXPECT_EQ(FaceOf(list.families[0]), c.listed);
+        EXPECT_EQ(list.families[0].heightCount, 3 - c.families);
+    }
+}
+
 TEST_F(FontListTest, DefaultFaceAndDeviceNames)
 {
     ASSERT_EQ(_wflNew(), 1);

@@ -60,6 +60,31 @@ TEST(MifFormat, ReadsEveryKindWithItsAttributes)
     EXPECT_EQ(doc.Column("name"), 1);
 }
 
+// Keywords are read in any case of their ASCII letters whatever the locale:
+// a Turkish locale's small letter of 'I' is a dotless i.
+TEST(MifFormat, CapitalKeywordsReadAlikeInEveryLocale)
+{
+    const std::string mif =
+        "VERSION 300\nDELIMITER \",\"\nCOORDSYS NONEARTH UNITS \"m\" BOUNDS (0, 0) (9, 9)\n"
+        "COLUMNS 1\n  NAME CHAR(12)\nDATA\nPOINT 1 2\nPLINE 2\n0 0\n1 1\nLINE 0 0 4 4\n";
+    const std::string mid = "\"a\"\n\"b\"\n\"c\"\n";
+    const auto check = [&](const char *locale) {
+        MifDocument doc;
+        std::string error;
+        ASSERT_TRUE(ParseMif(mif, &mid, &doc, &error)) << error << " under " << locale;
+        ASSERT_EQ(doc.features.size(), 3u) << locale;
+        EXPECT_EQ(doc.features[0].kind, MifKind::Point) << locale;
+        EXPECT_EQ(doc.features[1].kind, MifKind::Pline) << locale;
+        EXPECT_EQ(doc.features[2].kind, MifKind::Pline) << locale;
+        EXPECT_EQ(doc.features[2].values, std::vector<std::string>{"c"}) << locale;
+    };
+    check("C");
+    const ScopedLocale turkish({LC_CTYPE}, "tr_TR", "ISO-8859-9");
+    if (!turkish.active())
+        GTEST_SKIP() << kNoTurkishLocale;
+    check("tr_TR.ISO-8859-9");
+}
+
 TEST(MifFormat, RefusesDamagedFiles)
 {
     const std::string h = kHeader;

@@ -7,6 +7,7 @@
 #include "tests/engine/view/viewrecord/view_support.h"
 #include "tests/support/comma_locale.h"
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -46,6 +47,36 @@ TEST(NumbersUnderACommaLocale, DegreeTextsKeepTheirFractionOfASecond)
     int32_t back = 0;
     ASSERT_EQ(PM_TextToDegreesValue(&back, kMilliArcSeconds, text), 1);
     EXPECT_NEAR(back, 51.503469 * kMilliArcSeconds, 10) << text;
+}
+
+// The degree and minute fields of a degree text are split at the same
+// characters whatever the locale's character classes: an ordinal indicator
+// typed for a degree sign is no letter, though a Latin-1 locale's isalnum
+// takes it for one.
+TEST(NumbersUnderACommaLocale, DegreeFieldsSplitAlikeInEveryLocale)
+{
+    struct Case {
+        const char *text;
+        int32_t value; // thousandths of an arc second
+    } cases[] = {
+        {"45 \xBA 30'", (45 * 3600 + 30 * 60) * 1000},
+        {"10 \xAA 6'", (10 * 3600 + 6 * 60) * 1000},
+        {"51\xB0 15'", (51 * 3600 + 15 * 60) * 1000},
+        {"3 d 20'", 3 * 3600 * 1000}, // a letter still ends the degrees' run
+    };
+    const auto check = [&](const char *locale) {
+        for (const Case &c : cases) {
+            int32_t value = 0;
+            ASSERT_EQ(PM_TextToDegreesValue(&value, kMilliArcSeconds, c.text), 1) << c.text;
+            EXPECT_EQ(value, c.value) << c.text << " under " << locale;
+        }
+    };
+    check("C");
+    const ScopedLocale latin1({LC_CTYPE}, "de_DE", "ISO-8859-1");
+    if (!latin1.active())
+        GTEST_SKIP() << kNoLatin1Locale;
+    ASSERT_NE(std::isalnum(0xBA), 0) << "the locale's classes are Latin-1's";
+    check("de_DE.ISO-8859-1");
 }
 
 TEST(NumbersUnderACommaLocale, MeasuresWriteTheDecimalTheyAreAskedFor)
