@@ -70,6 +70,20 @@ protected:
         Q_EMIT e->textEdited(e->text());
     }
 
+    // A ranges set of one interval, 0 to 5, shown with one decimal.
+    static RangeSet oneIntervalToFive()
+    {
+        RangeSet set;
+        set.record.type = PRES_RANGES;
+        set.header.decimals = 1;
+        RangeInterval one{};
+        one.upper = 5;
+        set.intervals = {one};
+        set.header.count = 1;
+        set.header.to = 5;
+        return set;
+    }
+
     TempAttributeDir attr;
     std::map<int, std::function<int(QDialog &)>> answers;
     std::map<int, int> opened;
@@ -261,14 +275,7 @@ TEST_F(RangesDialogsTest, SuggestIntervalsRefusesATypedSlipAndPutsTheFocusOnIt)
         {"3", "0", "", kAttrTo, kBoundsText},
     };
     for (const Case &c : cases) {
-        RangeSet set;
-        set.record.type = PRES_RANGES;
-        set.header.decimals = 1;
-        RangeInterval one{};
-        one.upper = 5;
-        set.intervals = {one};
-        set.header.count = 1;
-        set.header.to = 5;
+        RangeSet set = oneIntervalToFive();
         messages.clear();
         bool focused = false;
         QString selected;
@@ -324,14 +331,7 @@ TEST_F(RangesDialogsTest, ACountThatIsNoNumberGreysSuggestIntervals)
 TEST_F(RangesDialogsTest, EnterInAFieldOfTheAttributeSetDialogConfirmsIt)
 {
     for (const int field : {kAttrName, kAttrCount, kAttrFrom, kAttrTo}) {
-        RangeSet set;
-        set.record.type = PRES_RANGES;
-        set.header.decimals = 1;
-        RangeInterval one{};
-        one.upper = 5;
-        set.intervals = {one};
-        set.header.count = 1;
-        set.header.to = 5;
+        RangeSet set = oneIntervalToFive();
         int answer = 0;
         int rows = 0;
         answers[kAttrSetTemplate] = [&](QDialog &d) {
