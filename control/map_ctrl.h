@@ -417,6 +417,8 @@ private:
     QScrollBar *m_vScroll = nullptr;
     EditFigure m_EditFigure;
     MovePreview m_MovePreview;
+    // The vertex, edge midpoint or corner a node drag's press took.
+    MAP_COORDPT m_pressedVertex{0, 0};
     MouseMessageTranslator m_mouseMessages;
     // The release step runs for a lost focus: the figure's own points stand
     // in for the cursor's.
