@@ -755,6 +755,10 @@ int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer)
 {
     if (!HasMap(control) || !object)
         return 0;
+    // An object given the layer it is in stays as it is: nothing moves and
+    // the map has no change to save.
+    if (map_object_layer_Get(control.hwnd(), object) == layer)
+        return 1;
     control.StopDrawingThread();
     const int done = map_layer_Set(control.hwnd(), layer, &object, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1,
                                    LDF_OWN_STATE, LAYER_FLAGS_KEEP, 0, 0);
