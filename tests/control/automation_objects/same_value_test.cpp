@@ -132,17 +132,12 @@ TEST_F(SameValue, EveryPropertyPutBackAsItIsChangesNothing)
             // reload a host asks for.
             if (what == "Map.FileName")
                 continue;
-            // Not mended yet: the typed copy given back to its object (the
-            // bridge writes it again, with a step for a layer, the mark and
-            // the events), and the view's scale, origin and alignment and
+            // Not mended yet: the view's scale, origin and alignment and
             // the page given again, which zoom or paint again (the scale and
             // origin rounding into the saved view).
-            static const std::set<std::string> typedCopies = {"Poly",   "Text",         "Group", "Layer",
-                                                              "Legend", "Presentation", "Raster"};
             static const std::set<std::string> view = {"Map.MapScale", "Map.OriginX", "Map.OriginY",
                                                        "Map.OriginAlignment", "Map.Page"};
-            if (view.count(what) || (r.road.rfind("Map", 0) == 0 && r.road.find('(') != std::string::npos &&
-                                     r.road.back() == ')' && typedCopies.count(m.name)))
+            if (view.count(what))
                 continue;
             SCOPED_TRACE(what);
             const QByteArray before = SavedInto(dir.path(), "before");
