@@ -372,7 +372,7 @@ private:
     // engine's reason in *error.
     bool ReadDocument(const std::string &name, std::string *error);
     int32_t SelectionCount();
-    void ApplyOrigin();
+    void ApplyOrigin(bool alongX, bool alongY);
     int32_t OriginReferenceX(const MAP_COORDRECT &world) const;
     int32_t OriginReferenceY(const MAP_COORDRECT &world) const;
     int32_t QueryFound(DISPID event, int32_t queryId, const MAP_COORDRECT *mapRect, const RECT *windowRect,

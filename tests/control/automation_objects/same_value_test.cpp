@@ -7,6 +7,7 @@
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/kernel/undo.h"
+#include "engine/view/viewrecord/presentation_manager.h"
 #include "tests/support/saved_map_difference.h"
 
 #include <QTemporaryDir>
@@ -132,13 +133,6 @@ TEST_F(SameValue, EveryPropertyPutBackAsItIsChangesNothing)
             // reload a host asks for.
             if (what == "Map.FileName")
                 continue;
-            // Not mended yet: the view's scale, origin and alignment and
-            // the page given again, which zoom or paint again (the scale and
-            // origin rounding into the saved view).
-            static const std::set<std::string> view = {"Map.MapScale", "Map.OriginX", "Map.OriginY",
-                                                       "Map.OriginAlignment", "Map.Page"};
-            if (view.count(what))
-                continue;
             SCOPED_TRACE(what);
             const QByteArray before = SavedInto(dir.path(), "before");
             ASSERT_FALSE(before.isEmpty());
@@ -165,6 +159,39 @@ TEST_F(SameValue, EveryPropertyPutBackAsItIsChangesNothing)
         }
     }
     EXPECT_GT(tried, 20);
+}
+
+} // namespace
+
+namespace {
+
+// One coordinate of the origin put back as it reads after the view has
+// moved: the view stays, whatever the other coordinate last read or put.
+TEST_F(SameValue, AnOriginCoordinatePutBackKeepsTheViewWhereItIs)
+{
+    for (const char *axis : {"OriginX", "OriginY"}) {
+        SCOPED_TRACE(axis);
+        // Both coordinates read where the view stands now ...
+        Get("OriginX");
+        Get("OriginY");
+        // ... and the view zoomed elsewhere since.
+        const double scale = Get("MapScale").dblVal;
+        ASSERT_GT(scale, 0.0);
+        ASSERT_EQ(Put("MapScale", VariantFromDouble(scale * 3)), S_OK);
+        UpdateWindow(hwnd());
+        ctl->WaitForDrawing();
+        const MAP_COORDRECT before = ctl->view()->worldRect;
+        sink->events.clear();
+        ASSERT_EQ(Put(axis, Get(axis)), S_OK);
+        const MAP_COORDRECT after = ctl->view()->worldRect;
+        EXPECT_EQ(after.x1, before.x1);
+        EXPECT_EQ(after.y1, before.y1);
+        EXPECT_EQ(after.x2, before.x2);
+        EXPECT_EQ(after.y2, before.y2);
+        UpdateWindow(hwnd());
+        ctl->WaitForDrawing();
+        EXPECT_TRUE(sink->events.empty());
+    }
 }
 
 } // namespace
