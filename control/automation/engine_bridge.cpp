@@ -356,8 +356,29 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
     return text.hObject;
 }
 
+// Whether the engine's raster already has the placement and the record the
+// copy would write.
+bool RasterStandsAsItIs(CMapCtrl &control, const KrtRaster &raster)
+{
+    if (!raster.hObject)
+        return false;
+    ComPtr<KrtRaster> now = ComPtr<KrtRaster>::Adopt(new KrtRaster);
+    return ReadRasterInto(control, raster.hObject, *now.get()) && now->fileName == raster.fileName &&
+           now->fileFormat == raster.fileFormat && now->originX == raster.originX &&
+           now->originY == raster.originY && now->width == raster.width && now->height == raster.height &&
+           StoredRasterScale(now->rasterScale) == StoredRasterScale(raster.rasterScale) &&
+           now->resolutionX == raster.resolutionX && now->resolutionY == raster.resolutionY &&
+           now->frameVisible == raster.frameVisible && now->imageVisible == raster.imageVisible &&
+           now->clipMode == raster.clipMode;
+}
+
 OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
 {
+    // The raster as the engine has it already: nothing to write.
+    if (RasterStandsAsItIs(control, raster)) {
+        raster.map = MapLink(&control);
+        return raster.hObject;
+    }
     control.StopDrawingThread();
     raster.map = MapLink(&control);
     const OBJHANDLE h = raster.hObject;

@@ -8,8 +8,10 @@
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/kernel/undo.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/window/window_rasters.h"
 #include "tests/support/saved_map_difference.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <set>
@@ -39,6 +41,14 @@ protected:
         // The line on the Roads layer.
         ASSERT_EQ(map_layer_Set(editing(), roads, &line, 1, -1, nullptr, COLORREF(-1), -1, -1, -1,
                                 LDF_OWN_STATE, LAYER_FLAGS_KEEP, 0, 0),
+                  1);
+        // A raster of a small picture in the test's folder.
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString file = dir.filePath("still.png");
+        ASSERT_TRUE(picture.save(file, "PNG"));
+        ASSERT_EQ(map_raster_Create(editing(), &raster, file.toUtf8().constData(), "PNG", 3000, 0, 400, 200,
+                                    0, 0, 0, 1, 1, 0),
                   1);
         map_selection_Set(editing(), &text, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
         UpdateWindow(hwnd());
@@ -90,7 +100,7 @@ protected:
             found.push_back({std::string(collection) + "(" + name + ")", item});
             // The typed copy of the object, which the host changes and
             // gives back.
-            for (const char *typed : {"Poly", "Text", "Group", "Layer"}) {
+            for (const char *typed : {"Poly", "Text", "Group", "Layer", "Raster"}) {
                 HRESULT hr = S_OK;
                 const Variant v = On(item.get(), typed, {}, DISPATCH_PROPERTYGET, &hr);
                 if (hr == S_OK && v.vt == VT_DISPATCH && v.pdispVal) {
@@ -103,13 +113,14 @@ protected:
         items("MapObjects", "polyline", line);
         items("MapObjects", "text", text);
         items("MapObjects", "group", group);
+        items("MapObjects", "raster", raster);
         items("MapObjects", "layer", roads);
         items("MapLayers", "layer", roads);
         return found;
     }
 
     QTemporaryDir dir;
-    OBJHANDLE roads = 0, square = 0, line = 0, text = 0, first = 0, group = 0;
+    OBJHANDLE roads = 0, square = 0, line = 0, text = 0, first = 0, group = 0, raster = 0;
 };
 
 TEST_F(SameValue, EveryPropertyPutBackAsItIsChangesNothing)
