@@ -11,7 +11,6 @@
 #include "engine/window/window_rasters.h"
 #include "tests/support/saved_map_difference.h"
 
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <set>
@@ -43,10 +42,8 @@ protected:
                                 LDF_OWN_STATE, LAYER_FLAGS_KEEP, 0, 0),
                   1);
         // A raster of a small picture in the test's folder.
-        QImage picture(40, 20, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
         const QString file = dir.filePath("still.png");
-        ASSERT_TRUE(picture.save(file, "PNG"));
+        ASSERT_TRUE(WritePicture(file, 40, 20, Qt::darkGreen));
         ASSERT_EQ(map_raster_Create(editing(), &raster, file.toUtf8().constData(), "PNG", 3000, 0, 400, 200,
                                     0, 0, 0, 1, 1, 0),
                   1);

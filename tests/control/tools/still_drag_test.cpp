@@ -35,10 +35,8 @@ protected:
         ASSERT_EQ(map_text_CreateEx(editing(), &text, "Still", &anchor, "Liberation Sans", 24, 0, 0, 0, 0,
                                     TEXT_LOCK_SCREEN, 0, 0, 0),
                   1);
-        QImage picture(40, 20, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
         const QString file = dir.filePath("still.png");
-        ASSERT_TRUE(picture.save(file, "PNG"));
+        ASSERT_TRUE(WritePicture(file, 40, 20, Qt::darkGreen));
         ASSERT_EQ(map_raster_Create(editing(), &raster, file.toUtf8().constData(), "PNG", 600, 450, 200, 100,
                                     0, 0, 0, 1, 1, 0),
                   1);
@@ -73,14 +71,7 @@ protected:
         return W(record.bound.x2, record.bound.y2);
     }
     // The map saved to a file of its own; its bytes.
-    QByteArray Saved(const char *name)
-    {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        EXPECT_EQ(Call("Save", {VariantFromString(path.toStdString())}).lVal, 1) << name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-        return file.readAll();
-    }
+    QByteArray Saved(const char *name) { return SavedTo(dir.filePath(QString::fromLatin1(name))); }
 
     QTemporaryDir dir;
     OBJHANDLE square = 0, line = 0, text = 0, raster = 0, page = 0;
