@@ -1,5 +1,6 @@
-// The node tool pressed on a polygon's vertex and let go there, and pressed,
-// moved away and brought back before the release: nothing moves, so
+// Drags that move nothing: the node tool pressed on a polygon's vertex and
+// let go there, or pressed, moved away and brought back before the
+// release; the slide tool armed and the box clicked with Shift held. So
 // closing the program asks nothing about saving and the document stays as
 // it was.
 #include "tests/editor/scenarios/scenario.h"
@@ -54,6 +55,37 @@ TEST_F(VelkastScenario, AVertexPressedAndLetGoWhereItWasLeavesTheMapUnchanged)
     Release();
     Screenshot("after");
     EXPECT_FALSE(Quit()) << "a vertex let go where it was is no change to save";
+    EXPECT_EQ(ReadDocument(file), before);
+}
+
+// The box selected, the slide tool chosen, and a click on the box with
+// Shift held: the tool takes the drag, which never moves.
+TEST_F(VelkastScenario, ASlideThatNeverMovesLeavesTheMapUnchanged)
+{
+    const QString file = MakeDocument("slide.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, kFrame, false);
+        AddFigure(map, layer, kBox, true);
+    });
+    const Document before = ReadDocument(file);
+    ASSERT_EQ(before.Count(otPolygon), 1);
+    Start({file});
+    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
+    QRect shown;
+    WaitForScreen("opened", "the box filled", [&](const QImage &shot) {
+        shown = BoundsOf(shot, kFill, area);
+        return shown.width() > 20 && shown.height() > 20;
+    });
+    Click(shown.center());
+    WaitFor("the box selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Objects", "Slide object");
+    MoveTo(shown.center());
+    HoldShift();
+    Click(shown.center());
+    LetShiftGo();
+    MoveTo(shown.center() + QPoint(4, 4));
+    Screenshot("after");
+    EXPECT_FALSE(Quit()) << "a slide that moved nothing is no change to save";
     EXPECT_EQ(ReadDocument(file), before);
 }
 
