@@ -13,23 +13,41 @@ namespace {
 const std::vector<QPoint> kBox = {{60000, 40000}, {100000, 40000}, {100000, 70000}, {60000, 70000}};
 const std::vector<QPoint> kFrame = {{0, 0}, {160000, 0}, {160000, 110000}, {0, 110000}, {0, 0}};
 
-TEST_F(VelkastScenario, AVertexPressedAndLetGoWhereItWasLeavesTheMapUnchanged)
+class StillDrags : public VelkastScenario {
+protected:
+    // The box in its frame, written to the file name given; the program
+    // started on it, the box shown. Its rectangle on the screen; the
+    // screenshot that shows it, in `shot`.
+    QRect OpenBox(const QString &name, QString *file, Document *before, QImage *shot = nullptr)
+    {
+        *file = MakeDocument(name, [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, kFrame, false);
+            AddFigure(map, layer, kBox, true);
+        });
+        *before = ReadDocument(*file);
+        EXPECT_TRUE(before->opened);
+        EXPECT_EQ(before->Count(otPolygon), 1);
+        Start({*file});
+        const QRect area = Current().Map().adjusted(2, 2, -16, -16);
+        QRect shown;
+        const QImage opened = WaitForScreen("opened", "the box filled", [&](const QImage &screen) {
+            shown = BoundsOf(screen, kFill, area);
+            return shown.width() > 20 && shown.height() > 20;
+        });
+        if (shot)
+            *shot = opened;
+        return shown;
+    }
+};
+
+TEST_F(StillDrags, AVertexPressedAndLetGoWhereItWasLeavesTheMapUnchanged)
 {
-    const QString file = MakeDocument("vertex.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, kFrame, false);
-        AddFigure(map, layer, kBox, true);
-    });
-    const Document before = ReadDocument(file);
-    ASSERT_TRUE(before.opened);
-    ASSERT_EQ(before.Count(otPolygon), 1);
-    Start({file});
-    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
-    QRect shown;
-    const QImage unselected = WaitForScreen("opened", "the box filled", [&](const QImage &shot) {
-        shown = BoundsOf(shot, kFill, area);
-        return shown.width() > 20 && shown.height() > 20;
-    });
+    QString file;
+    Document before;
+    QImage unselected;
+    const QRect shown = OpenBox("vertex.mpd", &file, &before, &unselected);
+    ASSERT_FALSE(HasFailure());
     ChooseTool("Drag node to new position");
     Click(shown.center());
     WaitFor("the box selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
@@ -60,22 +78,12 @@ TEST_F(VelkastScenario, AVertexPressedAndLetGoWhereItWasLeavesTheMapUnchanged)
 
 // The box selected, the slide tool chosen, and a click on the box with
 // Shift held: the tool takes the drag, which never moves.
-TEST_F(VelkastScenario, ASlideThatNeverMovesLeavesTheMapUnchanged)
+TEST_F(StillDrags, ASlideThatNeverMovesLeavesTheMapUnchanged)
 {
-    const QString file = MakeDocument("slide.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, kFrame, false);
-        AddFigure(map, layer, kBox, true);
-    });
-    const Document before = ReadDocument(file);
-    ASSERT_EQ(before.Count(otPolygon), 1);
-    Start({file});
-    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
-    QRect shown;
-    WaitForScreen("opened", "the box filled", [&](const QImage &shot) {
-        shown = BoundsOf(shot, kFill, area);
-        return shown.width() > 20 && shown.height() > 20;
-    });
+    QString file;
+    Document before;
+    const QRect shown = OpenBox("slide.mpd", &file, &before);
+    ASSERT_FALSE(HasFailure());
     Click(shown.center());
     WaitFor("the box selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
     ChooseMenu("Objects", "Slide object");
