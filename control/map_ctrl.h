@@ -372,7 +372,7 @@ private:
     // engine's reason in *error.
     bool ReadDocument(const std::string &name, std::string *error);
     int32_t SelectionCount();
-    void ApplyOrigin();
+    void ApplyOrigin(bool alongX, bool alongY);
     int32_t OriginReferenceX(const MAP_COORDRECT &world) const;
     int32_t OriginReferenceY(const MAP_COORDRECT &world) const;
     int32_t QueryFound(DISPID event, int32_t queryId, const MAP_COORDRECT *mapRect, const RECT *windowRect,
@@ -417,6 +417,8 @@ private:
     QScrollBar *m_vScroll = nullptr;
     EditFigure m_EditFigure;
     MovePreview m_MovePreview;
+    // The vertex, edge midpoint or corner a node drag's press took.
+    MAP_COORDPT m_pressedVertex{0, 0};
     MouseMessageTranslator m_mouseMessages;
     // The release step runs for a lost focus: the figure's own points stand
     // in for the cursor's.

@@ -280,6 +280,11 @@ void CMapCtrl::SetMapScale(double scale)
 {
     if (!m_pView)
         return;
+    // The scale the view has already: nothing zooms, nothing is told.
+    if (scale == m_pView->scaleDenominator) {
+        m_dMapScale = scale;
+        return;
+    }
     StopDrawingThread();
     PM_ScaleWordToDisplaySet(m_pView, m_hWnd, scale);
     FireDisplayScaleChanged();
@@ -339,7 +344,7 @@ int32_t CMapCtrl::GetOriginY()
 void CMapCtrl::SetOriginX(int32_t x)
 {
     m_lOriginX = x;
-    ApplyOrigin();
+    ApplyOrigin(true, false);
     SetModifiedFlag();
     if (m_events)
         m_events->PropertyChanged(MapMember::OriginX);
@@ -348,7 +353,7 @@ void CMapCtrl::SetOriginX(int32_t x)
 void CMapCtrl::SetOriginY(int32_t y)
 {
     m_lOriginY = y;
-    ApplyOrigin();
+    ApplyOrigin(false, true);
     SetModifiedFlag();
     if (m_events)
         m_events->PropertyChanged(MapMember::OriginY);
@@ -356,12 +361,14 @@ void CMapCtrl::SetOriginY(int32_t y)
 
 void CMapCtrl::SetOriginAlignment(int16_t alignment)
 {
+    if (alignment == m_nOriginAlignment)
+        return;
     m_nOriginAlignment = alignment;
-    ApplyOrigin();
+    ApplyOrigin(true, true);
     SetModifiedFlag();
 }
 
-void CMapCtrl::ApplyOrigin()
+void CMapCtrl::ApplyOrigin(bool alongX, bool alongY)
 {
     if (!m_pView)
         return;
@@ -371,8 +378,13 @@ void CMapCtrl::ApplyOrigin()
     PM_MapToWorld(m_pView, &origin, &world, 1);
     MAP_COORDRECT &w = m_pView->worldRect;
     MAP_COORDRECT &c = m_pView->clipRect;
-    const int64_t dx = int64_t(world.x) - OriginReferenceX(w);
-    const int64_t dy = int64_t(world.y) - OriginReferenceY(w);
+    // Only the axis given moves: the other coordinate kept may be one the
+    // view has left since (a zoom, a pan). An origin where the view stands
+    // moves nothing and paints nothing.
+    const int64_t dx = alongX ? int64_t(world.x) - OriginReferenceX(w) : 0;
+    const int64_t dy = alongY ? int64_t(world.y) - OriginReferenceY(w) : 0;
+    if (dx == 0 && dy == 0)
+        return;
     auto shift = [](int32_t &v, int64_t d) { v = int32_t(std::clamp<int64_t>(v + d, INT32_MIN, INT32_MAX)); };
     for (MAP_COORDRECT *r : {&w, &c}) {
         shift(r->x1, dx);

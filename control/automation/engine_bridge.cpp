@@ -266,9 +266,54 @@ OBJHANDLE CreateGroup(CMapCtrl &control, KrtGroup &group)
     return h;
 }
 
+IDispatch *ReadText(CMapCtrl &control, OBJHANDLE h);
+IDispatch *ReadGroup(CMapCtrl &control, OBJHANDLE h);
+
+// Whether the engine's object already has the points the copy holds, as a
+// polyline or a polygon as the copy says.
+bool PolyStandsAsItIs(CMapCtrl &control, const KrtPoly &poly)
+{
+    const OBJHANDLE h = poly.hObject;
+    if (!h ||
+        GetOBJectClassID(control.wndRes()->kernel, h) != (poly.isPolyline ? CLASS_POLYLINE : CLASS_POLYGON))
+        return false;
+    auto read = poly.isPolyline ? map_polyline_Get : map_polygon_Get;
+    int32_t total = 0;
+    read(control.hwnd(), h, &total, nullptr, 0);
+    const std::vector<MAP_COORDPT> &wanted = poly.points().points();
+    if (total < 0 || size_t(total) != wanted.size())
+        return false;
+    std::vector<MAP_COORDPT> points(wanted.size());
+    if (read(control.hwnd(), h, &total, points.data(), int32_t(points.size())) != int32_t(points.size()))
+        return false;
+    return std::equal(points.begin(), points.end(), wanted.begin(),
+                      [](const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; });
+}
+
+// Whether the engine's text already is what the copy would write.
+bool TextStandsAsItIs(CMapCtrl &control, const KrtText &text)
+{
+    if (!text.hObject)
+        return false;
+    ComPtr<IDispatch> read = ComPtr<IDispatch>::Adopt(ReadText(control, text.hObject));
+    const auto *now = static_cast<const KrtText *>(read.get());
+    return now && now->text == text.text && now->x == text.x && now->y == text.y &&
+           now->font.face == text.font.face && now->font.size == text.font.size &&
+           now->font.style == text.font.style && uint8_t(now->font.charSet) == uint8_t(text.font.charSet) &&
+           now->color == text.color && now->escapement == text.escapement && text.rotation == 0 &&
+           now->flags == text.flags && now->ownColour == text.ownColour;
+}
+
 OBJHANDLE UpdatePoly(CMapCtrl &control, KrtPoly &poly)
 {
     CheckPointCount(poly);
+    // The points the object has already: nothing to write, no change to
+    // save.
+    if (PolyStandsAsItIs(control, poly)) {
+        poly.map = MapLink(&control);
+        poly.hLayer = control.GetObjectLayer(poly.hObject);
+        return poly.hObject;
+    }
     control.StopDrawingThread();
     poly.map = MapLink(&control);
     OBJHANDLE h = poly.hObject;
@@ -293,6 +338,9 @@ OBJHANDLE UpdatePoly(CMapCtrl &control, KrtPoly &poly)
 
 OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
 {
+    // The text as the engine has it already: nothing to write.
+    if (TextStandsAsItIs(control, text))
+        return text.hObject;
     control.StopDrawingThread();
     InvalidateObject(control, text.hObject);
     // Inside a host's undo step the text's change is part of it.
@@ -308,8 +356,29 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
     return text.hObject;
 }
 
+// Whether the engine's raster already has the placement and the record the
+// copy would write.
+bool RasterStandsAsItIs(CMapCtrl &control, const KrtRaster &raster)
+{
+    if (!raster.hObject)
+        return false;
+    ComPtr<KrtRaster> now = ComPtr<KrtRaster>::Adopt(new KrtRaster);
+    return ReadRasterInto(control, raster.hObject, *now.get()) && now->fileName == raster.fileName &&
+           now->fileFormat == raster.fileFormat && now->originX == raster.originX &&
+           now->originY == raster.originY && now->width == raster.width && now->height == raster.height &&
+           StoredRasterScale(now->rasterScale) == StoredRasterScale(raster.rasterScale) &&
+           now->resolutionX == raster.resolutionX && now->resolutionY == raster.resolutionY &&
+           now->frameVisible == raster.frameVisible && now->imageVisible == raster.imageVisible &&
+           now->clipMode == raster.clipMode;
+}
+
 OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
 {
+    // The raster as the engine has it already: nothing to write.
+    if (RasterStandsAsItIs(control, raster)) {
+        raster.map = MapLink(&control);
+        return raster.hObject;
+    }
     control.StopDrawingThread();
     raster.map = MapLink(&control);
     const OBJHANDLE h = raster.hObject;
@@ -340,9 +409,6 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
     const OBJHANDLE h = layer.hObject;
     if (!h || GetOBJectClassID(kernel, h) != CLASS_LAYER)
         return 0;
-    control.StopDrawingThread();
-
-    Undo_ChangeObject(kernel, h);
     int32_t oldNumber = 0, oldFill = 0, oldStyle = 0, oldWidth = 0;
     COLORREF oldColour = 0;
     uint16_t oldFlags = 0, oldLineFlags = 0;
@@ -352,9 +418,6 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
     const int32_t oldPlace = LayerPlaceGet(record, h);
     double oldFrom = 0, oldTo = 0;
     LayerZoomGet(kernel, h, &oldFrom, &oldTo);
-    if ((layer.flags & KrtLayer::kActive) && !(oldFlags & KrtLayer::kActive))
-        Undo_ChangeObject(kernel, GetRootOBJect(window, CLASS_LAYERS));
-
     const KrtLineStyle &line = layer.lineStyle();
     const int32_t fill = (layer.flags & KrtLayer::kNoFillColor) ? -1 : FillValue(layer);
     const bool lookChanged = line.color != oldColour || fill != oldFill || line.style != oldStyle ||
@@ -362,6 +425,17 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
                              (layer.order >= 0 && layer.order != oldPlace);
     const bool rangeChanged = layer.visibleFromScale != oldFrom || layer.visibleToScale != oldTo;
     bool modified = lookChanged || layer.flags != oldFlags || rangeChanged || layer.name != oldName;
+    // The page layer keeps its number and name.
+    const bool pageLayer = oldNumber == INT32_MAX;
+    // A layer given as it stands changes nothing: no step, no mark.
+    if (!modified && (pageLayer || layer.number == oldNumber) &&
+        LayerTrnsparencyGet(kernel, h) == layer.transparency)
+        return h;
+
+    control.StopDrawingThread();
+    Undo_ChangeObject(kernel, h);
+    if ((layer.flags & KrtLayer::kActive) && !(oldFlags & KrtLayer::kActive))
+        Undo_ChangeObject(kernel, GetRootOBJect(window, CLASS_LAYERS));
 
     const double scale = control.view() ? control.view()->scaleDenominator : 0.0;
     constexpr uint16_t kDrawnFlags = KrtLayer::kVisible | KrtLayer::kPreview | KrtLayer::kNoFillColor;
@@ -370,8 +444,6 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
                        IsLayerSclVisible(layer.visibleFromScale, layer.visibleToScale, scale);
     const bool staysHidden = !(oldFlags & KrtLayer::kVisible) && !(layer.flags & KrtLayer::kVisible);
 
-    // The page layer keeps its number and name.
-    const bool pageLayer = oldNumber == INT32_MAX;
     map_layer_Set(window, h, nullptr, 0, pageLayer ? oldNumber : layer.number,
                   pageLayer ? nullptr : layer.name.c_str(), line.color, fill, line.style, line.width,
                   layer.flags, line.flags, 1, 0);
@@ -401,6 +473,13 @@ OBJHANDLE UpdateGroup(CMapCtrl &control, KrtGroup &group)
     OBJectKernel *kernel = control.wndRes()->kernel;
     if (!group.hObject || GetOBJectClassID(kernel, group.hObject) != CLASS_GROUP)
         return 0;
+    // The name and the parent the group has already: nothing to write.
+    {
+        ComPtr<IDispatch> read = ComPtr<IDispatch>::Adopt(ReadGroup(control, group.hObject));
+        const auto *now = static_cast<const KrtGroup *>(read.get());
+        if (now && now->name == group.name && now->parent == group.parent)
+            return group.hObject;
+    }
     control.StopDrawingThread();
     GrupNameSet(kernel, group.hObject, group.name.c_str());
     ParentGroupSet(kernel, group.hObject, group.parent);
@@ -755,6 +834,10 @@ int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer)
 {
     if (!HasMap(control) || !object)
         return 0;
+    // An object given the layer it is in stays as it is: nothing moves and
+    // the map has no change to save.
+    if (map_object_layer_Get(control.hwnd(), object) == layer)
+        return 1;
     control.StopDrawingThread();
     const int done = map_layer_Set(control.hwnd(), layer, &object, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1,
                                    LDF_OWN_STATE, LAYER_FLAGS_KEEP, 0, 0);

@@ -5,9 +5,13 @@
 #include "control/automation/krt_selection.h"
 #include "control/automation/model_members.h"
 #include "control/map_control_object.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/window/wndres.h"
 #include "platform/map_control_contract.h"
 #include "platform/window.h"
+
+#include <cstring>
 
 using namespace model;
 
@@ -34,7 +38,14 @@ void ApplyPage(CMapCtrl &ctl, IDispatch *value)
     if (!page)
         ThrowBadOleType();
     ctl.StopDrawingThread();
-    if (page->Apply()) {
+    // A page given as it stands paints nothing again.
+    _WNDRES *record = ctl.wndRes();
+    const OBJHANDLE shown = record ? PageGetFromWindow(ctl.hwnd()) : 0;
+    PageRecord before{};
+    const bool read = shown && PageRead(record->kernel, shown, &before);
+    PageRecord after{};
+    if (page->Apply() && !(read && PageRead(record->kernel, shown, &after) &&
+                           std::memcmp(&before, &after, sizeof before) == 0)) {
         RECT client{};
         GetClientRect(ctl.hwnd(), &client);
         if (ctl.view())

@@ -169,6 +169,10 @@ int32_t CMapCtrl::BeginNodeDrag(WPARAM, POINT point)
         return 1;
     }
     m_EditFigure.UpdateAxisLocks(vertex);
+    // Where the press took the vertex or corner: a release there is a
+    // click, which changes nothing.
+    m_RubberBand.startWindow = point;
+    m_pressedVertex = vertex;
     CaptureMouse();
     SetToolCursor();
     return 0;
@@ -262,11 +266,19 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         const uint16_t cls = GetOBJectClassID(kernel, object);
         const bool polygon = cls == CLASS_POLYGON;
         const MAP_COORDRECT r = Normalised(m_RubberBand.current);
-        // A corner let go where the press took it resizes nothing: no step
-        // and no change to save.
+        // A vertex, an edge or a corner let go where the press took it
+        // changes nothing: no step and no change to save. That is the
+        // press's pixel (its map point may round a unit off the vertex), or
+        // after a lost focus the vertex's own point and the object's own
+        // rectangle.
         const MAP_COORDRECT was = Normalised(old);
-        const bool resized = r.x1 != was.x1 || r.y1 != was.y1 || r.x2 != was.x2 || r.y2 != was.y2;
-        switch (resized || state < 10 ? state : 0) {
+        const bool still =
+            m_bFocusLossRelease
+                ? (state < 10 ? p.x == m_pressedVertex.x && p.y == m_pressedVertex.y
+                              : r.x1 == was.x1 && r.y1 == was.y1 && r.x2 == was.x2 && r.y2 == was.y2)
+                : (point.x == m_RubberBand.startWindow.x && point.y == m_RubberBand.startWindow.y) ||
+                      (state < 10 && p.x == m_pressedVertex.x && p.y == m_pressedVertex.y);
+        switch (still ? 0 : state) {
         case 8:
             Undo_ChangeObject(kernel, object);
             if (ObjectSetPoint(kernel, object, &p, f.vertexIndex, CLASS_POLYLINE)) {
@@ -325,15 +337,20 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         default:
             break;
         }
-        _COORDPT selected = p;
-        SendOBJectMessage(kernel, 0, object, 0, GRM_SETSELECTED, WPARAM(-2), LPARAM(&selected));
+        // A still release picks the vertex the press took; on an edge's
+        // midpoint it keeps the vertex picked before, with its edges' marks.
+        const bool keepPicked = still && state == 9;
+        _COORDPT selected = still && state == 8 ? m_pressedVertex : p;
+        if (!keepPicked)
+            SendOBJectMessage(kernel, 0, object, 0, GRM_SETSELECTED, WPARAM(-2), LPARAM(&selected));
         MAP_COORDRECT both = BoundOf(kernel, object);
         SumBoundRect(&both, &old);
         InvalidateGraphRect(m_hWnd, &both, 1);
         const OBJHANDLE list = GetRootOBJect(m_hWnd, CLASS_SELLIST);
         if (list) {
             SendOBJectMessage(kernel, 0, list, kSelectionBoundSubCode, GRM_CALCBOUNDRECT, 0, 0);
-            SendOBJectMessage(kernel, 0, list, 0, GRM_SETSELECTED, WPARAM(-2), LPARAM(&selected));
+            if (!keepPicked)
+                SendOBJectMessage(kernel, 0, list, 0, GRM_SETSELECTED, WPARAM(-2), LPARAM(&selected));
         }
         if (changed)
             m_pWndRes->flags |= WNDRES_MODIFIED;

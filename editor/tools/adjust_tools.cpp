@@ -292,6 +292,7 @@ void TAdjustTool::Activate(int32_t x, int32_t y)
         return;
     lastX_ = x;
     lastY_ = y;
+    pressCalledOff_ = false;
     map_->BeginUndoStep();
     WatchInput();
 }
@@ -327,18 +328,24 @@ void TAdjustTool::SelectCollected()
     }
 }
 
-void TAdjustTool::CopyItems()
+void TAdjustTool::CallOffPress()
 {
     // With the button down the control runs the press's own operation (a
-    // selection frame, an object move), which the discard below would
-    // finish first: the frame's finish would choose other objects to
+    // selection frame, an object move), which the discard of the copies
+    // would finish first: the frame's finish would choose other objects to
     // discard and leave the originals beside their copies. The operation
     // is called off (where none runs, the command clears the selection)
     // and the collected objects are the selection again.
-    if (leftHeld_) {
+    if (leftHeld_ && !pressCalledOff_) {
+        pressCalledOff_ = true;
         map_->Control().Command(mCmdDeselect);
         SelectCollected();
     }
+}
+
+void TAdjustTool::CopyItems()
+{
+    CallOffPress();
     for (const auto &item : items_)
         if (IsShape(item->Type))
             item->Object = NeedsCopy(*item) ? map_->CopyObject(item->Object) : IKrtObject();
@@ -357,13 +364,19 @@ void TAdjustTool::DragStep(int32_t x, int32_t y)
         return;
     busy_ = true;
     try {
-        if (armed_) {
-            armed_ = false;
-            CopyItems();
-        }
+        if (armed_)
+            CallOffPress();
         while (next_) {
             const TPoint to = *next_;
             next_.reset();
+            // The objects are copied at the first step that moves them: a
+            // drag that never moves them leaves the map as it was.
+            if (armed_) {
+                if (!Moves(to.x, to.y))
+                    continue;
+                armed_ = false;
+                CopyItems();
+            }
             MoveItems(to.x, to.y);
             lastX_ = to.x;
             lastY_ = to.y;
@@ -393,9 +406,17 @@ void TAdjustTool::FinishAfterRelease()
 void TAdjustTool::DeActivate()
 {
     Global().TraceNote("TAdjustTool.DeActivate()");
+    // Armed still: no step moved the objects, none was copied. The open
+    // step, empty, is dropped: no undo step, no change to save.
+    const bool untouched = armed_;
     dragging_ = false;
     armed_ = false;
     finishPending_ = false;
+    if (untouched) {
+        Unlatch();
+        map_->DropUndoStep();
+        return;
+    }
     try {
         PostProcess();
     } catch (...) {
@@ -481,7 +502,17 @@ void TSlideTool::MoveItems(int32_t x, int32_t y)
             item->Object.Move(int32_t(dx), int32_t(dy));
 }
 
+bool TSlideTool::Moves(int32_t x, int32_t y) const { return x != lastX_ || y != lastY_; }
+
 // --- Rotate ---
+
+bool TRotateTool::Moves(int32_t x, int32_t y) const
+{
+    auto bearing = [&](int32_t px, int32_t py) {
+        return std::atan2(double(py) - centreY_, double(px) - centreX_);
+    };
+    return bearing(x, y) != bearing(startX_, startY_);
+}
 
 bool TRotateTool::BuildList()
 {

@@ -80,6 +80,9 @@ public:
 protected:
     // The tool's own move of one drag step to (x, y).
     virtual void MoveItems(int32_t x, int32_t y) = 0;
+    // Whether a step to (x, y) would move the objects from where the drag
+    // began.
+    virtual bool Moves(int32_t x, int32_t y) const = 0;
     // Whether the drag works on a copy of the item's object; an item
     // without one is built again from its saved shape.
     virtual bool NeedsCopy(const TAdjustItem &) const { return true; }
@@ -101,6 +104,10 @@ private:
     // Makes the copies the drag works on and discards the originals, which
     // are the selection.
     void CopyItems();
+    // Calls off the operation the control began at a press of the drag,
+    // once.
+    void CallOffPress();
+    bool pressCalledOff_ = false;
     // Selects the collected objects: a group as a whole, the others alone.
     void SelectCollected();
     // Ends the drag as an event without Shift does; Later, once no step
@@ -141,6 +148,7 @@ public:
 
 protected:
     void MoveItems(int32_t x, int32_t y) override;
+    bool Moves(int32_t x, int32_t y) const override;
 };
 
 class TRotateTool : public TAdjustTool {
@@ -154,6 +162,7 @@ public:
 
 protected:
     void MoveItems(int32_t x, int32_t y) override;
+    bool Moves(int32_t x, int32_t y) const override;
     // Lines and polygons are built again from their saved shapes at every
     // step: a copy of them would only be deleted again.
     bool NeedsCopy(const TAdjustItem &item) const override { return item.Type == otText; }

@@ -14,6 +14,10 @@
 #include "tests/support/temp_settings.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -162,6 +166,23 @@ protected:
         const std::vector<MAP_COORDPT> p(points);
         EXPECT_EQ(map_polyline_Create(editing(), &h, p.data(), int32_t(p.size()), 0), 1);
         return h;
+    }
+
+    // The map saved by the control's Save to the path: the file's bytes.
+    QByteArray SavedTo(const QString &path)
+    {
+        EXPECT_EQ(Call("Save", {VariantFromString(path.toStdString())}).lVal, 1) << path.toStdString();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+    // A PNG picture of one colour written to the path; false when it could
+    // not be written.
+    static bool WritePicture(const QString &path, int width, int height, Qt::GlobalColor colour)
+    {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(colour);
+        return picture.save(path, "PNG");
     }
 
     TempSettingsFolders folders;

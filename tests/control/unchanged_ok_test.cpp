@@ -116,14 +116,7 @@ protected:
     }
 
     // The map saved to a file of its own; its bytes.
-    QByteArray Saved(const char *name)
-    {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        EXPECT_EQ(Call("Save", {VariantFromString(path.toStdString())}).lVal, 1) << name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-        return file.readAll();
-    }
+    QByteArray Saved(const char *name) { return SavedTo(dir.filePath(QString::fromLatin1(name))); }
 
     QTemporaryDir dir;
     OBJHANDLE polygon = 0, polyline = 0, text = 0, secondText = 0, circle = 0;

@@ -26,10 +26,8 @@ protected:
     // could not be written.
     QString PictureFile(const char *name, int width, int height, Qt::GlobalColor colour)
     {
-        QImage picture(width, height, QImage::Format_RGB32);
-        picture.fill(colour);
         const QString file = pictures.path() + "/" + name;
-        return pictures.isValid() && picture.save(file, "PNG") ? file : QString();
+        return pictures.isValid() && WritePicture(file, width, height, colour) ? file : QString();
     }
     QTemporaryDir pictures;
     MAP_COORDRECT Bound(OBJHANDLE h)

@@ -381,6 +381,66 @@ TEST_P(SlideTest, NothingToMoveOpensNoStepAndTheToolStaysArmed)
     }
 }
 
+// Shift held over the map without a move that moves anything (a still
+// pointer, a click with Shift, a move along the line through the rotation's
+// centre), then let go: no copies, no undo step, no change to save.
+TEST_P(SlideTest, ADragThatMovesNothingLeavesTheDocumentAsItWas)
+{
+    constexpr int32_t kLeftDown = 513, kLeftUp = 514;
+    FirstStep();
+    const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
+    const IKrtObject line = Poly({{0, 0}, {400, 900}}, true);
+    // Drawn once, as the map on the screen is: what a paint works out and
+    // keeps is in the document before as after.
+    map->Control().Command(mCmdViewRefresh);
+    QCoreApplication::processEvents();
+    struct Case {
+        const char *what;
+        uint8_t tool;
+        bool click;
+        std::vector<TPoint> path;
+    };
+    // The selection's box is 0..1000 by 0..900: its centre is (500, 450).
+    const Case cases[] = {
+        {"slide, a still pointer", kSlideToolId, false, {{300, 300}, {300, 300}}},
+        {"slide, a click", kSlideToolId, true, {{300, 300}}},
+        {"rotate, a still pointer", kRotateToolId, false, {{900, 450}, {900, 450}}},
+        {"rotate, a click", kRotateToolId, true, {{900, 450}}},
+        {"rotate, along the ray from the centre",
+         kRotateToolId,
+         false,
+         {{900, 450}, {1500, 450}, {3000, 450}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeselectAll();
+        Select(polygon);
+        Select(line);
+        const std::vector<int32_t> selected = SelectedHandles();
+        const std::string before = SavedSelecting(selected);
+        map->SetModified(false);
+        const int32_t code = map->NextUndoCode;
+        Arm(c.tool);
+        const TPoint at = c.path.front();
+        if (c.click) {
+            map->MouseEvent(at.x, at.y, kLeftDown, 1 | 4);
+            map->MouseEvent(at.x, at.y, kLeftUp, 4);
+        } else {
+            for (const TPoint &p : c.path)
+                Move(p.x, p.y, true);
+        }
+        EXPECT_TRUE(Tool(c.tool).Dragging());
+        Move(c.path.back().x, c.path.back().y, false);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Tool(c.tool).Dragging());
+        EXPECT_FALSE(button->Latched()) << "the button goes up with the drag";
+        EXPECT_EQ(map->NextUndoCode, code);
+        EXPECT_FALSE(map->IsModified());
+        EXPECT_EQ(SelectedHandles(), selected) << "the same objects, still selected";
+        EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
+    }
+}
+
 TEST_P(SlideTest, EnabledOnlyForASelectionWithoutPageOrRaster)
 {
     const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);

@@ -1,0 +1,100 @@
+// Drags that move nothing: the node tool pressed on a polygon's vertex and
+// let go there, or pressed, moved away and brought back before the
+// release; the slide tool armed and the box clicked with Shift held. So
+// closing the program asks nothing about saving and the document stays as
+// it was.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+
+namespace {
+
+// The polygon, a box of 40 by 30 km, in a frame of lines that sets the view.
+const std::vector<QPoint> kBox = {{60000, 40000}, {100000, 40000}, {100000, 70000}, {60000, 70000}};
+const std::vector<QPoint> kFrame = {{0, 0}, {160000, 0}, {160000, 110000}, {0, 110000}, {0, 0}};
+
+class StillDrags : public VelkastScenario {
+protected:
+    // The box in its frame, written to the file name given; the program
+    // started on it, the box shown. Its rectangle on the screen; the
+    // screenshot that shows it, in `shot`.
+    QRect OpenBox(const QString &name, QString *file, Document *before, QImage *shot = nullptr)
+    {
+        *file = MakeDocument(name, [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, kFrame, false);
+            AddFigure(map, layer, kBox, true);
+        });
+        *before = ReadDocument(*file);
+        EXPECT_TRUE(before->opened);
+        EXPECT_EQ(before->Count(otPolygon), 1);
+        Start({*file});
+        const QRect area = Current().Map().adjusted(2, 2, -16, -16);
+        QRect shown;
+        const QImage opened = WaitForScreen("opened", "the box filled", [&](const QImage &screen) {
+            shown = BoundsOf(screen, kFill, area);
+            return shown.width() > 20 && shown.height() > 20;
+        });
+        if (shot)
+            *shot = opened;
+        return shown;
+    }
+};
+
+TEST_F(StillDrags, AVertexPressedAndLetGoWhereItWasLeavesTheMapUnchanged)
+{
+    QString file;
+    Document before;
+    QImage unselected;
+    const QRect shown = OpenBox("vertex.mpd", &file, &before, &unselected);
+    ASSERT_FALSE(HasFailure());
+    ChooseTool("Drag node to new position");
+    Click(shown.center());
+    WaitFor("the box selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    // The north-east vertex, once its mark is drawn: the pixels about it
+    // change.
+    const QPoint vertex(shown.right(), shown.top());
+    const QRect about(vertex - QPoint(4, 4), vertex + QPoint(4, 4));
+    WaitForScreen("selected", "the vertex's mark drawn", [&](const QImage &shot) {
+        for (int y = about.top(); y <= about.bottom(); ++y)
+            for (int x = about.left(); x <= about.right(); ++x)
+                if (shot.pixel(x, y) != unselected.pixel(x, y))
+                    return true;
+        return false;
+    });
+    // Pressed and let go on the vertex.
+    Click(vertex);
+    // Pressed, dragged away, brought back and let go.
+    MoveTo(vertex);
+    Press();
+    MoveTo(vertex + QPoint(40, 30));
+    MoveTo(vertex + QPoint(60, -20));
+    MoveTo(vertex);
+    Release();
+    Screenshot("after");
+    EXPECT_FALSE(Quit()) << "a vertex let go where it was is no change to save";
+    EXPECT_EQ(ReadDocument(file), before);
+}
+
+// The box selected, the slide tool chosen, and a click on the box with
+// Shift held: the tool takes the drag, which never moves.
+TEST_F(StillDrags, ASlideThatNeverMovesLeavesTheMapUnchanged)
+{
+    QString file;
+    Document before;
+    const QRect shown = OpenBox("slide.mpd", &file, &before);
+    ASSERT_FALSE(HasFailure());
+    Click(shown.center());
+    WaitFor("the box selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Objects", "Slide object");
+    MoveTo(shown.center());
+    HoldShift();
+    Click(shown.center());
+    LetShiftGo();
+    MoveTo(shown.center() + QPoint(4, 4));
+    Screenshot("after");
+    EXPECT_FALSE(Quit()) << "a slide that moved nothing is no change to save";
+    EXPECT_EQ(ReadDocument(file), before);
+}
+
+} // namespace
