@@ -62,6 +62,24 @@ protected:
             map.AddText(t, layer);
         });
     }
+    // A box around the middle of the view selects the text and not the
+    // lines; the map's area is returned.
+    QRect SelectTheText()
+    {
+        const QRect map = Current().Map();
+        Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+             QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+        WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+        return map;
+    }
+    // The pan tool chosen (its press and release move nothing), a double
+    // click on the selected text opens its dialog.
+    void OpenTheTextsDialog(const QRect &map)
+    {
+        ChooseTool("Drag map within window");
+        DoubleClickOpeningDialog(map.center(), "Text Object Editor");
+        DialogsExpected = true;
+    }
     static QRect SavedPlace(const QString &file, const std::string &when)
     {
         const std::vector<SavedRaster> saved = SavedRasters(file);
@@ -136,15 +154,9 @@ TEST_F(RightButton, WithTheMapPannedByHandADoubleClickOpensTheSelectedTextsDialo
 {
     const QString file = TextDocument("text.mpd", "Before", 0);
     Start({file});
-    // A box around the middle of the view holds the text and not the lines.
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    const QRect map = SelectTheText();
 
-    ChooseTool("Drag map within window");
-    DoubleClickOpeningDialog(map.center(), "Text Object Editor");
-    DialogsExpected = true;
+    OpenTheTextsDialog(map);
     WaitFor("the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
     Key("ctrl+a");
     Type("After");
@@ -181,10 +193,7 @@ TEST_F(RightButton, TheOrientationConfirmedAsShownKeepsTheTextsTenths)
     };
     ASSERT_EQ(savedRotation(file), std::vector<int32_t>{459});
     Start({file});
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    const QRect map = SelectTheText();
 
     const struct {
         const char *typed; // null: Ok on the degrees as shown
@@ -192,9 +201,7 @@ TEST_F(RightButton, TheOrientationConfirmedAsShownKeepsTheTextsTenths)
     } cases[] = {{nullptr, 459}, {"30", 300}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed ? c.typed : "as shown");
-        ChooseTool("Drag map within window");
-        DoubleClickOpeningDialog(map.center(), "Text Object Editor");
-        DialogsExpected = true;
+        OpenTheTextsDialog(map);
         AnswerDialog("Orientation...");
         const ReadOut orientation = WaitFor("the escapement field", [](const ReadOut &r) {
             return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
@@ -230,14 +237,9 @@ TEST_F(RightButton, TheFontConfirmedAsShownLeavesTheDocumentAsSaved)
     const QByteArray saved = FileBytes(file);
     ASSERT_FALSE(saved.isEmpty());
     Start({file});
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    const QRect map = SelectTheText();
 
-    ChooseTool("Drag map within window");
-    DoubleClickOpeningDialog(map.center(), "Text Object Editor");
-    DialogsExpected = true;
+    OpenTheTextsDialog(map);
     AnswerDialog("Font...");
     const ReadOut font = WaitFor("the font dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
     // The font dialog's OK: its buttons come after the text dialog's.
