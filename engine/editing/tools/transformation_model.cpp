@@ -177,6 +177,10 @@ int TransformationModel::Apply(const TransformationValues &typed)
                                   n.angle == v.angle && n.rotationFree == (v.rotateFree ? 1u : 0u) &&
                                   n.scalingFree == (v.scaleFree ? 1u : 0u))))
         return 0;
+    const bool nailChanged =
+        hasNail && (n.centre.x != v.centreX || n.centre.y != v.centreY || n.shiftX != v.shiftX ||
+                    n.shiftY != v.shiftY || n.scale != v.scaleX || n.angle != v.angle ||
+                    n.rotationFree != (v.rotateFree ? 1u : 0u) || n.scalingFree != (v.scaleFree ? 1u : 0u));
     if (hasNail) {
         // The nail keeps what was typed, also what the switches leave unused.
         const bool moved = n.centre.x != v.centreX || n.centre.y != v.centreY;
@@ -197,8 +201,15 @@ int TransformationModel::Apply(const TransformationValues &typed)
             InvalidateGraphRect(window_, &after, 1);
         }
     }
+    const int position = Undo_GetPositionCurStep(kernel);
     const int done = TransformSelection(window_, v.centreX, v.centreY, v.shiftX, v.shiftY, sx, sy, angle, 1);
-    Undo_SetNewStep(window_, kernel, UNDO_OP_TRANSFORMATIONS);
-    MarkMapModified(window_);
+    // Every object turned is recorded first (also while the history is
+    // off). Nothing selected turns nothing: no step that would undo nothing,
+    // and the map is changed only by what the nail keeps.
+    const bool recorded = Undo_GetPositionCurStep(kernel) != position;
+    if (recorded)
+        Undo_SetNewStep(window_, kernel, UNDO_OP_TRANSFORMATIONS);
+    if (recorded || nailChanged)
+        MarkMapModified(window_);
     return done;
 }

@@ -340,6 +340,45 @@ TEST_F(NailTest, UntickedRotationStoresTheAngleUnapplied)
     EXPECT_EQ(lastStepCode(), UNDO_OP_TRANSFORMATIONS);
 }
 
+// OK with nothing selected turns nothing: without a nail the map stays as it
+// was (same bytes, not modified, no step); a nail keeps the typed values, a
+// change of the saved map, but the history gets no step that would undo
+// nothing.
+TEST_F(NailTest, OkWithNothingSelectedMakesNoEmptyStep)
+{
+    // A step in the history first, so that a new one would follow it.
+    const OBJHANDLE p = polygon({{100, 0}, {200, 0}, {200, 100}});
+    select({p});
+    ObjectMove(kernel(), p, 5, 0, CLASS_POLYGON, 1);
+    Undo_SetNewStep(window, kernel(), UNDO_OP_TRANSFORMATIONS);
+    select({});
+    ASSERT_EQ(GetNumberOfSelected(kernel(), GetRootOBJect(window, CLASS_SELLIST)), 0);
+    const struct {
+        const char *what;
+        bool nail;
+    } cases[] = {{"without a nail", false}, {"with a nail", true}};
+    for (const auto &c : cases) {
+        NailDelete(window);
+        if (c.nail) {
+            const MAP_COORDPT at{0, 0};
+            SetNailObj2(window, &at);
+        }
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+        const std::vector<char> before = saved();
+        TransformationModel m(window);
+        TransformationValues v = m.Initial();
+        v.angle = 45.0;
+        v.shiftX = 10;
+        m.Apply(v);
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.what;
+        EXPECT_EQ(modified(), c.nail) << c.what;
+        EXPECT_EQ(saved() != before, c.nail) << c.what;
+        if (c.nail)
+            EXPECT_EQ(record(GetNailOBJFromPage(window)).angle, 45.0) << c.what;
+    }
+}
+
 // OK shows the wait cursor while the selection is transformed and the step
 // closed, and puts the cursor back afterwards.
 TEST_F(NailTest, ApplyShowsTheWaitCursorWhileItWorks)
