@@ -304,11 +304,12 @@ private:
     std::function<void()> pressed_;
 };
 
+// The common colour dialog, opening on the colour given.
 bool chooseColour(HWND window, COLORREF *colour)
 {
     ColourDialogRequest request;
     request.owner = window;
-    request.initial = 0;
+    request.initial = *colour;
     request.custom.fill(0xFFFFFFFFu);
     const std::optional<COLORREF> chosen = ShowColourDialog(request);
     if (!chosen)
@@ -1083,7 +1084,7 @@ int PiePageRun(HWND window, OBJHANDLE descr)
     QObject::connect(colour, &QPushButton::clicked, &dialog, [&] {
         if (model.selected < 0)
             return;
-        COLORREF c = 0;
+        COLORREF c = 0; // the dialog opens on black, not on the slice's colour
         if (!chooseColour(window, &c))
             return;
         const OBJHANDLE col = C_GetNth(kernel, descr, model.selected);
@@ -1202,7 +1203,7 @@ int SymbolPageRun(HWND window, SymbolPage &page)
                         MB_OK | MB_ICONEXCLAMATION);
     });
     QObject::connect(colour, &QPushButton::clicked, &dialog, [&] {
-        COLORREF c = 0;
+        COLORREF c = 0; // the dialog opens on black, not on the symbol's colour
         if (chooseColour(window, &c)) {
             page.colour = c;
             preview->update();

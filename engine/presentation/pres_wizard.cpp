@@ -193,6 +193,13 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
     OBJHANDLE d = 0;
     int r = 0;
     uint16_t t = 0;
+    // A listed ranges or grid presentation left by Finish takes the chosen
+    // set in and is actualized after it: the two may give back just what
+    // it held. The map is marked only when the presentation as a whole
+    // differs from what it was before its page.
+    bool finishJudged = false;
+    bool markedBefore = false;
+    std::vector<char> stateBefore;
     enum class Step { Topics, Kind, Decide, Finish, Cancel, End } step = Step::Topics;
     while (step != Step::End) {
         switch (step) {
@@ -227,8 +234,15 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
                     const bool listed = PresIsListed(kernel, d);
                     const std::vector<char> before =
                         listed ? PresSettingsBytes(kernel, d) : std::vector<char>{};
+                    if (listed) {
+                        stateBefore = PresStateBytes(kernel, d);
+                        const _WNDRES *rec = GetWndRes(window);
+                        markedBefore = rec && (rec->flags & WNDRES_MODIFIED);
+                    }
                     r = pages.KindPage(d);
-                    if (listed && PresSettingsBytes(kernel, d) != before)
+                    const uint16_t type = P_GetId(kernel, d);
+                    finishJudged = listed && r == WIZ_FINISH && (type == PRES_RANGES || type == PRES_GRID);
+                    if (listed && !finishJudged && PresSettingsBytes(kernel, d) != before)
                         if (_WNDRES *rec = GetWndRes(window))
                             rec->flags |= WNDRES_MODIFIED;
                     if (r == 0) {
@@ -265,6 +279,11 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
                     if (const uint16_t type = P_GetId(kernel, d); type == PRES_RANGES || type == PRES_GRID) {
                         ActualizePresentation(window, d, &failure);
                         ShowFailure(window, failure);
+                    }
+                    if (_WNDRES *rec = GetWndRes(window); rec && finishJudged) {
+                        const bool changed = PresStateBytes(kernel, d) != stateBefore;
+                        rec->flags = uint16_t(markedBefore || changed ? rec->flags | WNDRES_MODIFIED
+                                                                      : rec->flags & ~WNDRES_MODIFIED);
                     }
                 }
                 step = Step::End;

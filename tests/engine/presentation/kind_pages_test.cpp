@@ -14,6 +14,7 @@
 #include "engine/presentation/pres_texts.h"
 #include "engine/presentation/pres_wizard.h"
 #include "platform/beep.h"
+#include "platform/colour_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
@@ -442,6 +443,62 @@ protected:
     std::vector<int> templates;
     std::vector<std::string> said;
 };
+
+// The colour button of the dot density page opens the colour dialog on the
+// dots' colour; the symbol page's opens it on black whatever the symbols'
+// colour. The colour chosen is the one written on Finish.
+TEST_F(KindPagesTest, ColourDialogsOpenOnTheirPagesColours)
+{
+    constexpr COLORREF kStored = 0x00336699, kChosen = 0x00112233;
+    struct Case {
+        uint16_t type;
+        int button;
+        COLORREF opensOn;
+    };
+    const Case cases[] = {{PRES_DOTS, kDotsChange, kStored}, {PRES_SYMBOLS, kPageColour, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const OBJHANDLE d = descr(c.type, 1);
+        if (c.type == PRES_DOTS) {
+            DotDensityBlock b;
+            ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+            b.colour = kStored;
+            ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_DOTS, b));
+        } else {
+            SymbolsBlock b;
+            ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_SYMBOLS, &b));
+            b.colour = kStored;
+            ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_SYMBOLS, b));
+        }
+        std::vector<COLORREF> opened;
+        const ColourDialogHook before =
+            SetColourDialogHook([&](ColourDialogRequest &r) -> std::optional<COLORREF> {
+                opened.push_back(r.initial);
+                return kChosen;
+            });
+        answer = [&c](QDialog &dialog) {
+            auto *button = DialogItemAs<QPushButton>(&dialog, c.button);
+            EXPECT_NE(button, nullptr);
+            if (button)
+                button->click();
+            return finish(dialog);
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+        SetColourDialogHook(before);
+        EXPECT_EQ(opened, std::vector<COLORREF>{c.opensOn});
+        COLORREF written = 0;
+        if (c.type == PRES_DOTS) {
+            DotDensityBlock b;
+            ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+            written = b.colour;
+        } else {
+            SymbolsBlock b;
+            ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_SYMBOLS, &b));
+            written = b.colour;
+        }
+        EXPECT_EQ(written, kChosen);
+    }
+}
 
 TEST_F(KindPagesTest, DotDensityPageWritesTheBlockOnFinishOnly)
 {

@@ -828,3 +828,102 @@ TEST_F(WizardPagesTest, TopicColumnsShowTheirDetailsAndTakeTheIdentifier)
 }
 
 } // namespace
+
+#include "engine/kernel/map_file.h"
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Finish on the page of a made ranges presentation, with nothing changed
+// on it, leaves the map as it was and unmarked, whether its classes adjust
+// themselves to the data or stay as the set gives them: the set copied in
+// and the actualize after it give back what the presentation held.
+TEST_F(WizardPagesTest, FinishOnAnUnchangedRangesPageChangesAndMarksNothing)
+{
+    rec.undoEnabled = 1;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    int saves = 0;
+    const auto saved = [&] {
+        const std::string file = folder.filePath(QString::number(saves++) + ".mpd").toStdString();
+        EXPECT_EQ(MapSave(window, file.c_str()), 1);
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char *what;
+        uint32_t flags; // of the one set in the file
+        bool file;      // without it, the built-in set
+    };
+    const Case cases[] = {
+        {"the built-in set, self adjusting", 0, false},
+        {"a set of fixed classes", 0, true},
+        {"a set of its own, self adjusting", RANGE_SELF_ADJUST, true},
+    };
+    square(0, "A");
+    square(200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("ID\tpop\r\nA\t1\r\nB\t7\r\n"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(attr.path.c_str());
+        if (c.file) {
+            RangeSet set = oneIntervalToFive();
+            std::strcpy(set.record.name, "fives");
+            set.record.columnWord = 1;
+            set.header.flags = c.flags;
+            RangeInterval more{};
+            more.lower = 5;
+            more.upper = 10;
+            more.colour = 0x00FF00;
+            set.intervals.push_back(more);
+            set.header.count = 2;
+            set.header.to = 10;
+            ASSERT_TRUE(AttrSetsWriteFile({set}, attr.path, nullptr));
+        }
+        answers[kTopicsTemplate] = [](QDialog &d) {
+            EXPECT_TRUE(clickItem(d, "pop"));
+            click(d, WIZ_NEXT);
+            return d.result();
+        };
+        answers[kKindTemplate] = [](QDialog &d) {
+            click(d, PRES_RANGES + kKindButtonOffset);
+            click(d, WIZ_NEXT);
+            return d.result();
+        };
+        answers[kRangesPageTemplate] = [](QDialog &d) {
+            click(d, WIZ_FINISH);
+            return d.result();
+        };
+        ASSERT_EQ(PresentationWizard(window), 1);
+        ASSERT_EQ(P_Count(rec.kernel, presList()), 1);
+        const OBJHANDLE d = P_GetNth(rec.kernel, presList(), 0);
+        char name[130] = {};
+        P_GetName(rec.kernel, d, name, sizeof name);
+        const std::vector<char> before = saved();
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+
+        answers[kTopicsTemplate] = [&name](QDialog &dialog) {
+            EXPECT_TRUE(clickItem(dialog, name));
+            click(dialog, WIZ_NEXT);
+            return dialog.result();
+        };
+        opened.clear();
+        ASSERT_EQ(PresentationWizard(window), 1);
+        EXPECT_EQ(opened[kRangesPageTemplate], 1);
+        EXPECT_EQ(opened[kKindTemplate], 0);
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "closing would ask to save an unchanged map";
+        EXPECT_TRUE(saved() == before);
+
+        // The next case starts without a presentation.
+        DeletePresentation(rec.kernel, d);
+        Undo_SetNewStep(window, rec.kernel, kUndoPresentationDelete);
+        ASSERT_EQ(P_Count(rec.kernel, presList()), 0);
+    }
+}
+
+} // namespace
