@@ -208,6 +208,9 @@ public:
     // engine legend read back as a new KrtLegend (one reference).
     OBJHANDLE CreateDefaultLegend(KrtLegend &legend);
     OBJHANDLE UpdateLegend(const KrtLegend &legend);
+    // Whether the legend the copy names reads back as the copy stands now,
+    // options given as read: writing it would change nothing.
+    bool LegendStandsAsItIs(const KrtLegend &legend);
     IDispatch *ReadLegend(OBJHANDLE handle);
     int WriteLegend(OBJHANDLE handle, const KrtLegend &legend);
 

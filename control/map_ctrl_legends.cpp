@@ -99,6 +99,23 @@ OBJHANDLE CMapCtrl::CreateDefaultLegend(KrtLegend &legend)
     return h;
 }
 
+bool CMapCtrl::LegendStandsAsItIs(const KrtLegend &legend)
+{
+    OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
+    if (!kernel || GetOBJectClassID(kernel, legend.hObject) != CLASS_LEGEND)
+        return false;
+    // What the legend reads now, the options it does not give back at
+    // their defaults: a copy read back and given back unchanged equals it,
+    // and leaves the options the legend has (which a copy cannot carry)
+    // alone.
+    ComPtr<IDispatch> read = ComPtr<IDispatch>::Adopt(ReadLegend(legend.hObject));
+    const auto *now = static_cast<const KrtLegend *>(read.get());
+    return now && now->title == legend.title && now->titleFont == legend.titleFont &&
+           now->titleColor == legend.titleColor && now->itemFont == legend.itemFont &&
+           now->itemColor == legend.itemColor && now->include == legend.include &&
+           now->continuous == legend.continuous && now->pieLegendType == legend.pieLegendType;
+}
+
 OBJHANDLE CMapCtrl::UpdateLegend(const KrtLegend &legend)
 {
     OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;

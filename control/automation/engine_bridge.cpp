@@ -725,6 +725,10 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
     if (auto *group = LibraryObjectAs<KrtGroup>(object))
         return UpdateGroup(control, *group);
     if (auto *legend = LibraryObjectAs<KrtLegend>(object)) {
+        // The legend as it reads already: nothing to write, no change to
+        // save.
+        if (control.LegendStandsAsItIs(*legend))
+            return legend->hObject;
         const OBJHANDLE h = control.UpdateLegend(*legend);
         if (h)
             MarkMapModified(control);

@@ -20,6 +20,8 @@ struct FontDescription {
     std::string face = "Arial"; // Windows-1252
     uint16_t style = 0;
     int16_t charSet = 0;
+
+    bool operator==(const FontDescription &) const = default;
 };
 
 // A new standard font object ("StdFont") with the description's values,

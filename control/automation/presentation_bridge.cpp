@@ -276,12 +276,50 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
     return d;
 }
 
+namespace {
+
+bool SameColumn(const KrtColumn &a, const KrtColumn &b)
+{
+    return a.name == b.name && a.type == b.type && a.colour == b.colour && a.offset == b.offset &&
+           a.font == b.font;
+}
+
+// Whether the descriptor reads back as the copy stands: every setting a
+// write-back takes from it (settings not read back at their defaults), and
+// the columns whose blocks it writes. A copy read back and given back
+// unchanged equals it, and leaves what a copy cannot carry (a text's
+// geocoding, the dots' placement) as the descriptor has it.
+bool SettingsStandAsTheyAre(CMapCtrl &control, const KrtPresentation &p)
+{
+    ComPtr<IDispatch> read = ComPtr<IDispatch>::Adopt(ReadEnginePresentation(control, p.hObject));
+    const auto *now = static_cast<const KrtPresentation *>(read.get());
+    if (!now || now->type != p.type || now->font != p.font || now->colour != p.colour ||
+        now->symbol != p.symbol || now->geocoding != p.geocoding || now->dotSize != p.dotSize ||
+        now->dotValue != p.dotValue || now->dotInUnits != p.dotInUnits || now->minimum != p.minimum ||
+        now->maximum != p.maximum || now->attributeName != p.attributeName ||
+        now->gridMethod != p.gridMethod || now->gridApplyTo != p.gridApplyTo)
+        return false;
+    const KrtColumns &had = now->columns(), &given = p.columns();
+    if (had.Count() != given.Count())
+        return false;
+    for (int32_t i = 0; i < had.Count(); ++i)
+        if (!SameColumn(*had.At(i), *given.At(i)))
+            return false;
+    return true;
+}
+
+} // namespace
+
 OBJHANDLE UpdateEnginePresentation(CMapCtrl &control, IDispatch *object)
 {
     KrtPresentation *p = LibraryObjectAs<KrtPresentation>(object);
     OBJectKernel *kernel = KernelOf(control);
     if (!p || !kernel || !p->hObject || GetOBJectClassID(kernel, p->hObject) != CLASS_PRESDESCR)
         return 0;
+    // The settings the descriptor has already: nothing to write, no grid to
+    // compute again, no change to save.
+    if (SettingsStandAsTheyAre(control, *p))
+        return p->hObject;
     control.StopDrawingThread();
     // Inside a host's undo step the settings' change is part of it.
     if (control.wndRes()->undoEnabled == 0)
