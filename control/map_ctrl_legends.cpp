@@ -102,7 +102,10 @@ OBJHANDLE CMapCtrl::CreateDefaultLegend(KrtLegend &legend)
 OBJHANDLE CMapCtrl::UpdateLegend(const KrtLegend &legend)
 {
     OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
-    if (!kernel || GetOBJectClassID(kernel, legend.hObject) != CLASS_LEGEND)
+    // A legend deleted (kept hidden for undo) is gone to a host: nothing is
+    // written into it.
+    if (!kernel || GetOBJectClassID(kernel, legend.hObject) != CLASS_LEGEND ||
+        !IsOBJectInDocument(kernel, legend.hObject))
         return 0;
     StopDrawingThread();
     InvalidateObject(*this, legend.hObject);

@@ -22,6 +22,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/legend/legend.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/text/window_text.h"
@@ -725,8 +726,13 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
     if (auto *group = LibraryObjectAs<KrtGroup>(object))
         return UpdateGroup(control, *group);
     if (auto *legend = LibraryObjectAs<KrtLegend>(object)) {
+        // Written back as it stands, the legend is unchanged: no change to
+        // save.
+        LegendRecord before{}, after{};
+        const bool had = LegendRead(control.wndRes()->kernel, legend->hObject, &before);
         const OBJHANDLE h = control.UpdateLegend(*legend);
-        if (h)
+        if (h && !(had && LegendRead(control.wndRes()->kernel, h, &after) &&
+                   std::memcmp(&before, &after, sizeof before) == 0))
             MarkMapModified(control);
         return h;
     }

@@ -523,6 +523,14 @@ TEST_F(Bridge, LegendsAreMadeWrittenAndReadBack)
     EXPECT_EQ(r.titleFont.lfWeight, FW_BOLD);
     EXPECT_EQ(r.titleFont.lfItalic, 255);
     EXPECT_EQ(r.options, 3 + 8 * 2);
+    // Written back again as it stands: nothing to save; a change marks the
+    // map.
+    for (const auto &[title, changes] : {std::pair{"Uses", false}, std::pair{"Land uses", true}}) {
+        legend->title = title;
+        clearModified();
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, D(legend.get())), h);
+        EXPECT_EQ(modified(), changes) << title;
+    }
 
     // Bad presentations make nothing: none, deleted, or not a presentation.
     const int32_t before = objects();
@@ -537,6 +545,15 @@ TEST_F(Bridge, LegendsAreMadeWrittenAndReadBack)
     }
     EXPECT_EQ(objects(), before - 2) << "the presentation took its legend";
     EXPECT_FALSE(IsOBJectInDocument(kernel(), h));
+    // The deleted legend, kept for undo, is not written into.
+    ASSERT_TRUE(LegendRead(kernel(), h, &r));
+    legend->title = "Gone";
+    clearModified();
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, D(legend.get())), 0u);
+    EXPECT_FALSE(modified());
+    LegendRecord kept{};
+    ASSERT_TRUE(LegendRead(kernel(), h, &kept));
+    EXPECT_EQ(LegendTitle(kept), LegendTitle(r));
     // Undoing the deletion brings the legend back with its presentation.
     ctl->StopDrawingThread();
     ASSERT_NE(Undo_Undo(kernel()), 0);
