@@ -715,6 +715,12 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
 {
     if (!HasMap(control))
         return 0;
+    // An object the user discarded stays in the store, hidden, for undo: to
+    // a host it is gone, and a copy of it writes nothing into it.
+    OBJectKernel *kernel = control.wndRes()->kernel;
+    if (const OBJHANDLE named = AutomationObjectHandle(object);
+        named && GetOBJectClassID(kernel, named) && !IsOBJectInDocument(kernel, named))
+        return 0;
     if (auto *poly = LibraryObjectAs<KrtPoly>(object))
         return UpdatePoly(control, *poly);
     if (auto *text = LibraryObjectAs<KrtText>(object))
