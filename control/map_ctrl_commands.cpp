@@ -715,7 +715,8 @@ void CMapCtrl::LayersSetup()
 
 void CMapCtrl::DeleteSelection()
 {
-    if (!m_pWndRes || !m_pWndRes->kernel)
+    // Nothing selected: nothing to delete and no change to save.
+    if (!m_pWndRes || !m_pWndRes->kernel || SelectionCount() == 0)
         return;
     SetWaitCursor(true);
     StopDrawingThread();

@@ -102,7 +102,10 @@ OBJHANDLE CMapCtrl::CreateDefaultLegend(KrtLegend &legend)
 bool CMapCtrl::LegendStandsAsItIs(const KrtLegend &legend)
 {
     OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
-    if (!kernel || GetOBJectClassID(kernel, legend.hObject) != CLASS_LEGEND)
+    // A deleted legend (kept hidden for undo) is not there to stand: the
+    // write refuses it.
+    if (!kernel || GetOBJectClassID(kernel, legend.hObject) != CLASS_LEGEND ||
+        !IsOBJectInDocument(kernel, legend.hObject))
         return false;
     // What the legend reads now, the options it does not give back at
     // their defaults: a copy read back and given back unchanged equals it,
@@ -119,7 +122,10 @@ bool CMapCtrl::LegendStandsAsItIs(const KrtLegend &legend)
 OBJHANDLE CMapCtrl::UpdateLegend(const KrtLegend &legend)
 {
     OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
-    if (!kernel || GetOBJectClassID(kernel, legend.hObject) != CLASS_LEGEND)
+    // A legend deleted (kept hidden for undo) is gone to a host: nothing is
+    // written into it.
+    if (!kernel || GetOBJectClassID(kernel, legend.hObject) != CLASS_LEGEND ||
+        !IsOBJectInDocument(kernel, legend.hObject))
         return 0;
     StopDrawingThread();
     InvalidateObject(*this, legend.hObject);

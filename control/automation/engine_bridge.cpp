@@ -22,6 +22,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/legend/legend.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/text/window_text.h"
@@ -714,6 +715,12 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
 {
     if (!HasMap(control))
         return 0;
+    // An object the user discarded stays in the store, hidden, for undo: to
+    // a host it is gone, and a copy of it writes nothing into it.
+    OBJectKernel *kernel = control.wndRes()->kernel;
+    if (const OBJHANDLE named = AutomationObjectHandle(object);
+        named && GetOBJectClassID(kernel, named) && !IsOBJectInDocument(kernel, named))
+        return 0;
     if (auto *poly = LibraryObjectAs<KrtPoly>(object))
         return UpdatePoly(control, *poly);
     if (auto *text = LibraryObjectAs<KrtText>(object))
@@ -729,8 +736,13 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
         // save.
         if (control.LegendStandsAsItIs(*legend))
             return legend->hObject;
+        // A copy that writes the same record (its options from the copy's
+        // defaults among them) changes nothing either.
+        LegendRecord before{}, after{};
+        const bool had = LegendRead(control.wndRes()->kernel, legend->hObject, &before);
         const OBJHANDLE h = control.UpdateLegend(*legend);
-        if (h)
+        if (h && !(had && LegendRead(control.wndRes()->kernel, h, &after) &&
+                   std::memcmp(&before, &after, sizeof before) == 0))
             MarkMapModified(control);
         return h;
     }

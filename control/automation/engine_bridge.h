@@ -71,8 +71,9 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object);
 OBJHANDLE UpdateEnginePresentation(CMapCtrl &control, IDispatch *object);
 // The kind's settings into the descriptor's type block and, for pies and
 // texts, into the blocks of the data columns found by name. Nothing for a
-// descriptor of another kind.
-void WritePresentationSettings(CMapCtrl &control, KrtPresentation &presentation);
+// descriptor of another kind. True when a value written differed from the
+// one held (a range set named is always taken as a change).
+bool WritePresentationSettings(CMapCtrl &control, KrtPresentation &presentation);
 // A new KrtPresentation for the descriptor (one reference): kind, name,
 // the settings its type block holds and a column for each engine column
 // (after an "ID" column when any reads automation values); null for a

@@ -127,8 +127,16 @@ void MakeColumns(OBJectKernel *kernel, OBJHANDLE descr, KrtPresentation &p)
     }
 }
 
-void WriteColumnBlocks(OBJectKernel *kernel, OBJHANDLE descr, const KrtPresentation &p)
+// Whether a record copy differs from the copy read before it was changed.
+template <typename T>
+bool Differs(const T &was, const T &now)
 {
+    return std::memcmp(&was, &now, sizeof(T)) != 0;
+}
+
+bool WriteColumnBlocks(OBJectKernel *kernel, OBJHANDLE descr, const KrtPresentation &p)
+{
+    bool changed = false;
     const KrtColumns &columns = p.columns();
     for (int32_t i = 0; i < columns.Count(); ++i) {
         const KrtColumn &c = *columns.At(i);
@@ -141,13 +149,18 @@ void WriteColumnBlocks(OBJectKernel *kernel, OBJHANDLE descr, const KrtPresentat
             PieColumnStyle style{};
             if (!PresDataRead(kernel, column, CLASS_PRESDESCRCOL, 0, &style, sizeof style))
                 continue;
+            const PieColumnStyle was = style;
             style.colour = COLORREF(c.colour);
             style.explode = c.offset;
-            PresDataWrite(kernel, column, CLASS_PRESDESCRCOL, 0, &style, sizeof style);
+            if (Differs(was, style)) {
+                PresDataWrite(kernel, column, CLASS_PRESDESCRCOL, 0, &style, sizeof style);
+                changed = true;
+            }
         } else if (p.type == KrtPresentation::kText) {
             TextsColumnFont f{};
             if (!TextsColumnFontRead(kernel, column, &f))
                 continue;
+            const TextsColumnFont was = f;
             f.colour = COLORREF(c.colour);
             PutFace(f.font.lfFaceName, sizeof f.font.lfFaceName, c.font.face);
             f.font.lfHeight = c.font.size;
@@ -157,78 +170,99 @@ void WriteColumnBlocks(OBJectKernel *kernel, OBJHANDLE descr, const KrtPresentat
                 f.font.lfWeight = FW_BOLD;
             if (c.font.style & kFontStyleItalic)
                 f.font.lfItalic = 255;
-            TextsColumnFontWrite(kernel, column, f);
+            if (Differs(was, f)) {
+                TextsColumnFontWrite(kernel, column, f);
+                changed = true;
+            }
         }
     }
+    return changed;
 }
 
 } // namespace
 
-void WritePresentationSettings(CMapCtrl &control, KrtPresentation &p)
+bool WritePresentationSettings(CMapCtrl &control, KrtPresentation &p)
 {
     OBJectKernel *kernel = KernelOf(control);
     const OBJHANDLE d = p.hObject;
     if (!kernel || !d || GetOBJectClassID(kernel, d) != CLASS_PRESDESCR)
-        return;
+        return false;
     const uint16_t type = P_GetId(kernel, d);
     if (!IsKind(p.type) || type != uint16_t(p.type + kTypeOffset))
-        return; // the object names a descriptor of another kind
+        return false; // the object names a descriptor of another kind
+    bool changed = false;
+    // A block is written only when a value in it differs.
+    auto write = [&changed](const auto &was, const auto &now, const auto &store) {
+        if (Differs(was, now)) {
+            store();
+            changed = true;
+        }
+    };
     switch (p.type) {
     case KrtPresentation::kDotDensity: {
         DotDensityBlock b;
         if (!PresBlockRead(kernel, d, type, &b))
             break;
+        const DotDensityBlock was = b;
         b.flags = p.dotInUnits ? 2 : 1;
         b.colour = COLORREF(p.colour);
         b.dotSize = uint16_t(std::clamp(p.dotSize, 0, 0xFFFF));
         b.valuePerDot = p.dotValue;
-        PresBlockWrite(kernel, d, type, b);
+        write(was, b, [&] { PresBlockWrite(kernel, d, type, b); });
         break;
     }
     case KrtPresentation::kRanges:
-        if (!p.attributeName.empty())
+        if (!p.attributeName.empty()) {
             RangeByName(kernel, d, p.attributeName.c_str());
+            changed = true;
+        }
         break;
     case KrtPresentation::kPieChart: {
         PieBlock b;
         if (!PresBlockRead(kernel, d, type, &b))
             break;
+        const PieBlock was = b;
         b.rHi = p.maximum;
         b.rLo = p.minimum;
         b.labelFont.lfHeight = p.font.size;
         b.labelFont.lfCharSet = uint8_t(p.font.charSet);
         PutFace(b.labelFont.lfFaceName, sizeof b.labelFont.lfFaceName, p.font.face);
         b.labelColour = COLORREF(p.colour);
-        PresBlockWrite(kernel, d, type, b);
+        write(was, b, [&] { PresBlockWrite(kernel, d, type, b); });
         break;
     }
     case KrtPresentation::kSymbols: {
         SymbolsBlock b;
         if (!PresBlockRead(kernel, d, type, &b))
             break;
+        const SymbolsBlock was = b;
         PutFace(b.faceName, sizeof b.faceName, p.font.face);
         b.symbol = uint8_t(p.symbol);
         b.sizeMin = truncToInt32(p.minimum);
         b.sizeMax = truncToInt32(p.maximum);
         b.colour = COLORREF(p.colour);
         b.flags = uint16_t(p.geocoding ? (b.flags | SYMBOLS_GEOCODING) : (b.flags & ~SYMBOLS_GEOCODING));
-        PresBlockWrite(kernel, d, type, b);
+        write(was, b, [&] { PresBlockWrite(kernel, d, type, b); });
         break;
     }
     case KrtPresentation::kText: {
         TextsBlock b;
         if (!PresBlockRead(kernel, d, type, &b))
             break;
+        const TextsBlock was = b;
         b.flags = uint16_t(p.geocoding ? (b.flags | TEXTS_GEOCODING) : (b.flags & ~TEXTS_GEOCODING));
-        PresBlockWrite(kernel, d, type, b);
+        write(was, b, [&] { PresBlockWrite(kernel, d, type, b); });
         break;
     }
     case KrtPresentation::kGrid: {
-        if (!p.attributeName.empty())
+        if (!p.attributeName.empty()) {
             RangeByName(kernel, d, p.attributeName.c_str());
+            changed = true;
+        }
         GridTypeBlock b;
         if (!GridBlockRead(kernel, d, &b))
             break;
+        const GridTypeBlock was = b;
         // Min and Max are the grid's columns and rows; only counts the grid
         // can hold are taken.
         const int32_t columns = truncToInt32(p.minimum), rows = truncToInt32(p.maximum);
@@ -238,14 +272,15 @@ void WritePresentationSettings(CMapCtrl &control, KrtPresentation &p)
         }
         b.method = p.gridMethod;
         b.applyTo = p.gridApplyTo;
-        GridBlockWrite(kernel, d, b);
+        write(was, b, [&] { GridBlockWrite(kernel, d, b); });
         break;
     }
     default:
         break;
     }
     if (p.type == KrtPresentation::kPieChart || p.type == KrtPresentation::kText)
-        WriteColumnBlocks(kernel, d, p);
+        changed = WriteColumnBlocks(kernel, d, p) || changed;
+    return changed;
 }
 
 OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
@@ -324,8 +359,13 @@ OBJHANDLE UpdateEnginePresentation(CMapCtrl &control, IDispatch *object)
     // Inside a host's undo step the settings' change is part of it.
     if (control.wndRes()->undoEnabled == 0)
         Undo_ChangeObject(kernel, p->hObject);
-    WritePresentationSettings(control, *p);
-    if (p->type == KrtPresentation::kGrid && P_GetId(kernel, p->hObject) == PRES_GRID) {
+    const bool changed = WritePresentationSettings(control, *p);
+    // Written back as it stands, the presentation is unchanged: no change to
+    // save. A grid is computed again from its data all the same.
+    const bool grid = p->type == KrtPresentation::kGrid && P_GetId(kernel, p->hObject) == PRES_GRID;
+    if (!changed && !grid)
+        return p->hObject;
+    if (grid) {
         FailureReport failure;
         ModifyGrid(p->hObject, control.hwnd(), &failure);
         ShowFailure(control.hwnd(), failure);

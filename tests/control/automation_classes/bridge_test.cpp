@@ -523,6 +523,14 @@ TEST_F(Bridge, LegendsAreMadeWrittenAndReadBack)
     EXPECT_EQ(r.titleFont.lfWeight, FW_BOLD);
     EXPECT_EQ(r.titleFont.lfItalic, 255);
     EXPECT_EQ(r.options, 3 + 8 * 2);
+    // Written back again as it stands: nothing to save; a change marks the
+    // map.
+    for (const auto &[title, changes] : {std::pair{"Uses", false}, std::pair{"Land uses", true}}) {
+        legend->title = title;
+        clearModified();
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, D(legend.get())), h);
+        EXPECT_EQ(modified(), changes) << title;
+    }
 
     // Bad presentations make nothing: none, deleted, or not a presentation.
     const int32_t before = objects();
@@ -537,11 +545,67 @@ TEST_F(Bridge, LegendsAreMadeWrittenAndReadBack)
     }
     EXPECT_EQ(objects(), before - 2) << "the presentation took its legend";
     EXPECT_FALSE(IsOBJectInDocument(kernel(), h));
+    // The deleted legend, kept for undo, is not written into.
+    ASSERT_TRUE(LegendRead(kernel(), h, &r));
+    legend->title = "Gone";
+    clearModified();
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, D(legend.get())), 0u);
+    EXPECT_FALSE(modified());
+    LegendRecord kept{};
+    ASSERT_TRUE(LegendRead(kernel(), h, &kept));
+    EXPECT_EQ(LegendTitle(kept), LegendTitle(r));
     // Undoing the deletion brings the legend back with its presentation.
     ctl->StopDrawingThread();
     ASSERT_NE(Undo_Undo(kernel()), 0);
     EXPECT_TRUE(IsOBJectInDocument(kernel(), h));
     EXPECT_EQ(GetPresFromLegend(kernel(), h), pres);
+}
+
+// A host's copy of an object the user discarded (kept hidden for undo)
+// writes nothing into it: the update returns 0, the map stays unmodified,
+// and undoing the discard brings the object back as it was.
+TEST_F(Bridge, CopiesOfDiscardedObjectsAreNotWrittenBack)
+{
+    auto poly = MakePoly(false, {{0, 0}, {100, 0}, {100, 100}});
+    auto text = Make<KrtText>();
+    text->text = "kept";
+    const struct {
+        const char *what;
+        IDispatch *object;
+        std::function<void()> change;
+        std::function<std::string(OBJHANDLE)> state;
+    } cases[] = {
+        {"polygon", D(poly.get()), [&] { poly->points().Add(0, 100); },
+         [&](OBJHANDLE h) {
+             int32_t total = 0;
+             map_polygon_Get(hwnd(), h, &total, nullptr, 0);
+             return std::to_string(total);
+         }},
+        {"text", D(text.get()), [&] { text->text = "changed"; },
+         [&](OBJHANDLE h) {
+             char buffer[32] = {};
+             map_text_GetEx(hwnd(), h, nullptr, buffer, sizeof buffer, nullptr, nullptr, 0, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+             return std::string(buffer);
+         }},
+    };
+    for (const auto &c : cases) {
+        OBJHANDLE h = KrtObjectFromAutomation(*ctl, c.object);
+        ASSERT_NE(h, 0u) << c.what;
+        const std::string was = c.state(h);
+        map_selection_Set(hwnd(), &h, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
+        ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1) << c.what;
+        ASSERT_FALSE(IsOBJectInDocument(kernel(), h)) << c.what;
+        const int32_t stepsBefore = steps();
+        c.change();
+        clearModified();
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, c.object), 0u) << c.what;
+        EXPECT_FALSE(modified()) << c.what;
+        EXPECT_EQ(steps(), stepsBefore) << c.what;
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1) << c.what;
+        ASSERT_TRUE(IsOBJectInDocument(kernel(), h)) << c.what;
+        EXPECT_EQ(c.state(h), was) << c.what;
+    }
 }
 
 TEST_F(Bridge, MovesAndLayerPutsActOnTheEngineObject)

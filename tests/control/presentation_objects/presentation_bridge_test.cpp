@@ -448,6 +448,37 @@ TEST_F(PresentationBridge, WritingBackChangesTheBlocksAndRecomputesAGrid)
         << "the object's own class, whatever asked";
 }
 
+// A presentation written back as it stands, or its read-back copy, leaves
+// the map unmodified and repaints nothing; a changed setting marks it.
+TEST_F(PresentationBridge, WritingBackUnchangedLeavesTheMapUnmodified)
+{
+    for (KindCase &k : EachKind()) {
+        if (k.type == KrtPresentation::kGrid)
+            continue; // a grid is computed again from its data
+        if (k.type == KrtPresentation::kText)
+            k.columns[1].values = Texts({"north", "east", "south", "west"});
+        PresPtr p = MakePresentation(k.type, k.columns);
+        const OBJHANDLE d = Add(p.get());
+        ASSERT_NE(d, 0u) << k.type;
+        ComPtr<KrtPresentation> back = ReadBack(d);
+        ASSERT_TRUE(back) << k.type;
+        for (KrtPresentation *same : {p.get(), back.get()}) {
+            ctl->wndRes()->flags &= uint16_t(~WNDRES_MODIFIED);
+            EXPECT_EQ(KrtObjectUpdateEngine(*ctl, same), d) << k.type;
+            EXPECT_FALSE(ctl->wndRes()->flags & WNDRES_MODIFIED)
+                << k.type << (same == p.get() ? " as made" : " read back");
+        }
+        if (k.type == KrtPresentation::kRanges)
+            continue; // without a named range set nothing of it is written
+        if (k.type == KrtPresentation::kText)
+            p->geocoding = !p->geocoding;
+        else
+            p->colour = int32_t(RGB(1, 2, 3));
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, p.get()), d) << k.type;
+        EXPECT_TRUE(ctl->wndRes()->flags & WNDRES_MODIFIED) << k.type;
+    }
+}
+
 // A grid that the written-back settings send into a computation that fails
 // goes; the control shows the engine's report over the map once, and a
 // recomputation that works shows nothing.

@@ -327,6 +327,25 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
              ctl->Command(mCmdObjectDiscard);
          },
          true},
+        {"nothing selected discarded",
+         [&] {
+             ctl->Command(mCmdDeselectObjects);
+             ctl->Command(mCmdObjectDiscard);
+         },
+         false},
+        {"nothing selected grouped",
+         [&] {
+             ctl->Command(mCmdDeselectObjects);
+             ctl->Command(mCmdMultiselectionGroup);
+             ctl->Command(mCmdMultiselectionUngroup);
+         },
+         false},
+        {"nothing selected moved to the active layer",
+         [&] {
+             ctl->Command(mCmdDeselectObjects);
+             ctl->Command(mCmdMultiselectionMoveToLayer);
+         },
+         false},
         {"zoomed in",
          [&] {
              ctl->Command(mCmdZoomIn);
