@@ -207,6 +207,17 @@ TEST_F(GridPresTest, SaveAndReopenKeepTheBlockAndThePicture)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->columns, 14);
     EXPECT_EQ(e->samples.size(), 5u);
+    // Its cells keep their size: a polygon growing past the extent adds
+    // cells of that size, never cells as wide as the whole grid.
+    GridTypeBlock g{};
+    ASSERT_TRUE(GridBlockRead(rec.kernel, d2, &g));
+    EXPECT_EQ(e->dx, (double(g.extent.x2) - g.extent.x1) / g.columns);
+    EXPECT_EQ(e->dy, (double(g.extent.y2) - g.extent.y1) / g.rows);
+    EXPECT_EQ(e->applyTo, GRID_APPLY_SAMPLED);
+    EXPECT_EQ(e->power, 1);
+    EXPECT_EQ(e->limit, 0);
+    EXPECT_EQ(e->duplicates, GRID_DUPLICATES_AVERAGE);
+    EXPECT_EQ(e->model, GRID_VARIOGRAM_EXPONENTIAL);
 }
 
 TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
