@@ -58,6 +58,7 @@ void MapPropPageModel::Refresh()
     fileName = c->GetFileName();
     offscreenDrawing = c->GetOffscreenDrawing();
     mapScale = NumberText(c->GetMapScale());
+    shownScale_ = mapScale;
     originX = std::to_string(c->GetOriginX());
     originY = std::to_string(c->GetOriginY());
 }
@@ -80,7 +81,8 @@ int MapPropPageModel::Apply()
     if (fileName != c->GetFileName())
         c->SetFileName(fileName);
     c->SetOffscreenDrawing(offscreenDrawing);
-    if (scale != c->GetMapScale())
+    // A scale typed anew; the one shown, read back, is not the view's.
+    if (mapScale != shownScale_ && scale != c->GetMapScale())
         c->SetMapScale(scale);
     if (x != c->GetOriginX())
         c->SetOriginX(x);

@@ -58,6 +58,9 @@ public:
 
 private:
     QPointer<CMapCtrl> control_;
+    // The scale's text as last shown: the field shows fewer digits than the
+    // view holds, so that text left as it was stands for the view's scale.
+    std::string shownScale_;
 };
 
 class CMapPropPage : public QWidget {

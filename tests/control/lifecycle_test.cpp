@@ -281,6 +281,28 @@ TEST_F(ControlTest, PropertyPageRefusesANumberTypedWithASlip)
     SetMessageBoxHook(previous);
 }
 
+// The page applied as it was shown changes nothing: a scale of more digits
+// than the field shows is not replaced by the digits shown.
+TEST_F(ControlTest, PropertyPageAppliedUnchangedKeepsTheScale)
+{
+    Polygon({{0, 0}, {4000, 0}, {4000, 3000}});
+    for (const double wanted : {12345.678901234567, 2000.0, 0.1 + 0.2, 98765.43210987654}) {
+        SCOPED_TRACE(wanted);
+        ctl->SetMapScale(wanted);
+        const double scale = ctl->GetMapScale();
+        const int32_t x = ctl->GetOriginX(), y = ctl->GetOriginY();
+        CMapPropPage page(ctl);
+        page.show();
+        ctl->SetModifiedFlag(false);
+        EXPECT_TRUE(page.Apply());
+        EXPECT_EQ(ctl->GetMapScale(), scale);
+        EXPECT_EQ(ctl->GetOriginX(), x);
+        EXPECT_EQ(ctl->GetOriginY(), y);
+        EXPECT_FALSE(ctl->IsControlModified());
+        page.close();
+    }
+}
+
 // Zoom Out and Refresh Map leave the control to be drawn again, and so does
 // the page when it closes.
 TEST_F(ControlTest, PropertyPageLeavesTheControlToBeDrawnAgain)

@@ -33,6 +33,44 @@ double PowerOf(double d, int32_t power)
     return r;
 }
 
+// The weighted mean again for a sum that left the range of doubles (values
+// near the largest double, or a weight 1 / d^p that overflowed): weights
+// taken relative to the nearest sample's and values relative to the largest
+// magnitude, so every term stays within 1. A weight that cannot be formed
+// (d^p is 0 or subnormal) makes its sample the value, as a node on a sample
+// does. The mean of finite values lies between them, and is kept there.
+template <typename Counts>
+double ScaledWeightedMean(const std::vector<GridSample> &samples, double x, double y, int32_t power,
+                          Counts &&counts)
+{
+    double nearest = std::numeric_limits<double>::infinity(), largest = 0.0;
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (size_t k = 0; k < samples.size(); ++k) {
+        if (!counts(k))
+            continue;
+        const GridSample &s = samples[k];
+        const double d = std::hypot(s.x - x, s.y - y);
+        if (!std::isfinite(1.0 / PowerOf(d, power)))
+            return s.value;
+        nearest = std::min(nearest, d);
+        largest = std::max(largest, std::fabs(s.value));
+        lowest = std::min(lowest, s.value);
+        highest = std::max(highest, s.value);
+    }
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return largest == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+    double weighted = 0.0, weights = 0.0;
+    for (size_t k = 0; k < samples.size(); ++k) {
+        if (!counts(k))
+            continue;
+        const GridSample &s = samples[k];
+        const double w = PowerOf(nearest / std::hypot(s.x - x, s.y - y), power);
+        weighted += w * (s.value / largest);
+        weights += w;
+    }
+    return std::clamp(weighted / weights * largest, lowest, highest);
+}
+
 } // namespace
 
 std::optional<size_t> MergeDuplicates(std::vector<GridSample> &samples, int32_t mode, GridProgress *progress)
@@ -93,7 +131,10 @@ double InverseDistanceAll(const std::vector<GridSample> &samples, double x, doub
         weighted += w * s.value;
         weights += w;
     }
-    return samples.empty() ? 0.0 : weighted / weights;
+    if (samples.empty())
+        return 0.0;
+    const double mean = weighted / weights;
+    return std::isfinite(mean) ? mean : ScaledWeightedMean(samples, x, y, power, [](size_t) { return true; });
 }
 
 NeighbourhoodSearch::NeighbourhoodSearch(const std::vector<GridSample> &samples, int32_t limit, double dx,
@@ -150,7 +191,10 @@ double NeighbourhoodSearch::Value(double x, double y, int32_t power)
         weighted += w * s.value;
         weights += w;
     }
-    return weighted / weights;
+    const double mean = weighted / weights;
+    return std::isfinite(mean)
+               ? mean
+               : ScaledWeightedMean(samples_, x, y, power, [&](size_t k) { return round_[k] <= round; });
 }
 
 double Variogram(int32_t model, double h, double range, double nugget)

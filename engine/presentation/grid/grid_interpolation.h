@@ -48,7 +48,8 @@ std::optional<size_t> MergeDuplicates(std::vector<GridSample> &samples, int32_t 
 
 // Inverse-distance weighting of the node (x, y): weights 1 / d^p, where a
 // power below 1 counts as 1; a node on a sample takes its value. 0.0
-// without samples.
+// without samples. Finite samples give a finite value between them, also
+// where the sums leave the range of doubles.
 double InverseDistanceAll(const std::vector<GridSample> &samples, double x, double y, int32_t power);
 
 // The limited neighbourhood: a search rectangle centred on the node, of

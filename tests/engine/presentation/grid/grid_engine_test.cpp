@@ -10,6 +10,7 @@
 
 #include "engine/presentation/pres_failure.h"
 #include "platform/region.h"
+#include "platform/registry.h"
 #include "platform/wait_cursor.h"
 #include "tests/support/golden_image.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -205,6 +207,17 @@ TEST_F(GridPresTest, SaveAndReopenKeepTheBlockAndThePicture)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->columns, 14);
     EXPECT_EQ(e->samples.size(), 5u);
+    // Its cells keep their size: a polygon growing past the extent adds
+    // cells of that size, never cells as wide as the whole grid.
+    GridTypeBlock g{};
+    ASSERT_TRUE(GridBlockRead(rec.kernel, d2, &g));
+    EXPECT_EQ(e->dx, (double(g.extent.x2) - g.extent.x1) / g.columns);
+    EXPECT_EQ(e->dy, (double(g.extent.y2) - g.extent.y1) / g.rows);
+    EXPECT_EQ(e->applyTo, GRID_APPLY_SAMPLED);
+    EXPECT_EQ(e->power, 1);
+    EXPECT_EQ(e->limit, 0);
+    EXPECT_EQ(e->duplicates, GRID_DUPLICATES_AVERAGE);
+    EXPECT_EQ(e->model, GRID_VARIOGRAM_EXPONENTIAL);
 }
 
 TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
@@ -400,13 +413,123 @@ TEST_F(GridPresTest, AnEmptyPolygonListBlanksNothing)
 
 TEST_F(GridPresTest, DuplicatedOrContainsComparesWithTheActiveLayer)
 {
-    const OBJHANDLE same = square(10, 10, 60);
-    const OBJHANDLE around = square(0, 0, 80);
-    const OBJHANDLE apart = square(300, 300, 5);
-    EXPECT_TRUE(DuplicatedOrContains(same, window));
-    EXPECT_TRUE(DuplicatedOrContains(around, window));
-    EXPECT_FALSE(DuplicatedOrContains(apart, window));
+    // The fixture's squares a (10..70) and b (90..150) lie in the active
+    // layer, and so does each polygon below once made: the answer never
+    // comes from the polygon itself nor from an earlier case.
+    const struct Case {
+        std::vector<MAP_COORDPT> ring;
+        bool expected;
+        const char *why;
+    } cases[] = {
+        {{{10, 10}, {70, 10}, {70, 70}, {10, 70}}, true, "same ring as a"},
+        {{{10, 10}, {70, 10}, {10, 70}}, true, "a triangle with a's rectangle"},
+        {{{0, 0}, {80, 0}, {80, 80}, {0, 80}}, true, "around a"},
+        {{{0, 0}, {200, 0}, {0, 200}}, true, "a triangle holding every vertex of a"},
+        {{{80, 0}, {160, 0}, {160, 80}}, false, "b's rectangle within, b's corners outside"},
+        {{{300, 300}, {305, 300}, {305, 305}, {300, 305}}, false, "apart: not itself"},
+    };
+    for (const Case &c : cases) {
+        OBJHANDLE h = 0;
+        ASSERT_EQ(map_polygon_Create(window, &h, c.ring.data(), int32_t(c.ring.size()), 0), 1) << c.why;
+        EXPECT_EQ(DuplicatedOrContains(h, window), c.expected) << c.why;
+    }
     EXPECT_FALSE(DuplicatedOrContains(0, window));
+}
+
+// The settings a new grid starts from: each value counts as absent when it
+// is missing or names nothing known, and the page's closing writes the
+// names the loading reads.
+TEST_F(GridPresTest, SettingsLoadDefaultsAndSaveTheNamesTheyRead)
+{
+    const auto remove = [](const char *name) {
+        HKEY key = 0;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Presentations", 0,
+                                KEY_ALL_ACCESS, &key),
+                  ERROR_SUCCESS);
+        RegDeleteValueA(key, name);
+        RegCloseKey(key);
+    };
+    const char *const names[] = {"Method",     "Duplicates", "m_dDX",         "m_dDY",   "minNeighbours",
+                                 "Dist_power", "Show All",   "Save To Sheet", "Apply To"};
+    const struct Case {
+        const char *method, *duplicates;   // null: absent
+        int showAll, saveToSheet, applyTo; // -1: absent
+        int32_t wantMethod, wantDuplicates;
+        uint8_t wantShowAll, wantSave;
+        int32_t wantApplyTo;
+    } cases[] = {
+        {nullptr, nullptr, -1, -1, -1, GRID_METHOD_KRIGING, GRID_DUPLICATES_DISCARD, 1, 1, 0},
+        {"InverseDistance", "Average", 0, 0, 2, GRID_METHOD_INVERSE_DISTANCE, GRID_DUPLICATES_AVERAGE, 0, 0,
+         2},
+        {"Kriging", "Don't care", 1, 1, 1, GRID_METHOD_KRIGING, GRID_DUPLICATES_DONT_CARE, 1, 1, 1},
+        {"inversedistance", "discard", 2, 2, -1, GRID_METHOD_KRIGING, GRID_DUPLICATES_DISCARD, 0, 0, 0},
+        {"Nearest", "Keep", 0, 1, -1, GRID_METHOD_KRIGING, GRID_DUPLICATES_DISCARD, 0, 1, 0},
+    };
+    for (const Case &c : cases) {
+        for (const char *name : names)
+            remove(name);
+        if (c.method)
+            m_RegValueSet("Presentations", "Method", c.method);
+        if (c.duplicates)
+            m_RegValueSet("Presentations", "Duplicates", c.duplicates);
+        if (c.showAll >= 0)
+            m_RegValueSet("Presentations", "Show All", c.showAll);
+        if (c.saveToSheet >= 0)
+            m_RegValueSet("Presentations", "Save To Sheet", c.saveToSheet);
+        if (c.applyTo >= 0)
+            m_RegValueSet("Presentations", "Apply To", c.applyTo);
+        GridEngine e;
+        e.columns = e.rows = 7;
+        e.acquired = 1;
+        GridSettingsLoad(e);
+        const std::string at =
+            std::string(c.method ? c.method : "-") + "/" + (c.duplicates ? c.duplicates : "-");
+        EXPECT_EQ(e.method, c.wantMethod) << at;
+        EXPECT_EQ(e.duplicates, c.wantDuplicates) << at;
+        EXPECT_EQ(e.showAll, c.wantShowAll) << at;
+        EXPECT_EQ(e.saveToSheet, c.wantSave) << at;
+        EXPECT_EQ(e.applyTo, c.wantApplyTo) << at;
+        EXPECT_EQ(e.dx, 10.0) << at;
+        EXPECT_EQ(e.dy, 10.0) << at;
+        EXPECT_EQ(e.limit, 10) << at;
+        EXPECT_EQ(e.power, 2) << at;
+        EXPECT_EQ(e.columns, 0) << at;
+        EXPECT_EQ(e.rows, 0) << at;
+        EXPECT_EQ(e.acquired, 0) << at;
+    }
+
+    // Saved and loaded again: the same settings; "Apply To" is never written.
+    for (const char *name : names)
+        remove(name);
+    GridEngine saved;
+    saved.method = GRID_METHOD_INVERSE_DISTANCE;
+    saved.duplicates = GRID_DUPLICATES_DONT_CARE;
+    saved.dx = 2.5;
+    saved.dy = 40.0;
+    saved.limit = 17;
+    saved.power = 4;
+    saved.showAll = 0;
+    saved.saveToSheet = 0;
+    saved.applyTo = 2;
+    GridSettingsSave(saved);
+    char text[64] = {};
+    ASSERT_TRUE(m_RegValueGet("Presentations", "Method", text, sizeof text));
+    EXPECT_STREQ(text, "InverseDistance");
+    ASSERT_TRUE(m_RegValueGet("Presentations", "Duplicates", text, sizeof text));
+    EXPECT_STREQ(text, "Don't care");
+    int applyTo = -1;
+    EXPECT_FALSE(m_RegValueGet("Presentations", "Apply To", &applyTo));
+    GridEngine loaded;
+    GridSettingsLoad(loaded);
+    EXPECT_EQ(loaded.method, saved.method);
+    EXPECT_EQ(loaded.duplicates, saved.duplicates);
+    EXPECT_EQ(loaded.dx, saved.dx);
+    EXPECT_EQ(loaded.dy, saved.dy);
+    EXPECT_EQ(loaded.limit, saved.limit);
+    EXPECT_EQ(loaded.power, saved.power);
+    EXPECT_EQ(loaded.showAll, 0);
+    EXPECT_EQ(loaded.saveToSheet, 0) << "written as \"Save to Sheet\", read as \"Save To Sheet\"";
+    EXPECT_EQ(loaded.applyTo, 0);
 }
 
 } // namespace

@@ -165,6 +165,45 @@ TEST(GridInverseDistance, LimitedNeighbourhoodMatchesThePlainLoop)
     EXPECT_EQ(search.Value(s[4].x, s[4].y, 2), s[4].value);
 }
 
+// Values near the largest double overflow the weighted sums; the mean of
+// such samples still lies between them, over every sample and over a
+// neighbourhood alike, and a weight that overflows gives its sample's value.
+TEST(GridInverseDistance, ValuesNearTheLargestDoubleGiveAFiniteMean)
+{
+    constexpr double big = 1.7e308;
+    const std::vector<GridSample> twoBig = {{0, 0, big}, {10, 0, big}, {0, 10, big}};
+    const std::vector<GridSample> mixed = {{0, 0, big}, {10, 0, -big}, {0, 10, big}, {10, 10, -big}};
+    const std::vector<GridSample> tiny = {{0, 0, 3.0}, {1e-60, 0, 5.0}, {10, 10, 7.0}};
+    struct Case {
+        const char *what;
+        const std::vector<GridSample> *samples;
+        double x, y;
+        int32_t power;
+        double lowest, highest; // the value lies within
+    } cases[] = {
+        // Half a unit from the first sample: its weight alone is above 1.
+        {"all equal and huge", &twoBig, 0.3, 0.4, 2, big, big},
+        {"all equal and huge, power 5", &twoBig, 0.3, 0.4, 5, big, big},
+        {"huge of both signs", &mixed, 0.3, 0.4, 3, -big, big},
+        {"huge of both signs, power 1", &mixed, 0.3, 0.4, 1, -big, big},
+        // 1e-70 to the fifth is below the smallest double.
+        {"a weight past the largest double", &tiny, 1e-70, 0, 5, 3.0, 3.0},
+    };
+    for (const Case &c : cases) {
+        const double all = InverseDistanceAll(*c.samples, c.x, c.y, c.power);
+        EXPECT_TRUE(std::isfinite(all)) << c.what << ": " << all;
+        EXPECT_GE(all, c.lowest) << c.what;
+        EXPECT_LE(all, c.highest) << c.what;
+        NeighbourhoodSearch search(*c.samples, 2, 5, 5, 10, 10);
+        const double near = search.Value(c.x, c.y, c.power);
+        EXPECT_TRUE(std::isfinite(near)) << c.what << " (neighbourhood): " << near;
+        EXPECT_GE(near, c.lowest) << c.what;
+        EXPECT_LE(near, c.highest) << c.what;
+    }
+    // Mixed signs at the centre: equal weights, so the mean is 0.
+    EXPECT_EQ(InverseDistanceAll(mixed, 5, 5, 2), 0.0);
+}
+
 TEST(GridDuplicates, MergedValueByMode)
 {
     struct Case {
