@@ -1,10 +1,11 @@
 // libFuzzer target of the sport pitch definitions: any bytes as
-// "Pitches.txt" give names (each once, without regard to case) or the
-// file's problems; every pitch of the first few names is read, compiled,
+// "Pitches.txt" give names (each once, without regard to case, in the
+// order of a list sorted without case) or the file's problems; every pitch of the first few names is read, compiled,
 // resized and laid out without running away (names defined through
 // themselves, deep nesting, numbers beyond map units), and a pitch said to
 // fit is moved into place whole.
 #include "editor/tools/pitch_defs.h"
+#include "platform/collation.h"
 
 #include <QTemporaryDir>
 
@@ -21,14 +22,6 @@ void check(bool ok)
         __builtin_trap();
 }
 
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -40,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TPitches library;
     const std::vector<std::string> names = library.LoadNames(path);
     for (size_t i = 1; i < names.size(); ++i)
-        check(Lower(names[i - 1]) < Lower(names[i]));
+        check(lstrcmpiA(names[i - 1].c_str(), names[i].c_str()) < 0);
     check(!names.empty() || !library.Errors.empty());
     for (size_t i = 0; i < names.size() && i < 6; ++i) {
         check(library.Select(names[i]));
