@@ -70,6 +70,19 @@ protected:
         Q_EMIT e->textEdited(e->text());
     }
 
+    // The attribute set dialog's answer that names a new set and suggests
+    // `count` intervals from 0 to 10.
+    static std::function<int(QDialog &)> suggestedSet(const char *name, const char *count)
+    {
+        return [name, count](QDialog &d) {
+            type(d, kAttrName, name);
+            type(d, kAttrCount, count);
+            type(d, kAttrFrom, "0");
+            type(d, kAttrTo, "10");
+            click(d, kAttrSuggestIntervals);
+            return IDOK;
+        };
+    }
     // A ranges set of one interval, 0 to 5, shown with one decimal.
     static RangeSet oneIntervalToFive()
     {
@@ -411,14 +424,7 @@ TEST_F(RangesDialogsTest, IntervalRowsShowTheirColoursAndHatches)
 TEST_F(RangesDialogsTest, RangesPageMakesANewSetAndFinishes)
 {
     const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
-    answers[kAttrSetTemplate] = [](QDialog &d) {
-        type(d, kAttrName, "two");
-        type(d, kAttrCount, "2");
-        type(d, kAttrFrom, "0");
-        type(d, kAttrTo, "10");
-        click(d, kAttrSuggestIntervals);
-        return IDOK;
-    };
+    answers[kAttrSetTemplate] = suggestedSet("two", "2");
     answers[kRangesPageTemplate] = [](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Presentation Wizard - Ranges"));
         auto *sets = DialogItemAs<QListWidget>(&d, kRangesSetList);
@@ -520,14 +526,7 @@ TEST_F(RangesDialogsTest, AFocusedSetListChoosesNoSet)
 TEST_F(RangesDialogsTest, APageFinishedAsShownKeepsThePresentation)
 {
     const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
-    answers[kAttrSetTemplate] = [](QDialog &d) {
-        type(d, kAttrName, "thirds");
-        type(d, kAttrCount, "3");
-        type(d, kAttrFrom, "0");
-        type(d, kAttrTo, "10");
-        click(d, kAttrSuggestIntervals);
-        return IDOK;
-    };
+    answers[kAttrSetTemplate] = suggestedSet("thirds", "3");
     answers[kRangesPageTemplate] = [](QDialog &d) {
         click(d, kRangesNew);
         DialogItemAs<QListWidget>(&d, kRangesSetList)->setCurrentRow(1);
