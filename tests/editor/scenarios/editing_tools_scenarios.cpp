@@ -78,6 +78,24 @@ protected:
     }
     // A rectangle twice as wide as it is high drawn on the map, which
     // leaves it selected; its bounds as saved.
+    // Opens the Transformation dialog from the Transform tab; OK has the
+    // focus, and nine Tabs reach the angle field.
+    void TabToTheTransformationAngle()
+    {
+        ChooseMenu("Tools", "Transform");
+        WaitFor("the Transform tab",
+                [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
+        DialogsExpected = true;
+        ClickButton("Open Transformation");
+        WaitForDialog("Transformation");
+        WaitFor("OK with the keyboard",
+                [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+        for (int tabs = 0; tabs < 9; ++tabs)
+            Key("Tab");
+        WaitFor("the angle with the keyboard", [](const ReadOut &r) {
+            return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "0";
+        });
+    }
     QRect DrawWideRectangle(const QString &file)
     {
         DrawFigure("Draw a polygon",
@@ -154,18 +172,7 @@ TEST_F(EditingTools, TheTransformationDialogTakesAnAngleTypedAfterNineTabs)
     Start({file});
     const QRect start = DrawWideRectangle(file);
 
-    ChooseMenu("Tools", "Transform");
-    WaitFor("the Transform tab",
-            [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
-    DialogsExpected = true;
-    ClickButton("Open Transformation");
-    WaitForDialog("Transformation");
-    WaitFor("OK with the keyboard",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
-    for (int tabs = 0; tabs < 9; ++tabs)
-        Key("Tab");
-    WaitFor("the angle with the keyboard",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "0"; });
+    TabToTheTransformationAngle();
     Type("90");
     WaitFor("the angle typed", [](const ReadOut &r) { return r.FocusText() == "90"; });
     Key("Return");
@@ -185,18 +192,7 @@ TEST_F(EditingTools, TheTransformationDialogRefusesASlipAndStaysOnTheField)
     Start({file});
     const QRect start = DrawWideRectangle(file);
 
-    ChooseMenu("Tools", "Transform");
-    WaitFor("the Transform tab",
-            [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
-    DialogsExpected = true;
-    ClickButton("Open Transformation");
-    WaitForDialog("Transformation");
-    WaitFor("OK with the keyboard",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
-    for (int tabs = 0; tabs < 9; ++tabs)
-        Key("Tab");
-    WaitFor("the angle with the keyboard",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "0"; });
+    TabToTheTransformationAngle();
     Type("9O");
     WaitFor("the slip typed", [](const ReadOut &r) { return r.FocusText() == "9O"; });
     Key("Return");

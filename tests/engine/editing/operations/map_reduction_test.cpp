@@ -8,6 +8,7 @@
 #include "platform/profile.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
 #include <QDialog>
@@ -403,19 +404,12 @@ TEST_F(ReducingDialogTest, OkRefusesAThresholdThatIsNoNumber)
         boxes.clear();
         bool stayed = false, onField = false, selectedAll = false;
         SetModalDialogHook([&](QDialog &dialog, int) {
-            auto *edit = DialogItemAs<QLineEdit>(&dialog, kReducingThresholdId);
-            edit->setText(QString::fromLatin1(c.typed));
-            if (c.enter) {
-                dialog.show();
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-                edit->setFocus();
-                QTest::keyClick(edit, Qt::Key_Return);
-            } else {
-                DialogItemAs<QPushButton>(&dialog, IDOK)->click();
-            }
-            stayed = dialog.result() == 0;
-            onField = dialog.focusWidget() == edit;
-            selectedAll = edit->selectedText() == edit->text();
+            const ConfirmedField r =
+                ConfirmTypedField(dialog, DialogItemAs<QLineEdit>(&dialog, kReducingThresholdId),
+                                  QString::fromLatin1(c.typed), c.enter, IDOK);
+            stayed = r.stayed;
+            onField = r.onField;
+            selectedAll = r.selectedAll;
             return stayed ? IDCANCEL : dialog.result();
         });
         expectNoChange([&] { EXPECT_EQ(ReduceDlg(window), 1); });

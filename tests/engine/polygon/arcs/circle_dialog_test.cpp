@@ -286,19 +286,11 @@ TEST_F(CircleDialogTest, OkRefusesAFieldThatIsNoWholeNumber)
         const int steps = Undo_KernelUndoStepsCount(kernel());
         bool stayed = false, onField = false, selectedAll = false;
         SetModalDialogHook([&](QDialog &dialog, int) {
-            auto *edit = DialogItemAs<QLineEdit>(&dialog, c.field);
-            edit->setText(QString::fromLatin1(c.typed));
-            if (c.enter) {
-                dialog.show();
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-                edit->setFocus();
-                QTest::keyClick(edit, Qt::Key_Return);
-            } else {
-                DialogItemAs<QPushButton>(&dialog, IDOK)->click();
-            }
-            stayed = dialog.result() == 0;
-            onField = dialog.focusWidget() == edit;
-            selectedAll = edit->selectedText() == edit->text();
+            const ConfirmedField r = ConfirmTypedField(dialog, DialogItemAs<QLineEdit>(&dialog, c.field),
+                                                       QString::fromLatin1(c.typed), c.enter, IDOK);
+            stayed = r.stayed;
+            onField = r.onField;
+            selectedAll = r.selectedAll;
             return stayed ? IDCANCEL : dialog.result();
         });
         EXPECT_EQ(ReDefCircle(window), 1) << c.typed;

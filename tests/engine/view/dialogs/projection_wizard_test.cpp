@@ -209,16 +209,20 @@ TEST_F(ProjectionWizardTest, ASchemeTheSettingsCannotKeepIsSaidSo)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     setenv("MAP_REGISTRY_DIR", (blocked + "/registry").toLocal8Bit().constData(), 1);
-    script({
-        press(1194),
-        press(1227),
-        press(1227),
-        press(1227),
-        [](QDialog &d) {
-            DialogItemAs<QLineEdit>(&d, 1235)->setText("Kept Nowhere");
-            return click(d, 1231);
-        },
-    });
+    // Through the four pages to the name, finished.
+    const auto finishAs = [this](const char *scheme) {
+        script({
+            press(1194),
+            press(1227),
+            press(1227),
+            press(1227),
+            [scheme](QDialog &d) {
+                DialogItemAs<QLineEdit>(&d, 1235)->setText(scheme);
+                return click(d, 1231);
+            },
+        });
+    };
+    finishAs("Kept Nowhere");
     char name[128] = "< None >";
     EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
     EXPECT_STREQ(name, "Kept Nowhere");
@@ -231,16 +235,7 @@ TEST_F(ProjectionWizardTest, ASchemeTheSettingsCannotKeepIsSaidSo)
     // Where the settings can be written, nothing is said.
     setenv("MAP_REGISTRY_DIR", (folders.path() + "/registry").toLocal8Bit().constData(), 1);
     boxes.clear();
-    script({
-        press(1194),
-        press(1227),
-        press(1227),
-        press(1227),
-        [](QDialog &d) {
-            DialogItemAs<QLineEdit>(&d, 1235)->setText("Kept");
-            return click(d, 1231);
-        },
-    });
+    finishAs("Kept");
     std::strcpy(name, "< None >");
     EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
     EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{"Kept"});
