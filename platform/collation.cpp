@@ -1,5 +1,7 @@
 #include "platform/collation.h"
 
+#include "platform/text_codec.h"
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -57,17 +59,6 @@ Weight weightOf(unsigned char c)
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-// The small letter of a Windows-1252 capital (the accented ones too); other
-// bytes stay as they are.
-unsigned char smallLetter(unsigned char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return uint8_t(c + 0x20);
-    if (c == 0x8A || c == 0x8C || c == 0x8E)
-        return uint8_t(c + 0x10);
-    return c == 0x9F ? 0xFF : c;
-}
-
 // Compares one level: the weights picked by 'field' of the characters that
 // are not ignored, in order.
 template <typename Field>
@@ -115,7 +106,7 @@ int compare(const char *a, const char *b, bool withCase)
     if (withCase)
         return sign(std::strcmp(a, b));
     for (size_t i = 0;; ++i) {
-        const unsigned char c = smallLetter(uint8_t(a[i])), d = smallLetter(uint8_t(b[i]));
+        const auto c = uint8_t(Windows1252SmallLetter(a[i])), d = uint8_t(Windows1252SmallLetter(b[i]));
         if (c != d || c == 0)
             return sign(int(c) - int(d));
     }

@@ -1,6 +1,7 @@
 #include "platform/text_codec.h"
 
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -49,18 +50,31 @@ std::string ToWindows1252(const QString &text)
     return out;
 }
 
+char Windows1252SmallLetter(char c)
+{
+    const auto b = uint8_t(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7))
+        return char(b + 0x20);
+    if (b == 0x8A || b == 0x8C || b == 0x8E)
+        return char(b + 0x10);
+    return b == 0x9F ? char(0xFF) : c;
+}
+
+char Windows1252Capital(char c)
+{
+    const auto b = uint8_t(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
+        return char(b - 0x20);
+    if (b == 0x9A || b == 0x9C || b == 0x9E)
+        return char(b - 0x10);
+    return b == 0xFF ? char(0x9F) : c;
+}
+
 std::string Windows1252Upper(std::string_view text)
 {
     std::string out(text);
-    for (char &c : out) {
-        const QChar letter = FromWindows1252(std::string_view(&c, 1)).at(0);
-        const QChar capital = letter.toUpper();
-        if (capital == letter)
-            continue;
-        const std::string mapped = ToWindows1252(QString(capital));
-        if (mapped != "?")
-            c = mapped[0];
-    }
+    for (char &c : out)
+        c = Windows1252Capital(c);
     return out;
 }
 

@@ -14,6 +14,11 @@ std::string ToWindows1252(const QString &text);
 // whose capital it lacks (\xDF, \xB5) stay as they are. The same whatever
 // the process's locale.
 std::string Windows1252Upper(std::string_view text);
+// The small letter of a Windows-1252 capital, and the capital of a small
+// letter, the accented ones too (Y diaeresis is 0x9F and 0xFF); other bytes,
+// and letters whose other case the code page lacks (sharp s, micro), stay.
+char Windows1252SmallLetter(char c);
+char Windows1252Capital(char c);
 // Whether the Windows-1252 character is a letter (accented ones, \x8A and
 // \xAA too) or a digit, whatever the process's locale.
 bool IsWindows1252LetterOrDigit(char c);

@@ -50,6 +50,23 @@ TEST(TextCodec, Windows1252CapitalsBeyondAscii)
     setlocale(LC_CTYPE, saved.c_str());
 }
 
+// The code page's two case maps agree with Qt's case mapping of every byte's
+// character, where the other case has a Windows-1252 form.
+TEST(TextCodec, CaseMapsFollowTheLettersOfEveryByte)
+{
+    const auto mapped = [](char c, bool upper) {
+        const QChar letter = FromWindows1252(std::string_view(&c, 1)).at(0);
+        const QChar other = upper ? letter.toUpper() : letter.toLower();
+        const std::string back = ToWindows1252(QString(other));
+        return other == letter || back == "?" ? c : back[0];
+    };
+    for (int b = 1; b < 256; ++b) {
+        const char c = char(b);
+        EXPECT_EQ(uint8_t(Windows1252Capital(c)), uint8_t(mapped(c, true))) << b;
+        EXPECT_EQ(uint8_t(Windows1252SmallLetter(c)), uint8_t(mapped(c, false))) << b;
+    }
+}
+
 TEST(TextCodec, PathsShowTheirLettersInWindows1252)
 {
     struct Case {
