@@ -45,15 +45,13 @@ int32_t unitValue(int unit, const std::string &text)
     return value;
 }
 
-// The scale field as a whole number, blanks around it allowed; nothing for
-// a slip such as "5OOO" or "1,5", which is no scale rather than its
-// leading digits.
-std::optional<int64_t> typedScale(const std::string &text)
+// The scale field as a whole number, blanks around it allowed; 0, which no
+// scale can be, for a slip such as "5OOO" or "1,5", rather than its leading
+// digits.
+int64_t typedScale(const std::string &text)
 {
     int64_t value = 0;
-    if (!ParseWholeNumber(text, INT64_MIN, INT64_MAX, value))
-        return std::nullopt;
-    return value;
+    return ParseWholeNumber(text, INT64_MIN, INT64_MAX, value) ? value : 0;
 }
 
 // A resolution as its field shows it: a number as a whole, "dpi" after it
@@ -246,7 +244,7 @@ int RasterDialogModel::Recalc(int id)
         return 1;
     // A scale that is no whole number above 0 changes nothing; a slip is
     // left as typed for OK to refuse.
-    const int64_t s = id == IDC_RASTERDLG_SCALE ? typedScale(text(IDC_RASTERDLG_SCALE)).value_or(0) : 1;
+    const int64_t s = id == IDC_RASTERDLG_SCALE ? typedScale(text(IDC_RASTERDLG_SCALE)) : 1;
     if (s <= 0)
         return 1;
     ready_ = false;
@@ -367,7 +365,7 @@ int RasterDialogModel::Browse(const RasterFileChooser &chooser)
 
 bool RasterDialogModel::ScaleAccepted()
 {
-    if (typedScale(text(IDC_RASTERDLG_SCALE)).value_or(0) > 0)
+    if (typedScale(text(IDC_RASTERDLG_SCALE)) > 0)
         return true;
     ask_({"The raster scale must be > 0", "Raster Object", MB_OK | MB_ICONEXCLAMATION});
     return false;
@@ -416,7 +414,7 @@ int RasterDialogModel::Ok()
             d.imageVisible = checked(IDC_RASTERDLG_IMAGE) ? 1 : 0;
             d.clippingMode = checked(IDC_RASTERDLG_CLIPPING) ? 1 : 0;
         }
-        if (const int64_t scale = typedScale(text(IDC_RASTERDLG_SCALE)).value_or(0); scale > 0)
+        if (const int64_t scale = typedScale(text(IDC_RASTERDLG_SCALE)); scale > 0)
             d.scale = truncToInt32(double(scale));
         RasterRecordStore(rec, d);
     }
