@@ -6,14 +6,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
 #include <QRadioButton>
 #include <QWidget>
-#include <gtest/gtest.h>
-
-#include "platform/modal_dialog.h"
 
 #include <algorithm>
 #include <map>
@@ -89,28 +83,4 @@ inline std::vector<std::string> RadioGroupsWithoutOneTabStop(const QWidget &dial
         wrong.push_back(text);
     }
     return wrong;
-}
-
-// What a dialog did when confirmed on a typed field.
-struct ConfirmedField {
-    bool stayed = false;      // it did not close
-    bool onField = false;     // the focus is back on the field
-    bool selectedAll = false; // with its whole text chosen
-};
-
-// Types `text` into the field and confirms the dialog, by Return in the
-// field (the dialog shown first) or by a click on its button `ok` (IDOK).
-inline ConfirmedField ConfirmTypedField(QDialog &dialog, QLineEdit *edit, const QString &text, bool byReturn,
-                                        int ok)
-{
-    edit->setText(text);
-    if (byReturn) {
-        dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_Return);
-    } else {
-        DialogItemAs<QPushButton>(&dialog, ok)->click();
-    }
-    return {dialog.result() == 0, dialog.focusWidget() == edit, edit->selectedText() == edit->text()};
 }

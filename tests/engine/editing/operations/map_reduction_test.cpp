@@ -8,7 +8,7 @@
 #include "platform/profile.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
 #include "tests/support/comma_locale.h"
-#include "tests/support/dialog_focus_support.h"
+#include "tests/support/confirm_typed_field.h"
 #include "tests/support/dialog_help_support.h"
 
 #include <QDialog>

@@ -18,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/polygon/polygon_command_fixture.h"
+#include "tests/support/confirm_typed_field.h"
 #include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
