@@ -83,7 +83,8 @@ void CCopyDlg::Apply()
 
 bool CCopyDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == bitmap_ || watched == metafile_))
+    if (event->type() == QEvent::FocusOut && (watched == bitmap_ || watched == metafile_) &&
+        !(leaving_ && leaving_()))
         takeField(static_cast<QLineEdit *>(watched));
     return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -20,6 +23,9 @@ public:
     QLineEdit *TakeTypedFields();
     // Writes the values (the sheet's OK or Apply), typed widths included.
     void Apply();
+    // Tells whether the sheet is being left without OK: a field left then
+    // is neither taken nor refused, and asks nothing.
+    void SetLeaving(std::function<bool()> leaving) { leaving_ = std::move(leaving); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,4 +40,5 @@ private:
     QLineEdit *bitmap_, *metafile_;
     QLabel *unit_;
     QRadioButton *metric_, *inches_;
+    std::function<bool()> leaving_;
 };

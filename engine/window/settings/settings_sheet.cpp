@@ -12,6 +12,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -62,6 +63,8 @@ CSettingsPSheet::CSettingsPSheet(_WNDRES *rec, unsigned captionId, QWidget *pare
             done(IDOK);
     });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(IDCANCEL); });
+    cancel_ = buttons->button(QDialogButtonBox::Cancel);
+    copy->SetLeaving([this] { return leaving(); });
     // Apply is offered once a page has changed, and again after each apply.
     apply_ = buttons->button(QDialogButtonBox::Apply);
     apply_->setEnabled(false);
@@ -86,11 +89,23 @@ CSettingsPSheet::CSettingsPSheet(_WNDRES *rec, unsigned captionId, QWidget *pare
 
 CSettingsPSheet::~CSettingsPSheet()
 {
+    // The pages' fields lose the focus while the base class takes them down:
+    // the sheet is left by then, and this part of it is gone.
+    copy_->SetLeaving([] { return true; });
     if (rec_ && rec_->settingsKey) {
         const int32_t active = tabs_->currentIndex();
         rec_->settingsKey->SetValue(kSection, kActivePage, &active, 0);
     }
 }
+
+void CSettingsPSheet::done(int result)
+{
+    if (result != IDOK)
+        leaving_ = true;
+    QDialog::done(result);
+}
+
+bool CSettingsPSheet::leaving() const { return leaving_ || QApplication::focusWidget() == cancel_; }
 
 bool CSettingsPSheet::ApplyAll()
 {

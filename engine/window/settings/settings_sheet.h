@@ -33,13 +33,22 @@ public:
     // Measures page is refused: the sheet then shows that page with the
     // refused field in focus.
     bool ApplyAll();
+    // A result other than OK marks the sheet as being left, before its
+    // fields lose the focus on the way out.
+    void done(int result) override;
 
 private:
+    // True while the sheet is left without OK: by Escape, the close box or
+    // Cancel (which holds the focus from the press that clicks it).
+    bool leaving() const;
+
     _WNDRES *rec_;
     CCopyDlg *copy_;
     CMeasureDlg *measures_;
     QTabWidget *tabs_;
     QPushButton *apply_;
+    QPushButton *cancel_;
+    bool leaving_ = false;
     std::vector<std::function<void()>> applies_;
 };
 

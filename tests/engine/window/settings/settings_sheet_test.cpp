@@ -261,4 +261,54 @@ TEST_F(SettingsSheetTest, ATypedDigitCountThatIsNoNumberIsRefused)
     SetMessageBoxHook({});
 }
 
+// A width typed on the Copy page and the sheet then left by Escape, the close
+// box or a click on Cancel: the sheet ends without asking or refusing
+// anything about the field on the way out, and nothing is stored.
+TEST_F(SettingsSheetTest, LeavingWithoutOkAsksNothingOfATypedWidth)
+{
+    enum Leave { Escape, CloseBox, CancelClick };
+    const struct {
+        int field;
+        const char *typed;
+    } typings[] = {{1128, "0.5"}, {1128, "x"}, {1129, "5000"}, {1129, "x"}};
+    for (const Leave leave : {Escape, CloseBox, CancelClick}) {
+        for (const auto &t : typings) {
+            const std::string what = std::to_string(leave) + " " + t.typed;
+            SettingsStringSet(rec.settingsKey, "Settings", "Copied Bitmap Width", "1000");
+            SettingsStringSet(rec.settingsKey, "Settings", "Copied Metafile Width", "10.000000");
+            storeNumber("Active Page", CSettingsPSheet::Copy);
+            std::vector<std::string> told;
+            recordBoxes(told);
+            bool ended = false;
+            SetModalDialogHook([&](QDialog &dialog, int) {
+                dialog.show();
+                QApplication::setActiveWindow(&dialog);
+                auto *field = DialogItemAs<QLineEdit>(&dialog, t.field);
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClicks(field, QString::fromLatin1(t.typed));
+                if (leave == Escape)
+                    QTest::keyClick(field, Qt::Key_Escape);
+                else if (leave == CloseBox)
+                    dialog.close();
+                else
+                    QTest::mouseClick(
+                        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                        Qt::LeftButton);
+                ended = !dialog.isVisible();
+                return IDCANCEL;
+            });
+            EXPECT_EQ(DoGormDefaultSettings(&rec), IDCANCEL) << what;
+            EXPECT_TRUE(ended) << what;
+            EXPECT_TRUE(told.empty()) << what << ": " << (told.empty() ? "" : told.front());
+            std::string bitmap, metafile;
+            SettingsStringGet(rec.settingsKey, "Settings", "Copied Bitmap Width", nullptr, 0, &bitmap);
+            SettingsStringGet(rec.settingsKey, "Settings", "Copied Metafile Width", nullptr, 0, &metafile);
+            EXPECT_EQ(bitmap, "1000") << what;
+            EXPECT_EQ(metafile, "10.000000") << what;
+        }
+    }
+    SetMessageBoxHook({});
+}
+
 } // namespace
