@@ -85,7 +85,9 @@ struct ContainSearch {
                 inside = true; // its rectangle holds the point
                 break;
             case CLASS_LEGEND:
-            case CLASS_PRESENT:
+                // Polygons, polylines, texts and legends only: the drawn
+                // results of a presentation belong to the objects they were
+                // drawn for.
                 inside = LegendContainsPoint(kernel, child, point.x, point.y) != 0;
                 break;
             default:

@@ -503,25 +503,39 @@ TEST_F(PresRecordsTest, SavedDocumentKeepsRecordsAndItsStaleIdsReadNothing)
 
 namespace {
 
-TEST_F(PresRecordsTest, ContainmentSearchFindsPresentationObjects)
+// The legend hit test answers for presentation objects too, by their
+// rectangle, edges included. The window's point query counts legends but not
+// the drawn results of a presentation (a pie, a symbol), whose rectangle may
+// lie over the very objects they were drawn for.
+TEST_F(PresRecordsTest, LegendHitTestAnswersForPresentationObjectsThePointQueryOnlyForLegends)
 {
     const OBJHANDLE layers = GetRootOBJect(window, CLASS_LAYERS);
     const OBJHANDLE layer = GetActiveLayer(kernel(), layers);
     ASSERT_NE(layer, 0u);
-    const OBJHANDLE present = CreateOBJect(kernel(), CLASS_PRESENT);
-    InsertRefInPos(kernel(), layer, REF_LAYER_MEMBER, present, -1, -1);
-    const MAP_COORDRECT r{1000, 1000, 2000, 1500};
-    SendOBJectMessage(kernel(), present, present, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
-    SendOBJectMessage(kernel(), present, layer, REF_LAYER_MEMBER, GRM_CHILDBOUNDRECT, 0, LPARAM(&r));
+    const auto placed = [&](uint16_t classId) {
+        const OBJHANDLE h = CreateOBJect(kernel(), classId);
+        InsertRefInPos(kernel(), layer, REF_LAYER_MEMBER, h, -1, -1);
+        const MAP_COORDRECT r{1000, 1000, 2000, 1500};
+        SendOBJectMessage(kernel(), h, h, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
+        SendOBJectMessage(kernel(), h, layer, REF_LAYER_MEMBER, GRM_CHILDBOUNDRECT, 0, LPARAM(&r));
+        return h;
+    };
+    const OBJHANDLE present = placed(CLASS_PRESENT);
+    const OBJHANDLE legend = placed(CLASS_LEGEND);
     struct Case {
         MAP_COORDPT point;
-        bool found;
+        bool inside;
     };
     for (const Case &c : {Case{{1500, 1200}, true}, Case{{2000, 1500}, true}, Case{{2001, 1200}, false}}) {
+        EXPECT_EQ(LegendContainsPoint(kernel(), present, c.point.x, c.point.y), c.inside ? 1 : 0)
+            << c.point.x;
+        EXPECT_EQ(LegendContainsPoint(kernel(), legend, c.point.x, c.point.y), c.inside ? 1 : 0) << c.point.x;
         OBJHANDLE found[4] = {};
         int32_t count = 0;
         map_get_ContainPoint(window, &c.point, &count, found, 4);
-        EXPECT_EQ(std::count(found, found + 4, present), c.found ? 1 : 0) << c.point.x;
+        EXPECT_EQ(std::count(found, found + 4, legend), c.inside ? 1 : 0) << c.point.x;
+        EXPECT_EQ(std::count(found, found + 4, present), 0) << c.point.x;
+        EXPECT_EQ(count, c.inside ? 1 : 0) << c.point.x;
     }
 }
 
