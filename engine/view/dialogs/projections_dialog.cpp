@@ -427,7 +427,9 @@ void CProjectionsDlg::selectProjection()
         result = dlg.DoModal();
     }
     ctx.work = work;
-    if (result == IDOK) {
+    // Confirmed on the module it opened with (another one tried and left
+    // again, or none tried), the visit is no change either.
+    if (result == IDOK && !SameProjectionModule(scratch, *work)) {
         model_.ProjectionChosen(scratch);
         showState();
     } else {

@@ -192,6 +192,21 @@ TEST_F(ProjectionsModelTest, SubDialogsConfirmedWithoutAChangeChangeNothing)
     EXPECT_EQ(std::count(shown.begin(), shown.end(), 140), 2);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), CSelectProjectionDlg::kTemplateId), 1);
 
+    // Another module tried and the first one chosen again before OK.
+    answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
+        auto *list = DialogItemAs<QListWidget>(&d, 600);
+        list->setCurrentItem(list->findItems("Datum Shift Test", Qt::MatchExactly).first());
+        list->setCurrentItem(list->findItems("Dansk Cartesian Test", Qt::MatchExactly).first());
+        return click(d, IDOK);
+    };
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        click(d, 610);
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_EQ(view->hLib, module);
+
     // The same module, set up anew: a change.
     answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
         click(d, 603);
