@@ -198,6 +198,7 @@ TEST_F(UnchangedOk, SubDialogsConfirmedUnchangedChangeNothing)
         {"Text properties: Orientation", mCmdText, theText, {152}, 2},
         {"Text properties: Font and Orientation", mCmdText, theText, {151, 152}, 3},
         {"Projections: Projection", mCmdProjectionSetup, nothing, {610}, 2},
+        {"Projections: both coordinate systems", mCmdProjectionSetup, nothing, {624, 625}, 3},
         {"Layers: Options", mCmdLayersSetup, nothing, {IDC_LAYERS_OPTIONS}, 2},
         {"Page Setup: Apply", mCmdPageSetup, nothing, {1247}, 1},
         // The page's picture turns it; turned twice it is as it was.

@@ -140,6 +140,9 @@ bool ProjectionsModel::CanAccept() const
 
 void ProjectionsModel::BaseSystemEdited(int kind, int unit, int datum)
 {
+    // Confirmed as it stood: nothing changed, nothing to report.
+    if (kind == ctx_.work->baseKind && unit == ctx_.work->baseUnit && datum == ctx_.work->baseDatum)
+        return;
     ctx_.work->baseKind = kind;
     ctx_.work->baseUnit = unit;
     ctx_.work->baseDatum = datum;
@@ -148,6 +151,9 @@ void ProjectionsModel::BaseSystemEdited(int kind, int unit, int datum)
 
 void ProjectionsModel::TransformedSystemEdited(int kind, int unit, int datum)
 {
+    if (kind == ctx_.work->transformedKind && unit == ctx_.work->transformedUnit &&
+        datum == ctx_.work->transformedDatum)
+        return;
     ctx_.work->transformedKind = kind;
     ctx_.work->transformedUnit = unit;
     ctx_.work->transformedDatum = datum;
@@ -156,6 +162,10 @@ void ProjectionsModel::TransformedSystemEdited(int kind, int unit, int datum)
 
 void ProjectionsModel::ProjectionChosen(const ProjectionTag &scratch)
 {
+    // The module confirmed as it was (the same one, set up alike): OK in
+    // "Projections" then has nothing to copy back nor to mark.
+    if (SameProjectionModule(scratch, *ctx_.work))
+        return;
     ctx_.copy(ctx_.work, &scratch);
     tagProjInfo info;
     if (!moduleInfo(&info))
@@ -417,7 +427,9 @@ void CProjectionsDlg::selectProjection()
         result = dlg.DoModal();
     }
     ctx.work = work;
-    if (result == IDOK) {
+    // Confirmed on the module it opened with (another one tried and left
+    // again, or none tried), the visit is no change either.
+    if (result == IDOK && !SameProjectionModule(scratch, *work)) {
         model_.ProjectionChosen(scratch);
         showState();
     } else {

@@ -230,6 +230,25 @@ std::string ProjectionModuleFileName(const ProjectionTag *tag)
     return tag && tag->hLib ? ModuleNames().Find(tag->hLib) : std::string();
 }
 
+bool SameProjectionModule(const ProjectionTag &a, const ProjectionTag &b)
+{
+    if (!a.hLib || !b.hLib)
+        return !a.hLib && !b.hLib;
+    if (ProjectionModuleFileName(&a) != ProjectionModuleFileName(&b))
+        return false;
+    if (!a.hInstanceData || !b.hInstanceData)
+        return !a.hInstanceData && !b.hInstanceData;
+    const size_t size = GlobalSize(a.hInstanceData);
+    if (size != GlobalSize(b.hInstanceData))
+        return false;
+    const void *pa = GlobalLock(a.hInstanceData);
+    const void *pb = GlobalLock(b.hInstanceData);
+    const bool same = pa && pb && std::memcmp(pa, pb, size) == 0;
+    GlobalUnlock(a.hInstanceData);
+    GlobalUnlock(b.hInstanceData);
+    return same;
+}
+
 int ProjMan_FreeProjection(ProjectionTag *tag)
 {
     if (tag->hLib) {

@@ -107,3 +107,6 @@ bool IsRegisteredProjectionModule(const std::string &fileName);
 // The bare file name the record's module was loaded by; empty without one.
 // The module's file is that name in ProjectionModulesFolder().
 std::string ProjectionModuleFileName(const ProjectionTag *tag);
+// True when both records hold no module, or the same module with a state of
+// the same bytes: converting through either gives the same points.
+bool SameProjectionModule(const ProjectionTag &a, const ProjectionTag &b);

@@ -167,6 +167,62 @@ TEST_F(ProjectionsModelTest, ConfirmingWithoutChangesOrCancellingLeavesTheView)
     EXPECT_EQ(std::count(shown.begin(), shown.end(), CSelectProjectionDlg::kTemplateId), 1);
 }
 
+// Both sub-dialogs confirmed as they opened (the coordinate systems and the
+// module with its set-up unchanged): OK in "Projections" answers 0 and the
+// map is not marked; the module set up anew does count.
+TEST_F(ProjectionsModelTest, SubDialogsConfirmedWithoutAChangeChangeNothing)
+{
+    ASSERT_EQ(ProjMan_LoadProjection(modulePath("dlg_dansk").c_str(), view), 1);
+    const HMODULE module = view->hLib;
+    answers[140] = [](QDialog &d) { return click(d, IDOK); };
+    answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
+        EXPECT_EQ(DialogItemAs<QLabel>(&d, 605)->text(), "Dansk Cartesian Test");
+        return click(d, IDOK);
+    };
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        DialogItemAs<QAbstractButton>(&d, 624)->click();
+        DialogItemAs<QAbstractButton>(&d, 625)->click();
+        click(d, 610);
+        return click(d, IDOK);
+    };
+    rec.flags = 0;
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "closing the map does not ask to save";
+    EXPECT_EQ(view->hLib, module) << "the view's module was not copied back";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 140), 2);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), CSelectProjectionDlg::kTemplateId), 1);
+
+    // Another module tried and the first one chosen again before OK.
+    answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
+        auto *list = DialogItemAs<QListWidget>(&d, 600);
+        list->setCurrentItem(list->findItems("Datum Shift Test", Qt::MatchExactly).first());
+        list->setCurrentItem(list->findItems("Dansk Cartesian Test", Qt::MatchExactly).first());
+        return click(d, IDOK);
+    };
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        click(d, 610);
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_EQ(view->hLib, module);
+
+    // The same module, set up anew: a change.
+    answers[CSelectProjectionDlg::kTemplateId] = [](QDialog &d) {
+        click(d, 603);
+        return click(d, IDOK);
+    };
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        click(d, 610);
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), PROJCHANGE_MODULE);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+    tagProjInfo info{};
+    ProjMan_GetProjInfo(view, &info);
+    EXPECT_STREQ(info.text, "after setup");
+}
+
 TEST_F(ProjectionsModelTest, ChangingOnlyACoordinateSystemReturnsEight)
 {
     view->transformedUnit = 4;
