@@ -214,6 +214,14 @@ int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
     std::vector<CutEntry> set = CutSetFromSelection(window, kernel);
     if (multi && set.size() < 2)
         return 0;
+    const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
+    // Nothing selected to cut: the selection is let go and nothing else
+    // changes, so nothing is recorded for undo and the map stays unmarked.
+    if (set.empty()) {
+        SetOfObjectsUnSelect(window, layers);
+        InvalidateGraphRect(window, &before, 1);
+        return 1;
+    }
 
     std::optional<WaitCursor> wait;
     if (multi) {
@@ -221,7 +229,6 @@ int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
         SendProgress(window, MAPN_KIND_RUNNING, 0);
         wait.emplace();
     }
-    const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
     // Unselecting and the new selection change the selection list, the
     // selected objects and their layers: undo gives them back as they were.
     const std::vector<OBJHANDLE> selectedBefore = SelectionHandles(window, 0);

@@ -165,6 +165,23 @@ TEST_F(CuttingToolsTest, CommandsThatCannotRunChangeNothing)
     select({a});
     EXPECT_EQ(saved(), before);
 
+    // A cutter given with nothing cuttable selected lets the selection go
+    // and changes nothing else: no undo record, no modified mark.
+    const OBJHANDLE line = polyline({{0, 0}, {100, 100}});
+    for (const std::vector<OBJHANDLE> &chosen : {std::vector<OBJHANDLE>{}, std::vector<OBJHANDLE>{text}}) {
+        select(chosen);
+        rec.flags &= ~WNDRES_MODIFIED;
+        const int position = Undo_GetPositionCurStep(kernel());
+        const std::vector<char> unchanged = saved();
+        EXPECT_EQ(ToolSingleCut(window, line), 1);
+        EXPECT_TRUE(selected().empty());
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position);
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+        // The file keeps the selection: chosen again, the map is as it was.
+        select(chosen);
+        EXPECT_EQ(saved(), unchanged);
+    }
+
     // A cutter that separates nothing gives the objects back as they were.
     const OBJHANDLE square = polygon({{0, 0}, {10, 0}, {10, 10}});
     select({square});
