@@ -20,6 +20,7 @@
 #include "engine/polygon/cutting/active_layers.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 #include "engine/polygon/cutting/polyline_cut.h"
+#include "engine/polygon/cutting/vertex_ring.h"
 #include "engine/polygon/polygon_logical.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_objects.h"
@@ -35,15 +36,19 @@
 
 namespace {
 
-// A working object of an item and the layer its final piece goes into.
+// A working object of an item, the layer its final piece goes into, the
+// member it comes from and whether a cutter has separated anything of it.
 struct WorkPiece {
     OBJHANDLE object;
     OBJHANDLE layer;
+    OBJHANDLE member = 0;
+    bool cut = false;
 };
 
 // One selected item: its polylines and polygons, its current working
 // pieces and the pieces of the running pass.
 struct CutEntry {
+    OBJHANDLE item = 0;
     std::vector<OBJHANDLE> members;
     std::vector<WorkPiece> pieces;
     std::vector<WorkPiece> results;
@@ -66,6 +71,7 @@ std::vector<CutEntry> CutSetFromSelection(HWND window, OBJectKernel *kernel)
     for (OBJHANDLE item : SelectionHandles(window, 0)) {
         const uint16_t cls = GetOBJectClassID(kernel, item);
         CutEntry entry;
+        entry.item = item;
         if (IsCuttable(cls)) {
             entry.members.push_back(item);
         } else if (cls == CLASS_GROUP) {
@@ -98,9 +104,13 @@ void CutPieceByCutter(HWND window, OBJectKernel *kernel, OBJHANDLE cutter, const
     } else if (IsCuttable(cutterClass) && pieceClass == CLASS_POLYLINE) {
         PolygonCutPolyline(window, cutter, piece.object, &made);
     }
+    // One object of the piece's shape back means that the cutter separated
+    // nothing of it (it missed, or only touched).
+    const bool separated =
+        !(made.GetSize() == 1 && made[0] && SetOfLinesegmentEqual(kernel, made[0], piece.object));
     for (int32_t i = 0; i < made.GetSize(); ++i)
         if (made[i])
-            entry.results.push_back({made[i], piece.layer});
+            entry.results.push_back({made[i], piece.layer, piece.member, piece.cut || separated});
     if (noted >= 0)
         SetActLayers(nullptr, noted, 0, window, 0);
 }
@@ -127,16 +137,59 @@ void CuttingPass(HWND window, OBJectKernel *kernel, OBJHANDLE cutter, std::optio
     }
 }
 
-// Re-creates every piece as a new object of its layer, recorded for undo and
-// selected; the working objects go. When one piece cannot be made, none is
-// kept: the map stays as it was and false comes back.
+// Whether a cutter separated anything of any item.
+bool AnythingCut(const std::vector<CutEntry> &set)
+{
+    for (const CutEntry &entry : set)
+        for (const WorkPiece &piece : entry.pieces)
+            if (piece.cut)
+                return true;
+    return false;
+}
+
+// The members that no cutter separated: they stay as they are.
+std::vector<OBJHANDLE> KeptMembers(const std::vector<CutEntry> &set)
+{
+    std::vector<OBJHANDLE> kept;
+    for (const CutEntry &entry : set)
+        for (const WorkPiece &piece : entry.pieces)
+            if (!piece.cut && piece.member)
+                kept.push_back(piece.member);
+    return kept;
+}
+
+void DeleteWorkingPieces(OBJectKernel *kernel, std::vector<CutEntry> &set)
+{
+    for (CutEntry &entry : set) {
+        for (const WorkPiece &piece : entry.pieces)
+            OBJectDelete(kernel, piece.object);
+        entry.pieces.clear();
+    }
+}
+
+// Re-creates every piece that a cutter made as a new object of its layer,
+// recorded for undo and selected; a member that no cutter separated keeps
+// its object (identifiers, labels, look and group) and is selected again.
+// The working objects go. When one piece cannot be made, none is kept: the
+// map stays as it was and false comes back.
 bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
 {
     const int32_t noted = ActiveLayerNumber(window);
-    std::vector<OBJHANDLE> made;
+    std::vector<OBJHANDLE> made, reselect;
     bool complete = true;
     for (CutEntry &entry : set) {
+        bool allKept = !entry.pieces.empty();
+        for (const WorkPiece &piece : entry.pieces)
+            allKept = allKept && !piece.cut;
+        if (allKept)
+            reselect.push_back(entry.item);
         for (const WorkPiece &piece : entry.pieces) {
+            if (!piece.cut) {
+                if (!allKept && piece.member)
+                    reselect.push_back(piece.member);
+                OBJectDelete(kernel, piece.object);
+                continue;
+            }
             PointList points;
             const uint16_t cls = GetOBJectClassID(kernel, piece.object);
             OBJHANDLE h = 0;
@@ -162,6 +215,8 @@ bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
             Undo_AddNew(kernel, h);
             SetSelection(window, &h, 1, 1, 0);
         }
+        for (OBJHANDLE h : reselect)
+            SetSelection(window, &h, 1, 1, 0);
     } else {
         for (OBJHANDLE h : made)
             OBJectDelete(kernel, h);
@@ -171,10 +226,13 @@ bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
     return complete;
 }
 
-void DeleteCutObjects(HWND window, OBJectKernel *kernel, const std::vector<CutEntry> &set)
+void DeleteCutObjects(HWND window, OBJectKernel *kernel, const std::vector<CutEntry> &set,
+                      const std::vector<OBJHANDLE> &kept)
 {
     for (const CutEntry &entry : set)
         for (OBJHANDLE member : entry.members) {
+            if (std::find(kept.begin(), kept.end(), member) != kept.end())
+                continue;
             const OBJHANDLE group = map_object_group_Get(window, member);
             int32_t count = 0;
             if (group)
@@ -214,6 +272,14 @@ int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
     std::vector<CutEntry> set = CutSetFromSelection(window, kernel);
     if (multi && set.size() < 2)
         return 0;
+    const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
+    // Nothing selected to cut: the selection is let go and nothing else
+    // changes, so nothing is recorded for undo and the map stays unmarked.
+    if (set.empty()) {
+        SetOfObjectsUnSelect(window, layers);
+        InvalidateGraphRect(window, &before, 1);
+        return 1;
+    }
 
     std::optional<WaitCursor> wait;
     if (multi) {
@@ -221,7 +287,6 @@ int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
         SendProgress(window, MAPN_KIND_RUNNING, 0);
         wait.emplace();
     }
-    const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
     // Unselecting and the new selection change the selection list, the
     // selected objects and their layers: undo gives them back as they were.
     const std::vector<OBJHANDLE> selectedBefore = SelectionHandles(window, 0);
@@ -235,7 +300,7 @@ int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
     for (CutEntry &entry : set)
         for (OBJHANDLE member : entry.members)
             if (const OBJHANDLE copy = UnlinkedCopy(kernel, member))
-                entry.pieces.push_back({copy, GetOBJectLayer(kernel, member)});
+                entry.pieces.push_back({copy, GetOBJectLayer(kernel, member), member, false});
 
     if (multi) {
         double done = 0;
@@ -249,13 +314,20 @@ int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
     } else {
         CuttingPass(window, kernel, cutter, std::nullopt, set, failure);
     }
-    // A piece that could not be made keeps the map as it was, the cut
-    // objects selected again.
-    if (!FinishPieces(window, kernel, set)) {
+    if (!AnythingCut(set)) {
+        // No cutter separated anything: the map stays as it was, the items
+        // selected again, and nothing is recorded.
+        DeleteWorkingPieces(kernel, set);
+        std::vector<OBJHANDLE> items = selectedBefore;
+        SetSelection(window, items.data(), uint32_t(items.size()), 0, 0);
+        UndoDropRecordsSince(kernel, undoPosition);
+    } else if (const std::vector<OBJHANDLE> kept = KeptMembers(set); !FinishPieces(window, kernel, set)) {
+        // A piece that could not be made keeps the map as it was, the cut
+        // objects selected again.
         std::vector<OBJHANDLE> items = selectedBefore;
         SetSelection(window, items.data(), uint32_t(items.size()), 0, 0);
     } else if (DeleteAfterCutting(rec)) {
-        DeleteCutObjects(window, kernel, set);
+        DeleteCutObjects(window, kernel, set, kept);
     }
 
     if (Undo_GetPositionCurStep(kernel) != undoPosition) {

@@ -11,6 +11,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/wait_cursor.h"
@@ -147,6 +148,55 @@ TEST_F(CuttingToolsTest, SingleCutCutsEveryMemberOfAGroupInItsOwnLayer)
     EXPECT_EQ(points(cutter).size(), 5u);
 }
 
+TEST_F(CuttingToolsTest, ObjectsThatNoCutterSeparatesStayAsTheyAre)
+{
+    auto code = [&](OBJHANDLE h) {
+        char text[32] = {}, name[32] = {};
+        map_object_id_Get(window, h, text, int32_t(sizeof text), name, int32_t(sizeof name), nullptr,
+                          nullptr);
+        return std::string(text);
+    };
+    const OBJHANDLE a = polyline({{0, 50}, {100, 50}});
+    const OBJHANDLE b = polyline({{50, 0}, {50, 100}});
+    const OBJHANDLE apart = polyline({{500, 0}, {600, 0}});
+    const OBJHANDLE square = polygon({{1000, 0}, {1100, 0}, {1100, 100}, {1000, 100}});
+    // A polygon only touched by a line along its edge is not separated.
+    const OBJHANDLE edge = polyline({{1000, 0}, {1100, 0}});
+    for (OBJHANDLE h : {apart, square})
+        ASSERT_EQ(map_object_id_Set(window, h, h == apart ? "KEEP1" : "KEEP2", "kept", 0, 0, 0), 1);
+
+    // Nothing separated at all: no step, no mark, the map and the
+    // selection as they were.
+    select({apart, square, edge});
+    rec.flags &= ~WNDRES_MODIFIED;
+    const int steps = Undo_KernelUndoStepsCount(kernel());
+    const int position = Undo_GetPositionCurStep(kernel());
+    const std::vector<char> before = saved();
+    ASSERT_EQ(ToolMultiselectCut(window), 1);
+    EXPECT_EQ(selected(), (std::vector<OBJHANDLE>{apart, square, edge}));
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_EQ(saved(), before);
+
+    // Two lines cut each other; the ones no cutter reached keep their
+    // objects and identifiers and stay selected beside the pieces.
+    select({a, apart, b, square});
+    ASSERT_EQ(ToolMultiselectCut(window), 1);
+    const std::vector<OBJHANDLE> now = selected();
+    EXPECT_EQ(now.size(), 6u);
+    for (OBJHANDLE kept : {apart, square}) {
+        EXPECT_EQ(IsOBJectUndoDeleted(kernel(), kept), 0);
+        EXPECT_NE(std::find(now.begin(), now.end(), kept), now.end());
+    }
+    EXPECT_EQ(code(apart), "KEEP1");
+    EXPECT_EQ(code(square), "KEEP2");
+    EXPECT_NE(IsOBJectUndoDeleted(kernel(), a), 0);
+    EXPECT_NE(IsOBJectUndoDeleted(kernel(), b), 0);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+}
+
 TEST_F(CuttingToolsTest, CommandsThatCannotRunChangeNothing)
 {
     const OBJHANDLE a = polyline({{0, 50}, {100, 50}});
@@ -164,6 +214,23 @@ TEST_F(CuttingToolsTest, CommandsThatCannotRunChangeNothing)
     EXPECT_TRUE(progress().empty());
     select({a});
     EXPECT_EQ(saved(), before);
+
+    // A cutter given with nothing cuttable selected lets the selection go
+    // and changes nothing else: no undo record, no modified mark.
+    const OBJHANDLE line = polyline({{0, 0}, {100, 100}});
+    for (const std::vector<OBJHANDLE> &chosen : {std::vector<OBJHANDLE>{}, std::vector<OBJHANDLE>{text}}) {
+        select(chosen);
+        rec.flags &= ~WNDRES_MODIFIED;
+        const int position = Undo_GetPositionCurStep(kernel());
+        const std::vector<char> unchanged = saved();
+        EXPECT_EQ(ToolSingleCut(window, line), 1);
+        EXPECT_TRUE(selected().empty());
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position);
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+        // The file keeps the selection: chosen again, the map is as it was.
+        select(chosen);
+        EXPECT_EQ(saved(), unchanged);
+    }
 
     // A cutter that separates nothing gives the objects back as they were.
     const OBJHANDLE square = polygon({{0, 0}, {10, 0}, {10, 10}});

@@ -1,0 +1,65 @@
+// Cut object as a person uses it: lines selected with a box and cut from
+// the Draw menu; the saved document shows what the cut kept.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class CutObjects : public VelkastScenario {
+protected:
+    // The primary identifiers of the saved document's polylines, and how
+    // many polylines it holds.
+    static std::vector<std::string> PolylineIdentifiers(const QString &file, int *polylines)
+    {
+        std::vector<std::string> ids;
+        *polylines = 0;
+        ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() != otPolyline)
+                return;
+            ++*polylines;
+            if (!o.PrimaryID().empty())
+                ids.push_back(o.PrimaryID());
+        });
+        return ids;
+    }
+};
+
+TEST_F(CutObjects, ALineThatNoOtherLineCrossesKeepsItsIdentifier)
+{
+    // Two crossing lines and one apart with an identifier in the middle of
+    // the view; two polygons at the edges set the view and stay out of the
+    // box.
+    const QString file = MakeDocument("cut.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        AddFigure(map, roads, {{100000, 110000}, {130000, 110000}}, false);
+        AddFigure(map, roads, {{115000, 100000}, {115000, 120000}}, false);
+        const IKrtObject apart = AddFigure(map, roads, {{140000, 105000}, {145000, 125000}}, false);
+        apart.SetPrimaryIDEx("APART", false);
+    });
+    int polylines = 0;
+    ASSERT_EQ(PolylineIdentifiers(file, &polylines), std::vector<std::string>{"APART"});
+    ASSERT_EQ(polylines, 3);
+
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the three lines selected", [](const ReadOut &r) { return r.Status(1).endsWith("(3)"); });
+    ChooseMenu("Draw", "Cut object");
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    // The crossing lines are four pieces; the line apart is still the
+    // object it was, identifier and all.
+    EXPECT_EQ(PolylineIdentifiers(file, &polylines), std::vector<std::string>{"APART"});
+    EXPECT_EQ(polylines, 5);
+    Screenshot("cut");
+}
+
+} // namespace
