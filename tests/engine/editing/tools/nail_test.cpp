@@ -100,6 +100,12 @@ TEST_F(NailTest, PlacingTheFirstNailIsAStepMovingItIsNot)
     EXPECT_EQ(record(GetNailOBJFromPage(window)).centre, moved);
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
     EXPECT_TRUE(modified()) << "moved";
+    // Placed again where it stands: nothing to save.
+    clearModified();
+    const std::vector<char> placed = saved();
+    SetNailObj2(window, &moved);
+    EXPECT_FALSE(modified()) << "placed where it stands";
+    EXPECT_EQ(firstDifference(saved(), placed), "");
     for (void (*change)(HWND) : {NailRotfree, NailScalfree, NailDelete}) {
         clearModified();
         change(window);
