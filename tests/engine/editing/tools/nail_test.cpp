@@ -385,6 +385,27 @@ TEST_F(NailTest, OkWithNothingSelectedMakesNoEmptyStep)
     }
 }
 
+// OK on values that move nothing, with the nail's centre changed: the nail
+// keeps the new centre (a change to save), the selection is not recorded
+// and the history gets no step that would undo nothing.
+TEST_F(NailTest, OkMovingOnlyTheNailMakesNoStep)
+{
+    const OBJHANDLE p = polygon({{100, 0}, {200, 0}, {200, 100}});
+    select({p});
+    const MAP_COORDPT at{0, 0};
+    SetNailObj2(window, &at);
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+    TransformationModel m(window);
+    TransformationValues v = m.Initial();
+    v.centreX = 50;
+    m.Apply(v);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(record(GetNailOBJFromPage(window)).centre.x, 50);
+    EXPECT_EQ(points(p), (Points{{100, 0}, {200, 0}, {200, 100}}));
+}
+
 // OK shows the wait cursor while the selection is transformed and the step
 // closed, and puts the cursor back afterwards.
 TEST_F(NailTest, ApplyShowsTheWaitCursorWhileItWorks)
