@@ -670,6 +670,11 @@ bool SymbolPageModel::TypedSize(std::string_view text, int *points)
 
 bool SymbolPageModel::MaxEdited(std::string_view text)
 {
+    // A field left as it shows the size keeps it: the spin reaches sizes a
+    // typed number is not taken as (a minimum of 1), and a presentation may
+    // hold a maximum beyond 200 points.
+    if (text == SizeText(page_.sizeMax))
+        return true;
     int v = 0;
     if (!TypedSize(text, &v))
         return false;
@@ -680,6 +685,8 @@ bool SymbolPageModel::MaxEdited(std::string_view text)
 
 bool SymbolPageModel::MinEdited(std::string_view text)
 {
+    if (text == SizeText(page_.sizeMin))
+        return true;
     int v = 0;
     if (!TypedSize(text, &v))
         return false;
@@ -705,7 +712,12 @@ bool SymbolPageModel::Finish(std::string_view maxText, std::string_view minText,
 
 void SymbolPageModel::SpinMax(bool up)
 {
-    page_.sizeMax = up ? std::min(page_.sizeMax + 1, 200) : std::max(page_.sizeMax - 1, page_.sizeMin);
+    // Up stops at 200 points; a larger maximum (from a script) is not
+    // lowered by it.
+    if (up)
+        page_.sizeMax = page_.sizeMax < 200 ? page_.sizeMax + 1 : page_.sizeMax;
+    else
+        page_.sizeMax = std::max(page_.sizeMax - 1, page_.sizeMin);
 }
 
 void SymbolPageModel::SpinMin(bool up)

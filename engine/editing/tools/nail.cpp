@@ -194,13 +194,17 @@ void SetNailObj2(HWND window, const MAP_COORDPT *point)
     OBJectKernel *kernel = rec->kernel;
     if (const OBJHANDLE nail = GetNailOBJFromPage(window)) {
         const MAP_COORDRECT before = ObjectBoundRect(kernel, nail);
+        NailRecord n{};
+        const bool moved = !NailRead(kernel, nail, &n) || n.centre.x != point->x || n.centre.y != point->y;
         SendOBJectMessage(kernel, nail, nail, 0, GRM_NAILSETPOINT, 0, LPARAM(point));
         SendOBJectMessage(kernel, nail, nail, 0, GRM_NAILRECALC, 0, 0);
         const MAP_COORDRECT after = ObjectBoundRect(kernel, nail);
         SendOBJectMessage(kernel, nail, nail, 0, GRM_INVALIDATE, 0, LPARAM(&before));
         // The nail is saved with the map: moving it is a change to save,
-        // though not a step of the history.
-        MarkMapModified(window);
+        // though not a step of the history. A click on the point where it
+        // stands changes nothing.
+        if (moved)
+            MarkMapModified(window);
         InvalidateGraphRect(window, &before, 1);
         InvalidateGraphRect(window, &after, 1);
         return;

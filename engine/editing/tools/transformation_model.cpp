@@ -201,6 +201,12 @@ int TransformationModel::Apply(const TransformationValues &typed)
             InvalidateGraphRect(window_, &after, 1);
         }
     }
+    // Values that move nothing (only the nail's changed) turn nothing: no
+    // step that would undo nothing.
+    if (identity) {
+        MarkMapModified(window_);
+        return 1;
+    }
     const int position = Undo_GetPositionCurStep(kernel);
     const int done = TransformSelection(window_, v.centreX, v.centreY, v.shiftX, v.shiftY, sx, sy, angle, 1);
     // Every object turned is recorded first (also while the history is

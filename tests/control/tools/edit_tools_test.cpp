@@ -293,6 +293,12 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
              Click(W(600, 600));
          },
          true},
+        {"the nail placed again where it stands",
+         [&] {
+             ctl->Command(mCmdNail);
+             Click(W(600, 600));
+         },
+         false},
         {"a text placed",
          [&] {
              ctl->Command(mCmdText);

@@ -243,6 +243,22 @@ TEST(KindPageModels, SymbolSizesPreviewAndRichText)
     EXPECT_EQ(page.sizeMin, 1); // spinning reaches 1
     m.MinEdited("0");
     EXPECT_EQ(page.sizeMin, 1); // 0 leaves it
+    // Fields left as they show the sizes (the focus passing through, or
+    // Finish) keep sizes a typed number would not give.
+    m.MinEdited(SymbolPageModel::SizeText(1));
+    EXPECT_EQ(page.sizeMin, 1);
+    page.sizeMax = 300; // as a script may set it
+    std::string error;
+    EXPECT_TRUE(m.Finish(SymbolPageModel::SizeText(300), SymbolPageModel::SizeText(1), &error)) << error;
+    EXPECT_EQ(page.sizeMax, 300);
+    EXPECT_EQ(page.sizeMin, 1);
+    m.SpinMax(true);
+    EXPECT_EQ(page.sizeMax, 300) << "up does not lower it";
+    m.SpinMax(false);
+    EXPECT_EQ(page.sizeMax, 299);
+    m.MaxEdited("300 points ");
+    EXPECT_EQ(page.sizeMax, 200) << "typed, it is taken as at most 200";
+    page.sizeMax = 32;
     m.MaxEdited("0");
     EXPECT_EQ(page.sizeMax, 32);
     m.MaxEdited("5");

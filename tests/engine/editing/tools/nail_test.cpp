@@ -100,6 +100,12 @@ TEST_F(NailTest, PlacingTheFirstNailIsAStepMovingItIsNot)
     EXPECT_EQ(record(GetNailOBJFromPage(window)).centre, moved);
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
     EXPECT_TRUE(modified()) << "moved";
+    // Placed again where it stands: nothing to save.
+    clearModified();
+    const std::vector<char> placed = saved();
+    SetNailObj2(window, &moved);
+    EXPECT_FALSE(modified()) << "placed where it stands";
+    EXPECT_EQ(firstDifference(saved(), placed), "");
     for (void (*change)(HWND) : {NailRotfree, NailScalfree, NailDelete}) {
         clearModified();
         change(window);
@@ -377,6 +383,27 @@ TEST_F(NailTest, OkWithNothingSelectedMakesNoEmptyStep)
         if (c.nail)
             EXPECT_EQ(record(GetNailOBJFromPage(window)).angle, 45.0) << c.what;
     }
+}
+
+// OK on values that move nothing, with the nail's centre changed: the nail
+// keeps the new centre (a change to save), the selection is not recorded
+// and the history gets no step that would undo nothing.
+TEST_F(NailTest, OkMovingOnlyTheNailMakesNoStep)
+{
+    const OBJHANDLE p = polygon({{100, 0}, {200, 0}, {200, 100}});
+    select({p});
+    const MAP_COORDPT at{0, 0};
+    SetNailObj2(window, &at);
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+    TransformationModel m(window);
+    TransformationValues v = m.Initial();
+    v.centreX = 50;
+    m.Apply(v);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(record(GetNailOBJFromPage(window)).centre.x, 50);
+    EXPECT_EQ(points(p), (Points{{100, 0}, {200, 0}, {200, 100}}));
 }
 
 // OK shows the wait cursor while the selection is transformed and the step
