@@ -12,6 +12,8 @@
 #include "tests/support/saved_map_difference.h"
 
 #include <QFile>
+
+#include <functional>
 #include <QTemporaryDir>
 
 extern "C" HRESULT DllCanUnloadNow();
@@ -361,6 +363,61 @@ TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandIsNotSelected)
     EXPECT_EQ(PutOn(o.get(), "IsSelected", VariantFromBool(true)), S_OK);
     EXPECT_TRUE(On(o.get(), "IsSelected").boolVal);
     ASSERT_EQ(map_selection_Clear(editing(), 0), 1);
+}
+
+// The same host writes through that object's properties and methods: the
+// discarded object takes no group, layer, identifier or length, the map is
+// neither marked nor changed, and undo gives the object back as it went.
+TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandTakesNoWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE gone = Polyline({{200, 200}, {300, 300}, {400, 200}});
+    OBJHANDLE group = 0;
+    const OBJHANDLE other = Polyline({{0, 0}, {1, 1}});
+    ASSERT_EQ(map_group_Create(editing(), &group, &other, 1, 0), 1);
+    OBJHANDLE layer = 0;
+    ASSERT_EQ(map_layer_Create(editing(), &layer, nullptr, 0, 9, "Other", COLORREF(-1), -1, -1, -1, 1 | 2,
+                               0xFFFF, 0),
+              1);
+    const OBJHANDLE layerBefore = ctl->GetObjectLayer(gone);
+    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(gone))}));
+    ASSERT_TRUE(o);
+    map_selection_Set(editing(), &gone, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
+    ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
+    map_selection_Set(editing(), &kept, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+    } cases[] = {
+        {"hGroup", [&] { PutOn(o.get(), "hGroup", VariantFromLong(int32_t(group))); }},
+        {"hLayer", [&] { PutOn(o.get(), "hLayer", VariantFromLong(int32_t(layer))); }},
+        {"PrimaryID", [&] { PutOn(o.get(), "PrimaryID", VariantFromString("A1")); }},
+        {"SecondaryID", [&] { PutOn(o.get(), "SecondaryID", VariantFromString("B1")); }},
+        {"SetPrimaryIDEx",
+         [&] {
+             On(o.get(), "SetPrimaryIDEx", {VariantFromString("A2"), VariantFromBool(true)});
+         }},
+        {"SetSecondaryIDEx",
+         [&] {
+             On(o.get(), "SetSecondaryIDEx", {VariantFromString("B2"), VariantFromBool(false)});
+         }},
+        {"Length", [&] { PutOn(o.get(), "Length", VariantFromDouble(5000)); }},
+    };
+    for (const Case &c : cases) {
+        ctl->SetIsModified(false);
+        c.write();
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+    }
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(ctl->GetObjectType(gone), 1);
+    EXPECT_EQ(ctl->GetObjectLayer(gone), layerBefore);
+    EXPECT_EQ(map_object_group_Get(hwnd(), gone), OBJHANDLE(0));
+    EXPECT_EQ(ctl->GetObjectID(gone, true), "");
+    EXPECT_EQ(ctl->GetObjectID(gone, false), "");
 }
 
 } // namespace
