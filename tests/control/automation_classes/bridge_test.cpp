@@ -429,6 +429,39 @@ TEST_F(Bridge, ALayersThemeIsALayerGroupAndActsAtOnce)
     EXPECT_EQ(map_object_group_Get(hwnd(), layer->hObject), group->hObject);
 }
 
+// A layer the user deleted, or a group deleted, under a host's hand: the
+// theme put through the host's objects changes nothing, and undoing the
+// deletion gives the layer back without a theme.
+TEST_F(Bridge, ADeletedLayerOrGroupTakesNoTheme)
+{
+    auto layer = Make<KrtLayer>();
+    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(layer.get())), 0u);
+    auto group = Make<KrtGroup>();
+    group->name = "Transport";
+    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(group.get())), 0u);
+    auto otherLayer = Make<KrtLayer>();
+    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(otherLayer.get())), 0u);
+    auto otherGroup = Make<KrtGroup>();
+    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(otherGroup.get())), 0u);
+
+    const OBJHANDLE layerTheme = map_object_group_Get(hwnd(), layer->hObject);
+    const OBJHANDLE otherTheme = map_object_group_Get(hwnd(), otherLayer->hObject);
+    ASSERT_NE(layerTheme, group->hObject);
+    ASSERT_NE(otherTheme, otherGroup->hObject);
+    KrtObjectDeleteEngine(*ctl, layer->hObject);
+    KrtObjectDeleteEngine(*ctl, otherGroup->hObject);
+    clearModified();
+    EXPECT_EQ(PutValue(D(layer.get()), "Theme", VariantFromDispatch(group.get())).hr, S_OK);
+    EXPECT_EQ(PutValue(D(otherLayer.get()), "Theme", VariantFromDispatch(otherGroup.get())).hr, S_OK);
+    EXPECT_FALSE(modified());
+    EXPECT_FALSE(LG_IsLayerGroup(kernel(), group->hObject));
+    EXPECT_FALSE(LG_IsLayerGroup(kernel(), otherGroup->hObject));
+    EXPECT_EQ(map_object_group_Get(hwnd(), otherLayer->hObject), otherTheme);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), layer->hObject), layerTheme);
+}
+
 TEST_F(Bridge, ForeignObjectsCreateNothingAndPresentationsAreToldAbout)
 {
     auto foreign = ComPtr<ForeignObject>::Adopt(new ForeignObject);
