@@ -61,6 +61,16 @@ protected:
     int32_t objects() { return GetHandlesCount(rec(), 0x800); }
     bool modified() { return (rec()->flags & WNDRES_MODIFIED) != 0; }
     void clearModified() { rec()->flags &= uint16_t(~WNDRES_MODIFIED); }
+    // A layer and a group named so, both added to the map.
+    std::pair<ComPtr<KrtLayer>, ComPtr<KrtGroup>> AddedLayerAndGroup(const char *groupName)
+    {
+        auto layer = Make<KrtLayer>();
+        EXPECT_NE(KrtObjectFromAutomation(*ctl, D(layer.get())), 0u);
+        auto group = Make<KrtGroup>();
+        group->name = groupName;
+        EXPECT_NE(KrtObjectFromAutomation(*ctl, D(group.get())), 0u);
+        return {layer, group};
+    }
 
     // The dispatch error of a bridge call, 0 when it raised none.
     int32_t Raised(const std::function<void()> &call, std::string *text = nullptr)
@@ -402,11 +412,8 @@ TEST_F(Bridge, GroupsAreCreatedNamedAndReadBackWhateverPropertyAsksForThem)
 
 TEST_F(Bridge, ALayersThemeIsALayerGroupAndActsAtOnce)
 {
-    auto layer = Make<KrtLayer>();
-    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(layer.get())), 0u);
-    auto group = Make<KrtGroup>();
-    group->name = "Transport";
-    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(group.get())), 0u);
+    auto [layer, group] = AddedLayerAndGroup("Transport");
+    ASSERT_NE(group->hObject, 0u);
 
     clearModified();
     EXPECT_EQ(PutValue(D(layer.get()), "Theme", VariantFromDispatch(group.get())).hr, S_OK);
@@ -434,15 +441,10 @@ TEST_F(Bridge, ALayersThemeIsALayerGroupAndActsAtOnce)
 // deletion gives the layer back without a theme.
 TEST_F(Bridge, ADeletedLayerOrGroupTakesNoTheme)
 {
-    auto layer = Make<KrtLayer>();
-    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(layer.get())), 0u);
-    auto group = Make<KrtGroup>();
-    group->name = "Transport";
-    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(group.get())), 0u);
-    auto otherLayer = Make<KrtLayer>();
-    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(otherLayer.get())), 0u);
-    auto otherGroup = Make<KrtGroup>();
-    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(otherGroup.get())), 0u);
+    auto [layer, group] = AddedLayerAndGroup("Transport");
+    auto [otherLayer, otherGroup] = AddedLayerAndGroup("Rail");
+    ASSERT_NE(group->hObject, 0u);
+    ASSERT_NE(otherGroup->hObject, 0u);
 
     const OBJHANDLE layerTheme = map_object_group_Get(hwnd(), layer->hObject);
     const OBJHANDLE otherTheme = map_object_group_Get(hwnd(), otherLayer->hObject);

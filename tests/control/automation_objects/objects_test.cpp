@@ -348,11 +348,8 @@ TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandIsNotSelected)
     ASSERT_TRUE(dir.isValid());
     const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
     const OBJHANDLE gone = Polyline({{200, 200}, {300, 300}});
-    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(gone))}));
+    auto o = HeldThenDiscarded(gone, kept);
     ASSERT_TRUE(o);
-    map_selection_Set(editing(), &gone, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
-    ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
-    map_selection_Set(editing(), &kept, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
     const QByteArray before = SavedInto(dir.path(), "before");
     EXPECT_EQ(PutOn(o.get(), "IsSelected", VariantFromBool(true)), S_OK);
     EXPECT_FALSE(On(o.get(), "IsSelected").boolVal);
@@ -382,11 +379,8 @@ TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandTakesNoWrites)
                                0xFFFF, 0),
               1);
     const OBJHANDLE layerBefore = ctl->GetObjectLayer(gone);
-    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(gone))}));
+    auto o = HeldThenDiscarded(gone, kept);
     ASSERT_TRUE(o);
-    map_selection_Set(editing(), &gone, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
-    ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
-    map_selection_Set(editing(), &kept, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
     const QByteArray before = SavedInto(dir.path(), "before");
     struct Case {
         const char *what;
