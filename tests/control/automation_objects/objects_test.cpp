@@ -414,4 +414,49 @@ TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandTakesNoWrites)
     EXPECT_EQ(ctl->GetObjectID(gone, false), "");
 }
 
+// A group discarded under a host's hand: its collection, kept by the host,
+// links nothing into the hidden group (an object, a group, a layer), and a
+// layer or group discarded is linked into no live group; the map is neither
+// marked nor changed.
+TEST_F(ObjectModelTest, ADiscardedGroupsCollectionLinksNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE a = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    const OBJHANDLE b = Polyline({{20, 20}, {30, 30}});
+    const OBJHANDLE c = Polyline({{40, 40}, {50, 30}});
+    OBJHANDLE group = 0, inner = 0, live = 0;
+    ASSERT_EQ(map_group_Create(editing(), &group, &a, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &inner, &c, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &live, &b, 1, 0), 1);
+    const OBJHANDLE layer = AddLayer(5, "Five");
+    auto objects = Property("MapObjects");
+    auto copyOf = [&](OBJHANDLE h, const char *property) {
+        return Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})).get(), property));
+    };
+    auto members = Obj(On(copyOf(group, "Group").get(), "Objects"));
+    auto liveMembers = Obj(On(copyOf(live, "Group").get(), "Objects"));
+    ASSERT_TRUE(members && liveMembers);
+    auto line = copyOf(b, "Poly"), innerCopy = copyOf(inner, "Group"), layerCopy = copyOf(layer, "Layer");
+    HeldThenDiscarded(group, b);
+    On(Property("MapLayers").get(), "Remove", {VariantFromLong(int32_t(layer))});
+    ASSERT_EQ(ctl->GetObjectType(layer), 0);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    struct Case {
+        const char *what;
+        IDispatch *into;
+        IDispatch *linked;
+    };
+    for (const Case &k :
+         {Case{"a polyline", members.get(), line.get()}, Case{"a group", members.get(), innerCopy.get()},
+          Case{"a layer", members.get(), layerCopy.get()},
+          Case{"a discarded layer", liveMembers.get(), layerCopy.get()}}) {
+        ctl->SetIsModified(false);
+        On(k.into, "Add", {VariantFromDispatch(k.linked)});
+        EXPECT_FALSE(ctl->GetIsModified()) << k.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << k.what;
+    }
+    EXPECT_FALSE(LG_IsLayerGroup(ctl->wndRes()->kernel, live));
+}
+
 } // namespace
