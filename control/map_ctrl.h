@@ -244,7 +244,8 @@ public:
     void DeleteSelection();
     void GroupSelection();
     void UngroupSelection();
-    void MoveSelectionToLayer();
+    // True when an object changed layers.
+    bool MoveSelectionToLayer();
 
     // --- Mouse input and the tools (control/tools/) ---------------------------
     void FireMouseEvent(POINT point, UINT message, WPARAM keys);

@@ -293,8 +293,10 @@ int32_t CMapCtrl::Command(int32_t id)
     case mCmdMultiselectionMoveToLayer:
         oneShot([&] {
             StopDrawingThread();
-            MoveSelectionToLayer();
-            map_UndoReset(m_hWnd);
+            // Objects that changed layers have no undo records: the history
+            // before them no longer fits and goes. Nothing moved, it stays.
+            if (MoveSelectionToLayer())
+                map_UndoReset(m_hWnd);
         });
         return 1;
     case mCmdObjectCopy:
@@ -786,8 +788,9 @@ void CMapCtrl::UngroupSelection()
     SetWaitCursor(false);
 }
 
-void CMapCtrl::MoveSelectionToLayer()
+bool CMapCtrl::MoveSelectionToLayer()
 {
+    bool moved = false;
     SetWaitCursor(true);
     const OBJHANDLE layer = map_layer_Search(m_hWnd, -1, nullptr);
     int32_t count = 0;
@@ -800,12 +803,28 @@ void CMapCtrl::MoveSelectionToLayer()
         map_selection_Get(m_hWnd, &got, handles.data(), count, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr, 1);
         got = std::clamp(got, 0, count);
+        // The layer only gains members (objects already in it stay where
+        // they are): its members before and after tell whether any moved.
+        const auto members = [&] {
+            int32_t n = 0;
+            map_layer_Get(m_hWnd, layer, &n, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr);
+            std::vector<OBJHANDLE> held(size_t(std::max(n, 0)));
+            int32_t copied = 0;
+            if (n > 0)
+                map_layer_Get(m_hWnd, layer, &copied, held.data(), n, nullptr, nullptr, 0, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr);
+            return held;
+        };
+        const std::vector<OBJHANDLE> before = members();
         map_layer_Set(m_hWnd, layer, handles.data(), got, -1, nullptr, COLORREF(-1), -1, -1, -1, 7, 0xFFFF, 0,
                       0);
-        if (WorldRectIsValid(&bounds))
+        moved = members() != before;
+        if (moved && WorldRectIsValid(&bounds))
             InvalidateGraphRect(m_hWnd, &bounds, 1);
-        if (m_pWndRes)
+        if (moved && m_pWndRes)
             m_pWndRes->flags |= WNDRES_MODIFIED;
     }
     SetWaitCursor(false);
+    return moved;
 }

@@ -61,6 +61,8 @@ void MapPropPageModel::Refresh()
     shownScale_ = mapScale;
     originX = std::to_string(c->GetOriginX());
     originY = std::to_string(c->GetOriginY());
+    shownOriginX_ = originX;
+    shownOriginY_ = originY;
 }
 
 int MapPropPageModel::Apply()
@@ -84,9 +86,11 @@ int MapPropPageModel::Apply()
     // A scale typed anew; the one shown, read back, is not the view's.
     if (mapScale != shownScale_ && scale != c->GetMapScale())
         c->SetMapScale(scale);
-    if (x != c->GetOriginX())
+    // An origin typed anew; the one shown is that of the view before a file
+    // named on the page was opened.
+    if (originX != shownOriginX_ && x != c->GetOriginX())
         c->SetOriginX(x);
-    if (y != c->GetOriginY())
+    if (originY != shownOriginY_ && y != c->GetOriginY())
         c->SetOriginY(y);
     Refresh();
     return 0;

@@ -61,6 +61,9 @@ private:
     // The scale's text as last shown: the field shows fewer digits than the
     // view holds, so that text left as it was stands for the view's scale.
     std::string shownScale_;
+    // The origin's texts as last shown: left as they were, they name no
+    // origin of their own (a map opened through the page keeps its view).
+    std::string shownOriginX_, shownOriginY_;
 };
 
 class CMapPropPage : public QWidget {

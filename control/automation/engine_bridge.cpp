@@ -848,7 +848,7 @@ int InvalidateObject(CMapCtrl &control, OBJHANDLE object)
 
 int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer)
 {
-    if (!HasMap(control) || !object)
+    if (!HasMap(control) || !object || DiscardedObject(control, object))
         return 0;
     // An object given the layer it is in stays as it is: nothing moves and
     // the map has no change to save.
@@ -860,6 +860,12 @@ int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer)
     if (done)
         MarkMapModified(control);
     return done;
+}
+
+bool DiscardedObject(CMapCtrl &control, OBJHANDLE object)
+{
+    OBJectKernel *kernel = control.wndRes() ? control.wndRes()->kernel : nullptr;
+    return kernel && object && GetOBJectClassID(kernel, object) && !IsOBJectInDocument(kernel, object);
 }
 
 void MarkMapModified(CMapCtrl &control)

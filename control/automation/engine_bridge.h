@@ -88,3 +88,7 @@ int InvalidateObject(CMapCtrl &control, OBJHANDLE object);
 int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer);
 // Sets the map's modified bit.
 void MarkMapModified(CMapCtrl &control);
+// Whether the handle names an object that the user discarded (kept hidden
+// in the store for undo, or deleted): to a host it is gone, and nothing is
+// written through it.
+bool DiscardedObject(CMapCtrl &control, OBJHANDLE object);

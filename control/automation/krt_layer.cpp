@@ -29,7 +29,10 @@ void ThemePut(DispatchObject &o, MemberCall &c)
     const KrtLayer &self = m::As<KrtLayer>(o);
     const KrtGroup *group = LibraryObjectAs<KrtGroup>(m::DispatchOf(c.value()));
     CMapCtrl *control = self.map.control();
-    if (!group || !group->hObject || !control || !self.hObject)
+    // A layer or a group the user deleted (kept hidden for undo) is gone to
+    // a host: neither takes the other.
+    if (!group || !group->hObject || !control || !self.hObject || DiscardedObject(*control, self.hObject) ||
+        DiscardedObject(*control, group->hObject))
         return;
     _WNDRES *record = control->wndRes();
     OBJectKernel *kernel = record->kernel;

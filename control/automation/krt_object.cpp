@@ -54,6 +54,10 @@ MemberInfo TypedCopy(const char *name)
 // The same text put again (visibility 0 keeps the label) changes nothing.
 void PutIdentifier(CMapCtrl &ctl, OBJHANDLE object, bool primary, const std::string &text, int visible)
 {
+    // A discarded object takes no identifier: its texts would be new
+    // objects of the map, and undo would give it back with them.
+    if (DiscardedObject(ctl, object))
+        return;
     const bool changed = ctl.GetObjectID(object, primary) != text;
     ctl.StopDrawingThread();
     const int set = ctl.SetObjectID(object, primary, text, visible);
@@ -224,6 +228,7 @@ void KrtObject::SetGroup(OBJHANDLE group)
     CMapCtrl *ctl = map_.control();
     OBJectKernel *kernel = map_.kernel();
     if (!ctl || !kernel || !group || !handle || GetOBJectClassID(kernel, group) != CLASS_GROUP ||
+        !IsOBJectInDocument(kernel, group) || DiscardedObject(*ctl, handle) ||
         CheckGroup(kernel, handle, group))
         return;
     const OBJHANDLE old = map_object_group_Get(ctl->hwnd(), handle);
@@ -270,7 +275,7 @@ double KrtObject::LengthToMapUnits(const PresentationManager *view, double value
 void KrtObject::SetLength(double length)
 {
     CMapCtrl *ctl = map_.control();
-    if (!ctl || !handle)
+    if (!ctl || !handle || DiscardedObject(*ctl, handle))
         return;
     ctl->StopDrawingThread();
     SetLineLength(ctl->hwnd(), handle, LengthToMapUnits(ctl->view(), length), 1);

@@ -470,7 +470,9 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
     OBJectKernel *kernel = map_.kernel();
     const OBJHANDLE g = group_;
     const int type = AutomationObjectType(object);
-    if (!ctl || !kernel || !g)
+    // A group the user discarded (kept hidden for undo) is gone to a host:
+    // it takes nothing.
+    if (!ctl || !kernel || !g || DiscardedObject(*ctl, g))
         return 0;
     // Makes a group a layer group: directly when it has no members, else
     // only when its whole tree can become one.
@@ -482,7 +484,10 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
         LG_SetGroupTreeAsLG(kernel, group);
         return true;
     };
+    // A discarded object is none to link.
     OBJHANDLE h = AutomationObjectHandle(object);
+    if (DiscardedObject(*ctl, h))
+        h = 0;
     // Links h into g; a member that joins the group is a change of the
     // document (one that was already there changes nothing).
     auto link = [&] {

@@ -202,6 +202,19 @@ bool KrtSelection::MoveSelectedPoint(MAP_COORDPT to)
     const int32_t index = SetOfLinesegmentOwnsPoint(kernel, object, &from);
     if (index < 0)
         return false;
+    const auto told = [&] {
+        const Variant mouse[] = {VariantFromLong(to.x), VariantFromLong(to.y), VariantFromLong(514),
+                                 VariantFromLong(0)};
+        ctl->FireEvent(EVENT_MOUSEEVENT, mouse);
+        ctl->FireSelectionChanged(1);
+    };
+    // The vertex already where it is asked to go (the index names the
+    // vertex equal to the selected point): the host is told as for a move,
+    // but the map records no step and is not marked.
+    if (to.x == from.x && to.y == from.y) {
+        told();
+        return true;
+    }
 
     ctl->StopDrawingThread();
     _COORDRECT before{2147483647, 2147483647, -2147483647, -2147483647};
@@ -213,7 +226,9 @@ bool KrtSelection::MoveSelectedPoint(MAP_COORDPT to)
     Undo_SetNewStep(ctl->hwnd(), kernel,
                     classId == CLASS_POLYGON ? kMoveVertexOfPolygon : kMoveVertexOfPolyline);
     rec->flags |= WNDRES_MODIFIED;
-    SendOBJectMessage(kernel, 0, object, 0, GRM_CALCBOUNDRECT, 0, 0);
+    // The point's setting keeps the object's rectangle exact and tells its
+    // holders; asking the object to sum its members' rectangles would empty
+    // it, as a polygon has no members.
     _COORDRECT after{2147483647, 2147483647, -2147483647, -2147483647};
     SendOBJectMessage(kernel, 0, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&after));
     SumBoundRect(&before, &after);
@@ -230,10 +245,7 @@ bool KrtSelection::MoveSelectedPoint(MAP_COORDPT to)
     SendOBJectMessage(kernel, list, list, 0, GRM_SETSELECTED, WPARAM(object), LPARAM(&now));
     InvalidateGraphRect(ctl->hwnd(), &before, 1);
     UpdateWindow(ctl->hwnd());
-    const Variant mouse[] = {VariantFromLong(to.x), VariantFromLong(to.y), VariantFromLong(514),
-                             VariantFromLong(0)};
-    ctl->FireEvent(EVENT_MOUSEEVENT, mouse);
-    ctl->FireSelectionChanged(1);
+    told();
     return true;
 }
 

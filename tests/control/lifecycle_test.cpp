@@ -303,6 +303,42 @@ TEST_F(ControlTest, PropertyPageAppliedUnchangedKeepsTheScale)
     }
 }
 
+// A map file named on the page opens with its own view: the origin fields
+// left as they were shown (the view of the map before) do not move it.
+TEST_F(ControlTest, PropertyPageOpensAFileWithItsOwnView)
+{
+    QTemporaryDir dir;
+    const std::string far = dir.path().toStdString() + "/far.mpd";
+    Polygon({{500000, 700000}, {504000, 700000}, {504000, 703000}});
+    ASSERT_EQ(MapSave(hwnd(), far.c_str()), 1);
+    // The view the file opens with.
+    ASSERT_EQ(ctl->OpenFile(far), 1);
+    const int32_t x = ctl->GetOriginX(), y = ctl->GetOriginY();
+    ctl->Close();
+    Polygon({{0, 0}, {4000, 0}, {4000, 3000}});
+    ctl->Command(mCmdViewAllObjects);
+    ASSERT_NE(ctl->GetOriginX(), x);
+    ASSERT_NE(ctl->GetOriginY(), y);
+
+    CMapPropPage page(ctl);
+    page.show();
+    auto *file = page.findChild<QLineEdit *>("212");
+    ASSERT_NE(file, nullptr);
+    file->setText(QString::fromStdString(far));
+    EXPECT_TRUE(page.Apply());
+    EXPECT_EQ(ctl->GetFileName(), far);
+    EXPECT_EQ(ctl->GetOriginX(), x);
+    EXPECT_EQ(ctl->GetOriginY(), y);
+    // Typed anew, an origin still moves the view.
+    auto *originX = page.findChild<QLineEdit *>("215");
+    ASSERT_NE(originX, nullptr);
+    originX->setText(QString::number(x + 500));
+    EXPECT_TRUE(page.Apply());
+    EXPECT_EQ(ctl->GetOriginX(), x + 500);
+    EXPECT_EQ(ctl->GetOriginY(), y);
+    page.close();
+}
+
 // Zoom Out and Refresh Map leave the control to be drawn again, and so does
 // the page when it closes.
 TEST_F(ControlTest, PropertyPageLeavesTheControlToBeDrawnAgain)

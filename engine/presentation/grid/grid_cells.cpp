@@ -22,8 +22,17 @@ std::optional<size_t> GridCellClass(const RangeHeader &header, const std::vector
     if (header.flags != 0) {
         if (header.highest == header.lowest)
             return size_t(0);
-        const double c =
-            std::trunc((value - header.lowest) * double(intervals.size()) / (header.highest - header.lowest));
+        // Grid values may lie near the largest double, where the difference
+        // or its product with the count leaves the range: the quotient is
+        // then taken over values scaled by a power of two, which changes no
+        // digit of it.
+        const double n = double(intervals.size());
+        double c = std::trunc((value - header.lowest) * n / (header.highest - header.lowest));
+        if (!std::isfinite((value - header.lowest) * n) || !std::isfinite(header.highest - header.lowest)) {
+            const double scale = 0x1p-64;
+            c = std::trunc((value * scale - header.lowest * scale) * n /
+                           (header.highest * scale - header.lowest * scale));
+        }
         if (!(c >= 0.0))
             return size_t(0);
         return c >= double(intervals.size()) ? intervals.size() - 1 : size_t(c);

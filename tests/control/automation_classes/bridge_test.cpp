@@ -61,6 +61,16 @@ protected:
     int32_t objects() { return GetHandlesCount(rec(), 0x800); }
     bool modified() { return (rec()->flags & WNDRES_MODIFIED) != 0; }
     void clearModified() { rec()->flags &= uint16_t(~WNDRES_MODIFIED); }
+    // A layer and a group named so, both added to the map.
+    std::pair<ComPtr<KrtLayer>, ComPtr<KrtGroup>> AddedLayerAndGroup(const char *groupName)
+    {
+        auto layer = Make<KrtLayer>();
+        EXPECT_NE(KrtObjectFromAutomation(*ctl, D(layer.get())), 0u);
+        auto group = Make<KrtGroup>();
+        group->name = groupName;
+        EXPECT_NE(KrtObjectFromAutomation(*ctl, D(group.get())), 0u);
+        return {layer, group};
+    }
 
     // The dispatch error of a bridge call, 0 when it raised none.
     int32_t Raised(const std::function<void()> &call, std::string *text = nullptr)
@@ -402,11 +412,8 @@ TEST_F(Bridge, GroupsAreCreatedNamedAndReadBackWhateverPropertyAsksForThem)
 
 TEST_F(Bridge, ALayersThemeIsALayerGroupAndActsAtOnce)
 {
-    auto layer = Make<KrtLayer>();
-    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(layer.get())), 0u);
-    auto group = Make<KrtGroup>();
-    group->name = "Transport";
-    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(group.get())), 0u);
+    auto [layer, group] = AddedLayerAndGroup("Transport");
+    ASSERT_NE(group->hObject, 0u);
 
     clearModified();
     EXPECT_EQ(PutValue(D(layer.get()), "Theme", VariantFromDispatch(group.get())).hr, S_OK);
@@ -427,6 +434,34 @@ TEST_F(Bridge, ALayersThemeIsALayerGroupAndActsAtOnce)
         EXPECT_EQ(PutValue(D(layer.get()), "Theme", v).hr, S_OK);
     EXPECT_FALSE(modified());
     EXPECT_EQ(map_object_group_Get(hwnd(), layer->hObject), group->hObject);
+}
+
+// A layer the user deleted, or a group deleted, under a host's hand: the
+// theme put through the host's objects changes nothing, and undoing the
+// deletion gives the layer back without a theme.
+TEST_F(Bridge, ADeletedLayerOrGroupTakesNoTheme)
+{
+    auto [layer, group] = AddedLayerAndGroup("Transport");
+    auto [otherLayer, otherGroup] = AddedLayerAndGroup("Rail");
+    ASSERT_NE(group->hObject, 0u);
+    ASSERT_NE(otherGroup->hObject, 0u);
+
+    const OBJHANDLE layerTheme = map_object_group_Get(hwnd(), layer->hObject);
+    const OBJHANDLE otherTheme = map_object_group_Get(hwnd(), otherLayer->hObject);
+    ASSERT_NE(layerTheme, group->hObject);
+    ASSERT_NE(otherTheme, otherGroup->hObject);
+    KrtObjectDeleteEngine(*ctl, layer->hObject);
+    KrtObjectDeleteEngine(*ctl, otherGroup->hObject);
+    clearModified();
+    EXPECT_EQ(PutValue(D(layer.get()), "Theme", VariantFromDispatch(group.get())).hr, S_OK);
+    EXPECT_EQ(PutValue(D(otherLayer.get()), "Theme", VariantFromDispatch(otherGroup.get())).hr, S_OK);
+    EXPECT_FALSE(modified());
+    EXPECT_FALSE(LG_IsLayerGroup(kernel(), group->hObject));
+    EXPECT_FALSE(LG_IsLayerGroup(kernel(), otherGroup->hObject));
+    EXPECT_EQ(map_object_group_Get(hwnd(), otherLayer->hObject), otherTheme);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), layer->hObject), layerTheme);
 }
 
 TEST_F(Bridge, ForeignObjectsCreateNothingAndPresentationsAreToldAbout)

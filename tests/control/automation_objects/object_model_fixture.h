@@ -105,4 +105,15 @@ protected:
     {
         EXPECT_EQ(map_object_id_Set(editing(), h, code, name, 0, 0, 0), 1);
     }
+    // A host's KrtObject for gone, which the user then discards; kept is
+    // the selection afterwards.
+    ComPtr<IDispatch> HeldThenDiscarded(OBJHANDLE gone, OBJHANDLE kept)
+    {
+        auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(gone))}));
+        EXPECT_TRUE(o);
+        map_selection_Set(editing(), &gone, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
+        EXPECT_EQ(ctl->Command(mCmdObjectDiscard), 1);
+        map_selection_Set(editing(), &kept, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
+        return o;
+    }
 };

@@ -12,6 +12,8 @@
 #include "tests/support/saved_map_difference.h"
 
 #include <QFile>
+
+#include <functional>
 #include <QTemporaryDir>
 
 extern "C" HRESULT DllCanUnloadNow();
@@ -346,11 +348,8 @@ TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandIsNotSelected)
     ASSERT_TRUE(dir.isValid());
     const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
     const OBJHANDLE gone = Polyline({{200, 200}, {300, 300}});
-    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(gone))}));
+    auto o = HeldThenDiscarded(gone, kept);
     ASSERT_TRUE(o);
-    map_selection_Set(editing(), &gone, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
-    ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
-    map_selection_Set(editing(), &kept, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0);
     const QByteArray before = SavedInto(dir.path(), "before");
     EXPECT_EQ(PutOn(o.get(), "IsSelected", VariantFromBool(true)), S_OK);
     EXPECT_FALSE(On(o.get(), "IsSelected").boolVal);
@@ -361,6 +360,103 @@ TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandIsNotSelected)
     EXPECT_EQ(PutOn(o.get(), "IsSelected", VariantFromBool(true)), S_OK);
     EXPECT_TRUE(On(o.get(), "IsSelected").boolVal);
     ASSERT_EQ(map_selection_Clear(editing(), 0), 1);
+}
+
+// The same host writes through that object's properties and methods: the
+// discarded object takes no group, layer, identifier or length, the map is
+// neither marked nor changed, and undo gives the object back as it went.
+TEST_F(ObjectModelTest, AnObjectDiscardedUnderAHostsHandTakesNoWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE gone = Polyline({{200, 200}, {300, 300}, {400, 200}});
+    OBJHANDLE group = 0;
+    const OBJHANDLE other = Polyline({{0, 0}, {1, 1}});
+    ASSERT_EQ(map_group_Create(editing(), &group, &other, 1, 0), 1);
+    OBJHANDLE layer = 0;
+    ASSERT_EQ(map_layer_Create(editing(), &layer, nullptr, 0, 9, "Other", COLORREF(-1), -1, -1, -1, 1 | 2,
+                               0xFFFF, 0),
+              1);
+    const OBJHANDLE layerBefore = ctl->GetObjectLayer(gone);
+    auto o = HeldThenDiscarded(gone, kept);
+    ASSERT_TRUE(o);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+    } cases[] = {
+        {"hGroup", [&] { PutOn(o.get(), "hGroup", VariantFromLong(int32_t(group))); }},
+        {"hLayer", [&] { PutOn(o.get(), "hLayer", VariantFromLong(int32_t(layer))); }},
+        {"PrimaryID", [&] { PutOn(o.get(), "PrimaryID", VariantFromString("A1")); }},
+        {"SecondaryID", [&] { PutOn(o.get(), "SecondaryID", VariantFromString("B1")); }},
+        {"SetPrimaryIDEx",
+         [&] {
+             On(o.get(), "SetPrimaryIDEx", {VariantFromString("A2"), VariantFromBool(true)});
+         }},
+        {"SetSecondaryIDEx",
+         [&] {
+             On(o.get(), "SetSecondaryIDEx", {VariantFromString("B2"), VariantFromBool(false)});
+         }},
+        {"Length", [&] { PutOn(o.get(), "Length", VariantFromDouble(5000)); }},
+    };
+    for (const Case &c : cases) {
+        ctl->SetIsModified(false);
+        c.write();
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+    }
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(ctl->GetObjectType(gone), 1);
+    EXPECT_EQ(ctl->GetObjectLayer(gone), layerBefore);
+    EXPECT_EQ(map_object_group_Get(hwnd(), gone), OBJHANDLE(0));
+    EXPECT_EQ(ctl->GetObjectID(gone, true), "");
+    EXPECT_EQ(ctl->GetObjectID(gone, false), "");
+}
+
+// A group discarded under a host's hand: its collection, kept by the host,
+// links nothing into the hidden group (an object, a group, a layer), and a
+// layer or group discarded is linked into no live group; the map is neither
+// marked nor changed.
+TEST_F(ObjectModelTest, ADiscardedGroupsCollectionLinksNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE a = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    const OBJHANDLE b = Polyline({{20, 20}, {30, 30}});
+    const OBJHANDLE c = Polyline({{40, 40}, {50, 30}});
+    OBJHANDLE group = 0, inner = 0, live = 0;
+    ASSERT_EQ(map_group_Create(editing(), &group, &a, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &inner, &c, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &live, &b, 1, 0), 1);
+    const OBJHANDLE layer = AddLayer(5, "Five");
+    auto objects = Property("MapObjects");
+    auto copyOf = [&](OBJHANDLE h, const char *property) {
+        return Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})).get(), property));
+    };
+    auto members = Obj(On(copyOf(group, "Group").get(), "Objects"));
+    auto liveMembers = Obj(On(copyOf(live, "Group").get(), "Objects"));
+    ASSERT_TRUE(members && liveMembers);
+    auto line = copyOf(b, "Poly"), innerCopy = copyOf(inner, "Group"), layerCopy = copyOf(layer, "Layer");
+    HeldThenDiscarded(group, b);
+    On(Property("MapLayers").get(), "Remove", {VariantFromLong(int32_t(layer))});
+    ASSERT_EQ(ctl->GetObjectType(layer), 0);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    struct Case {
+        const char *what;
+        IDispatch *into;
+        IDispatch *linked;
+    };
+    for (const Case &k :
+         {Case{"a polyline", members.get(), line.get()}, Case{"a group", members.get(), innerCopy.get()},
+          Case{"a layer", members.get(), layerCopy.get()},
+          Case{"a discarded layer", liveMembers.get(), layerCopy.get()}}) {
+        ctl->SetIsModified(false);
+        On(k.into, "Add", {VariantFromDispatch(k.linked)});
+        EXPECT_FALSE(ctl->GetIsModified()) << k.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << k.what;
+    }
+    EXPECT_FALSE(LG_IsLayerGroup(ctl->wndRes()->kernel, live));
 }
 
 } // namespace

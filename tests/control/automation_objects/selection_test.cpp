@@ -166,6 +166,33 @@ TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)
         EXPECT_TRUE(ctl->GetIsModified());
         auto now = Obj(On(s.get(), "SelectedPoint"));
         EXPECT_EQ(Long(On(now.get(), "x")), 70);
+        // The object's rectangle is that of its points now, so it is drawn
+        // and found where it lies.
+        MAP_COORDRECT bound{2147483647, 2147483647, -2147483647, -2147483647};
+        SendOBJectMessage(ctl->wndRes()->kernel, 0, c.object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound));
+        MAP_COORDRECT spanned{2147483647, 2147483647, -2147483647, -2147483647};
+        for (const MAP_COORDPT p : points) {
+            spanned.x1 = std::min(spanned.x1, p.x), spanned.y1 = std::min(spanned.y1, p.y);
+            spanned.x2 = std::max(spanned.x2, p.x), spanned.y2 = std::max(spanned.y2, p.y);
+        }
+        EXPECT_EQ(bound.x1, spanned.x1);
+        EXPECT_EQ(bound.y1, spanned.y1);
+        EXPECT_EQ(bound.x2, spanned.x2);
+        EXPECT_EQ(bound.y2, spanned.y2);
+        EXPECT_EQ(sink->Of(EVENT_MOUSEEVENT),
+                  (std::vector<RecordedEvent>{{EVENT_MOUSEEVENT, {70, 80, 514, 0}}}));
+        EXPECT_EQ(sink->Of(EVENT_SELECTIONCHANGED).size(), 1u);
+        // Set again where it now is: the host is told as before, but no
+        // step is recorded and the map is not marked.
+        ctl->SetIsModified(false);
+        sink->events.clear();
+        const int32_t moved = Undo_UndoStepsCount(hwnd());
+        ASSERT_EQ(PutOn(s.get(), "SelectedPoint", VariantFromDispatch(to.get())), S_OK);
+        EXPECT_EQ(Undo_UndoStepsCount(hwnd()), moved);
+        EXPECT_FALSE(ctl->GetIsModified());
+        const auto still = PointsOf(c.object, c.polygon);
+        EXPECT_TRUE(std::equal(still.begin(), still.end(), points.begin(), points.end(),
+                               [](MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }));
         EXPECT_EQ(sink->Of(EVENT_MOUSEEVENT),
                   (std::vector<RecordedEvent>{{EVENT_MOUSEEVENT, {70, 80, 514, 0}}}));
         EXPECT_EQ(sink->Of(EVENT_SELECTIONCHANGED).size(), 1u);

@@ -8,6 +8,8 @@
 #include "engine/editing/tools/nail.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/kernel/settings.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/window/undo_window.h"
 #include "platform/mouse_capture.h"
 #include "platform/modal_dialog.h"
 #include "platform/message_box.h"
@@ -247,6 +249,45 @@ TEST_F(EditTools, APolylineOfTenThousandClicks)
     ExpectCleanSurface();
 }
 
+// Move to Layer takes the selection into the active layer, marks the map
+// and drops the history, whose steps no longer fit; asked again, with
+// nothing left to move, it leaves the map and its history alone.
+TEST_F(EditTools, MoveToLayerMarksTheMapOnlyWhenAnObjectMoves)
+{
+    OBJHANDLE other = 0;
+    ASSERT_EQ(map_layer_Create(editing(), &other, nullptr, 0, 7, "Other", COLORREF(-1), -1, -1, -1,
+                               LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE, 0xFFFF, 0),
+              1);
+    ASSERT_EQ(ctl->GetObjectLayer(0), other);
+    // A figure drawn with its tool: a step of the history.
+    const auto drawn = [&](int y) {
+        ctl->Command(mCmdPolyline);
+        Click(W(100, y));
+        DoubleClick(W(300, y + 50));
+        ASSERT_TRUE(HandlePendingInput());
+        ctl->Command(mCmdDeselect);
+    };
+    drawn(600);
+    Choose(square);
+    ctl->SetIsModified(false);
+    ASSERT_GT(Undo_UndoStepsCount(hwnd()), 0);
+    EXPECT_EQ(ctl->Command(mCmdMultiselectionMoveToLayer), 1);
+    EXPECT_EQ(ctl->GetObjectLayer(square), other);
+    EXPECT_TRUE(ctl->GetIsModified());
+    EXPECT_EQ(Undo_UndoStepsCount(hwnd()), 0);
+
+    // Again: the square is in the layer already.
+    drawn(650);
+    const int32_t steps = Undo_UndoStepsCount(hwnd());
+    ASSERT_GT(steps, 0);
+    ctl->SetIsModified(false);
+    Choose(square);
+    EXPECT_EQ(ctl->Command(mCmdMultiselectionMoveToLayer), 1);
+    EXPECT_EQ(ctl->GetObjectLayer(square), other);
+    EXPECT_FALSE(ctl->GetIsModified());
+    EXPECT_EQ(Undo_UndoStepsCount(hwnd()), steps);
+}
+
 // The map's modified mark after each command and tool: a command that
 // changes the document marks it, so that closing asks to save; one that
 // only looks, selects or copies leaves it as it was. The cases run in
@@ -350,6 +391,17 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
          [&] {
              ctl->Command(mCmdDeselectObjects);
              ctl->Command(mCmdMultiselectionMoveToLayer);
+         },
+         false},
+        {"the selection moved to the layer it is in",
+         [&] {
+             Choose(square);
+             EXPECT_EQ(ctl->GetObjectLayer(square), ctl->GetObjectLayer(0));
+             // Nothing changes layer: the history stays too.
+             const int32_t steps = Undo_UndoStepsCount(hwnd());
+             EXPECT_GT(steps, 0);
+             ctl->Command(mCmdMultiselectionMoveToLayer);
+             EXPECT_EQ(Undo_UndoStepsCount(hwnd()), steps);
          },
          false},
         {"zoomed in",

@@ -52,6 +52,32 @@ TEST(GridCells, ClassesSelfAdjustingAndByInterval)
     EXPECT_EQ(GridCellClass(adjusting, {}, 3), std::nullopt);
 }
 
+// A self-adjusting grid whose values span most of the doubles' range: the
+// classes follow the values as they do over small numbers, the largest in
+// the last class, not all of them in the first (a difference or a product
+// that overflowed).
+TEST(GridCells, SelfAdjustingClassesOverTheWholeRangeOfDoubles)
+{
+    std::vector<RangeInterval> intervals(4);
+    RangeHeader wide{};
+    wide.flags = RANGE_SELF_ADJUST;
+    wide.lowest = -1.6e308, wide.highest = 1.6e308;
+    RangeHeader high = wide;
+    high.lowest = 0, high.highest = 1.6e308;
+    struct Case {
+        const RangeHeader *header;
+        double value;
+        size_t expected;
+    } cases[] = {
+        {&wide, -1.6e308, 0}, {&wide, -0.9e308, 0}, {&wide, -0.7e308, 1}, {&wide, 0.1e308, 2},
+        {&wide, 0.9e308, 3},  {&wide, 1.6e308, 3},  {&high, 0, 0},        {&high, 0.5e308, 1},
+        {&high, 0.9e308, 2},  {&high, 1.3e308, 3},  {&high, 1.6e308, 3},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GridCellClass(*c.header, intervals, c.value), std::optional<size_t>(c.expected))
+            << c.header->lowest << ".." << c.header->highest << ": " << c.value;
+}
+
 TEST(GridCells, SpacingCountsAndStoreSize)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN(),
