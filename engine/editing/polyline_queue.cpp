@@ -55,8 +55,11 @@ bool findFreeEnd(Chain &c)
     const int32_t n = SetOfLinesegmentPointsCount(c.kernel, c.last);
     if (n <= 0)
         return false;
+    // A point in the first half of the points (the middle one of an odd
+    // count included) leads to the first end; any other to the last.
     const int32_t i = SetOfLinesegmentPointIndex(c.kernel, c.last, &c.freeEnd);
-    return SetOfLinesegmentPointGet(c.kernel, c.last, (i >= 0 && i < n / 2) ? 0 : -1, &c.freeEnd) != nullptr;
+    const bool firstHalf = i >= 0 && 2 * int64_t(i) < int64_t(n);
+    return SetOfLinesegmentPointGet(c.kernel, c.last, firstHalf ? 0 : -1, &c.freeEnd) != nullptr;
 }
 
 OBJHANDLE chooseCandidate(HGLOBAL list, uint32_t count, OBJHANDLE taken)

@@ -318,6 +318,8 @@ int DeleteGroupsFromTree(_WNDRES *window, OBJHANDLE node)
     if (!groups || !aspect)
         return 0;
     if (node == groups || node == aspect) {
+        // Only the groups go: a map object that stands in the aspect itself
+        // is no group to dissolve, and deleting it would lose it.
         const std::vector<OBJHANDLE> members = RefTargets(kernel, aspect, REF_GROUP_MEMBER);
         for (auto it = members.rbegin(); it != members.rend(); ++it)
             if (isGroup(kernel, *it))
@@ -326,8 +328,10 @@ int DeleteGroupsFromTree(_WNDRES *window, OBJHANDLE node)
     }
     if (!isGroup(kernel, node))
         return 0;
+    // The group's objects go to its parent, a group or another aspect than
+    // the first; in the first aspect they are left without a group.
     const OBJHANDLE parent = GroupParentGet(kernel, node);
-    LG_DissolveTree(kernel, node, isGroup(kernel, parent) ? parent : 0);
+    LG_DissolveTree(kernel, node, parent == aspect ? 0 : parent);
     return 1;
 }
 

@@ -60,6 +60,32 @@ TEST_F(PolylineQueueTest, AddingAndRemovingCyclesThroughThreeCandidates)
     }
 }
 
+// A chain picked at an inner point of its last polyline goes on from the end
+// on the point's side: the first end for a point in the first half of the
+// points, the middle one of an odd count included, else the last end, which
+// a point that is no vertex leads to as well.
+TEST_F(PolylineQueueTest, AnInnerPointLeadsToTheEndOnItsSide)
+{
+    const OBJHANDLE start = polyline({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}});
+    const OBJHANDLE atFirst = polyline({{0, 0}, {0, 10}});
+    const OBJHANDLE atLast = polyline({{40, 0}, {40, 10}});
+    const struct {
+        MAP_COORDPT picked;
+        OBJHANDLE next;
+    } cases[] = {
+        {{10, 0}, atFirst},
+        {{20, 0}, atFirst},
+        {{30, 0}, atLast},
+        {{25, 0}, atLast},
+    };
+    for (const auto &c : cases) {
+        SelListClear(kernel(), selection);
+        select(start, c.picked);
+        AddPolylineToQueue(window);
+        EXPECT_EQ(chain(), (std::vector<OBJHANDLE>{start, c.next})) << c.picked.x;
+    }
+}
+
 TEST_F(PolylineQueueTest, TheFreeEndMovesToTheFarEndAndTheCountIsReported)
 {
     const OBJHANDLE start = polyline({{0, 0}, {10, 0}});

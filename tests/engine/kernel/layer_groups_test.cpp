@@ -214,6 +214,35 @@ TEST_F(LayerGroupsTest, DeleteGroupsGathersLayersInTheRoot)
     EXPECT_EQ(DeleteGroupsFromTree(&record, line), 0);
 }
 
+// A group of another aspect than the first hands its objects, its inner
+// groups' too, to that aspect, where they stood through it; the whole tree's
+// dissolving takes the groups of the first aspect and leaves a map object
+// that stands in that aspect itself.
+TEST_F(LayerGroupsTest, DeleteGroupsKeepsObjectsInTheirAspect)
+{
+    const OBJHANDLE other = AspectCreate(kernel, groups, "Other");
+    ASSERT_NE(other, 0u);
+    ASSERT_NE(other, aspect);
+    const OBJHANDLE line = makeObject(layer0), inside = makeObject(layer0);
+    const OBJHANDLE inner = makeGroup(0, {inside});
+    const OBJHANDLE g = makeGroup(other, {line, inner});
+
+    EXPECT_EQ(DeleteGroupsFromTree(&record, g), 1);
+    EXPECT_EQ(GetOBJectClassID(kernel, g), 0);
+    EXPECT_EQ(GetOBJectClassID(kernel, inner), 0);
+    for (OBJHANDLE h : {line, inside})
+        EXPECT_EQ(GroupParentGet(kernel, h), other) << h;
+    EXPECT_EQ(targets(other, REF_GROUP_MEMBER), (std::vector<OBJHANDLE>{inside, line}));
+
+    const OBJHANDLE loose = makeObject(layer0);
+    ASSERT_EQ(PutInGroup(kernel, loose, aspect), 1);
+    const OBJHANDLE plain = makeGroup(aspect, {makeObject(layer0)});
+    EXPECT_EQ(DeleteGroupsFromTree(&record, aspect), 1);
+    EXPECT_EQ(GetOBJectClassID(kernel, plain), 0);
+    EXPECT_EQ(GetOBJectClassID(kernel, loose), CLASS_POLYLINE);
+    EXPECT_EQ(GroupParentGet(kernel, loose), aspect);
+}
+
 TEST_F(LayerGroupsTest, AttachToRoot)
 {
     const OBJHANDLE page = makePageLayer();
