@@ -111,6 +111,25 @@ TEST_F(ControlDialogs, ClosedUnchangedTheyLeaveTheSavedDocumentAsItWas)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// The Page Setup turned to landscape by its radio button and confirmed: the
+// document is changed, so closing it asks to save; saved, it holds the
+// turned page.
+TEST_F(ControlDialogs, APageSetUpAnewIsAChangeOfTheDocument)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut page = RunControlCommand(tab, 29, "Page Setup");
+    ASSERT_TRUE(page.DialogButton("Landscape").has_value());
+    Click(page.DialogButton("Landscape")->rect.center());
+    AnswerDialog("OK");
+    WaitClosed("the Page Setup");
+    DialogsExpected = false;
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the turned page";
+    EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
+}
+
 // Two polygons drawn: the list offers both, most recent first; Escape takes
 // nothing back, Return the most recent step alone, which Redo then offers.
 TEST_F(ControlDialogs, TheListOfStepsTakesBackTheStepsChosen)
