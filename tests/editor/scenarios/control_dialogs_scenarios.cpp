@@ -111,6 +111,33 @@ TEST_F(ControlDialogs, ClosedUnchangedTheyLeaveTheSavedDocumentAsItWas)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// The settings sheet's GPS page: "Spy" opens the port monitor over the
+// sheet, its texts whole; OK closes it and leaves the sheet, whose Cancel
+// leaves the saved document unasked.
+TEST_F(ControlDialogs, ThePortMonitorOpensOverTheSheetAndClosesWithOk)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    for (int page = 1; page <= 4; ++page)
+        Key("ctrl+Tab");
+    const ReadOut gps =
+        WaitFor("the GPS page", [](const ReadOut &r) { return r.DialogButton("Spy").has_value(); });
+    Click(gps.DialogButton("Spy")->rect.center());
+    const ReadOut monitor = WaitForDialog("GPS Input");
+    EXPECT_EQ(monitor.Cuts(), "");
+    AnswerDialog("OK");
+    WaitFor("the monitor closed, the sheet left", [](const ReadOut &r) {
+        const std::vector<ReadOut::Dialog> dialogs = r.Dialogs();
+        return dialogs.size() == 1 && dialogs[0].title.contains("Default Settings");
+    });
+    AnswerDialog("Cancel");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "the monitor changed the document";
+}
+
 // The Page Setup turned to landscape by its radio button and confirmed: the
 // document is changed, so closing it asks to save; saved, it holds the
 // turned page.
