@@ -138,6 +138,39 @@ TEST_F(ControlDialogs, ThePortMonitorOpensOverTheSheetAndClosesWithOk)
     EXPECT_FALSE(Quit()) << "the monitor changed the document";
 }
 
+// The Copy page: a bitmap width above 3000 typed over 1000 asks whether it
+// is meant ("Warning !", both lines of the question); No puts 1000 back.
+TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    Key("ctrl+Tab");
+    Key("ctrl+Tab");
+    WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    // From the tab bar, the page's first field: the bitmap width.
+    Key("Tab");
+    WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    Key("ctrl+a");
+    Type("5000");
+    WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    Key("Tab");
+    const ReadOut question = WaitForDialog("Are you sure this is correct value ?");
+    bool asked = false;
+    for (const ReadOut::Dialog &d : question.Dialogs())
+        asked = asked || (d.title == "Warning !" &&
+                          d.text.contains("Warning! You set bitmap dimensions to very large value.") &&
+                          d.text.contains("Are you sure this is correct value ?"));
+    EXPECT_TRUE(asked) << question.Text().toStdString();
+    AnswerDialog("No");
+    Key("shift+Tab");
+    WaitFor("1000 back in the bitmap width", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    AnswerDialog("Cancel");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+}
+
 // The Page Setup turned to landscape by its radio button and confirmed: the
 // document is changed, so closing it asks to save; saved, it holds the
 // turned page.
