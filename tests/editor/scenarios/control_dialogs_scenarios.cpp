@@ -191,7 +191,8 @@ TEST_F(ControlDialogs, APageSetUpAnewIsAChangeOfTheDocument)
 }
 
 // Two polygons drawn: the list offers both, most recent first; Escape takes
-// nothing back, Return the most recent step alone, which Redo then offers.
+// nothing back, Return the most recent step alone, which Redo then offers
+// and the Redo List gives again.
 TEST_F(ControlDialogs, TheListOfStepsTakesBackTheStepsChosen)
 {
     const QString file = BlankDocument();
@@ -215,6 +216,16 @@ TEST_F(ControlDialogs, TheListOfStepsTakesBackTheStepsChosen)
     ExpectRedo("Draw Polygon");
     SaveDocument(file);
     EXPECT_EQ(ReadDocument(file).Count(otPolygon), 1) << "Return takes back the most recent step alone";
+
+    // The list of steps to redo gives it again.
+    const ReadOut redo = RunControlCommand(tab, 62, "Redo List");
+    EXPECT_EQ(redo.Cuts(), "");
+    Key("Return");
+    WaitClosed("the Redo List");
+    DialogsExpected = false;
+    ExpectUndo("Draw Polygon");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 2) << "Return on the Redo List gives the step again";
 }
 
 } // namespace
