@@ -33,7 +33,14 @@ constexpr int kIconSize = 32;
 
 void PageSetupDialog::place(QWidget *w, int x, int y, int width, int height)
 {
-    w->setGeometry(int(x * unitX_), int(y * unitY_), int(width * unitX_), int(height * unitY_));
+    QRect r(int(x * unitX_), int(y * unitY_), int(width * unitX_), int(height * unitY_));
+    // A button with a caption (a push or radio button) takes at least the
+    // room the style draws it in: the template's dialog units give the
+    // radios less height than their mark needs and the push buttons less
+    // width than the style's least, and the style then draws them cut.
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty())
+        r.setSize(r.size().expandedTo(button->sizeHint()).expandedTo(button->minimumSizeHint()));
+    w->setGeometry(r);
 }
 
 template <class W>

@@ -423,6 +423,33 @@ TEST_F(PageSetupDialogTest, NoCaptionIsCutShort)
     EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
 }
 
+// The buttons with a caption (push and radio buttons) have at least the room
+// the style draws them in, across and down: placed by the template's dialog
+// units alone, the radios were lower than their mark and the push buttons
+// narrower than the style's least width, which the editor shows cut.
+TEST_F(PageSetupDialogTest, ButtonsHaveTheRoomTheStyleDrawsThemIn)
+{
+    model.reset();
+    QStringList cramped{QStringLiteral("<the dialog did not open>")};
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        cramped.clear();
+        for (const QAbstractButton *b : dialog.findChildren<QAbstractButton *>()) {
+            const QSize needed = b->sizeHint().expandedTo(b->minimumSizeHint());
+            if (!b->text().isEmpty() && (b->width() < needed.width() || b->height() < needed.height()))
+                cramped << QStringLiteral("%1 (%2x%3 of %4x%5)")
+                               .arg(b->text())
+                               .arg(b->width())
+                               .arg(b->height())
+                               .arg(needed.width())
+                               .arg(needed.height());
+        }
+        return IDCANCEL;
+    });
+    RunPageSetupDialog(window, 1);
+    SetModalDialogHook(previous);
+    EXPECT_TRUE(cramped.isEmpty()) << cramped.join(", ").toStdString();
+}
+
 // Help: the button and F1 in a field both ask the map window for topic 163.
 TEST_F(PageSetupDialogTest, HelpFromTheButtonAndFromF1)
 {

@@ -1,0 +1,231 @@
+// The map control's own dialogs as a person reaches them in the editor: a
+// macro of the Macros tab gives the control's command (the settings sheet,
+// the Page Setup and the list of steps to undo). Each shows its texts whole;
+// closed unchanged it leaves the saved document as it was; the list of steps
+// takes back exactly the steps chosen.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+
+#include <QFile>
+
+namespace {
+
+class ControlDialogs : public VelkastScenario {
+protected:
+    // The Macros tab, opened from the Office menu (shown in the office
+    // mode, Pause).
+    ReadOut OpenMacrosTab()
+    {
+        Key("Pause");
+        WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+        ChooseMenu("Office", "Run Macro");
+        return WaitFor("the Macros tab", [](const ReadOut &r) {
+            return r.PushButton("Browse ...").has_value() && r.PushButton("Run Macro").has_value();
+        });
+    }
+
+    // Writes a macro of the one control command, chooses it in the tab and
+    // runs it; waits for the dialog whose text or caption holds `dialog`.
+    ReadOut RunControlCommand(const ReadOut &tab, int command, const QString &dialog)
+    {
+        const QString macro = Dir() + QStringLiteral("/command%1.mac").arg(++macros_);
+        QFile f(macro);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("ocx(%1)\n").arg(command).toLatin1());
+        f.close();
+        DialogsExpected = true;
+        Click(tab.PushButton("Browse ...")->rect.center());
+        TypeIntoFileDialog("File &name", macro);
+        const ReadOut loaded = WaitFor("the macro loaded", [](const ReadOut &r) {
+            const auto run = r.PushButton("Run Macro");
+            return run && run->enabled && r.Dialogs().empty();
+        });
+        Click(loaded.PushButton("Run Macro")->rect.center());
+        return WaitForDialog(dialog);
+    }
+
+    void WaitClosed(const std::string &what)
+    {
+        WaitFor(what + " closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    }
+
+    int macros_ = 0;
+};
+
+// The settings sheet (each of its five pages), the Page Setup and the empty
+// list of steps: texts whole; OK, Escape and Cancel leave the document
+// unasked and with its bytes.
+TEST_F(ControlDialogs, ClosedUnchangedTheyLeaveTheSavedDocumentAsItWas)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+
+    // The sheet: each page shown in turn (Ctrl+Tab), then OK.
+    const ReadOut sheet = RunControlCommand(tab, 45, "Default Settings");
+    EXPECT_EQ(sheet.Cuts(), "") << "General";
+    // Each page by a label of its own.
+    const std::pair<const char *, const char *> pages[] = {
+        {"Selection", "Co&lor:"}, {"Copy", "in pixels."}, {"Measures", "UTM Zone"}, {"GPS", "Port Number:"}};
+    for (const auto &[page, label] : pages) {
+        Key("ctrl+Tab");
+        const QString text = label;
+        const ReadOut shown = WaitFor(std::string("the ") + page + " page", [&text](const ReadOut &r) {
+            for (const ReadOut::Dialog &d : r.Dialogs())
+                if (d.title.contains("Default Settings") && d.text.contains(text))
+                    return true;
+            return false;
+        });
+        EXPECT_EQ(shown.Cuts(), "") << page;
+    }
+    AnswerDialog("OK");
+    WaitClosed("the sheet");
+    // Opened again: Escape.
+    RunControlCommand(tab, 45, "Default Settings");
+    Key("Escape");
+    WaitClosed("the sheet");
+
+    const ReadOut page = RunControlCommand(tab, 29, "Page Setup");
+    EXPECT_EQ(page.Cuts(), "");
+    AnswerDialog("OK");
+    WaitClosed("the Page Setup");
+    RunControlCommand(tab, 29, "Page Setup");
+    AnswerDialog("Cancel");
+    WaitClosed("the Page Setup");
+
+    // Nothing to undo: the list opens empty, reading "Cancel"; Return and
+    // Escape take nothing back.
+    const ReadOut list = RunControlCommand(tab, 60, "Undo List");
+    EXPECT_EQ(list.Cuts(), "");
+    Key("Return");
+    WaitClosed("the Undo List");
+    RunControlCommand(tab, 60, "Undo List");
+    Key("Escape");
+    WaitClosed("the Undo List");
+
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the dialogs left alone";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+// The settings sheet's GPS page: "Spy" opens the port monitor over the
+// sheet, its texts whole; OK closes it and leaves the sheet, whose Cancel
+// leaves the saved document unasked.
+TEST_F(ControlDialogs, ThePortMonitorOpensOverTheSheetAndClosesWithOk)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    for (int page = 1; page <= 4; ++page)
+        Key("ctrl+Tab");
+    const ReadOut gps =
+        WaitFor("the GPS page", [](const ReadOut &r) { return r.DialogButton("Spy").has_value(); });
+    Click(gps.DialogButton("Spy")->rect.center());
+    const ReadOut monitor = WaitForDialog("GPS Input");
+    EXPECT_EQ(monitor.Cuts(), "");
+    AnswerDialog("OK");
+    WaitFor("the monitor closed, the sheet left", [](const ReadOut &r) {
+        const std::vector<ReadOut::Dialog> dialogs = r.Dialogs();
+        return dialogs.size() == 1 && dialogs[0].title.contains("Default Settings");
+    });
+    AnswerDialog("Cancel");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "the monitor changed the document";
+}
+
+// The Copy page: a bitmap width above 3000 typed over 1000 asks whether it
+// is meant ("Warning !", both lines of the question); No puts 1000 back.
+TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    Key("ctrl+Tab");
+    Key("ctrl+Tab");
+    WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    // From the tab bar, the page's first field: the bitmap width.
+    Key("Tab");
+    WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    Key("ctrl+a");
+    Type("5000");
+    WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    Key("Tab");
+    const ReadOut question = WaitForDialog("Are you sure this is correct value ?");
+    bool asked = false;
+    for (const ReadOut::Dialog &d : question.Dialogs())
+        asked = asked || (d.title == "Warning !" &&
+                          d.text.contains("Warning! You set bitmap dimensions to very large value.") &&
+                          d.text.contains("Are you sure this is correct value ?"));
+    EXPECT_TRUE(asked) << question.Text().toStdString();
+    AnswerDialog("No");
+    Key("shift+Tab");
+    WaitFor("1000 back in the bitmap width", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    AnswerDialog("Cancel");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+}
+
+// The Page Setup turned to landscape by its radio button and confirmed: the
+// document is changed, so closing it asks to save; saved, it holds the
+// turned page.
+TEST_F(ControlDialogs, APageSetUpAnewIsAChangeOfTheDocument)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut page = RunControlCommand(tab, 29, "Page Setup");
+    ASSERT_TRUE(page.DialogButton("Landscape").has_value());
+    Click(page.DialogButton("Landscape")->rect.center());
+    AnswerDialog("OK");
+    WaitClosed("the Page Setup");
+    DialogsExpected = false;
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the turned page";
+    EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
+}
+
+// Two polygons drawn: the list offers both, most recent first; Escape takes
+// nothing back, Return the most recent step alone, which Redo then offers
+// and the Redo List gives again.
+TEST_F(ControlDialogs, TheListOfStepsTakesBackTheStepsChosen)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon", {MapPoint(100, 100), MapPoint(200, 100), MapPoint(200, 200)});
+    DrawFigure("Draw a polygon", {MapPoint(300, 100), MapPoint(400, 100), MapPoint(400, 200)});
+    const ReadOut tab = OpenMacrosTab();
+
+    const ReadOut list = RunControlCommand(tab, 60, "Undo List");
+    EXPECT_EQ(list.Cuts(), "");
+    Key("Escape");
+    WaitClosed("the Undo List");
+    DialogsExpected = false;
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 2) << "Escape took a step back";
+
+    RunControlCommand(tab, 60, "Undo List");
+    Key("Return");
+    WaitClosed("the Undo List");
+    DialogsExpected = false;
+    ExpectRedo("Draw Polygon");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 1) << "Return takes back the most recent step alone";
+
+    // The list of steps to redo gives it again.
+    const ReadOut redo = RunControlCommand(tab, 62, "Redo List");
+    EXPECT_EQ(redo.Cuts(), "");
+    Key("Return");
+    WaitClosed("the Redo List");
+    DialogsExpected = false;
+    ExpectUndo("Draw Polygon");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 2) << "Return on the Redo List gives the step again";
+}
+
+} // namespace
