@@ -230,20 +230,24 @@ void markEdgeMidpoints(HWND window, _WNDRES *rec, HDC dc, OBJHANDLE object, int3
 }
 
 // The vertices of the parts that the bitmap records: interior points of
-// parts of more than 2 points, each part's first point when the first point
-// lies inside, and the last point when it lies inside (unless equal to a
-// first point inside).
-const std::vector<POINT> &recordedVertices(const WindowShape &s, bool withLast)
+// parts of more than 2 points and, when the first point lies inside, each
+// ring's first point (a polygon's parts are its rings); a polyline's parts
+// are the runs its clipping left, the later ones starting on the clip
+// rectangle's edge, so only its own first point counts, and its last point
+// when that lies inside (unless equal to a first point inside).
+const std::vector<POINT> &recordedVertices(const WindowShape &s, bool polyline)
 {
     thread_local std::vector<POINT> v;
     v.clear();
     for (const auto &[first, count] : s.parts) {
         if (count > 2)
             v.insert(v.end(), s.points.begin() + first + 1, s.points.begin() + first + count - 1);
-        if (s.firstVisible)
+        if (s.firstVisible && !polyline)
             v.push_back(s.points[size_t(first)]);
     }
-    if (withLast && s.lastVisible && !s.points.empty() &&
+    if (polyline && s.firstVisible && !s.points.empty())
+        v.push_back(s.points.front());
+    if (polyline && s.lastVisible && !s.points.empty() &&
         !(s.firstVisible && samePoint(s.points.front(), s.points.back())))
         v.push_back(s.points.back());
     return v;

@@ -175,6 +175,23 @@ TEST_F(DisplayPass, EdgeMidpointsOfTheSelectedVertex)
     EXPECT_EQ(LoadField<_COORDPT>(list, offsetof(SelList, points) + 8).x, 20);
 }
 
+TEST_F(DisplayPass, AClippedPolylineRecordsOnlyItsOwnVertices)
+{
+    // Out through the clip rectangle's right edge and back in: the part
+    // that comes back starts where the line crosses the edge, which is no
+    // vertex of it and must not be snapped to.
+    rec.displayView->clipFlag = 1;
+    rec.displayView->clipRect = MAP_COORDRECT{0, 0, 50, H};
+    const OBJHANDLE l = layer({kRed, 0, 1});
+    polyline({{10, 10}, {200, 10}, {200, 20}, {20, 20}, {20, 30}}, l);
+    EXPECT_EQ(runLayers(), 1);
+    EXPECT_EQ(pixel(40, 20), kRed) << "the part that came back is drawn";
+    EXPECT_TRUE(VertexBitmapTest(&rec, 10, H - 10)) << "the first point";
+    EXPECT_TRUE(VertexBitmapTest(&rec, 20, H - 20)) << "the vertex inside";
+    EXPECT_TRUE(VertexBitmapTest(&rec, 20, H - 30)) << "the last point";
+    EXPECT_EQ(vertexBits(), 3) << "no point on the clip edge";
+}
+
 TEST_F(DisplayPass, GroupCycleOfADamagedFileEnds)
 {
     const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
