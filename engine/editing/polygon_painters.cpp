@@ -425,35 +425,37 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
             SelectObject(dc, keepBrush);
             SelectObject(dc, keepPen);
         };
+        // Any number of points is filled in one pass (the drawing layer has
+        // no limit): filled in pieces, a ring of many points would show its
+        // holes filled and, past two pieces, the middle of its area empty.
+        // Parts of many points are stroked in runs (strokePlain).
         bool failed = false;
-        if (n <= kMaxPolygonPoints) {
-            if (brush && !styled) {
-                if (n > 2) {
-                    // A solid fill shows the layer's transparency; under an
-                    // inverting mode it goes through the brush, so that a
-                    // second drawing takes it away again.
-                    if (hatched || inverted) {
-                        fillAll();
-                    } else {
-                        const int alpha = int(255.0 - transparency * 2.55);
-                        FillPolygonAlpha(dc, s.points.data(), n, a.fillColor & 0xFFFFFF, BYTE(alpha));
-                    }
-                } else {
-                    failed = true;
-                }
-                if (width != 0 && !failed)
-                    strokeParts(false);
-            } else if (brush && styled) {
-                if (n > 2)
+        if (brush && !styled) {
+            if (n > 2) {
+                // A solid fill shows the layer's transparency; under an
+                // inverting mode it goes through the brush, so that a
+                // second drawing takes it away again.
+                if (hatched || inverted) {
                     fillAll();
-                failed = !strokeParts(true);
-            } else if (styled) {
-                failed = !strokeParts(true);
-            } else if (width != 0 && pen.pen) {
-                strokeParts(false);
+                } else {
+                    const int alpha = int(255.0 - transparency * 2.55);
+                    FillPolygonAlpha(dc, s.points.data(), n, a.fillColor & 0xFFFFFF, BYTE(alpha));
+                }
+            } else {
+                failed = true;
             }
+            if (width != 0 && !failed)
+                strokeParts(false);
+        } else if (brush && styled) {
+            if (n > 2)
+                fillAll();
+            failed = !strokeParts(true);
+        } else if (styled) {
+            failed = !strokeParts(true);
+        } else if (width != 0 && pen.pen) {
+            strokeParts(false);
         }
-        if (n > kMaxPolygonPoints || failed) {
+        if (failed) {
             bool drawn = false;
             if (!styled && width != 0 && pen.pen) {
                 for (const auto &[first, count] : s.parts) {

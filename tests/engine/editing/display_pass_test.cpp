@@ -306,11 +306,36 @@ TEST_F(DisplayPass, TheBridgeToAHoleIsNeverStroked)
     }
 }
 
+TEST_F(DisplayPass, ARingOfMorePointsThanOneCallTakesIsFilledWholeAroundItsHole)
+{
+    // A ring of radius 16,000 pixels around the window, of 34,000 distinct
+    // window points (more than 32,766), with a square hole in the window
+    // hung on it by a bridge: the window lies inside the area and the hole
+    // stays open.
+    const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
+    std::vector<MAP_COORDPT> ring;
+    const int n = 34000;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * 3.14159265358979 * i / n;
+        ring.push_back(
+            {int32_t(std::lround(32 + 16000 * std::cos(t))), int32_t(std::lround(24 + 16000 * std::sin(t)))});
+    }
+    ring.push_back(ring.front());
+    for (const MAP_COORDPT &h :
+         std::vector<MAP_COORDPT>{{44, 24}, {44, 34}, {20, 34}, {20, 14}, {44, 14}, {44, 24}})
+        ring.push_back(h);
+    polygon(ring, l);
+    EXPECT_EQ(runLayers(), 1);
+    EXPECT_EQ(pixel(32, 24), kWhite) << "the hole";
+    EXPECT_EQ(pixel(20, 24), kRed) << "the hole's side";
+    for (const MAP_COORDPT &at : std::vector<MAP_COORDPT>{{5, 5}, {60, 44}, {10, 24}, {50, 40}})
+        EXPECT_EQ(pixel(at.x, at.y), kBlue) << "the area at " << at.x << "," << at.y;
+}
+
 TEST_F(DisplayPass, HugeAndFarObjectsAreClippedAndDrawn)
 {
     const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
-    // A ring of a million points: filled through the fallback beyond the
-    // single-call limit.
+    // A ring of a million points, most of them on their neighbours' pixels.
     std::vector<MAP_COORDPT> ring;
     const int n = 1000000;
     for (int i = 0; i < n; ++i) {
