@@ -5,7 +5,9 @@
 #include "platform/event.h"
 #include "platform/window_dc.h"
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -15,6 +17,17 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
 using DisplayPass = DisplayTest;
+
+// n points of a circle around (32, 24), each coordinate cut to a whole unit.
+std::vector<MAP_COORDPT> circle(double radius, int n)
+{
+    std::vector<MAP_COORDPT> ring;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * 3.14159265358979 * i / n;
+        ring.push_back({int32_t(32 + radius * std::cos(t)), int32_t(24 + radius * std::sin(t))});
+    }
+    return ring;
+}
 
 TEST_F(DisplayPass, EmptyLayersTreeIsWalked)
 {
@@ -313,13 +326,7 @@ TEST_F(DisplayPass, ARingOfMorePointsThanOneCallTakesIsFilledWholeAroundItsHole)
     // hung on it by a bridge: the window lies inside the area and the hole
     // stays open.
     const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
-    std::vector<MAP_COORDPT> ring;
-    const int n = 34000;
-    for (int i = 0; i < n; ++i) {
-        const double t = 2 * 3.14159265358979 * i / n;
-        ring.push_back(
-            {int32_t(std::lround(32 + 16000 * std::cos(t))), int32_t(std::lround(24 + 16000 * std::sin(t)))});
-    }
+    std::vector<MAP_COORDPT> ring = circle(16000, 34000);
     ring.push_back(ring.front());
     for (const MAP_COORDPT &h :
          std::vector<MAP_COORDPT>{{44, 24}, {44, 34}, {20, 34}, {20, 14}, {44, 14}, {44, 24}})
@@ -336,12 +343,7 @@ TEST_F(DisplayPass, HugeAndFarObjectsAreClippedAndDrawn)
 {
     const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
     // A ring of a million points, most of them on their neighbours' pixels.
-    std::vector<MAP_COORDPT> ring;
-    const int n = 1000000;
-    for (int i = 0; i < n; ++i) {
-        const double t = 2 * 3.14159265358979 * i / n;
-        ring.push_back({int32_t(32 + 12 * std::cos(t)), int32_t(24 + 12 * std::sin(t))});
-    }
+    const std::vector<MAP_COORDPT> ring = circle(12, 1000000);
     polygon(ring, l);
     // Far outside the window at a high zoom.
     polyline({{-2000000000, -2000000000}, {2000000000, 2000000000}}, l);
