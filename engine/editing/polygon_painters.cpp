@@ -230,20 +230,24 @@ void markEdgeMidpoints(HWND window, _WNDRES *rec, HDC dc, OBJHANDLE object, int3
 }
 
 // The vertices of the parts that the bitmap records: interior points of
-// parts of more than 2 points, each part's first point when the first point
-// lies inside, and the last point when it lies inside (unless equal to a
-// first point inside).
-const std::vector<POINT> &recordedVertices(const WindowShape &s, bool withLast)
+// parts of more than 2 points and, when the first point lies inside, each
+// ring's first point (a polygon's parts are its rings); a polyline's parts
+// are the runs its clipping left, the later ones starting on the clip
+// rectangle's edge, so only its own first point counts, and its last point
+// when that lies inside (unless equal to a first point inside).
+const std::vector<POINT> &recordedVertices(const WindowShape &s, bool polyline)
 {
     thread_local std::vector<POINT> v;
     v.clear();
     for (const auto &[first, count] : s.parts) {
         if (count > 2)
             v.insert(v.end(), s.points.begin() + first + 1, s.points.begin() + first + count - 1);
-        if (s.firstVisible)
+        if (s.firstVisible && !polyline)
             v.push_back(s.points[size_t(first)]);
     }
-    if (withLast && s.lastVisible && !s.points.empty() &&
+    if (polyline && s.firstVisible && !s.points.empty())
+        v.push_back(s.points.front());
+    if (polyline && s.lastVisible && !s.points.empty() &&
         !(s.firstVisible && samePoint(s.points.front(), s.points.back())))
         v.push_back(s.points.back());
     return v;
@@ -421,35 +425,37 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
             SelectObject(dc, keepBrush);
             SelectObject(dc, keepPen);
         };
+        // Any number of points is filled in one pass (the drawing layer has
+        // no limit): filled in pieces, a ring of many points would show its
+        // holes filled and, past two pieces, the middle of its area empty.
+        // Parts of many points are stroked in runs (strokePlain).
         bool failed = false;
-        if (n <= kMaxPolygonPoints) {
-            if (brush && !styled) {
-                if (n > 2) {
-                    // A solid fill shows the layer's transparency; under an
-                    // inverting mode it goes through the brush, so that a
-                    // second drawing takes it away again.
-                    if (hatched || inverted) {
-                        fillAll();
-                    } else {
-                        const int alpha = int(255.0 - transparency * 2.55);
-                        FillPolygonAlpha(dc, s.points.data(), n, a.fillColor & 0xFFFFFF, BYTE(alpha));
-                    }
-                } else {
-                    failed = true;
-                }
-                if (width != 0 && !failed)
-                    strokeParts(false);
-            } else if (brush && styled) {
-                if (n > 2)
+        if (brush && !styled) {
+            if (n > 2) {
+                // A solid fill shows the layer's transparency; under an
+                // inverting mode it goes through the brush, so that a
+                // second drawing takes it away again.
+                if (hatched || inverted) {
                     fillAll();
-                failed = !strokeParts(true);
-            } else if (styled) {
-                failed = !strokeParts(true);
-            } else if (width != 0 && pen.pen) {
-                strokeParts(false);
+                } else {
+                    const int alpha = int(255.0 - transparency * 2.55);
+                    FillPolygonAlpha(dc, s.points.data(), n, a.fillColor & 0xFFFFFF, BYTE(alpha));
+                }
+            } else {
+                failed = true;
             }
+            if (width != 0 && !failed)
+                strokeParts(false);
+        } else if (brush && styled) {
+            if (n > 2)
+                fillAll();
+            failed = !strokeParts(true);
+        } else if (styled) {
+            failed = !strokeParts(true);
+        } else if (width != 0 && pen.pen) {
+            strokeParts(false);
         }
-        if (n > kMaxPolygonPoints || failed) {
+        if (failed) {
             bool drawn = false;
             if (!styled && width != 0 && pen.pen) {
                 for (const auto &[first, count] : s.parts) {

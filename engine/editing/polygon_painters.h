@@ -12,8 +12,9 @@
 
 #include <cstdint>
 
-// Parts longer than this never go to one polyline call, polygons of more
-// points never to one polygon call: they are drawn in pieces.
+// Parts longer than this never go to one polyline call: they are drawn as
+// runs of lines. A polygon whose drawing failed is drawn again part by part
+// in pieces of at most kMaxPolygonPoints points.
 inline constexpr int32_t kMaxPolylinePoints = 32767;
 inline constexpr int32_t kMaxPolygonPoints = 32766;
 

@@ -109,18 +109,33 @@ void walkRows(HWND window, OBJHANDLE descr, bool create)
     if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_DOTS, &block))
         return;
     const WaitCursor wait;
+    // The values before an actualize: a polygon whose value came out other
+    // than it was is repainted, also one that now has none (its old dots
+    // would stay on the screen otherwise).
+    std::vector<std::pair<OBJHANDLE, double>> before;
     if (!create)
-        for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT))
+        for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
+            double value = 0;
+            if (readValue(kernel, p, &value))
+                before.emplace_back(p, value);
             writeValue(kernel, p, 0.0);
+        }
     std::vector<PresPlace> places;
-    if (!PresReadKeyPlaces(window, C_GetNth(kernel, descr, 0), false, PresValueGiven, &places))
-        return;
-    for (const PresPlace &place : places) {
-        double value = 0;
-        if (!ParseNumber(place.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
-            !std::isfinite(value))
-            value = 0;
-        distribute(window, kernel, descr, place.object, value, create);
+    if (PresReadKeyPlaces(window, C_GetNth(kernel, descr, 0), false, PresValueGiven, &places))
+        for (const PresPlace &place : places) {
+            double value = 0;
+            if (!ParseNumber(place.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
+                !std::isfinite(value))
+                value = 0;
+            distribute(window, kernel, descr, place.object, value, create);
+        }
+    for (const auto &[p, was] : before) {
+        double now = 0;
+        PresentRecord r;
+        if (readValue(kernel, p, &now) && now != was && PresentRead(kernel, p, &r)) {
+            _COORDRECT b{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
+            InvalidateGraphRect(window, &b, 0);
+        }
     }
 }
 

@@ -5,7 +5,9 @@
 #include "platform/event.h"
 #include "platform/window_dc.h"
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -15,6 +17,17 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
 using DisplayPass = DisplayTest;
+
+// n points of a circle around (32, 24), each coordinate cut to a whole unit.
+std::vector<MAP_COORDPT> circle(double radius, int n)
+{
+    std::vector<MAP_COORDPT> ring;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * 3.14159265358979 * i / n;
+        ring.push_back({int32_t(32 + radius * std::cos(t)), int32_t(24 + radius * std::sin(t))});
+    }
+    return ring;
+}
 
 TEST_F(DisplayPass, EmptyLayersTreeIsWalked)
 {
@@ -175,6 +188,23 @@ TEST_F(DisplayPass, EdgeMidpointsOfTheSelectedVertex)
     EXPECT_EQ(LoadField<_COORDPT>(list, offsetof(SelList, points) + 8).x, 20);
 }
 
+TEST_F(DisplayPass, AClippedPolylineRecordsOnlyItsOwnVertices)
+{
+    // Out through the clip rectangle's right edge and back in: the part
+    // that comes back starts where the line crosses the edge, which is no
+    // vertex of it and must not be snapped to.
+    rec.displayView->clipFlag = 1;
+    rec.displayView->clipRect = MAP_COORDRECT{0, 0, 50, H};
+    const OBJHANDLE l = layer({kRed, 0, 1});
+    polyline({{10, 10}, {200, 10}, {200, 20}, {20, 20}, {20, 30}}, l);
+    EXPECT_EQ(runLayers(), 1);
+    EXPECT_EQ(pixel(40, 20), kRed) << "the part that came back is drawn";
+    EXPECT_TRUE(VertexBitmapTest(&rec, 10, H - 10)) << "the first point";
+    EXPECT_TRUE(VertexBitmapTest(&rec, 20, H - 20)) << "the vertex inside";
+    EXPECT_TRUE(VertexBitmapTest(&rec, 20, H - 30)) << "the last point";
+    EXPECT_EQ(vertexBits(), 3) << "no point on the clip edge";
+}
+
 TEST_F(DisplayPass, GroupCycleOfADamagedFileEnds)
 {
     const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
@@ -289,17 +319,31 @@ TEST_F(DisplayPass, TheBridgeToAHoleIsNeverStroked)
     }
 }
 
+TEST_F(DisplayPass, ARingOfMorePointsThanOneCallTakesIsFilledWholeAroundItsHole)
+{
+    // A ring of radius 16,000 pixels around the window, of 34,000 distinct
+    // window points (more than 32,766), with a square hole in the window
+    // hung on it by a bridge: the window lies inside the area and the hole
+    // stays open.
+    const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
+    std::vector<MAP_COORDPT> ring = circle(16000, 34000);
+    ring.push_back(ring.front());
+    for (const MAP_COORDPT &h :
+         std::vector<MAP_COORDPT>{{44, 24}, {44, 34}, {20, 34}, {20, 14}, {44, 14}, {44, 24}})
+        ring.push_back(h);
+    polygon(ring, l);
+    EXPECT_EQ(runLayers(), 1);
+    EXPECT_EQ(pixel(32, 24), kWhite) << "the hole";
+    EXPECT_EQ(pixel(20, 24), kRed) << "the hole's side";
+    for (const MAP_COORDPT &at : std::vector<MAP_COORDPT>{{5, 5}, {60, 44}, {10, 24}, {50, 40}})
+        EXPECT_EQ(pixel(at.x, at.y), kBlue) << "the area at " << at.x << "," << at.y;
+}
+
 TEST_F(DisplayPass, HugeAndFarObjectsAreClippedAndDrawn)
 {
     const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
-    // A ring of a million points: filled through the fallback beyond the
-    // single-call limit.
-    std::vector<MAP_COORDPT> ring;
-    const int n = 1000000;
-    for (int i = 0; i < n; ++i) {
-        const double t = 2 * 3.14159265358979 * i / n;
-        ring.push_back({int32_t(32 + 12 * std::cos(t)), int32_t(24 + 12 * std::sin(t))});
-    }
+    // A ring of a million points, most of them on their neighbours' pixels.
+    const std::vector<MAP_COORDPT> ring = circle(12, 1000000);
     polygon(ring, l);
     // Far outside the window at a high zoom.
     polyline({{-2000000000, -2000000000}, {2000000000, 2000000000}}, l);

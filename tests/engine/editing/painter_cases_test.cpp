@@ -23,7 +23,7 @@ struct PainterCase {
     bool line;                      // a polyline along the square's lower edge, else the square polygon
     bool selected;                  // drawn by the selection run too
     bool previewLayer;              // the layer is in preview
-    std::vector<MAP_COORDPT> shape; // a polygon other than the square
+    std::vector<MAP_COORDPT> shape; // a polygon other than the square, or another polyline
     std::function<void(const class PainterCases &)> check;
     friend void PrintTo(const PainterCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -63,8 +63,10 @@ TEST_P(PainterCases, Draws)
         char *p = OBJectLock(rec.kernel, l);
         StoreField<uint16_t>(p, offsetof(Layer, display), LAYER_DISPLAY_PREVIEW);
     }
-    const OBJHANDLE h = c.line ? polyline({{10, 10}, {30, 10}, {30, 30}}, l)
-                               : polygon(c.shape.empty() ? kSquare : c.shape, l);
+    const OBJHANDLE h =
+        c.line
+            ? polyline(c.shape.empty() ? std::vector<MAP_COORDPT>{{10, 10}, {30, 10}, {30, 30}} : c.shape, l)
+            : polygon(c.shape.empty() ? kSquare : c.shape, l);
     if (c.selected)
         select(h);
     EXPECT_EQ(runLayers(), 1);
@@ -211,6 +213,19 @@ const PainterCase kCases[] = {
          EXPECT_EQ(t.pixel(10 - 3, 10 + 3), kBlack); // start: triangle's top-left
          EXPECT_EQ(t.pixel(30 - 3, 30 + 3), kBlack); // end: the same
          EXPECT_EQ(t.pixel(10 - 3, 10 - 3), kWhite); // below the triangle's tip row
+         EXPECT_EQ(t.vertexBits(), 3);
+     }},
+    {"ClosedPolylineOneEndMark",
+     {kRed, 0, 1},
+     true,
+     true,
+     false,
+     {{10, 10}, {30, 10}, {30, 30}, {10, 10}},
+     [](const PainterCases &t) {
+         // Both ends at (10, 10): one triangle there, not two that cancel.
+         EXPECT_EQ(t.pixel(10 - 3, 10 + 3), kBlack);
+         EXPECT_EQ(t.pixel(30, 10), kWhite); // interior vertices: discs
+         EXPECT_EQ(t.pixel(30, 30), kWhite);
          EXPECT_EQ(t.vertexBits(), 3);
      }},
 };

@@ -696,6 +696,34 @@ TEST_F(KindsTest, DotDensityGroupWithoutValuePerDotDistributesNothing)
     EXPECT_EQ(GetPresentOfObject(kernel(), g1, d), 0u);
 }
 
+TEST_F(KindsTest, DotDensityActualizeRepaintsAPolygonWhoseValueWentToNothing)
+{
+    // Dots of a value that is now 0, or whose row is gone, are taken off
+    // the screen; the same 0 again repaints nothing.
+    IdentifiedSquare(window, 0, "A");
+    IdentifiedSquare(window, 200, "Z");
+    const struct {
+        const char *clipboard;
+        bool repainted;
+    } steps[] = {{"A\t0\r\nZ\t0\r\n", true},
+                 {"A\t0\r\nZ\t0\r\n", false},
+                 {"A\t4\r\nZ\t0\r\n", true},
+                 {"Z\t0\r\n", true}, // A's row gone
+                 {"Z\t0\r\n", false}};
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t5\r\nZ\t0\r\n"));
+    const OBJHANDLE d = descr(PRES_DOTS, {1});
+    ASSERT_EQ(MakePresentation(window, d), 2);
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.clipboard);
+        ASSERT_TRUE(ClipboardContent::PutText(s.clipboard));
+        ValidateRect(window, nullptr);
+        ActualizePresentation(window, d);
+        RECT r{};
+        EXPECT_EQ(GetUpdateRect(window, &r, FALSE) != 0, s.repainted);
+    }
+}
+
 TEST_F(KindsTest, PieMakeKeepsColumnsTotalsAndExtremes)
 {
     const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
