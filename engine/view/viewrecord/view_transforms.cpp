@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -31,6 +32,38 @@ void OnePart(Buffer *parts, int32_t n)
 }
 
 bool Equal(const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; }
+
+// Every directed segment of a point list, sorted, so that the bridge test of
+// each segment (is it walked back elsewhere?) is a search, not a walk over
+// the whole list: rings of 10^5 window points are split in n log n.
+class SegmentIndex {
+public:
+    SegmentIndex(const MAP_COORDPT *points, int32_t n)
+    {
+        for (int32_t k = 1; k < n; ++k)
+            segments_.push_back({points[k - 1], points[k], k});
+        std::sort(segments_.begin(), segments_.end(), Less);
+    }
+    // Whether the segment from point i to point i + 1 is walked back by a
+    // segment ending at a point other than i.
+    bool WalkedBack(const MAP_COORDPT *points, int32_t i) const
+    {
+        const Segment back{points[i + 1], points[i], 0};
+        auto [first, last] = std::equal_range(segments_.begin(), segments_.end(), back, Less);
+        return std::any_of(first, last, [i](const Segment &s) { return s.end != i; });
+    }
+
+private:
+    struct Segment {
+        MAP_COORDPT from, to;
+        int32_t end;
+    };
+    static bool Less(const Segment &a, const Segment &b)
+    {
+        return std::tie(a.from.x, a.from.y, a.to.x, a.to.y) < std::tie(b.from.x, b.from.y, b.to.x, b.to.y);
+    }
+    std::vector<Segment> segments_;
+};
 
 // The 28 sample points of a rectangle: corners, then six inner points on
 // each side pair. The steps are integer for map and world rectangles.
@@ -349,6 +382,10 @@ int PM_SplitPartsAtBridges(uint16_t classId, Buffer *parts, Buffer *runs, const 
     }
     std::vector<int32_t> out;
     bool split = false;
+    const SegmentIndex index(points, n);
+    auto bridgeAt = [&](int32_t i) {
+        return i >= 0 && i + 1 < n && !Equal(points[i], points[i + 1]) && index.WalkedBack(points, i);
+    };
     {
         BufferItemsLock p(parts);
         const uint32_t partCount = BufferGetValidNumber(parts);
@@ -357,7 +394,7 @@ int PM_SplitPartsAtBridges(uint16_t classId, Buffer *parts, Buffer *runs, const 
             int32_t runStart = s, runLength = 0;
             for (int32_t j = 0; j < m; ++j) {
                 ++runLength;
-                if (PM_RLTP_CheckPoint(s + j, points, n)) {
+                if (bridgeAt(s + j)) {
                     if (runLength > 1) {
                         out.push_back(runStart);
                         out.push_back(runLength);

@@ -175,6 +175,43 @@ TEST(Transforms, PolygonSplitsAtItsBridge)
     EXPECT_EQ(PM_RLTP_CheckPoint(12, kHoleRing.data(), 13), 0);
 }
 
+// Rings walked on a 3 x 3 grid repeat their segments both ways often; the
+// split must cut exactly where the one-segment test finds a bridge, and
+// several parts must each be cut on their own.
+TEST(Transforms, SplitAtBridgesCutsWhereEachSegmentIsWalkedBack)
+{
+    std::srand(7);
+    for (int round = 0; round < 300; ++round) {
+        const int32_t n = 4 + std::rand() % 40;
+        std::vector<MAP_COORDPT> ring(static_cast<size_t>(n));
+        for (MAP_COORDPT &p : ring)
+            p = {std::rand() % 3, std::rand() % 3};
+        const int32_t cut = 1 + std::rand() % (n - 1);
+        std::vector<int32_t> expected;
+        for (auto [start, length] : {std::pair{0, cut}, std::pair{cut, n - cut}}) {
+            int32_t runStart = start, runLength = 0;
+            for (int32_t j = start; j < start + length; ++j) {
+                ++runLength;
+                if (PM_RLTP_CheckPoint(j, ring.data(), n)) {
+                    if (runLength > 1)
+                        expected.insert(expected.end(), {runStart, runLength});
+                    runStart = j + 1;
+                    runLength = 0;
+                }
+            }
+            if (runLength > 1)
+                expected.insert(expected.end(), {runStart, runLength});
+        }
+        ScopedBuffer parts(4), runs(4);
+        const int32_t twoParts[4] = {0, cut, cut, n - cut};
+        BufferFill(&parts.b, twoParts, 4);
+        BufferSetValidNumber(&parts.b, 2);
+        PM_SplitPartsAtBridges(kPolygonClassId, &parts.b, &runs.b, ring.data(), n, nullptr);
+        ASSERT_EQ(Parts(&parts.b), expected) << "round " << round;
+        ASSERT_EQ(Parts(&runs.b), expected) << "round " << round;
+    }
+}
+
 TEST(Transforms, BufferFormsUseTheModuleCount)
 {
     ModuleSandbox sandbox;
