@@ -77,6 +77,9 @@ public:
     // False, with the error box, when a text is no number or the page has no
     // paper; nothing is set then.
     bool ApplyPage();
+    // The typed field the last apply refused, for the user to mend.
+    enum TPageField { pfNone, pfTop, pfBottom, pfLeft, pfRight, pfScale };
+    TPageField RefusedField = pfNone;
 
     // --- Layout ---
     struct LayoutFields {
@@ -192,6 +195,11 @@ private:
     bool TakeShortcutKey(const QKeyEvent &event);
     void Take();
     void ShowPageTabs();
+    // After an apply of the Page Setup page that refused a typed margin or
+    // scale: the focus on that field, its text chosen for retyping.
+    void FocusRefusedField();
+    // Apply, then the focus on the field it refused, if any.
+    bool ApplyAndFocus();
     // Widens the General page to its widest box at the font in use.
     void FitGeneralPage();
     TOptionsModel model_;
