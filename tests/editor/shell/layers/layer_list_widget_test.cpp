@@ -98,6 +98,38 @@ TEST_P(LayerListWidgetTest, DoubleClickRenamesInPlace)
     EXPECT_EQ(b.Layer().Name(), "Bridges");
 }
 
+// A layer keeps 47 characters of its name: the in-place editor takes no
+// more, so what the user sees typed is the name the layer gets. A theme's
+// name has no such limit.
+TEST_P(LayerListWidgetTest, TheRenameEditorTakesNoMoreThanALayerKeeps)
+{
+    const std::string typed(60, 'x');
+    const QPoint at = At("Beta", 80);
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(Port(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, at);
+    QLineEdit *editor = list->RenameEditor();
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(typed));
+    EXPECT_EQ(editor->text().size(), kLayerNameLength) << "typing stops at the layer's length";
+    const std::string shown = editor->text().toStdString();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(b.Layer().Name(), shown) << "the layer keeps what the editor showed";
+
+    list->SetMode(ldmThemes);
+    if (!map->GetRootGroup())
+        GTEST_SKIP() << "the control has no Root group";
+    ASSERT_TRUE(list->Model().AddTheme());
+    list->BeginRename();
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(typed));
+    EXPECT_EQ(editor->text().toStdString(), typed) << "a theme's name is not cut";
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(map->FindGroup(typed)) << "the theme is named as typed";
+}
+
 TEST_P(LayerListWidgetTest, CtrlClickOnAGlyphLeavesTheSelection)
 {
     map->SetActiveLayer(map->GetLayerByNumber(kPenParkingLayer));
