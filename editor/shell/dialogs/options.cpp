@@ -912,35 +912,15 @@ bool TfrmOptions::ApplyAndFocus()
 
 void TfrmOptions::FocusRefusedField()
 {
-    QLineEdit *field = nullptr;
-    switch (model_.RefusedField) {
-    case TOptionsModel::pfTop:
-        field = txtTop;
-        break;
-    case TOptionsModel::pfBottom:
-        field = txtBottom;
-        break;
-    case TOptionsModel::pfLeft:
-        field = txtLeft;
-        break;
-    case TOptionsModel::pfRight:
-        field = txtRight;
-        break;
-    case TOptionsModel::pfScale:
-        field = cboScale->lineEdit();
-        break;
-    case TOptionsModel::pfNone:
-        break;
-    }
-    // The refused text is where the typing goes next (the scale's box takes
-    // the focus for its text).
-    if (field) {
-        if (field == cboScale->lineEdit())
-            cboScale->setFocus();
-        else
-            field->setFocus();
-        field->selectAll();
-    }
+    if (model_.RefusedField == TOptionsModel::pfNone)
+        return;
+    // The refused text is where the typing goes next; the scale's box takes
+    // the focus for its text.
+    QWidget *const owners[] = {txtTop, txtBottom, txtLeft, txtRight, cboScale};
+    QWidget *owner = owners[model_.RefusedField - TOptionsModel::pfTop];
+    owner->setFocus();
+    QLineEdit *field = owner == cboScale ? cboScale->lineEdit() : static_cast<QLineEdit *>(owner);
+    field->selectAll();
 }
 
 void TfrmOptions::reject()

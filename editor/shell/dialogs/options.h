@@ -77,7 +77,8 @@ public:
     // False, with the error box, when a text is no number or the page has no
     // paper; nothing is set then.
     bool ApplyPage();
-    // The typed field the last apply refused, for the user to mend.
+    // The typed field the last apply refused, for the user to mend (the
+    // fields in the page's order).
     enum TPageField { pfNone, pfTop, pfBottom, pfLeft, pfRight, pfScale };
     TPageField RefusedField = pfNone;
 
