@@ -108,7 +108,11 @@ std::string TShpImportModel::FixExponent(const std::string &value)
 std::string TShpImportModel::LayerBaseName(const std::string &fileName)
 {
     const std::string name = TImportReport::FileSource(fileName);
-    return name.substr(0, name.find('.'));
+    // A name that begins with its "." keeps it whole: cut there it would
+    // name the layers "" and " Idents", and a layer without a name is one
+    // the layer list never shows.
+    const size_t dot = name.find('.');
+    return dot == 0 ? name : name.substr(0, dot);
 }
 
 int32_t TShpImportModel::MarkerTextSize(int size, bool portrait, double pageScale)
