@@ -755,8 +755,10 @@ void TLayerListModel::EndRename(const std::string &text)
         if (Changed)
             Changed();
     } else if (r.kind == TLayerRow::Theme) {
-        // A name confirmed unchanged leaves the document as it was.
-        if (text == r.theme->Name)
+        // A name confirmed unchanged leaves the document as it was. "Root"
+        // is refused: it names the top group, and a theme of that name could
+        // never be renamed or removed again.
+        if (text == r.theme->Name || text == "Root")
             return;
         RenameTheme(*r.theme, text);
         Rebuild();

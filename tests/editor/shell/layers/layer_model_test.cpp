@@ -561,4 +561,31 @@ TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
     EXPECT_GE(RowOf("[Rivers]"), 1);
 }
 
+// A theme is not renamed "Root": the list takes that name for the top group,
+// and a theme so named could then neither be renamed nor removed.
+TEST_P(LayersTest, AThemeIsNotRenamedRoot)
+{
+    Layer("A");
+    Bind(ldmThemes);
+    if (!map->GetRootGroup())
+        GTEST_SKIP() << "the control has no Root group";
+    ASSERT_TRUE(model->AddTheme());
+    model->EndRename("Water");
+    map->SetModified(false);
+    model->SelectOnly(RowOf("[Water]"));
+    model->EndRename("Root");
+    EXPECT_FALSE(map->IsModified());
+    const std::vector<std::string> rows = RowTexts();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "[Root]"), 1);
+    const int water = RowOf("[Water]");
+    ASSERT_GE(water, 1);
+    std::string text;
+    int left = 0;
+    EXPECT_TRUE(model->CanRename(water, text, left)) << "the theme can still be renamed";
+    model->SelectOnly(water);
+    model->RemoveTheme();
+    const std::vector<std::string> after = RowTexts();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "[Water]"), 0) << "and removed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, LayersTest, ::testing::ValuesIn(ControlKinds()), KindName);
