@@ -544,14 +544,8 @@ TEST_P(LayersTest, AddThemeRenamesTheThemeItMade)
 // left) does not mark the document modified.
 TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
 {
-    Layer("A");
-    Bind(ldmThemes);
-    if (!map->GetRootGroup())
+    if (!WaterThemeChosen())
         GTEST_SKIP() << "the control has no Root group";
-    ASSERT_TRUE(model->AddTheme());
-    model->EndRename("Water");
-    map->SetModified(false);
-    model->SelectOnly(RowOf("[Water]"));
     model->EndRename("Water");
     EXPECT_FALSE(map->IsModified());
     EXPECT_GE(RowOf("[Water]"), 1);
@@ -565,14 +559,8 @@ TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
 // and a theme so named could then neither be renamed nor removed.
 TEST_P(LayersTest, AThemeIsNotRenamedRoot)
 {
-    Layer("A");
-    Bind(ldmThemes);
-    if (!map->GetRootGroup())
+    if (!WaterThemeChosen())
         GTEST_SKIP() << "the control has no Root group";
-    ASSERT_TRUE(model->AddTheme());
-    model->EndRename("Water");
-    map->SetModified(false);
-    model->SelectOnly(RowOf("[Water]"));
     model->EndRename("Root");
     EXPECT_FALSE(map->IsModified());
     const std::vector<std::string> rows = RowTexts();
