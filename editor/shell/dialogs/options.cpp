@@ -502,8 +502,10 @@ bool TOptionsModel::Apply()
 
 void TOptionsModel::Cancel()
 {
-    if (Current == opGeneral || Current == opPageSetup)
-        Activate();
+    // Every page drops what is not confirmed, as the button's hint says
+    // ("Ignore changes"): a changed layout or a pending shortcut left by
+    // Cancel would otherwise be applied by the next Ok.
+    Activate();
 }
 
 bool TOptionsModel::CanLeave()

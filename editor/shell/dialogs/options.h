@@ -125,6 +125,7 @@ public:
     void ValueChanged();
     // Saves the current page; false when its values were refused.
     bool Apply();
+    // Reloads the current page: what was changed and not confirmed goes.
     void Cancel();
     // May the page change or the dialog close? Asks when something is not
     // confirmed: Yes applies, No cancels, Cancel stays.

@@ -489,6 +489,60 @@ TEST_P(OptionsTest, EscapeAndTheCloseBoxAskAboutUnconfirmedChanges)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// Cancel ("Ignore changes") drops what is not confirmed on every page: a
+// changed layout and a pending shortcut are not applied by the Ok that
+// follows.
+TEST_P(OptionsTest, CancelDropsTheLayoutAndThePendingShortcut)
+{
+    Global().ToolbarsKey().WriteString("Toolbar0", "0007");
+    Global().ToolbarsKey().DeleteValue("Alignment");
+    Global().SettingsKey().DeleteValue("MaxTabs");
+    TShortcuts defaults;
+    defaults.ResetAll();
+    TfrmOptions dialog(Catalogue());
+    dialog.SetMap(map.get());
+    dialog.Prepare(1);
+    dialog.show();
+    TOptionsModel &m = dialog.Model();
+
+    // The Layout page (shown for the standard tool panels).
+    ASSERT_TRUE(dialog.Pages->isTabVisible(opLayout));
+    dialog.Pages->setCurrentIndex(opLayout);
+    ASSERT_EQ(m.Current, opLayout);
+    m.Layout.Align = true;
+    m.Layout.MaxTabs = 7;
+    m.ValueChanged();
+    dialog.Show();
+    ASSERT_TRUE(dialog.cmdCancel->isEnabled());
+    dialog.cmdCancel->click();
+    EXPECT_FALSE(m.Dirty);
+    EXPECT_FALSE(dialog.cmdApply->isEnabled());
+    EXPECT_FALSE(m.Layout.Align);
+    EXPECT_EQ(m.Layout.MaxTabs, 4);
+
+    // The Shortcuts page: a key pressed for a function, then Cancel.
+    dialog.Pages->setCurrentIndex(opShortcuts);
+    ASSERT_EQ(m.Current, opShortcuts);
+    ASSERT_FALSE(m.Functions.empty());
+    m.SelectFunction(0);
+    const std::string before = m.FunctionLine(0).second;
+    m.KeyPressed(Qt::AltModifier | Qt::ControlModifier, kVkF1 + 7);
+    ASSERT_TRUE(m.Dirty);
+    dialog.Show();
+    dialog.cmdCancel->click();
+    EXPECT_FALSE(m.Dirty);
+    EXPECT_FALSE(m.PendingValid);
+
+    MessageRecorder none;
+    dialog.cmdOk->click();
+    EXPECT_TRUE(none.texts.empty());
+    EXPECT_EQ(Global().ToolbarsKey().GetInteger("Alignment", 0), 0) << "the cancelled layout was applied";
+    EXPECT_EQ(Global().SettingsKey().GetInteger("MaxTabs", 4), 4);
+    model->Current = opShortcuts;
+    model->Activate();
+    EXPECT_EQ(model->FunctionLine(0).second, before) << "the cancelled shortcut was stored";
+}
+
 // A margin or scale refused on Apply, on Ok or on the question asked when
 // the dialog is left is where the typing goes next: the focus is on that
 // field with its text chosen, and the dialog stays open on the page.
