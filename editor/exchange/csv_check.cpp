@@ -112,7 +112,11 @@ std::string TCSVImportModel::BaseName(const std::string &fileName)
 {
     const std::string name = TImportReport::FileSource(fileName);
     const size_t dot = name.find('.');
-    return dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
+    // Only blanks before the point would name the layer by blanks: one
+    // blank is the name of a layer the layer list purges.
+    if (dot == std::string::npos || name.find_first_not_of(' ') >= dot)
+        return name;
+    return name.substr(0, dot);
 }
 
 bool TCSVImportModel::Activate(const std::string &fileName, bool show)

@@ -73,7 +73,7 @@ public:
     bool Import(TPMap &map, const TCSVColumns &columns, char marker, int32_t markerSize);
 
     // The layer name of a file: no folder, nothing from its first "." when
-    // that is not the first character.
+    // something but blanks comes before it.
     static std::string BaseName(const std::string &fileName);
     // A line split at the separator (double-quoted fields kept together).
     static std::vector<std::string> SplitRow(const std::string &line, char separator);

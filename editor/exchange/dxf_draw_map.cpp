@@ -41,7 +41,9 @@ std::vector<IKrtObject> TDXFDrawing::MakeLayers(TPMap &map)
             if (made[i] || Layers[i].MapItems.empty())
                 continue;
             std::string name = Layers[i].MapName;
-            if (!name.empty() && name[0] == '_')
+            // A lone "_" keeps its underscore: a layer named by one blank is
+            // one the layer list purges, with everything drawn on it.
+            if (name.size() > 1 && name[0] == '_')
                 name[0] = ' ';
             const IKrtObject layer = map.NewLayer(name, map.NextLayerNumber());
             if (layer) {

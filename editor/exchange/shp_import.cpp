@@ -108,7 +108,13 @@ std::string TShpImportModel::FixExponent(const std::string &value)
 std::string TShpImportModel::LayerBaseName(const std::string &fileName)
 {
     const std::string name = TImportReport::FileSource(fileName);
-    return name.substr(0, name.find('.'));
+    // A name with nothing but blanks before its first "." keeps it whole:
+    // cut there it would name the layers "" (a layer the layer list never
+    // shows) or " " (one it purges, with everything on it).
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || name.find_first_not_of(' ') >= dot)
+        return name;
+    return name.substr(0, dot);
 }
 
 int32_t TShpImportModel::MarkerTextSize(int size, bool portrait, double pageScale)

@@ -68,7 +68,8 @@ public:
     // with two decimals; any other value as it is.
     static std::string FixExponent(const std::string &value);
     // The new layer's name: the file name without its folder and without
-    // everything from its first ".".
+    // everything from its first "." (the whole name when nothing but blanks
+    // comes before that point).
     static std::string LayerBaseName(const std::string &fileName);
     // Outer rings with the rings they hold as holes, by containment depth:
     // a ring inside no other, or inside a hole, is an outer ring (an island

@@ -616,14 +616,21 @@ uint8_t TfrmButtons::ToolOfIndex(int position)
     return kCatalogueIndex[size_t(position)];
 }
 
-int TfrmButtons::IndexOfTool(uint8_t id)
+int TfrmButtons::PositionOfTool(uint8_t id)
 {
     for (int position = 0; position < kCatalogueIndexCount; ++position) {
         if (position != kUnusedCataloguePosition && kCatalogueIndex[size_t(position)] == id)
             return position;
     }
-    Global().TraceProblem(std::to_string(id) + " not in <TOOLSET>");
     return -1;
+}
+
+int TfrmButtons::IndexOfTool(uint8_t id)
+{
+    const int position = PositionOfTool(id);
+    if (position < 0)
+        Global().TraceProblem(std::to_string(id) + " not in <TOOLSET>");
+    return position;
 }
 
 void TfrmButtons::SetMenuItem(TToolItem *item, uint8_t id) const

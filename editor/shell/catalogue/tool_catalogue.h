@@ -113,6 +113,9 @@ public:
     static uint8_t ToolOfIndex(int position);
     // The first position of the id; -1 with a trace problem when absent.
     static int IndexOfTool(uint8_t id);
+    // The same without the trace problem: for a tool that may have no
+    // position (a glyph's tool), which is no fault.
+    static int PositionOfTool(uint8_t id);
 
     // Caption, hint and glyph from the catalogue; the item's id; a click
     // goes to ClickTarget with the item as sender.

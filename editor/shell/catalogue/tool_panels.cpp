@@ -143,7 +143,7 @@ std::string TToolPanel::LayoutString()
             continue;
         int position = 0;
         if (!entry.divider) {
-            position = TfrmButtons::IndexOfTool(static_cast<TToolBtn *>(entry.control)->Id);
+            position = TfrmButtons::PositionOfTool(static_cast<TToolBtn *>(entry.control)->Id);
             if (position < 0)
                 continue; // a tool without a catalogue position cannot be stored
         }
@@ -404,6 +404,11 @@ bool TToolPanelMgr::Drop(const TToolDrag &drag, const QPoint &global)
     const uint8_t id = fromCatalogue ? (catalogue_ ? catalogue_->Buttons().ToolOfGlyph(drag.Glyph) : 0)
                        : divider     ? 0
                                      : static_cast<TToolBtn *>(drag.Control)->Id;
+    // A glyph whose tool has no catalogue position (a tool tab's own, such
+    // as the text styles) is not taken: no stored layout could keep its
+    // button, which would be gone at the next start.
+    if (fromCatalogue && id != 0 && TfrmButtons::PositionOfTool(id) < 0)
+        return false;
     bool changed = false;
     if (catalogue_ && target == catalogue_->DisposalPanel()) {
         if (drag.Panel) {

@@ -229,6 +229,7 @@ void TOptionsModel::LoadPage()
 
 bool TOptionsModel::ApplyPage()
 {
+    RefusedField = pfNone;
     if (!map_)
         return false;
     const WaitCursor wait;
@@ -262,12 +263,17 @@ bool TOptionsModel::ApplyPage()
     }
     double margins[4] = {};
     const std::string *texts[4] = {&Page.Top, &Page.Bottom, &Page.Left, &Page.Right};
+    static constexpr TPageField kMarginFields[4] = {pfTop, pfBottom, pfLeft, pfRight};
     for (int i = 0; i < 4 && error.empty(); ++i)
-        if (!ToNumber(*texts[i], margins[i]) || margins[i] < 0 || margins[i] > 1e6)
+        if (!ToNumber(*texts[i], margins[i]) || margins[i] < 0 || margins[i] > 1e6) {
             error = "Page Margin values contain an invalid number.";
+            RefusedField = kMarginFields[i];
+        }
     double scale = 0;
-    if (error.empty() && (!ToNumber(Page.Scale, scale) || scale <= 0))
+    if (error.empty() && (!ToNumber(Page.Scale, scale) || scale <= 0)) {
         error = "Page Scale value is not a valid number.";
+        RefusedField = pfScale;
+    }
     // The scale is shown to the nearest 10: left as shown, the page keeps
     // its own.
     if (error.empty() && !Page.ScaleEdited && Page.Scale == loadedScaleText_ && loadedScale_ > 0)
@@ -470,6 +476,7 @@ void TOptionsModel::ValueChanged()
 
 bool TOptionsModel::Apply()
 {
+    RefusedField = pfNone;
     bool ok = true;
     switch (Current) {
     case opGeneral:
@@ -495,12 +502,15 @@ bool TOptionsModel::Apply()
 
 void TOptionsModel::Cancel()
 {
-    if (Current == opGeneral || Current == opPageSetup)
-        Activate();
+    // Every page drops what is not confirmed, as the button's hint says
+    // ("Ignore changes"): a changed layout or a pending shortcut left by
+    // Cancel would otherwise be applied by the next Ok.
+    Activate();
 }
 
 bool TOptionsModel::CanLeave()
 {
+    RefusedField = pfNone;
     if (!Dirty)
         return true;
     switch (
@@ -712,17 +722,15 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     for (auto [button, run] : std::initializer_list<std::pair<QPushButton *, void (*)(TOptionsModel &)>>{
              {cmdClear_, [](TOptionsModel &m) { m.ClearShortcut(); }},
              {cmdClearAll_, [](TOptionsModel &m) { m.ClearAll(); }},
-             {cmdApply, [](TOptionsModel &m) { m.Apply(); }},
              {cmdCancel, [](TOptionsModel &m) { m.Cancel(); }}})
         connect(button, &QPushButton::clicked, this, [this, run = run] {
             run(model_);
             Show();
         });
+    connect(cmdApply, &QPushButton::clicked, this, [this] { ApplyAndFocus(); });
     connect(cmdOk, &QPushButton::clicked, this, [this] {
-        if (!model_.Dirty || model_.Apply())
+        if (!model_.Dirty || ApplyAndFocus())
             accept();
-        else
-            Show();
     });
     connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (showing_ || index == lastTab_)
@@ -731,6 +739,8 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
             showing_ = true;
             Pages->setCurrentIndex(lastTab_);
             showing_ = false;
+            Show();
+            FocusRefusedField();
             return;
         }
         lastTab_ = index;
@@ -894,10 +904,32 @@ bool TfrmOptions::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TfrmOptions::ApplyAndFocus()
+{
+    const bool applied = model_.Apply();
+    Show();
+    FocusRefusedField();
+    return applied;
+}
+
+void TfrmOptions::FocusRefusedField()
+{
+    if (model_.RefusedField == TOptionsModel::pfNone)
+        return;
+    // The refused text is where the typing goes next; the scale's box takes
+    // the focus for its text.
+    QWidget *const owners[] = {txtTop, txtBottom, txtLeft, txtRight, cboScale};
+    QWidget *owner = owners[model_.RefusedField - TOptionsModel::pfTop];
+    owner->setFocus();
+    QLineEdit *field = owner == cboScale ? cboScale->lineEdit() : static_cast<QLineEdit *>(owner);
+    field->selectAll();
+}
+
 void TfrmOptions::reject()
 {
     if (!model_.CanLeave()) {
         Show();
+        FocusRefusedField();
         return;
     }
     QDialog::reject();

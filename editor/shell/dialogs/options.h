@@ -77,6 +77,10 @@ public:
     // False, with the error box, when a text is no number or the page has no
     // paper; nothing is set then.
     bool ApplyPage();
+    // The typed field the last apply refused, for the user to mend (the
+    // fields in the page's order).
+    enum TPageField { pfNone, pfTop, pfBottom, pfLeft, pfRight, pfScale };
+    TPageField RefusedField = pfNone;
 
     // --- Layout ---
     struct LayoutFields {
@@ -121,6 +125,7 @@ public:
     void ValueChanged();
     // Saves the current page; false when its values were refused.
     bool Apply();
+    // Reloads the current page: what was changed and not confirmed goes.
     void Cancel();
     // May the page change or the dialog close? Asks when something is not
     // confirmed: Yes applies, No cancels, Cancel stays.
@@ -192,6 +197,11 @@ private:
     bool TakeShortcutKey(const QKeyEvent &event);
     void Take();
     void ShowPageTabs();
+    // After an apply of the Page Setup page that refused a typed margin or
+    // scale: the focus on that field, its text chosen for retyping.
+    void FocusRefusedField();
+    // Apply, then the focus on the field it refused, if any.
+    bool ApplyAndFocus();
     // Widens the General page to its widest box at the font in use.
     void FitGeneralPage();
     TOptionsModel model_;

@@ -213,6 +213,10 @@ void TLayerList::BeginRename()
         return;
     editor_->setGeometry(left, (row - model_.TopRow) * kLayerRowHeight - 1, viewport()->width() - left,
                          kLayerRowHeight + 2);
+    // A layer's name takes 47 characters: the editor takes no more, so that
+    // nothing typed is cut away unseen when the rename ends.
+    const int length = model_.RenameLength(row);
+    editor_->setMaxLength(length > 0 ? length : 32767);
     editor_->setText(FromWindows1252(text));
     editor_->show();
     editor_->setFocus();

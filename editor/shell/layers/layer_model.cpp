@@ -734,6 +734,11 @@ bool TLayerListModel::CanRename(int row, std::string &text, int &left) const
     return false;
 }
 
+int TLayerListModel::RenameLength(int row) const
+{
+    return row >= 0 && row < RowCount() && rows_[size_t(row)].kind == TLayerRow::Layer ? kLayerNameLength : 0;
+}
+
 void TLayerListModel::EndRename(const std::string &text)
 {
     if (!map_ || focused_ < 0 || focused_ >= RowCount())
@@ -745,13 +750,15 @@ void TLayerListModel::EndRename(const std::string &text)
     const TLayerRow r = rows_[size_t(focused_)];
     if (r.kind == TLayerRow::Layer) {
         const IKrtLayer l = r.object.Layer();
-        l.PutName(text.substr(0, 47));
+        l.PutName(text.substr(0, kLayerNameLength));
         r.object.PutLayer(l);
         if (Changed)
             Changed();
     } else if (r.kind == TLayerRow::Theme) {
-        // A name confirmed unchanged leaves the document as it was.
-        if (text == r.theme->Name)
+        // A name confirmed unchanged leaves the document as it was. "Root"
+        // is refused: it names the top group, and a theme of that name could
+        // never be renamed or removed again.
+        if (text == r.theme->Name || text == "Root")
             return;
         RenameTheme(*r.theme, text);
         Rebuild();
@@ -1165,7 +1172,7 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
         // would purge the layer with everything on it).
         if (IsBlank(v.Text))
             return;
-        l.PutName(v.Text.substr(0, 47));
+        l.PutName(v.Text.substr(0, kLayerNameLength));
     } else if (v.Id == lpTheme) {
         if (const IKrtObject group = FindThemeGroup(v.Text)) {
             map_->AddLayerToTheme(group, object);

@@ -139,6 +139,8 @@ inline constexpr int kLayerRowHeight = 15;
 // The undo step of a layer added or inserted by the list.
 inline constexpr int32_t kAddLayerUndoCode = 44;
 inline constexpr int kLayerNameLeft = 54;
+// The longest name a layer keeps.
+inline constexpr int kLayerNameLength = 47;
 
 // Which entries of the context menu are enabled or shown.
 struct TLayerMenuStates {
@@ -225,6 +227,9 @@ public:
     // --- In-place rename ---
     // Whether the row can be renamed, with the text and left edge.
     bool CanRename(int row, std::string &text, int &left) const;
+    // The most characters the row's name takes (a layer's 47); 0 when its
+    // length has no limit (a theme's).
+    int RenameLength(int row) const;
     // Ends a rename of the focused row: names empty after trimming are
     // refused and the old name kept.
     void EndRename(const std::string &text);

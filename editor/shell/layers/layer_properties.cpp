@@ -615,8 +615,8 @@ void TfrmLayerProperties::Take(TLayerField field)
     f.Name = ToWindows1252(txtName->text());
     f.Number = ToWindows1252(txtNumber->text());
     f.Theme = cboTheme->currentIndex();
-    f.FromScale = cboFromScale->currentText().toStdString();
-    f.ToScale = cboToScale->currentText().toStdString();
+    f.FromScale = ToWindows1252(cboFromScale->currentText());
+    f.ToScale = ToWindows1252(cboToScale->currentText());
     f.Transparency = cboTransparency->currentIndex();
     // A click on a grey box makes it plain checked or not.
     chkVisible->setTristate(false);
@@ -645,8 +645,8 @@ void TfrmLayerProperties::Show()
     for (const auto &t : f.Themes)
         cboTheme->addItem(FromWindows1252(t));
     cboTheme->setCurrentIndex(f.Theme);
-    cboFromScale->setCurrentText(QString::fromStdString(f.FromScale));
-    cboToScale->setCurrentText(QString::fromStdString(f.ToScale));
+    cboFromScale->setCurrentText(FromWindows1252(f.FromScale));
+    cboToScale->setCurrentText(FromWindows1252(f.ToScale));
     cboTransparency->setCurrentIndex(f.Transparency);
     for (auto [box, value] : {std::pair{chkVisible, f.Visible}, std::pair{chkSelectable, f.Selectable},
                               std::pair{chkActive, f.Active}, std::pair{chkFill, f.Fill}}) {

@@ -97,6 +97,9 @@ TEST_F(CsvFiles, TheSavedFormatAppliesToFilesOfItsColumnCount)
         EXPECT_FALSE(model.ParseFormat(other, columns)) << other;
     EXPECT_EQ(TCSVImportModel::BaseName("/data/points.2024.csv"), "points");
     EXPECT_EQ(TCSVImportModel::BaseName("/data/.hidden.csv"), ".hidden.csv");
+    // Blanks alone before the point would name the layer by blanks.
+    EXPECT_EQ(TCSVImportModel::BaseName("/data/ .csv"), " .csv");
+    EXPECT_EQ(TCSVImportModel::BaseName("/data/ points.csv"), " points");
     // A name beyond ASCII in the document's Windows-1252, not as UTF-8 bytes.
     EXPECT_EQ(TCSVImportModel::BaseName("/d\u00e9p\u00f4t/Caf\u00e9 \u2013 points.csv"),
               "Caf\xE9 \x96 points");

@@ -652,6 +652,35 @@ protected:
     TDXFImportModel model;
 };
 
+// A DXF layer named "_" alone keeps its name: with its underscore turned
+// into a blank, as a longer name's is, it would be named by one blank, the
+// name of a layer the layer list purges with everything on it.
+TEST_P(DxfImport, ALoneUnderscoreLayerIsNotNamedByABlank)
+{
+    MessageRecorder answers(IDYES);
+    const TPairs tables = {{0, "LAYER"}, {2, "_"}, {62, "1"}, {0, "LAYER"}, {2, "_x"}, {62, "2"}};
+    const TPairs all = Drawing({{0, "LINE"},
+                                {8, "_"},
+                                {10, "0"},
+                                {20, "0"},
+                                {11, "10"},
+                                {21, "0"},
+                                {0, "LINE"},
+                                {8, "_x"},
+                                {10, "0"},
+                                {20, "5"},
+                                {11, "10"},
+                                {21, "5"}},
+                               {}, tables);
+    ASSERT_TRUE(model.Activate(Write(DxfText(all, "\r\n"))));
+    ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, "")) << answers.texts.size();
+    EXPECT_FALSE(LayerNamed(" ")) << "a layer named by one blank";
+    const IKrtObject lone = LayerNamed("_");
+    ASSERT_TRUE(lone);
+    EXPECT_EQ(lone.Layer().Objects().Count(), 1);
+    EXPECT_TRUE(LayerNamed(" x")) << "a longer name's underscore is still a blank";
+}
+
 TEST_P(DxfImport, LayersTextsAndInsertsAreOneUndoStep)
 {
     MessageRecorder answers(IDYES);

@@ -40,6 +40,11 @@ TEST(ShpImportRules, ExponentValuesAndLayerNamesAndMarkerSizes)
     EXPECT_EQ(TShpImportModel::FixExponent("3e+12"), "3e+12");
     EXPECT_EQ(TShpImportModel::FixExponent("plain"), "plain");
     EXPECT_EQ(TShpImportModel::LayerBaseName("/data/roads.main.shp"), "roads");
+    // A name with nothing but blanks before its point gives no empty or
+    // blank layer name.
+    EXPECT_EQ(TShpImportModel::LayerBaseName("/data/.roads.shp"), ".roads.shp");
+    EXPECT_EQ(TShpImportModel::LayerBaseName("/data/ .shp"), " .shp");
+    EXPECT_EQ(TShpImportModel::LayerBaseName("/data/ roads.shp"), " roads");
     // A name beyond ASCII in the document's Windows-1252, not as UTF-8 bytes.
     EXPECT_EQ(TShpImportModel::LayerBaseName("/data/Caf\u00e9 \u2013 roads.shp"), "Caf\xE9 \x96 roads");
     EXPECT_EQ(TShpImportModel::MarkerTextSize(3, false, 1250), 8); // 7.56

@@ -87,4 +87,43 @@ TEST_F(OptionsShortcuts, TabIntoTheFunctionListChoosesNoFunction)
     EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
 }
 
+// A margin typed with a slip on the Page Setup page is refused on Apply; once
+// its box is answered the keyboard is back in that margin with the slip
+// chosen, so the next keys replace it; the mended margin then applies.
+TEST_F(OptionsShortcuts, ARefusedMarginHasTheKeyboardBack)
+{
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ChooseMenu("Options", "Options");
+    WaitForDialog("Orvane Options");
+    // The next page is Page Setup; Tab reaches its top margin, its first
+    // typed field, past the paper list (and the greyed custom size).
+    Key("ctrl+Tab");
+    WaitFor("the Page Setup page", [](const ReadOut &r) { return r.DialogButton("Portrait").has_value(); });
+    for (int tabs = 0; tabs < 8 && Current().Line("focus").value(0) != "QLineEdit"; ++tabs) {
+        const int64_t keys = Current().Keys();
+        Key("Tab");
+        WaitFor("the Tab taken", [&](const ReadOut &r) { return r.Keys() > keys; });
+    }
+    ASSERT_EQ(Current().Line("focus").value(0), "QLineEdit") << "Tab reached no margin";
+    ASSERT_FALSE(Current().FocusText().isEmpty());
+    Key("ctrl+a");
+    Type("1.5x");
+    WaitFor("the slip typed", [](const ReadOut &r) { return r.FocusText() == "1.5x"; });
+    const ReadOut page = Current();
+    ASSERT_TRUE(page.DialogButton("Apply").has_value());
+    Click(page.DialogButton("Apply")->rect.center());
+    WaitForDialog("Page Margin values contain an invalid number.");
+    AnswerDialog("OK");
+    WaitFor("the keyboard back in the margin", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "1.5x";
+    });
+    // The slip is chosen: what is typed now replaces it.
+    Type("2.25");
+    WaitFor("the margin retyped", [](const ReadOut &r) { return r.FocusText() == "2.25"; });
+    AnswerDialog("Ok");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+}
+
 } // namespace

@@ -175,3 +175,27 @@ TEST_F(CustomiseTest, DropsBetweenPanelsOnTheDisposalPanelAndFromTheCatalogue)
     EXPECT_EQ(toolbars.GetString("Toolbar1", ""),
               "0000081A" + CataloguePositionText(TfrmButtons::IndexOfTool(tool)));
 }
+
+// A catalogue glyph whose tool has no catalogue position (Copy Object's, the
+// text styles', the title box corners') is not taken onto a panel: no stored
+// layout could keep its button. Leaving customise mode saves the layouts
+// without the problem box a missing position raises elsewhere.
+TEST_F(CustomiseTest, AGlyphWithoutACataloguePositionIsNotTaken)
+{
+    const std::vector<int> before = IdsOf(*second);
+    for (const int32_t glyph : {202, 1026, 1016, 1032}) {
+        const uint8_t tool = form->Buttons().ToolOfGlyph(glyph);
+        ASSERT_NE(tool, 0) << glyph;
+        ASSERT_LT(TfrmButtons::PositionOfTool(tool), 0) << glyph;
+        TToolDrag drag;
+        drag.Glyph = glyph;
+        EXPECT_FALSE(manager->Drop(drag, second->mapToGlobal(QPoint(second->EndPosition() + 30, 10))))
+            << glyph;
+        EXPECT_FALSE(manager->Drop(drag, CentreOf(Control(second, 0)))) << glyph;
+        EXPECT_EQ(IdsOf(*second), before) << glyph;
+    }
+    boxes.clear();
+    manager->ToggleCustomise();
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(toolbars.GetString("Toolbar1", ""), "001A");
+}

@@ -11,11 +11,13 @@
 
 #include "platform/wait_cursor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -485,6 +487,118 @@ TEST_P(OptionsTest, EscapeAndTheCloseBoxAskAboutUnconfirmedChanges)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(box.texts.empty());
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Cancel ("Ignore changes") drops what is not confirmed on every page: a
+// changed layout and a pending shortcut are not applied by the Ok that
+// follows.
+TEST_P(OptionsTest, CancelDropsTheLayoutAndThePendingShortcut)
+{
+    Global().ToolbarsKey().WriteString("Toolbar0", "0007");
+    Global().ToolbarsKey().DeleteValue("Alignment");
+    Global().SettingsKey().DeleteValue("MaxTabs");
+    TShortcuts defaults;
+    defaults.ResetAll();
+    TfrmOptions dialog(Catalogue());
+    dialog.SetMap(map.get());
+    dialog.Prepare(1);
+    dialog.show();
+    TOptionsModel &m = dialog.Model();
+
+    // The Layout page (shown for the standard tool panels).
+    ASSERT_TRUE(dialog.Pages->isTabVisible(opLayout));
+    dialog.Pages->setCurrentIndex(opLayout);
+    ASSERT_EQ(m.Current, opLayout);
+    m.Layout.Align = true;
+    m.Layout.MaxTabs = 7;
+    m.ValueChanged();
+    dialog.Show();
+    ASSERT_TRUE(dialog.cmdCancel->isEnabled());
+    dialog.cmdCancel->click();
+    EXPECT_FALSE(m.Dirty);
+    EXPECT_FALSE(dialog.cmdApply->isEnabled());
+    EXPECT_FALSE(m.Layout.Align);
+    EXPECT_EQ(m.Layout.MaxTabs, 4);
+
+    // The Shortcuts page: a key pressed for a function, then Cancel.
+    dialog.Pages->setCurrentIndex(opShortcuts);
+    ASSERT_EQ(m.Current, opShortcuts);
+    ASSERT_FALSE(m.Functions.empty());
+    m.SelectFunction(0);
+    const std::string before = m.FunctionLine(0).second;
+    m.KeyPressed(Qt::AltModifier | Qt::ControlModifier, kVkF1 + 7);
+    ASSERT_TRUE(m.Dirty);
+    dialog.Show();
+    dialog.cmdCancel->click();
+    EXPECT_FALSE(m.Dirty);
+    EXPECT_FALSE(m.PendingValid);
+
+    MessageRecorder none;
+    dialog.cmdOk->click();
+    EXPECT_TRUE(none.texts.empty());
+    EXPECT_EQ(Global().ToolbarsKey().GetInteger("Alignment", 0), 0) << "the cancelled layout was applied";
+    EXPECT_EQ(Global().SettingsKey().GetInteger("MaxTabs", 4), 4);
+    model->Current = opShortcuts;
+    model->Activate();
+    EXPECT_EQ(model->FunctionLine(0).second, before) << "the cancelled shortcut was stored";
+}
+
+// A margin or scale refused on Apply, on Ok or on the question asked when
+// the dialog is left is where the typing goes next: the focus is on that
+// field with its text chosen, and the dialog stays open on the page.
+TEST_P(OptionsTest, ARefusedMarginOrScaleTakesTheFocus)
+{
+    enum Way { Apply, Ok, EscapeYes };
+    const struct {
+        const char *field;
+        const char *typed;
+        Way way;
+        const char *error;
+    } cases[] = {
+        {"top", "x", Apply, "Page Margin values contain an invalid number."},
+        {"bottom", "1,5", Ok, "Page Margin values contain an invalid number."},
+        {"left", "-1", EscapeYes, "Page Margin values contain an invalid number."},
+        {"right", "2x", Apply, "Page Margin values contain an invalid number."},
+        {"scale", "12x", Ok, "Page Scale value is not a valid number."},
+        {"scale", "0", EscapeYes, "Page Scale value is not a valid number."},
+    };
+    for (const auto &c : cases) {
+        TfrmOptions dialog(Catalogue());
+        dialog.SetMap(map.get());
+        dialog.Prepare(2);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)) << c.field;
+        const std::string field = c.field;
+        QLineEdit *edit = field == "top"      ? dialog.txtTop
+                          : field == "bottom" ? dialog.txtBottom
+                          : field == "left"   ? dialog.txtLeft
+                          : field == "right"  ? dialog.txtRight
+                                              : dialog.cboScale->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        ASSERT_TRUE(dialog.cmdApply->isEnabled()) << c.field;
+        // The focus leaves the field, as a click on a button takes it.
+        dialog.cmdOk->setFocus();
+        MessageRecorder box(IDYES);
+        if (c.way == Apply)
+            dialog.cmdApply->click();
+        else if (c.way == Ok)
+            dialog.cmdOk->click();
+        else
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        ASSERT_FALSE(box.texts.empty()) << c.field;
+        EXPECT_EQ(box.texts.back(), c.error) << c.field;
+        EXPECT_TRUE(dialog.isVisible()) << c.field << ": the dialog stays open";
+        EXPECT_EQ(dialog.Pages->currentIndex(), opPageSetup) << c.field;
+        // The scale's box holds the focus for its text.
+        const QWidget *focused = field == "scale" ? static_cast<QWidget *>(dialog.cboScale) : edit;
+        EXPECT_EQ(dialog.focusWidget(), focused) << c.field << ": the focus is on the refused field";
+        EXPECT_EQ(edit->text().toStdString(), c.typed) << c.field;
+        EXPECT_EQ(edit->selectedText(), edit->text()) << c.field << ": its text chosen";
+        EXPECT_TRUE(dialog.cmdApply->isEnabled()) << c.field << ": the change is still pending";
+    }
 }
 
 // A scale typed into the page's scale box is taken as typed; the list keeps

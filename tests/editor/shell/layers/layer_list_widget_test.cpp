@@ -43,6 +43,15 @@ protected:
         return -1;
     }
     QPoint At(const std::string &name, int x) { return {x, Row(name) * kLayerRowHeight + 7}; }
+    // A double click on the row's name, which opens the in-place editor.
+    QLineEdit *DoubleClickName(const std::string &name)
+    {
+        const QPoint at = At(name, 80);
+        QTest::mouseClick(Port(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(Port(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(Port(), Qt::LeftButton, {}, at);
+        return list->RenameEditor();
+    }
     QWidget *Port() { return list->viewport(); }
 
     IKrtObject a, b, c;
@@ -65,11 +74,7 @@ TEST_P(LayerListWidgetTest, GlyphClicksChangeTheLayer)
 
 TEST_P(LayerListWidgetTest, DoubleClickRenamesInPlace)
 {
-    const QPoint at = At("Beta", 80);
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(Port(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(Port(), Qt::LeftButton, {}, at);
-    QLineEdit *editor = list->RenameEditor();
+    QLineEdit *editor = DoubleClickName("Beta");
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->text(), "Beta");
     EXPECT_EQ(editor->x(), kLayerNameLeft);
@@ -78,24 +83,48 @@ TEST_P(LayerListWidgetTest, DoubleClickRenamesInPlace)
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(b.Layer().Name(), "Bridges");
     // One blank is refused: the layer keeps its name and its life.
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Bridges", 80));
-    QTest::mouseDClick(Port(), Qt::LeftButton, {}, At("Bridges", 80));
-    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At("Bridges", 80));
+    DoubleClickName("Bridges");
     ASSERT_TRUE(editor->isVisible());
     editor->setText(" ");
     QTest::keyClick(editor, Qt::Key_Return);
     list->Rebuild();
     EXPECT_EQ(b.Layer().Name(), "Bridges");
     // Escape drops what was typed: the editor goes, the name stays.
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Bridges", 80));
-    QTest::mouseDClick(Port(), Qt::LeftButton, {}, At("Bridges", 80));
-    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At("Bridges", 80));
+    DoubleClickName("Bridges");
     ASSERT_TRUE(editor->isVisible());
     editor->setText("Banks");
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_FALSE(editor->isVisible());
     list->setFocus();
     EXPECT_EQ(b.Layer().Name(), "Bridges");
+}
+
+// A layer keeps 47 characters of its name: the in-place editor takes no
+// more, so what the user sees typed is the name the layer gets. A theme's
+// name has no such limit.
+TEST_P(LayerListWidgetTest, TheRenameEditorTakesNoMoreThanALayerKeeps)
+{
+    const std::string typed(60, 'x');
+    QLineEdit *editor = DoubleClickName("Beta");
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(typed));
+    EXPECT_EQ(editor->text().size(), kLayerNameLength) << "typing stops at the layer's length";
+    const std::string shown = editor->text().toStdString();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(b.Layer().Name(), shown) << "the layer keeps what the editor showed";
+
+    list->SetMode(ldmThemes);
+    if (!map->GetRootGroup())
+        GTEST_SKIP() << "the control has no Root group";
+    ASSERT_TRUE(list->Model().AddTheme());
+    list->BeginRename();
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(typed));
+    EXPECT_EQ(editor->text().toStdString(), typed) << "a theme's name is not cut";
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(map->FindGroup(typed)) << "the theme is named as typed";
 }
 
 TEST_P(LayerListWidgetTest, CtrlClickOnAGlyphLeavesTheSelection)

@@ -544,14 +544,8 @@ TEST_P(LayersTest, AddThemeRenamesTheThemeItMade)
 // left) does not mark the document modified.
 TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
 {
-    Layer("A");
-    Bind(ldmThemes);
-    if (!map->GetRootGroup())
+    if (!WaterThemeChosen())
         GTEST_SKIP() << "the control has no Root group";
-    ASSERT_TRUE(model->AddTheme());
-    model->EndRename("Water");
-    map->SetModified(false);
-    model->SelectOnly(RowOf("[Water]"));
     model->EndRename("Water");
     EXPECT_FALSE(map->IsModified());
     EXPECT_GE(RowOf("[Water]"), 1);
@@ -559,6 +553,27 @@ TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
     model->EndRename("Rivers");
     EXPECT_TRUE(map->IsModified());
     EXPECT_GE(RowOf("[Rivers]"), 1);
+}
+
+// A theme is not renamed "Root": the list takes that name for the top group,
+// and a theme so named could then neither be renamed nor removed.
+TEST_P(LayersTest, AThemeIsNotRenamedRoot)
+{
+    if (!WaterThemeChosen())
+        GTEST_SKIP() << "the control has no Root group";
+    model->EndRename("Root");
+    EXPECT_FALSE(map->IsModified());
+    const std::vector<std::string> rows = RowTexts();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "[Root]"), 1);
+    const int water = RowOf("[Water]");
+    ASSERT_GE(water, 1);
+    std::string text;
+    int left = 0;
+    EXPECT_TRUE(model->CanRename(water, text, left)) << "the theme can still be renamed";
+    model->SelectOnly(water);
+    model->RemoveTheme();
+    const std::vector<std::string> after = RowTexts();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "[Water]"), 0) << "and removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, LayersTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -3,6 +3,8 @@
 #include "tests/support/combo_entry.h"
 #include "tests/support/dialog_focus_support.h"
 
+#include "platform/text_codec.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -665,8 +667,15 @@ TEST_P(PropertiesTest, ARefusedScaleKeepsTheDialogOpenOnIt)
         const char *typed;
         ConfirmWay way;
     } cases[] = {
-        {true, "1 : 2500O", Apply}, {true, "1 : 25,000", Ok}, {true, "25000", CloseYes},
-        {true, "1 : abc", Apply},   {false, "1 : 5000x", Ok}, {false, "1 : 5OOO0", Apply},
+        {true, "1 : 2500O", Apply},
+        {true, "1 : 25,000", Ok},
+        {true, "25000", CloseYes},
+        {true, "1 : abc", Apply},
+        {false, "1 : 5000x", Ok},
+        {false, "1 : 5OOO0", Apply},
+        // A letter beyond ASCII is named in the box in the system's code page.
+        {false, "1 : 5000\xC2\xBD", Ok},
+        {true, "1 : 2\xC3\xA9", CloseYes},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.from ? "from " : "to ") + "\"" + c.typed + "\" way " +
@@ -677,16 +686,22 @@ TEST_P(PropertiesTest, ARefusedScaleKeepsTheDialogOpenOnIt)
         dialog.cboTransparency->setCurrentIndex(4);
         Q_EMIT dialog.cboTransparency->activated(4);
         box->lineEdit()->clear();
-        QTest::keyClicks(box->lineEdit(), c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        // The test library types ASCII keys only; a letter beyond it is put
+        // in as a typed text is.
+        if (typed.toLatin1() == QByteArray(c.typed))
+            QTest::keyClicks(box->lineEdit(), typed);
+        else
+            box->lineEdit()->insert(typed);
         dialog.txtName->setFocus();
         EXPECT_EQ(ConfirmedMessages(dialog, c.way, "scale"),
-                  std::vector<std::string>{"'" + std::string(c.typed) + "' is not a valid scale for \"" +
+                  std::vector<std::string>{"'" + ToWindows1252(typed) + "' is not a valid scale for \"" +
                                            (c.from ? "Visible from" : "Visible to") +
                                            "\": type 1 : and a number, or 1 : Infinity."});
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.focusWidget() == box || dialog.focusWidget() == box->lineEdit());
-        EXPECT_EQ(box->currentText().toStdString(), c.typed);
-        EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), c.typed);
+        EXPECT_EQ(box->currentText(), typed);
+        EXPECT_EQ(box->lineEdit()->selectedText(), typed);
         EXPECT_TRUE(dialog.cmdApply->isEnabled()) << "the changes stay pending";
         EXPECT_EQ(b.Layer().Transparency(), 0) << "nothing is applied";
         EXPECT_DOUBLE_EQ(b.Layer().VisibleFromScale(), 1.0 / 5000);

@@ -66,6 +66,21 @@ protected:
     // The pixel y of a row's middle (rows from the top).
     static int YOf(int row) { return row * kLayerRowHeight + 7; }
     IKrtLayer L(const IKrtObject &o) { return o.Layer(); }
+    // A theme list over a layer "A" and a new theme named "Water", its row
+    // the only one chosen and the document unmarked; false when the control
+    // has no Root group to hang a theme below.
+    bool WaterThemeChosen()
+    {
+        Layer("A");
+        Bind(ldmThemes);
+        if (!map->GetRootGroup())
+            return false;
+        EXPECT_TRUE(model->AddTheme());
+        model->EndRename("Water");
+        map->SetModified(false);
+        model->SelectOnly(RowOf("[Water]"));
+        return true;
+    }
     IKrtObject ByName(const std::string &name) { return map->GetLayerByName(name); }
 
     TLayerView view;
