@@ -268,8 +268,8 @@ void TInstallChecks::RasterReload(const IKrtObject &raster)
         "BitMap files (*.bmp, *.tif, *.jpg, *.png)|*.bmp;*.tif;*.jpg;*.png|All files (*.*)|*.*");
     request.flags = OFN_FILEMUSTEXIST;
     const auto chosen = ShowOpenFileDialog(request);
-    if (chosen && IsFile(*chosen))
-        ReplaceRaster(raster, *chosen);
+    if (chosen && IsFile(*chosen) && ReplaceRaster(raster, *chosen))
+        userChanged_ = true;
     Global().TraceNote("Reloading : " + chosen.value_or(std::string()));
 }
 
@@ -287,4 +287,9 @@ bool TInstallChecks::ReplaceRaster(const IKrtObject &raster, const std::string &
     return true;
 }
 
-void RunInstallationChecks(TPMap &map) { TInstallChecks(map).Run(); }
+bool RunInstallationChecks(TPMap &map)
+{
+    TInstallChecks checks(map);
+    checks.Run();
+    return checks.UserChanged();
+}

@@ -40,10 +40,16 @@ public:
     bool RasterFound(const IKrtObject &raster);
     void RasterReload(const IKrtObject &raster);
     bool ReplaceRaster(const IKrtObject &raster, const std::string &fileName);
+    // Whether the user pointed a raster at its moved file: a change of the
+    // user's that the document must keep, so the map stays modified after
+    // the installation (the other checks change nothing the user asked for).
+    bool UserChanged() const { return userChanged_; }
 
 private:
     TPMap &map_;
+    bool userChanged_ = false;
 };
 
-// The installation checks of a map on its tab.
-void RunInstallationChecks(TPMap &map);
+// The installation checks of a map on its tab; true when the user changed
+// the document through them (see TInstallChecks::UserChanged).
+bool RunInstallationChecks(TPMap &map);

@@ -995,7 +995,7 @@ void TfrmMain::MapChangedRefresh(TMapInfo &info)
 
 std::string TfrmMain::TakeStartupIdentifier() { return std::exchange(startupIdentifier_, std::string()); }
 
-void TfrmMain::RunInstallationChecks(TPMap &map) { ::RunInstallationChecks(map); }
+bool TfrmMain::RunInstallationChecks(TPMap &map) { return ::RunInstallationChecks(map); }
 
 void TfrmMain::ShowGridSystemDialog(TPMap &)
 {

@@ -165,7 +165,7 @@ public:
     void MapChangedRefresh(TMapInfo &info) override;
     TRecentFileMenu &RecentFiles() override { return *recent_; }
     std::string TakeStartupIdentifier() override;
-    void RunInstallationChecks(TPMap &map) override;
+    bool RunInstallationChecks(TPMap &map) override;
     void ShowGridSystemDialog(TPMap &map) override;
     void CloseLayerProperties() override {}
 

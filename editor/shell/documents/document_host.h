@@ -37,8 +37,10 @@ public:
     // later calls give an empty text.
     virtual std::string TakeStartupIdentifier() = 0;
     // Pen-parking layer, special layers, grid system, line styles, page
-    // outline and raster file check of a newly installed map.
-    virtual void RunInstallationChecks(TPMap &map) = 0;
+    // outline and raster file check of a newly installed map; true when the
+    // user changed the document through them (a raster pointed at its moved
+    // file), which leaves the map modified.
+    virtual bool RunInstallationChecks(TPMap &map) = 0;
     // The modal grid system dialog for a map whose grid is not yet decided.
     virtual void ShowGridSystemDialog(TPMap &map) = 0;
     virtual void CloseLayerProperties() = 0;

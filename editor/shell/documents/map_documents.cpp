@@ -254,7 +254,7 @@ void TMapDocuments::InstallMap(const std::string &fileName)
         scope.WaitCursor(false);
         if (map.GridSystem() == 255 && Global().GetOption(kOptionChooseGridSystem))
             host_.ShowGridSystemDialog(map);
-        host_.RunInstallationChecks(map);
+        const bool changedByUser = host_.RunInstallationChecks(map);
         map.SetOffscreenDrawing(Global().GetOption(kOptionOffscreenRedraw));
         map.SetCommand(mCmdViewAllObjects);
         MapChanged();
@@ -265,9 +265,10 @@ void TMapDocuments::InstallMap(const std::string &fileName)
                 map.ZoomToObject(found, 1);
         // What the installation added (the pen-parking layer of a new map,
         // the layers the checks make) is part of the document as it starts:
-        // nothing to undo, nothing changed.
+        // nothing to undo, nothing changed. A raster the user pointed at its
+        // moved file is the user's change: closing asks to save it.
         map.ClearUndoHistory();
-        map.SetModified(false);
+        map.SetModified(changedByUser);
     } catch (const ControlException &e) {
         // The control failed under the installation: the tab stays with what
         // it holds, untitled, and the editor goes on.

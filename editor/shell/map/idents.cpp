@@ -160,8 +160,7 @@ bool TIDLogger::Log(const std::string &newId, const std::string &oldId, int kind
         return true;
     std::string message;
     if (!oldId.empty())
-        message = "Identifier \"" + oldId + "\"" +
-                  (newId.find('/') != std::string::npos ? " (duplicate) " : " (too long) ") +
+        message = "Identifier \"" + oldId + "\"" + (kind == kDuplicate ? " (duplicate) " : " (too long) ") +
                   "has been changed to \"" + newId + "\".";
     else
         message = "No identifier found in record " + std::to_string(ItemCount) + ".";

@@ -71,7 +71,9 @@ public:
     void Start(const std::string &title);
     void Stop() { Active = false; }
     // Records a problem of the next item (kind 0: none) and, while its kind
-    // is still shown, asks whether to show more of that kind. Always true.
+    // is still shown, asks whether to show more of that kind. The message
+    // names the problem by its kind: a cut identifier may hold a "/" of its
+    // own without being a duplicate. Always true.
     bool Log(const std::string &newId, const std::string &oldId, int kind);
     // Records that the current item's description was cut short (kept of
     // given) and, while that kind is still shown, asks whether to show more.

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -154,6 +155,21 @@ std::string CircleDialogModel::FieldRefusal(int id, const std::string &text)
     return {};
 }
 
+std::string CircleDialogModel::CircleRefusal(int32_t centreX, int32_t centreY, int32_t radius,
+                                             int32_t segments, int *field)
+{
+    if (segments < 3 || segments > kCircleMaxSegments) {
+        *field = kCircleSegmentsId;
+        return "A circle has 3 to " + std::to_string(kCircleMaxSegments) + " segments.";
+    }
+    *field = kCircleRadiusId;
+    if (radius <= 0)
+        return "The radius must be greater than 0.";
+    if (CirclePolygonVertices(centreX, centreY, radius, uint32_t(segments)).empty())
+        return "A circle of this radius about this centre does not fit on the map.";
+    return {};
+}
+
 bool CircleDialogModel::Apply(HWND window)
 {
     _WNDRES *rec = GetWndRes(window);
@@ -249,6 +265,21 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
             if (refused.empty())
                 continue;
             RefuseTypedField(window, edits[i], refused.c_str(), "Circle");
+            return;
+        }
+        // Whole numbers that give no circle are refused too: closed as if
+        // done, the dialog would make nothing and store the slip as the
+        // next circle's radius or segments.
+        int32_t values[std::size(kFields)] = {};
+        for (size_t i = 0; i < edits.size(); ++i)
+            values[i] = int32_t(std::atoi(ToWindows1252(edits[i]->text()).c_str()));
+        int field = 0;
+        const std::string refused =
+            CircleDialogModel::CircleRefusal(values[0], values[1], values[2], values[3], &field);
+        if (!refused.empty()) {
+            for (size_t i = 0; i < edits.size(); ++i)
+                if (kFields[i].editId == field)
+                    RefuseTypedField(window, edits[i], refused.c_str(), "Circle");
             return;
         }
         dialog.done(IDOK);

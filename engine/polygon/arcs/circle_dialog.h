@@ -45,6 +45,12 @@ public:
     // slip never places the circle at a number's leading digits or at 0;
     // empty when the field is taken.
     static std::string FieldRefusal(int id, const std::string &text);
+    // What OK says when whole numbers give no circle (segments outside 3 to
+    // kCircleMaxSegments, a radius of 0 or below, a circle beyond the map's
+    // coordinates), with the field it names in *field; empty when a circle
+    // can be made. The dialog stays, so nothing is stored or changed.
+    static std::string CircleRefusal(int32_t centreX, int32_t centreY, int32_t radius, int32_t segments,
+                                     int *field);
 
     // What OK does: stores radius and segments, and when a circle can be
     // made of them, makes it in one undo step, selected. A circle being

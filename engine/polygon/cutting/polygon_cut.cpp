@@ -456,7 +456,13 @@ int CutPolygonByPolyline(HWND window, OBJHANDLE *polygon, int, OBJHANDLE *cutter
     OBJHANDLE work = 0;
     if (!PolygonDuplicate(kernel, *polygon, &work) || !work)
         return 0;
-    if (!PolygonDoctor(&work, window)) {
+    // The doctor marks the map when it deletes what it is given; here that
+    // is only the working copy, and the map has not changed.
+    const bool modified = rec->flags & WNDRES_MODIFIED;
+    const int doctored = PolygonDoctor(&work, window);
+    if (!modified)
+        rec->flags &= uint16_t(~WNDRES_MODIFIED);
+    if (!doctored) {
         OBJectDelete(kernel, work);
         return 0;
     }

@@ -284,7 +284,11 @@ TEST_P(InstallChecksTest, RasterSearchOrder)
     });
     {
         MessageRecorder yes(IDYES);
-        TInstallChecks(*map).RasterCheck();
+        TInstallChecks checks(*map);
+        checks.RasterCheck();
+        // Found by the search, or the dialog given up: nothing the user
+        // changed.
+        EXPECT_FALSE(checks.UserChanged());
         ASSERT_EQ(yes.texts.size(), 1u);
         EXPECT_EQ(yes.texts[0],
                   "The raster file \"" + (original + "/lost.png").toStdString() +
@@ -369,8 +373,11 @@ TEST_P(InstallChecksTest, AChosenFileReplacesAMissingRaster)
         return (dir.path() + "/b.png").toStdString();
     });
     MessageRecorder yes(IDYES);
-    TInstallChecks(*map).RasterCheck();
+    TInstallChecks checks(*map);
+    checks.RasterCheck();
     SetFileDialogHook(oldHook);
+    // The user's choice is a change the document keeps.
+    EXPECT_TRUE(checks.UserChanged());
     const auto rasters = Rasters();
     ASSERT_EQ(rasters.size(), 1u);
     EXPECT_EQ(rasters[0].Raster().FileName(), (dir.path() + "/b.png").toStdString());

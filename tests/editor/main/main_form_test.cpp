@@ -710,13 +710,17 @@ TEST_P(MainWindowFakeTest, LayerCommandsReachTheLayerList)
     const std::string question = empty == 1 ? std::string("One layer will be removed.")
                                             : std::to_string(empty) + " layers will be removed.";
     boxAnswer = IDNO;
+    map->SetModified(false);
     m.InvokeTool(163);
     ASSERT_EQ(boxes.size(), 1u) << Boxes();
     EXPECT_EQ(boxes[0], question);
     EXPECT_EQ(map->PurgeEmptyLayers(false), empty);
+    EXPECT_FALSE(map->IsModified());
+    // Yes removes them, and the map is modified: closing asks to save.
     boxAnswer = IDYES;
     m.InvokeTool(163);
     EXPECT_EQ(map->PurgeEmptyLayers(false), 0);
+    EXPECT_TRUE(map->IsModified());
     boxes.clear();
     m.InvokeTool(163);
     ASSERT_EQ(boxes.size(), 1u) << Boxes();

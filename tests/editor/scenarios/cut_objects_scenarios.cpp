@@ -62,4 +62,47 @@ TEST_F(CutObjects, ALineThatNoOtherLineCrossesKeepsItsIdentifier)
     Screenshot("cut");
 }
 
+// The node cut of a polygon that has too few distinct points: the polygon
+// doctor asks whether to delete it. The cut works on a copy, so Yes lets
+// the copy go and the polygon stays; the map is as it was, and closing asks
+// nothing (the document's bytes untouched).
+TEST_F(CutObjects, APolygonTooThinToCutIsAskedAboutAndTheMapStaysUnchanged)
+{
+    const QString file = MakeDocument("doctor.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        AddFigure(map, roads, {{60000, 170000}, {190000, 170000}}, false);
+        // A polygon that runs out and back along one line.
+        AddFigure(map, roads, {{125000, 30000}, {125000, 90000}, {125000, 30000}}, true);
+    });
+    const QByteArray before = FileBytes(file);
+    Start({file});
+    const QRect map = Current().Map();
+    // Away from the squares in the corners.
+    const QRect upper(map.left() + map.width() / 6, map.top() + map.height() / 6, map.width() * 2 / 3,
+                      map.height() / 3);
+    const QRect lower(map.left() + map.width() / 3, map.top() + map.height() / 2, map.width() / 3,
+                      map.height() / 2 - 20);
+    QRect line, thin;
+    WaitForScreen("opened", "the line and the thin polygon", [&](const QImage &shot) {
+        line = BoundsOf(shot, kLine, upper);
+        thin = BoundsOf(shot, kLine, lower);
+        return line.width() > 100 && thin.height() > 40;
+    });
+    // The line alone chosen with a box; one line makes Cut object the tool
+    // that cuts what is clicked next.
+    Drag(line.topLeft() - QPoint(15, 15), line.bottomRight() + QPoint(15, 15));
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Draw", "Cut object");
+    DialogsExpected = true;
+    Click(QPoint(thin.center().x(), thin.bottom() - 1));
+    WaitForDialog("It is not possible to shrink it to correct");
+    AnswerDialog("Yes");
+    WaitFor("the question answered", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a map that did not change";
+    EXPECT_EQ(FileBytes(file), before);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/editor/scenarios/scenario.h"
 #include "tests/support/outside_data.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -81,6 +82,30 @@ TEST_F(RasterRelocation, ARasterPointedAtItsMovedFileIsUndoneAndRedoneAsOneStep)
     const SavedRaster redone = shownAndSaved("redone", kMovedPictureColour);
     EXPECT_EQ(redone.file, moved.toStdString());
     EXPECT_EQ(redone.place, relocated[0].place);
+}
+
+// A document whose picture is gone, opened: the editor asks to search for
+// it, the user picks the moved file, and the window shows it. That choice
+// is the user's change of the document: closing asks to save it (the
+// document's bytes untouched until then), where the opening would
+// otherwise forget it and ask for the search again next time.
+TEST_F(RasterRelocation, ARasterSearchedForAtOpeningIsAChangeClosingAsksToSave)
+{
+    const QString gone = PicturePng("gone.png", kOldPictureColour);
+    const QString moved = PicturePng("found.png", kMovedPictureColour);
+    const QString file = RasterDocument("search.mpd", gone, kRelocatedRaster, kRelocationFrame);
+    ASSERT_TRUE(QFile::remove(gone));
+    const QByteArray before = FileBytes(file);
+    DialogsExpected = true;
+    Start({file}, false);
+    WaitForDialog("has been deleted, moved or renamed.");
+    AnswerDialog("Yes");
+    TypeIntoFileDialog("File &name", moved);
+    WaitFor("the file dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    WaitForPicture("found", kMovedPictureColour);
+    EXPECT_TRUE(Quit()) << "closing asked nothing: the relocation would be lost";
+    EXPECT_EQ(FileBytes(file), before);
 }
 
 // The fuzzed grey PNG of 261 KB that states 16384 x 16384 pixels: 269 MB

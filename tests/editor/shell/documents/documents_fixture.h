@@ -38,13 +38,18 @@ public:
     void MapChangedRefresh(TMapInfo &info) override { refreshed.push_back(&info); }
     TRecentFileMenu &RecentFiles() override { return recent; }
     std::string TakeStartupIdentifier() override { return std::exchange(identifier, {}); }
-    void RunInstallationChecks(TPMap &map) override { checked.push_back(&map); }
+    bool RunInstallationChecks(TPMap &map) override
+    {
+        checked.push_back(&map);
+        return checksChanged;
+    }
     void ShowGridSystemDialog(TPMap &) override { ++gridDialogs; }
     void CloseLayerProperties() override {}
     void SetButtonStates() override { ++buttonStates; }
     void UpdateCaption() override { ++captions; }
 
     bool busy = false;
+    bool checksChanged = false; // what the installation checks answer
     TPMap *current = nullptr;
     QMenu menu;
     TRecentFileMenu recent;

@@ -389,3 +389,20 @@ TEST_P(Documents, AnUnreadableTemplateIsNamedInTheBoxsText)
 }
 
 } // namespace
+
+// The installation leaves a document unmodified, unless the user changed it
+// through the checks (a raster pointed at its moved file): then closing
+// asks to save, so the relocation is not lost and asked for again.
+TEST_P(Documents, ARelocationTheUserMadeAtInstallationIsKeptModified)
+{
+    const std::string doc = MakeDocument("moved.mpd");
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        host.checksChanged = changed;
+        documents->InstallMap(doc);
+        EXPECT_EQ(Map().IsModified(), changed);
+        AnsweringBoxes boxes(IDNO);
+        EXPECT_TRUE(documents->CloseMap(Active().Info().FullName));
+        EXPECT_EQ(boxes.texts.size(), changed ? 1u : 0u);
+    }
+}

@@ -180,6 +180,9 @@ TEST_P(Idents, AssignIDCutsSuffixesAndLogsEachKindWithItsMessage)
         {"ABCDEFGHIJKLXYZ", "ABCDEFGHIJ/1", false, 2,
          "Identifier \"ABCDEFGHIJKLXYZ\" (duplicate) has been changed to \"ABCDEFGHIJ/1\"." + more},
         {"", "", true, 1, "No identifier found in record 5." + more},
+        // A long identifier with a "/" of its own was cut, not made unique.
+        {"AB/CDEFGHIJKLM", "AB/CDEFGHIJK", true, 4,
+         "Identifier \"AB/CDEFGHIJKLM\" (too long) has been changed to \"AB/CDEFGHIJK\"." + more},
     };
     int problems = 0;
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -217,30 +217,75 @@ TEST_F(CircleDialogTest, OnlyPolygonsWithVerticesRoundOneCentreCanBeRedefined)
     EXPECT_EQ(selected(), std::vector<OBJHANDLE>{real});
 }
 
+// Whole numbers that give no circle are refused on OK with the reason, on
+// the field that gives none: the dialog stays, and neither the circle nor
+// the stored radius and segments change (stored, a slip would open the
+// next circle with it).
 TEST_F(CircleDialogTest, NoCircleMeansNoUndoStepAndTheOldCircleStays)
 {
     const OBJHANDLE old = CirclePolygonCreate(window, 1000, 2000, 300, 10);
     struct Case {
         const char *name;
-        QString radius, segments;
+        QString x, radius, segments;
+        int field;
+        const char *message;
     } cases[] = {
-        {"two segments", "300", "2"}, {"no segments", "300", "0"},     {"text segments", "300", "many"},
-        {"radius 0", "0", "12"},      {"negative radius", "-5", "12"}, {"huge segments", "300", "9999999"},
+        {"two segments", "1000", "300", "2", kCircleSegmentsId, "A circle has 3 to 1000000 segments."},
+        {"no segments", "1000", "300", "0", kCircleSegmentsId, "A circle has 3 to 1000000 segments."},
+        {"text segments", "1000", "300", "many", kCircleSegmentsId,
+         "The number of segments must be a whole number."},
+        {"radius 0", "1000", "0", "12", kCircleRadiusId, "The radius must be greater than 0."},
+        {"negative radius", "1000", "-5", "12", kCircleRadiusId, "The radius must be greater than 0."},
+        {"huge segments", "1000", "300", "9999999", kCircleSegmentsId, "A circle has 3 to 1000000 segments."},
+        {"off the map", "2147483000", "1000", "12", kCircleRadiusId,
+         "A circle of this radius about this centre does not fit on the map."},
     };
+    std::vector<MessageBoxRequest> boxes;
+    SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    const uint32_t radiusStored = 300, segmentsStored = 10;
+    rec.settingsKey->SetValue("Settings", kCircleRadiusSetting, &radiusStored, 0);
+    rec.settingsKey->SetValue("Settings", kCircleSegmentsSetting, &segmentsStored, 0);
     for (const Case &c : cases) {
         select(old);
+        boxes.clear();
         const std::vector<char> before = saved();
         const int steps = Undo_KernelUndoStepsCount(kernel());
-        answer({{kCircleRadiusId, c.radius}, {kCircleSegmentsId, c.segments}});
+        bool stayed = false;
+        QWidget *focused = nullptr, *named = nullptr;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            DialogItemAs<QLineEdit>(&dialog, kCircleCentreXId)->setText(c.x);
+            DialogItemAs<QLineEdit>(&dialog, kCircleRadiusId)->setText(c.radius);
+            DialogItemAs<QLineEdit>(&dialog, kCircleSegmentsId)->setText(c.segments);
+            DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+            stayed = dialog.result() == 0;
+            focused = dialog.focusWidget();
+            named = DialogItemAs<QLineEdit>(&dialog, c.field);
+            return stayed ? IDCANCEL : dialog.result();
+        });
         EXPECT_EQ(ReDefCircle(window), 1) << c.name;
+        EXPECT_TRUE(stayed) << c.name;
+        EXPECT_EQ(focused, named) << c.name;
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].text, c.message) << c.name;
+        EXPECT_EQ(boxes[0].caption, "Circle");
         EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.name;
         EXPECT_EQ(selected(), std::vector<OBJHANDLE>{old}) << c.name;
-        // Only the stored radius and segments differ; restore them.
-        uint32_t r = 300, s = 10;
-        rec.settingsKey->SetValue("Settings", kCircleRadiusSetting, &r, 0);
-        rec.settingsKey->SetValue("Settings", kCircleSegmentsSetting, &s, 0);
+        EXPECT_EQ(setting(kCircleRadiusSetting), int32_t(radiusStored)) << c.name;
+        EXPECT_EQ(setting(kCircleSegmentsSetting), int32_t(segmentsStored)) << c.name;
         EXPECT_EQ(saved(), before) << c.name;
     }
+    // A model given such values still makes nothing and records nothing.
+    CircleDialogModel model;
+    model.Load(window, old, {1000, 2000});
+    model.segments = 2;
+    select(old);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
+    EXPECT_FALSE(model.Apply(window));
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    EXPECT_EQ(points(old).size(), 10u);
 }
 
 TEST_F(CircleDialogTest, NonNumericTextReadsAsZero)

@@ -189,3 +189,22 @@ TEST_F(PartsOfAreaTest, LabelsStandInsideTheLargestPartsAndStayWhileTheyFit)
     EXPECT_EQ(CalculatePartsOfPolygonArea(window, polygon({{0, 0}, {5, 0}, {5, 5}}), labels.data()), 0);
     EXPECT_EQ(CalculatePartsOfPolygonArea(0, line, labels.data()), 0);
 }
+
+// A polygon the line only enters weighs a tenth of its area: a smaller
+// polygon that the line divides wins over it and gets the labels.
+TEST_F(PartsOfAreaTest, APolygonTheLineOnlyEntersWeighsATenth)
+{
+    switchOn();
+    polygon({{0, 0}, {500, 0}, {500, 500}, {0, 500}});         // 250000, a tenth 25000
+    polygon({{600, 100}, {800, 100}, {800, 300}, {600, 300}}); // 40000, divided
+    const OBJHANDLE line = polyline({{250, 200}, {900, 200}});
+    ASSERT_EQ(CalculatePartsOfPolygonArea(window, line, labels.data()), 1);
+    ASSERT_NE(labels[0], 0u);
+    ASSERT_NE(labels[1], 0u);
+    EXPECT_EQ(labels[2], 0u);
+    EXPECT_DOUBLE_EQ(number(labels[0]), number(labels[1]));
+    for (HWND label : {labels[0], labels[1]}) {
+        EXPECT_GT(centre(label).x, 600);
+        EXPECT_LT(centre(label).x, 800);
+    }
+}

@@ -218,8 +218,11 @@ TEST_F(CuttingEngineTest, TheDoctorCleansThePolygonBeforeTheCut)
         const std::vector<MAP_COORDPT> two = {{0, 0}, {100, 100}};
         const OBJHANDLE flat = polygon(two);
         pieces.clear();
+        rec.flags &= ~WNDRES_MODIFIED;
         EXPECT_EQ(cut(flat, polyline({{50, -10}, {50, 110}}), &pieces), 1);
         EXPECT_TRUE(pieces.empty());
+        // Only the working copy went: the map is not modified.
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Doctor");
         EXPECT_EQ(boxes[0].text.rfind("Polygon has only 2 points.", 0), 0u) << boxes[0].text;
