@@ -257,6 +257,10 @@ void TScheduleTool::AddParcel(const IKrtObject &polygon)
         return;
     TScheduleRow row{id, {}};
     const double area = parcel.Area();
+    // The area to two decimals, halves to the even neighbour: the cell
+    // shows it and the total adds it, so that the total is the sum of the
+    // areas listed (1.125 shows as 1.12 and adds 1.12, not 1.13).
+    const std::string areaText = FormatFixed(area, 2);
     for (size_t c = 1; c < columns_.size(); ++c) {
         const std::string &column = columns_[c];
         if (column == "Layer")
@@ -264,7 +268,7 @@ void TScheduleTool::AddParcel(const IKrtObject &polygon)
         else if (column == "Description")
             row.cells.push_back(parcel.SecondaryID());
         else if (column == "Area")
-            row.cells.push_back(FormatFixed(area, 2));
+            row.cells.push_back(areaText);
         else {
             const IKrtRect b = parcel.BoundingRectangle();
             row.cells.push_back(TGeoLib::TileName(b.left() + (int64_t(b.right()) - b.left()) / 2,
@@ -272,7 +276,9 @@ void TScheduleTool::AddParcel(const IKrtObject &polygon)
         }
     }
     rows_.push_back(std::move(row));
-    total_ += std::round(area * 100) / 100;
+    double rounded = 0;
+    if (ParseDecimal(areaText, rounded))
+        total_ += rounded;
 }
 
 void TScheduleTool::Build()

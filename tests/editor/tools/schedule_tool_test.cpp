@@ -207,6 +207,41 @@ TEST_P(ScheduleTest, TheListFollowsTheTabsSizeWithItsTotalAndButtonsBelow)
     }
 }
 
+// Areas exactly halfway between two hundredths: each row shows its area
+// with the half going to the even neighbour, and the total is the sum of
+// the areas as the rows show them.
+TEST_P(ScheduleTest, TheTotalIsTheSumOfTheAreasAsTheRowsShowThem)
+{
+    map->Control().UnitsSet(4, 29); // hectares
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    struct Case {
+        const char *id;
+        int32_t widthCm; // by 100 m: 0.0001 ha a centimetre
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"A", 11250, "1.12"}, // 1.125 ha
+        {"B", 13750, "1.38"}, // 1.375 ha
+        {"C", 1250, "0.12"},  // 0.125 ha
+        {"D", 6250, "0.62"},  // 0.625 ha
+    };
+    int32_t x = 0;
+    for (const Case &c : cases) {
+        Poly({{x, 0}, {x + c.widthCm, 0}, {x + c.widthCm, 10000}, {x, 10000}}, false, fields)
+            .PutPrimaryID(c.id);
+        x += c.widthCm + 1000;
+    }
+    TheTool().Refresh();
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_EQ(TheTool().Rows().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(TheTool().Rows()[i].cells.back(), cases[i].shown) << cases[i].id;
+    // 1.12 + 1.38 + 0.12 + 0.62; halves away from zero would give 3.26.
+    EXPECT_NEAR(TheTool().Total(), 3.24, 1e-9);
+    EXPECT_EQ(TheTool().TotalText().rfind("Total area of 4 parcels is 3.24 ", 0), 0u)
+        << TheTool().TotalText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, ScheduleTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
