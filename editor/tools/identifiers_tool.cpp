@@ -231,6 +231,12 @@ void TIdentifiersTool::BuildUI()
         if (!filling_)
             ShowCurrent(TShowSender::List);
     });
+    // A click on the item already chosen shows it again too, in place of
+    // edits not applied.
+    new TClickChoice(list_, [this] {
+        if (!filling_)
+            ShowCurrent(TShowSender::List);
+    });
     QObject::connect(search_, &QLineEdit::textEdited, search_,
                      [this](const QString &t) { Search(ToWindows1252(t)); });
     QObject::connect(byDescription_, &QCheckBox::toggled, byDescription_, [this] { FillList(); });

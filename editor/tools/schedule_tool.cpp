@@ -100,6 +100,9 @@ void TScheduleTool::BuildUI()
             chosen_.push_back(item->data(Qt::UserRole).toInt());
         Build();
     });
+    // A click on the layers already chosen lists their parcels again, as
+    // they stand now.
+    new TClickChoice(layers_, [this] { Build(); });
 
     auto *columnBox =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(layerBox) + 4, 0, 64, " Select Data Columns ");

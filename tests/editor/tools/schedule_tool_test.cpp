@@ -3,6 +3,7 @@
 // number, totals of rounded areas, and the file read back by Python's csv
 // module with commas, quotes and line breaks in the data.
 #include "tab_fixture.h"
+#include "list_clicks.h"
 
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
@@ -205,6 +206,22 @@ TEST_P(ScheduleTest, TheListFollowsTheTabsSizeWithItsTotalAndButtonsBelow)
             if (below != list)
                 EXPECT_GT(below->y(), list->y() + list->height() - 1) << "below the list";
     }
+}
+
+// A click on the layer already chosen lists its parcels again, as they
+// stand now.
+TEST_P(ScheduleTest, AClickOnTheChosenLayerListsItsParcelsAsTheyStandNow)
+{
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    Parcel(fields, 0, 0, 100, "P1");
+    TheTool().Refresh();
+    tab->show();
+    ASSERT_EQ(TheTool().LayerBox()->count(), 1);
+    ClickListItem(TheTool().LayerBox(), 0);
+    EXPECT_EQ(Ids(), std::vector<std::string>{"P1"});
+    Parcel(fields, 200, 0, 100, "P2");
+    ClickListItem(TheTool().LayerBox(), 0);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"P1", "P2"}));
 }
 
 // Areas exactly halfway between two hundredths: each row shows its area
