@@ -81,8 +81,16 @@ void TScheduleTool::BuildUI()
     labelRule_ = new QRadioButton("Label Layer");
     ui.Place(parcelRule_, ruleBox, 8, 20, width / 2 - 12, 20);
     ui.Place(labelRule_, ruleBox, width / 2, 20, width / 2 - 12, 20);
-    QObject::connect(parcelRule_.data(), &QRadioButton::clicked, [this] { ApplyRule(0); });
-    QObject::connect(labelRule_.data(), &QRadioButton::clicked, [this] { ApplyRule(1); });
+    // A new rule lists its layers afresh; a click on the rule already
+    // chosen changes nothing, the layers chosen stay chosen.
+    QObject::connect(parcelRule_.data(), &QRadioButton::toggled, [this](bool on) {
+        if (on)
+            ApplyRule(0);
+    });
+    QObject::connect(labelRule_.data(), &QRadioButton::toggled, [this](bool on) {
+        if (on)
+            ApplyRule(1);
+    });
 
     auto *layerBox = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(ruleBox) + 4, 0, 160, " Select Layers ");
     layerCaption_ = ui.NewLabel("");

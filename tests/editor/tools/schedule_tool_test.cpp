@@ -224,6 +224,32 @@ TEST_P(ScheduleTest, AClickOnTheChosenLayerListsItsParcelsAsTheyStandNow)
     EXPECT_EQ(Ids(), (std::vector<std::string>{"P1", "P2"}));
 }
 
+// A click on the listing rule already chosen changes nothing: the layers
+// chosen stay chosen and the schedule stays; a click on the other rule
+// lists that rule's layers afresh.
+TEST_P(ScheduleTest, AClickOnTheChosenRuleKeepsTheChosenLayers)
+{
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    const IKrtObject labels = map->NewLayer("Labels", 102);
+    Parcel(fields, 0, 0, 100, "P1");
+    Text("P1", 20, 20, labels);
+    TheTool().Refresh();
+    tab->show();
+    ASSERT_TRUE(TheTool().RuleButton(0)->isChecked());
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_EQ(Ids(), std::vector<std::string>{"P1"});
+    TheTool().RuleButton(0)->click();
+    EXPECT_EQ(TheTool().Rule(), 0);
+    EXPECT_EQ(Ids(), std::vector<std::string>{"P1"});
+    EXPECT_EQ(TheTool().LayerBox()->selectedItems().size(), 1);
+    EXPECT_TRUE(mgr->GetState(kScheduleOpenId));
+    TheTool().RuleButton(1)->click();
+    EXPECT_EQ(TheTool().Rule(), 1);
+    EXPECT_EQ(TheTool().LayerCaption()->text().toStdString(), "List parcels with labels on these layers : ");
+    EXPECT_TRUE(TheTool().LayerBox()->selectedItems().isEmpty());
+    EXPECT_TRUE(Ids().empty());
+}
+
 // Areas exactly halfway between two hundredths: each row shows its area
 // with the half going to the even neighbour, and the total is the sum of
 // the areas as the rows show them.
