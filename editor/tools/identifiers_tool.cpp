@@ -494,7 +494,9 @@ void TIdentifiersTool::Apply()
     // Labels made from now on take the tab's font.
     StoreTextFont(ToWindows1252(font_->currentText()), size_->value());
     bool refill = false;
-    InUndoStep(*map_, kObjectEdit, [&] {
+    // Edits that change nothing (an identifier typed as it was, labels
+    // shown or hidden as they are) leave no step.
+    InUndoStepIfChanged(*map_, kObjectEdit, [&] {
         if ((pending_ & TIdentEdits::IdChanged) && current_) {
             const std::string typed = ToWindows1252(id_->text());
             if (!typed.empty()) {
@@ -615,7 +617,8 @@ void TIdentifiersTool::OnLabelFont(QObject *control)
             labels.push_back(o);
     if (labels.empty())
         return;
-    InUndoStep(*map_, kObjectEdit, [&] {
+    // Labels already in that font and size leave no step.
+    InUndoStepIfChanged(*map_, kObjectEdit, [&] {
         for (const IKrtObject &o : labels) {
             const IKrtText t = o.Text();
             if (control == size_) {
