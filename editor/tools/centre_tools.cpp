@@ -28,7 +28,8 @@ constexpr int32_t kCopyOperation = 2;
 void CentrePageAt(TPMap &map, const TPoint &centre)
 {
     const WaitCursor hourglass;
-    InUndoStep(map, kPageMoveStep, [&] { map.CentrePage(centre.x, centre.y); });
+    // A page already centred there leaves no step.
+    InUndoStepIfChanged(map, kPageMoveStep, [&] { map.CentrePage(centre.x, centre.y); });
     map.SetCommand(ToolIdToCommand(kViewPageToolId));
 }
 

@@ -231,6 +231,12 @@ void TIdentifiersTool::BuildUI()
         if (!filling_)
             ShowCurrent(TShowSender::List);
     });
+    // A click on the item already chosen shows it again too, in place of
+    // edits not applied.
+    new TClickChoice(list_, [this] {
+        if (!filling_)
+            ShowCurrent(TShowSender::List);
+    });
     QObject::connect(search_, &QLineEdit::textEdited, search_,
                      [this](const QString &t) { Search(ToWindows1252(t)); });
     QObject::connect(byDescription_, &QCheckBox::toggled, byDescription_, [this] { FillList(); });
@@ -488,7 +494,9 @@ void TIdentifiersTool::Apply()
     // Labels made from now on take the tab's font.
     StoreTextFont(ToWindows1252(font_->currentText()), size_->value());
     bool refill = false;
-    InUndoStep(*map_, kObjectEdit, [&] {
+    // Edits that change nothing (an identifier typed as it was, labels
+    // shown or hidden as they are) leave no step.
+    InUndoStepIfChanged(*map_, kObjectEdit, [&] {
         if ((pending_ & TIdentEdits::IdChanged) && current_) {
             const std::string typed = ToWindows1252(id_->text());
             if (!typed.empty()) {
@@ -609,7 +617,8 @@ void TIdentifiersTool::OnLabelFont(QObject *control)
             labels.push_back(o);
     if (labels.empty())
         return;
-    InUndoStep(*map_, kObjectEdit, [&] {
+    // Labels already in that font and size leave no step.
+    InUndoStepIfChanged(*map_, kObjectEdit, [&] {
         for (const IKrtObject &o : labels) {
             const IKrtText t = o.Text();
             if (control == size_) {

@@ -79,6 +79,9 @@ void TSportPitchTool::BuildUI()
     auto *box = ui.New<QGroupBox>(nullptr, 0, 4, 0, 400, " Pitch Definition ");
     list_ = ui.Add<QListWidget>("lstPitches", box, 0, 20, 0, 64);
     QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int) { SelectPitch(); });
+    // A click on the pitch already chosen chooses it again: its sizes go
+    // back to those of its definition.
+    new TClickChoice(list_, [this] { SelectPitch(); });
     const int l = TUIBuilder::Below(list_);
     caption_ = ui.New<QLabel>(box, 0, l + 12, 0, 20, " Dimensions ");
 

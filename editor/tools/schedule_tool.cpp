@@ -81,8 +81,16 @@ void TScheduleTool::BuildUI()
     labelRule_ = new QRadioButton("Label Layer");
     ui.Place(parcelRule_, ruleBox, 8, 20, width / 2 - 12, 20);
     ui.Place(labelRule_, ruleBox, width / 2, 20, width / 2 - 12, 20);
-    QObject::connect(parcelRule_.data(), &QRadioButton::clicked, [this] { ApplyRule(0); });
-    QObject::connect(labelRule_.data(), &QRadioButton::clicked, [this] { ApplyRule(1); });
+    // A new rule lists its layers afresh; a click on the rule already
+    // chosen changes nothing, the layers chosen stay chosen.
+    QObject::connect(parcelRule_.data(), &QRadioButton::toggled, [this](bool on) {
+        if (on)
+            ApplyRule(0);
+    });
+    QObject::connect(labelRule_.data(), &QRadioButton::toggled, [this](bool on) {
+        if (on)
+            ApplyRule(1);
+    });
 
     auto *layerBox = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(ruleBox) + 4, 0, 160, " Select Layers ");
     layerCaption_ = ui.NewLabel("");
@@ -100,6 +108,9 @@ void TScheduleTool::BuildUI()
             chosen_.push_back(item->data(Qt::UserRole).toInt());
         Build();
     });
+    // A click on the layers already chosen lists their parcels again, as
+    // they stand now.
+    new TClickChoice(layers_, [this] { Build(); });
 
     auto *columnBox =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(layerBox) + 4, 0, 64, " Select Data Columns ");
@@ -257,6 +268,10 @@ void TScheduleTool::AddParcel(const IKrtObject &polygon)
         return;
     TScheduleRow row{id, {}};
     const double area = parcel.Area();
+    // The area to two decimals, halves to the even neighbour: the cell
+    // shows it and the total adds it, so that the total is the sum of the
+    // areas listed (1.125 shows as 1.12 and adds 1.12, not 1.13).
+    const std::string areaText = FormatFixed(area, 2);
     for (size_t c = 1; c < columns_.size(); ++c) {
         const std::string &column = columns_[c];
         if (column == "Layer")
@@ -264,7 +279,7 @@ void TScheduleTool::AddParcel(const IKrtObject &polygon)
         else if (column == "Description")
             row.cells.push_back(parcel.SecondaryID());
         else if (column == "Area")
-            row.cells.push_back(FormatFixed(area, 2));
+            row.cells.push_back(areaText);
         else {
             const IKrtRect b = parcel.BoundingRectangle();
             row.cells.push_back(TGeoLib::TileName(b.left() + (int64_t(b.right()) - b.left()) / 2,
@@ -272,7 +287,9 @@ void TScheduleTool::AddParcel(const IKrtObject &polygon)
         }
     }
     rows_.push_back(std::move(row));
-    total_ += std::round(area * 100) / 100;
+    double rounded = 0;
+    if (ParseDecimal(areaText, rounded))
+        total_ += rounded;
 }
 
 void TScheduleTool::Build()

@@ -65,6 +65,8 @@ public:
     QTreeWidget *ScheduleView() const { return schedule_; }
     QListWidget *LayerBox() const { return layers_; }
     QLabel *LayerCaption() const { return layerCaption_; }
+    // The listing rule's buttons: 0 "Parcel Layer", 1 "Label Layer".
+    QRadioButton *RuleButton(int rule) const { return rule == 1 ? labelRule_ : parcelRule_; }
 
 private:
     void AddParcel(const IKrtObject &polygon);

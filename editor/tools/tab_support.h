@@ -10,12 +10,15 @@
 #include "editor/shell/tools/ui_builder.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QListWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -80,4 +83,38 @@ protected:
                               palette(), isEnabled(), text(), QPalette::WindowText);
     }
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
+// A click on an item of a list is a choice also when it leaves the list's
+// selection and current item as they were (a click on the item already
+// chosen), as a list's own click notification counts every click: the
+// choice then runs once for the click. A click that changed the selection
+// or the current item has had its choice from the list's change handler.
+class TClickChoice : public QObject {
+public:
+    TClickChoice(QListWidget *list, std::function<void()> choice) : QObject(list), choice_(std::move(choice))
+    {
+        list->viewport()->installEventFilter(this);
+        const auto changed = [this] { changedSincePress_ = true; };
+        connect(list, &QListWidget::itemSelectionChanged, this, changed);
+        connect(list, &QListWidget::currentRowChanged, this, changed);
+        connect(list, &QListWidget::itemClicked, this, [this] {
+            if (!changedSincePress_ && choice_)
+                choice_();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // Seen before the list handles the press: what the press changes
+        // is this click's.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            changedSincePress_ = false;
+        return false;
+    }
+
+private:
+    std::function<void()> choice_;
+    bool changedSincePress_ = false;
 };

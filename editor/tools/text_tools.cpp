@@ -326,7 +326,9 @@ void TTextTool::ApplyToSelection(TTextControl changed)
     const bool one = map_->SelectedCount() == 1;
     if (changed == TTextControl::Memo && !one)
         return; // the content of several texts stays theirs
-    InUndoStep(*map_, kDrawTextStep, [&] {
+    // Settings the texts already have (a button already down) change
+    // nothing and leave no step.
+    InUndoStepIfChanged(*map_, kDrawTextStep, [&] {
         for (const IKrtObject &o : texts) {
             const IKrtText t = o.Text();
             if (one)
@@ -605,7 +607,8 @@ void TTextJustifyTool::LineUp()
     }
     if (texts.size() < 2)
         return;
-    InUndoStep(*map_, kTextMoveStep, [&] {
+    // Texts already lined up leave no step.
+    InUndoStepIfChanged(*map_, kTextMoveStep, [&] {
         for (const IKrtObject &o : texts) {
             const IKrtText t = o.Text();
             const IKrtPoint p = t.Position();

@@ -6,6 +6,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/idents.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -182,9 +183,8 @@ void TTransformTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     if (id == kTransformMapId) {
         TransformMap();
     } else if (id == kGridLabelId && map_) {
-        map_->BeginUndoStep();
-        SetGridLabel(255);
-        map_->EndUndoStep(kTransformCode);
+        // The question answered No (or the label as it was) leaves no step.
+        InUndoStepIfChanged(*map_, kTransformCode, [&] { SetGridLabel(255); });
     }
 }
 

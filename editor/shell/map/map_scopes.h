@@ -48,3 +48,32 @@ void InUndoStep(TPMap &map, int32_t actionCode, Changes &&changes)
     const TUndoStep step(map, actionCode);
     changes();
 }
+
+// Makes the changes one undo step of the map when they change it; changes
+// that leave everything as it stood (each value written the same as it was)
+// leave no step behind, an Undo that would change nothing, and the
+// document's modified mark as it was. The map's mark tells: every change
+// marks the document modified. The result: whether the step was kept.
+template <typename Changes>
+bool InUndoStepIfChanged(TPMap &map, int32_t actionCode, Changes &&changes)
+{
+    const bool wasModified = map.IsModified();
+    map.SetModified(false);
+    map.BeginUndoStep();
+    const auto close = [&] {
+        if (map.IsModified()) {
+            map.EndUndoStep(actionCode);
+            return true;
+        }
+        map.DropUndoStep();
+        map.SetModified(wasModified);
+        return false;
+    };
+    try {
+        changes();
+    } catch (...) {
+        close();
+        throw;
+    }
+    return close();
+}

@@ -491,10 +491,13 @@ void TMoveToLayerTool::MoveSelection()
     const IKrtObject active = map_->GetActiveLayer();
     if (!active)
         return;
-    const TUndoStep step(*map_, kMoveToLayerCode);
-    for (const IKrtObject &object : SelectedObjects(*map_))
-        if (!OnPrivateLayer(*map_, object))
-            object.PuthLayer(active.hObject());
+    // Objects already on the active layer, or on private layers, do not
+    // move: a selection of only those leaves no step.
+    InUndoStepIfChanged(*map_, kMoveToLayerCode, [&] {
+        for (const IKrtObject &object : SelectedObjects(*map_))
+            if (!OnPrivateLayer(*map_, object))
+                object.PuthLayer(active.hObject());
+    });
 }
 
 bool TCopyToLayerTool::Enabled() const { return map_ && map_->SelectedCount() > 0; }
@@ -506,8 +509,13 @@ void TCopyToLayerTool::CopySelection()
     const IKrtObject active = map_->GetActiveLayer();
     if (!active)
         return;
-    const TUndoStep step(*map_, kCopyToLayerCode);
     const std::vector<IKrtObject> objects = SelectedObjects(*map_);
+    // A selection on private layers alone copies nothing and leaves no step.
+    InUndoStepIfChanged(*map_, kCopyToLayerCode, [&] { CopyObjects(objects, active); });
+}
+
+void TCopyToLayerTool::CopyObjects(const std::vector<IKrtObject> &objects, const IKrtObject &active)
+{
     map_->RunCommand(mCmdDeselect);
     for (const IKrtObject &object : objects) {
         if (OnPrivateLayer(*map_, object))

@@ -140,4 +140,8 @@ public:
     bool Enabled() const override;
     void Run() override;
     void CopySelection();
+
+private:
+    // A copy of each object not on a private layer, on the active layer.
+    void CopyObjects(const std::vector<IKrtObject> &objects, const IKrtObject &active);
 };

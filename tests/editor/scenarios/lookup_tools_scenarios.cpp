@@ -509,6 +509,13 @@ TEST_F(LookupTools, TheScheduleListsTheParcelsOfALayerAsACsvFile)
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Parcel", "Layer", "Area"},
                                                            {"P1 \"east\"  x", "Parcels", "1.23"},
                                                            {"P2", "Parcels", "2.00"}}));
+    // A click on the listing rule already chosen ("Parcel Layer", 20 pixels
+    // into its box 4 pixels below the tab's top) keeps the layer chosen:
+    // the schedule opens again as it was.
+    QFile::remove(Opened());
+    Click(origin + QPoint(8 + 8 + 10, 4 + 20 + 10));
+    ClickButton("Open in spreadsheet");
+    EXPECT_EQ(OpenedRows(), rows);
 }
 
 } // namespace

@@ -59,6 +59,17 @@ TEST_P(CentreTest, CentrePageMovesThePageCentreToTheViewOrTheSelection)
         if (IsFake())
             continue; // the fake control keeps no page in its history
         EXPECT_EQ(map->NextUndoCode, 280);
+        if (c.id == kCentreSelectionToolId) {
+            // Again: the page is centred on the selection already, and no
+            // step or mark is left.
+            const int32_t steps = map->Control().UndoRedo().GetLong("UndoItemsCount");
+            const std::string centred = SavedSelecting(selected);
+            map->SetModified(false);
+            EXPECT_TRUE(mgr->ToolClick(nullptr, c.id));
+            EXPECT_FALSE(map->IsModified());
+            EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
+            EXPECT_TRUE(SameBytes(SavedSelecting(selected), centred));
+        }
         Undo();
         EXPECT_EQ(map->PageCentre(), start);
         EXPECT_TRUE(SameBytes(SavedSelecting(selected), before)) << int(c.id);

@@ -3,6 +3,7 @@
 // objects found and identifiers removed through the tab (offscreen), each
 // change one undo step that Undo takes back byte for byte.
 #include "tab_fixture.h"
+#include "list_clicks.h"
 
 #include "editor/shell/support/reg_link.h"
 #include "editor/tools/identifiers_tool.h"
@@ -92,6 +93,28 @@ protected:
                 item->setSelected(true);
     }
 };
+
+// A click on the list item already chosen shows its object again, in place
+// of edits not applied, as a click on another item does.
+TEST_P(IdentifiersTest, AClickOnTheChosenItemShowsItAgainInPlaceOfEditsNotApplied)
+{
+    const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    a.PutPrimaryID("PLOT1");
+    a.PutSecondaryID("Meadow");
+    mgr->RefreshUITools();
+    tab->show();
+    ASSERT_EQ(Tool().List()->count(), 1);
+    ClickListItem(Tool().List(), 0);
+    ASSERT_EQ(Tool().IdEdit()->text().toStdString(), "PLOT1");
+    Type(Tool().IdEdit(), "PLOT9");
+    Type(Tool().DescriptionEdit(), "Pasture");
+    ASSERT_TRUE(mgr->GetState(kApplyIdsId));
+    ClickListItem(Tool().List(), 0);
+    EXPECT_EQ(Tool().IdEdit()->text().toStdString(), "PLOT1");
+    EXPECT_EQ(Tool().DescriptionEdit()->text().toStdString(), "Meadow");
+    EXPECT_FALSE(mgr->GetState(kApplyIdsId)) << "nothing is pending";
+    EXPECT_EQ(a.PrimaryID(), "PLOT1");
+}
 
 TEST_P(IdentifiersTest, AnIdentifierIsGivenInOneStepAndATakenOneGetsAVariant)
 {

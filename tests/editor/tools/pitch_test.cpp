@@ -4,6 +4,7 @@
 // limits, a pitch placed by a click as one group on three layers in one
 // undo step, its layers removed together, and selected pitches exported as
 // a shapefile that GDAL reads in cs2cs's latitude and longitude.
+#include "list_clicks.h"
 #include "tab_fixture.h"
 #include "text_files.h"
 
@@ -327,6 +328,25 @@ TEST_P(PitchTest, UpDownsFollowTheLimitsAndChangeThePitch)
     EXPECT_TRUE(Tool().UpDown(3)->isVisibleTo(tab.get()));
     EXPECT_EQ(Tool().ExtraLabel()->text(), "Depth :");
     EXPECT_EQ(Tool().Current().ToMap("x"), 914);
+}
+
+// A click on the pitch already chosen chooses it again, as a click on any
+// other does: sizes changed on the up-downs go back to its definition's.
+TEST_P(PitchTest, AClickOnTheChosenPitchTakesItsDefinedSizesAgain)
+{
+    tab->show();
+    ASSERT_EQ(Tool().PitchList()->currentRow(), 0);
+    Tool().UpDown(1)->stepBy(10);
+    Tool().UpDown(2)->stepBy(-5);
+    ASSERT_EQ(Tool().Current().Length(), 110);
+    ClickListItem(Tool().PitchList(), 0);
+    EXPECT_EQ(Tool().Current().Length(), 100);
+    EXPECT_EQ(Tool().Current().Width(), 60);
+    EXPECT_EQ(Tool().UpDown(1)->value(), 100);
+    EXPECT_EQ(Tool().UpDown(2)->value(), 60);
+    ClickListItem(Tool().PitchList(), 1);
+    EXPECT_EQ(Tool().DimensionsCaption()->text(), " Dimensions (yards) ");
+    EXPECT_EQ(Tool().Current().Length(), 20);
 }
 
 // A size between whole numbers is shown rounded; choosing the pitch, also

@@ -3,6 +3,7 @@
 // number, totals of rounded areas, and the file read back by Python's csv
 // module with commas, quotes and line breaks in the data.
 #include "tab_fixture.h"
+#include "list_clicks.h"
 
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
@@ -205,6 +206,83 @@ TEST_P(ScheduleTest, TheListFollowsTheTabsSizeWithItsTotalAndButtonsBelow)
             if (below != list)
                 EXPECT_GT(below->y(), list->y() + list->height() - 1) << "below the list";
     }
+}
+
+// A click on the layer already chosen lists its parcels again, as they
+// stand now.
+TEST_P(ScheduleTest, AClickOnTheChosenLayerListsItsParcelsAsTheyStandNow)
+{
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    Parcel(fields, 0, 0, 100, "P1");
+    TheTool().Refresh();
+    tab->show();
+    ASSERT_EQ(TheTool().LayerBox()->count(), 1);
+    ClickListItem(TheTool().LayerBox(), 0);
+    EXPECT_EQ(Ids(), std::vector<std::string>{"P1"});
+    Parcel(fields, 200, 0, 100, "P2");
+    ClickListItem(TheTool().LayerBox(), 0);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"P1", "P2"}));
+}
+
+// A click on the listing rule already chosen changes nothing: the layers
+// chosen stay chosen and the schedule stays; a click on the other rule
+// lists that rule's layers afresh.
+TEST_P(ScheduleTest, AClickOnTheChosenRuleKeepsTheChosenLayers)
+{
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    const IKrtObject labels = map->NewLayer("Labels", 102);
+    Parcel(fields, 0, 0, 100, "P1");
+    Text("P1", 20, 20, labels);
+    TheTool().Refresh();
+    tab->show();
+    ASSERT_TRUE(TheTool().RuleButton(0)->isChecked());
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_EQ(Ids(), std::vector<std::string>{"P1"});
+    TheTool().RuleButton(0)->click();
+    EXPECT_EQ(TheTool().Rule(), 0);
+    EXPECT_EQ(Ids(), std::vector<std::string>{"P1"});
+    EXPECT_EQ(TheTool().LayerBox()->selectedItems().size(), 1);
+    EXPECT_TRUE(mgr->GetState(kScheduleOpenId));
+    TheTool().RuleButton(1)->click();
+    EXPECT_EQ(TheTool().Rule(), 1);
+    EXPECT_EQ(TheTool().LayerCaption()->text().toStdString(), "List parcels with labels on these layers : ");
+    EXPECT_TRUE(TheTool().LayerBox()->selectedItems().isEmpty());
+    EXPECT_TRUE(Ids().empty());
+}
+
+// Areas exactly halfway between two hundredths: each row shows its area
+// with the half going to the even neighbour, and the total is the sum of
+// the areas as the rows show them.
+TEST_P(ScheduleTest, TheTotalIsTheSumOfTheAreasAsTheRowsShowThem)
+{
+    map->Control().UnitsSet(4, 29); // hectares
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    struct Case {
+        const char *id;
+        int32_t widthCm; // by 100 m: 0.0001 ha a centimetre
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"A", 11250, "1.12"}, // 1.125 ha
+        {"B", 13750, "1.38"}, // 1.375 ha
+        {"C", 1250, "0.12"},  // 0.125 ha
+        {"D", 6250, "0.62"},  // 0.625 ha
+    };
+    int32_t x = 0;
+    for (const Case &c : cases) {
+        Poly({{x, 0}, {x + c.widthCm, 0}, {x + c.widthCm, 10000}, {x, 10000}}, false, fields)
+            .PutPrimaryID(c.id);
+        x += c.widthCm + 1000;
+    }
+    TheTool().Refresh();
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_EQ(TheTool().Rows().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(TheTool().Rows()[i].cells.back(), cases[i].shown) << cases[i].id;
+    // 1.12 + 1.38 + 0.12 + 0.62; halves away from zero would give 3.26.
+    EXPECT_NEAR(TheTool().Total(), 3.24, 1e-9);
+    EXPECT_EQ(TheTool().TotalText().rfind("Total area of 4 parcels is 3.24 ", 0), 0u)
+        << TheTool().TotalText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ScheduleTest, ::testing::ValuesIn(ControlKinds()), KindName);

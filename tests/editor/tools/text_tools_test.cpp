@@ -407,6 +407,46 @@ TEST_P(TextTest, EveryChangeOfTheTabMarksTheDocumentModified)
     }
 }
 
+// A click that gives the selected text what it already has (an alignment
+// button already down) changes nothing: no undo step, no modified mark, the
+// same document; so does Justify of texts already lined up. A new setting
+// is one step.
+TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control marks every write";
+    const IKrtObject a = Label("Alpha", 0, 0);
+    const IKrtObject b = Label("Beta", 0, 500);
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    struct Step {
+        const char *what;
+        std::vector<IKrtObject> selected;
+        std::function<void()> act;
+        bool changes;
+    };
+    const Step cases[] = {
+        {"right alignment already down", {a}, [&] { Click(82); }, false},
+        {"bottom alignment already down", {a}, [&] { Click(85); }, false},
+        {"a new alignment", {a}, [&] { Click(80); }, true},
+        {"texts already lined up", {a, b}, [&] { mgr->ToolClick(nullptr, kJustifyTextId); }, false},
+    };
+    for (const Step &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeselectAll();
+        for (const IKrtObject &o : c.selected)
+            Select(o);
+        map->SelectionChanged(int32_t(c.selected.size()));
+        const std::string before = SavedBytes();
+        const int32_t count = steps();
+        map->SetModified(false);
+        c.act();
+        EXPECT_EQ(map->IsModified(), c.changes);
+        EXPECT_EQ(steps(), count + (c.changes ? 1 : 0));
+        if (!c.changes)
+            EXPECT_TRUE(SameBytes(SavedBytes(), before));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, TextTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

@@ -245,11 +245,18 @@ TEST_P(TransformTest, GridLabelQuestionAndBadInput)
     map->SetGridSystem(0);
     Tool().GridCombo()->setCurrentIndex(29);
     {
+        // Answered No: the label stays, and no undo step nor modified mark
+        // is left behind.
         MessageRecorder boxes(IDNO);
+        map->SetModified(false);
+        const int32_t steps = IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount");
         mgr->ToolClick(nullptr, kGridLabelId);
         ASSERT_EQ(boxes.texts.size(), 1u);
         EXPECT_NE(boxes.texts[0].find(" Zone 30\"."), std::string::npos) << boxes.texts[0];
         EXPECT_EQ(map->GridSystem(), 0);
+        EXPECT_FALSE(map->IsModified());
+        if (!IsFake())
+            EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
     }
     {
         MessageRecorder boxes(IDYES);

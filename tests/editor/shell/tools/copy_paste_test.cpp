@@ -336,4 +336,40 @@ TEST_P(CopyPasteTest, LayerTransferSkipsPrivateLayersInOneStep)
     }
 }
 
+// A transfer that moves or copies nothing (the objects already on the
+// active layer, or all on private layers) leaves no undo step and no
+// modified mark.
+TEST_P(CopyPasteTest, ATransferOfNothingLeavesNoStep)
+{
+    const IKrtObject hidden = map->NewLayer("_private", 301);
+    const IKrtObject a = SquareOnRoads(0, 0);
+    const IKrtObject b = Poly({{0, 0}, {10, 10}}, true, hidden);
+    map->SetActiveLayer(roads);
+    const struct {
+        const char *what;
+        uint8_t id;
+        IKrtObject selected;
+    } cases[] = {
+        {"moved onto its own layer", kMoveToLayer, a},
+        {"moved from a private layer", kMoveToLayer, b},
+        {"copied from a private layer", kCopyToLayer, b},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.selected.PutIsSelected(true);
+        const size_t shapes = Shapes(*map).size();
+        const int32_t steps = map->Control().UndoRedo().GetLong("UndoItemsCount");
+        map->SetModified(false);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, c.id));
+        EXPECT_EQ(Shapes(*map).size(), shapes);
+        EXPECT_EQ(a.hLayer(), roads.hObject());
+        EXPECT_EQ(b.hLayer(), hidden.hObject());
+        if (!IsFake()) {
+            EXPECT_FALSE(map->IsModified());
+            EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
+        }
+        c.selected.PutIsSelected(false);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, CopyPasteTest, ::testing::ValuesIn(ControlKinds()), KindName);
