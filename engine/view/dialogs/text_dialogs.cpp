@@ -368,9 +368,12 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
         }
         model_.TextEdited();
     });
-    connect(horz_, &QComboBox::currentIndexChanged, this, [this] { model_.HorzChanged(); });
-    connect(vert_, &QComboBox::currentIndexChanged, this, [this] { model_.VertChanged(); });
-    connect(lock_, &QComboBox::currentIndexChanged, this, [this] { model_.LockChanged(); });
+    // Every choice in a list counts, the entry already shown too, as the
+    // system's lists tell a click on it: choosing a text's own alignment or
+    // lock again is how it goes to every selected text.
+    connect(horz_, &QComboBox::activated, this, [this] { model_.HorzChanged(); });
+    connect(vert_, &QComboBox::activated, this, [this] { model_.VertChanged(); });
+    connect(lock_, &QComboBox::activated, this, [this] { model_.LockChanged(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(font, &QPushButton::clicked, this, [this] { OnFont(); });
@@ -651,7 +654,10 @@ int ReDefTextObj(HWND window)
         if (mask & (TEXTDLG_HORZ | TEXTDLG_VERT | TEXTDLG_LOCK))
             d.flags = uint16_t(flags & 0x00FF);
         TextRecordStore(p, d);
-        if (mask & TEXTDLG_LOCK) {
+        // A text that keeps its lock keeps its height: a map-locked text
+        // would otherwise take the height of its size in whole points at the
+        // page's scale (and none without a page).
+        if ((mask & TEXTDLG_LOCK) && ((d.flags ^ before.flags) & (TEXT_LOCK_MAP | TEXT_LOCK_SCREEN))) {
             const int32_t height = TextHeightToWindow(window, d.size, d.flags);
             if (char *q = TextObjectLock(kernel, h)) {
                 TextObjectData e = TextRecordLoad(q);

@@ -64,6 +64,15 @@ protected:
         return d.result();
     }
 
+    // An entry of a list chosen as a click in its entries tells it: made
+    // current, and the choice reported (also for the entry already shown).
+    static void choose(QDialog &d, int list, int entry)
+    {
+        auto *box = DialogItemAs<QComboBox>(&d, list);
+        box->setCurrentIndex(entry);
+        Q_EMIT box->activated(entry);
+    }
+
     int regInt(const char *name, int fallback = 12345)
     {
         int v = fallback;
@@ -103,7 +112,7 @@ TEST_F(TextDialogsTest, ANewTextStartsFromTheDefaultsAndIsCreatedAsOneUndoStep)
         horz = DialogItemAs<QComboBox>(&d, 160)->currentIndex();
         EXPECT_EQ(d.windowTitle(), "Text Object Editor");
         DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("Hello");
-        DialogItemAs<QComboBox>(&d, 162)->setCurrentIndex(1); // map
+        choose(d, 162, 1); // map
         return click(d, IDOK);
     };
     rec.flags = 0;
@@ -523,7 +532,7 @@ TEST_F(TextDialogsTest, ChangesToTheFirstSelectedTextApplyToEverySelectedText)
 
     // Page to map: each text's map height from its own size.
     answers["TEXTDIALOG"] = [](QDialog &d) {
-        DialogItemAs<QComboBox>(&d, 162)->setCurrentIndex(1);
+        choose(d, 162, 1);
         return click(d, IDOK);
     };
     EXPECT_EQ(ReDefTextObj(window), 1);
@@ -556,6 +565,70 @@ TEST_F(TextDialogsTest, ChangesToTheFirstSelectedTextApplyToEverySelectedText)
         EXPECT_EQ(data(a).rotation, 900) << t.second;
         EXPECT_EQ(data(b).rotation, 900) << t.second;
         EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, t.modified) << t.second;
+    }
+}
+
+// The entry a list already shows, chosen again, is a choice as any other:
+// the first text's own alignment and lock go to every selected text. A text
+// whose lock stays keeps its height; one whose lock changes takes the height
+// of its size.
+TEST_F(TextDialogsTest, ChoosingTheShownAlignmentOrLockAgainAppliesItToEverySelectedText)
+{
+    const OBJHANDLE a = makeText("first", {0, 0}, 10, TEXT_ALIGN_RIGHT | TEXT_LOCK_MAP);
+    const OBJHANDLE b = makeText("second", {5000, 5000}, 30, TEXT_ALIGN_VCENTER);
+    const OBJHANDLE c = makeText("third", {9000, 9000}, 20, TEXT_ALIGN_BOTTOM | TEXT_LOCK_MAP);
+    // The third text's height is its own, not the one its size gives in
+    // whole points.
+    TextObjectData cd = data(c);
+    cd.mapHeight += 7;
+    store(c, cd);
+    const int32_t cHeight = cd.mapHeight;
+    const OBJHANDLE all[] = {a, b, c};
+    ASSERT_EQ(SetSelection(window, all, 3, 0, 0), 3u);
+
+    // Each list's entry as the first text has it, chosen again.
+    const auto chooseShown = [](QDialog &d, int list, int entry) {
+        ASSERT_EQ(DialogItemAs<QComboBox>(&d, list)->currentIndex(), entry) << list;
+        choose(d, list, entry);
+    };
+    const struct {
+        int list, entry;
+        uint16_t bits;
+    } cases[] = {{160, 2, TEXT_ALIGN_HCENTER | TEXT_ALIGN_RIGHT},
+                 {161, 0, TEXT_ALIGN_VCENTER | TEXT_ALIGN_BOTTOM},
+                 {162, 1, TEXT_LOCK_MAP | TEXT_LOCK_SCREEN}};
+    for (const auto &k : cases) {
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            chooseShown(d, k.list, k.entry);
+            return click(d, IDOK);
+        };
+        rec.flags = 0;
+        EXPECT_EQ(ReDefTextObj(window), 1) << k.list;
+        for (const OBJHANDLE h : all)
+            EXPECT_EQ(data(h).flags & k.bits, data(a).flags & k.bits) << k.list << " text " << h;
+        EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << k.list;
+    }
+    EXPECT_EQ(data(b).flags, TEXT_LOCK_MAP | TEXT_ALIGN_RIGHT);
+    EXPECT_EQ(data(b).mapHeight, TextHeightToWindow(window, 30, TEXT_LOCK_MAP)) << "locked to the map now";
+    EXPECT_EQ(data(c).flags, TEXT_LOCK_MAP | TEXT_ALIGN_RIGHT);
+    EXPECT_EQ(data(c).mapHeight, cHeight) << "already locked to the map: its height stays";
+
+    // All three now as the first: choosing again changes no text, and the
+    // map stays unmarked.
+    const TextObjectData before[] = {data(a), data(b), data(c)};
+    for (const auto &k : cases) {
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            chooseShown(d, k.list, k.entry);
+            return click(d, IDOK);
+        };
+        rec.flags = 0;
+        EXPECT_EQ(ReDefTextObj(window), 1) << k.list;
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << k.list;
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(data(all[i]).flags, before[i].flags) << i;
+        EXPECT_EQ(data(all[i]).mapHeight, before[i].mapHeight) << i;
+        EXPECT_EQ(data(all[i]).size, before[i].size) << i;
     }
 }
 
