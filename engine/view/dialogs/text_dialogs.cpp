@@ -294,6 +294,10 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
     auto *grid = new QGridLayout(this);
     text_ = WithItemId(new QPlainTextEdit, 150);
     new TextFieldEnterKeys(text_, [this] { OnOK(); });
+    // A dialog's text field passes Tab on to the next field (Shift+Tab to
+    // the one before), as its other fields do, rather than keeping a tab
+    // character in the text.
+    text_->setTabChangesFocus(true);
     x_ = WithItemId(new QLineEdit, 171);
     y_ = WithItemId(new QLineEdit, 172);
     // Each label names its field, so its "&" is a mnemonic rather than a

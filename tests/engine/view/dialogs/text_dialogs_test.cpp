@@ -12,6 +12,7 @@
 #include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -158,6 +159,40 @@ TEST_F(TextDialogsTest, TabFollowsTheDialogsOrder)
     DlgText(window, 0, MAP_COORDPT{1500, 2500});
     const std::vector<int> expected{150, 171, 172, 151, 152, 177, IDOK, IDCANCEL, 57670, 160, 161, 162};
     EXPECT_EQ(ring, expected);
+}
+
+// Tab in the text field goes on to the x field and Shift+Tab comes back, as
+// in the dialog's other fields; neither leaves a tab character in the text.
+TEST_F(TextDialogsTest, TabLeavesTheTextFieldAndTypesNoTab)
+{
+    // The item identifiers of the fields with the keyboard: after Tab, after
+    // Shift+Tab.
+    std::string afterTab, afterBacktab;
+    const auto focused = [](QDialog &d) {
+        QWidget *w = d.focusWidget();
+        return w ? w->objectName().toStdString() + " " + w->metaObject()->className() : std::string("none");
+    };
+    answers["TEXTDIALOG"] = [&](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto *edit = DialogItemAs<QPlainTextEdit>(&d, 150);
+        edit->setFocus();
+        QTest::keyClicks(edit, "One");
+        QTest::keyClick(edit, Qt::Key_Tab);
+        afterTab = focused(d);
+        if (QWidget *w = d.focusWidget())
+            QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+        afterBacktab = focused(d);
+        QTest::keyClicks(edit, "Two");
+        EXPECT_EQ(edit->toPlainText(), "OneTwo");
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, 0, MAP_COORDPT{1500, 2500}), TEXTDLG_TEXT);
+    EXPECT_EQ(afterTab, "171 QLineEdit") << "the x field";
+    EXPECT_EQ(afterBacktab, "150 QPlainTextEdit") << "the text field";
+    const std::vector<OBJHANDLE> texts = layerTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(text(texts[0]), "OneTwo");
 }
 
 // As the dialog's label says: CTRL+ENTER starts a new line of the text,
