@@ -360,3 +360,33 @@ TEST_F(RightButton, TheShownAlignmentChosenAgainGoesToEverySelectedText)
 }
 
 } // namespace
+
+namespace {
+
+// Escape in the text dialog's Font dialog is its Cancel: the Font dialog
+// closes and the text dialog stays, with the keyboard in the font lists as
+// the Font dialog opens. Enter there is its OK.
+TEST_F(RightButton, EscapeAndEnterInTheFontDialogAreItsCancelAndOk)
+{
+    const QString file = TextDocument("keys.mpd", "Keys", 0);
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const QRect map = SelectTheText();
+
+    OpenTheTextsDialog(map);
+    for (const char *key : {"Escape", "Return"}) {
+        SCOPED_TRACE(key);
+        AnswerDialog("Font...");
+        WaitFor("the font dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
+        Key(key);
+        WaitFor("the font dialog gone, the text dialog left",
+                [](const ReadOut &r) { return r.Dialogs().size() == 1; });
+    }
+    AnswerDialog("Cancel");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+} // namespace

@@ -273,6 +273,63 @@ TEST_F(TextDialogsTest, CancelAndAnEmptyNewTextChangeNothing)
     EXPECT_EQ(regInt("Size"), 12) << "an empty text still writes the defaults";
 }
 
+// In the font dialog's fields and lists Enter is its OK and Escape its
+// Cancel, as in the system's font dialog: either closes it (they hid the
+// font lists and left the dialog open), and only Enter takes the font
+// chosen. The keyboard is first in the list of faces.
+TEST_F(TextDialogsTest, EnterAndEscapeInTheFontDialogsFieldsAreItsOkAndCancel)
+{
+    const OBJHANDLE h = makeText("Edit me", {100, 100}, 12, 0);
+    const struct {
+        Qt::Key key;
+        bool inField; // else where the keyboard is as the dialog opens
+        int result;
+        int size; // the text's size afterwards, points
+    } cases[] = {{Qt::Key_Escape, false, IDCANCEL, 12},
+                 {Qt::Key_Escape, true, IDCANCEL, 12},
+                 {Qt::Key_Return, false, IDOK, 24},
+                 {Qt::Key_Enter, true, IDOK, 24}};
+    for (const auto &c : cases) {
+        store(h, [&] {
+            TextObjectData d = data(h);
+            d.size = 12;
+            return d;
+        }());
+        bool listsShown = false, closed = false;
+        int result = 0;
+        std::string where;
+        answers["CMyFontDlg"] = [&](QDialog &d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QFontDialog *chooser = static_cast<CMyFontDlg &>(d).Chooser();
+            QFont f = chooser->currentFont();
+            f.setPixelSize(32); // 24 points at 96 pixels per inch
+            chooser->setCurrentFont(f);
+            QWidget *target = QApplication::focusWidget();
+            if (c.inField && (target = chooser->findChild<QLineEdit *>()))
+                target->setFocus();
+            if (!target)
+                return IDCANCEL;
+            where = target->metaObject()->className();
+            QTest::keyClick(target, c.key);
+            listsShown = !chooser->isHidden();
+            closed = !d.isVisible();
+            result = d.result();
+            return d.result();
+        };
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            click(d, 151);
+            return click(d, IDOK);
+        };
+        DlgText(window, h, MAP_COORDPT{100, 100});
+        SCOPED_TRACE(std::to_string(c.key) + " in " + where);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(listsShown) << "the font lists stay in the dialog";
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(data(h).size, c.size);
+    }
+}
+
 TEST_F(TextDialogsTest, TheFontDialogRunsInsideWithItsLayerColourSwitch)
 {
     const OBJHANDLE h = makeText("Edit me", {100, 100}, 12, 0);
