@@ -260,6 +260,8 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
     auto *picture = WithItemId(new QPushButton, 184); // a frame that nothing draws
     picture->setFixedSize(72, 72);
     picture->setFlat(true);
+    // An owner-drawn button: with the keyboard on it, Enter is still OK's.
+    picture->setAutoDefault(false);
     grid->addWidget(picture, 0, 2, 2, 1);
     auto *ok = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK);
     ok->setDefault(true);

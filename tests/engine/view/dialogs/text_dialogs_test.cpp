@@ -549,6 +549,29 @@ TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
 // Degrees that are no whole number are refused by the orientation dialog's
 // OK: the message, the dialog stays on the field, and the text keeps its
 // rotation until a whole number is confirmed.
+// Enter is the orientation dialog's OK wherever the keyboard is, on the
+// picture button beside the field too (an owner-drawn button, which Enter
+// does not press).
+TEST_F(TextDialogsTest, EnterOnTheOrientationPictureIsOk)
+{
+    const OBJHANDLE h = makeText("Turn me", {100, 100}, 12, 0);
+    answers["TOORIENT"] = [](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        DialogItemAs<QLineEdit>(&d, 181)->setText("30");
+        QWidget *picture = DialogItem(&d, 184);
+        picture->setFocus();
+        QTest::keyClick(picture, Qt::Key_Return);
+        return d.isVisible() ? IDCANCEL : d.result();
+    };
+    answers["TEXTDIALOG"] = [](QDialog &d) {
+        click(d, 152);
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{100, 100}), TEXTDLG_ROTATION);
+    EXPECT_EQ(data(h).rotation, 300);
+}
+
 TEST_F(TextDialogsTest, TheOrientationDialogRefusesDegreesThatAreNoWholeNumber)
 {
     for (const char *typed : {"abc", "45.5", "", "999999999"}) {
