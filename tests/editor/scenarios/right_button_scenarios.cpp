@@ -390,3 +390,47 @@ TEST_F(RightButton, EscapeAndEnterInTheFontDialogAreItsCancelAndOk)
 }
 
 } // namespace
+
+namespace {
+
+// The raster dialog with its width and scale typed over and then left with
+// Escape (the keyboard still in the scale field) changes nothing: closing
+// asks nothing and the file keeps its bytes.
+TEST_F(RightButton, EscapeInTheRasterDialogLeavesTheDocumentAsSaved)
+{
+    const QString file =
+        RasterDocument("kept.mpd", PicturePng("kept.png", kRightPictureColour), kRightRaster, kRightFrame);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    SelectRaster(Shown("opened").center());
+    ChooseTool("Drag map within window");
+    ClickOpeningDialog(Shown("selected").center(), 3, "Raster Object");
+    DialogsExpected = true;
+    WaitFor("the X-Origin field", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
+    });
+    // X, Y, then the width: typed over; Tab on to the height (the width is
+    // read as it is left), then the scale field, typed over too.
+    Key("Tab");
+    Key("Tab");
+    Key("ctrl+a");
+    Type("12345");
+    WaitFor("the width typed", [](const ReadOut &r) { return r.FocusText() == "12345"; });
+    for (int i = 0; i < 7; ++i)
+        Key("Tab");
+    WaitFor("the scale field", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" &&
+               QRegularExpression("^\\d+$").match(r.FocusText()).hasMatch();
+    });
+    Key("ctrl+a");
+    Type("2500");
+    WaitFor("the scale typed", [](const ReadOut &r) { return r.FocusText() == "2500"; });
+    Key("Escape");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+} // namespace
