@@ -379,8 +379,12 @@ TEST_F(RightButton, EscapeAndEnterInTheFontDialogAreItsCancelAndOk)
         AnswerDialog("Font...");
         WaitFor("the font dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
         Key(key);
-        WaitFor("the font dialog gone, the text dialog left",
-                [](const ReadOut &r) { return r.Dialogs().size() == 1; });
+        const ReadOut left = WaitFor("the font dialog gone, the text dialog left", [](const ReadOut &r) {
+            return r.Dialogs().size() == 1 && r.DialogButton("Cancel").has_value();
+        });
+        // The pointer onto the text dialog, seen there: the dialog takes
+        // input again before its button is clicked.
+        MoveTo(left.DialogButton("Cancel")->rect.center());
     }
     AnswerDialog("Cancel");
     WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
