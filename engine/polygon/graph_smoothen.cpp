@@ -99,11 +99,10 @@ int Graph::Smoothen(double deviation)
         }
     }
 
-    // Phase 2: shortest links first, starting again after every change. A
-    // ring of fewer than three links has nothing left to smooth (its two
-    // links would be each other's neighbours).
-    if (_linklist->count() < 3)
-        return changed;
+    // Phase 2: shortest links first, starting again after every change. It
+    // runs also on the two links phase 1 may have left: they are each
+    // other's neighbours, so the first step takes one of them away, and the
+    // caller drops the graph.
     DL_Iter<Link *> iter(_linklist);
     iter.mergesort(ByLength);
     iter.tohead();

@@ -117,7 +117,9 @@ int PolygonVertexRingCreate(OBJectKernel *kernel, OBJHANDLE object, HGLOBAL *rin
     }
 
     const int32_t count = int32_t(q.size());
-    const int32_t capacity = count + 2;
+    // Room for two crossings more than the object's points, however many of
+    // them collapsed.
+    const int32_t capacity = n + 2;
     const HGLOBAL block = GlobalAlloc(GHND, PolygonVertexRingBytes(capacity));
     if (!block)
         return 0;

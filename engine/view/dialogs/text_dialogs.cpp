@@ -117,6 +117,47 @@ QString FitTextDialogText(const QString &shown)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The chooser is a dialog of its own set inside this one: Enter and Escape
+// in its fields and lists are this dialog's OK and Cancel. Left to the
+// chooser, either hid the font lists and left this dialog open (Enter in a
+// field did nothing). The keys are taken at each of its controls, before
+// the chooser's own handling of them.
+class ChooserKeys : public QObject {
+public:
+    ChooserKeys(QWidget *chooser, std::function<void()> ok, std::function<void()> cancel)
+        : QObject(chooser), ok_(std::move(ok)), cancel_(std::move(cancel))
+    {
+        chooser->installEventFilter(this);
+        for (QWidget *control : chooser->findChildren<QWidget *>())
+            control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+            cancel_();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            ok_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> ok_, cancel_;
+};
+
+} // namespace
+
 CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDialog(parent), font_{}
 {
     if (font)
@@ -149,6 +190,8 @@ CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDia
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(layerColour_, &QCheckBox::clicked, this, [this] { OnLayerColourClicked(); });
+    new ChooserKeys(
+        chooser_, [this] { OnOK(); }, [this] { done(IDCANCEL); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
 }
@@ -217,6 +260,8 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
     auto *picture = WithItemId(new QPushButton, 184); // a frame that nothing draws
     picture->setFixedSize(72, 72);
     picture->setFlat(true);
+    // An owner-drawn button: with the keyboard on it, Enter is still OK's.
+    picture->setAutoDefault(false);
     grid->addWidget(picture, 0, 2, 2, 1);
     auto *ok = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK);
     ok->setDefault(true);
@@ -294,6 +339,10 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
     auto *grid = new QGridLayout(this);
     text_ = WithItemId(new QPlainTextEdit, 150);
     new TextFieldEnterKeys(text_, [this] { OnOK(); });
+    // A dialog's text field passes Tab on to the next field (Shift+Tab to
+    // the one before), as its other fields do, rather than keeping a tab
+    // character in the text.
+    text_->setTabChangesFocus(true);
     x_ = WithItemId(new QLineEdit, 171);
     y_ = WithItemId(new QLineEdit, 172);
     // Each label names its field, so its "&" is a mnemonic rather than a
@@ -368,9 +417,12 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
         }
         model_.TextEdited();
     });
-    connect(horz_, &QComboBox::currentIndexChanged, this, [this] { model_.HorzChanged(); });
-    connect(vert_, &QComboBox::currentIndexChanged, this, [this] { model_.VertChanged(); });
-    connect(lock_, &QComboBox::currentIndexChanged, this, [this] { model_.LockChanged(); });
+    // Every choice in a list counts, the entry already shown too, as the
+    // system's lists tell a click on it: choosing a text's own alignment or
+    // lock again is how it goes to every selected text.
+    connect(horz_, &QComboBox::activated, this, [this] { model_.HorzChanged(); });
+    connect(vert_, &QComboBox::activated, this, [this] { model_.VertChanged(); });
+    connect(lock_, &QComboBox::activated, this, [this] { model_.LockChanged(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(font, &QPushButton::clicked, this, [this] { OnFont(); });
@@ -651,7 +703,10 @@ int ReDefTextObj(HWND window)
         if (mask & (TEXTDLG_HORZ | TEXTDLG_VERT | TEXTDLG_LOCK))
             d.flags = uint16_t(flags & 0x00FF);
         TextRecordStore(p, d);
-        if (mask & TEXTDLG_LOCK) {
+        // A text that keeps its lock keeps its height: a map-locked text
+        // would otherwise take the height of its size in whole points at the
+        // page's scale (and none without a page).
+        if ((mask & TEXTDLG_LOCK) && ((d.flags ^ before.flags) & (TEXT_LOCK_MAP | TEXT_LOCK_SCREEN))) {
             const int32_t height = TextHeightToWindow(window, d.size, d.flags);
             if (char *q = TextObjectLock(kernel, h)) {
                 TextObjectData e = TextRecordLoad(q);

@@ -5,6 +5,7 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,54 @@ TEST_F(CutObjects, APolygonTooThinToCutIsAskedAboutAndTheMapStaysUnchanged)
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "closing asked to save a map that did not change";
     EXPECT_EQ(FileBytes(file), before);
+}
+
+TEST_F(CutObjects, ALineAcrossASquareCutsItInTwoAndIsCutInThree)
+{
+    // A square in the middle of the view and a line across it from left to
+    // right; two polygons at the edges set the view and stay out of the box.
+    const QString file = MakeDocument("cut-square.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        AddFigure(map, roads, {{110000, 100000}, {130000, 100000}, {130000, 120000}, {110000, 120000}}, true);
+        AddFigure(map, roads, {{100000, 112000}, {140000, 112000}}, false);
+    });
+    // The areas of the polygons, smallest first (in square kilometres: the
+    // square's side is 2), and the number of polylines.
+    auto areas = [](const QString &saved, int *polylines) {
+        std::vector<double> found;
+        *polylines = 0;
+        ForEachObject(saved, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otPolyline)
+                ++*polylines;
+            else if (o.ObjectType() == otPolygon)
+                found.push_back(o.Area());
+        });
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto expectAreas = [](const std::vector<double> &found, const std::vector<double> &expected) {
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t i = 0; i < found.size(); i++)
+            EXPECT_NEAR(found[i], expected[i], 1e-9) << i;
+    };
+    int polylines = 0;
+    expectAreas(areas(file, &polylines), {1, 1, 4});
+    ASSERT_EQ(polylines, 1);
+
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the square and the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Draw", "Cut object");
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    // The square is the part below the line and the part above it; the line
+    // is the part left of the square, the part inside and the part right.
+    expectAreas(areas(file, &polylines), {1, 1, 1.6, 2.4});
+    EXPECT_EQ(polylines, 3);
 }
 
 } // namespace

@@ -259,3 +259,182 @@ TEST_F(RightButton, TheFontConfirmedAsShownLeavesTheDocumentAsSaved)
 }
 
 } // namespace
+
+namespace {
+
+// In the text dialog's text field Tab goes on to the x field, as in a
+// dialog's other fields, and leaves no tab character in the text: the
+// words typed before it are what the saved text holds.
+TEST_F(RightButton, TabInTheTextFieldGoesOnToTheXField)
+{
+    const QString file = TextDocument("tabbed.mpd", "Before", 0);
+    Start({file});
+    const QRect map = SelectTheText();
+
+    OpenTheTextsDialog(map);
+    WaitFor("the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
+    Key("ctrl+a");
+    Type("After");
+    Key("Tab");
+    const ReadOut x = WaitFor("the x field", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
+    });
+    EXPECT_EQ(x.FocusText(), QString::number(kRightFrame.center().x()));
+    AnswerDialog("OK");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    SaveDocument(file);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(ForEachObject(file, [&texts](TPMap &, const IKrtObject &o) {
+        if (o.ObjectType() == otText)
+            texts.push_back(o.Text().Text());
+    }));
+    EXPECT_EQ(texts, std::vector<std::string>{"After"});
+}
+
+// Two texts of different alignments selected: in the dialog of the first,
+// its alignment chosen again in the "Horizontal:" list (reached with Tab,
+// the list opened and its shown entry taken with Enter) and Ok give that
+// alignment to both.
+TEST_F(RightButton, TheShownAlignmentChosenAgainGoesToEverySelectedText)
+{
+    const QString file = MakeDocument("aligned.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {kRightFrame.topLeft(), kRightFrame.topRight(), kRightFrame.bottomRight()},
+                  false);
+        const struct {
+            const char *words;
+            int dx, alignment; // left of the middle, right of it; left, right
+        } texts[] = {{"West", -12000, 0}, {"East", 12000, 2}};
+        for (const auto &w : texts) {
+            const IKrtText t = IKrtText::New();
+            t.PutText(w.words);
+            const IKrtPoint p = IKrtPoint::New();
+            p.Putx(kRightFrame.center().x() + w.dx);
+            p.Puty(kRightFrame.center().y());
+            t.PutPosition(p);
+            t.PutFont(IStdFont::Of("Arial", 10));
+            t.PutSize(10);
+            t.PutHorizontalAlignment(w.alignment);
+            map.AddText(t, layer);
+        }
+    });
+    const auto savedAlignments = [](const QString &saved) {
+        std::vector<int32_t> alignments;
+        EXPECT_TRUE(ForEachObject(saved, [&alignments](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otText)
+                alignments.push_back(o.Text().HorizontalAlignment());
+        }));
+        return alignments;
+    };
+    const std::vector<int32_t> before = savedAlignments(file);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_NE(before[0], before[1]);
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("both texts selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+
+    OpenTheTextsDialog(map);
+    WaitFor("the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
+    // The text, x, y, the five buttons beside them and Help, then the list.
+    for (int i = 0; i < 9; ++i)
+        Key("Tab");
+    const ReadOut list = WaitFor("the Horizontal: list",
+                                 [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    const QString shown = list.FocusText();
+    // Each key is taken before the next is sent: the entries are open when
+    // Enter comes.
+    Key("alt+Down");
+    Key("Return");
+    AnswerDialog("OK");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    SaveDocument(file);
+    const std::vector<int32_t> after = savedAlignments(file);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], after[1]) << "shown: " << shown.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Escape in the text dialog's Font dialog is its Cancel: the Font dialog
+// closes and the text dialog stays, with the keyboard in the font lists as
+// the Font dialog opens. Enter there is its OK.
+TEST_F(RightButton, EscapeAndEnterInTheFontDialogAreItsCancelAndOk)
+{
+    const QString file = TextDocument("keys.mpd", "Keys", 0);
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const QRect map = SelectTheText();
+
+    OpenTheTextsDialog(map);
+    for (const char *key : {"Escape", "Return"}) {
+        SCOPED_TRACE(key);
+        AnswerDialog("Font...");
+        WaitFor("the font dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
+        Key(key);
+        const ReadOut left = WaitFor("the font dialog gone, the text dialog left", [](const ReadOut &r) {
+            return r.Dialogs().size() == 1 && r.DialogButton("Cancel").has_value();
+        });
+        // The pointer onto the text dialog, seen there: the dialog takes
+        // input again before its button is clicked.
+        MoveTo(left.DialogButton("Cancel")->rect.center());
+    }
+    AnswerDialog("Cancel");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+} // namespace
+
+namespace {
+
+// The raster dialog with its width and scale typed over and then left with
+// Escape (the keyboard still in the scale field) changes nothing: closing
+// asks nothing and the file keeps its bytes.
+TEST_F(RightButton, EscapeInTheRasterDialogLeavesTheDocumentAsSaved)
+{
+    const QString file =
+        RasterDocument("kept.mpd", PicturePng("kept.png", kRightPictureColour), kRightRaster, kRightFrame);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    SelectRaster(Shown("opened").center());
+    ChooseTool("Drag map within window");
+    ClickOpeningDialog(Shown("selected").center(), 3, "Raster Object");
+    DialogsExpected = true;
+    WaitFor("the X-Origin field", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
+    });
+    // X, Y, then the width: typed over; Tab on to the height (the width is
+    // read as it is left), then the scale field, typed over too.
+    Key("Tab");
+    Key("Tab");
+    Key("ctrl+a");
+    Type("12345");
+    WaitFor("the width typed", [](const ReadOut &r) { return r.FocusText() == "12345"; });
+    for (int i = 0; i < 7; ++i)
+        Key("Tab");
+    WaitFor("the scale field", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" &&
+               QRegularExpression("^\\d+$").match(r.FocusText()).hasMatch();
+    });
+    Key("ctrl+a");
+    Type("2500");
+    WaitFor("the scale typed", [](const ReadOut &r) { return r.FocusText() == "2500"; });
+    Key("Escape");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "engine/polygon/engine_parameters.h"
 #include "engine/polygon/graph_list.h"
@@ -125,6 +126,43 @@ TEST_F(RingGraphTest, CorrectionRestoresThePointTolerance)
         EXPECT_EQ(GetEngineParameters().pointTolerance, before);
         EXPECT_FALSE(result.empty()) << factor;
     }
+}
+
+namespace {
+
+// The point tolerance in force when the rings are added or subtracted.
+struct ToleranceAtTheOperation : EngineStatusHandler {
+    double *seen;
+    explicit ToleranceAtTheOperation(double *out) : seen(out) {}
+    void Status(const char *text) override
+    {
+        if (std::string(text) == "Add/Substract rings")
+            *seen = GetEngineParameters().pointTolerance;
+    }
+};
+
+} // namespace
+
+TEST_F(RingGraphTest, CorrectionLowersThePointToleranceToAHundredthOfTheFactor)
+{
+    // A hundredth of the factor when that is smaller, but never below 1.0.
+    const struct {
+        double factor, during;
+    } cases[] = {{50000, 500}, {-50000, 500}, {50, 1.0}, {200000, 1000}};
+    const double kept = GetEngineParameters().pointTolerance;
+    GetEngineParameters().pointTolerance = 1000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.factor);
+        double seen = -1;
+        EngineHandlerScope watching(new EngineErrorHandler, new ToleranceAtTheOperation(&seen));
+        Graph graph;
+        AddRing(&graph, Square(0, 0, 100, 100));
+        GraphList result;
+        graph.Correction(&result, c.factor);
+        EXPECT_EQ(seen, c.during);
+        EXPECT_EQ(GetEngineParameters().pointTolerance, 1000);
+    }
+    GetEngineParameters().pointTolerance = kept;
 }
 
 TEST_F(RingGraphTest, ARightAngleTurningLeftIsCutInsideAndArcedOutside)

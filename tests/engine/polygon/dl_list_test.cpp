@@ -107,6 +107,47 @@ TEST_F(DL_ListTest, MisuseRaisesTheErrorWithTheComposedText)
              DL_Iter<Item *> a(&full), b;
              a.takeover(&b);
          }},
+        {"DL_Iter<Dtype>::takeover(DL_Iter*)no list attached",
+         [](auto &, auto &empty, Item *) {
+             DL_Iter<Item *> a, b(&empty);
+             a.takeover(&b);
+         }},
+        {"DL_Iter<Dtype>::takeover(DL_Iter*)iter not allowed on other list",
+         [](auto &full, auto &empty, Item *) {
+             DL_Iter<Item *> a(&full), b(&empty), c(&empty);
+             a.takeover(&b);
+         }},
+        {"DL_Iter<Dtype>::toiter(otheriter)no list attached",
+         [](auto &full, auto &, Item *) {
+             DL_Iter<Item *> a(&full), b;
+             a.toiter(&b);
+         }},
+        {"DL_Iter<Dtype>::toiter(otheriter)must be same list",
+         [](auto &, auto &empty, Item *) {
+             DL_Iter<Item *> a, b(&empty);
+             a.toiter(&b);
+         }},
+        {"DL_Iter<Dtype>::insbefore()more then one iter",
+         [](auto &full, auto &, Item *x) {
+             DL_Iter<Item *> a(&full), b(&full);
+             a.insbefore(x);
+         }},
+        {"DL_Iter<Dtype>::remove()more then one iter",
+         [](auto &full, auto &, Item *) {
+             DL_Iter<Item *> a(&full), b(&full);
+             a.tohead();
+             a.remove();
+         }},
+        {"DL_Iter<Dtype>::tohead()no list attached",
+         [](auto &, auto &, Item *) {
+             DL_Iter<Item *> iter;
+             iter.tohead();
+         }},
+        {"DL_List<Dtype>::removehead()more then zero iter",
+         [](auto &full, auto &, Item *) {
+             DL_Iter<Item *> iter(&full);
+             full.removehead();
+         }},
     };
     for (const Case &c : cases) {
         DL_List<Item *> full, empty;

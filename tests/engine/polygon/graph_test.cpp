@@ -127,3 +127,40 @@ TEST_F(GraphTest, DeleteUnmarkedLinksKeepsMarkedOnesAndNegativeCodesKeepNone)
     graph.DeleteUnmarkedLinks(-1);
     EXPECT_TRUE(graph.GetLinkList()->empty());
 }
+
+TEST_F(GraphTest, LinkOrdersCompareTheirKeysWithoutTolerance)
+{
+    // Each pair: a link that belongs first, one that belongs after it.
+    using Order = int (*)(Link *, Link *);
+    const struct {
+        const char *name;
+        Order order;
+        MapPoint firstFrom, firstTo, laterFrom, laterTo;
+        bool equal; // keys equal: 0 both ways
+    } cases[] = {
+        {"x ascending", ByBeginNodeX, {0, 1}, {5, 5}, {1, 9}, {5, 5}, false},
+        {"equal x: y descending", ByBeginNodeX, {0, 5}, {9, 9}, {0, 1}, {9, 9}, false},
+        {"a hair in x decides", ByBeginNodeX, {1, 0}, {9, 9}, {1 + 1e-9, 9}, {9, 9}, false},
+        {"same begin node", ByBeginNodeX, {2, 2}, {9, 0}, {2, 2}, {0, 9}, true},
+        {"y descending", ByBeginNodeY, {9, 5}, {0, 0}, {0, 4}, {0, 0}, false},
+        {"equal y: x ascending", ByBeginNodeY, {1, 5}, {0, 0}, {2, 5}, {0, 0}, false},
+        {"shorter first", ByLength, {0, 0}, {3, 4}, {10, 10}, {10, 16}, false},
+        {"equal lengths", ByLength, {0, 0}, {3, 4}, {7, 7}, {12, 7}, true},
+        {"higher top first", ByTopThenLeft, {0, 0}, {0, 10}, {0, 8}, {50, 0}, false},
+        {"equal tops: left end further right first", ByTopThenLeft, {5, 0}, {6, 10}, {3, 10}, {2, 0}, false},
+        {"equal tops and left ends", ByTopThenLeft, {5, 0}, {6, 10}, {5, 10}, {9, 3}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Link first(new Node(c.firstFrom.first, c.firstFrom.second),
+                   new Node(c.firstTo.first, c.firstTo.second));
+        Link later(new Node(c.laterFrom.first, c.laterFrom.second),
+                   new Node(c.laterTo.first, c.laterTo.second));
+        EXPECT_EQ(c.order(&first, &later), c.equal ? 0 : 1);
+        EXPECT_EQ(c.order(&later, &first), c.equal ? 0 : -1);
+    }
+    Link low(1, new Node(0, 0), new Node(1, 1)), high(7, new Node(0, 0), new Node(1, 1));
+    EXPECT_EQ(ByGraphNumber(&low, &high), 1);
+    EXPECT_EQ(ByGraphNumber(&high, &low), -1);
+    EXPECT_EQ(ByGraphNumber(&low, &low), 0);
+}

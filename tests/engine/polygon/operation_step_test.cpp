@@ -1,6 +1,9 @@
 // Graph steps between preparation and result rings: orientation, ring
 // collection, splitting, link simplification and the recovery of the
 // operation step.
+#include <string>
+#include <vector>
+
 #include "engine/polygon/engine_operation.h"
 #include "engine/polygon/graph_list.h"
 #include "polygon_test_support.h"
@@ -95,4 +98,62 @@ TEST_F(OperationStepTest, AnErrorWhileCollectingGivesAPartialResult)
     graph.PerformOperation(OP_UNION, &out);
     EXPECT_TRUE(PartialResultNoted());
     EXPECT_TRUE(out.empty());
+}
+
+namespace {
+
+// Keeps the phase reports of the operation step itself.
+struct StepPhases : EngineStatusHandler {
+    std::vector<std::string> *phases;
+    explicit StepPhases(std::vector<std::string> *out) : phases(out) {}
+    void Status(const char *text) override
+    {
+        const std::string phase = text;
+        if (phase == "Performing Operation" || phase == "Extract simples first " ||
+            phase == "Linking Holes" || phase == "extract simples last")
+            phases->push_back(phase);
+    }
+};
+
+} // namespace
+
+TEST_F(OperationStepTest, OnlyALinkedHoleBringsTheSecondExtraction)
+{
+    const std::vector<std::string> once = {"Performing Operation", "Extract simples first ", "Linking Holes"};
+    std::vector<std::string> twice = once;
+    twice.push_back("extract simples last");
+    struct Case {
+        const char *name;
+        std::vector<MapPoint> a, b;
+        int operation;
+        const std::vector<std::string> &phases;
+        int rings;
+        int links; // of all result rings together
+    } cases[] = {
+        {"two squares apart, united", Square(0, 0, 10, 10), Square(20, 0, 30, 10), OP_UNION, once, 2, 8},
+        // The hole is bridged to its outer ring: one ring, with the bridge
+        // walked both ways and the outer edge it meets split in two.
+        {"a square less a square inside it", Square(0, 0, 10, 10), Square(3, 3, 6, 6), OP_A_MINUS_B, twice, 1,
+         11},
+        {"nothing in common", Square(0, 0, 10, 10), Square(20, 0, 30, 10), OP_INTERSECTION, once, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> phases;
+        EngineHandlerScope recording(new EngineErrorHandler, new StepPhases(&phases));
+        Graph graph;
+        AddRing(&graph, c.a, 0);
+        AddRing(&graph, c.b, 1);
+        graph.Prepare();
+        GraphList out;
+        graph.PerformOperation(c.operation, &out);
+        EXPECT_EQ(phases, c.phases);
+        EXPECT_EQ(out.count(), c.rings);
+        int links = 0;
+        DL_Iter<Graph *> iter(&out);
+        while (iter.iterate())
+            links += iter.item()->GetLinkList()->count();
+        EXPECT_EQ(links, c.links);
+        EXPECT_TRUE(graph.GetLinkList()->empty());
+    }
 }

@@ -104,6 +104,9 @@ TEST_F(RingStepsTest, AMergedChainCarriesTheFirstGroupAndItsStartersNumber)
 {
     Graph graph;
     AddRing(&graph, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 0}}, 1);
+    // The list's first link, off the chain, is of the other group: the merged
+    // link takes the group of the list's first link, not of its own chain.
+    LinksOf(&graph)[0]->_group = 0;
     // Number the links; the chain along the bottom starts at (10, 0).
     int number = 1;
     for (Link *link : LinksOf(&graph))
@@ -115,7 +118,7 @@ TEST_F(RingStepsTest, AMergedChainCarriesTheFirstGroupAndItsStartersNumber)
     Link *merged = FindLink(&graph, 10, 0, 0, 0);
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(merged->_graphnum, startNumber);
-    EXPECT_EQ(merged->_group, 1u);
+    EXPECT_EQ(merged->_group, 0u);
 }
 
 TEST_F(RingStepsTest, CollectedRingsAreNumberedFromTheTopThenFromTheRight)
@@ -244,4 +247,71 @@ TEST_F(RingStepsTest, RingsFromGraphsDropRepeatsAndSpikes)
             got.push_back({iter.item()->GetX(), iter.item()->GetY()});
         EXPECT_EQ(got, c.kept) << c.what;
     }
+}
+
+namespace {
+
+// Keeps every warning with its header.
+struct WarningRecorder : EngineErrorHandler {
+    std::vector<std::pair<std::string, std::string>> *warnings;
+    explicit WarningRecorder(std::vector<std::pair<std::string, std::string>> *out) : warnings(out) {}
+    void Warning(const char *message, const char *header) override
+    {
+        warnings->emplace_back(message, header);
+    }
+};
+
+} // namespace
+
+TEST_F(RingStepsTest, AStartNodeWithoutAFreeLinkEndsTheCollectionWithItsPlace)
+{
+    const struct {
+        int forOperation;
+        const char *message;
+    } cases[] = {
+        {1, "no NON flat link Collectgraph for operation at      100000.000 ,      -50000.000"},
+        {0, "no NON flat link Collectgraph at      100000.000 ,      -50000.000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.forOperation);
+        Graph graph;
+        const std::vector<Node *> nodes = AddRing(&graph, Square(10, -5, 20, 5));
+        for (Link *link : LinksOf(&graph))
+            link->_mark = 1;
+        try {
+            graph.CollectGraph(nodes[0], OP_UNION, c.forOperation, 1);
+            ADD_FAILURE() << "no error";
+        } catch (const GDS_Error &error) {
+            EXPECT_STREQ(error.GetMessage(), c.message);
+            EXPECT_STREQ(error.GetHeader(), "Error");
+            EXPECT_EQ(error.GetDegree(), 9);
+            EXPECT_EQ(error.GetFatal(), 0);
+        }
+    }
+}
+
+TEST_F(RingStepsTest, AnOpenChainIsCollectedWithBothWarnings)
+{
+    std::vector<std::pair<std::string, std::string>> warnings;
+    EngineHandlerScope recording(new WarningRecorder(&warnings), new EngineStatusHandler);
+    Graph graph;
+    const double scale = GetEngineParameters().InternalScale();
+    Node *a = new Node(0.0, 10 * scale), *b = new Node(10 * scale, 10 * scale),
+         *c = new Node(10 * scale, 0.0);
+    graph.AddLink(a, b);
+    graph.AddLink(b, c);
+    graph.ExtractSimples(OP_UNION, 0);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"no next (endpoint != beginpoint)", "graph"}, {"probleem", "graph"}};
+    EXPECT_EQ(warnings, expected);
+    for (Link *link : LinksOf(&graph)) {
+        EXPECT_EQ(link->_mark, 1u);
+        EXPECT_EQ(link->_graphnum, 1);
+    }
+
+    // An empty graph: nothing to collect, nothing told.
+    warnings.clear();
+    Graph empty;
+    empty.ExtractSimples(OP_UNION, 1);
+    EXPECT_TRUE(warnings.empty());
 }

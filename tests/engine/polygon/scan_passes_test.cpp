@@ -618,6 +618,60 @@ TEST_F(ScanPassTest, IntersectLeavesTheLinksInTheSweepOrderWhenItSaysSo)
     }
 }
 
+TEST_F(ScanPassTest, RoundingToTheGridTakesHalfwayValuesUpAlsoBelowZero)
+{
+    // Internal coordinates on a grid of 100: a value halfway between two
+    // grid lines goes to the larger one, on both sides of zero.
+    const struct {
+        double value, rounded;
+    } cases[] = {{149.9, 100}, {150, 200}, {-150, -100}, {-150.1, -200}, {-50, 0}, {300, 300}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        Graph graph;
+        Node *corner = new Node(c.value, c.value);
+        Node *far = new Node(1000, 1000);
+        Node *side = new Node(1000, 2000);
+        graph.AddLink(new Link(0, corner, far));
+        graph.AddLink(new Link(0, far, side));
+        graph.AddLink(new Link(0, side, corner));
+        graph.RoundToGrid(100);
+        EXPECT_EQ(corner->GetX(), c.rounded);
+        EXPECT_EQ(corner->GetY(), c.rounded);
+    }
+}
+
+TEST_F(ScanPassTest, NullLinksGoAndTheAnswerSaysWhetherAnyWent)
+{
+    Graph graph;
+    const std::vector<Node *> nodes = AddRing(&graph, Square(0, 0, 10, 10));
+    EXPECT_EQ(graph.RemoveNullLinks(), 0);
+    EXPECT_EQ(LinkCount(&graph), 4);
+    // A link from a corner to itself, between the square's links in the list.
+    graph.AddLink(new Link(0, nodes[1], nodes[1]));
+    graph.AddLink(new Link(0, nodes[3], nodes[3]));
+    ASSERT_EQ(LinkCount(&graph), 6);
+    EXPECT_EQ(graph.RemoveNullLinks(), 1);
+    EXPECT_EQ(LinkCount(&graph), 4);
+    EXPECT_TRUE(Consistent(&graph));
+    EXPECT_EQ(nodes[1]->Links().count(), 2);
+    EXPECT_EQ(graph.RemoveNullLinks(), 0);
+}
+
+TEST_F(ScanPassTest, AGraphOfTwoLinksIsOnlyMergedByTheIntersection)
+{
+    // Fewer than three links after the first merge: no node-to-link or
+    // crossing pass runs (a pass would split the long link at the middle node).
+    std::vector<std::string> phases;
+    EngineHandlerScope recording(new EngineErrorHandler, new PhaseRecorder(&phases));
+    Graph graph;
+    Node *a = new Node(0, 0), *b = new Node(100000, 0), *mid = new Node(50000, 0);
+    graph.AddLink(new Link(0, a, b));
+    graph.AddLink(new Link(0, mid, mid));
+    graph.Intersect();
+    EXPECT_EQ(phases, std::vector<std::string>{"Node to Node"});
+    EXPECT_EQ(LinkCount(&graph), 1);
+}
+
 TEST_F(ScanPassTest, RoundingToTheGridTellsWhetherANodeMoved)
 {
     const double grid = GetEngineParameters().internalGrid;

@@ -101,3 +101,14 @@ TEST_F(SmoothenTest, OfTwoCandidatesTheNodeNearerItsChordGoes)
     EXPECT_EQ(graph.GetLinkList()->count(), 5);
     EXPECT_TRUE(IsOneRing(&graph));
 }
+
+TEST_F(SmoothenTest, AFlatRingFallsBelowThreeLinksAndPhaseTwoStillRuns)
+{
+    // A ring running out and back along one line: the first walk takes two
+    // straight-through nodes away, leaving two links that lie on each other;
+    // the shortest-first pass still runs and takes one of them away too.
+    Graph graph;
+    AddRing(&graph, {{0, 0}, {10, 0}, {20, 0}, {30, 0}});
+    EXPECT_EQ(graph.Smoothen(GetEngineParameters().smoothenDeviation), 1);
+    EXPECT_EQ(graph.GetLinkList()->count(), 1);
+}

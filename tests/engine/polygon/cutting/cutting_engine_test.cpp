@@ -145,6 +145,12 @@ TEST_F(CuttingEngineTest, PairsThatSeparateNothingGiveNoPieces)
     EXPECT_EQ(cut(square, square), 1);
     EXPECT_EQ(look(first), LDF_VISIBLE | LDF_SELECTABLE);
     EXPECT_EQ(GetActiveLayer(kernel(), layers()), other);
+    // A refused cutter still gives the noted layer back visible and
+    // selectable.
+    hide(other, 7, LDF_ACTIVE);
+    EXPECT_EQ(cut(square, text), 0);
+    EXPECT_EQ(look(other), LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE);
+    EXPECT_EQ(GetActiveLayer(kernel(), layers()), other);
     // Null out pointers are refused, not written.
     EXPECT_EQ(CutObjectsByCutter(window, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(CutObjectsByCutter(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);

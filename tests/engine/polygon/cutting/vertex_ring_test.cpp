@@ -89,6 +89,13 @@ TEST_F(VertexRingTest, CreationOrientsFromTheLeftmostVertexAndCollapsesRepeats)
         const HGLOBAL h = ring(polygon(c.points), c.orientation);
         EXPECT_EQ(Starts(h), c.starts);
         ExpectChained(h);
+        {
+            // Room for two records more than the object has points, also
+            // where points collapsed.
+            PolygonVertexRingLock lock(h);
+            ASSERT_NE(lock.ring(), nullptr);
+            EXPECT_EQ(lock.ring()->capacity, int32_t(c.points.size()) + 2);
+        }
         for (const PolygonVertexRecord &r : Records(h)) {
             EXPECT_EQ(r.link, RING_NO_CROSSING);
             EXPECT_EQ(r.hasOrigin, 0);

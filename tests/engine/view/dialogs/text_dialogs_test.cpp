@@ -12,6 +12,7 @@
 #include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -64,6 +65,15 @@ protected:
         return d.result();
     }
 
+    // An entry of a list chosen as a click in its entries tells it: made
+    // current, and the choice reported (also for the entry already shown).
+    static void choose(QDialog &d, int list, int entry)
+    {
+        auto *box = DialogItemAs<QComboBox>(&d, list);
+        box->setCurrentIndex(entry);
+        Q_EMIT box->activated(entry);
+    }
+
     int regInt(const char *name, int fallback = 12345)
     {
         int v = fallback;
@@ -103,7 +113,7 @@ TEST_F(TextDialogsTest, ANewTextStartsFromTheDefaultsAndIsCreatedAsOneUndoStep)
         horz = DialogItemAs<QComboBox>(&d, 160)->currentIndex();
         EXPECT_EQ(d.windowTitle(), "Text Object Editor");
         DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("Hello");
-        DialogItemAs<QComboBox>(&d, 162)->setCurrentIndex(1); // map
+        choose(d, 162, 1); // map
         return click(d, IDOK);
     };
     rec.flags = 0;
@@ -149,6 +159,40 @@ TEST_F(TextDialogsTest, TabFollowsTheDialogsOrder)
     DlgText(window, 0, MAP_COORDPT{1500, 2500});
     const std::vector<int> expected{150, 171, 172, 151, 152, 177, IDOK, IDCANCEL, 57670, 160, 161, 162};
     EXPECT_EQ(ring, expected);
+}
+
+// Tab in the text field goes on to the x field and Shift+Tab comes back, as
+// in the dialog's other fields; neither leaves a tab character in the text.
+TEST_F(TextDialogsTest, TabLeavesTheTextFieldAndTypesNoTab)
+{
+    // The item identifiers of the fields with the keyboard: after Tab, after
+    // Shift+Tab.
+    std::string afterTab, afterBacktab;
+    const auto focused = [](QDialog &d) {
+        QWidget *w = d.focusWidget();
+        return w ? w->objectName().toStdString() + " " + w->metaObject()->className() : std::string("none");
+    };
+    answers["TEXTDIALOG"] = [&](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto *edit = DialogItemAs<QPlainTextEdit>(&d, 150);
+        edit->setFocus();
+        QTest::keyClicks(edit, "One");
+        QTest::keyClick(edit, Qt::Key_Tab);
+        afterTab = focused(d);
+        if (QWidget *w = d.focusWidget())
+            QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+        afterBacktab = focused(d);
+        QTest::keyClicks(edit, "Two");
+        EXPECT_EQ(edit->toPlainText(), "OneTwo");
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, 0, MAP_COORDPT{1500, 2500}), TEXTDLG_TEXT);
+    EXPECT_EQ(afterTab, "171 QLineEdit") << "the x field";
+    EXPECT_EQ(afterBacktab, "150 QPlainTextEdit") << "the text field";
+    const std::vector<OBJHANDLE> texts = layerTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(text(texts[0]), "OneTwo");
 }
 
 // As the dialog's label says: CTRL+ENTER starts a new line of the text,
@@ -227,6 +271,63 @@ TEST_F(TextDialogsTest, CancelAndAnEmptyNewTextChangeNothing)
     EXPECT_TRUE(layerTexts().empty());
     EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 0);
     EXPECT_EQ(regInt("Size"), 12) << "an empty text still writes the defaults";
+}
+
+// In the font dialog's fields and lists Enter is its OK and Escape its
+// Cancel, as in the system's font dialog: either closes it (they hid the
+// font lists and left the dialog open), and only Enter takes the font
+// chosen. The keyboard is first in the list of faces.
+TEST_F(TextDialogsTest, EnterAndEscapeInTheFontDialogsFieldsAreItsOkAndCancel)
+{
+    const OBJHANDLE h = makeText("Edit me", {100, 100}, 12, 0);
+    const struct {
+        Qt::Key key;
+        bool inField; // else where the keyboard is as the dialog opens
+        int result;
+        int size; // the text's size afterwards, points
+    } cases[] = {{Qt::Key_Escape, false, IDCANCEL, 12},
+                 {Qt::Key_Escape, true, IDCANCEL, 12},
+                 {Qt::Key_Return, false, IDOK, 24},
+                 {Qt::Key_Enter, true, IDOK, 24}};
+    for (const auto &c : cases) {
+        store(h, [&] {
+            TextObjectData d = data(h);
+            d.size = 12;
+            return d;
+        }());
+        bool listsShown = false, closed = false;
+        int result = 0;
+        std::string where;
+        answers["CMyFontDlg"] = [&](QDialog &d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QFontDialog *chooser = static_cast<CMyFontDlg &>(d).Chooser();
+            QFont f = chooser->currentFont();
+            f.setPixelSize(32); // 24 points at 96 pixels per inch
+            chooser->setCurrentFont(f);
+            QWidget *target = QApplication::focusWidget();
+            if (c.inField && (target = chooser->findChild<QLineEdit *>()))
+                target->setFocus();
+            if (!target)
+                return IDCANCEL;
+            where = target->metaObject()->className();
+            QTest::keyClick(target, c.key);
+            listsShown = !chooser->isHidden();
+            closed = !d.isVisible();
+            result = d.result();
+            return d.result();
+        };
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            click(d, 151);
+            return click(d, IDOK);
+        };
+        DlgText(window, h, MAP_COORDPT{100, 100});
+        SCOPED_TRACE(std::to_string(c.key) + " in " + where);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(listsShown) << "the font lists stay in the dialog";
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(data(h).size, c.size);
+    }
 }
 
 TEST_F(TextDialogsTest, TheFontDialogRunsInsideWithItsLayerColourSwitch)
@@ -448,6 +549,29 @@ TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
 // Degrees that are no whole number are refused by the orientation dialog's
 // OK: the message, the dialog stays on the field, and the text keeps its
 // rotation until a whole number is confirmed.
+// Enter is the orientation dialog's OK wherever the keyboard is, on the
+// picture button beside the field too (an owner-drawn button, which Enter
+// does not press).
+TEST_F(TextDialogsTest, EnterOnTheOrientationPictureIsOk)
+{
+    const OBJHANDLE h = makeText("Turn me", {100, 100}, 12, 0);
+    answers["TOORIENT"] = [](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        DialogItemAs<QLineEdit>(&d, 181)->setText("30");
+        QWidget *picture = DialogItem(&d, 184);
+        picture->setFocus();
+        QTest::keyClick(picture, Qt::Key_Return);
+        return d.isVisible() ? IDCANCEL : d.result();
+    };
+    answers["TEXTDIALOG"] = [](QDialog &d) {
+        click(d, 152);
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{100, 100}), TEXTDLG_ROTATION);
+    EXPECT_EQ(data(h).rotation, 300);
+}
+
 TEST_F(TextDialogsTest, TheOrientationDialogRefusesDegreesThatAreNoWholeNumber)
 {
     for (const char *typed : {"abc", "45.5", "", "999999999"}) {
@@ -523,7 +647,7 @@ TEST_F(TextDialogsTest, ChangesToTheFirstSelectedTextApplyToEverySelectedText)
 
     // Page to map: each text's map height from its own size.
     answers["TEXTDIALOG"] = [](QDialog &d) {
-        DialogItemAs<QComboBox>(&d, 162)->setCurrentIndex(1);
+        choose(d, 162, 1);
         return click(d, IDOK);
     };
     EXPECT_EQ(ReDefTextObj(window), 1);
@@ -556,6 +680,70 @@ TEST_F(TextDialogsTest, ChangesToTheFirstSelectedTextApplyToEverySelectedText)
         EXPECT_EQ(data(a).rotation, 900) << t.second;
         EXPECT_EQ(data(b).rotation, 900) << t.second;
         EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, t.modified) << t.second;
+    }
+}
+
+// The entry a list already shows, chosen again, is a choice as any other:
+// the first text's own alignment and lock go to every selected text. A text
+// whose lock stays keeps its height; one whose lock changes takes the height
+// of its size.
+TEST_F(TextDialogsTest, ChoosingTheShownAlignmentOrLockAgainAppliesItToEverySelectedText)
+{
+    const OBJHANDLE a = makeText("first", {0, 0}, 10, TEXT_ALIGN_RIGHT | TEXT_LOCK_MAP);
+    const OBJHANDLE b = makeText("second", {5000, 5000}, 30, TEXT_ALIGN_VCENTER);
+    const OBJHANDLE c = makeText("third", {9000, 9000}, 20, TEXT_ALIGN_BOTTOM | TEXT_LOCK_MAP);
+    // The third text's height is its own, not the one its size gives in
+    // whole points.
+    TextObjectData cd = data(c);
+    cd.mapHeight += 7;
+    store(c, cd);
+    const int32_t cHeight = cd.mapHeight;
+    const OBJHANDLE all[] = {a, b, c};
+    ASSERT_EQ(SetSelection(window, all, 3, 0, 0), 3u);
+
+    // Each list's entry as the first text has it, chosen again.
+    const auto chooseShown = [](QDialog &d, int list, int entry) {
+        ASSERT_EQ(DialogItemAs<QComboBox>(&d, list)->currentIndex(), entry) << list;
+        choose(d, list, entry);
+    };
+    const struct {
+        int list, entry;
+        uint16_t bits;
+    } cases[] = {{160, 2, TEXT_ALIGN_HCENTER | TEXT_ALIGN_RIGHT},
+                 {161, 0, TEXT_ALIGN_VCENTER | TEXT_ALIGN_BOTTOM},
+                 {162, 1, TEXT_LOCK_MAP | TEXT_LOCK_SCREEN}};
+    for (const auto &k : cases) {
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            chooseShown(d, k.list, k.entry);
+            return click(d, IDOK);
+        };
+        rec.flags = 0;
+        EXPECT_EQ(ReDefTextObj(window), 1) << k.list;
+        for (const OBJHANDLE h : all)
+            EXPECT_EQ(data(h).flags & k.bits, data(a).flags & k.bits) << k.list << " text " << h;
+        EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << k.list;
+    }
+    EXPECT_EQ(data(b).flags, TEXT_LOCK_MAP | TEXT_ALIGN_RIGHT);
+    EXPECT_EQ(data(b).mapHeight, TextHeightToWindow(window, 30, TEXT_LOCK_MAP)) << "locked to the map now";
+    EXPECT_EQ(data(c).flags, TEXT_LOCK_MAP | TEXT_ALIGN_RIGHT);
+    EXPECT_EQ(data(c).mapHeight, cHeight) << "already locked to the map: its height stays";
+
+    // All three now as the first: choosing again changes no text, and the
+    // map stays unmarked.
+    const TextObjectData before[] = {data(a), data(b), data(c)};
+    for (const auto &k : cases) {
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            chooseShown(d, k.list, k.entry);
+            return click(d, IDOK);
+        };
+        rec.flags = 0;
+        EXPECT_EQ(ReDefTextObj(window), 1) << k.list;
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << k.list;
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(data(all[i]).flags, before[i].flags) << i;
+        EXPECT_EQ(data(all[i]).mapHeight, before[i].mapHeight) << i;
+        EXPECT_EQ(data(all[i]).size, before[i].size) << i;
     }
 }
 

@@ -193,3 +193,40 @@ TEST(Zoom, MultiSheetPrintTilesThePageRowByRow)
     EXPECT_EQ(v->worldRect.y1, -500);
     EXPECT_EQ(v->clipRect.x1, 100);
 }
+
+// Centring a point: the view moves by the point's offset from the middle of
+// the visible world rectangle, the picture by that offset in pixels, and the
+// strips it uncovers are to be painted; the middle itself moves nothing.
+TEST(Zoom, CentringAPointMovesTheViewOntoIt)
+{
+    ScopedView v;
+    ScopedWindow w(402, 302);
+    v->worldRect = {0, 0, 4000, 3000};
+    PM_OnWndSize(v.get(), w.hwnd, 0, nullptr);
+    ASSERT_DOUBLE_EQ(v->scale, 0.1);
+    ValidateRect(w.hwnd, nullptr);
+    w.messages.clear();
+    EXPECT_EQ(PM_ScrollWindowToPoint(v.get(), w.hwnd, MAP_COORDPT{2000, 1500}), 0) << "already in the middle";
+    EXPECT_EQ(v->worldRect.x1, 0);
+    EXPECT_TRUE(w.messages.empty());
+    RECT update;
+    EXPECT_FALSE(GetUpdateRect(w.hwnd, &update, FALSE));
+
+    // 500 east and 500 south of the middle: 50 pixels each way.
+    EXPECT_EQ(PM_ScrollWindowToPoint(v.get(), w.hwnd, MAP_COORDPT{2500, 1000}), 1);
+    EXPECT_EQ(v->worldRect.x1, 500);
+    EXPECT_EQ(v->worldRect.x2, 4500);
+    EXPECT_EQ(v->worldRect.y1, -500);
+    EXPECT_EQ(v->worldRect.y2, 2500);
+    EXPECT_EQ((v->worldRect.x1 + v->worldRect.x2) / 2, 2500);
+    EXPECT_EQ((v->worldRect.y1 + v->worldRect.y2) / 2, 1000);
+    ASSERT_FALSE(w.messages.empty());
+    EXPECT_EQ(w.messages.front(), MAPN_REPAINT);
+    // The picture moved 50 pixels left and up: the strips along the right
+    // and the bottom edge are uncovered.
+    ASSERT_TRUE(GetUpdateRect(w.hwnd, &update, FALSE));
+    EXPECT_EQ(update.right, 402);
+    EXPECT_EQ(update.bottom, 302);
+    EXPECT_LE(update.left, 402 - 50);
+    EXPECT_LE(update.top, 302 - 50);
+}

@@ -133,6 +133,8 @@ TEST_F(DialogLabelsTest, CaptionsShowWholeWithoutAPrintedAmpersandAndEnterPresse
         {"Identifier", [&] { return std::make_unique<CIdDlg>(identifier); }},
         {"Text Orientation", [&] { return std::make_unique<CTextOrientDlg>(0, window, nullptr); }},
         {"Text Object Editor", [&] { return std::make_unique<CTextObjectDlg>(text, window); }},
+        {"Font",
+         [&] { return std::make_unique<CMyFontDlg>(nullptr, CF_SCREENFONTS | CF_EFFECTS, HDC(0), nullptr); }},
         {"Transformation", [&] { return std::make_unique<TransformationDialog>(transformation); }},
         {"Layers", [&] { return std::make_unique<CLayersDlg>(layers); }},
         {"General settings", [&] { return std::make_unique<CGenSettings>(&rec); }},
