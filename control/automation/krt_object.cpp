@@ -49,9 +49,19 @@ MemberInfo TypedCopy(const char *name)
         });
 }
 
+// The label text an identifier shows for its code or its name; 0 for none.
+OBJHANDLE IdentifierLabel(CMapCtrl &ctl, OBJHANDLE object, bool primary)
+{
+    OBJHANDLE codeText = 0, nameText = 0;
+    if (object)
+        map_object_id_Get(ctl.hwnd(), object, nullptr, 0, nullptr, 0, &codeText, &nameText);
+    return primary ? codeText : nameText;
+}
+
 // A host's new identifier, or its label shown or hidden, is a change of the
 // document inside an undo step or not: closing the map must ask to save it.
-// The same text put again (visibility 0 keeps the label) changes nothing.
+// The same text put again, with its label shown or hidden as it already is,
+// changes nothing.
 void PutIdentifier(CMapCtrl &ctl, OBJHANDLE object, bool primary, const std::string &text, int visible)
 {
     // A discarded object takes no identifier: its texts would be new
@@ -59,9 +69,10 @@ void PutIdentifier(CMapCtrl &ctl, OBJHANDLE object, bool primary, const std::str
     if (DiscardedObject(ctl, object))
         return;
     const bool changed = ctl.GetObjectID(object, primary) != text;
+    const OBJHANDLE label = IdentifierLabel(ctl, object, primary);
     ctl.StopDrawingThread();
     const int set = ctl.SetObjectID(object, primary, text, visible);
-    if (changed || (set != 0 && visible != 0))
+    if (changed || (set != 0 && IdentifierLabel(ctl, object, primary) != label))
         MarkMapModified(ctl);
 }
 
@@ -93,10 +104,7 @@ MemberInfo IdentifierText(const char *name, bool primary)
 {
     return Method(name, VT_I4, {}, [primary](DispatchObject &o, MemberCall &c) {
         CMapCtrl *ctl = Ctl(o);
-        OBJHANDLE codeText = 0, nameText = 0;
-        if (ctl && H(o))
-            map_object_id_Get(ctl->hwnd(), H(o), nullptr, 0, nullptr, 0, &codeText, &nameText);
-        c.SetLong(int32_t(primary ? codeText : nameText));
+        c.SetLong(ctl ? int32_t(IdentifierLabel(*ctl, H(o), primary)) : 0);
     });
 }
 

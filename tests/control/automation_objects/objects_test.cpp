@@ -81,6 +81,23 @@ TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
     EXPECT_TRUE(ctl->GetIsModified()) << "a new name shown as a label";
     EXPECT_NE(Long(On(o.get(), "GetHSecondaryID")), 0) << "shown as a label";
     EXPECT_EQ(Long(On(o.get(), "GetHPrimaryID")), 0);
+    // The same texts with their labels shown or hidden as they are change
+    // nothing; a label made or removed is a change.
+    const struct {
+        const char *method, *text;
+        bool show, modifies;
+    } labels[] = {
+        {"SetSecondaryIDEx", "seven", true, false}, {"SetPrimaryIDEx", "K7", false, false},
+        {"SetSecondaryIDEx", "seven", false, true}, {"SetSecondaryIDEx", "seven", false, false},
+        {"SetPrimaryIDEx", "K7", true, true},       {"SetPrimaryIDEx", "K7", true, false},
+    };
+    for (const auto &l : labels) {
+        ctl->SetIsModified(false);
+        On(o.get(), l.method, {VariantFromString(l.text), VariantFromBool(l.show)});
+        EXPECT_EQ(ctl->GetIsModified(), l.modifies) << l.method << " shown " << l.show;
+    }
+    EXPECT_NE(Long(On(o.get(), "GetHPrimaryID")), 0);
+    EXPECT_EQ(Long(On(o.get(), "GetHSecondaryID")), 0);
 
     ASSERT_EQ(PutOn(o.get(), "hLayer", VariantFromLong(int32_t(roads))), S_OK);
     EXPECT_EQ(Long(On(o.get(), "hLayer")), int32_t(roads));
