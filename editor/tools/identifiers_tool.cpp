@@ -529,7 +529,8 @@ void TIdentifiersTool::Apply()
         Global().TraceText("Refreshing ID Listbox");
         map_->Idents.Build();
         FillList();
-        map_->SetModified(true);
+        // The step above left the document marked when an identifier or a
+        // description changed; one typed as it was marks nothing.
     }
     pending_ = 0;
     if (removeAll)

@@ -614,11 +614,15 @@ std::shared_ptr<const MemberTable> FakeObject::Table()
                      const std::string v = IdentifierText(c.String(0), primary);
                      const bool visible = c.Bool(1);
                      f.doc->BeginStep();
-                     Changed(*f.doc, [&] { (primary ? f.Need().primaryId : f.Need().secondaryId) = v; });
-                     if (visible && !v.empty()) {
-                         const int32_t label = f.doc->Label(f.handle, v);
-                         (primary ? f.Need().primaryLabel : f.Need().secondaryLabel) = label;
-                     }
+                     std::string &id = primary ? f.Need().primaryId : f.Need().secondaryId;
+                     if (id != v)
+                         Changed(*f.doc, [&] { id = v; });
+                     // A label shown with the same text stays; the control
+                     // makes one only where none shows that text.
+                     int32_t &label = primary ? f.Need().primaryLabel : f.Need().secondaryLabel;
+                     const Obj *shown = label ? f.doc->Find(label) : nullptr;
+                     if (visible && !v.empty() && !(shown && shown->text.text == v))
+                         label = f.doc->Label(f.handle, v);
                      f.doc->EndStep(1);
                  });
     };

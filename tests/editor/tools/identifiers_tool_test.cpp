@@ -147,6 +147,17 @@ TEST_P(IdentifiersTest, AnIdentifierIsGivenInOneStepAndATakenOneGetsAVariant)
         mgr->ToolClick(nullptr, kApplyIdsId);
     }
 
+    // Typed again as it stands, the identifier changes nothing: no step,
+    // no modified mark.
+    map->SetModified(false);
+    Choose(a);
+    Type(Tool().IdEdit(), "PLOT7");
+    const auto steps = [&] { return IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const int32_t stepsBefore = steps();
+    mgr->ToolClick(nullptr, kApplyIdsId);
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(steps(), stepsBefore);
+
     Choose(b);
     Type(Tool().IdEdit(), "PLOT7");
     MessageRecorder boxes;
