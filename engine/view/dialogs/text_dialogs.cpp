@@ -10,6 +10,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/dialogs/chooser_keys.h"
 #include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
@@ -117,47 +118,6 @@ QString FitTextDialogText(const QString &shown)
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The chooser is a dialog of its own set inside this one: Enter and Escape
-// in its fields and lists are this dialog's OK and Cancel. Left to the
-// chooser, either hid the font lists and left this dialog open (Enter in a
-// field did nothing). The keys are taken at each of its controls, before
-// the chooser's own handling of them.
-class ChooserKeys : public QObject {
-public:
-    ChooserKeys(QWidget *chooser, std::function<void()> ok, std::function<void()> cancel)
-        : QObject(chooser), ok_(std::move(ok)), cancel_(std::move(cancel))
-    {
-        chooser->installEventFilter(this);
-        for (QWidget *control : chooser->findChildren<QWidget *>())
-            control->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-            cancel_();
-            return true;
-        }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-            ok_();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> ok_, cancel_;
-};
-
-} // namespace
-
 CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDialog(parent), font_{}
 {
     if (font)
@@ -190,7 +150,7 @@ CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDia
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(layerColour_, &QCheckBox::clicked, this, [this] { OnLayerColourClicked(); });
-    new ChooserKeys(
+    TakeChooserKeys(
         chooser_, [this] { OnOK(); }, [this] { done(IDCANCEL); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });

@@ -1,5 +1,6 @@
 // The engine headers name a field "slots": they come before Qt's.
 #include "engine/kernel/window_record.h"
+#include "engine/view/dialogs/chooser_keys.h"
 #include "engine/view/dialogs/projection_wizard.h"
 #include "engine/window/settings/gps_monitor.h"
 #include "engine/window/settings/gps_page.h"
@@ -165,6 +166,8 @@ void CGPSDlg::OnSymbol()
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog] { dialog.done(IDOK); });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+    TakeChooserKeys(
+        chooser, [&dialog] { dialog.done(IDOK); }, [&dialog] { dialog.done(IDCANCEL); });
     layout->addWidget(buttons);
     // OK on the font as shown keeps the stored face and size.
     if (RunModalDialog(dialog, kMarkerFontChooserTemplate) == IDOK && chooser->currentFont() != shown) {

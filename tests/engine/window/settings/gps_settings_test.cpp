@@ -13,6 +13,9 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QApplication>
+#include <QTest>
+#include <QLineEdit>
 #include <QFontDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -229,6 +232,51 @@ TEST_F(GpsSettingsTest, TheFontChooserConfirmedAsShownKeepsTheMarkerFont)
         EXPECT_EQ(m.bold, c.weight > 500 ? 1 : 0) << c.face;
         EXPECT_EQ(std::memcmp(&m.logFont, &lf, sizeof lf), 0) << c.face;
         EXPECT_TRUE(m.modified) << c.face;
+    }
+}
+
+// Escape and Enter in the chooser's fields close the marker's font dialog
+// as Cancel and OK: left to the chooser, Escape hid its font lists and left
+// the dialog open. Only Enter takes the size chosen.
+TEST_F(GpsSettingsTest, EnterAndEscapeInTheFontChooserAreItsOkAndCancel)
+{
+    const struct {
+        Qt::Key key;
+        int result;
+        bool takesTheSize;
+    } cases[] = {
+        {Qt::Key_Escape, IDCANCEL, false}, {Qt::Key_Return, IDOK, true}, {Qt::Key_Enter, IDOK, true}};
+    for (const auto &c : cases) {
+        CGPSDlg page(&rec);
+        page.show();
+        GpsSettingsModel &m = page.model();
+        const int32_t sizeBefore = m.fontSize;
+        int result = 0;
+        bool closed = false, listsShown = false;
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            auto *chooser = dialog.findChild<QFontDialog *>();
+            auto *field = chooser ? chooser->findChild<QLineEdit *>() : nullptr;
+            if (!field)
+                return int(IDCANCEL);
+            QFont f = chooser->currentFont();
+            f.setPointSize(f.pointSize() == 40 ? 30 : 40);
+            chooser->setCurrentFont(f);
+            field->setFocus();
+            QTest::keyClick(field, c.key);
+            listsShown = !chooser->isHidden();
+            closed = !dialog.isVisible();
+            result = dialog.result();
+            return result;
+        });
+        DialogItemAs<QPushButton>(&page, CGPSDlg::kSymbolId)->click();
+        SetModalDialogHook({});
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(listsShown) << "the font lists stay in the dialog";
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(m.fontSize != sizeBefore, c.takesTheSize);
     }
 }
 
