@@ -117,6 +117,23 @@ void CMultiSelTreeCtrl::KeyUp(int key)
         onDeleteKey();
 }
 
+bool CMultiSelTreeCtrl::KeyDown(QKeyEvent *event)
+{
+    // The tree's own handling moves the caret; as in any tree, the item the
+    // keyboard moves to is selected and the one it leaves is not (other
+    // items keep their marks; Ctrl moves no mark). The event is handled
+    // here, so that its acceptance still decides whether the dialog sees
+    // it (Escape, Enter).
+    QTreeWidgetItem *before = Caret();
+    static_cast<QObject *>(tree_)->event(event);
+    QTreeWidgetItem *after = Caret();
+    if (after && after != before && !(event->modifiers() & Qt::ControlModifier)) {
+        SetSelected(before, false);
+        SetSelected(after, true);
+    }
+    return true;
+}
+
 void CMultiSelTreeCtrl::SetFocus()
 {
     if (QTreeWidgetItem *caret = Caret())
@@ -143,6 +160,8 @@ bool CMultiSelTreeCtrl::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == tree_) {
+        if (event->type() == QEvent::KeyPress)
+            return KeyDown(static_cast<QKeyEvent *>(event));
         if (event->type() == QEvent::KeyRelease)
             KeyUp(static_cast<QKeyEvent *>(event)->key());
         else if (event->type() == QEvent::FocusIn)

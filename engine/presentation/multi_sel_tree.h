@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
+
 class CMultiSelTreeCtrl : public QObject {
 public:
     explicit CMultiSelTreeCtrl(QTreeWidget *tree);
@@ -33,6 +35,9 @@ public:
     bool LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
     bool RightButtonDown(QPoint point);
     void KeyUp(int key);
+    // A key pressed in the tree: the tree's own handling, after which a
+    // moved caret carries the selection mark from the item it left.
+    bool KeyDown(QKeyEvent *event);
     void SetFocus();
 
     bool IsSelected(const QTreeWidgetItem *item) const;

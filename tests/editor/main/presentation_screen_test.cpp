@@ -157,9 +157,12 @@ protected:
     // The wizard's pages as a user works them: the column of values of the
     // topic, Ranges, a new attribute set of two intervals coloured low and
     // high and made the default, Finish.
-    static void ExpectWizardWalk(DialogSteps &steps, const QString &topic)
+    static void ExpectWizardWalk(DialogSteps &steps, const QString &topic, bool byKeyboard = false)
     {
-        ExpectTopics(steps, topic, {"Value"});
+        if (byKeyboard)
+            ExpectTopicByKeyboard(steps, topic, "ID", "Value");
+        else
+            ExpectTopics(steps, topic, {"Value"});
         ExpectKind(steps, "Ranges");
         // New... opens the attribute-set dialog, whose Colour... opens the
         // colour dialog: the steps of dialogs opened from a step come while
@@ -197,6 +200,40 @@ protected:
         });
         ExpectColour(steps, "Color", kLowClass);
         ExpectColour(steps, "Color", kHighClass);
+    }
+
+    // The topics page worked with the keyboard: a click on the column from,
+    // then Down to the column to, which takes the mark from it (as in any
+    // tree), then Next.
+    static void ExpectTopicByKeyboard(DialogSteps &steps, const QString &topic, const QString &from,
+                                      const QString &to)
+    {
+        steps.Expect("Presentation Wizard - Which Topics ?", [topic, from, to](QDialog &d) {
+            auto *tree = d.findChild<QTreeWidget *>();
+            ASSERT_NE(tree, nullptr);
+            const QList<QTreeWidgetItem *> topics =
+                tree->findItems(topic, Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_EQ(topics.size(), 1) << topic.toStdString();
+            QTreeWidgetItem *first = nullptr, *second = nullptr;
+            for (int k = 0; k < topics[0]->childCount(); ++k) {
+                if (topics[0]->child(k)->text(0) == from)
+                    first = topics[0]->child(k);
+                if (topics[0]->child(k)->text(0) == to)
+                    second = topics[0]->child(k);
+            }
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            ASSERT_EQ(tree->itemBelow(first), second) << "the two columns follow each other";
+            tree->scrollToItem(first);
+            ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(first).center()));
+            ASSERT_TRUE(HandleEventsUntil([first] { return first->data(0, kTreeSelectedMark).toBool(); }));
+            ASSERT_TRUE(XKey("Down"));
+            ASSERT_TRUE(HandleEventsUntil([first, second] {
+                return second->data(0, kTreeSelectedMark).toBool() &&
+                       !first->data(0, kTreeSelectedMark).toBool();
+            })) << "the mark follows the caret";
+            ASSERT_TRUE(XClickClosing(d, "Next"));
+        });
     }
 
     // Identifiers and values copied (tab separated, CR LF lines): A in the
@@ -246,6 +283,28 @@ TEST_F(PresentationScreen, ClipboardColumnsMakeAPresentationThatUndoesAndIsSaved
     const QImage reopened = ScreenWhere("reopened", Coloured);
     EXPECT_TRUE(Coloured(reopened)) << "the reopened map shows the classes";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The value column chosen with the keyboard on the topics page: the
+// squares take their classes by the values, not by the identifiers the
+// click chose first (read as numbers, they would all fall in one class).
+TEST_F(PresentationScreen, AColumnChosenWithTheKeyboardMakesThePresentation)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(
+        PlainSquares(ScreenWhere("before", [this](const QImage &shot) { return PlainSquares(shot); })));
+    CopyToClipboard("ID\tValue\r\nA\t10\r\nB\t70\r\nC\t150\r\n");
+    ASSERT_FALSE(HasFatalFailure());
+    DialogSteps steps;
+    ExpectWizardWalk(steps, "Clipboard", true);
+    EXPECT_TRUE(RunWizard(steps));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(ColouredSquares(ScreenWhere("coloured", ColouredSquares)))
+        << "A and B in the classes of their values";
 }
 
 TEST_F(PresentationScreen, AChangedSpreadsheetCellRecoloursItsSquare)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -206,6 +207,40 @@ TEST_F(MultiSelTreeTest, FocusClearsTheCaretsMark)
     EXPECT_EQ(selected(), "b ");
     tree.close();
     EXPECT_FALSE(tree.isVisible());
+}
+
+TEST_F(MultiSelTreeTest, TheKeyboardCarriesTheCaretsMark)
+{
+    press(at(a1), Qt::LeftButton);
+    press(at(b), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(tree.currentItem(), a1);
+    // Down leaves a1 for a2: the mark goes with the caret, b keeps its own.
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(tree.currentItem(), a2);
+    EXPECT_EQ(selected(), "a2 b ");
+    QTest::keyClick(&tree, Qt::Key_Up);
+    EXPECT_EQ(selected(), "a1 b ");
+    // Ctrl moves no mark; a key that moves nothing changes nothing.
+    QTest::keyClick(&tree, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(selected(), "a1 b ");
+    const QTreeWidgetItem *caret = tree.currentItem();
+    QTest::keyClick(&tree, Qt::Key_X);
+    EXPECT_EQ(tree.currentItem(), caret);
+    EXPECT_EQ(selected(), "a1 b ");
+    EXPECT_EQ(leftClicks, 2);
+}
+
+TEST_F(MultiSelTreeTest, KeysTheTreeLeavesStillReachItsDialog)
+{
+    QDialog dialog;
+    auto *inner = new QTreeWidget(&dialog);
+    new QTreeWidgetItem(inner, QStringList{"x"});
+    CMultiSelTreeCtrl multi(inner);
+    dialog.show();
+    inner->setFocus();
+    QTest::keyClick(inner, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 } // namespace
