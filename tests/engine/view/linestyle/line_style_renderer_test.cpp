@@ -242,3 +242,43 @@ TEST(LineStyleRenderer, StrokeWindowsKeepTheBaseLineBridged)
 }
 
 } // namespace
+
+// The arms of a mark follow the segment's quadrant angle: a quarter turn of
+// the line turns the arms with it (x and y swap), whichever way it runs. An
+// arm at 45 degrees from an axis whose length is a whole number keeps the
+// same whole number on every axis direction.
+TEST(LineStyleRenderer, MarkArmsTurnWithTheSegment)
+{
+    struct Arms {
+        POINT to;
+        int signA[2], armA[2], signB[2], armB[2];
+    };
+    // Style 37 at width 8: both halves 4, arms of 4 x sqrt(2) x cos and sin.
+    const Arms cases[] = {
+        {{20, 0}, {1, 1}, {4, 3}, {1, -1}, {3, 4}},      {{0, 20}, {-1, 1}, {3, 4}, {1, 1}, {4, 3}},
+        {{-20, 0}, {-1, -1}, {4, 3}, {-1, 1}, {3, 4}},   {{0, -20}, {1, -1}, {3, 4}, {-1, -1}, {4, 3}},
+        {{20, 20}, {-1, 1}, {0, 5}, {1, 1}, {5, 0}},     {{-20, 20}, {-1, -1}, {5, 0}, {-1, 1}, {0, 5}},
+        {{-20, -20}, {1, -1}, {0, 5}, {-1, -1}, {5, 0}}, {{20, -20}, {1, 1}, {5, 0}, {1, -1}, {0, 5}},
+        {{30, 10}, {1, 1}, {2, 5}, {1, -1}, {5, 2}},
+    };
+    Canvas c(1, 1);
+    for (const Arms &k : cases) {
+        SCOPED_TRACE(testing::Message() << "to " << k.to.x << ", " << k.to.y);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, 37, c.dc, 0, 8, kLineSquareEnds);
+        const POINT from{0, 0};
+        LineStyleDrawSegment(&ctx, &from, &k.to, c.dc);
+        const LineMarkStroke &a = ctx.markStrokeA, &b = ctx.markStrokeB;
+        EXPECT_EQ(int(a.signs.x), k.signA[0]);
+        EXPECT_EQ(int(a.signs.y), k.signA[1]);
+        EXPECT_EQ(int(a.left.x), k.armA[0]);
+        EXPECT_EQ(int(a.left.y), k.armA[1]);
+        EXPECT_EQ(int(a.right.x), k.armA[0]);
+        EXPECT_EQ(int(a.right.y), k.armA[1]);
+        EXPECT_EQ(int(b.signs.x), k.signB[0]);
+        EXPECT_EQ(int(b.signs.y), k.signB[1]);
+        EXPECT_EQ(int(b.left.x), k.armB[0]);
+        EXPECT_EQ(int(b.left.y), k.armB[1]);
+        LineStyleContextRelease(&ctx);
+    }
+}
