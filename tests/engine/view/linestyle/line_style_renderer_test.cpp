@@ -282,3 +282,39 @@ TEST(LineStyleRenderer, MarkArmsTurnWithTheSegment)
         LineStyleContextRelease(&ctx);
     }
 }
+
+namespace {
+
+int gNormalCalls = 0, gCornerCalls = 0;
+
+void CountingSolidEllipse(int x, int y, LPARAM data)
+{
+    const auto *ctx = reinterpret_cast<const LineStyleContext *>(data);
+    ++((ctx->shapeFlags & kShapeCornerPass) ? gCornerCalls : gNormalCalls);
+    LineProcSolidEllipse(x, y, data);
+}
+
+} // namespace
+
+// Style 61 counts its pixels from the figure's start with no period; in a
+// polygonal corner pass the count moves on every second pixel, as every
+// paired pattern does, and on every pixel of a rounded one (square ends:
+// the rounded end cap keeps its own count).
+TEST(LineStyleRenderer, SolidEllipseCountsCornerPixelsInPairs)
+{
+    const POINT turn[3] = {{10, 10}, {40, 10}, {40, 40}};
+    for (int flags : {0, int(kLineRoundedCorners)}) {
+        SCOPED_TRACE(flags ? "rounded corners" : "polygonal corners");
+        Canvas c(60, 60);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, 61, c.dc, 0, 12, flags | kLineSquareEnds);
+        ctx.lineProc = CountingSolidEllipse;
+        gNormalCalls = gCornerCalls = 0;
+        LineStyleDrawPolyline(&ctx, turn, 3, c.dc);
+        ASSERT_GT(gCornerCalls, 3) << "the corner is walked";
+        const int corner = flags ? gCornerCalls : gCornerCalls / 2;
+        EXPECT_EQ(ctx.step, gNormalCalls + corner);
+        EXPECT_EQ(ctx.shapeFlags & kShapePairToggle, 0) << "the pass leaves no half pair";
+        LineStyleContextRelease(&ctx);
+    }
+}
