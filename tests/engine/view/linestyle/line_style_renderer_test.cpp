@@ -318,3 +318,42 @@ TEST(LineStyleRenderer, SolidEllipseCountsCornerPixelsInPairs)
         LineStyleContextRelease(&ctx);
     }
 }
+
+namespace {
+
+std::vector<POINT> gWalked;
+
+void RecordingSolid(int x, int y, LPARAM data)
+{
+    gWalked.push_back({x, y});
+    LineProcSolid(x, y, data);
+}
+
+} // namespace
+
+// A segment's walk begins one step before its start and ends on its end
+// point: the walk stops before the one-pixel step beyond the end. A segment
+// whose ends are the same point walks nothing and keeps the step.
+TEST(LineStyleRenderer, WalkRunsFromOneStepBeforeTheStartToTheEnd)
+{
+    Canvas c(32, 20);
+    LineStyleContext ctx;
+    LineStyleContextInit(&ctx, 0, c.dc, 0, 1, 0);
+    ctx.lineProc = RecordingSolid;
+    gWalked.clear();
+    const POINT a{10, 10}, b{20, 10};
+    LineStyleDrawSegment(&ctx, &a, &b, c.dc);
+    EXPECT_EQ(ctx.ddaEnd.x, 21);
+    EXPECT_EQ(ctx.ddaEnd.y, 10);
+    ASSERT_EQ(gWalked.size(), 12u);
+    for (size_t i = 0; i < gWalked.size(); ++i) {
+        EXPECT_EQ(gWalked[i].x, 9 + int(i));
+        EXPECT_EQ(gWalked[i].y, 10);
+    }
+    const int16_t step = ctx.step;
+    gWalked.clear();
+    LineStyleDrawSegment(&ctx, &a, &a, c.dc);
+    EXPECT_TRUE(gWalked.empty());
+    EXPECT_EQ(ctx.step, step);
+    LineStyleContextRelease(&ctx);
+}
