@@ -1,6 +1,7 @@
 // The geometry of a corner between two wide segments: the turn side, the
 // mitre limit that pulls far join points in, and the arc walk of a rounded
 // corner.
+#include "tests/support/canvas.h"
 #include "engine/view/linestyle/line_style_internal.h"
 
 #include <gtest/gtest.h>
@@ -260,3 +261,43 @@ TEST(CornerTickAnchor, MidpointWithTheInnerJoinPoint)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<POINT> gCornerPixels;
+
+void RecordingCornerSolid(int x, int y, LPARAM data)
+{
+    const auto *ctx = reinterpret_cast<const LineStyleContext *>(data);
+    if (ctx->shapeFlags & kShapeCornerPass)
+        gCornerPixels.push_back({x, y});
+    LineProcSolid(x, y, data);
+}
+
+} // namespace
+
+// A polygonal corner is walked along the outer edges from the walked
+// segment to the outer join point and on to the next segment's outer edge
+// level with its start, where the walk stops: the next segment's own walk
+// begins there.
+TEST(CornerPolygonalWalk, StopsBeforeTheNextSegmentsEdge)
+{
+    for (int width : {5, 9, 12}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        Canvas c(80, 80);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, 0, c.dc, 0, width, kLineSquareEnds);
+        ctx.lineProc = RecordingCornerSolid;
+        gCornerPixels.clear();
+        // East, then south: the outer side is the north-east.
+        const POINT turn[3] = {{10, 30}, {50, 30}, {50, 75}};
+        LineStyleDrawPolyline(&ctx, turn, 3, c.dc);
+        ASSERT_FALSE(gCornerPixels.empty());
+        int lowest = INT32_MIN;
+        for (const POINT &p : gCornerPixels)
+            lowest = std::max(lowest, int(p.y));
+        EXPECT_EQ(lowest, ctx.nextStart.y - 1) << "the walk stops before the next segment's start row";
+        EXPECT_GT(gCornerPixels.back().x, 50) << "on the outer edge";
+        LineStyleContextRelease(&ctx);
+    }
+}
