@@ -204,9 +204,9 @@ void PolygonCorner(LineStyleContext *ctx)
     const POINT target{ctx->nextStart.x + offNext.x, ctx->nextStart.y + offNext.y};
     if (deco)
         setCornerTickLimits(ctx, ctx->geo, ctx->nextStart);
-    walkEnd = StepTowards(target, outer, true);
-    if (outer.x != target.x || outer.y != target.y)
-        LineDDA(outer.x, outer.y, walkEnd.x, walkEnd.y, ctx->lineProc, reinterpret_cast<LPARAM>(ctx));
+    // Up to the next segment's outer edge, which its own walk reaches from
+    // one step before its start: the walk stops before it.
+    LineDDA(outer.x, outer.y, target.x, target.y, ctx->lineProc, reinterpret_cast<LPARAM>(ctx));
     ctx->penPos = ctx->nextStart;
     RestoreSpans(ctx);
     EndCornerPass(ctx);

@@ -239,6 +239,10 @@ void MultiLineEndCap(LineStyleContext *ctx, POINT b);
 void FitVectorLength(double target, LineStyleDPoint &v, bool shrinkLarger, double endShiftX,
                      double endShiftY);
 void EndCornerPass(LineStyleContext *ctx);
+// A segment's direction on the screen, from +x towards +y (down), in 0 to
+// 2 pi: the quadrant's base angle plus the angle from its first axis (dx,
+// dy the travel; ux, uy the absolute direction cosines).
+double ScreenDirectionAngle(double dx, double dy, double ux, double uy);
 
 // Cap spans (rounded ends).
 void LineCapSpanFull(int x, int y, LineStyleContext *ctx);

@@ -90,6 +90,23 @@ void countAdvance(LineStyleContext *c, int x, int y)
     c->ddaStart = {x, y};
 }
 
+// The count advance taken in pairs: in a polygonal corner pass the count
+// moves on every second call only, as the paired advance does, but it never
+// wraps into a period (the style has none).
+void pairedCountAdvance(LineStyleContext *c, int x, int y)
+{
+    uint16_t &f = c->shapeFlags;
+    if ((f & kShapeCornerPass) && !(f & kShapeRoundCorners)) {
+        if (!(f & kShapePairToggle)) {
+            f |= kShapePairToggle;
+            c->ddaStart = {x, y};
+            return;
+        }
+        f &= uint16_t(~kShapePairToggle);
+    }
+    countAdvance(c, x, y);
+}
+
 // The end of a side-stroke window: in the corner pass the step moves on this
 // very pixel.
 void windowEnd(LineStyleContext *c)
@@ -368,7 +385,7 @@ void LineProcSolidEllipse(int x, int y, LPARAM data)
     c->spanProcEx(x, y, c, 1);
     if (s == c->breaks[0] && (c->figure & kFigureOpen))
         disc(c, x, y);
-    countAdvance(c, x, y);
+    pairedCountAdvance(c, x, y);
 }
 
 void LineProcLCrossArrow(int px, int py, LPARAM data)

@@ -87,9 +87,14 @@ void BalanceSpanHalves(LineSpanGeometry &g)
 
 double sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
+// The mark strokes' own value of pi: the quadrant angles and the strokes'
+// quarter turns are built from it, so that an arm whose length lands on a
+// whole number truncates the same way on every segment direction.
+constexpr double kMarkPi = 3.141592653589;
+
 void markStroke(LineMarkStroke &m, double angle, double leftHalf, double rightHalf)
 {
-    constexpr double kPi = 3.141592653589;
+    constexpr double kPi = kMarkPi;
     while (angle < 0)
         angle += 2 * kPi;
     while (angle >= 2 * kPi)
@@ -108,6 +113,23 @@ void markStroke(LineMarkStroke &m, double angle, double leftHalf, double rightHa
 }
 
 } // namespace
+
+double ScreenDirectionAngle(double dx, double dy, double ux, double uy)
+{
+    constexpr double kPi = kMarkPi;
+    if (dy == 0)
+        return dx >= 0 ? 0 : kPi;
+    if (dx == 0)
+        return dy > 0 ? kPi / 2 : 3 * kPi / 2;
+    // The quadrant's base angle plus the angle from its first axis.
+    if (dx > 0 && dy > 0)
+        return std::acos(ux);
+    if (dx < 0 && dy > 0)
+        return kPi / 2 + std::acos(uy);
+    if (dx < 0)
+        return kPi + std::acos(ux);
+    return 3 * kPi / 2 + std::acos(uy);
+}
 
 void FitVectorLength(double target, LineStyleDPoint &v, bool shrinkLarger, double endShiftX, double endShiftY)
 {
@@ -213,9 +235,9 @@ void LineSegmentGeometry(LineStyleContext *ctx, POINT a, POINT b, LineSpanGeomet
     ctx->arrowReachY = std::max(ctx->arrowReachY, 1.0);
     if (markClass == 2)
         ctx->patternWord = ctx->patternWordInit;
-    const double angle = std::atan2(dy, dx); // screen angle, y down
-    markStroke(ctx->markStrokeA, angle + 3.141592653589 / 4, ctx->leftHalf, ctx->rightHalf);
-    markStroke(ctx->markStrokeB, angle - 3.141592653589 / 4, ctx->leftHalf, ctx->rightHalf);
+    const double angle = ScreenDirectionAngle(dx, dy, ux, uy);
+    markStroke(ctx->markStrokeA, angle + kMarkPi / 4, ctx->leftHalf, ctx->rightHalf);
+    markStroke(ctx->markStrokeB, angle - kMarkPi / 4, ctx->leftHalf, ctx->rightHalf);
 }
 
 LineStyleDPoint SideVector(const LineSpanGeometry &g, bool plus, bool inner)

@@ -6,6 +6,7 @@
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
+#include "platform/registry.h"
 
 #include <QFile>
 
@@ -226,6 +227,59 @@ TEST_F(ControlDialogs, TheListOfStepsTakesBackTheStepsChosen)
     ExpectUndo("Draw Polygon");
     SaveDocument(file);
     EXPECT_EQ(ReadDocument(file).Count(otPolygon), 2) << "Return on the Redo List gives the step again";
+}
+
+// The style picker of the sheet's Selection page, reached by its label's
+// key: a choice by the arrow key and OK stores the next style; a choice
+// left by Escape stores nothing; the saved document is never asked about.
+TEST_F(ControlDialogs, TheSelectionStyleIsChosenByKeyAndKeptOnlyByOk)
+{
+    const auto storedStyle = [] {
+        RereadRegistry();
+        HKEY key = 0;
+        DWORD value = 0, size = sizeof value, type = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Settings", 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
+            return -1;
+        const LONG read = RegQueryValueExA(key, "Selected Line Style", nullptr, &type,
+                                           reinterpret_cast<BYTE *>(&value), &size);
+        RegCloseKey(key);
+        return read == ERROR_SUCCESS && type == REG_DWORD ? int(value) : -1;
+    };
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const auto choose = [&](const char *closing) {
+        const auto onSelection = [](const ReadOut &r) {
+            for (const ReadOut::Dialog &d : r.Dialogs())
+                if (d.text.contains("Co&lor:"))
+                    return true;
+            return false;
+        };
+        // The sheet opens on the page it was left on.
+        if (!onSelection(RunControlCommand(tab, 45, "Default Settings")))
+            Key("ctrl+Tab");
+        WaitFor("the Selection page", onSelection);
+        Key("alt+s");
+        WaitFor("the style picker has the keyboard",
+                [](const ReadOut &r) { return r.Line("focus").value(0).contains("ComboBox"); });
+        Key("Down");
+        if (std::string(closing) == "OK")
+            AnswerDialog("OK");
+        else
+            Key(closing);
+        WaitClosed("the sheet");
+    };
+    const int before = storedStyle();
+    choose("OK");
+    const int chosen = storedStyle();
+    EXPECT_EQ(chosen, (before < 0 ? 1 : before) + 1) << "the style after the stored one";
+    choose("Escape");
+    EXPECT_EQ(storedStyle(), chosen) << "Escape keeps the stored style";
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "the settings changed the document";
+    EXPECT_EQ(FileBytes(file), saved);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The geometry of a corner between two wide segments: the turn side, the
 // mitre limit that pulls far join points in, and the arc walk of a rounded
 // corner.
+#include "tests/support/canvas.h"
 #include "engine/view/linestyle/line_style_internal.h"
 
 #include <gtest/gtest.h>
@@ -187,3 +188,116 @@ TEST(CornerStepTowards, NeighbourClosestInDirection)
 }
 
 } // namespace
+
+namespace {
+
+// The anchor of a rounded corner's tick: from the arc's centre, scaled by
+// the inner ratios, the signs doubled; a point level with the centre on an
+// axis takes the negative sign and stays on the centre there.
+TEST(CornerTickAnchor, FromTheCentreOfARoundedCorner)
+{
+    LineStyleContext ctx;
+    ctx.cornerCentre = {10, 20};
+    ctx.cornerInnerScaleX = 0.25;
+    ctx.cornerInnerScaleY = 0.5;
+    linestyle::TickAnchorFromStart(&ctx, 14, 20);
+    EXPECT_EQ(ctx.tickAnchor.signX, 2.0);
+    EXPECT_EQ(ctx.tickAnchor.signY, -2.0) << "dy = 0";
+    EXPECT_EQ(ctx.tickAnchor.x1, 10);
+    EXPECT_EQ(ctx.tickAnchor.y1, 20);
+    EXPECT_EQ(ctx.tickAnchor.x2, 12) << "2 x 0.25 x 4 from the centre";
+    EXPECT_EQ(ctx.tickAnchor.y2, 20) << "on the centre in y";
+    linestyle::TickAnchorFromStart(&ctx, 7, 23);
+    EXPECT_EQ(ctx.tickAnchor.signX, -2.0);
+    EXPECT_EQ(ctx.tickAnchor.signY, 2.0);
+    EXPECT_EQ(ctx.tickAnchor.x2, 9.0) << "floor(-2 x 0.25 x 3 + 0.5) = -1";
+    EXPECT_EQ(ctx.tickAnchor.y2, 23.0);
+}
+
+// The anchor of a polygonal corner's tick: where the line from the inner
+// join point through the pixel meets each edge line, held inside the line's
+// limits; a line of one point is its own hit; the second line's hit comes
+// first.
+TEST(CornerTickAnchor, ClippedToTheEdgeLines)
+{
+    LineStyleContext ctx;
+    ctx.cornerSide = 0;
+    ctx.plusJoinPoint = {0, 0}; // the inner join point with cornerSide 0
+    ctx.tickAnchor.signX = 7;
+    // Line 0 runs along y = 10 from x = 0 to 20, clamped in x; line 1 is one
+    // point.
+    ctx.cornerEdgeLines[0][0] = {0, 10};
+    ctx.cornerEdgeLines[0][1] = {20, 10};
+    ctx.cornerTickLimitsX[0] = true;
+    ctx.cornerTickLimits[0][0] = 0;
+    ctx.cornerTickLimits[0][1] = 20;
+    ctx.cornerEdgeLines[1][0] = ctx.cornerEdgeLines[1][1] = {5, 5};
+    ctx.cornerTickLimits[1][0] = ctx.cornerTickLimits[1][1] = 5;
+    linestyle::TickAnchorClipped(&ctx, 4, 5);
+    EXPECT_EQ(ctx.cornerEdgeHits[0].x, 8);
+    EXPECT_EQ(ctx.cornerEdgeHits[0].y, 10);
+    EXPECT_EQ(ctx.tickAnchor.x1, 5) << "the one-point line";
+    EXPECT_EQ(ctx.tickAnchor.y1, 5);
+    EXPECT_EQ(ctx.tickAnchor.x2, 8);
+    EXPECT_EQ(ctx.tickAnchor.y2, 10);
+    EXPECT_EQ(ctx.tickAnchor.signX, 7) << "the signs stay";
+    // A steep ray meets the line beyond its end: held at the end point.
+    linestyle::TickAnchorClipped(&ctx, 30, 5);
+    EXPECT_EQ(ctx.cornerEdgeHits[0].x, 20);
+    EXPECT_EQ(ctx.cornerEdgeHits[0].y, 10);
+}
+
+// A disc centre in a corner moves halfway to the inner join point, rounded.
+TEST(CornerTickAnchor, MidpointWithTheInnerJoinPoint)
+{
+    LineStyleContext ctx;
+    ctx.cornerSide = 1;
+    ctx.minusJoinPoint = {3.0, -4.0}; // the inner join point with cornerSide 1
+    ctx.plusJoinPoint = {100, 100};
+    int x = 10, y = 10;
+    linestyle::MidpointWithEdge(&ctx, &x, &y);
+    EXPECT_EQ(x, 7) << "6.5 rounds up";
+    EXPECT_EQ(y, 3);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<POINT> gCornerPixels;
+
+void RecordingCornerSolid(int x, int y, LPARAM data)
+{
+    const auto *ctx = reinterpret_cast<const LineStyleContext *>(data);
+    if (ctx->shapeFlags & kShapeCornerPass)
+        gCornerPixels.push_back({x, y});
+    LineProcSolid(x, y, data);
+}
+
+} // namespace
+
+// A polygonal corner is walked along the outer edges from the walked
+// segment to the outer join point and on to the next segment's outer edge
+// level with its start, where the walk stops: the next segment's own walk
+// begins there.
+TEST(CornerPolygonalWalk, StopsBeforeTheNextSegmentsEdge)
+{
+    for (int width : {5, 9, 12}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        Canvas c(80, 80);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, 0, c.dc, 0, width, kLineSquareEnds);
+        ctx.lineProc = RecordingCornerSolid;
+        gCornerPixels.clear();
+        // East, then south: the outer side is the north-east.
+        const POINT turn[3] = {{10, 30}, {50, 30}, {50, 75}};
+        LineStyleDrawPolyline(&ctx, turn, 3, c.dc);
+        ASSERT_FALSE(gCornerPixels.empty());
+        int lowest = INT32_MIN;
+        for (const POINT &p : gCornerPixels)
+            lowest = std::max(lowest, int(p.y));
+        EXPECT_EQ(lowest, ctx.nextStart.y - 1) << "the walk stops before the next segment's start row";
+        EXPECT_GT(gCornerPixels.back().x, 50) << "on the outer edge";
+        LineStyleContextRelease(&ctx);
+    }
+}

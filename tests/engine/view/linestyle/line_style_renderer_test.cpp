@@ -242,3 +242,118 @@ TEST(LineStyleRenderer, StrokeWindowsKeepTheBaseLineBridged)
 }
 
 } // namespace
+
+// The arms of a mark follow the segment's quadrant angle: a quarter turn of
+// the line turns the arms with it (x and y swap), whichever way it runs. An
+// arm at 45 degrees from an axis whose length is a whole number keeps the
+// same whole number on every axis direction.
+TEST(LineStyleRenderer, MarkArmsTurnWithTheSegment)
+{
+    struct Arms {
+        POINT to;
+        int signA[2], armA[2], signB[2], armB[2];
+    };
+    // Style 37 at width 8: both halves 4, arms of 4 x sqrt(2) x cos and sin.
+    const Arms cases[] = {
+        {{20, 0}, {1, 1}, {4, 3}, {1, -1}, {3, 4}},      {{0, 20}, {-1, 1}, {3, 4}, {1, 1}, {4, 3}},
+        {{-20, 0}, {-1, -1}, {4, 3}, {-1, 1}, {3, 4}},   {{0, -20}, {1, -1}, {3, 4}, {-1, -1}, {4, 3}},
+        {{20, 20}, {-1, 1}, {0, 5}, {1, 1}, {5, 0}},     {{-20, 20}, {-1, -1}, {5, 0}, {-1, 1}, {0, 5}},
+        {{-20, -20}, {1, -1}, {0, 5}, {-1, -1}, {5, 0}}, {{20, -20}, {1, 1}, {5, 0}, {1, -1}, {0, 5}},
+        {{30, 10}, {1, 1}, {2, 5}, {1, -1}, {5, 2}},
+    };
+    Canvas c(1, 1);
+    for (const Arms &k : cases) {
+        SCOPED_TRACE(testing::Message() << "to " << k.to.x << ", " << k.to.y);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, 37, c.dc, 0, 8, kLineSquareEnds);
+        const POINT from{0, 0};
+        LineStyleDrawSegment(&ctx, &from, &k.to, c.dc);
+        const LineMarkStroke &a = ctx.markStrokeA, &b = ctx.markStrokeB;
+        EXPECT_EQ(int(a.signs.x), k.signA[0]);
+        EXPECT_EQ(int(a.signs.y), k.signA[1]);
+        EXPECT_EQ(int(a.left.x), k.armA[0]);
+        EXPECT_EQ(int(a.left.y), k.armA[1]);
+        EXPECT_EQ(int(a.right.x), k.armA[0]);
+        EXPECT_EQ(int(a.right.y), k.armA[1]);
+        EXPECT_EQ(int(b.signs.x), k.signB[0]);
+        EXPECT_EQ(int(b.signs.y), k.signB[1]);
+        EXPECT_EQ(int(b.left.x), k.armB[0]);
+        EXPECT_EQ(int(b.left.y), k.armB[1]);
+        LineStyleContextRelease(&ctx);
+    }
+}
+
+namespace {
+
+int gNormalCalls = 0, gCornerCalls = 0;
+
+void CountingSolidEllipse(int x, int y, LPARAM data)
+{
+    const auto *ctx = reinterpret_cast<const LineStyleContext *>(data);
+    ++((ctx->shapeFlags & kShapeCornerPass) ? gCornerCalls : gNormalCalls);
+    LineProcSolidEllipse(x, y, data);
+}
+
+} // namespace
+
+// Style 61 counts its pixels from the figure's start with no period; in a
+// polygonal corner pass the count moves on every second pixel, as every
+// paired pattern does, and on every pixel of a rounded one (square ends:
+// the rounded end cap keeps its own count).
+TEST(LineStyleRenderer, SolidEllipseCountsCornerPixelsInPairs)
+{
+    const POINT turn[3] = {{10, 10}, {40, 10}, {40, 40}};
+    for (int flags : {0, int(kLineRoundedCorners)}) {
+        SCOPED_TRACE(flags ? "rounded corners" : "polygonal corners");
+        Canvas c(60, 60);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, 61, c.dc, 0, 12, flags | kLineSquareEnds);
+        ctx.lineProc = CountingSolidEllipse;
+        gNormalCalls = gCornerCalls = 0;
+        LineStyleDrawPolyline(&ctx, turn, 3, c.dc);
+        ASSERT_GT(gCornerCalls, 3) << "the corner is walked";
+        const int corner = flags ? gCornerCalls : gCornerCalls / 2;
+        EXPECT_EQ(ctx.step, gNormalCalls + corner);
+        EXPECT_EQ(ctx.shapeFlags & kShapePairToggle, 0) << "the pass leaves no half pair";
+        LineStyleContextRelease(&ctx);
+    }
+}
+
+namespace {
+
+std::vector<POINT> gWalked;
+
+void RecordingSolid(int x, int y, LPARAM data)
+{
+    gWalked.push_back({x, y});
+    LineProcSolid(x, y, data);
+}
+
+} // namespace
+
+// A segment's walk begins one step before its start and ends on its end
+// point: the walk stops before the one-pixel step beyond the end. A segment
+// whose ends are the same point walks nothing and keeps the step.
+TEST(LineStyleRenderer, WalkRunsFromOneStepBeforeTheStartToTheEnd)
+{
+    Canvas c(32, 20);
+    LineStyleContext ctx;
+    LineStyleContextInit(&ctx, 0, c.dc, 0, 1, 0);
+    ctx.lineProc = RecordingSolid;
+    gWalked.clear();
+    const POINT a{10, 10}, b{20, 10};
+    LineStyleDrawSegment(&ctx, &a, &b, c.dc);
+    EXPECT_EQ(ctx.ddaEnd.x, 21);
+    EXPECT_EQ(ctx.ddaEnd.y, 10);
+    ASSERT_EQ(gWalked.size(), 12u);
+    for (size_t i = 0; i < gWalked.size(); ++i) {
+        EXPECT_EQ(gWalked[i].x, 9 + int(i));
+        EXPECT_EQ(gWalked[i].y, 10);
+    }
+    const int16_t step = ctx.step;
+    gWalked.clear();
+    LineStyleDrawSegment(&ctx, &a, &a, c.dc);
+    EXPECT_TRUE(gWalked.empty());
+    EXPECT_EQ(ctx.step, step);
+    LineStyleContextRelease(&ctx);
+}
