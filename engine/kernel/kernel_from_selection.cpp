@@ -98,12 +98,16 @@ int CopyTree(OBJectKernel *kernel, OBJHANDLE handle, BankDesc *bank)
         for (uint32_t i = 0; i < head->refsHeld; ++i)
             refs[i] = refAt(head, i);
         for (const OBJectRef &r : refs) {
-            if (r.target == 0 || r.id == REF_ID_TEXT1 || r.id == REF_ID_TEXT2 || !(r.id & 1))
+            if (r.target == 0 || r.id == REF_ID_TEXT1 || r.id == REF_ID_TEXT2)
                 continue;
+            // A legend takes the descriptor of its presentation, through a
+            // back link, as a block: what the descriptor holds stays behind.
             if (r.id == REF_PRES_LEGEND_BACK) {
                 CopyToBank(kernel, r.target, bank);
                 continue;
             }
+            if (!(r.id & 1))
+                continue;
             if (r.id == REF_PRES_OBJECT) {
                 const char *fixed = OBJectLock(kernel, r.target);
                 const OBJectHead *th = HeadLock(kernel, r.target);

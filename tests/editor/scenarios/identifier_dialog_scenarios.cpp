@@ -9,6 +9,8 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <QRegularExpression>
+
 #include <string>
 
 namespace {
@@ -124,6 +126,56 @@ TEST_F(IdentifierDialog, ACodeGivenWithOkMakesClosingAsk)
     WaitFor("the figure selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
 
     EXPECT_TRUE(Quit()) << "closing did not ask to save the figure's new identifier";
+}
+
+// With nothing selected the dialog changes an identifier as soon as the
+// field is left; Cancel takes every such change back, so that the document
+// saved after it has the bytes it had when saved before it.
+TEST_F(IdentifierDialog, AListChangeTakenBackByCancelLeavesTheDocumentAsSaved)
+{
+    const QString file = MakeDocument("named.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject figure =
+            AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
+        map.Idents.Build();
+        map.Idents.SetID(figure, "A1", false);
+    });
+    Start({file});
+    OfficeModeAndFigure();
+    // The document as the program saves it, before the dialog.
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    OpenDialog("Identification");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The figure's identifier chosen in the list ("A1" sorts last), its
+    // code typed anew, and the field left: the list shows the change.
+    Key("Tab");
+    Key("Tab");
+    Key("End");
+    Key("shift+Tab");
+    Key("shift+Tab");
+    WaitFor("the chosen code in its field", [](const ReadOut &r) { return r.FocusText() == "A1"; });
+    Type("B2");
+    Key("Tab");
+    Key("Tab");
+    SetClipboardText("before the copy");
+    Key("ctrl+c");
+    WaitUntil("the renamed item copied from the list",
+              [&] { return Clipboard("UTF8_STRING").startsWith("B2\t"); });
+
+    // Left with Escape, and saved again: the same bytes but for the time
+    // of the save, which every save writes into the document.
+    Key("Escape");
+    WaitClosed();
+    SaveDocument(file);
+    const auto withoutTime = [](const QByteArray &bytes) {
+        static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d : Version"));
+        return QString::fromLatin1(bytes).replace(time, QStringLiteral("hh:mm:ss : Version"));
+    };
+    EXPECT_TRUE(FileBytes(file).contains("A1\t")) << "the identifier's code as it was";
+    EXPECT_EQ(withoutTime(FileBytes(file)), withoutTime(saved)) << "Cancel left a change in the document";
 }
 
 } // namespace

@@ -857,6 +857,29 @@ TEST_F(MapFileTest, CopyTreeDoesNotFollowBackLinks)
     KernelDelete(dst);
 }
 
+// A legend goes with the presentation it explains: its link to the
+// presentation's descriptor, a back link, is the one taken, and only the
+// descriptor itself is copied, not what the descriptor holds.
+TEST_F(MapFileTest, CopyTreeTakesALegendsPresentationButNothingBehindIt)
+{
+    buildDocument();
+    const OBJHANDLE legend = CreateOBJect(kernel, CLASS_LEGEND);
+    const OBJHANDLE descriptor = CreateOBJect(kernel, CLASS_PRESDESCR);
+    const OBJHANDLE column = CreateOBJect(kernel, CLASS_ID);
+    ASSERT_TRUE(legend && descriptor && column);
+    ASSERT_NE(InsertRefInPos(kernel, descriptor, REF_PRES_LEGEND, legend, -1, -1), OBJ_INVALID);
+    ASSERT_NE(InsertRefInPos(kernel, descriptor, REF_PRES_COLUMN, column, -1, -1), OBJ_INVALID);
+    ASSERT_EQ(FirstReference(kernel, legend, REF_PRES_LEGEND_BACK, nullptr), descriptor);
+
+    OBJectKernel *dst = KernelNew();
+    ASSERT_EQ(BankSetMaxEntries(dst->bank, GetFirstFree(kernel)), 1);
+    EXPECT_EQ(CopyTree(kernel, legend, dst->bank), 1);
+    EXPECT_NE(BankLock(dst->bank, legend), nullptr);
+    EXPECT_NE(BankLock(dst->bank, descriptor), nullptr) << "the legend's presentation was left behind";
+    EXPECT_EQ(BankLock(dst->bank, column), nullptr) << "the descriptor's own links are not followed";
+    KernelDelete(dst);
+}
+
 TEST_F(MapFileTest, ClipboardStreamLeavesModifiedFlag)
 {
     buildDocument();
