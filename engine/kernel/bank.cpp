@@ -200,7 +200,7 @@ uint32_t BankSize(const BankDesc *bank, OBJHANDLE slot)
 
 int BankSetMaxEntries(BankDesc *bank, uint32_t n)
 {
-    if (!bank || n == 0)
+    if (!bank)
         return 0;
     // Cutting the table below a live block would lose the block's object.
     for (uint32_t i = n; i < bank->capacity; ++i)

@@ -1,7 +1,8 @@
 // The object browser as a person reaches it: Diagnostics on a shortcut of
 // their own. Its texts show whole, its commands that need a chosen line are
-// greyed while none is chosen, Close ends it, and looking changes nothing:
-// closing the program does not ask to save.
+// greyed while none is chosen, following a reference and going back light
+// and grey "Go Back...", Close ends it, and looking changes nothing: closing
+// the program does not ask to save.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
@@ -41,6 +42,25 @@ TEST_F(VelkastScenario, ObjectBrowserShowsWholeAndChangesNothing)
         WaitForScreen("browser", std::string(button) + " greyed",
                       [&face](const QImage &shot) { return CountNear(shot, qRgb(0, 0, 0), face, 60) == 0; });
     }
+
+    // Down chooses the second reference: "Go To ..." comes on. Following it
+    // puts a step on the path, so "Go Back..." comes on; going back takes
+    // the step off again.
+    auto face = [&shown](const char *button) {
+        return shown.DialogButton(button)->rect.adjusted(3, 3, -3, -3);
+    };
+    auto waitLit = [&](const char *button, bool lit) {
+        const QRect f = face(button);
+        const std::string what = std::string(button) + (lit ? " enabled" : " greyed again");
+        WaitForScreen(QString::fromStdString("browser, " + what), what,
+                      [&](const QImage &shot) { return (CountNear(shot, qRgb(0, 0, 0), f, 60) > 0) == lit; });
+    };
+    Key("Down");
+    waitLit("Go To ...", true);
+    Click(face("Go To ...").center());
+    waitLit("Go Back...", true);
+    Click(face("Go Back...").center());
+    waitLit("Go Back...", false);
     AnswerDialog("Close");
     WaitFor("the browser closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;

@@ -174,6 +174,20 @@ TEST(Bank, SetMaxEntriesResizesButNeverCutsALiveBlock)
     EXPECT_EQ(bank->capacity, 10004u);
 }
 
+TEST(Bank, SetMaxEntriesToZeroEmptiesTheTableOfAnEmptyBank)
+{
+    BankPtr bank = newBank();
+    EXPECT_EQ(BankSetMaxEntries(bank.get(), 0), 1);
+    EXPECT_EQ(bank->capacity, 0u);
+    EXPECT_EQ(BankLock(bank.get(), 1), nullptr);
+    EXPECT_EQ(BankFree(bank.get(), 1), 0);
+    // First free is untouched; the next slot grows the table again.
+    EXPECT_EQ(BankAlloc(bank.get(), 8), 1u);
+    EXPECT_EQ(bank->capacity, 10000u);
+    EXPECT_NE(BankLock(bank.get(), 1), nullptr);
+    EXPECT_EQ(BankLock(bank.get(), 2), nullptr);
+}
+
 TEST(Bank, EmptyFlagReturnsPreviousValue)
 {
     BankPtr bank = newBank();

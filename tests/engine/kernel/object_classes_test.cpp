@@ -71,6 +71,29 @@ TEST_F(ObjectClasses, SortedKeyModeNeedsACompareProcedure)
     EXPECT_EQ(IsClassRegistered(0x0200), 0);
 }
 
+// A layout the object head cannot describe is refused: negative slots, a
+// fixed part whose end passes the 16-bit reference offset, a block beyond
+// 2 GB.
+TEST_F(ObjectClasses, LayoutsTheHeadCannotHoldAreRefused)
+{
+    struct Layout {
+        uint32_t fixed;
+        int32_t slots;
+        uint32_t reserve;
+    };
+    for (const Layout &l : {Layout{8, -1, 0}, Layout{0xFFF8, 0, 0}, Layout{8, 1, 0x7FFFFFF0}}) {
+        errors.clear();
+        EXPECT_EQ(RegisterOBJectClass(0x0200, l.fixed, l.slots, l.reserve, nullptr, nullptr, OBJ_APPEND, "x"),
+                  -1)
+            << l.fixed << " " << l.slots << " " << l.reserve;
+        EXPECT_EQ(errors, std::vector<std::string>{"Bad object class"});
+        EXPECT_EQ(IsClassRegistered(0x0200), 0);
+    }
+    // The largest fixed part whose slots still start within the field.
+    EXPECT_GE(RegisterOBJectClass(0x0200, 0xFFF8 - OBJ_HEAD_SIZE, 0, 0, nullptr, nullptr, OBJ_APPEND, "x"),
+              0);
+}
+
 TEST_F(ObjectClasses, ClassProcedureCanBeReplaced)
 {
     EXPECT_EQ(GetOBJectClassFN(CLS_APPEND), &recordingProc);
