@@ -111,6 +111,62 @@ TEST_F(Buffering, EnterGrowsTheSquareInOneStep)
     EXPECT_EQ(ReadDocument(file).Count(otPolygon), 3);
 }
 
+// A size of -25 makes an inner buffer: the square shrunk by 25. Typed with
+// 1001 circle segments, OK is refused with the range message and the
+// segments field has the focus again with its text selected, so typing
+// replaces it.
+TEST_F(Buffering, ANegativeSizeShrinksAndTooManySegmentsAreRefused)
+{
+    const QString file = SquaresDocument();
+    Start({file});
+    OpenBuffering();
+    // From OK (the focus when the dialog opens) past Cancel, Help and the
+    // two groups of radio buttons to the size.
+    for (int i = 0; i < 5; ++i)
+        Key("Tab");
+    WaitFor("the size in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
+    Key("ctrl+a");
+    // (A text typed by the harness may not begin with a minus sign.)
+    Key("minus");
+    Type("25");
+    WaitFor("-25 typed", [](const ReadOut &r) { return r.FocusText() == "-25"; });
+    Key("Tab");
+    WaitFor("the segments in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
+    Key("ctrl+a");
+    Type("1001");
+    WaitFor("1001 typed", [](const ReadOut &r) { return r.FocusText() == "1001"; });
+    Key("Return");
+    WaitForDialog("Please enter an integer between 1 and 1000.");
+    // The box's own OK has the focus (the dialog's OK stands behind it).
+    Key("Return");
+    WaitFor("the box answered", [](const ReadOut &r) {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.className == "QMessageBox")
+                return false;
+        return true;
+    });
+    WaitFor("the segments in focus again", [](const ReadOut &r) { return r.FocusText() == "1001"; });
+    Type("12");
+    WaitFor("12 typed over the selected text", [](const ReadOut &r) { return r.FocusText() == "12"; });
+    Key("Return");
+    WaitClosed();
+    ExpectUndo(kStep);
+    SaveDocument(file);
+    const Document buffered = ReadDocument(file);
+    ASSERT_EQ(buffered.Count(otPolygon), 4);
+    const QRect m = kMiddle;
+    int found = 0;
+    for (const DocumentObject &o : buffered.objects) {
+        const QRect b = o.bounds;
+        const int left = std::min(b.left(), b.right()), right = std::max(b.left(), b.right());
+        const int low = std::min(b.top(), b.bottom()), high = std::max(b.top(), b.bottom());
+        if (o.type == otPolygon && left == m.left() + 25 && right == m.left() + m.width() - 25 &&
+            low == m.top() + 25 && high == m.top() + m.height() - 25)
+            ++found;
+    }
+    EXPECT_EQ(found, 1) << "no polygon on the square shrunk by 25";
+}
+
 TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)
 {
     const QString file = SquaresDocument();
