@@ -522,6 +522,36 @@ TEST_F(LayersDialogTest, OkWithoutEditsKeepsTheRootAndLeavesNothingToRepaint)
     expectReferencesPaired(kernel);
 }
 
+// A root without layer 0 (a map made through the control numbers its
+// layers as it likes): the list shows a layer 0 line first, and OK with
+// that line left as it came keeps the root and adds no layer; once a
+// field of that line changed, OK makes layer 0.
+TEST_F(LayersDialogTest, TheLayerZeroLineLeftAsItCameIsNoChange)
+{
+    ASSERT_EQ(map_layer_Set(window, zero, nullptr, 0, 9, "base", RGB(0, 0, 0), -1, 0, 1,
+                            LDF_VISIBLE | LDF_SELECTABLE, 0, 0, 0),
+              1);
+    ASSERT_EQ(FindLayer(kernel, root, 0, nullptr), 0u);
+    const auto before = layersOf(kernel, root);
+    const std::vector<char> bytes = saved();
+    LayersDialogModel m(window, 0, ask);
+    ASSERT_FALSE(m.lines().empty());
+    EXPECT_EQ(m.lines().front().record.number, 0);
+    EXPECT_EQ(m.lines().front().layer, 0u) << "a line of the list only";
+    EXPECT_EQ(m.Ok(), root);
+    EXPECT_EQ(m.changedFrom(), 32767);
+    EXPECT_EQ(layersOf(kernel, root), before);
+    EXPECT_EQ(saved(), bytes);
+
+    LayersDialogModel named(window, 0, ask);
+    named.Select({0});
+    named.SetName("ground");
+    const OBJHANDLE r = ok(named);
+    EXPECT_NE(r, root);
+    EXPECT_NE(FindLayer(kernel, r, 0, nullptr), 0u) << "the changed line becomes layer 0";
+    expectReferencesPaired(kernel);
+}
+
 TEST_F(LayersDialogTest, DeletedLayersTakeTheirObjectsAlong)
 {
     LayersDialogModel m(window, 0, ask);
