@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QImage>
 #include <QMouseEvent>
@@ -633,6 +634,35 @@ TEST_F(LayersDialogTest, EachGroupOfRadioButtonsIsOneTabStopAtItsCheck)
                                                  {IDC_LAYERS_END_ROUND, IDC_LAYERS_CORNER_SQUARE},
                                                  {IDC_LAYERS_END_SQUARE, IDC_LAYERS_CORNER_ROUND}};
     EXPECT_EQ(seen, expected);
+}
+
+// The six column labels stand over the list, as its rows take their
+// columns from them: every label lies within the list's width, so the
+// corner, ending and style samples are drawn in the rows.
+TEST_F(LayersDialogTest, TheColumnLabelsStandOverTheList)
+{
+    int runs = 0;
+    SetModalDialogHook([&](QDialog &d, int) {
+        ++runs;
+        d.adjustSize();
+        d.layout()->activate();
+        auto *list = DialogItemAs<QListWidget>(&d, IDC_LAYERS_LIST);
+        const QRect rows(list->mapTo(&d, QPoint(0, 0)), list->size());
+        for (int id : {IDC_LAYERS_HEADER_NAME, IDC_LAYERS_HEADER_VISIBLE, IDC_LAYERS_HEADER_SELECTABLE,
+                       IDC_LAYERS_HEADER_CORNER, IDC_LAYERS_HEADER_END, IDC_LAYERS_HEADER_STYLE}) {
+            QWidget *label = DialogItem(&d, id);
+            EXPECT_NE(label, nullptr) << id;
+            if (!label)
+                continue;
+            const QRect at(label->mapTo(&d, QPoint(0, 0)), label->size());
+            EXPECT_GE(at.left(), rows.left() - 2) << id;
+            EXPECT_LE(at.left(), rows.right() - 8) << id << ": the column starts beyond the rows";
+            EXPECT_LT(at.bottom(), list->mapTo(&d, QPoint(0, 0)).y()) << id << " above the list";
+        }
+        return IDCANCEL;
+    });
+    EXPECT_EQ(SetLayers(window), 0);
+    EXPECT_EQ(runs, 1);
 }
 
 // The dialog under the hook: its caption and controls, a name typed into
