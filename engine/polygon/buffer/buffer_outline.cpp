@@ -577,6 +577,10 @@ BufferResult DefaultBufferOutline(const std::vector<MAP_COORDPT> &points, bool p
     for (const BufferPath &loop : loops) {
         const size_t m = loop.size();
         SegmentOffsets prev = rectangle(loop[0], loop[1], pieces.rings().empty());
+        // Every segment adds its step, the first one too.
+        percent += step;
+        if (progress)
+            progress(percent);
         for (size_t i = 1; i + 1 < m; ++i) {
             const SegmentOffsets cur = rectangle(loop[i], loop[i + 1], false);
             DefaultJoin(pieces, loop[i - 1], loop[i], loop[i + 1], prev, cur, p);

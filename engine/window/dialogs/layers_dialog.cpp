@@ -350,12 +350,16 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
                                                    {IDC_LAYERS_HEADER_CORNER, "Corn."},
                                                    {IDC_LAYERS_HEADER_END, "End."},
                                                    {IDC_LAYERS_HEADER_STYLE, "Color-Style"}};
+    // The labels stand over the list, whose rows take their columns from
+    // them: the name's column the widest, the style sample's next.
+    const int stretches[] = {4, 1, 1, 1, 1, 2};
     size_t column = 0;
     for (const auto &[id, text] : labels) {
         headers_[column] = WithItemId(new QLabel(QString::fromLatin1(text), this), id);
-        headers->addWidget(headers_[column++]);
+        headers->addWidget(headers_[column], stretches[column]);
+        ++column;
     }
-    grid->addLayout(headers, 0, 0, 1, 2);
+    grid->addLayout(headers, 0, 0);
     list_ = WithItemId(new QListWidget(this), IDC_LAYERS_LIST);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->addWidget(list_, 1, 0, 6, 1);

@@ -128,6 +128,8 @@ LayersDialogModel::LayersDialogModel(HWND window, OBJHANDLE root, ReportAsk ask)
     }
     for (const LayerLine &line : lines_)
         openedLayers_.push_back(line.layer);
+    if (!lines_.empty() && !lines_.front().layer)
+        openedZeroLine_ = lines_.front().record;
     openedActive_ = active_;
     openedCustom_ = custom_;
     openedSelection_ = selected_;
@@ -139,6 +141,11 @@ bool LayersDialogModel::unchangedSinceOpened() const
         custom_ != openedCustom_ || selected_ != openedSelection_)
         return false;
     for (size_t i = 0; i < lines_.size(); ++i) {
+        // The layer 0 line the list put first at opening, left as it came,
+        // is no change: OK then adds no layer the user did not ask for.
+        if (i == 0 && !lines_[0].layer && !openedLayers_[0] && openedZeroLine_ &&
+            !LayerRecordsDiffer(lines_[0].record, *openedZeroLine_))
+            continue;
         Layer stored;
         if (!lines_[i].layer || lines_[i].layer != openedLayers_[i] || !IsLayer(kernel_, lines_[i].layer) ||
             !readLayer(kernel_, lines_[i].layer, &stored) || LayerRecordsDiffer(lines_[i].record, stored))

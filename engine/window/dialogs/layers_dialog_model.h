@@ -229,6 +229,9 @@ private:
     std::array<COLORREF, 16> custom_{};
     // The layers, active line, custom colours and selection as opened.
     std::vector<OBJHANDLE> openedLayers_;
+    // The layer 0 line the list put first when the root had none (its
+    // record as made), so that OK can tell it was left as it came.
+    std::optional<Layer> openedZeroLine_;
     int openedActive_ = 0;
     std::array<COLORREF, 16> openedCustom_{};
     std::set<int> openedSelection_;

@@ -10,6 +10,11 @@
 
 #include <QFile>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class ControlDialogs : public VelkastScenario {
@@ -280,6 +285,59 @@ TEST_F(ControlDialogs, TheSelectionStyleIsChosenByKeyAndKeptOnlyByOk)
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "the settings changed the document";
     EXPECT_EQ(FileBytes(file), saved);
+}
+
+// The Layers dialog (the control's Layers Setup): left by Escape, by Cancel
+// and confirmed with OK without a change, it leaves the document unasked
+// with its bytes; a layer added and confirmed is a change that close asks
+// about.
+TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const auto open = [&] {
+        const ReadOut shown = RunControlCommand(tab, 28, "Layers");
+        EXPECT_TRUE(shown.DialogButton("Add Layer").has_value()) << shown.Text().toStdString();
+        return shown;
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
+        {"Escape", [this] { Key("Escape"); }},
+        {"Cancel", [this] { AnswerDialog("Cancel"); }},
+        {"OK", [this] { AnswerDialog("OK"); }},
+    };
+    for (const auto &[name, leave] : ways) {
+        const ReadOut shown = open();
+        if (std::string(name) == "OK")
+            Screenshot("layers");
+        leave();
+        WaitClosed(std::string("the Layers dialog left by ") + name);
+    }
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the Layers dialog left alone";
+    EXPECT_EQ(FileBytes(file), saved);
+
+    Start({file});
+    const ReadOut again = OpenMacrosTab();
+    const ReadOut layers = RunControlCommand(again, 28, "Layers");
+    // Add Layer keeps the dialog open: a click, then the new line's number
+    // in the number field.
+    const int64_t pressed = Current().Releases();
+    Click(layers.DialogButton("Add Layer")->rect.center());
+    WaitFor("Add Layer pressed", [pressed](const ReadOut &r) { return r.Releases() > pressed; });
+    // OK while the number field has the focus (as Add Layer leaves it)
+    // applies the field and keeps the dialog; a second OK closes it.
+    const QPoint ok = layers.DialogButton("OK")->rect.center();
+    for (int click = 0; click < 2 && !Current().Dialogs().empty(); ++click) {
+        const int64_t released = Current().Releases();
+        Click(ok);
+        WaitFor("the click on OK taken", [released](const ReadOut &r) { return r.Releases() > released; });
+    }
+    WaitClosed("the Layers dialog");
+    DialogsExpected = false;
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the added layer";
+    EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
 }
 
 } // namespace

@@ -335,6 +335,34 @@ TEST(BufferOutline, ProgressStopsAtTheCalculationsLimit)
     }
 }
 
+// Each segment of a line or of a polygon's ring adds one step of 100 / n
+// (90 / n for the extended calculation), the first segment too: a ring of
+// n points sends n - 1 steps, a line of n points n - 1.
+TEST(BufferOutline, EverySegmentAddsItsStep)
+{
+    const Points square{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}};
+    const Points hook{{0, 0}, {1000, 0}, {1000, 1000}, {2000, 1000}, {2000, 3000}};
+    struct Case {
+        const char *name;
+        const Points *points;
+        bool polygon;
+    } cases[] = {{"square", &square, true}, {"line", &hook, false}};
+    for (const Case &c : cases)
+        for (int calculation : {0, 1}) {
+            std::vector<double> sent;
+            const BufferProgress progress = [&](double percent) { sent.push_back(percent); };
+            const BufferParameters p = Params(10, 10, mc_CornerSharped, mc_EndingsNo);
+            Zone zone(calculation ? ExtendedBufferOutline(*c.points, c.polygon, p, progress)
+                                  : DefaultBufferOutline(*c.points, c.polygon, p, progress));
+            ASSERT_EQ(zone.result.outcome, BufferOutcome::Made) << c.name;
+            const size_t n = c.points->size();
+            const double step = (calculation ? 90.0 : 100.0) / double(n);
+            ASSERT_EQ(sent.size(), n - 1) << c.name << " " << calculation;
+            for (size_t i = 0; i < sent.size(); ++i)
+                EXPECT_NEAR(sent[i], step * double(i + 1), 1e-9) << c.name << " " << calculation << " " << i;
+        }
+}
+
 // Bad input: a refusal, never a crash or a zone off the plane.
 TEST(BufferOutline, BadInputIsRefused)
 {

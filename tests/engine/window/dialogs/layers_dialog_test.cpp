@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QImage>
 #include <QMouseEvent>
@@ -522,6 +523,36 @@ TEST_F(LayersDialogTest, OkWithoutEditsKeepsTheRootAndLeavesNothingToRepaint)
     expectReferencesPaired(kernel);
 }
 
+// A root without layer 0 (a map made through the control numbers its
+// layers as it likes): the list shows a layer 0 line first, and OK with
+// that line left as it came keeps the root and adds no layer; once a
+// field of that line changed, OK makes layer 0.
+TEST_F(LayersDialogTest, TheLayerZeroLineLeftAsItCameIsNoChange)
+{
+    ASSERT_EQ(map_layer_Set(window, zero, nullptr, 0, 9, "base", RGB(0, 0, 0), -1, 0, 1,
+                            LDF_VISIBLE | LDF_SELECTABLE, 0, 0, 0),
+              1);
+    ASSERT_EQ(FindLayer(kernel, root, 0, nullptr), 0u);
+    const auto before = layersOf(kernel, root);
+    const std::vector<char> bytes = saved();
+    LayersDialogModel m(window, 0, ask);
+    ASSERT_FALSE(m.lines().empty());
+    EXPECT_EQ(m.lines().front().record.number, 0);
+    EXPECT_EQ(m.lines().front().layer, 0u) << "a line of the list only";
+    EXPECT_EQ(m.Ok(), root);
+    EXPECT_EQ(m.changedFrom(), 32767);
+    EXPECT_EQ(layersOf(kernel, root), before);
+    EXPECT_EQ(saved(), bytes);
+
+    LayersDialogModel named(window, 0, ask);
+    named.Select({0});
+    named.SetName("ground");
+    const OBJHANDLE r = ok(named);
+    EXPECT_NE(r, root);
+    EXPECT_NE(FindLayer(kernel, r, 0, nullptr), 0u) << "the changed line becomes layer 0";
+    expectReferencesPaired(kernel);
+}
+
 TEST_F(LayersDialogTest, DeletedLayersTakeTheirObjectsAlong)
 {
     LayersDialogModel m(window, 0, ask);
@@ -603,6 +634,35 @@ TEST_F(LayersDialogTest, EachGroupOfRadioButtonsIsOneTabStopAtItsCheck)
                                                  {IDC_LAYERS_END_ROUND, IDC_LAYERS_CORNER_SQUARE},
                                                  {IDC_LAYERS_END_SQUARE, IDC_LAYERS_CORNER_ROUND}};
     EXPECT_EQ(seen, expected);
+}
+
+// The six column labels stand over the list, as its rows take their
+// columns from them: every label lies within the list's width, so the
+// corner, ending and style samples are drawn in the rows.
+TEST_F(LayersDialogTest, TheColumnLabelsStandOverTheList)
+{
+    int runs = 0;
+    SetModalDialogHook([&](QDialog &d, int) {
+        ++runs;
+        d.adjustSize();
+        d.layout()->activate();
+        auto *list = DialogItemAs<QListWidget>(&d, IDC_LAYERS_LIST);
+        const QRect rows(list->mapTo(&d, QPoint(0, 0)), list->size());
+        for (int id : {IDC_LAYERS_HEADER_NAME, IDC_LAYERS_HEADER_VISIBLE, IDC_LAYERS_HEADER_SELECTABLE,
+                       IDC_LAYERS_HEADER_CORNER, IDC_LAYERS_HEADER_END, IDC_LAYERS_HEADER_STYLE}) {
+            QWidget *label = DialogItem(&d, id);
+            EXPECT_NE(label, nullptr) << id;
+            if (!label)
+                continue;
+            const QRect at(label->mapTo(&d, QPoint(0, 0)), label->size());
+            EXPECT_GE(at.left(), rows.left() - 2) << id;
+            EXPECT_LE(at.left(), rows.right() - 8) << id << ": the column starts beyond the rows";
+            EXPECT_LT(at.bottom(), list->mapTo(&d, QPoint(0, 0)).y()) << id << " above the list";
+        }
+        return IDCANCEL;
+    });
+    EXPECT_EQ(SetLayers(window), 0);
+    EXPECT_EQ(runs, 1);
 }
 
 // The dialog under the hook: its caption and controls, a name typed into

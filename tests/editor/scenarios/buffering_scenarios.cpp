@@ -1,0 +1,183 @@
+// Buffering from the Office menu: the Buffering dialog over a selected
+// polygon. Escape makes nothing and leaves the document unasked with its
+// bytes; Enter takes the shown values (10 units, sharp corners) and makes
+// one new polygon, the square grown by 10, in one undo step "Buffering",
+// which marks the document changed (the editor's Edit menu calls that
+// step "Parallel Line").
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <algorithm>
+
+namespace {
+
+class Buffering : public VelkastScenario {
+protected:
+    // Two squares at the corners set the view; the one in the middle is
+    // the one buffered.
+    static constexpr QRect kMiddle{110000, 100000, 20000, 20000};
+    // The editor's Edit menu names the buffer's undo step (216) by its own
+    // list of operations.
+    static constexpr const char *kStep = "Parallel Line";
+
+    QString SquaresDocument()
+    {
+        return MakeDocument("squares.mpd", [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+            AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}},
+                      true);
+            const QRect m = kMiddle;
+            AddFigure(map, layer,
+                      {{m.left(), m.top()},
+                       {m.left() + m.width(), m.top()},
+                       {m.left() + m.width(), m.top() + m.height()},
+                       {m.left(), m.top() + m.height()}},
+                      true);
+        });
+    }
+
+    // The middle square selected by a box around the middle of the view,
+    // then the Buffering dialog opened from the Office menu.
+    ReadOut OpenBuffering()
+    {
+        const QRect map = Current().Map();
+        Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+             QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+        WaitFor("the middle square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+        Key("Pause");
+        WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+        DialogsExpected = true;
+        ChooseMenu("Office", "Buffering ...");
+        const ReadOut shown = WaitForDialog("Buffering");
+        bool titled = false;
+        for (const ReadOut::Dialog &d : shown.Dialogs())
+            titled = titled || d.title == "Buffering";
+        EXPECT_TRUE(titled) << shown.Text().toStdString();
+        EXPECT_TRUE(shown.DialogButton("Help").has_value());
+        return shown;
+    }
+
+    void WaitClosed()
+    {
+        WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+};
+
+TEST_F(Buffering, EscapeMakesNothingAndLeavesTheDocumentAsSaved)
+{
+    const QString file = SquaresDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    OpenBuffering();
+    Screenshot("dialog");
+    Key("Escape");
+    WaitClosed();
+    EXPECT_FALSE(Quit()) << "closing asked to save after the dialog was left by Escape";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+TEST_F(Buffering, EnterGrowsTheSquareInOneStep)
+{
+    const QString file = SquaresDocument();
+    Start({file});
+    OpenBuffering();
+    Key("Return");
+    WaitClosed();
+    ExpectUndo(kStep);
+    Screenshot("buffered");
+    SaveDocument(file);
+    const Document buffered = ReadDocument(file);
+    ASSERT_EQ(buffered.Count(otPolygon), 4);
+    // The new polygon: the middle square grown by the 10 units shown, with
+    // sharp corners.
+    const QRect m = kMiddle;
+    int found = 0;
+    for (const DocumentObject &o : buffered.objects) {
+        const QRect b = o.bounds;
+        const int left = std::min(b.left(), b.right()), right = std::max(b.left(), b.right());
+        const int low = std::min(b.top(), b.bottom()), high = std::max(b.top(), b.bottom());
+        if (o.type == otPolygon && left == m.left() - 10 && right == m.left() + m.width() + 10 &&
+            low == m.top() - 10 && high == m.top() + m.height() + 10)
+            ++found;
+    }
+    EXPECT_EQ(found, 1) << "no polygon on the grown square";
+    // The step taken back: the document's three squares again.
+    ChooseMenu("Edit", QStringLiteral("Undo ") + kStep);
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 3);
+}
+
+// A size of -25 makes an inner buffer: the square shrunk by 25. Typed with
+// 1001 circle segments, OK is refused with the range message and the
+// segments field has the focus again with its text selected, so typing
+// replaces it.
+TEST_F(Buffering, ANegativeSizeShrinksAndTooManySegmentsAreRefused)
+{
+    const QString file = SquaresDocument();
+    Start({file});
+    OpenBuffering();
+    // From OK (the focus when the dialog opens) past Cancel, Help and the
+    // two groups of radio buttons to the size.
+    for (int i = 0; i < 5; ++i)
+        Key("Tab");
+    WaitFor("the size in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
+    Key("ctrl+a");
+    // (A text typed by the harness may not begin with a minus sign.)
+    Key("minus");
+    Type("25");
+    WaitFor("-25 typed", [](const ReadOut &r) { return r.FocusText() == "-25"; });
+    Key("Tab");
+    WaitFor("the segments in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
+    Key("ctrl+a");
+    Type("1001");
+    WaitFor("1001 typed", [](const ReadOut &r) { return r.FocusText() == "1001"; });
+    Key("Return");
+    WaitForDialog("Please enter an integer between 1 and 1000.");
+    // The box's own OK has the focus (the dialog's OK stands behind it).
+    Key("Return");
+    WaitFor("the box answered", [](const ReadOut &r) {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.className == "QMessageBox")
+                return false;
+        return true;
+    });
+    WaitFor("the segments in focus again", [](const ReadOut &r) { return r.FocusText() == "1001"; });
+    Type("12");
+    WaitFor("12 typed over the selected text", [](const ReadOut &r) { return r.FocusText() == "12"; });
+    Key("Return");
+    WaitClosed();
+    ExpectUndo(kStep);
+    SaveDocument(file);
+    const Document buffered = ReadDocument(file);
+    ASSERT_EQ(buffered.Count(otPolygon), 4);
+    const QRect m = kMiddle;
+    int found = 0;
+    for (const DocumentObject &o : buffered.objects) {
+        const QRect b = o.bounds;
+        const int left = std::min(b.left(), b.right()), right = std::max(b.left(), b.right());
+        const int low = std::min(b.top(), b.bottom()), high = std::max(b.top(), b.bottom());
+        if (o.type == otPolygon && left == m.left() + 25 && right == m.left() + m.width() - 25 &&
+            low == m.top() + 25 && high == m.top() + m.height() - 25)
+            ++found;
+    }
+    EXPECT_EQ(found, 1) << "no polygon on the square shrunk by 25";
+}
+
+TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)
+{
+    const QString file = SquaresDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    OpenBuffering();
+    Key("Return");
+    WaitClosed();
+    ExpectUndo(kStep);
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the new buffer";
+    EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
+}
+
+} // namespace
