@@ -39,6 +39,23 @@ protected:
         });
     }
 
+    // How many polygons of the saved document stand exactly on the middle
+    // square grown by `by` units on every side (shrunk for a negative by).
+    static int PolygonsOnTheMiddleGrownBy(const Document &saved, int by)
+    {
+        const QRect m = kMiddle;
+        int found = 0;
+        for (const DocumentObject &o : saved.objects) {
+            const QRect b = o.bounds;
+            const int left = std::min(b.left(), b.right()), right = std::max(b.left(), b.right());
+            const int low = std::min(b.top(), b.bottom()), high = std::max(b.top(), b.bottom());
+            if (o.type == otPolygon && left == m.left() - by && right == m.left() + m.width() + by &&
+                low == m.top() - by && high == m.top() + m.height() + by)
+                ++found;
+        }
+        return found;
+    }
+
     // The middle square selected by a box around the middle of the view,
     // then the Buffering dialog opened from the Office menu.
     ReadOut OpenBuffering()
@@ -94,17 +111,7 @@ TEST_F(Buffering, EnterGrowsTheSquareInOneStep)
     ASSERT_EQ(buffered.Count(otPolygon), 4);
     // The new polygon: the middle square grown by the 10 units shown, with
     // sharp corners.
-    const QRect m = kMiddle;
-    int found = 0;
-    for (const DocumentObject &o : buffered.objects) {
-        const QRect b = o.bounds;
-        const int left = std::min(b.left(), b.right()), right = std::max(b.left(), b.right());
-        const int low = std::min(b.top(), b.bottom()), high = std::max(b.top(), b.bottom());
-        if (o.type == otPolygon && left == m.left() - 10 && right == m.left() + m.width() + 10 &&
-            low == m.top() - 10 && high == m.top() + m.height() + 10)
-            ++found;
-    }
-    EXPECT_EQ(found, 1) << "no polygon on the grown square";
+    EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, 10), 1) << "no polygon on the grown square";
     // The step taken back: the document's three squares again.
     ChooseMenu("Edit", QStringLiteral("Undo ") + kStep);
     SaveDocument(file);
@@ -154,17 +161,7 @@ TEST_F(Buffering, ANegativeSizeShrinksAndTooManySegmentsAreRefused)
     SaveDocument(file);
     const Document buffered = ReadDocument(file);
     ASSERT_EQ(buffered.Count(otPolygon), 4);
-    const QRect m = kMiddle;
-    int found = 0;
-    for (const DocumentObject &o : buffered.objects) {
-        const QRect b = o.bounds;
-        const int left = std::min(b.left(), b.right()), right = std::max(b.left(), b.right());
-        const int low = std::min(b.top(), b.bottom()), high = std::max(b.top(), b.bottom());
-        if (o.type == otPolygon && left == m.left() + 25 && right == m.left() + m.width() - 25 &&
-            low == m.top() + 25 && high == m.top() + m.height() - 25)
-            ++found;
-    }
-    EXPECT_EQ(found, 1) << "no polygon on the square shrunk by 25";
+    EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, -25), 1) << "no polygon on the square shrunk by 25";
 }
 
 TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)

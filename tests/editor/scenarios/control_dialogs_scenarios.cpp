@@ -3,12 +3,10 @@
 // the Page Setup and the list of steps to undo). Each shows its texts whole;
 // closed unchanged it leaves the saved document as it was; the list of steps
 // takes back exactly the steps chosen.
-#include "tests/editor/scenarios/scenario.h"
+#include "tests/editor/scenarios/macros_tab.h"
 
 #include "editor/shell/map/krt_control.h"
 #include "platform/registry.h"
-
-#include <QFile>
 
 #include <functional>
 #include <string>
@@ -17,37 +15,15 @@
 
 namespace {
 
-class ControlDialogs : public VelkastScenario {
+class ControlDialogs : public MacrosTabScenario {
 protected:
-    // The Macros tab, opened from the Office menu (shown in the office
-    // mode, Pause).
-    ReadOut OpenMacrosTab()
-    {
-        Key("Pause");
-        WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
-        ChooseMenu("Office", "Run Macro");
-        return WaitFor("the Macros tab", [](const ReadOut &r) {
-            return r.PushButton("Browse ...").has_value() && r.PushButton("Run Macro").has_value();
-        });
-    }
-
     // Writes a macro of the one control command, chooses it in the tab and
     // runs it; waits for the dialog whose text or caption holds `dialog`.
     ReadOut RunControlCommand(const ReadOut &tab, int command, const QString &dialog)
     {
         const QString macro = Dir() + QStringLiteral("/command%1.mac").arg(++macros_);
-        QFile f(macro);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("ocx(%1)\n").arg(command).toLatin1());
-        f.close();
-        DialogsExpected = true;
-        Click(tab.PushButton("Browse ...")->rect.center());
-        TypeIntoFileDialog("File &name", macro);
-        const ReadOut loaded = WaitFor("the macro loaded", [](const ReadOut &r) {
-            const auto run = r.PushButton("Run Macro");
-            return run && run->enabled && r.Dialogs().empty();
-        });
-        Click(loaded.PushButton("Run Macro")->rect.center());
+        WriteMacro(macro, QStringLiteral("ocx(%1)\n").arg(command).toLatin1());
+        LoadAndRunMacro(tab, macro, true);
         return WaitForDialog(dialog);
     }
 
