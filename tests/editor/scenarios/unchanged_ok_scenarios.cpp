@@ -118,4 +118,30 @@ TEST_F(VelkastScenario, TheWidthUnitClickedBackAndForthKeepsAnUnlistedWidth)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// A layer's name edited in place and confirmed with Enter as it stands
+// leaves the file as saved: closing does not ask to save.
+TEST_F(VelkastScenario, ALayerNameConfirmedUnchangedInPlaceLeavesTheDocument)
+{
+    const QString file = MakeDocument("named.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{6000, 1000}, {9000, 3000}, {7000, 8000}}, false);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const ReadOut r = Current();
+    int row = -1;
+    for (const QStringList &line : r.Lines("layerrow"))
+        if (line.value(2) == "Roads")
+            row = line.value(0).toInt();
+    ASSERT_GE(row, 0) << r.Text().toStdString();
+    const QStringList list = r.Line("layers");
+    DoubleClick(QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + row * 15 + 7));
+    WaitFor("the name's editor", [](const ReadOut &out) { return out.FocusText() == "Roads"; });
+    Key("Return");
+    WaitFor("the editor closed", [](const ReadOut &out) { return out.FocusText() != "Roads"; });
+    EXPECT_FALSE(Quit()) << "closing asked to save a name confirmed as it was";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 } // namespace
