@@ -434,9 +434,11 @@ void TGeoLib::ReportShift(int missingBefore, int unshiftedBefore, double easting
 {
     // A position that no table shifts was also no node of the file: it is
     // told once, as unshifted, and the key it had not goes to the trace.
+    // Repeats are trace errors, not problems: a problem line calls up the
+    // "unusual error" box, which would stand for every position again.
     if (correction_.UnshiftedCount() != unshiftedBefore) {
         if (correction_.MissingCount() != missingBefore)
-            Global().TraceProblem("OSTN02 key not found : " + std::to_string(OSTN02KeyOf(easting, northing)));
+            Global().TraceError("OSTN02 key not found : " + std::to_string(OSTN02KeyOf(easting, northing)));
         ReportUnshifted(easting, northing);
         return;
     }
@@ -448,7 +450,7 @@ void TGeoLib::ReportMissingNode(double easting, double northing)
 {
     const std::string text = "OSTN02 key not found : " + std::to_string(OSTN02KeyOf(easting, northing));
     if (reported_) {
-        Global().TraceProblem(text);
+        Global().TraceError(text);
         return;
     }
     reported_ = true;
@@ -459,7 +461,7 @@ void TGeoLib::ReportUnshifted(double easting, double northing)
 {
     const std::string text = UnshiftedPositionText(easting, northing);
     if (reportedUnshifted_) {
-        Global().TraceProblem(text);
+        Global().TraceError(text);
         return;
     }
     reportedUnshifted_ = true;

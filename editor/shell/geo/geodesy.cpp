@@ -122,8 +122,10 @@ bool TGeodesy::LatLonToGrid(double latitude, double longitude, double &easting, 
         if (!Shifts.Apply(e, n)) {
             ++Unshifted;
             const std::string text = UnshiftedPositionText(e, n);
+            // Told once; repeats go to the trace as errors (a problem line
+            // would call up the "unusual error" box for each).
             if (reportedUnshifted_) {
-                Global().TraceProblem(text);
+                Global().TraceError(text);
             } else {
                 reportedUnshifted_ = true;
                 ErrorMessage(text);

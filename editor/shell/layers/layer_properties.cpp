@@ -433,9 +433,12 @@ bool TLayerPropertiesModel::Apply()
         const bool metresOk = ToNumber(F.MetresText, metres) && metres > 0;
         if (F.Pixels || (F.Metres && metresOk)) {
             apply(lpWidthInUnits, [&](TLayerPropertyValue &v) { v.Flag = F.Metres; });
-            apply(lpLineWidth, [&](TLayerPropertyValue &v) {
-                v.Integer = F.Metres ? int32_t(std::nearbyint(metres * 100)) : std::max(F.PixelWidth, 0) + 1;
-            });
+            // A pixel width the list does not offer shows no entry: with
+            // none chosen the layer keeps its own.
+            if (F.Metres || F.PixelWidth >= 0)
+                apply(lpLineWidth, [&](TLayerPropertyValue &v) {
+                    v.Integer = F.Metres ? int32_t(std::nearbyint(metres * 100)) : F.PixelWidth + 1;
+                });
         } else {
             ErrorMessage("Line width is not a valid numerical value.");
             WidthRefused = true;
@@ -592,8 +595,16 @@ TfrmLayerProperties::TfrmLayerProperties(TLayerListModel &list, QWidget *parent)
     connect(chkSelectable, &QCheckBox::clicked, this, [this] { Take(TLayerField::Selectable); });
     connect(chkActive, &QCheckBox::clicked, this, [this] { Take(TLayerField::Active); });
     connect(cboLineWidth, &QComboBox::activated, this, [this] { Take(TLayerField::PixelWidth); });
-    connect(rdoPixels, &QRadioButton::clicked, this, [this] { Take(TLayerField::Pixels); });
-    connect(rdoMetres, &QRadioButton::clicked, this, [this] { Take(TLayerField::Metres); });
+    // A unit counts as changed when it becomes the chosen one: a click on
+    // the unit already chosen changes nothing (and writes no width).
+    connect(rdoPixels, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Take(TLayerField::Pixels);
+    });
+    connect(rdoMetres, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Take(TLayerField::Metres);
+    });
     connect(txtLineWidth, &QLineEdit::textEdited, this, [this] { Take(TLayerField::MetresText); });
     connect(cboLineStyle, &QComboBox::activated, this, [this] { Take(TLayerField::LineStyle); });
     connect(chkFill, &QCheckBox::clicked, this, [this] { Take(TLayerField::Fill); });

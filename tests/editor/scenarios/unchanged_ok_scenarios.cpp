@@ -73,4 +73,75 @@ TEST_F(VelkastScenario, DialogsConfirmedUnchangedLeaveTheDocumentAsSaved)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// The layer properties of a layer drawn 12 pixels wide, a width the dialog's
+// list does not offer: a click on "Pixels :" (the unit it already has), and
+// Metres then Pixels again, confirmed with OK, leave the width and the file
+// as they were, and closing does not ask to save.
+TEST_F(VelkastScenario, TheWidthUnitClickedBackAndForthKeepsAnUnlistedWidth)
+{
+    const QString file = MakeDocument("wide.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtLayer l = layer.Layer();
+        const IKrtLineStyle style = l.LineStyle();
+        style.PutWidthInUnits(false);
+        style.PutWidth(12);
+        l.PutLineStyle(style);
+        layer.PutLayer(l);
+        AddFigure(map, layer, {{6000, 1000}, {9000, 3000}, {7000, 8000}}, false);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const ReadOut r = Current();
+    int row = -1;
+    for (const QStringList &line : r.Lines("layerrow"))
+        if (line.value(2) == "Roads")
+            row = line.value(0).toInt();
+    ASSERT_GE(row, 0) << r.Text().toStdString();
+    const QStringList list = r.Line("layers");
+    DialogsExpected = true;
+    Click(QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + row * 15 + 7), 3);
+    const ReadOut menu =
+        WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+    Click(menu.Item("Properties")->rect.center());
+    WaitForDialog("Edit Layer Properties");
+    for (const char *unit : {"Pixels :", "Metres :", "Pixels :"}) {
+        const ReadOut shown =
+            WaitFor(unit, [unit](const ReadOut &out) { return out.DialogButton(unit).has_value(); });
+        const QRect at = shown.DialogButton(unit)->rect;
+        Click(QPoint(at.left() + 6, at.center().y()));
+    }
+    AnswerDialog("Ok");
+    WaitFor("the dialog closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save: the width was rewritten";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+// A layer's name edited in place and confirmed with Enter as it stands
+// leaves the file as saved: closing does not ask to save.
+TEST_F(VelkastScenario, ALayerNameConfirmedUnchangedInPlaceLeavesTheDocument)
+{
+    const QString file = MakeDocument("named.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{6000, 1000}, {9000, 3000}, {7000, 8000}}, false);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const ReadOut r = Current();
+    int row = -1;
+    for (const QStringList &line : r.Lines("layerrow"))
+        if (line.value(2) == "Roads")
+            row = line.value(0).toInt();
+    ASSERT_GE(row, 0) << r.Text().toStdString();
+    const QStringList list = r.Line("layers");
+    DoubleClick(QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + row * 15 + 7));
+    WaitFor("the name's editor", [](const ReadOut &out) { return out.FocusText() == "Roads"; });
+    Key("Return");
+    WaitFor("the editor closed", [](const ReadOut &out) { return out.FocusText() != "Roads"; });
+    EXPECT_FALSE(Quit()) << "closing asked to save a name confirmed as it was";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 } // namespace

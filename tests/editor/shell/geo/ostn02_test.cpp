@@ -6,6 +6,8 @@
 #include "editor/shell/geo/transverse_mercator.h"
 #include "ostn_fixture.h"
 
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/tracer_form.h"
 #include "tests/editor/shell/support/message_hook.h"
 
 #include <QTemporaryDir>
@@ -17,6 +19,32 @@
 namespace {
 
 namespace so = synthetic_ostn;
+
+// The trace log as the editor runs it: its problem lines call up the
+// "unusual error" box, so a report meant for the trace alone must not be
+// one.
+class EditorTraceLog {
+public:
+    EditorTraceLog()
+    {
+        Global().StartLog(folder_.path().toStdString());
+        Global().Tracer()->Model().SetMessagePump({});
+    }
+    ~EditorTraceLog() { Global().StopLog(); }
+    // The error lines ("!" after the time and two blanks) that hold the
+    // text.
+    std::vector<std::string> Errors(const std::string &text) const
+    {
+        std::vector<std::string> found;
+        for (const std::string &line : Global().Tracer()->Model().Lines())
+            if (line.size() > 9 && line[9] == '!' && line.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+private:
+    QTemporaryDir folder_;
+};
 
 // One complete synthetic file for the whole program.
 class Ostn02 : public ::testing::Test {
@@ -127,6 +155,7 @@ TEST_F(Ostn02, TheCacheKeepsTheFourLastNodesMostRecentFirst)
 
 TEST_F(Ostn02, AMissingNodeOfACompleteFileGivesTheCoarseShiftAndOneReport)
 {
+    const EditorTraceLog log;
     TGeoLib geo(file);
     MessageRecorder boxes;
     // Scotland: past the synthetic file's rows.
@@ -141,6 +170,8 @@ TEST_F(Ostn02, AMissingNodeOfACompleteFileGivesTheCoarseShiftAndOneReport)
     ASSERT_EQ(boxes.texts.size(), 1u) << "one report, not one per position";
     EXPECT_EQ(boxes.texts[0].rfind("OSTN02 key not found : ", 0), 0u);
     EXPECT_GT(geo.Correction().MissingCount(), 50);
+    // The others are in the trace.
+    EXPECT_GE(log.Errors("OSTN02 key not found : ").size(), 50u);
     // The coarse shift, not none: about 100 m from the unshifted projection.
     double te = 0, tn = 0;
     ASSERT_TRUE(LatLonToTM(kOSGBProjection, lat, lon, te, tn));
@@ -284,6 +315,7 @@ namespace {
 // converted without one, about 100 m out, and the user is told once.
 TEST(NationalGridWithoutShift, IsConvertedAndTheUserToldOnce)
 {
+    const EditorTraceLog log;
     MessageRecorder boxes;
     TGeoLib geo;
     double e = 0, n = 0;
@@ -319,6 +351,8 @@ TEST(NationalGridWithoutShift, IsConvertedAndTheUserToldOnce)
     EXPECT_EQ(boxes.texts[1].rfind("No National Grid shift is known at easting -", 0), 0u) << boxes.texts[1];
     ASSERT_TRUE(markers.LatLonToGrid(52.0, -1.5, e, n));
     EXPECT_EQ(markers.Unshifted, 2);
+    EXPECT_EQ(log.Errors("No National Grid shift is known at easting ").size(), 2u)
+        << "the repeats of both units are in the trace";
 }
 
 } // namespace

@@ -449,6 +449,45 @@ TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
     EXPECT_EQ(dialog.Model().Mask, 0);
 }
 
+// The width's unit changes when the other unit is chosen: a click on the
+// unit already chosen leaves nothing pending, and a pixel width the list
+// does not offer (shown as no entry) stays when only the unit goes back
+// and forth.
+TEST_P(PropertiesTest, ClickingTheChosenUnitChangesNoWidth)
+{
+    for (const int32_t width : {3, 12}) {
+        SCOPED_TRACE(width);
+        Set(b, [width](const IKrtLayer &l) {
+            const IKrtLineStyle s = l.LineStyle();
+            s.PutWidthInUnits(false);
+            s.PutWidth(width);
+            l.PutLineStyle(s);
+        });
+        TfrmLayerProperties dialog(*model);
+        model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+        model->SelectOnly(RowOf("Rivers"));
+        dialog.ShowFor();
+        ASSERT_TRUE(dialog.rdoPixels->isChecked());
+        QTest::mouseClick(dialog.rdoPixels, Qt::LeftButton, {}, QPoint(4, dialog.rdoPixels->height() / 2));
+        EXPECT_TRUE(dialog.rdoPixels->isChecked());
+        EXPECT_FALSE(dialog.cmdApply->isEnabled());
+        EXPECT_EQ(dialog.Model().Mask, 0);
+
+        // Metres and back to pixels: the unit is written, the width kept.
+        QTest::mouseClick(dialog.rdoMetres, Qt::LeftButton, {}, QPoint(4, dialog.rdoMetres->height() / 2));
+        EXPECT_TRUE(dialog.rdoMetres->isChecked());
+        QTest::mouseClick(dialog.rdoPixels, Qt::LeftButton, {}, QPoint(4, dialog.rdoPixels->height() / 2));
+        EXPECT_TRUE(dialog.rdoPixels->isChecked());
+        ASSERT_TRUE(dialog.cmdApply->isEnabled());
+        MessageRecorder box;
+        dialog.cmdOk->click();
+        EXPECT_TRUE(box.texts.empty());
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(b.Layer().LineStyle().WidthInUnits());
+        EXPECT_EQ(b.Layer().LineStyle().Width(), width);
+    }
+}
+
 // Escape is Cancel: the changes are dropped, and the dialog shown again
 // reads the layers as they are.
 TEST_P(PropertiesTest, EscapeDropsThePendingChanges)
