@@ -64,17 +64,40 @@ private:
     TCarriedIdentifier secondary_;
 };
 
-void TraceFailure(const char *what, const IKrtObject &object, const std::exception &e)
-{
-    int32_t handle = 0;
-    try {
-        handle = object.hObject();
-    } catch (const std::exception &) {
-        // the handle is only for the trace
+// The objects of one batch that failed: each goes to the trace log as an
+// error, which shows no box, and the batch reports one problem for all of
+// them at its end, so that many failing objects call up one box, not one
+// each.
+class TBatchFailures {
+public:
+    explicit TBatchFailures(const char *what) : what_(what) {}
+    void Add(const IKrtObject &object, const std::exception &e)
+    {
+        int32_t handle = 0;
+        try {
+            handle = object.hObject();
+        } catch (const std::exception &) {
+            // the handle is only for the trace
+        }
+        Global().TraceError(what_ + " object " + std::to_string(handle) + " left as it was: " + e.what());
+        ++count_;
     }
-    Global().TraceProblem(std::string(what) + " object " + std::to_string(handle) +
-                          " left as it was: " + e.what());
-}
+    void Add(const std::exception &e)
+    {
+        Global().TraceError(what_ + ": " + e.what());
+        ++count_;
+    }
+    void Report() const
+    {
+        if (count_ > 0)
+            Global().TraceProblem(what_ + " failed for " + std::to_string(count_) +
+                                  (count_ == 1 ? " object" : " objects") + ", left as they were");
+    }
+
+private:
+    std::string what_;
+    int count_ = 0;
+};
 
 } // namespace
 
@@ -115,14 +138,16 @@ void TMapCopier::CopyRect()
     const std::vector<IKrtObject> objects = CollectionSnapshot(source_.Control().MapObjects());
     const size_t n = objects.size();
     Global().TraceText(std::to_string(n) + " source objects");
+    TBatchFailures failures("Copying");
     for (size_t i = 0; i < n; i++) {
         try {
             CopyObject(objects[i], regroup.GroupFor(objects[i]));
         } catch (const std::exception &e) {
-            TraceFailure("Copying", objects[i], e);
+            failures.Add(objects[i], e);
         }
         Report(int32_t((i + 1) * 100 / n));
     }
+    failures.Report();
     regroup.CopyGroupIDs(&source_);
     ClipRect();
     Global().TraceText("Purged empty layers = " + std::to_string(target_.PurgeEmptyLayers(true)));
@@ -182,6 +207,7 @@ void TMapCopier::CopyLayers()
             parking = l.hObject();
     }
     std::map<std::string, IKrtObject> themes;
+    TBatchFailures failures("Copying layer");
     if (const IKrtObject root = target_.GetRootGroup())
         themes["Root"] = root;
     activeLayerNumber_ = 0;
@@ -238,9 +264,10 @@ void TMapCopier::CopyLayers()
             if (group)
                 target_.AddLayerToTheme(group, added);
         } catch (const std::exception &e) {
-            TraceFailure("Copying layer", from, e);
+            failures.Add(from, e);
         }
     }
+    failures.Report();
 }
 
 void TMapCopier::CopyPageSetup()
@@ -266,14 +293,16 @@ void TMapCopier::ClipRect()
     const std::vector<IKrtObject> objects = CollectionSnapshot(target_.Control().MapObjects());
     const size_t n = objects.size();
     Global().TraceText(std::to_string(n) + " destination objects");
+    TBatchFailures failures("Clipping");
     for (size_t i = 0; i < n; i++) {
         try {
             ClipObject(objects[i]);
         } catch (const std::exception &e) {
-            TraceFailure("Clipping", objects[i], e);
+            failures.Add(objects[i], e);
         }
         Report(int32_t((i + 1) * 100 / n));
     }
+    failures.Report();
 }
 
 void TMapCopier::ClipObject(const IKrtObject &object)
@@ -336,24 +365,28 @@ void TMapClipper::Clip(const IKrtObject &stencil)
 void TMapClipper::DeleteListed()
 {
     const int n = deleteList_.Count();
+    TBatchFailures failures("Deleting");
     for (int i = 0; i < n; i++) {
         const IKrtObject o = deleteList_.GetItem(i);
         try {
             map_.DeleteObject(o);
         } catch (const std::exception &e) {
-            TraceFailure("Deleting", o, e);
+            failures.Add(o, e);
         }
         Report(int32_t((i + 1) * 100 / n));
     }
+    failures.Report();
     deleteList_.Clear();
     // The pieces take the identifiers of the objects that went.
+    TBatchFailures lost("Keeping the identifiers of a cut object");
     for (const std::function<void()> &give : carry_) {
         try {
             give();
         } catch (const std::exception &e) {
-            Global().TraceProblem(std::string("Identifiers of a cut object not kept: ") + e.what());
+            lost.Add(e);
         }
     }
+    lost.Report();
     carry_.clear();
 }
 
@@ -363,6 +396,7 @@ void TMapClipper::Triage()
     Report(0);
     deleteList_.Clear();
     const std::vector<IKrtObject> objects = CollectionSnapshot(map_.Control().MapObjects());
+    TBatchFailures failures("Sorting");
     for (size_t i = 0; i < objects.size(); i++) {
         const IKrtObject &o = objects[i];
         try {
@@ -374,10 +408,11 @@ void TMapClipper::Triage()
                     deleteList_.AddItem(o);
             }
         } catch (const std::exception &e) {
-            TraceFailure("Sorting", o, e);
+            failures.Add(o, e);
         }
         Report(int32_t((i + 1) * 100 / objects.size()));
     }
+    failures.Report();
     DeleteListed();
 }
 
@@ -386,14 +421,16 @@ void TMapClipper::ClipObjects()
     stencil_.SetClockwise(false);
     deleteList_.Clear();
     const std::vector<IKrtObject> objects = CollectionSnapshot(map_.Control().MapObjects());
+    TBatchFailures failures("Cutting");
     for (size_t i = 0; i < objects.size(); i++) {
         try {
             ClipObject(objects[i]);
         } catch (const std::exception &e) {
-            TraceFailure("Cutting", objects[i], e);
+            failures.Add(objects[i], e);
         }
         Report(int32_t((i + 1) * 100 / objects.size()));
     }
+    failures.Report();
     DeleteListed();
 }
 

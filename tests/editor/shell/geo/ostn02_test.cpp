@@ -8,6 +8,7 @@
 
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/tracer_form.h"
+#include "tests/editor/shell/support/editor_trace_log.h"
 #include "tests/editor/shell/support/message_hook.h"
 
 #include <QTemporaryDir>
@@ -19,32 +20,6 @@
 namespace {
 
 namespace so = synthetic_ostn;
-
-// The trace log as the editor runs it: its problem lines call up the
-// "unusual error" box, so a report meant for the trace alone must not be
-// one.
-class EditorTraceLog {
-public:
-    EditorTraceLog()
-    {
-        Global().StartLog(folder_.path().toStdString());
-        Global().Tracer()->Model().SetMessagePump({});
-    }
-    ~EditorTraceLog() { Global().StopLog(); }
-    // The error lines ("!" after the time and two blanks) that hold the
-    // text.
-    std::vector<std::string> Errors(const std::string &text) const
-    {
-        std::vector<std::string> found;
-        for (const std::string &line : Global().Tracer()->Model().Lines())
-            if (line.size() > 9 && line[9] == '!' && line.find(text) != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
-
-private:
-    QTemporaryDir folder_;
-};
 
 // One complete synthetic file for the whole program.
 class Ostn02 : public ::testing::Test {

@@ -3,6 +3,8 @@
 // areas and lengths.
 #include "editor/shell/map/map_copier.h"
 #include "tests/editor/shell/map/page_fixture.h"
+#include "tests/editor/shell/support/editor_trace_log.h"
+#include "tests/editor/shell/support/message_hook.h"
 
 #include <algorithm>
 #include <set>
@@ -78,6 +80,35 @@ TEST_P(PageCopy, AnObjectWhoseCopyFailsStaysBehindAndTheRestAreCopied)
     int copiedPolys = int(OfType(*target, otPolygon).size() + OfType(*target, otPolyline).size());
     EXPECT_GE(copiedPolys, 4) << "the copy went on after the failing object";
     EXPECT_EQ(Summary(*map).size(), sources.size()) << "the source is as it was";
+}
+
+// Many objects failing in one copy: each is written to the trace log as an
+// error, and the copy reports one problem for all of them, so the editor
+// shows one "unusual error" box, not one for each object.
+TEST_P(PageCopy, ObjectsWhoseCopiesFailAreTracedEachAndReportedOnce)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "needs the fake control's injected failure";
+    const PageFixture f = BuildPageFixture(*map);
+    const EditorTraceLog log;
+    MessageRecorder boxes;
+    TMapCopier copier(*map, *target);
+    copier.ClipBox = f.box;
+    bool copying = true;
+    copier.Progress = [&](int32_t percent) {
+        if (copying && percent > 0 && percent < 100)
+            FailNext(1001, "The object cannot be read");
+        copying = copying && percent < 100;
+    };
+    copier.CopyRect();
+    const size_t failed = log.Errors("Copying object").size();
+    EXPECT_GE(failed, 2u);
+    const std::vector<std::string> reported = log.Problems("Copying failed for ");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("Copying failed for " + std::to_string(failed) + " objects"),
+              std::string::npos)
+        << reported[0];
+    EXPECT_EQ(boxes.texts.size(), 1u) << "one box for the whole copy";
 }
 
 TEST_P(PageCopy, AClipThatFailsLeavesItsObjectAndGoesOn)
