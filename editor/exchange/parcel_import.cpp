@@ -268,10 +268,13 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
         ErrorMessage("This RPA file contains unexpected shapes.");
     Global().TraceText("Record count = " + std::to_string(Shp.Count()));
 
-    // One step holds the layers, the parcels and their labels.
+    // One step holds the layers, the parcels and their labels; a delivery
+    // that draws nothing on layers that stand already leaves none behind.
+    const bool wasModified = map.IsModified();
     map.BeginUndoStep();
     std::vector<IKrtObject> objects(static_cast<size_t>(records));
     int added = 0;
+    bool layerMade = false;
     try {
         IKrtObject layers[3];
         const char *names[3] = {"RPA Boundaries", "RPA Identifiers", "RPA Field Areas"};
@@ -279,6 +282,7 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
             layers[n] = map.GetLayerByNumber(kLayerBase + n);
             if (layers[n].IsNone()) {
                 layers[n] = map.NewLayer(names[n], kLayerBase + n);
+                layerMade = true;
                 if (n == 0 && layers[n]) {
                     map.SetLayerLineStyle(layers[n], 0, 1, 0x8000, 1);
                     map.SetLayerFill(layers[n], 0xFFFF, 4, 1);
@@ -334,7 +338,12 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
         Global().TraceExit("ImportRPA.Import()");
         throw;
     }
-    map.EndUndoStep(kUndoCode);
+    if (added == 0 && !layerMade) {
+        map.DropUndoStep();
+        map.SetModified(wasModified);
+    } else {
+        map.EndUndoStep(kUndoCode);
+    }
     map.SetCommand(mCmdViewAllObjects);
     QCoreApplication::processEvents();
     report.Imported(added);

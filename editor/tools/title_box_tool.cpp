@@ -419,6 +419,10 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
     if (!map_ || lines.empty())
         return false;
     // The layers are made inside the step, so that Undo takes them too.
+    bool layersStand = true;
+    for (int i = 0; i < 5; ++i)
+        layersStand = layersStand && GetLayer(i);
+    const bool wasModified = map_->IsModified();
     map_->BeginUndoStep();
     Make();
     const double s = map_->GetPageScale();
@@ -435,7 +439,13 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
     const double w = size ? TemplateToMap(size->X1, units) : 0;
     const double h = size ? TemplateToMap(size->Y1, units) : 0;
     if (!size || !(units > 0) || !InRange(w) || !InRange(h)) {
-        map_->EndUndoStep(kTitleBoxStep);
+        // Nothing drawn: a step only when it made the layers.
+        if (layersStand) {
+            map_->DropUndoStep();
+            map_->SetModified(wasModified);
+        } else {
+            map_->EndUndoStep(kTitleBoxStep);
+        }
         ErrorMessage("The Title Box template \"" + name + "\" has no size that can be drawn.");
         return false;
     }

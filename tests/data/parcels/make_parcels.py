@@ -15,7 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # British National Grid metres: a 100 m square (1 ha), a 200 m square with
 # a 100 m hole (3 ha), two 100 m squares apart (2 ha) and a record without a
-# shape.
+# shape; and a point, which is no parcel.
 SQUARE = "POLYGON ((450000 200000,450000 200100,450100 200100,450100 200000,450000 200000))"
 HOLED = ("POLYGON ((450200 200000,450200 200200,450400 200200,450400 200000,450200 200000),"
          "(450250 200050,450350 200050,450350 200150,450250 200150,450250 200050))")
@@ -23,14 +23,14 @@ TWO = ("MULTIPOLYGON (((450500 200000,450500 200100,450600 200100,450600 200000,
        "((450700 200000,450700 200100,450800 200100,450800 200000,450700 200000)))")
 
 
-def shapefile(folder, name, header, rows):
+def shapefile(folder, name, header, rows, kind="MULTIPOLYGON"):
     csv = os.path.join(folder, name + ".csv")
     with open(csv, "w") as f:
         f.write("WKT," + header + "\n")
         for row in rows:
             f.write(",".join('"%s"' % v for v in row) + "\n")
     out = os.path.join(folder, name + ".shp")
-    subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", "-nlt", "MULTIPOLYGON", "-oo", "GEOM_POSSIBLE_NAMES=WKT",
+    subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", "-nlt", kind, "-oo", "GEOM_POSSIBLE_NAMES=WKT",
                     "-oo", "KEEP_GEOM_COLUMNS=NO", "-a_srs", "EPSG:27700", out, csv], check=True)
     os.remove(csv)
     return out
@@ -51,7 +51,8 @@ def main():
     ngc = os.path.join(folder, "ngc")
     parcel = os.path.join(folder, "parcel")
     neither = os.path.join(folder, "neither")
-    for d in (ngc, parcel, neither):
+    points = os.path.join(folder, "points")
+    for d in (ngc, parcel, neither, points):
         os.makedirs(d, exist_ok=True)
     shp = shapefile(ngc, "fields", "NGC,AGREED_ARE",
                     [(SQUARE, "SU12345678", ""), (HOLED, "SU12340001", "2.5e+00"), ("", "SU99999999", "9"),
@@ -62,6 +63,8 @@ def main():
     shp = shapefile(neither, "plain", "NAME", [(SQUARE, "a"), (TWO, "b")])
     base = shp[:-4]
     zipped(folder, "neither.zip", [base + ext for ext in (".shp", ".shx", ".dbf")])
+    # A delivery of points: no parcel at all.
+    shapefile(points, "points", "PARCEL_ID", [("POINT (450000 200000)", "P-9")], "POINT")
     # The hostile archives and one without a shapefile.
     subprocess.run([sys.executable, os.path.join(HERE, "..", "zip", "make_zips.py"), folder], check=True)
 

@@ -178,6 +178,24 @@ TEST_P(ParcelImport, RefusedDeliveriesSayWhyAndChangeNothing)
     EXPECT_EQ(model.Status, "ERROR : No data file (*.dbf) found for this file.");
 }
 
+TEST_P(ParcelImport, ADeliveryOfNoParcelsLeavesNoStepAndNoMark)
+{
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(model.Run(*map, Deliveries() + "/ngc.zip")) << model.Status;
+    map->SetModified(false);
+    // The three layers stand already: points draw nothing and change nothing.
+    const State before = Now();
+    answers.texts.clear();
+    EXPECT_FALSE(model.Run(*map, Deliveries() + "/points/points.shp"));
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"This RPA file contains unexpected shapes."});
+    EXPECT_EQ(model.Status, "No field boundaries have been added to the map.");
+    EXPECT_EQ(Now(), before);
+    EXPECT_FALSE(map->IsModified());
+    // Undo takes the parcels away: no empty step stands before them.
+    map->SetCommand(mCmdUndo);
+    EXPECT_TRUE(Parcels().empty());
+}
+
 TEST_P(ParcelImport, WithoutTheZipServerOnlyShapefilesImport)
 {
     ASSERT_EQ(ZipServer("DllUnregisterServer"), S_OK);

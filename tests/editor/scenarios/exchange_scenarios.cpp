@@ -111,6 +111,25 @@ TEST_F(ExchangeImports, KMLGMLAndZippedParcelsThroughTheFileMenu)
     // The unpack folder is gone.
     QDirIterator folders(Dir(), {"Unzip"}, QDir::Dirs, QDirIterator::Subdirectories);
     EXPECT_FALSE(folders.hasNext()) << folders.next().toStdString();
+
+    // A delivery of points draws nothing on the layers that stand: the
+    // document stays as it was and Undo still takes the parcels back.
+    const QByteArray withParcels = FileBytes(file);
+    DialogsExpected = true;
+    ChooseImport("Import RPA file ...", Data() + "/points/points.shp");
+    WaitForDialog("This RPA file contains unexpected shapes.");
+    AnswerDialog("OK");
+    WaitForDialog("No field boundaries have been added to the map.");
+    AnswerDialog("Ok");
+    WaitFor("the points import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(FileBytes(file), withParcels), "");
+    Key("ctrl+z");
+    SaveDocument(file);
+    layers = PerLayer(file);
+    EXPECT_EQ(layers["RPA Boundaries"], 0) << "Undo took back an empty step, not the parcels";
+    EXPECT_EQ(layers["RPA Field Areas"], 0);
 }
 
 TEST_F(ExchangeImports, AKmlFileNamedBeyondAsciiMakesALayerOfItsName)

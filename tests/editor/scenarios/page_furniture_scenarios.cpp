@@ -9,6 +9,10 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/data_folders.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -186,6 +190,55 @@ TEST_F(PageFurniture, DrawsATitleBoxFromTheShippedTemplatesInTheSouthEastCorner)
     ASSERT_TRUE(back.Open(file.toStdString()));
     EXPECT_EQ(sheetOf(back.GetPage()), before) << "the page turned back with its margins";
     EXPECT_EQ(back.GetPageScale(), s);
+}
+
+// The user's library holds a template without a size: drawn after a box
+// was removed it draws nothing, says so and leaves the removal the step
+// that Undo takes back.
+TEST_F(PageFurniture, ATemplateWithoutASizeLeavesTheRemovalToUndo)
+{
+    const QString file = CentimetreDocument("nosize.mpd");
+    const QString folder = Dir() + "/folders/data/" + QString::fromUtf8(kEditorFolderTail);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile f(folder + "/Titles.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Title = A\r\nSize = 400|200|0|0\r\nLine=0|100|400|100\r\n \r\n"
+                "Title = B\r\nLine=0|0|400|400\r\n \r\n");
+    }
+    Start({file});
+    DrawFirstTitleBoxTemplate();
+    // The Remove button by its whole hint: the Delete Template button's
+    // hint begins with the same words.
+    const auto boxRemover = [](const ReadOut &r) -> std::optional<std::pair<QRect, bool>> {
+        for (const QStringList &line : r.Lines("button"))
+            if (line.value(1) == "Remove Title Box")
+                return std::pair{QRect(line.value(2).toInt(), line.value(3).toInt(), line.value(4).toInt(),
+                                       line.value(5).toInt()),
+                                 line.value(6) == "1"};
+        return std::nullopt;
+    };
+    const std::optional<std::pair<QRect, bool>> remover = boxRemover(Current());
+    ASSERT_TRUE(remover && remover->second);
+    Click(remover->first.center());
+    WaitFor("the box removed", [&boxRemover](const ReadOut &r) { return !boxRemover(r)->second; });
+    ExpectUndo("Title Box Removal");
+    SaveDocument(file);
+    const QByteArray removed = FileBytes(file);
+
+    // The second template, one row down from the first.
+    const QRect remove = Current().Button("Remove Title Box template from list")->rect;
+    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    Key("Down");
+    DialogsExpected = true;
+    ClickButton("Draw Title Box at bottom right page corner");
+    WaitForDialog("The Title Box template \"B\" has no size that can be drawn.");
+    AnswerDialog("OK");
+    WaitFor("the box left undrawn", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Title Box Removal");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(FileBytes(file), removed), "");
 }
 
 TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)

@@ -681,12 +681,17 @@ TEST_P(TitleBoxTest, BadScalesLogosAndTemplatesAreToldAndChangeNothing)
     EXPECT_NE(messages.texts[0].find("\"Broken\", line 4"), std::string::npos) << messages.texts[0];
     EXPECT_EQ(OnLayer(2).size(), 1u);
     EXPECT_EQ(map->NextUndoCode, 19);
-    // No size: nothing drawn, and said.
+    // No size: nothing drawn, and said. The five layers stand already:
+    // no step is left to undo and the document is as it was.
     TheTool().Remove();
+    EXPECT_EQ(map->NextUndoCode, 20);
+    map->SetModified(false);
     Load("Title = NoSize\r\nLine=0|0|400|400\r\n \r\n");
     TheTool().Select(0);
     EXPECT_FALSE(TheTool().DrawTitleBox());
     EXPECT_TRUE(OnLayer(2).empty());
+    EXPECT_EQ(map->NextUndoCode, 20) << "an empty \"Title Box\" step";
+    EXPECT_FALSE(map->IsModified());
     // A logo not found is named by its letters, as the message box shows
     // them: the library holds its path in the file system's bytes, as an
     // extracted template writes it.
