@@ -243,12 +243,27 @@ TEST_F(RightButton, TheFontConfirmedAsShownLeavesTheDocumentAsSaved)
     AnswerDialog("Font...");
     const ReadOut font = WaitFor("the font dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
     // The font dialog's OK: its buttons come after the text dialog's.
-    std::optional<QRect> ok;
-    for (const QStringList &line : font.Lines("dbutton"))
-        if (line.value(0) == "OK")
-            ok = QRect(line.value(1).toInt(), line.value(2).toInt(), line.value(3).toInt(),
-                       line.value(4).toInt());
+    const auto fontOk = [](const ReadOut &r) {
+        std::optional<QRect> ok;
+        for (const QStringList &line : r.Lines("dbutton"))
+            if (line.value(0) == "OK")
+                ok = QRect(line.value(1).toInt(), line.value(2).toInt(), line.value(3).toInt(),
+                           line.value(4).toInt());
+        return ok;
+    };
+    std::optional<QRect> ok = fontOk(font);
     ASSERT_TRUE(ok.has_value()) << font.Text().toStdString();
+    // The dialog may still be placed or laid out after it shows: the
+    // pointer follows the button until the program sees it there.
+    while (Current().Mouse() != ok->center()) {
+        MoveTo(ok->center());
+        const ReadOut seen = WaitFor("the pointer on the font dialog's OK", [&](const ReadOut &r) {
+            const std::optional<QRect> now = fontOk(r);
+            return r.Mouse() == ok->center() || !now || *now != *ok;
+        });
+        ok = fontOk(seen);
+        ASSERT_TRUE(ok.has_value()) << "the font dialog went before its OK was pressed";
+    }
     Click(ok->center());
     WaitFor("the font dialog gone", [](const ReadOut &r) { return r.Dialogs().size() == 1; });
     AnswerDialog("OK");
