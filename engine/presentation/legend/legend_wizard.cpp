@@ -173,15 +173,22 @@ OBJHANDLE LegendWizardRun(HWND window, OBJHANDLE legend, MAP_COORDPT position, L
             continue;
         }
         // The pages change the legend at once (title, options, fonts): a
-        // change makes the map modified, so that closing it asks to save.
+        // change makes the map modified, so that closing it asks to save,
+        // and, however the pages are left, sizes the legend to its new
+        // content and repaints it (Finish has sized it already).
         LegendRecord before;
         const bool had = LegendRead(kernel, legend, &before);
         const int result = legendPages(window, kernel, legend, pages);
         if (LegendRecord after;
             had && LegendRead(kernel, legend, &after) &&
-            std::memcmp(&before.kind, &after.kind, sizeof after - offsetof(LegendRecord, kind)))
+            std::memcmp(&before.kind, &after.kind, sizeof after - offsetof(LegendRecord, kind))) {
             if (_WNDRES *rec = GetWndRes(window))
                 rec->flags |= WNDRES_MODIFIED;
+            if (result != WIZ_FINISH) {
+                LegendBR(window, legend);
+                invalidateLegend(window, legend);
+            }
+        }
         switch (result) {
         case WIZ_FINISH:
             invalidateLegend(window, legend);

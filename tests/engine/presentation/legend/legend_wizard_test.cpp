@@ -11,6 +11,7 @@
 #include "engine/presentation/topics_layout.h"
 #include "platform/modal_dialog.h"
 #include "platform/system_colors.h"
+#include "platform/window.h"
 #include "platform/window_dc.h"
 #include "tests/support/dialog_help_support.h"
 #include "tests/support/enter_button.h"
@@ -31,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <tuple>
 
 namespace {
 
@@ -247,6 +249,58 @@ TEST_F(LegendWizardTest, AnEditedLegendMakesTheMapModified)
         pages.script = {{'L', c.result, 0, 0, c.act}};
         EXPECT_EQ(run(l, pages), l) << c.what;
         EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.modified) << c.what;
+    }
+}
+
+// The legend pages change the legend at once; a change left by Cancel, or by
+// Back and then Cancel on the presentation page, still sizes the legend to
+// its content and repaints it: a longer title drawn in the old rectangle
+// would spill past it (and past what the map repaints and finds), and the
+// screen would keep the old title.
+TEST_F(LegendWizardTest, ALegendChangedAndLeftIsSizedAndRepainted)
+{
+    const OBJHANDLE d = listed(PRES_RANGES, "A");
+    const auto widerTitle = [this](OBJHANDLE legend) {
+        LegendRecord r = record(legend);
+        LegendTitleSet(r, "A title far wider than the key it stands over");
+        LegendWrite(kernel, legend, r);
+    };
+    const auto redTitle = [this](OBJHANDLE legend) {
+        LegendRecord r = record(legend);
+        r.titleColour = RGB(255, 0, 0);
+        LegendWrite(kernel, legend, r);
+    };
+    const struct {
+        const char *what;
+        std::deque<ScriptedPages::Answer> script;
+        std::function<void(OBJHANDLE)> act;
+        bool wider;
+    } cases[] = {
+        {"a wider title, Cancel", {{'L', WIZ_CANCEL}}, widerTitle, true},
+        {"a wider title, Back, then Cancel", {{'L', WIZ_BACK}, {'P', WIZ_CANCEL}}, widerTitle, true},
+        {"a red title, Cancel", {{'L', WIZ_CANCEL}}, redTitle, false},
+    };
+    for (const auto &c : cases) {
+        const OBJHANDLE l = legendFor(d, 40, 40);
+        const RECT shown = windowRect(l);
+        ValidateRect(window, nullptr);
+        ScriptedPages pages;
+        pages.script = c.script;
+        pages.script.front().act = c.act;
+        EXPECT_EQ(run(l, pages), l) << c.what;
+        const RECT left = windowRect(l);
+        if (c.wider)
+            EXPECT_GT(left.right - left.left, shown.right - shown.left)
+                << c.what << ": the rectangle kept its width";
+        LegendBR(window, l);
+        const RECT measured = windowRect(l);
+        EXPECT_EQ(std::tie(left.left, left.top, left.right, left.bottom),
+                  std::tie(measured.left, measured.top, measured.right, measured.bottom))
+            << c.what;
+        RECT invalid{};
+        EXPECT_TRUE(GetUpdateRect(window, &invalid, FALSE)) << c.what << ": nothing repainted";
+        EXPECT_LE(invalid.left, left.left) << c.what;
+        EXPECT_GE(invalid.right, left.right) << c.what;
     }
 }
 
