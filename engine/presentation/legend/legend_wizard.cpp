@@ -250,6 +250,8 @@ int32_t LegendDialogToPoints(int32_t height, int pixelsPerInch)
 LegendPageModel::LegendPageModel(HWND window, OBJHANDLE legend)
     : kernel_(PresKernelOf(window)), legend_(legend), kind_(Record().kind)
 {
+    if (const _WNDRES *rec = GetWndRes(window); rec && rec->decimalChar)
+        decimal_ = rec->decimalChar;
 }
 
 LegendRecord LegendPageModel::Record() const
@@ -442,7 +444,7 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
                 LegendKeyBox(dc, 2, y, 2 * boxHeight, y + boxHeight, i.colour, i.hatch, !continuous);
                 f.out(2 * boxHeight + 2, y,
                       LegendRangeRow(k, n, r.options, i.lower, i.upper, RangeDecimalsShown(s.ranges),
-                                     std::string(i.legend, strnlen(i.legend, sizeof i.legend)), '.'));
+                                     std::string(i.legend, strnlen(i.legend, sizeof i.legend)), decimal_));
                 y += row;
             }
             break;

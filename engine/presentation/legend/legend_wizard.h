@@ -106,6 +106,9 @@ private:
     OBJHANDLE legend_;
     uint16_t kind_;
     Part part_ = TITLE;
+    // The map's decimal character, which the class labels show as the
+    // legend on the map does.
+    char decimal_ = '.';
 };
 
 extern "C" {

@@ -678,6 +678,25 @@ TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
     EXPECT_NE(image.copy(0, 0, w, 4), titleSelected.copy(0, 0, w, 4)) << "the frame left the title";
 }
 
+// The preview labels the classes as the legend on the map does: with the
+// map's decimal character.
+TEST_F(LegendWizardTest, PreviewLabelsTheClassesWithTheMapsDecimalCharacter)
+{
+    const OBJHANDLE d = ranges({interval(0.5, 1.5, RGB(220, 0, 0)), interval(1.5, 2.5, RGB(0, 0, 200))});
+    const OBJHANDLE l = legendFor(d, 10, 10, 12, 10);
+    constexpr int w = 240, h = 200;
+    const QRect labels(60, h / 4, w - 60, h / 2);
+    const auto labelled = [&](char decimal) {
+        rec.decimalChar = decimal;
+        const LegendPageModel m(window, l);
+        return preview(m, w, h).copy(labels);
+    };
+    const QImage points = labelled('.');
+    EXPECT_GT(count(points, qRgb(0, 0, 0), QRect(QPoint(0, 0), labels.size())), 10) << "the labels";
+    EXPECT_NE(labelled(','), points) << "the labels kept their points";
+    rec.decimalChar = '.';
+}
+
 // Each dialog under the modal hook: the presentation page chooses by its
 // tree, the type page by its buttons, the legend page's title and check
 // boxes act on the legend.
