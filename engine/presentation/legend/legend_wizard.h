@@ -102,6 +102,7 @@ public:
 
 private:
     void write(const LegendRecord &r) const;
+    HWND window_;
     OBJectKernel *kernel_;
     OBJHANDLE legend_;
     uint16_t kind_;

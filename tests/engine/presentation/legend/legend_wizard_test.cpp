@@ -807,6 +807,43 @@ TEST_F(LegendWizardTest, PreviewCentresThePie)
     EXPECT_NEAR(sectors.height() / 2.0, h / 5, 2);
 }
 
+// The preview shows a pie's elements by its legend type as the map does:
+// the names on the rim with type 0, and with types 1 and 3 a line from the
+// top of the large circle out to the right, with its value above it.
+TEST_F(LegendWizardTest, PreviewShowsThePiesNamesAndValueLinesByType)
+{
+    const OBJHANDLE d = MakePie(kernel);
+    constexpr int w = 240, h = 200;
+    const auto unlike = [](const QImage &image, QRgb background, const QRect &area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+        return n;
+    };
+    const auto shown = [&](int type) {
+        const LegendPageModel m(window, legendFor(d, 10, 10, 12, 10, uint16_t(8 * type)));
+        return preview(m, w, h);
+    };
+    const QImage sectors = shown(LEGEND_PIE_SECTORS);
+    EXPECT_NE(shown(LEGEND_PIE_NAMES), sectors) << "no names on the rim";
+    // The line at the top of the large circle, right of the circle.
+    const int big = h / 5, cx = w / 2, top = h / 2 - big;
+    const QRect line(cx + big + 3, top - 1, big / 2 - 6, 3);
+    for (int type : {LEGEND_PIE_CIRCLES, LEGEND_PIE_MINMAX}) {
+        const QImage image = shown(type);
+        EXPECT_GE(count(image, qRgb(0, 0, 0), line), line.width()) << "type " << type << ": no value line";
+        // Below the title's part, above the line, left of its end: the
+        // value's pixels (smoothed, in the pie's text colour) are all that
+        // is not the window's colour there.
+        const QRect value(cx + big / 2, h / 4 + 2, big, top - 3 - (h / 4 + 2));
+        EXPECT_GT(unlike(image, sectors.pixel(value.topLeft()), value), 5)
+            << "type " << type << ": no value above the line";
+        EXPECT_EQ(unlike(sectors, sectors.pixel(value.topLeft()), value), 0) << "a value with sectors only";
+    }
+    EXPECT_EQ(count(sectors, qRgb(0, 0, 0), line), 0) << "a line with sectors only";
+}
+
 // The pie legend type page: each type's picture on a framed button, the
 // selected one sunken; a type becomes the selected one when its button gets
 // the focus, and Next takes it.
