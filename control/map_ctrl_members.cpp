@@ -112,6 +112,9 @@ bool CMapCtrl::ReadDocument(const std::string &name, std::string *error)
         return false;
     if (previous && previous != m_pWndRes->kernel)
         KernelDelete(previous);
+    // The document just read holds nothing unsaved: the mark of the one it
+    // replaces does not carry over.
+    m_pWndRes->flags &= uint16_t(~WNDRES_MODIFIED);
     m_pWndRes->hWnd = 0;
     AttachWndRes(0);
     return true;
@@ -166,6 +169,10 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
             if (fresh && root) {
                 m_pWndRes->kernel = fresh;
                 m_pWndRes->rootObject = root;
+                // The older document starts unmarked; what the reader marks
+                // stays. A failed read gives the open document its mark back.
+                const uint16_t flags = m_pWndRes->flags;
+                m_pWndRes->flags &= uint16_t(~WNDRES_MODIFIED);
                 if (open(m_hWnd, name.c_str(), &m_pWndRes->rootObject, 0)) {
                     KernelDelete(previous);
                     m_pWndRes->hWnd = 0;
@@ -174,6 +181,7 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
                 } else {
                     m_pWndRes->kernel = previous;
                     m_pWndRes->rootObject = previousRoot;
+                    m_pWndRes->flags = flags;
                 }
             }
             if (!read && fresh)

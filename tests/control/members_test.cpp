@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -83,6 +84,29 @@ TEST_F(Members, OpenThenSaveGivesTheEnginesOwnBytes)
     EXPECT_EQ(Call("SAVE", {VariantFromString(copy)}).lVal, 1);
     EXPECT_EQ(Bytes(QString::fromStdString(copy)), Bytes(QString::fromStdString(original)));
     EXPECT_FALSE(Get("IsModified").boolVal);
+}
+
+// A document just read holds no unsaved change, whatever the one it
+// replaces held: a host that asks IsModified before closing must not ask to
+// save what was only opened (a failed open keeps the document and its mark,
+// below).
+TEST_F(Members, AnOpenedDocumentIsNotMarkedModified)
+{
+    const std::string original = Fixture("original.mpd");
+    const struct {
+        const char *what;
+        std::function<void()> open;
+    } cases[] = {
+        {"Open", [&] { EXPECT_EQ(Call("Open", {VariantFromString(original)}).lVal, 1); }},
+        {"FileName", [&] { EXPECT_EQ(Put("FileName", VariantFromString(original)), S_OK); }},
+    };
+    for (const auto &c : cases) {
+        Polygon({{5000, 5000}, {6000, 5000}, {6000, 6000}});
+        ASSERT_EQ(Put("IsModified", VariantFromBool(true)), S_OK);
+        c.open();
+        EXPECT_FALSE(Get("IsModified").boolVal) << c.what << ": the document just read reads modified";
+        EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), original) << c.what;
+    }
 }
 
 TEST_F(Members, AFailedOpenKeepsTheDocument)

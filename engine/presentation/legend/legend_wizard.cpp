@@ -173,15 +173,22 @@ OBJHANDLE LegendWizardRun(HWND window, OBJHANDLE legend, MAP_COORDPT position, L
             continue;
         }
         // The pages change the legend at once (title, options, fonts): a
-        // change makes the map modified, so that closing it asks to save.
+        // change makes the map modified, so that closing it asks to save,
+        // and, however the pages are left, sizes the legend to its new
+        // content and repaints it (Finish has sized it already).
         LegendRecord before;
         const bool had = LegendRead(kernel, legend, &before);
         const int result = legendPages(window, kernel, legend, pages);
         if (LegendRecord after;
             had && LegendRead(kernel, legend, &after) &&
-            std::memcmp(&before.kind, &after.kind, sizeof after - offsetof(LegendRecord, kind)))
+            std::memcmp(&before.kind, &after.kind, sizeof after - offsetof(LegendRecord, kind))) {
             if (_WNDRES *rec = GetWndRes(window))
                 rec->flags |= WNDRES_MODIFIED;
+            if (result != WIZ_FINISH) {
+                LegendBR(window, legend);
+                invalidateLegend(window, legend);
+            }
+        }
         switch (result) {
         case WIZ_FINISH:
             invalidateLegend(window, legend);
@@ -241,8 +248,10 @@ int32_t LegendDialogToPoints(int32_t height, int pixelsPerInch)
 // The legend page
 
 LegendPageModel::LegendPageModel(HWND window, OBJHANDLE legend)
-    : kernel_(PresKernelOf(window)), legend_(legend), kind_(Record().kind)
+    : window_(window), kernel_(PresKernelOf(window)), legend_(legend), kind_(Record().kind)
 {
+    if (const _WNDRES *rec = GetWndRes(window); rec && rec->decimalChar)
+        decimal_ = rec->decimalChar;
 }
 
 LegendRecord LegendPageModel::Record() const
@@ -435,7 +444,7 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
                 LegendKeyBox(dc, 2, y, 2 * boxHeight, y + boxHeight, i.colour, i.hatch, !continuous);
                 f.out(2 * boxHeight + 2, y,
                       LegendRangeRow(k, n, r.options, i.lower, i.upper, RangeDecimalsShown(s.ranges),
-                                     std::string(i.legend, strnlen(i.legend, sizeof i.legend)), '.'));
+                                     std::string(i.legend, strnlen(i.legend, sizeof i.legend)), decimal_));
                 y += row;
             }
             break;
@@ -483,11 +492,39 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
                     SelectObject(dc, old);
                     DeleteObject(brush);
                 }
+            // The texts in the item font, at most a tenth of the preview
+            // high.
+            const PreviewFont f(dc, r.itemFont, std::min(item, h / 10));
+            if (type == LEGEND_PIE_NAMES && n > 0 && f.ok())
+                for (int k = 0; k < n; ++k) {
+                    const double a = (k + 1) * 6.28 / n - 3.14 / n;
+                    const std::string &name = s.columns[size_t(k)].name;
+                    const SIZE e = f.extent(name);
+                    f.out(int(cx + big * std::cos(a)) - e.cx / 2, int(cy - big * std::sin(a)) - e.cy / 2,
+                          name);
+                }
             if (type == LEGEND_PIE_CIRCLES || type == LEGEND_PIE_MINMAX) {
+                // As on the map: both circles with a black pen of two
+                // pixels, and from the top of each a line to the right with
+                // its value above it.
+                const HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+                const HGDIOBJ oldPen = SelectObject(dc, pen);
                 const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
                 Ellipse(dc, cx - big, cy - big, cx + big, cy + big);
                 Ellipse(dc, cx - small, cy + big - 2 * small, cx + small, cy + big);
+                const int end = cx + big + big / 2;
+                const int tops[2] = {cy - big, cy + big - 2 * small};
+                const double values[2] = {s.valueHigh, s.valueLow};
+                for (int i = 0; i < 2; ++i) {
+                    MoveToEx(dc, cx, tops[i], nullptr);
+                    LineTo(dc, end, tops[i]);
+                    const std::string t = LegendNumberText(window_, values[i]);
+                    const SIZE e = f.extent(t);
+                    f.out(end - e.cx, tops[i] - e.cy, t);
+                }
                 SelectObject(dc, oldBrush);
+                SelectObject(dc, oldPen);
+                DeleteObject(pen);
             }
             break;
         }

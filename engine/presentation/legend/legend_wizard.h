@@ -102,10 +102,14 @@ public:
 
 private:
     void write(const LegendRecord &r) const;
+    HWND window_;
     OBJectKernel *kernel_;
     OBJHANDLE legend_;
     uint16_t kind_;
     Part part_ = TITLE;
+    // The map's decimal character, which the class labels show as the
+    // legend on the map does.
+    char decimal_ = '.';
 };
 
 extern "C" {

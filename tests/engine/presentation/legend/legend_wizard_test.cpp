@@ -11,6 +11,7 @@
 #include "engine/presentation/topics_layout.h"
 #include "platform/modal_dialog.h"
 #include "platform/system_colors.h"
+#include "platform/window.h"
 #include "platform/window_dc.h"
 #include "tests/support/dialog_help_support.h"
 #include "tests/support/enter_button.h"
@@ -31,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <tuple>
 
 namespace {
 
@@ -247,6 +249,58 @@ TEST_F(LegendWizardTest, AnEditedLegendMakesTheMapModified)
         pages.script = {{'L', c.result, 0, 0, c.act}};
         EXPECT_EQ(run(l, pages), l) << c.what;
         EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.modified) << c.what;
+    }
+}
+
+// The legend pages change the legend at once; a change left by Cancel, or by
+// Back and then Cancel on the presentation page, still sizes the legend to
+// its content and repaints it: a longer title drawn in the old rectangle
+// would spill past it (and past what the map repaints and finds), and the
+// screen would keep the old title.
+TEST_F(LegendWizardTest, ALegendChangedAndLeftIsSizedAndRepainted)
+{
+    const OBJHANDLE d = listed(PRES_RANGES, "A");
+    const auto widerTitle = [this](OBJHANDLE legend) {
+        LegendRecord r = record(legend);
+        LegendTitleSet(r, "A title far wider than the key it stands over");
+        LegendWrite(kernel, legend, r);
+    };
+    const auto redTitle = [this](OBJHANDLE legend) {
+        LegendRecord r = record(legend);
+        r.titleColour = RGB(255, 0, 0);
+        LegendWrite(kernel, legend, r);
+    };
+    const struct {
+        const char *what;
+        std::deque<ScriptedPages::Answer> script;
+        std::function<void(OBJHANDLE)> act;
+        bool wider;
+    } cases[] = {
+        {"a wider title, Cancel", {{'L', WIZ_CANCEL}}, widerTitle, true},
+        {"a wider title, Back, then Cancel", {{'L', WIZ_BACK}, {'P', WIZ_CANCEL}}, widerTitle, true},
+        {"a red title, Cancel", {{'L', WIZ_CANCEL}}, redTitle, false},
+    };
+    for (const auto &c : cases) {
+        const OBJHANDLE l = legendFor(d, 40, 40);
+        const RECT shown = windowRect(l);
+        ValidateRect(window, nullptr);
+        ScriptedPages pages;
+        pages.script = c.script;
+        pages.script.front().act = c.act;
+        EXPECT_EQ(run(l, pages), l) << c.what;
+        const RECT left = windowRect(l);
+        if (c.wider)
+            EXPECT_GT(left.right - left.left, shown.right - shown.left)
+                << c.what << ": the rectangle kept its width";
+        LegendBR(window, l);
+        const RECT measured = windowRect(l);
+        EXPECT_EQ(std::tie(left.left, left.top, left.right, left.bottom),
+                  std::tie(measured.left, measured.top, measured.right, measured.bottom))
+            << c.what;
+        RECT invalid{};
+        EXPECT_TRUE(GetUpdateRect(window, &invalid, FALSE)) << c.what << ": nothing repainted";
+        EXPECT_LE(invalid.left, left.left) << c.what;
+        EXPECT_GE(invalid.right, left.right) << c.what;
     }
 }
 
@@ -624,6 +678,25 @@ TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
     EXPECT_NE(image.copy(0, 0, w, 4), titleSelected.copy(0, 0, w, 4)) << "the frame left the title";
 }
 
+// The preview labels the classes as the legend on the map does: with the
+// map's decimal character.
+TEST_F(LegendWizardTest, PreviewLabelsTheClassesWithTheMapsDecimalCharacter)
+{
+    const OBJHANDLE d = ranges({interval(0.5, 1.5, RGB(220, 0, 0)), interval(1.5, 2.5, RGB(0, 0, 200))});
+    const OBJHANDLE l = legendFor(d, 10, 10, 12, 10);
+    constexpr int w = 240, h = 200;
+    const QRect labels(60, h / 4, w - 60, h / 2);
+    const auto labelled = [&](char decimal) {
+        rec.decimalChar = decimal;
+        const LegendPageModel m(window, l);
+        return preview(m, w, h).copy(labels);
+    };
+    const QImage points = labelled('.');
+    EXPECT_GT(count(points, qRgb(0, 0, 0), QRect(QPoint(0, 0), labels.size())), 10) << "the labels";
+    EXPECT_NE(labelled(','), points) << "the labels kept their points";
+    rec.decimalChar = '.';
+}
+
 // Each dialog under the modal hook: the presentation page chooses by its
 // tree, the type page by its buttons, the legend page's title and check
 // boxes act on the legend.
@@ -732,6 +805,43 @@ TEST_F(LegendWizardTest, PreviewCentresThePie)
     EXPECT_NEAR(sectors.center().x(), w / 2, 2);
     EXPECT_NEAR(sectors.center().y(), h / 2, 2);
     EXPECT_NEAR(sectors.height() / 2.0, h / 5, 2);
+}
+
+// The preview shows a pie's elements by its legend type as the map does:
+// the names on the rim with type 0, and with types 1 and 3 a line from the
+// top of the large circle out to the right, with its value above it.
+TEST_F(LegendWizardTest, PreviewShowsThePiesNamesAndValueLinesByType)
+{
+    const OBJHANDLE d = MakePie(kernel);
+    constexpr int w = 240, h = 200;
+    const auto unlike = [](const QImage &image, QRgb background, const QRect &area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+        return n;
+    };
+    const auto shown = [&](int type) {
+        const LegendPageModel m(window, legendFor(d, 10, 10, 12, 10, uint16_t(8 * type)));
+        return preview(m, w, h);
+    };
+    const QImage sectors = shown(LEGEND_PIE_SECTORS);
+    EXPECT_NE(shown(LEGEND_PIE_NAMES), sectors) << "no names on the rim";
+    // The line at the top of the large circle, right of the circle.
+    const int big = h / 5, cx = w / 2, top = h / 2 - big;
+    const QRect line(cx + big + 3, top - 1, big / 2 - 6, 3);
+    for (int type : {LEGEND_PIE_CIRCLES, LEGEND_PIE_MINMAX}) {
+        const QImage image = shown(type);
+        EXPECT_GE(count(image, qRgb(0, 0, 0), line), line.width()) << "type " << type << ": no value line";
+        // Below the title's part, above the line, left of its end: the
+        // value's pixels (smoothed, in the pie's text colour) are all that
+        // is not the window's colour there.
+        const QRect value(cx + big / 2, h / 4 + 2, big, top - 3 - (h / 4 + 2));
+        EXPECT_GT(unlike(image, sectors.pixel(value.topLeft()), value), 5)
+            << "type " << type << ": no value above the line";
+        EXPECT_EQ(unlike(sectors, sectors.pixel(value.topLeft()), value), 0) << "a value with sectors only";
+    }
+    EXPECT_EQ(count(sectors, qRgb(0, 0, 0), line), 0) << "a line with sectors only";
 }
 
 // The pie legend type page: each type's picture on a framed button, the
