@@ -734,6 +734,13 @@ bool TShapesTool::Relocate(bool whole)
         ErrorMessage("The object would lie outside the map's coordinate range.");
         return false;
     }
+    // Coordinates typed as the object already stands (the picked vertex's
+    // own, or a vertex the object does not have) move nothing: the object
+    // stays as it is, with no step and no change to save.
+    if (moved->Points.Items() == poly.Points.Items()) {
+        picked_.reset();
+        return false;
+    }
     // The labels go with the whole object; a moved node leaves them.
     const int32_t dx = whole ? int32_t(int64_t(*e) - picked_->x) : 0;
     const int32_t dy = whole ? int32_t(int64_t(*n) - picked_->y) : 0;
@@ -764,6 +771,9 @@ bool TShapesTool::UpdateLine()
         ErrorMessage("The line would leave the map's coordinate range.");
         return false;
     }
+    // A line that already has the length stays as it is.
+    if (changed->Points.Items() == line.Points.Items())
+        return false;
     InUndoStep(*map_, kLengthChange, [&] {
         if (const IKrtObject added = ReplaceObject(o, *changed))
             added.PutIsSelected(true);

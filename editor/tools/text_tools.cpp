@@ -249,6 +249,23 @@ void TTextTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     }
 }
 
+void TTextTool::SetMap(TPMap *map)
+{
+    SetActive(false);
+    TORVUITool::SetMap(map);
+    if (map)
+        map->Subscribe<&TTextTool::OnCommandChanged>(meCommandChanged, this);
+}
+
+void TTextTool::OnCommandChanged(TPMap &map)
+{
+    // A map tool or Undo chosen while the placing click waits: the click
+    // belongs to that command, and the button comes up. The drawing
+    // cursor's own command is set before the tool arms.
+    if (&map == map_ && active_)
+        SetActive(false);
+}
+
 void TTextTool::MapMouse(TPMap &map)
 {
     TORVUITool::MapMouse(map);

@@ -105,6 +105,10 @@ public:
     // Armed, a left press places a text there; a right press releases the
     // button.
     void MapMouse(TPMap &map) override;
+    // Listens for the map's command changes: another command chosen while
+    // "Add Text to Map ..." waits ends the wait.
+    void SetMap(TPMap *map) override;
+    void OnCommandChanged(TPMap &map);
     // While the tab is shown: one selected text (not a symbol) fills the
     // tab, anything else empties its content and position.
     void SelectionChanged(TPMap &map) override;

@@ -327,6 +327,20 @@ bool TTransformTool::TransformMap()
     const int32_t dx = int32_t(dx64), dy = int32_t(dy64);
     const int32_t px = origin.x, py = origin.y;
 
+    // A transform that neither moves nor scales (a length typed within the
+    // one per cent the transform passes over, the picked point typed as it
+    // stands) leaves every object as it is: rebuilt, each would only lose
+    // its place in the drawing order. The grid label still becomes none;
+    // a document without a change keeps no step and no modified mark.
+    if (f == 1 && dx == 0 && dy == 0) {
+        InUndoStepIfChanged(*map_, kTransformCode, [&] { SetGridLabel(0); });
+        map_->SetCommand(ToolIdToCommand(kViewAllId));
+        picked_ = false;
+        UpdateButtons();
+        Global().TraceExit("TTransformTool.TransformMap()");
+        return true;
+    }
+
     map_->BeginUndoStep();
     try {
         TRegroup regroup(*map_);

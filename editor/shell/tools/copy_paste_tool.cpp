@@ -164,7 +164,15 @@ void TCopyPasteTool::SetMap(TPMap *map)
     if (map) {
         map->Subscribe<&TCopyPasteTool::MapClosedEvent>(meClosing, this);
         map->Subscribe<&TCopyPasteTool::OnPasteHere>(mePasteHerePlaced, this);
+        map->Subscribe<&TCopyPasteTool::OnCommandChanged>(meCommandChanged, this);
     }
+}
+
+void TCopyPasteTool::OnCommandChanged(TPMap &map)
+{
+    // The paste-at-click command is the wait's own.
+    if (&map == map_ && Active() && map.Command != mCmdPasteHere)
+        SetActive(false);
 }
 
 bool TCopyPasteTool::GetState(uint8_t id, bool &owned)

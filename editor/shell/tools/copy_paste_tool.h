@@ -99,6 +99,9 @@ public:
     bool NeedsSourceScale() const;
     void OnPasteHere(TPMap &map);
     void MapClosedEvent(TPMap &map);
+    // Another command chosen while Paste Here waits (a map tool, Undo) ends
+    // the wait: the next click is that command's.
+    void OnCommandChanged(TPMap &map);
 
     const TCopySource &Source() const { return source_; }
     // Whether the system clipboard still holds the copy made last.

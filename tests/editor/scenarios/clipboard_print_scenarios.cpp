@@ -79,6 +79,22 @@ protected:
     }
 };
 
+// "Paste Here ..." chosen, then the polygon tool: the clicks draw the
+// polygon and nothing is pasted.
+TEST_F(ClipboardAndPrinting, AnotherToolChosenAfterPasteHereTakesTheClicks)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
+    KeyCommand("ctrl+c", kCopyTool);
+    ChooseMenu("Edit", "Paste Here ...");
+    DrawFigure("Draw a polygon", {MapPoint(500, 150), MapPoint(650, 150), MapPoint(650, 300)});
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(saved.Count(otPolygon), 2) << "the first polygon and the one drawn, nothing pasted";
+    Screenshot("polygon-after-paste-here");
+}
+
 TEST_F(ClipboardAndPrinting, CopyReachesOtherProgramsAndPasteTakesTheirText)
 {
     const QString file = BlankDocument();

@@ -295,6 +295,32 @@ TEST_F(EditingTools, CentresThePageReflectsToTheEastAndCutsToAStencil)
     Screenshot("page-on-selection");
 }
 
+// "Add Text to Map ..." armed, then the polygon tool chosen: the clicks
+// draw the polygon, no text is placed at the first of them, and the Add
+// button comes up.
+TEST_F(EditingTools, AnotherToolChosenAfterAddTextTakesTheClicks)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    ClickButton("Add or modify text labels");
+    const ReadOut tab = WaitFor(
+        "the Text tab", [](const ReadOut &r) { return r.Button("Create new text item").has_value(); });
+    const QRect add = tab.Button("Create new text item")->rect;
+    Click(QPoint(add.right() - 20, add.top() - 140));
+    Type("Hello");
+    ClickButton("Create new text item");
+    WaitFor("the Add button down",
+            [](const ReadOut &r) { return r.Button("Create new text item")->checked; });
+    DrawFigure("Draw a polygon",
+               {MapPoint(200, 150), MapPoint(400, 150), MapPoint(400, 350), MapPoint(200, 350)});
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(saved.Count(otPolygon), 1) << "the polygon drawn";
+    EXPECT_EQ(saved.Count(otText), 0) << "no text placed";
+    Screenshot("polygon-after-add-text");
+}
+
 TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
 {
     const QString file = BlankDocument();

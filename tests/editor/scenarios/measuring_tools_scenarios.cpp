@@ -10,6 +10,8 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <QFile>
+
 #include <cmath>
 
 namespace {
@@ -147,6 +149,33 @@ TEST_F(MeasuringTools, AnotherToolChosenAfterDrawShapeTakesTheClicks)
     EXPECT_EQ(saved.Count(otPolygon), 1) << "the polygon drawn";
     EXPECT_EQ(saved.Count(otPolyline), 0) << "no shape drawn";
     Screenshot("polygon-after-draw-shape");
+}
+
+// A line chosen on the map shows its length on the Shapes tab; Update
+// Line with that length changes nothing: the saved document keeps its
+// bytes and Exit asks nothing.
+TEST_F(MeasuringTools, UpdateLineToTheLinesOwnLengthLeavesNothingToSave)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    OpenShapesTab();
+    DrawAt(file, MapPoint(150, 200), 1, 0);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    Click(MapPoint(150, 200));
+    WaitFor("the line chosen", [](const ReadOut &r) { return r.Status(1).contains("(1)"); });
+    WaitFor("Update Line offered for the line's length", [](const ReadOut &r) {
+        const auto button = r.Button("Set exact line details");
+        return button && button->enabled;
+    });
+    ClickButton("Set exact line details");
+    EXPECT_FALSE(Quit()) << "Exit asked about saving a line set to its own length";
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
 }
 
 TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)

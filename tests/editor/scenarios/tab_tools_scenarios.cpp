@@ -12,7 +12,10 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <QFile>
+
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -40,6 +43,57 @@ protected:
     {
         Click(at.toPoint());
         WaitFor("one object selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    }
+    // The Transform scenarios' survey: a field, east of it a line 50 m long,
+    // and a plot further east.
+    const std::vector<QPoint> field = {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}};
+    const std::vector<QPoint> line = {{40000, 5000}, {45000, 5000}};
+    const std::vector<QPoint> plot = {{55000, 0}, {60000, 0}, {60000, 10000}, {55000, 10000}};
+    QString SurveyDocument()
+    {
+        return MakeDocument("survey.mpd", [this](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, field, true);
+            AddFigure(map, layer, line, false);
+            AddFigure(map, layer, plot, true);
+        });
+    }
+    // The survey shown and the Transform tab open: map units per pixel,
+    // where a map point shows, and the screen point of the tab's edit at a
+    // top (editor/tools/transform_tool.cpp).
+    struct TransformTab {
+        double perPixel = 0;
+        std::function<QPointF(QPointF)> screen;
+        std::function<QPoint(int)> edit;
+    };
+    TransformTab OpenTransformTab()
+    {
+        // The lines of the objects span x 0 to 60000 and y 0 to 10000, once
+        // all are drawn.
+        const QRect map = Current().Map();
+        QRect drawn;
+        WaitForScreen("survey", "the field and the line drawn", [&](const QImage &shot) {
+            drawn = BoundsOf(shot, kLine, map);
+            return drawn.height() > 20 &&
+                   std::abs(double(drawn.width() - 2) / (drawn.height() - 2) - 6) < 0.25 &&
+                   CountNear(shot, kFill, map) > 100;
+        });
+        TransformTab t;
+        t.perPixel = 60000.0 / (drawn.width() - 2);
+        t.screen = [drawn, perPixel = t.perPixel](QPointF p) {
+            return QPointF(drawn.left() + 1 + p.x() / perPixel, drawn.bottom() - 1 - p.y() / perPixel);
+        };
+        ChooseMenu("Tools", "Transform");
+        const ReadOut tab = WaitFor("the Transform tab", [](const ReadOut &r) {
+            return r.Button("Move and/or re-scale map").has_value();
+        });
+        // From its Transform button 250 pixels below its top and 8 from its
+        // left.
+        const QRect go = tab.Button("Move and/or re-scale map")->rect;
+        const int tabWidth = 2 * go.width() + 24;
+        const QPoint origin(go.left() - 8, go.top() - 250);
+        t.edit = [origin, tabWidth](int top) { return origin + QPoint(tabWidth - 136 + 64, top + 11); };
+        return t;
     }
 };
 
@@ -131,41 +185,12 @@ TEST_F(TabTools, IdentifiersAreGivenShownHiddenFoundAndRemoved)
 
 TEST_F(TabTools, TheTransformTabMovesAndRescalesTheDocumentFromAPickedPointAndALineOfKnownLength)
 {
-    // A field, east of it a line 50 m long, and a plot further east.
-    const std::vector<QPoint> field = {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}};
-    const std::vector<QPoint> line = {{40000, 5000}, {45000, 5000}};
-    const std::vector<QPoint> plot = {{55000, 0}, {60000, 0}, {60000, 10000}, {55000, 10000}};
-    const QString file = MakeDocument("survey.mpd", [&](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, field, true);
-        AddFigure(map, layer, line, false);
-        AddFigure(map, layer, plot, true);
-    });
+    const QString file = SurveyDocument();
     Start({file});
-    // Where map points show: the lines of the objects span x 0 to 60000
-    // and y 0 to 10000, once all are drawn.
-    const QRect map = Current().Map();
-    QRect drawn;
-    WaitForScreen("survey", "the field and the line drawn", [&](const QImage &shot) {
-        drawn = BoundsOf(shot, kLine, map);
-        return drawn.height() > 20 && std::abs(double(drawn.width() - 2) / (drawn.height() - 2) - 6) < 0.25 &&
-               CountNear(shot, kFill, map) > 100;
-    });
-    const double perPixel = 60000.0 / (drawn.width() - 2);
-    const auto screen = [&](QPointF p) {
-        return QPointF(drawn.left() + 1 + p.x() / perPixel, drawn.bottom() - 1 - p.y() / perPixel);
-    };
-
-    ChooseMenu("Tools", "Transform");
-    const ReadOut tab = WaitFor("the Transform tab", [](const ReadOut &r) {
-        return r.Button("Move and/or re-scale map").has_value();
-    });
-    // The tab's layout (editor/tools/transform_tool.cpp), from its
-    // Transform button 250 pixels below its top and 8 from its left.
-    const QRect go = tab.Button("Move and/or re-scale map")->rect;
-    const int tabWidth = 2 * go.width() + 24;
-    const QPoint origin(go.left() - 8, go.top() - 250);
-    const auto edit = [&](int top) { return origin + QPoint(tabWidth - 136 + 64, top + 11); };
+    const TransformTab tab = OpenTransformTab();
+    const double perPixel = tab.perPixel;
+    const auto &screen = tab.screen;
+    const auto &edit = tab.edit;
 
     // The pick: a point between the field and the line; then the line
     // selected by a box around it (a second click could count as a double
@@ -218,6 +243,27 @@ TEST_F(TabTools, TheTransformTabMovesAndRescalesTheDocumentFromAPickedPointAndAL
                 10000, 1)
         << "the line is 100 m long now";
     Screenshot("transformed");
+}
+
+// The line's own length typed within the 1 % the transform passes over:
+// nothing moves or scales, and the document is left as it was: the saved
+// bytes stay and Exit asks nothing.
+TEST_F(TabTools, ALengthWithinOnePercentOfTheLinesLeavesTheDocumentAsItWas)
+{
+    const QString file = SurveyDocument();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    Start({file});
+    const TransformTab tab = OpenTransformTab();
+    Drag(tab.screen(QPointF(38000, 2000)).toPoint(), tab.screen(QPointF(47000, 8000)).toPoint());
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    TypeInto(tab.edit(220), "50.2");
+    ClickButton("Move and/or re-scale map");
+    EXPECT_FALSE(Quit()) << "Exit asked about saving a map the transform left alone";
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
 }
 
 } // namespace

@@ -429,6 +429,83 @@ TEST_P(ShapesTest, UpdateLineAndRelocationKeepIdentifiersInOneStep)
     }
 }
 
+// Coordinates or a length that the object already has change nothing: the
+// object keeps its place in the map, no step is recorded and the document
+// is not marked modified.
+TEST_P(ShapesTest, EditsToWhatTheObjectAlreadyIsChangeNothing)
+{
+    const IKrtObject line = Poly({{0, 0}, {1200, 0}}, true);
+    line.PutPrimaryID("FENCE2");
+    const IKrtObject other = Poly({{5000, 5000}, {5600, 5000}, {5600, 5600}}, true);
+    struct Case {
+        const char *what;
+        IKrtObject object;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Update Line to the length the line has", line,
+         [&] {
+             EXPECT_EQ(Tool().LineLength()->text().toStdString(), "12.00");
+             ASSERT_TRUE(mgr->GetState(kUpdateLineId));
+             mgr->ToolClick(nullptr, kUpdateLineId);
+         }},
+        {"Relocate Node to the picked vertex", line,
+         [&] {
+             map->MouseEvent(1200, 0, 513, 0);
+             ASSERT_TRUE(Tool().VertexPicked());
+             ASSERT_TRUE(mgr->GetState(kRelocateNodeId));
+             mgr->ToolClick(nullptr, kRelocateNodeId);
+             EXPECT_FALSE(Tool().VertexPicked());
+         }},
+        {"Relocate Object to the picked vertex", line,
+         [&] {
+             map->MouseEvent(0, 0, 513, 0);
+             ASSERT_TRUE(mgr->GetState(kRelocateObjectId));
+             mgr->ToolClick(nullptr, kRelocateObjectId);
+         }},
+        {"Relocate Node picked on another object", other,
+         [&] {
+             // The pick of the line stays while another object is chosen;
+             // the other object has no vertex there.
+             DeselectAll();
+             Select(line);
+             map->FireEvent(meSelectionChanged);
+             map->MouseEvent(0, 0, 513, 0);
+             ASSERT_TRUE(Tool().VertexPicked());
+             // A click on the other object: the selection moves to it in one
+             // change.
+             map->HoldEvent(meSelectionChanged);
+             DeselectAll();
+             Select(other);
+             map->HoldEvent(meNone);
+             map->FireEvent(meSelectionChanged);
+             ASSERT_TRUE(Tool().VertexPicked());
+             Type(Tool().Easting(), "3");
+             Type(Tool().Northing(), "4");
+             ASSERT_TRUE(mgr->GetState(kRelocateNodeId));
+             mgr->ToolClick(nullptr, kRelocateNodeId);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeselectAll();
+        Select(c.object);
+        map->FireEvent(meSelectionChanged);
+        const std::vector<TPoint> vertices = Vertices(c.object);
+        const int32_t code = map->NextUndoCode;
+        map->SetModified(false);
+        MessageRecorder boxes;
+        c.act();
+        EXPECT_TRUE(boxes.texts.empty());
+        ASSERT_TRUE(map->GetObject(c.object.hObject())) << "the object itself is still there";
+        EXPECT_EQ(Vertices(c.object), vertices);
+        EXPECT_EQ(OfType(otPolyline).size(), 2u);
+        EXPECT_FALSE(map->IsModified());
+        EXPECT_EQ(map->NextUndoCode, code) << "no step";
+    }
+    EXPECT_EQ(line.PrimaryID(), "FENCE2");
+}
+
 TEST_P(ShapesTest, RebuiltObjectsShowTheirLabelsAgain)
 {
     const IKrtObject box = Poly({{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}, false);

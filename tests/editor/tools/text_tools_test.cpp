@@ -157,6 +157,37 @@ TEST_P(TextTest, AddTextStaysDownExactlyWhileItWaits)
     EXPECT_EQ(OfType(*map, otText).size(), texts) << "a disarmed tool places nothing";
 }
 
+// A right click on the map lets "Add Text to Map ..." up and ends its wait,
+// as another command chosen meanwhile (a map tool) does: the next left
+// click places no text.
+TEST_P(TextTest, ARightClickOrAnotherCommandEndsTheWaitForThePlacingClick)
+{
+    Tool().Memo()->setPlainText("A");
+    const struct {
+        const char *what;
+        std::function<void()> end;
+    } cases[] = {
+        {"a right click", [&] { map->MouseEvent(300, 300, 516, 0); }},
+        {"the polygon command", [&] { mgr->ToolClick(nullptr, 170); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(kAddTextId);
+        ASSERT_TRUE(Tool().Active()) << "the drawing cursor's command does not end the wait";
+        c.end();
+        EXPECT_FALSE(Tool().Active());
+        EXPECT_FALSE(Tool().TabButton(kAddTextId)->Latched());
+        const size_t texts = OfType(*map, otText).size();
+        map->MouseEvent(200, 200, 513, 0);
+        map->MouseEvent(200, 200, 514, 0);
+        EXPECT_EQ(OfType(*map, otText).size(), texts) << "no text placed";
+    }
+    // Armed again, the click places the text.
+    Click(kAddTextId);
+    map->MouseEvent(400, 400, 513, 0);
+    EXPECT_EQ(OfType(*map, otText).size(), 1u);
+}
+
 TEST_P(TextTest, ASelectedTextFillsTheTabAndItsEditsAreStoredWithLineFeeds)
 {
     const IKrtObject label = Label("First", 1000, 2000);

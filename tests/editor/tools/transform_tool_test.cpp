@@ -198,8 +198,20 @@ void TransformTest::CheckScale(const char *length, bool pick, double factor)
     EXPECT_EQ(Tool().Bearing()->text().toStdString(), "Bearing = 90\u00b0");
     Type(Tool().LineLength(), length);
     ASSERT_TRUE(mgr->GetState(kTransformMapId)) << length;
+    map->SetModified(false);
+    const int32_t code = map->NextUndoCode;
     mgr->ToolClick(nullptr, kTransformMapId);
     EXPECT_EQ(Shapes(), Mapped(before, factor, px, py, 0, 0)) << length << " " << pick;
+    if (factor == 1) {
+        // Nothing to move or scale: the objects stay themselves, and a map
+        // without a grid label has nothing to change.
+        EXPECT_TRUE(map->GetObject(line.hObject())) << length;
+        EXPECT_FALSE(map->IsModified()) << length;
+        EXPECT_EQ(map->NextUndoCode, code) << length;
+        EXPECT_EQ(map->Command, 432) << "all objects shown";
+        EXPECT_FALSE(Tool().Picked());
+        return;
+    }
     int rasters = 0;
     TMapEnumerator e(map->Control().MapObjects());
     for (IKrtObject o = e.Next(); o; o = e.Next())
@@ -233,6 +245,31 @@ TEST_P(TransformTest, ALineTypedTwiceAsLongDoublesEverythingAboutTheOrigin) { Ch
 TEST_P(TransformTest, ALineTypedTwiceAsLongDoublesEverythingAboutThePick) { CheckScale("100", true, 2); }
 TEST_P(TransformTest, ALineTypedHalfAsLongHalvesEverythingAboutThePick) { CheckScale("25", true, 0.5); }
 TEST_P(TransformTest, ALengthWithinOnePercentScalesNothing) { CheckScale("50.4", false, 1); }
+
+// The picked point typed as it stands moves nothing: the objects stay
+// themselves; the grid label still becomes none, in one step.
+TEST_P(TransformTest, APointTypedAsItStandsOnlyClearsTheGridLabel)
+{
+    map->SetGridSystem(61);
+    const IKrtObject line = Poly({{0, 0}, {5000, 0}}, true);
+    const auto before = Shapes();
+    map->MouseEvent(100000, 200000, 513, 0);
+    ASSERT_TRUE(Tool().Picked());
+    Type(Tool().Easting(), "1000");
+    Type(Tool().Northing(), "2000.00");
+    ASSERT_TRUE(mgr->GetState(kTransformMapId));
+    map->SetModified(false);
+    mgr->ToolClick(nullptr, kTransformMapId);
+    EXPECT_EQ(Shapes(), before);
+    EXPECT_TRUE(map->GetObject(line.hObject())) << "not rebuilt";
+    EXPECT_EQ(map->GridSystem(), 0);
+    EXPECT_TRUE(map->IsModified());
+    if (IsFake())
+        return;
+    EXPECT_EQ(map->NextUndoCode, 39);
+    Undo();
+    EXPECT_EQ(map->GridSystem(), 61);
+}
 
 TEST_P(TransformTest, GridLabelQuestionAndBadInput)
 {

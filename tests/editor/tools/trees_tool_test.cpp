@@ -53,6 +53,10 @@ TEST(TreesTool, DiameterTexts)
         {" 300 ; 400 ", false, true, 500, ""},
         {"200;200;200;200;200;200", false, true, std::sqrt(200.0 * 200 * 6), ""},
         {"100;200;300;400;500;601", false, true, std::sqrt(350.0 * 350 * 6), ""},
+        {"300.4;400", false, true, 500, ""},
+        {"299.5;400.5", false, true, 500, ""},
+        {"2.5", false, true, 2, ""},
+        {".6;0.4", false, true, 1, ""},
         {"250", true, true, 250, ""},
         {"250.5", true, true, 250.5, ""},
         {"", true, true, 0, ""},
@@ -60,6 +64,7 @@ TEST(TreesTool, DiameterTexts)
         {"abc", false, false, 0, ""},
         {"300;;400", false, false, 0, ""},
         {"300;400", true, false, 0, ""},
+        {"300;4.0.0", false, false, 0, ""},
         {"-300", false, false, 0, "-300"},
         {"300;-1", false, false, 0, "-1"},
         {"-250", true, false, 0, "-250"},
@@ -884,8 +889,10 @@ TEST_P(AusTreesTabTest, VariantButtonsUseTheTreeToolsEntries)
     const IKrtObject stem = map->FindObject("OAK1");
     ASSERT_TRUE(stem);
 
-    // The labels take the size set on the tab.
+    // The labels take the size set on the tab, a change of the map.
+    map->SetModified(false);
     trees.LabelSizeEdit->setValue(20);
+    EXPECT_TRUE(map->IsModified());
     int labels = 0;
     for (const IKrtObject &o : ObjectsOf(*map))
         if (o.ObjectType() == otText && o.hLayer() == trees.GetLayer(tsIdents).hObject()) {

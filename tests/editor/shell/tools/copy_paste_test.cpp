@@ -249,6 +249,23 @@ TEST_P(CopyPasteTest, PasteHerePutsTheCentreOnTheClickedPoint)
     }
 }
 
+// Another command chosen while Paste Here waits (the polygon tool) ends
+// the wait: its first click is the polygon's, and nothing is pasted.
+TEST_P(CopyPasteTest, AnotherCommandEndsTheWaitOfPasteHere)
+{
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteHere));
+    ASSERT_TRUE(tool->Active()) << "the paste-at-click command is the wait's own";
+    map->SetCommand(ToolIdToCommand(170));
+    EXPECT_FALSE(tool->Active());
+    const size_t shapes = Shapes(*map).size();
+    map->MouseEvent(5000, 7000, 513, 1);
+    map->MouseEvent(5000, 7000, 514, 0);
+    EXPECT_EQ(Shapes(*map).size(), shapes) << "nothing pasted";
+    EXPECT_EQ(map->Command, ToolIdToCommand(170)) << "the chosen command stays";
+}
+
 TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
 {
     const IKrtObject square = SquareOnRoads(0, 0);
