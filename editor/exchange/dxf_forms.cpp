@@ -227,6 +227,13 @@ bool TfrmImportDXF::FormActivate()
     return true;
 }
 
+void TfrmImportDXF::reject()
+{
+    if (importing_)
+        return;
+    TImporterForm::reject();
+}
+
 double TfrmImportDXF::ScaleFactor() const { return TDXFImportModel::UnitFactor(Units->currentIndex()); }
 
 void TfrmImportDXF::cboUnitsChange()
@@ -256,12 +263,16 @@ void TfrmImportDXF::cmdImportClick()
         return;
     ImportButton->setEnabled(false);
     CancelButton->setEnabled(false);
+    // The status lines let pending events run, a key or the close box
+    // among them.
+    importing_ = true;
     SetStatus("Converting ...");
     const bool imported = Guarded("ImportDXF", [&] {
         return Model.Import(*Map, Units->currentIndex(),
                             ReplaceCodes->isVisible() && ReplaceCodes->isChecked(), char(Picker->Code()),
                             FindProgramFile("OS DXF.ini"), Progress);
     });
+    importing_ = false;
     if (!imported && Model.Declined()) {
         // A question answered No ends the dialog; the clean-up flag keeps
         // its value.

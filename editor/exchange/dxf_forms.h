@@ -30,6 +30,9 @@ public:
     // The map units per drawing unit of the chosen units.
     double ScaleFactor() const;
     void SetStatus(const std::string &text);
+    // Escape and the close box end the dialog as Cancel does, except while
+    // an import runs: the drawing it has begun is not left half told.
+    void reject() override;
 
     TDXFImportModel Model;
     QLabel *Status = nullptr;
@@ -46,6 +49,9 @@ public:
     QPushButton *ImportButton = nullptr;
     QPushButton *CancelButton = nullptr;
     QPushButton *WarningsButton = nullptr;
+
+private:
+    bool importing_ = false;
 };
 
 class TfrmExportDXF : public TExporterForm {

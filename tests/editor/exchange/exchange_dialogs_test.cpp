@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -340,6 +341,43 @@ TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportThroughTheirButtons)
     ASSERT_EQ(file.requests.size(), 1u);
     EXPECT_EQ(file.requests[0].filters[0].second, "*.dxf");
     EXPECT_NE(RunTool({"ogrinfo", "-al", "-q", out}).find("Layer (String) = walls"), std::string::npos);
+}
+
+// Escape and the close box while the drawing goes into the map leave the
+// dialog open: it closes when the import is done, as done.
+TEST_P(ExchangeDialogsOnAMap, DxfImportIsNotClosedWhileItDraws)
+{
+    MessageRecorder answers(IDYES);
+    TfrmImportDXF dialog;
+    dialog.Map = map.get();
+    dialog.FileName = Write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nwalls\n10\n0\n20\n0\n11\n20\n21\n15\n"
+                            "0\nENDSEC\n0\nEOF\n",
+                            "escape.dxf");
+    dialog.FormActivate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto show = dialog.Model.OnStatus;
+    bool openWhileDrawing = false;
+    dialog.Model.OnStatus = [&](const std::string &text) {
+        show(text);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        openWhileDrawing = dialog.isVisible();
+    };
+    const State before = Now();
+    dialog.cmdImportClick();
+    EXPECT_TRUE(openWhileDrawing);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialog.RunCleaner);
+    EXPECT_GT(Now().objects, before.objects);
+    // Afterwards Escape cancels as before.
+    dialog.FormActivate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 // The export's layer list is in caption order whatever the case of the
