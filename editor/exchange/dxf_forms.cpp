@@ -308,7 +308,8 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Exp
     Progress = AddToLayout<QProgressBar>(progressLayout);
     Progress->setRange(0, 100);
     ExportButton = ClickButton("Export ...", this, &TfrmExportDXF::cmdSaveClick, true);
-    AddButtonRow(layout, {ClickButton("Cancel", this, &QDialog::reject), ExportButton});
+    CancelButton = ClickButton("Cancel", this, &TfrmExportDXF::reject);
+    AddButtonRow(layout, {CancelButton, ExportButton});
 }
 
 bool TfrmExportDXF::FormActivate()
@@ -371,13 +372,36 @@ bool TfrmExportDXF::ExportTo(const std::string &fileName)
     TDXFWriter writer(*Map, Progress);
     for (int32_t handle : TickedLayers())
         writer.AddLayer(handle);
-    if (writer.Write(fileName) > 0)
+    // The progress lets pending events run, a key or the close box among
+    // them.
+    const auto busy = [this](bool on) {
+        exporting_ = on;
+        ExportButton->setEnabled(!on);
+        CancelButton->setEnabled(!on);
+    };
+    busy(true);
+    bool written = false;
+    try {
+        written = writer.Write(fileName) > 0;
+    } catch (...) {
+        busy(false);
+        throw;
+    }
+    busy(false);
+    if (written)
         return true;
     if (!writer.Error.empty()) {
         Global().TraceError(writer.Error);
         ErrorMessage(writer.Error);
     }
     return false;
+}
+
+void TfrmExportDXF::reject()
+{
+    if (exporting_)
+        return;
+    TExporterForm::reject();
 }
 
 void TfrmExportDXF::cmdSaveClick()

@@ -68,8 +68,15 @@ public:
     bool ExportTo(const std::string &fileName);
     // The layer handles the ticked items give.
     std::vector<int32_t> TickedLayers() const;
+    // Escape and the close box end the dialog as Cancel does, except while
+    // the file is written: a Cancel then would not stop the file.
+    void reject() override;
 
     QListWidget *Layers = nullptr;
     QProgressBar *Progress = nullptr;
     QPushButton *ExportButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+
+private:
+    bool exporting_ = false;
 };

@@ -25,11 +25,13 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -343,9 +345,9 @@ TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportThroughTheirButtons)
     EXPECT_NE(RunTool({"ogrinfo", "-al", "-q", out}).find("Layer (String) = walls"), std::string::npos);
 }
 
-// Escape and the close box while the drawing goes into the map leave the
-// dialog open: it closes when the import is done, as done.
-TEST_P(ExchangeDialogsOnAMap, DxfImportIsNotClosedWhileItDraws)
+// Escape and the close box while the drawing goes into the map (or the
+// file is written) leave the dialog open: it closes as done.
+TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportAreNotClosedWhileTheyWork)
 {
     MessageRecorder answers(IDYES);
     TfrmImportDXF dialog;
@@ -378,6 +380,27 @@ TEST_P(ExchangeDialogsOnAMap, DxfImportIsNotClosedWhileItDraws)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    // The export alike: Escape and the close box that come while the file
+    // is written do not end the dialog as cancelled with the file written.
+    TfrmExportDXF exporter;
+    exporter.Map = map.get();
+    exporter.FormActivate();
+    exporter.AllLayersClick(true);
+    exporter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&exporter));
+    int cancelled = 0;
+    QObject::connect(&exporter, &QDialog::rejected, [&] { ++cancelled; });
+    QCoreApplication::postEvent(&exporter, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(&exporter, new QCloseEvent);
+    const std::string out = Path("escape_out.dxf");
+    EXPECT_TRUE(exporter.ExportTo(out));
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(exporter.isVisible());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out)));
+    EXPECT_TRUE(exporter.CancelButton->isEnabled());
+    QTest::keyClick(&exporter, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
 }
 
 // The export's layer list is in caption order whatever the case of the
