@@ -227,6 +227,13 @@ bool TfrmImportDXF::FormActivate()
     return true;
 }
 
+void TfrmImportDXF::reject()
+{
+    if (importing_)
+        return;
+    TImporterForm::reject();
+}
+
 double TfrmImportDXF::ScaleFactor() const { return TDXFImportModel::UnitFactor(Units->currentIndex()); }
 
 void TfrmImportDXF::cboUnitsChange()
@@ -256,12 +263,16 @@ void TfrmImportDXF::cmdImportClick()
         return;
     ImportButton->setEnabled(false);
     CancelButton->setEnabled(false);
+    // The status lines let pending events run, a key or the close box
+    // among them.
+    importing_ = true;
     SetStatus("Converting ...");
     const bool imported = Guarded("ImportDXF", [&] {
         return Model.Import(*Map, Units->currentIndex(),
                             ReplaceCodes->isVisible() && ReplaceCodes->isChecked(), char(Picker->Code()),
                             FindProgramFile("OS DXF.ini"), Progress);
     });
+    importing_ = false;
     if (!imported && Model.Declined()) {
         // A question answered No ends the dialog; the clean-up flag keeps
         // its value.
@@ -297,7 +308,8 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Exp
     Progress = AddToLayout<QProgressBar>(progressLayout);
     Progress->setRange(0, 100);
     ExportButton = ClickButton("Export ...", this, &TfrmExportDXF::cmdSaveClick, true);
-    AddButtonRow(layout, {ClickButton("Cancel", this, &QDialog::reject), ExportButton});
+    CancelButton = ClickButton("Cancel", this, &TfrmExportDXF::reject);
+    AddButtonRow(layout, {CancelButton, ExportButton});
 }
 
 bool TfrmExportDXF::FormActivate()
@@ -360,13 +372,36 @@ bool TfrmExportDXF::ExportTo(const std::string &fileName)
     TDXFWriter writer(*Map, Progress);
     for (int32_t handle : TickedLayers())
         writer.AddLayer(handle);
-    if (writer.Write(fileName) > 0)
+    // The progress lets pending events run, a key or the close box among
+    // them.
+    const auto busy = [this](bool on) {
+        exporting_ = on;
+        ExportButton->setEnabled(!on);
+        CancelButton->setEnabled(!on);
+    };
+    busy(true);
+    bool written = false;
+    try {
+        written = writer.Write(fileName) > 0;
+    } catch (...) {
+        busy(false);
+        throw;
+    }
+    busy(false);
+    if (written)
         return true;
     if (!writer.Error.empty()) {
         Global().TraceError(writer.Error);
         ErrorMessage(writer.Error);
     }
     return false;
+}
+
+void TfrmExportDXF::reject()
+{
+    if (exporting_)
+        return;
+    TExporterForm::reject();
 }
 
 void TfrmExportDXF::cmdSaveClick()

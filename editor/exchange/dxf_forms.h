@@ -30,6 +30,9 @@ public:
     // The map units per drawing unit of the chosen units.
     double ScaleFactor() const;
     void SetStatus(const std::string &text);
+    // Escape and the close box end the dialog as Cancel does, except while
+    // an import runs: the drawing it has begun is not left half told.
+    void reject() override;
 
     TDXFImportModel Model;
     QLabel *Status = nullptr;
@@ -46,6 +49,9 @@ public:
     QPushButton *ImportButton = nullptr;
     QPushButton *CancelButton = nullptr;
     QPushButton *WarningsButton = nullptr;
+
+private:
+    bool importing_ = false;
 };
 
 class TfrmExportDXF : public TExporterForm {
@@ -62,8 +68,15 @@ public:
     bool ExportTo(const std::string &fileName);
     // The layer handles the ticked items give.
     std::vector<int32_t> TickedLayers() const;
+    // Escape and the close box end the dialog as Cancel does, except while
+    // the file is written: a Cancel then would not stop the file.
+    void reject() override;
 
     QListWidget *Layers = nullptr;
     QProgressBar *Progress = nullptr;
     QPushButton *ExportButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+
+private:
+    bool exporting_ = false;
 };

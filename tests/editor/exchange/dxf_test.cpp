@@ -93,7 +93,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(DxfFiles, CodeZeroNamesStartSegmentsInAnyCaseAndBlockRecordStartsNothing)
+TEST_F(DxfFiles, CodeZeroNamesStartSegmentsInAnyCaseAndOthersAreWarnedOf)
 {
     const TPairs line = {{8, "A"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "0"}};
     for (const std::string name : {"LINE", "line", "Line"}) {
@@ -112,6 +112,27 @@ TEST_F(DxfFiles, CodeZeroNamesStartSegmentsInAnyCaseAndBlockRecordStartsNothing)
     EXPECT_EQ(TDXFReader::NameKey("block"), dxfkey::BLOCK);
     EXPECT_EQ(TDXFReader::NameKey("LWPOLYLINE"), dxfkey::LWPOLYLINE);
     EXPECT_EQ(TDXFReader::NameKey("SEQEND"), dxfkey::SEQEND);
+
+    // Names the reader does not take are warned of by name inside the
+    // entities section only; the SEQEND that ends an insert's attributes is
+    // no entity.
+    const TPairs entities = {
+        {0, "SPLINE"}, {8, "A"},      {0, "INSERT"}, {66, "1"}, {2, "B"},      {0, "ATTRIB"},
+        {1, "x"},      {0, "SEQEND"}, {0, "LINE"},   {8, "A"},  {0, "SPLINE"},
+    };
+    const TPairs tables = {{0, "LTYPE"}, {2, "DASHED"}, {0, "LAYER"}, {2, "A"}};
+    TDXFReader warned;
+    ASSERT_GT(warned.Read(Write(DxfText(Drawing(entities, {}, tables)))), 0);
+    std::vector<std::pair<std::string, std::string>> warnings;
+    for (const TDXFWarning &w : warned.Warnings)
+        warnings.push_back({w.Name, w.Message});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"SPLINE", "Unsupported entity"}, {"ATTRIB", "Unsupported entity"}, {"SPLINE", "Unsupported entity"}};
+    EXPECT_EQ(warnings, expected);
+    EXPECT_EQ(warned.Unsupported.at("SPLINE"), 2);
+    EXPECT_EQ(warned.Unsupported.count("SEQEND"), 0u);
+    // The layer, the insert and the line are read.
+    EXPECT_EQ(warned.Segments.size(), 3u);
 }
 
 // Outlines of single entities: the number of points, where they lie and

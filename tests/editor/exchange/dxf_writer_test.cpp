@@ -112,6 +112,10 @@ TEST_P(DxfWriter, GdalReadsLayersVerticesTextsAndPoints)
     EXPECT_EQ(leftBottom.find("  72"), std::string::npos) << leftBottom;
     EXPECT_EQ(leftBottom.find("  11"), std::string::npos) << leftBottom;
     EXPECT_NE(raw.find("  999\r\nCreated by Orvane Digital Map Editor\r\n"), std::string::npos);
+    // The layer table counts every layer of the document, exported or not.
+    const int32_t layers = map->Control().MapLayers().Count();
+    ASSERT_GT(layers, 3);
+    EXPECT_NE(raw.find("  2\r\nLAYER\r\n  70\r\n" + std::to_string(layers) + "\r\n"), std::string::npos);
 
     // Our own reader knows the file and finds the same objects.
     TDXFImportModel model;

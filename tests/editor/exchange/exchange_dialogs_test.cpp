@@ -25,11 +25,13 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +39,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -340,6 +343,64 @@ TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportThroughTheirButtons)
     ASSERT_EQ(file.requests.size(), 1u);
     EXPECT_EQ(file.requests[0].filters[0].second, "*.dxf");
     EXPECT_NE(RunTool({"ogrinfo", "-al", "-q", out}).find("Layer (String) = walls"), std::string::npos);
+}
+
+// Escape and the close box while the drawing goes into the map (or the
+// file is written) leave the dialog open: it closes as done.
+TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportAreNotClosedWhileTheyWork)
+{
+    MessageRecorder answers(IDYES);
+    TfrmImportDXF dialog;
+    dialog.Map = map.get();
+    dialog.FileName = Write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nwalls\n10\n0\n20\n0\n11\n20\n21\n15\n"
+                            "0\nENDSEC\n0\nEOF\n",
+                            "escape.dxf");
+    dialog.FormActivate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto show = dialog.Model.OnStatus;
+    bool openWhileDrawing = false;
+    dialog.Model.OnStatus = [&](const std::string &text) {
+        show(text);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        openWhileDrawing = dialog.isVisible();
+    };
+    const State before = Now();
+    dialog.cmdImportClick();
+    EXPECT_TRUE(openWhileDrawing);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialog.RunCleaner);
+    EXPECT_GT(Now().objects, before.objects);
+    // Afterwards Escape cancels as before.
+    dialog.FormActivate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    // The export alike: Escape and the close box that come while the file
+    // is written do not end the dialog as cancelled with the file written.
+    TfrmExportDXF exporter;
+    exporter.Map = map.get();
+    exporter.FormActivate();
+    exporter.AllLayersClick(true);
+    exporter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&exporter));
+    int cancelled = 0;
+    QObject::connect(&exporter, &QDialog::rejected, [&] { ++cancelled; });
+    QCoreApplication::postEvent(&exporter, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(&exporter, new QCloseEvent);
+    const std::string out = Path("escape_out.dxf");
+    EXPECT_TRUE(exporter.ExportTo(out));
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(exporter.isVisible());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out)));
+    EXPECT_TRUE(exporter.CancelButton->isEnabled());
+    QTest::keyClick(&exporter, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
 }
 
 // The export's layer list is in caption order whatever the case of the
