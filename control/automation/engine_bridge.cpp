@@ -20,6 +20,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/legend/legend.h"
@@ -850,9 +851,15 @@ int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer)
 {
     if (!HasMap(control) || !object || DiscardedObject(control, object))
         return 0;
-    // An object given the layer it is in stays as it is: nothing moves and
-    // the map has no change to save.
-    if (map_object_layer_Get(control.hwnd(), object) == layer)
+    // Only an object of the map that a layer can hold moves: a layer, a
+    // group or a handle naming nothing is left alone, and the map unmarked.
+    const uint16_t cls = GetOBJectClassID(control.wndRes()->kernel, object);
+    if (!cls || IsListClass(cls))
+        return 0;
+    // An object given the layer it is in (layer 0 being the active layer)
+    // stays as it is: nothing moves and the map has no change to save.
+    const OBJHANDLE target = layer ? layer : control.GetObjectLayer(0);
+    if (map_object_layer_Get(control.hwnd(), object) == target)
         return 1;
     control.StopDrawingThread();
     const int done = map_layer_Set(control.hwnd(), layer, &object, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1,
