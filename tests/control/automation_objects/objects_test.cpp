@@ -52,6 +52,51 @@ TEST_F(ObjectModelTest, AddingAPolygonIsOneUndoStepAndTheEventComesBeforeAddRetu
     EXPECT_FALSE(On(copy.get(), "IsPolyline").boolVal);
 }
 
+// The engine keeps an identifier's code to 12 characters and its name to 32:
+// a longer text is kept cut, and given again it changes nothing, as does a
+// text given to a handle that names no object. The first put of each is a
+// change; each one given again leaves the map unmarked and its saved bytes
+// as they were.
+TEST_F(ObjectModelTest, AnIdentifierCutToItsFieldGivenAgainLeavesTheMapUnmarked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE h = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    auto objects = Property("MapObjects");
+    auto o = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))}));
+    auto nothing = Obj(On(objects.get(), "Item", {VariantFromLong(0xFFFFF)}));
+    ASSERT_TRUE(o && nothing);
+    const std::string longCode(20, 'C'), longName(45, 'n');
+    const struct {
+        const char *what;
+        std::function<void()> put;
+    } puts[] = {
+        {"code of 20", [&] { PutOn(o.get(), "PrimaryID", VariantFromString(longCode)); }},
+        {"name of 45", [&] { PutOn(o.get(), "SecondaryID", VariantFromString(longName)); }},
+        {"name of 45 shown",
+         [&] {
+             On(o.get(), "SetSecondaryIDEx", {VariantFromString(longName), VariantFromBool(true)});
+         }},
+    };
+    for (const auto &p : puts) {
+        ctl->SetIsModified(false);
+        p.put();
+        EXPECT_TRUE(ctl->GetIsModified()) << "first: " << p.what;
+        const QByteArray before = SavedInto(dir.path(), "before");
+        ctl->SetIsModified(false);
+        p.put();
+        EXPECT_FALSE(ctl->GetIsModified()) << "again: " << p.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << p.what;
+    }
+    EXPECT_EQ(Text(On(o.get(), "PrimaryID")), longCode.substr(0, 12));
+    EXPECT_EQ(Text(On(o.get(), "SecondaryID")), longName.substr(0, 32));
+    for (const char *member : {"PrimaryID", "SecondaryID"}) {
+        ctl->SetIsModified(false);
+        PutOn(nothing.get(), member, VariantFromString("Z9"));
+        EXPECT_FALSE(ctl->GetIsModified()) << member << " of a handle naming nothing";
+    }
+}
+
 TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
 {
     const OBJHANDLE h = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
