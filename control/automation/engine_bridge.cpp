@@ -343,6 +343,11 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
     // The text as the engine has it already: nothing to write.
     if (TextStandsAsItIs(control, text))
         return text.hObject;
+    // The text as the engine keeps it now. A copy the engine takes as it
+    // stands, but keeps otherwise (a face longer than its field, a
+    // rotation it does not keep), given again writes nothing new: the map
+    // is marked only when the text the engine keeps changed.
+    ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadText(control, text.hObject));
     control.StopDrawingThread();
     InvalidateObject(control, text.hObject);
     // Inside a host's undo step the text's change is part of it.
@@ -354,7 +359,8 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
                         text.flags, 0, uint8_t(text.font.charSet), text.ownColour))
         return 0;
     InvalidateObject(control, text.hObject);
-    MarkMapModified(control);
+    if (!was || !TextStandsAsItIs(control, *static_cast<const KrtText *>(was.get())))
+        MarkMapModified(control);
     return text.hObject;
 }
 

@@ -97,6 +97,36 @@ TEST_F(ObjectModelTest, AnIdentifierCutToItsFieldGivenAgainLeavesTheMapUnmarked)
     }
 }
 
+// A text's copy that the engine keeps otherwise than given (a face longer
+// than the 31 characters its field holds, a rotation it does not keep) is a
+// change the first time it is given back; given again it leaves the map
+// unmarked and the saved bytes as they were.
+TEST_F(ObjectModelTest, ATextCopyKeptCutGivenBackAgainLeavesTheMapUnmarked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE t = AddText("Mill", {500, 600}, "Liberation Sans");
+    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(t))}));
+    ASSERT_TRUE(o);
+    auto copy = Obj(On(o.get(), "Text"));
+    ASSERT_TRUE(copy);
+    const std::string face(40, 'F');
+    ASSERT_EQ(PutOn(copy.get(), "FontName", VariantFromString(face)), S_OK);
+    ASSERT_EQ(PutOn(copy.get(), "Rotation", VariantFromLong(30)), S_OK);
+    ctl->SetIsModified(false);
+    ASSERT_EQ(PutOn(o.get(), "Text", VariantFromDispatch(copy.get())), S_OK);
+    EXPECT_TRUE(ctl->GetIsModified()) << "a new face";
+    auto back = Obj(On(o.get(), "Text"));
+    EXPECT_EQ(Text(On(back.get(), "FontName")), face.substr(0, 31)) << "kept cut to its field";
+    const QByteArray before = SavedInto(dir.path(), "before");
+    for (int again = 1; again <= 2; ++again) {
+        ctl->SetIsModified(false);
+        ASSERT_EQ(PutOn(o.get(), "Text", VariantFromDispatch(copy.get())), S_OK);
+        EXPECT_FALSE(ctl->GetIsModified()) << "given again, time " << again;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << again;
+    }
+}
+
 TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
 {
     const OBJHANDLE h = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
