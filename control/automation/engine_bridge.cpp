@@ -269,6 +269,7 @@ OBJHANDLE CreateGroup(CMapCtrl &control, KrtGroup &group)
 }
 
 IDispatch *ReadText(CMapCtrl &control, OBJHANDLE h);
+IDispatch *ReadLayer(CMapCtrl &control, OBJHANDLE h);
 IDispatch *ReadGroup(CMapCtrl &control, OBJHANDLE h);
 
 // Whether the engine's object already has the points the copy holds, as a
@@ -409,6 +410,16 @@ OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
     return h;
 }
 
+// Whether two read-backs of a layer hold the same values.
+bool SameLayer(KrtLayer &a, KrtLayer &b)
+{
+    const KrtLineStyle &la = a.lineStyle(), &lb = b.lineStyle();
+    return a.number == b.number && a.name == b.name && a.flags == b.flags && a.fillColor == b.fillColor &&
+           a.fillPattern == b.fillPattern && a.transparency == b.transparency && a.order == b.order &&
+           a.visibleFromScale == b.visibleFromScale && a.visibleToScale == b.visibleToScale &&
+           la.color == lb.color && la.style == lb.style && la.width == lb.width && la.flags == lb.flags;
+}
+
 OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
 {
     _WNDRES *record = control.wndRes();
@@ -440,6 +451,12 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
         LayerTrnsparencyGet(kernel, h) == layer.transparency)
         return h;
 
+    // The layer as the engine keeps it now: a copy it takes but keeps
+    // otherwise (an active layer given as not active, keep bits, a style
+    // beyond a byte) may change nothing, and then leaves no step and no
+    // mark.
+    ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadLayer(control, h));
+    const int recordsBefore = Undo_GetPositionCurStep(kernel);
     control.StopDrawingThread();
     Undo_ChangeObject(kernel, h);
     if ((layer.flags & KrtLayer::kActive) && !(oldFlags & KrtLayer::kActive))
@@ -467,6 +484,12 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
     LayerPlaceSet(record, h, layer.order, 1);
     if (number != oldNumber)
         modified = true;
+    ComPtr<IDispatch> now = ComPtr<IDispatch>::Adopt(ReadLayer(control, h));
+    if (was && now && SameLayer(*static_cast<KrtLayer *>(was.get()), *static_cast<KrtLayer *>(now.get()))) {
+        // Nothing the engine keeps changed: the records taken go unused.
+        Undo_DropSince(kernel, recordsBefore);
+        return h;
+    }
 
     if (modified)
         MarkMapModified(control);

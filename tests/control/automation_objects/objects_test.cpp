@@ -3,6 +3,8 @@
 #include "object_model_fixture.h"
 
 #include "control/automation/krt_group.h"
+#include "control/automation/krt_layer.h"
+#include "control/automation/library_objects.h"
 #include "control/automation/krt_poly.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/undo.h"
@@ -125,6 +127,62 @@ TEST_F(ObjectModelTest, ATextCopyKeptCutGivenBackAgainLeavesTheMapUnmarked)
         EXPECT_FALSE(ctl->GetIsModified()) << "given again, time " << again;
         EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << again;
     }
+}
+
+// A layer's copy that asks for what the engine does not keep (the active
+// layer given as not active, the keep bits of the flags, a line style beyond
+// a byte, which the engine keeps as its low byte) changes nothing the layer
+// holds: given back, and given back again, no "Change Layer" step, no mark,
+// the same saved bytes.
+TEST_F(ObjectModelTest, ALayerCopyTheEngineKeepsAsItIsLeavesNoStepAndNoMark)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE active = ctl->GetObjectLayer(0);
+    ASSERT_NE(active, 0u);
+    const OBJHANDLE roads = AddLayer(9, "Roads");
+    auto objects = Property("MapObjects");
+    auto copyOf = [&](OBJHANDLE h) {
+        return Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})).get(), "Layer"));
+    };
+    const int32_t steps = Undo_KernelUndoStepsCount(ctl->wndRes()->kernel);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    const struct {
+        const char *what;
+        OBJHANDLE layer;
+        std::function<void(IDispatch *)> ask;
+    } cases[] = {
+        {"the active layer given as not active", active,
+         [](IDispatch *l) { PutOn(l, "Active", VariantFromBool(false)); }},
+        {"keep bits", roads,
+         [](IDispatch *l) {
+             auto *layer = LibraryObjectAs<KrtLayer>(l);
+             ASSERT_NE(layer, nullptr);
+             layer->flags = uint16_t(layer->flags | 8 | 16);
+         }},
+    };
+    for (const auto &c : cases) {
+        auto copy = copyOf(c.layer);
+        ASSERT_TRUE(copy) << c.what;
+        c.ask(copy.get());
+        for (int time = 1; time <= 2; ++time) {
+            ctl->SetIsModified(false);
+            auto item = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(c.layer))}));
+            ASSERT_EQ(PutOn(item.get(), "Layer", VariantFromDispatch(copy.get())), S_OK);
+            EXPECT_FALSE(ctl->GetIsModified()) << c.what << ", time " << time;
+            EXPECT_EQ(Undo_KernelUndoStepsCount(ctl->wndRes()->kernel), steps) << c.what << ", time " << time;
+            EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+        }
+    }
+    EXPECT_EQ(ctl->GetObjectLayer(0), active);
+    // A change still is one: a new name, one step, the map marked.
+    auto renamed = copyOf(roads);
+    ASSERT_EQ(PutOn(renamed.get(), "Name", VariantFromString("Lanes")), S_OK);
+    ctl->SetIsModified(false);
+    auto item = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(roads))}));
+    ASSERT_EQ(PutOn(item.get(), "Layer", VariantFromDispatch(renamed.get())), S_OK);
+    EXPECT_TRUE(ctl->GetIsModified());
+    EXPECT_EQ(Undo_KernelUndoStepsCount(ctl->wndRes()->kernel), steps + 1);
 }
 
 TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
