@@ -20,6 +20,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/legend/legend.h"
@@ -268,6 +269,7 @@ OBJHANDLE CreateGroup(CMapCtrl &control, KrtGroup &group)
 }
 
 IDispatch *ReadText(CMapCtrl &control, OBJHANDLE h);
+IDispatch *ReadLayer(CMapCtrl &control, OBJHANDLE h);
 IDispatch *ReadGroup(CMapCtrl &control, OBJHANDLE h);
 
 // Whether the engine's object already has the points the copy holds, as a
@@ -342,6 +344,11 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
     // The text as the engine has it already: nothing to write.
     if (TextStandsAsItIs(control, text))
         return text.hObject;
+    // The text as the engine keeps it now. A copy the engine takes as it
+    // stands, but keeps otherwise (a face longer than its field, a
+    // rotation it does not keep), given again writes nothing new: the map
+    // is marked only when the text the engine keeps changed.
+    ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadText(control, text.hObject));
     control.StopDrawingThread();
     InvalidateObject(control, text.hObject);
     // Inside a host's undo step the text's change is part of it.
@@ -353,7 +360,8 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
                         text.flags, 0, uint8_t(text.font.charSet), text.ownColour))
         return 0;
     InvalidateObject(control, text.hObject);
-    MarkMapModified(control);
+    if (!was || !TextStandsAsItIs(control, *static_cast<const KrtText *>(was.get())))
+        MarkMapModified(control);
     return text.hObject;
 }
 
@@ -402,6 +410,16 @@ OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
     return h;
 }
 
+// Whether two read-backs of a layer hold the same values.
+bool SameLayer(KrtLayer &a, KrtLayer &b)
+{
+    const KrtLineStyle &la = a.lineStyle(), &lb = b.lineStyle();
+    return a.number == b.number && a.name == b.name && a.flags == b.flags && a.fillColor == b.fillColor &&
+           a.fillPattern == b.fillPattern && a.transparency == b.transparency && a.order == b.order &&
+           a.visibleFromScale == b.visibleFromScale && a.visibleToScale == b.visibleToScale &&
+           la.color == lb.color && la.style == lb.style && la.width == lb.width && la.flags == lb.flags;
+}
+
 OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
 {
     _WNDRES *record = control.wndRes();
@@ -433,6 +451,12 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
         LayerTrnsparencyGet(kernel, h) == layer.transparency)
         return h;
 
+    // The layer as the engine keeps it now: a copy it takes but keeps
+    // otherwise (an active layer given as not active, keep bits, a style
+    // beyond a byte) may change nothing, and then leaves no step and no
+    // mark.
+    ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadLayer(control, h));
+    const int recordsBefore = Undo_GetPositionCurStep(kernel);
     control.StopDrawingThread();
     Undo_ChangeObject(kernel, h);
     if ((layer.flags & KrtLayer::kActive) && !(oldFlags & KrtLayer::kActive))
@@ -460,6 +484,12 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
     LayerPlaceSet(record, h, layer.order, 1);
     if (number != oldNumber)
         modified = true;
+    ComPtr<IDispatch> now = ComPtr<IDispatch>::Adopt(ReadLayer(control, h));
+    if (was && now && SameLayer(*static_cast<KrtLayer *>(was.get()), *static_cast<KrtLayer *>(now.get()))) {
+        // Nothing the engine keeps changed: the records taken go unused.
+        Undo_DropSince(kernel, recordsBefore);
+        return h;
+    }
 
     if (modified)
         MarkMapModified(control);
@@ -850,9 +880,15 @@ int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer)
 {
     if (!HasMap(control) || !object || DiscardedObject(control, object))
         return 0;
-    // An object given the layer it is in stays as it is: nothing moves and
-    // the map has no change to save.
-    if (map_object_layer_Get(control.hwnd(), object) == layer)
+    // Only an object of the map that a layer can hold moves: a layer, a
+    // group or a handle naming nothing is left alone, and the map unmarked.
+    const uint16_t cls = GetOBJectClassID(control.wndRes()->kernel, object);
+    if (!cls || IsListClass(cls))
+        return 0;
+    // An object given the layer it is in (layer 0 being the active layer)
+    // stays as it is: nothing moves and the map has no change to save.
+    const OBJHANDLE target = layer ? layer : control.GetObjectLayer(0);
+    if (map_object_layer_Get(control.hwnd(), object) == target)
         return 1;
     control.StopDrawingThread();
     const int done = map_layer_Set(control.hwnd(), layer, &object, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1,

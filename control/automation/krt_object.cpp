@@ -23,6 +23,8 @@
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/window.h"
 
+#include <utility>
+
 using namespace model;
 
 namespace {
@@ -68,11 +70,17 @@ void PutIdentifier(CMapCtrl &ctl, OBJHANDLE object, bool primary, const std::str
     // objects of the map, and undo would give it back with them.
     if (DiscardedObject(ctl, object))
         return;
-    const bool changed = ctl.GetObjectID(object, primary) != text;
+    // What the identifier holds before and after: the engine keeps a code
+    // of 12 and a name of 32 characters, so a longer text given again, or
+    // one given to a handle that takes none, changes nothing.
+    const auto held = [&] {
+        return std::pair{ctl.GetObjectID(object, true), ctl.GetObjectID(object, false)};
+    };
+    const auto before = held();
     const OBJHANDLE label = IdentifierLabel(ctl, object, primary);
     ctl.StopDrawingThread();
     const int set = ctl.SetObjectID(object, primary, text, visible);
-    if (changed || (set != 0 && IdentifierLabel(ctl, object, primary) != label))
+    if (held() != before || (set != 0 && IdentifierLabel(ctl, object, primary) != label))
         MarkMapModified(ctl);
 }
 

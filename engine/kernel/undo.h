@@ -130,7 +130,7 @@ void *Redo_One(OBJectKernel *kernel);
 // for an operation that recorded its objects and then found that it cannot
 // go on. The lists' derived fields are made whole once, after all records,
 // so a selection recorded with its objects comes back whole.
-void Undo_DropSince(OBJectKernel *kernel, int position);
+MAP_EXPORT void Undo_DropSince(OBJectKernel *kernel, int position);
 // A list's slot array is about to grow or shrink for a link of the id: its
 // layout before the change is kept for the step being recorded. A link to
 // the selection list notes nothing: the selection is no part of the history,

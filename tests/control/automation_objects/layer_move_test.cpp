@@ -4,6 +4,7 @@
 #include "object_model_fixture.h"
 
 #include "engine/kernel/undo.h"
+#include "tests/support/saved_map_difference.h"
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_groups.h"
 
@@ -107,6 +108,48 @@ TEST_F(ObjectModelTest, ObjectsMovedOneAtATimeKeepEachLayerOnceInTheStep)
     map_layer_Get(hwnd(), to, &count, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                   nullptr, nullptr);
     EXPECT_EQ(count, kMoved);
+}
+
+// hLayer 0 names the active layer. Puts that move nothing (an object given
+// 0 while on the active layer, a layer or a handle naming nothing given a
+// layer) leave the map unmarked and the saved bytes as they were; an object
+// on another layer given 0 goes to the active layer, and that marks.
+TEST_F(ObjectModelTest, LayerPutsThatMoveNothingLeaveTheMapUnmarked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE active = ctl->GetObjectLayer(0);
+    ASSERT_NE(active, 0u);
+    const OBJHANDLE roads = AddLayer(101, "Roads");
+    const OBJHANDLE square = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const OBJHANDLE line = Polyline({{0, 0}, {40, 0}});
+    ASSERT_EQ(ctl->GetObjectLayer(square), active);
+    auto objects = Property("MapObjects");
+    auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
+    ASSERT_EQ(PutOn(item(line).get(), "hLayer", VariantFromLong(int32_t(roads))), S_OK);
+    ASSERT_EQ(ctl->GetObjectLayer(line), roads);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    const struct {
+        const char *what;
+        OBJHANDLE object, layer;
+    } still[] = {
+        {"on the active layer, given 0", square, 0},
+        {"a layer given a layer", roads, active},
+        {"a layer given 0", roads, 0},
+        {"a handle naming nothing", OBJHANDLE(0xFFFFF), roads},
+    };
+    for (const auto &c : still) {
+        ctl->SetIsModified(false);
+        ASSERT_EQ(PutOn(item(c.object).get(), "hLayer", VariantFromLong(int32_t(c.layer))), S_OK) << c.what;
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+    }
+    EXPECT_EQ(ctl->GetObjectLayer(square), active);
+
+    ctl->SetIsModified(false);
+    ASSERT_EQ(PutOn(item(line).get(), "hLayer", VariantFromLong(0)), S_OK);
+    EXPECT_EQ(ctl->GetObjectLayer(line), active) << "0 is the active layer";
+    EXPECT_TRUE(ctl->GetIsModified());
 }
 
 } // namespace

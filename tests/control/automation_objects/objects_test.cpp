@@ -3,6 +3,8 @@
 #include "object_model_fixture.h"
 
 #include "control/automation/krt_group.h"
+#include "control/automation/krt_layer.h"
+#include "control/automation/library_objects.h"
 #include "control/automation/krt_poly.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/undo.h"
@@ -50,6 +52,137 @@ TEST_F(ObjectModelTest, AddingAPolygonIsOneUndoStepAndTheEventComesBeforeAddRetu
     auto points = Obj(On(copy.get(), "Points"));
     EXPECT_EQ(Long(On(points.get(), "Count")), 3);
     EXPECT_FALSE(On(copy.get(), "IsPolyline").boolVal);
+}
+
+// The engine keeps an identifier's code to 12 characters and its name to 32:
+// a longer text is kept cut, and given again it changes nothing, as does a
+// text given to a handle that names no object. The first put of each is a
+// change; each one given again leaves the map unmarked and its saved bytes
+// as they were.
+TEST_F(ObjectModelTest, AnIdentifierCutToItsFieldGivenAgainLeavesTheMapUnmarked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE h = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    auto objects = Property("MapObjects");
+    auto o = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))}));
+    auto nothing = Obj(On(objects.get(), "Item", {VariantFromLong(0xFFFFF)}));
+    ASSERT_TRUE(o && nothing);
+    const std::string longCode(20, 'C'), longName(45, 'n');
+    const struct {
+        const char *what;
+        std::function<void()> put;
+    } puts[] = {
+        {"code of 20", [&] { PutOn(o.get(), "PrimaryID", VariantFromString(longCode)); }},
+        {"name of 45", [&] { PutOn(o.get(), "SecondaryID", VariantFromString(longName)); }},
+        {"name of 45 shown",
+         [&] {
+             On(o.get(), "SetSecondaryIDEx", {VariantFromString(longName), VariantFromBool(true)});
+         }},
+    };
+    for (const auto &p : puts) {
+        ctl->SetIsModified(false);
+        p.put();
+        EXPECT_TRUE(ctl->GetIsModified()) << "first: " << p.what;
+        const QByteArray before = SavedInto(dir.path(), "before");
+        ctl->SetIsModified(false);
+        p.put();
+        EXPECT_FALSE(ctl->GetIsModified()) << "again: " << p.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << p.what;
+    }
+    EXPECT_EQ(Text(On(o.get(), "PrimaryID")), longCode.substr(0, 12));
+    EXPECT_EQ(Text(On(o.get(), "SecondaryID")), longName.substr(0, 32));
+    for (const char *member : {"PrimaryID", "SecondaryID"}) {
+        ctl->SetIsModified(false);
+        PutOn(nothing.get(), member, VariantFromString("Z9"));
+        EXPECT_FALSE(ctl->GetIsModified()) << member << " of a handle naming nothing";
+    }
+}
+
+// A text's copy that the engine keeps otherwise than given (a face longer
+// than the 31 characters its field holds, a rotation it does not keep) is a
+// change the first time it is given back; given again it leaves the map
+// unmarked and the saved bytes as they were.
+TEST_F(ObjectModelTest, ATextCopyKeptCutGivenBackAgainLeavesTheMapUnmarked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE t = AddText("Mill", {500, 600}, "Liberation Sans");
+    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(t))}));
+    ASSERT_TRUE(o);
+    auto copy = Obj(On(o.get(), "Text"));
+    ASSERT_TRUE(copy);
+    const std::string face(40, 'F');
+    ASSERT_EQ(PutOn(copy.get(), "FontName", VariantFromString(face)), S_OK);
+    ASSERT_EQ(PutOn(copy.get(), "Rotation", VariantFromLong(30)), S_OK);
+    ctl->SetIsModified(false);
+    ASSERT_EQ(PutOn(o.get(), "Text", VariantFromDispatch(copy.get())), S_OK);
+    EXPECT_TRUE(ctl->GetIsModified()) << "a new face";
+    auto back = Obj(On(o.get(), "Text"));
+    EXPECT_EQ(Text(On(back.get(), "FontName")), face.substr(0, 31)) << "kept cut to its field";
+    const QByteArray before = SavedInto(dir.path(), "before");
+    for (int again = 1; again <= 2; ++again) {
+        ctl->SetIsModified(false);
+        ASSERT_EQ(PutOn(o.get(), "Text", VariantFromDispatch(copy.get())), S_OK);
+        EXPECT_FALSE(ctl->GetIsModified()) << "given again, time " << again;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << again;
+    }
+}
+
+// A layer's copy that asks for what the engine does not keep (the active
+// layer given as not active, the keep bits of the flags, a line style beyond
+// a byte, which the engine keeps as its low byte) changes nothing the layer
+// holds: given back, and given back again, no "Change Layer" step, no mark,
+// the same saved bytes.
+TEST_F(ObjectModelTest, ALayerCopyTheEngineKeepsAsItIsLeavesNoStepAndNoMark)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE active = ctl->GetObjectLayer(0);
+    ASSERT_NE(active, 0u);
+    const OBJHANDLE roads = AddLayer(9, "Roads");
+    auto objects = Property("MapObjects");
+    auto copyOf = [&](OBJHANDLE h) {
+        return Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})).get(), "Layer"));
+    };
+    const int32_t steps = Undo_KernelUndoStepsCount(ctl->wndRes()->kernel);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    const struct {
+        const char *what;
+        OBJHANDLE layer;
+        std::function<void(IDispatch *)> ask;
+    } cases[] = {
+        {"the active layer given as not active", active,
+         [](IDispatch *l) { PutOn(l, "Active", VariantFromBool(false)); }},
+        {"keep bits", roads,
+         [](IDispatch *l) {
+             auto *layer = LibraryObjectAs<KrtLayer>(l);
+             ASSERT_NE(layer, nullptr);
+             layer->flags = uint16_t(layer->flags | 8 | 16);
+         }},
+    };
+    for (const auto &c : cases) {
+        auto copy = copyOf(c.layer);
+        ASSERT_TRUE(copy) << c.what;
+        c.ask(copy.get());
+        for (int time = 1; time <= 2; ++time) {
+            ctl->SetIsModified(false);
+            auto item = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(c.layer))}));
+            ASSERT_EQ(PutOn(item.get(), "Layer", VariantFromDispatch(copy.get())), S_OK);
+            EXPECT_FALSE(ctl->GetIsModified()) << c.what << ", time " << time;
+            EXPECT_EQ(Undo_KernelUndoStepsCount(ctl->wndRes()->kernel), steps) << c.what << ", time " << time;
+            EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+        }
+    }
+    EXPECT_EQ(ctl->GetObjectLayer(0), active);
+    // A change still is one: a new name, one step, the map marked.
+    auto renamed = copyOf(roads);
+    ASSERT_EQ(PutOn(renamed.get(), "Name", VariantFromString("Lanes")), S_OK);
+    ctl->SetIsModified(false);
+    auto item = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(roads))}));
+    ASSERT_EQ(PutOn(item.get(), "Layer", VariantFromDispatch(renamed.get())), S_OK);
+    EXPECT_TRUE(ctl->GetIsModified());
+    EXPECT_EQ(Undo_KernelUndoStepsCount(ctl->wndRes()->kernel), steps + 1);
 }
 
 TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)

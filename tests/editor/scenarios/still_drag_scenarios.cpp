@@ -97,4 +97,39 @@ TEST_F(StillDrags, ASlideThatNeverMovesLeavesTheMapUnchanged)
     EXPECT_EQ(ReadDocument(file), before);
 }
 
+// The move tool pressed on the box, dragged away and brought back before the
+// release; then, nothing selected, a polygon begun with two clicks and
+// dropped by the right button. Neither is a change: closing asks nothing and
+// the document stays as it was.
+TEST_F(StillDrags, AMoveBroughtBackAndAFigureDroppedByTheRightButtonLeaveTheMapUnchanged)
+{
+    QString file;
+    Document before;
+    const QRect shown = OpenBox("move.mpd", &file, &before);
+    ASSERT_FALSE(HasFailure());
+    ChooseTool("Move Object");
+    Click(shown.center());
+    WaitFor("the box selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    MoveTo(shown.center());
+    Press();
+    MoveTo(shown.center() + QPoint(40, 30));
+    MoveTo(shown.center() + QPoint(-30, 20));
+    MoveTo(shown.center());
+    Release();
+    Deselect();
+    const QRect map = Current().Map();
+    const QPoint a = map.topLeft() + QPoint(30, 30), b = a + QPoint(60, 0);
+    ChooseTool("Draw a polygon");
+    Click(a);
+    Click(b);
+    MoveTo(b + QPoint(0, 50));
+    Click(b + QPoint(0, 50), 3);
+    WaitFor("the polygon tool let go", [](const ReadOut &r) {
+        return r.Button("Draw a polygon").has_value() && !r.Button("Draw a polygon")->checked;
+    });
+    Screenshot("after");
+    EXPECT_FALSE(Quit()) << "a move brought back and a dropped figure are no change to save";
+    EXPECT_EQ(ReadDocument(file), before);
+}
+
 } // namespace
