@@ -20,6 +20,26 @@ namespace {
 
 class EditingTools : public VelkastScenario {
 protected:
+    // The Text tab opened, the text typed into its content box and "Add
+    // Text to Map ..." pressed: the Add button down, waiting for its click.
+    // The Add button's place on the screen.
+    QRect ArmAddText(const QString &text)
+    {
+        ClickButton("Add or modify text labels");
+        const ReadOut tab = WaitFor(
+            "the Text tab", [](const ReadOut &r) { return r.Button("Create new text item").has_value(); });
+        // The content box fills the top of the tab, right-aligned with the
+        // Add button; the position edits lie below it
+        // (editor/tools/text_tools.cpp).
+        const QRect add = tab.Button("Create new text item")->rect;
+        Click(QPoint(add.right() - 20, add.top() - 140));
+        Type(text);
+        ClickButton("Create new text item");
+        WaitFor("the Add button down",
+                [](const ReadOut &r) { return r.Button("Create new text item")->checked; });
+        return add;
+    }
+
     // Moves the pointer through the points with Shift held, then once more
     // without it, which ends the drag.
     void ShiftDrag(const std::vector<QPoint> &points)
@@ -302,15 +322,7 @@ TEST_F(EditingTools, AnotherToolChosenAfterAddTextTakesTheClicks)
 {
     const QString file = BlankDocument();
     Start({file});
-    ClickButton("Add or modify text labels");
-    const ReadOut tab = WaitFor(
-        "the Text tab", [](const ReadOut &r) { return r.Button("Create new text item").has_value(); });
-    const QRect add = tab.Button("Create new text item")->rect;
-    Click(QPoint(add.right() - 20, add.top() - 140));
-    Type("Hello");
-    ClickButton("Create new text item");
-    WaitFor("the Add button down",
-            [](const ReadOut &r) { return r.Button("Create new text item")->checked; });
+    ArmAddText("Hello");
     DrawFigure("Draw a polygon",
                {MapPoint(200, 150), MapPoint(400, 150), MapPoint(400, 350), MapPoint(200, 350)});
     WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
@@ -325,17 +337,7 @@ TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
 {
     const QString file = BlankDocument();
     Start({file});
-    ClickButton("Add or modify text labels");
-    const ReadOut tab = WaitFor(
-        "the Text tab", [](const ReadOut &r) { return r.Button("Create new text item").has_value(); });
-    // The content box fills the top of the tab, right-aligned with the Add
-    // button; the position edits lie below it (editor/tools/text_tools.cpp).
-    const QRect add = tab.Button("Create new text item")->rect;
-    Click(QPoint(add.right() - 20, add.top() - 140));
-    Type("Hello");
-    ClickButton("Create new text item");
-    WaitFor("the Add button down",
-            [](const ReadOut &r) { return r.Button("Create new text item")->checked; });
+    const QRect add = ArmAddText("Hello");
     Click(MapPoint(300, 250));
     WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
     Screenshot("placed");

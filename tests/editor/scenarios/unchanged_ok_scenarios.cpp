@@ -7,9 +7,21 @@
 #include "editor/shell/map/tpmap.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
+
+// A point on the name of the layer list's row that shows the layer: right
+// of its glyph and swatch, in rows 15 pixels high.
+std::optional<QPoint> LayerNameAt(const ReadOut &r, const QString &name)
+{
+    const QStringList list = r.Line("layers");
+    for (const QStringList &line : r.Lines("layerrow"))
+        if (line.value(2) == name)
+            return QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + line.value(0).toInt() * 15 + 7);
+    return std::nullopt;
+}
 
 TEST_F(VelkastScenario, DialogsConfirmedUnchangedLeaveTheDocumentAsSaved)
 {
@@ -37,13 +49,9 @@ TEST_F(VelkastScenario, DialogsConfirmedUnchangedLeaveTheDocumentAsSaved)
          [this] {
              // The layer's row in the Layers list, by the list's menu.
              const ReadOut r = Current();
-             int row = -1;
-             for (const QStringList &line : r.Lines("layerrow"))
-                 if (line.value(2) == "Roads")
-                     row = line.value(0).toInt();
-             ASSERT_GE(row, 0) << r.Text().toStdString();
-             const QStringList list = r.Line("layers");
-             Click(QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + row * 15 + 7), 3);
+             const std::optional<QPoint> roads = LayerNameAt(r, "Roads");
+             ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
+             Click(*roads, 3);
              const ReadOut shown = WaitFor(
                  "the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
              Click(shown.Item("Properties")->rect.center());
@@ -93,14 +101,10 @@ TEST_F(VelkastScenario, TheWidthUnitClickedBackAndForthKeepsAnUnlistedWidth)
     ASSERT_FALSE(saved.isEmpty());
     Start({file});
     const ReadOut r = Current();
-    int row = -1;
-    for (const QStringList &line : r.Lines("layerrow"))
-        if (line.value(2) == "Roads")
-            row = line.value(0).toInt();
-    ASSERT_GE(row, 0) << r.Text().toStdString();
-    const QStringList list = r.Line("layers");
+    const std::optional<QPoint> roads = LayerNameAt(r, "Roads");
+    ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
     DialogsExpected = true;
-    Click(QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + row * 15 + 7), 3);
+    Click(*roads, 3);
     const ReadOut menu =
         WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
     Click(menu.Item("Properties")->rect.center());
@@ -130,13 +134,9 @@ TEST_F(VelkastScenario, ALayerNameConfirmedUnchangedInPlaceLeavesTheDocument)
     ASSERT_FALSE(saved.isEmpty());
     Start({file});
     const ReadOut r = Current();
-    int row = -1;
-    for (const QStringList &line : r.Lines("layerrow"))
-        if (line.value(2) == "Roads")
-            row = line.value(0).toInt();
-    ASSERT_GE(row, 0) << r.Text().toStdString();
-    const QStringList list = r.Line("layers");
-    DoubleClick(QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + row * 15 + 7));
+    const std::optional<QPoint> roads = LayerNameAt(r, "Roads");
+    ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
+    DoubleClick(*roads);
     WaitFor("the name's editor", [](const ReadOut &out) { return out.FocusText() == "Roads"; });
     Key("Return");
     WaitFor("the editor closed", [](const ReadOut &out) { return out.FocusText() != "Roads"; });
