@@ -270,79 +270,73 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
 
     // One step holds the layers, the parcels and their labels; a delivery
     // that draws nothing on layers that stand already leaves none behind.
-    const bool wasModified = map.IsModified();
-    map.BeginUndoStep();
     std::vector<IKrtObject> objects(static_cast<size_t>(records));
     int added = 0;
     bool layerMade = false;
     try {
-        IKrtObject layers[3];
-        const char *names[3] = {"RPA Boundaries", "RPA Identifiers", "RPA Field Areas"};
-        for (int n = 0; n < 3; ++n) {
-            layers[n] = map.GetLayerByNumber(kLayerBase + n);
-            if (layers[n].IsNone()) {
-                layers[n] = map.NewLayer(names[n], kLayerBase + n);
-                layerMade = true;
-                if (n == 0 && layers[n]) {
-                    map.SetLayerLineStyle(layers[n], 0, 1, 0x8000, 1);
-                    map.SetLayerFill(layers[n], 0xFFFF, 4, 1);
+        InUndoStepIf(map, kUndoCode, [&] {
+            IKrtObject layers[3];
+            const char *names[3] = {"RPA Boundaries", "RPA Identifiers", "RPA Field Areas"};
+            for (int n = 0; n < 3; ++n) {
+                layers[n] = map.GetLayerByNumber(kLayerBase + n);
+                if (layers[n].IsNone()) {
+                    layers[n] = map.NewLayer(names[n], kLayerBase + n);
+                    layerMade = true;
+                    if (n == 0 && layers[n]) {
+                        map.SetLayerLineStyle(layers[n], 0, 1, 0x8000, 1);
+                        map.SetLayerFill(layers[n], 0xFFFF, 4, 1);
+                    }
                 }
             }
-        }
-        // The boundaries layer stays active after the labels are made.
-        if (layers[0])
-            map.SetActiveLayer(layers[0]);
-        const IKrtObject remembered = map.GetActiveLayer();
-        for (int i = 0; i < records; ++i) {
-            std::vector<TPoly> &rings = parcels[size_t(i)];
-            if (rings.empty())
-                continue; // a null shape stands for no parcel
-            const std::vector<TPoly> parts = rings.size() > 1 ? TShpImportModel::NestRings(rings) : rings;
-            IKrtObject drawn;
-            if (parts.size() == 1) {
-                drawn = map.AddPolyGeometry(parts[0], layers[0]);
-            } else {
-                drawn = map.NewGroup();
-                for (const TPoly &part : parts)
-                    map.AddToGroup(map.AddPolyGeometry(part, layers[0]), drawn);
+            // The boundaries layer stays active after the labels are made.
+            if (layers[0])
+                map.SetActiveLayer(layers[0]);
+            const IKrtObject remembered = map.GetActiveLayer();
+            for (int i = 0; i < records; ++i) {
+                std::vector<TPoly> &rings = parcels[size_t(i)];
+                if (rings.empty())
+                    continue; // a null shape stands for no parcel
+                const std::vector<TPoly> parts = rings.size() > 1 ? TShpImportModel::NestRings(rings) : rings;
+                IKrtObject drawn;
+                if (parts.size() == 1) {
+                    drawn = map.AddPolyGeometry(parts[0], layers[0]);
+                } else {
+                    drawn = map.NewGroup();
+                    for (const TPoly &part : parts)
+                        map.AddToGroup(map.AddPolyGeometry(part, layers[0]), drawn);
+                }
+                objects[size_t(i)] = drawn;
+                added += drawn.IsNone() ? 0 : 1;
             }
-            objects[size_t(i)] = drawn;
-            added += drawn.IsNone() ? 0 : 1;
-        }
-        // The labels: identifiers, then areas, each on its own layer; a
-        // parcel past the table's end gets none.
-        {
-            Global().TraceNote("ImportRPA.MakeLabels()");
-            const THeldEvent held(map, meActiveLayerChanged);
-            map.SetActiveLayer(layers[1]);
-            map.Idents.Build();
-            map.Idents.Logger.Start(PathToWindows1252(shapeFile));
-            for (size_t i = 0; i < objects.size() && i < Identifiers.size(); ++i) {
-                if (objects[i].IsNone())
-                    continue;
-                std::string id = Identifiers[i];
-                if (IdentifiersFromNGC && id.size() > 4)
-                    id = id.substr(id.size() - 4);
-                map.Idents.AssignID(objects[i], id, true);
+            // The labels: identifiers, then areas, each on its own layer; a
+            // parcel past the table's end gets none.
+            {
+                Global().TraceNote("ImportRPA.MakeLabels()");
+                const THeldEvent held(map, meActiveLayerChanged);
+                map.SetActiveLayer(layers[1]);
+                map.Idents.Build();
+                map.Idents.Logger.Start(PathToWindows1252(shapeFile));
+                for (size_t i = 0; i < objects.size() && i < Identifiers.size(); ++i) {
+                    if (objects[i].IsNone())
+                        continue;
+                    std::string id = Identifiers[i];
+                    if (IdentifiersFromNGC && id.size() > 4)
+                        id = id.substr(id.size() - 4);
+                    map.Idents.AssignID(objects[i], id, true);
+                }
+                map.SetActiveLayer(layers[2]);
+                for (size_t i = 0; i < objects.size() && i < Areas.size(); ++i)
+                    if (!objects[i].IsNone())
+                        objects[i].SetSecondaryIDEx(AreaText(Areas[i], Hectares(parcels[i])), true);
+                if (remembered)
+                    map.SetActiveLayer(remembered);
+                map.Idents.Logger.Stop();
             }
-            map.SetActiveLayer(layers[2]);
-            for (size_t i = 0; i < objects.size() && i < Areas.size(); ++i)
-                if (!objects[i].IsNone())
-                    objects[i].SetSecondaryIDEx(AreaText(Areas[i], Hectares(parcels[i])), true);
-            if (remembered)
-                map.SetActiveLayer(remembered);
-            map.Idents.Logger.Stop();
-        }
+            return added > 0 || layerMade;
+        });
     } catch (...) {
-        map.EndUndoStep(kUndoCode);
         Global().TraceExit("ImportRPA.Import()");
         throw;
-    }
-    if (added == 0 && !layerMade) {
-        map.DropUndoStep();
-        map.SetModified(wasModified);
-    } else {
-        map.EndUndoStep(kUndoCode);
     }
     map.SetCommand(mCmdViewAllObjects);
     QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/file_routines.h"
@@ -422,39 +423,39 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
     bool layersStand = true;
     for (int i = 0; i < 5; ++i)
         layersStand = layersStand && GetLayer(i);
-    const bool wasModified = map_->IsModified();
-    map_->BeginUndoStep();
-    Make();
-    const double s = map_->GetPageScale();
-    const double units = s * UnitsPerCentimetre();
-    std::optional<TTitleElement> size;
-    for (const std::string &line : lines) {
-        if (TemplateKeyword(line) != "SIZE")
-            continue;
-        const TTitleParse one = ParseTemplate(name, {line});
-        if (one.Error.empty() && !one.Elements.empty())
-            size = one.Elements.front();
-        break;
-    }
-    const double w = size ? TemplateToMap(size->X1, units) : 0;
-    const double h = size ? TemplateToMap(size->Y1, units) : 0;
-    if (!size || !(units > 0) || !InRange(w) || !InRange(h)) {
-        // Nothing drawn: a step only when it made the layers.
-        if (layersStand) {
-            map_->DropUndoStep();
-            map_->SetModified(wasModified);
-        } else {
-            map_->EndUndoStep(kTitleBoxStep);
+    bool drawable = true;
+    bool ok = false;
+    InUndoStepIf(*map_, kTitleBoxStep, [&] {
+        Make();
+        const double s = map_->GetPageScale();
+        const double units = s * UnitsPerCentimetre();
+        std::optional<TTitleElement> size;
+        for (const std::string &line : lines) {
+            if (TemplateKeyword(line) != "SIZE")
+                continue;
+            const TTitleParse one = ParseTemplate(name, {line});
+            if (one.Error.empty() && !one.Elements.empty())
+                size = one.Elements.front();
+            break;
         }
+        const double w = size ? TemplateToMap(size->X1, units) : 0;
+        const double h = size ? TemplateToMap(size->Y1, units) : 0;
+        if (!size || !(units > 0) || !InRange(w) || !InRange(h)) {
+            // Nothing drawn: a step only when it made the layers.
+            drawable = false;
+            return !layersStand;
+        }
+        scale_s_ = s;
+        units_s_ = units;
+        ok = Origin(int32_t(w), int32_t(h), x0_, y0_);
+        if (ok)
+            ok = Process(lines, name);
+        return true;
+    });
+    if (!drawable) {
         ErrorMessage("The Title Box template \"" + name + "\" has no size that can be drawn.");
         return false;
     }
-    scale_s_ = s;
-    units_s_ = units;
-    bool ok = Origin(int32_t(w), int32_t(h), x0_, y0_);
-    if (ok)
-        ok = Process(lines, name);
-    map_->EndUndoStep(kTitleBoxStep);
     return ok;
 }
 

@@ -49,31 +49,47 @@ void InUndoStep(TPMap &map, int32_t actionCode, Changes &&changes)
     changes();
 }
 
-// Makes the changes one undo step of the map when they change it; changes
-// that leave everything as it stood (each value written the same as it was)
-// leave no step behind, an Undo that would change nothing, and the
-// document's modified mark as it was. The map's mark tells: every change
-// marks the document modified. The result: whether the step was kept.
+// Makes the changes one undo step of the map when they answer true (they
+// made something); otherwise no step is left behind, an Undo that would
+// change nothing, and the document's modified mark is as it was. Changes
+// that throw keep their step when they marked the document (the exception
+// goes on). The result: whether the step was kept.
 template <typename Changes>
-bool InUndoStepIfChanged(TPMap &map, int32_t actionCode, Changes &&changes)
+bool InUndoStepIf(TPMap &map, int32_t actionCode, Changes &&changes)
 {
     const bool wasModified = map.IsModified();
     map.SetModified(false);
     map.BeginUndoStep();
-    const auto close = [&] {
-        if (map.IsModified()) {
+    const auto close = [&](bool keep) {
+        if (keep) {
             map.EndUndoStep(actionCode);
+            if (wasModified)
+                map.SetModified(true);
             return true;
         }
         map.DropUndoStep();
         map.SetModified(wasModified);
         return false;
     };
+    bool keep = false;
     try {
-        changes();
+        keep = changes();
     } catch (...) {
-        close();
+        close(map.IsModified());
         throw;
     }
-    return close();
+    return close(keep);
+}
+
+// Makes the changes one undo step of the map when they change it; changes
+// that leave everything as it stood (each value written the same as it was)
+// leave no step behind and the document's modified mark as it was. The
+// map's mark tells: every change marks the document modified.
+template <typename Changes>
+bool InUndoStepIfChanged(TPMap &map, int32_t actionCode, Changes &&changes)
+{
+    return InUndoStepIf(map, actionCode, [&] {
+        changes();
+        return map.IsModified();
+    });
 }
