@@ -98,13 +98,21 @@ OBJHANDLE BankAlloc(BankDesc *bank, uint32_t size)
             }
         }
     }
-    if (bank->firstFree >= bank->capacity) {
-        const uint64_t wanted = uint64_t(bank->firstFree) + 1;
-        uint64_t n = uint64_t(bank->capacity) + BANK_GROWTH_ENTRIES;
-        while (n < wanted)
-            n += BANK_GROWTH_ENTRIES;
-        if (n > UINT32_MAX || !resizeTable(bank, uint32_t(n), false))
-            return 0;
+    // A block placed at or past first free (BankAllocInPos, or an empty slot
+    // freed there and handed out again from the stack) is stepped over:
+    // writing the fresh block into its slot would lose it.
+    for (;;) {
+        if (bank->firstFree >= bank->capacity) {
+            const uint64_t wanted = uint64_t(bank->firstFree) + 1;
+            uint64_t n = uint64_t(bank->capacity) + BANK_GROWTH_ENTRIES;
+            while (n < wanted)
+                n += BANK_GROWTH_ENTRIES;
+            if (n > UINT32_MAX || !resizeTable(bank, uint32_t(n), false))
+                return 0;
+        }
+        if (!bank->slots[bank->firstFree])
+            break;
+        ++bank->firstFree;
     }
     const uint32_t slot = bank->firstFree++;
     bank->slots[slot] = HeapAlloc(bank->heap, kZero, size);

@@ -122,6 +122,49 @@ TEST(Bank, FreeCountsAndGuardsAgainstPushingAnEmptySlotTwice)
     EXPECT_EQ(BankFree(bank.get(), 10000), 0);
 }
 
+// A block placed past first free (by BankAllocInPos, which leaves first free
+// alone, or in an empty slot freed there and handed out from the stack) is
+// stepped over when first free reaches it: the fresh slot is never one that
+// holds a block.
+TEST(Bank, FreshSlotsStepOverBlocksPlacedPastFirstFree)
+{
+    struct Case {
+        const char *name;
+        bool placed; // BankAllocInPos into slot 3; else BankFree of the empty slot 3, then BankAlloc
+    };
+    for (const Case c : {Case{"placed", true}, Case{"freed and reused", false}}) {
+        SCOPED_TRACE(c.name);
+        BankPtr bank = newBank();
+        if (c.placed) {
+            ASSERT_EQ(BankAllocInPos(bank.get(), 16, 3, 0), 3u);
+        } else {
+            ASSERT_EQ(BankFree(bank.get(), 3), 1);
+            ASSERT_EQ(BankAlloc(bank.get(), 16), 3u);
+        }
+        void *placed = BankLock(bank.get(), 3);
+        ASSERT_NE(placed, nullptr);
+        std::memset(placed, 0x5A, 16);
+        EXPECT_EQ(allocN(bank.get(), 3), (std::vector<OBJHANDLE>{1, 2, 4}));
+        EXPECT_EQ(BankLock(bank.get(), 3), placed);
+        EXPECT_EQ(BankSize(bank.get(), 3), 16u);
+        EXPECT_EQ(static_cast<unsigned char *>(placed)[15], 0x5A);
+        EXPECT_EQ(BankGetFirstFree(bank.get()), 5u);
+    }
+}
+
+// The same at the end of the table: the step over a placed block grows the
+// table when it runs into its end.
+TEST(Bank, FreshSlotsStepOverABlockPlacedInTheLastEntry)
+{
+    BankPtr bank = newBank();
+    allocN(bank.get(), 9998); // slots 1..9998
+    ASSERT_EQ(BankAllocInPos(bank.get(), 8, 9999, 0), 9999u);
+    void *placed = BankLock(bank.get(), 9999);
+    EXPECT_EQ(BankAlloc(bank.get(), 8), 10000u);
+    EXPECT_EQ(bank->capacity, 20000u);
+    EXPECT_EQ(BankLock(bank.get(), 9999), placed);
+}
+
 TEST(Bank, AllocInPosRefusesSlotZeroOccupiedAndOutOfRange)
 {
     BankPtr bank = newBank();
