@@ -1,7 +1,8 @@
 // Page furniture as a person adds it: a title box from the shipped
 // templates in the page's south-east corner, a legend of two layers (and
 // its layer removed in the layer list, then undone), spot markers placed by
-// clicks, a parallel of a drawn line and a red-lining of a drawn polygon,
+// clicks, a parallel of a drawn line and a red-lining of a drawn polygon
+// (and an inner buffer that makes nothing, which leaves the document as saved),
 // each from its tab. Each is checked in the saved document and seen drawn
 // in a screenshot.
 #include "tests/editor/scenarios/scenario.h"
@@ -448,6 +449,35 @@ TEST_F(PageFurniture, DrawsAParallelAndARedLining)
             lines.push_back(o);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NEAR(std::abs(lines[0].bounds.center().y() - lines[1].bounds.center().y()), 3000, 2);
+}
+
+// A buffer inside a polygon narrower than twice the spacing: the control
+// makes nothing, and the document stays as saved (closing asks nothing).
+TEST_F(PageFurniture, AnInnerBufferThatMakesNothingLeavesTheDocumentAsSaved)
+{
+    const QString file = CentimetreDocument("blank.mpd");
+    Start({file});
+    DrawFigure("Draw a polygon",
+               {MapPoint(200, 400), MapPoint(260, 400), MapPoint(260, 460), MapPoint(200, 460)});
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    ClickButton("Draw parallel lines and buffers");
+    const ReadOut tab = WaitFor("the Parallels tab", [](const ReadOut &r) {
+        const auto draw = r.Button("Draw line parallel to selection");
+        return draw && draw->enabled;
+    });
+    // The spacing edit as in DrawsAParallelAndARedLining.
+    const QRect draw = tab.Button("Draw line parallel to selection")->rect;
+    const QRect lining = tab.Button("Highlight selected shape")->rect;
+    const int tabLeft = draw.left() - 8, tabTop = draw.top() - 134 - 4;
+    const int width = lining.left() + lining.width() + 8 - tabLeft;
+    Click(QPoint(tabLeft + width / 2 + 24, tabTop + 4 + 96 + 11));
+    Key("ctrl+a");
+    Type("5000");
+    ClickButton("Draw line parallel to selection");
+    Screenshot("nothing buffered");
+    EXPECT_FALSE(Quit()) << "closing asked to save a buffer that made nothing";
+    EXPECT_EQ(FileBytes(file), saved);
 }
 
 } // namespace
