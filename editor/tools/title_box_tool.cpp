@@ -11,6 +11,7 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
 #include "editor/shell/support/paths.h"
+#include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
@@ -322,7 +323,14 @@ void TTitleBoxTool::SaveTemplate()
     if (!typed)
         return;
     // The input box answers in UTF-8; template names are document texts.
-    const std::string name = ToWindows1252(QString::fromStdString(*typed));
+    // The library reads a name back from its title line trimmed and up to
+    // its first "|": the name is kept as it will read back, and a "|",
+    // which would give the template another name, is refused.
+    const std::string name(TrimControls(ToWindows1252(QString::fromStdString(*typed))));
+    if (name.find('|') != std::string::npos) {
+        ErrorMessage("The Template name \"" + name + "\" cannot hold \"|\".");
+        return;
+    }
     if (!AddTemplate(name)) {
         ErrorMessage("The Template name \"" + name + "\" has already been used.");
         return;

@@ -724,7 +724,26 @@ TEST_P(TitleBoxTest, SavingATemplateTakesANewNameAndWritesTheLibrary)
         EXPECT_EQ(messages.texts[0], "The Template name \"used\" has already been used.");
         EXPECT_EQ(ReadAll(library), written) << "the library is left as it was";
     }
-    answer = "Copy";
+    // A name reads back from its title line trimmed and up to its first
+    // "|": blanks around it go, and a "|" in it is refused, the library and
+    // the box left as they were; a name of blanks is no name.
+    const struct {
+        const char *typed;
+        const char *told;
+    } refused[] = {{"Site|A4", "The Template name \"Site|A4\" cannot hold \"|\"."},
+                   {"   ", "The Template name \"\" has already been used."}};
+    for (const auto &r : refused) {
+        answer = r.typed;
+        map->SetModified(false);
+        MessageRecorder messages;
+        Click(kTitleBoxSaveId);
+        ASSERT_EQ(messages.texts.size(), 1u) << r.typed;
+        EXPECT_EQ(messages.texts[0], r.told);
+        EXPECT_EQ(ReadAll(library), written) << r.typed;
+        EXPECT_FALSE(map->IsModified()) << r.typed;
+        EXPECT_EQ(TheTool().Templates()->count(), 1) << r.typed;
+    }
+    answer = "  Copy ";
     map->SetModified(false);
     Click(kTitleBoxSaveId);
     SetInputBoxHook(old);
