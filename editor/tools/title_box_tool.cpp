@@ -331,6 +331,13 @@ void TTitleBoxTool::SaveTemplate()
         ErrorMessage("The Template name \"" + name + "\" cannot hold \"|\".");
         return;
     }
+    // A template text is a field between bars: a text of the box holding
+    // one cannot be kept (the template would stop at its line).
+    if (const std::string text = TextWithBar(); !text.empty()) {
+        ErrorMessage("The Title Box text \"" + text +
+                     "\" cannot be kept in a template: a template text cannot hold \"|\".");
+        return;
+    }
     if (!AddTemplate(name)) {
         ErrorMessage("The Template name \"" + name + "\" has already been used.");
         return;
@@ -339,6 +346,19 @@ void TTitleBoxTool::SaveTemplate()
         FillList();
     else
         library_.Remove(int(library_.Items.size()) - 1);
+}
+
+std::string TTitleBoxTool::TextWithBar() const
+{
+    const IKrtObject layer = GetLayer(1);
+    if (!layer)
+        return {};
+    TMapEnumerator e(map_->GetLayerObjects(layer));
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (o.ObjectType() == otText)
+            if (const std::string text = o.Text().Text(); text.find('|') != std::string::npos)
+                return text;
+    return {};
 }
 
 void TTitleBoxTool::DeleteTemplate()
