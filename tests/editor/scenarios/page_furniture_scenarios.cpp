@@ -71,6 +71,28 @@ protected:
         return Current().Button("Remove Legend from map")->rect;
     }
 
+    // The Parallels tab opened with the selection drawn from, and the
+    // spacing typed.
+    void OpenParallelsWithSpacing(const QString &spacing)
+    {
+        ClickButton("Draw parallel lines and buffers");
+        const ReadOut tab = WaitFor("the Parallels tab", [](const ReadOut &r) {
+            const auto draw = r.Button("Draw line parallel to selection");
+            return draw && draw->enabled;
+        });
+        // The spacing edit lies half-way across the tab, 96 pixels down its
+        // first box; the buttons 16 pixels below it; the red-lining button
+        // runs from 8 pixels inside the tab's left edge to 8 inside its
+        // right one (editor/tools/parallels_tool.cpp).
+        const QRect draw = tab.Button("Draw line parallel to selection")->rect;
+        const QRect lining = tab.Button("Highlight selected shape")->rect;
+        const int tabLeft = draw.left() - 8, tabTop = draw.top() - 134 - 4;
+        const int width = lining.left() + lining.width() + 8 - tabLeft;
+        Click(QPoint(tabLeft + width / 2 + 24, tabTop + 4 + 96 + 11));
+        Key("ctrl+a");
+        Type(spacing);
+    }
+
     // The objects of a saved document on the layer of that name.
     static std::vector<DocumentObject> OnLayer(const Document &d, const QString &layer)
     {
@@ -401,21 +423,7 @@ TEST_F(PageFurniture, DrawsAParallelAndARedLining)
     const QString file = CentimetreDocument("blank.mpd");
     Start({file});
     DrawFigure("Draw a polyline", {MapPoint(150, 250), MapPoint(350, 250), MapPoint(550, 250)});
-    ClickButton("Draw parallel lines and buffers");
-    const ReadOut tab = WaitFor("the Parallels tab", [](const ReadOut &r) {
-        return r.Button("Draw line parallel to selection").has_value();
-    });
-    // The spacing edit lies half-way across the tab, 96 pixels down its
-    // first box; the buttons 16 pixels below it; the red-lining button runs
-    // from 8 pixels inside the tab's left edge to 8 inside its right one
-    // (editor/tools/parallels_tool.cpp).
-    const QRect draw = tab.Button("Draw line parallel to selection")->rect;
-    const QRect lining = tab.Button("Highlight selected shape")->rect;
-    const int tabLeft = draw.left() - 8, tabTop = draw.top() - 134 - 4;
-    const int width = lining.left() + lining.width() + 8 - tabLeft;
-    Click(QPoint(tabLeft + width / 2 + 24, tabTop + 4 + 96 + 11));
-    Key("ctrl+a");
-    Type("30");
+    OpenParallelsWithSpacing("30");
     ClickAndWait("Draw line parallel to selection", "the parallel drawn and selected",
                  [](const ReadOut &r) { return r.Button("Move line to other side")->enabled; });
     // The new parallel is the selection, drawn in the selection's colour: a
@@ -461,19 +469,7 @@ TEST_F(PageFurniture, AnInnerBufferThatMakesNothingLeavesTheDocumentAsSaved)
                {MapPoint(200, 400), MapPoint(260, 400), MapPoint(260, 460), MapPoint(200, 460)});
     SaveDocument(file);
     const QByteArray saved = FileBytes(file);
-    ClickButton("Draw parallel lines and buffers");
-    const ReadOut tab = WaitFor("the Parallels tab", [](const ReadOut &r) {
-        const auto draw = r.Button("Draw line parallel to selection");
-        return draw && draw->enabled;
-    });
-    // The spacing edit as in DrawsAParallelAndARedLining.
-    const QRect draw = tab.Button("Draw line parallel to selection")->rect;
-    const QRect lining = tab.Button("Highlight selected shape")->rect;
-    const int tabLeft = draw.left() - 8, tabTop = draw.top() - 134 - 4;
-    const int width = lining.left() + lining.width() + 8 - tabLeft;
-    Click(QPoint(tabLeft + width / 2 + 24, tabTop + 4 + 96 + 11));
-    Key("ctrl+a");
-    Type("5000");
+    OpenParallelsWithSpacing("5000");
     ClickButton("Draw line parallel to selection");
     Screenshot("nothing buffered");
     EXPECT_FALSE(Quit()) << "closing asked to save a buffer that made nothing";
