@@ -1,10 +1,11 @@
 // Page furniture as a person adds it: a title box from the shipped
-// templates in the page's south-east corner, a legend of two layers (and
-// its layer removed in the layer list, then undone), spot markers placed by
-// clicks, a parallel of a drawn line and a red-lining of a drawn polygon
-// (and an inner buffer that makes nothing, which leaves the document as saved),
-// each from its tab. Each is checked in the saved document and seen drawn
-// in a screenshot.
+// templates in the page's south-east corner (and a template name that the
+// library cannot keep, refused), a legend of two layers (and its layer
+// removed in the layer list, then undone), spot markers placed by clicks, a
+// parallel of a drawn line and a red-lining of a drawn polygon (and an
+// inner buffer that makes nothing, which leaves the document as saved), each
+// from its tab. Each is checked in the saved document and seen drawn in a
+// screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -262,6 +263,42 @@ TEST_F(PageFurniture, ATemplateWithoutASizeLeavesTheRemovalToUndo)
     ExpectUndo("Title Box Removal");
     SaveDocument(file);
     EXPECT_EQ(SavedDifference(FileBytes(file), removed), "");
+}
+
+// A template name typed with a "|", which the library would read back as
+// another name, is refused with a message; the library and the document
+// stay as they were.
+TEST_F(PageFurniture, ATemplateNameWithABarIsRefusedAndTheLibraryKept)
+{
+    const QString file = CentimetreDocument("bar.mpd");
+    const QString folder = Dir() + "/folders/data/" + QString::fromUtf8(kEditorFolderTail);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString library = folder + "/Titles.txt";
+    {
+        QFile f(library);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Title = A\r\nSize = 400|200|0|0\r\nLine=0|100|400|100\r\n \r\n");
+    }
+    Start({file});
+    DrawFirstTitleBoxTemplate();
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    const QByteArray kept = FileBytes(library);
+    DialogsExpected = true;
+    ClickButton("Save current Title Box as a template");
+    WaitForDialog("Template Name :");
+    WaitFor("the name in focus", [](const ReadOut &r) { return r.FocusText() == "Untitled"; });
+    Key("ctrl+a");
+    Type("Site|A4");
+    WaitFor("the name typed", [](const ReadOut &r) { return r.FocusText() == "Site|A4"; });
+    Key("Return");
+    WaitForDialog("The Template name \"Site|A4\" cannot hold \"|\".");
+    AnswerDialog("OK");
+    WaitFor("the message gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_EQ(FileBytes(library), kept) << "the library is left as it was";
+    EXPECT_FALSE(Quit()) << "closing asked to save: the box was given the refused name";
+    EXPECT_EQ(FileBytes(file), saved);
 }
 
 TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
