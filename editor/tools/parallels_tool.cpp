@@ -4,6 +4,7 @@
 #include "editor/shell/geometry/edges.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -450,6 +451,15 @@ std::set<int32_t> TParallelTool::Handles() const
     return handles;
 }
 
+bool TParallelTool::MadeSince(const std::set<int32_t> &before) const
+{
+    TMapEnumerator e(map_->Control().MapObjects());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (!before.count(o.hObject()))
+            return true;
+    return false;
+}
+
 bool TParallelTool::Buffer(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                            bool redLining)
 {
@@ -546,17 +556,22 @@ bool TParallelTool::DrawPoly()
         const WaitCursor hourglass;
         outline_ = TParallelModel::OuterRing(GeometryOf(selected.front()));
         base_ = outline_;
-        map_->BeginUndoStep();
-        map_->SetCommand(mCmdDeselect);
-        temporary_ = map_->AddPolyGeometry(outline_, IKrtObject());
-        if (temporary_) {
-            temporary_.PutIsSelected(true);
-            map_->UpdateSelectionTypes();
-            const bool outer = second_ && second_->isChecked();
-            ok = Buffer(spacingUnits_, 6, Ends(), Corners(), outer ? 1 : 0, false);
-            DeleteTemporary();
-        }
-        map_->EndUndoStep(kParallelStep);
+        // A buffer that makes nothing (inside a polygon narrower than twice
+        // the spacing) leaves no step and the document's mark as it was:
+        // the temporary copy came and went.
+        InUndoStepIf(*map_, kParallelStep, [&] {
+            map_->SetCommand(mCmdDeselect);
+            const std::set<int32_t> before = Handles();
+            temporary_ = map_->AddPolyGeometry(outline_, IKrtObject());
+            if (temporary_) {
+                temporary_.PutIsSelected(true);
+                map_->UpdateSelectionTypes();
+                const bool outer = second_ && second_->isChecked();
+                ok = Buffer(spacingUnits_, 6, Ends(), Corners(), outer ? 1 : 0, false);
+                DeleteTemporary();
+            }
+            return MadeSince(before);
+        });
     }
     return ok;
 }
@@ -598,8 +613,14 @@ bool TParallelTool::DrawRedLining()
     const std::vector<IKrtObject> selected =
         map_ ? ObjectsOf(map_->GetSelected()) : std::vector<IKrtObject>();
     if (map_ && selected.size() == 1 && selected.front().ObjectType() == otPolygon) {
-        map_->BeginUndoStep();
-        if (EnsureRedLiningLayer()) {
+        // A lining that makes nothing (a polygon narrower than twice the
+        // lining) on a layer that stands leaves no step and the document's
+        // mark as it was.
+        InUndoStepIf(*map_, kRedLiningStep, [&] {
+            const bool layerStood = !GetLayer(0).IsNone();
+            if (!EnsureRedLiningLayer())
+                return false;
+            const std::set<int32_t> before = Handles();
             const WaitCursor hourglass;
             const IKrtObject source = selected.front();
             map_->HoldEvent(meSelectionChanged);
@@ -623,8 +644,8 @@ bool TParallelTool::DrawRedLining()
                 ok = Buffer(w, 6, 0, 1, 0, true);
             }
             DeleteTemporary();
-        }
-        map_->EndUndoStep(kRedLiningStep);
+            return !layerStood || MadeSince(before);
+        });
     }
     UpdateButtons();
     return ok;

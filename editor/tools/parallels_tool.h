@@ -78,6 +78,7 @@ public:
     bool DrawMulti();
     bool DrawRedLining();
 
+    QRadioButton *FirstSide() const { return first_; }
     QRadioButton *SecondSide() const { return second_; }
     QCheckBox *Enclose() const { return enclose_; }
     QLineEdit *Spacing() const { return spacing_; }
@@ -96,6 +97,8 @@ private:
     int Corners() const;
     IKrtObject EnsureRedLiningLayer();
     std::set<int32_t> Handles() const;
+    // Whether the map holds an object that the handles do not name.
+    bool MadeSince(const std::set<int32_t> &before) const;
     // The control's buffering with the request noted; the selection change
     // it raises post-processes the objects it made. A request the call
     // left unanswered is dropped.

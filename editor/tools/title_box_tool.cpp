@@ -11,6 +11,7 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
 #include "editor/shell/support/paths.h"
+#include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
@@ -322,7 +323,21 @@ void TTitleBoxTool::SaveTemplate()
     if (!typed)
         return;
     // The input box answers in UTF-8; template names are document texts.
-    const std::string name = ToWindows1252(QString::fromStdString(*typed));
+    // The library reads a name back from its title line trimmed and up to
+    // its first "|": the name is kept as it will read back, and a "|",
+    // which would give the template another name, is refused.
+    const std::string name(TrimControls(ToWindows1252(QString::fromStdString(*typed))));
+    if (name.find('|') != std::string::npos) {
+        ErrorMessage("The Template name \"" + name + "\" cannot hold \"|\".");
+        return;
+    }
+    // A template text is a field between bars: a text of the box holding
+    // one cannot be kept (the template would stop at its line).
+    if (const std::string text = TextWithBar(); !text.empty()) {
+        ErrorMessage("The Title Box text \"" + text +
+                     "\" cannot be kept in a template: a template text cannot hold \"|\".");
+        return;
+    }
     if (!AddTemplate(name)) {
         ErrorMessage("The Template name \"" + name + "\" has already been used.");
         return;
@@ -331,6 +346,19 @@ void TTitleBoxTool::SaveTemplate()
         FillList();
     else
         library_.Remove(int(library_.Items.size()) - 1);
+}
+
+std::string TTitleBoxTool::TextWithBar() const
+{
+    const IKrtObject layer = GetLayer(1);
+    if (!layer)
+        return {};
+    TMapEnumerator e(map_->GetLayerObjects(layer));
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (o.ObjectType() == otText)
+            if (const std::string text = o.Text().Text(); text.find('|') != std::string::npos)
+                return text;
+    return {};
 }
 
 void TTitleBoxTool::DeleteTemplate()

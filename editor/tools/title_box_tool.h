@@ -93,6 +93,9 @@ public:
     QListWidget *Templates() const { return list_; }
 
 private:
+    // The first text of the box holding a "|", which no template text can
+    // hold; empty when there is none.
+    std::string TextWithBar() const;
     struct TFont {
         std::string Name = "Arial";
         int32_t Size = 8;

@@ -125,8 +125,17 @@ std::optional<std::string> TemplateTitleName(std::string_view line)
 
 std::string EncodeBreaks(std::string text)
 {
-    std::replace(text.begin(), text.end(), '\n', '\x07');
-    return text;
+    // A break as the text editor ends lines (CR LF) is one break, and a CR
+    // alone is one too: the library's reader ends its lines at either, so
+    // none may stay inside a template line.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out += text[i] == '\r' || text[i] == '\n' ? '\x07' : text[i];
+    }
+    return out;
 }
 
 std::string DecodeBreaks(std::string text)

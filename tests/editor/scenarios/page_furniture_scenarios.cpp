@@ -1,9 +1,11 @@
 // Page furniture as a person adds it: a title box from the shipped
-// templates in the page's south-east corner, a legend of two layers (and
-// its layer removed in the layer list, then undone), spot markers placed by
-// clicks, a parallel of a drawn line and a red-lining of a drawn polygon,
-// each from its tab. Each is checked in the saved document and seen drawn
-// in a screenshot.
+// templates in the page's south-east corner (and a template name that the
+// library cannot keep, refused), a legend of two layers (and its layer
+// removed in the layer list, then undone), spot markers placed by clicks, a
+// parallel of a drawn line and a red-lining of a drawn polygon (and an
+// inner buffer that makes nothing, which leaves the document as saved), each
+// from its tab. Each is checked in the saved document and seen drawn in a
+// screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -68,6 +70,28 @@ protected:
         ClickAndWait("Draw Legend block", "the legend drawn",
                      [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
         return Current().Button("Remove Legend from map")->rect;
+    }
+
+    // The Parallels tab opened with the selection drawn from, and the
+    // spacing typed.
+    void OpenParallelsWithSpacing(const QString &spacing)
+    {
+        ClickButton("Draw parallel lines and buffers");
+        const ReadOut tab = WaitFor("the Parallels tab", [](const ReadOut &r) {
+            const auto draw = r.Button("Draw line parallel to selection");
+            return draw && draw->enabled;
+        });
+        // The spacing edit lies half-way across the tab, 96 pixels down its
+        // first box; the buttons 16 pixels below it; the red-lining button
+        // runs from 8 pixels inside the tab's left edge to 8 inside its
+        // right one (editor/tools/parallels_tool.cpp).
+        const QRect draw = tab.Button("Draw line parallel to selection")->rect;
+        const QRect lining = tab.Button("Highlight selected shape")->rect;
+        const int tabLeft = draw.left() - 8, tabTop = draw.top() - 134 - 4;
+        const int width = lining.left() + lining.width() + 8 - tabLeft;
+        Click(QPoint(tabLeft + width / 2 + 24, tabTop + 4 + 96 + 11));
+        Key("ctrl+a");
+        Type(spacing);
     }
 
     // The objects of a saved document on the layer of that name.
@@ -241,6 +265,42 @@ TEST_F(PageFurniture, ATemplateWithoutASizeLeavesTheRemovalToUndo)
     EXPECT_EQ(SavedDifference(FileBytes(file), removed), "");
 }
 
+// A template name typed with a "|", which the library would read back as
+// another name, is refused with a message; the library and the document
+// stay as they were.
+TEST_F(PageFurniture, ATemplateNameWithABarIsRefusedAndTheLibraryKept)
+{
+    const QString file = CentimetreDocument("bar.mpd");
+    const QString folder = Dir() + "/folders/data/" + QString::fromUtf8(kEditorFolderTail);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString library = folder + "/Titles.txt";
+    {
+        QFile f(library);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Title = A\r\nSize = 400|200|0|0\r\nLine=0|100|400|100\r\n \r\n");
+    }
+    Start({file});
+    DrawFirstTitleBoxTemplate();
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    const QByteArray kept = FileBytes(library);
+    DialogsExpected = true;
+    ClickButton("Save current Title Box as a template");
+    WaitForDialog("Template Name :");
+    WaitFor("the name in focus", [](const ReadOut &r) { return r.FocusText() == "Untitled"; });
+    Key("ctrl+a");
+    Type("Site|A4");
+    WaitFor("the name typed", [](const ReadOut &r) { return r.FocusText() == "Site|A4"; });
+    Key("Return");
+    WaitForDialog("The Template name \"Site|A4\" cannot hold \"|\".");
+    AnswerDialog("OK");
+    WaitFor("the message gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_EQ(FileBytes(library), kept) << "the library is left as it was";
+    EXPECT_FALSE(Quit()) << "closing asked to save: the box was given the refused name";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
 {
     const QString file = ThreeLayerDocument("three layers.mpd");
@@ -400,21 +460,7 @@ TEST_F(PageFurniture, DrawsAParallelAndARedLining)
     const QString file = CentimetreDocument("blank.mpd");
     Start({file});
     DrawFigure("Draw a polyline", {MapPoint(150, 250), MapPoint(350, 250), MapPoint(550, 250)});
-    ClickButton("Draw parallel lines and buffers");
-    const ReadOut tab = WaitFor("the Parallels tab", [](const ReadOut &r) {
-        return r.Button("Draw line parallel to selection").has_value();
-    });
-    // The spacing edit lies half-way across the tab, 96 pixels down its
-    // first box; the buttons 16 pixels below it; the red-lining button runs
-    // from 8 pixels inside the tab's left edge to 8 inside its right one
-    // (editor/tools/parallels_tool.cpp).
-    const QRect draw = tab.Button("Draw line parallel to selection")->rect;
-    const QRect lining = tab.Button("Highlight selected shape")->rect;
-    const int tabLeft = draw.left() - 8, tabTop = draw.top() - 134 - 4;
-    const int width = lining.left() + lining.width() + 8 - tabLeft;
-    Click(QPoint(tabLeft + width / 2 + 24, tabTop + 4 + 96 + 11));
-    Key("ctrl+a");
-    Type("30");
+    OpenParallelsWithSpacing("30");
     ClickAndWait("Draw line parallel to selection", "the parallel drawn and selected",
                  [](const ReadOut &r) { return r.Button("Move line to other side")->enabled; });
     // The new parallel is the selection, drawn in the selection's colour: a
@@ -448,6 +494,23 @@ TEST_F(PageFurniture, DrawsAParallelAndARedLining)
             lines.push_back(o);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NEAR(std::abs(lines[0].bounds.center().y() - lines[1].bounds.center().y()), 3000, 2);
+}
+
+// A buffer inside a polygon narrower than twice the spacing: the control
+// makes nothing, and the document stays as saved (closing asks nothing).
+TEST_F(PageFurniture, AnInnerBufferThatMakesNothingLeavesTheDocumentAsSaved)
+{
+    const QString file = CentimetreDocument("blank.mpd");
+    Start({file});
+    DrawFigure("Draw a polygon",
+               {MapPoint(200, 400), MapPoint(260, 400), MapPoint(260, 460), MapPoint(200, 460)});
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    OpenParallelsWithSpacing("5000");
+    ClickButton("Draw line parallel to selection");
+    Screenshot("nothing buffered");
+    EXPECT_FALSE(Quit()) << "closing asked to save a buffer that made nothing";
+    EXPECT_EQ(FileBytes(file), saved);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // direction and on the other side after Switch sides, strips with their
 // ends, one-sided parallels against GEOS's offset curves, red-lining rings
 // against GEOS's inward buffers, buffers post-processed only where the
-// control made something, and every action one undo step.
+// control made something, and every action that makes something one undo
+// step (one that makes nothing leaves none and no modified mark).
 #include "tab_fixture.h"
 
 #include "editor/tools/parallels_tool.h"
@@ -380,6 +381,55 @@ TEST_P(ParallelsTest, ABorderAreaJoinsThePolygonAndItsOuterBuffer)
     EXPECT_NEAR(RingArea(PolyOf(selected[0])), expected, expected * 0.01);
     Undo();
     EXPECT_TRUE(SameBytes(SavedSelecting({polygon.hObject()}), before));
+}
+
+TEST_P(ParallelsTest, BuffersThatMakeNothingLeaveNoStepAndNoMark)
+{
+    // An 8 m square: 50 m inward and a 5 m lining inside leave nothing.
+    const IKrtObject polygon = Line(MakeRing({{0, 0}, {800, 0}, {800, 800}, {0, 800}}));
+    const auto steps = [&] { return IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        const char *what;
+        uint8_t id;
+        bool enclose;
+    } cases[] = {{"buffer inside", kDrawParallelId, false},
+                 {"border area inside", kDrawParallelId, true},
+                 {"red lining", kDrawLiningId, false}};
+    // The lining's layer is made by the first lining, which keeps its step.
+    DeselectAll();
+    Select(polygon);
+    map->SetModified(false);
+    Click(kDrawLiningId);
+    ASSERT_TRUE(TheTool().GetLayer(0));
+    EXPECT_TRUE(map->IsModified()) << "the red lining layer was made";
+    for (const auto &c : cases) {
+        DeselectAll();
+        Select(polygon);
+        TheTool().FirstSide()->setChecked(true);
+        TheTool().Enclose()->setChecked(c.enclose);
+        TheTool().Spacing()->setText("50");
+        const std::multiset<std::string> objects = Summary(*map);
+        const int32_t before = steps();
+        map->SetModified(false);
+        Click(c.id);
+        EXPECT_FALSE(map->IsModified()) << c.what;
+        EXPECT_EQ(steps(), before) << c.what << ": no step that undoes nothing";
+        EXPECT_EQ(Summary(*map), objects) << c.what;
+        EXPECT_TRUE(map->GetObject(polygon.hObject())) << c.what;
+    }
+    if (IsFake())
+        return; // the fake control buffers nothing
+    // 1 m inside: a buffer made is one step.
+    DeselectAll();
+    Select(polygon);
+    TheTool().Enclose()->setChecked(false);
+    TheTool().Spacing()->setText("1");
+    const int32_t before = steps();
+    map->SetModified(false);
+    Click(kDrawParallelId);
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(map->NextUndoCode, 28);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ParallelsTest, ::testing::ValuesIn(ControlKinds()), KindName);

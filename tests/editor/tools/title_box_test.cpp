@@ -724,7 +724,26 @@ TEST_P(TitleBoxTest, SavingATemplateTakesANewNameAndWritesTheLibrary)
         EXPECT_EQ(messages.texts[0], "The Template name \"used\" has already been used.");
         EXPECT_EQ(ReadAll(library), written) << "the library is left as it was";
     }
-    answer = "Copy";
+    // A name reads back from its title line trimmed and up to its first
+    // "|": blanks around it go, and a "|" in it is refused, the library and
+    // the box left as they were; a name of blanks is no name.
+    const struct {
+        const char *typed;
+        const char *told;
+    } refused[] = {{"Site|A4", "The Template name \"Site|A4\" cannot hold \"|\"."},
+                   {"   ", "The Template name \"\" has already been used."}};
+    for (const auto &r : refused) {
+        answer = r.typed;
+        map->SetModified(false);
+        MessageRecorder messages;
+        Click(kTitleBoxSaveId);
+        ASSERT_EQ(messages.texts.size(), 1u) << r.typed;
+        EXPECT_EQ(messages.texts[0], r.told);
+        EXPECT_EQ(ReadAll(library), written) << r.typed;
+        EXPECT_FALSE(map->IsModified()) << r.typed;
+        EXPECT_EQ(TheTool().Templates()->count(), 1) << r.typed;
+    }
+    answer = "  Copy ";
     map->SetModified(false);
     Click(kTitleBoxSaveId);
     SetInputBoxHook(old);
@@ -772,6 +791,66 @@ TEST_P(TitleBoxTest, TemplateNamesKeepTheDocumentsWindowsCharacters)
             TheTool().Templates()->findItems(QString::fromUtf8(c.shown) + " 2", Qt::MatchExactly).size(), 1);
         TheTool().Remove();
     }
+}
+
+// A box's texts are kept in the template as the library reads them back:
+// a text of lines ended as the text editor ends them (CR LF) is one
+// template line with a code 7 for each break, and draws as those lines
+// again; a text holding "|", which the template's fields cannot hold, is
+// refused and the library left as it was.
+TEST_P(TitleBoxTest, TextsOfTheBoxAreKeptInTheTemplateAsTheyReadBack)
+{
+    Load("Title = Used\r\nSize = 800|300|0|0\r\nFont=Arial|8|0\r\nText=One|100|100|0|$000000\r\n \r\n");
+    TheTool().Select(0);
+    Click(kTitleBoxSWId);
+    const std::vector<IKrtObject> texts = OnLayer(1);
+    ASSERT_EQ(texts.size(), 1u);
+    const auto retype = [&](const std::string &text) {
+        const IKrtText t = texts[0].Text();
+        t.PutText(text);
+        texts[0].PutText(t);
+        ASSERT_EQ(texts[0].Text().Text(), text);
+    };
+    std::string answer;
+    const InputBoxHook old =
+        SetInputBoxHook([&](const InputBoxRequest &) -> std::optional<std::string> { return answer; });
+    const struct {
+        const char *text;
+        const char *name;
+        const char *drawn; // empty: refused
+    } cases[] = {{"One\r\nTwo", "Lines", "One\nTwo"},
+                 {"One\rTwo\nThree", "Ends", "One\nTwo\nThree"},
+                 {"Drawn | Checked", "Bar", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        retype(c.text);
+        answer = c.name;
+        const std::string before = ReadAll(library);
+        MessageRecorder messages;
+        Click(kTitleBoxSaveId);
+        TTitleLibrary reread;
+        reread.Read(library);
+        const int found = reread.Find(c.name);
+        if (!*c.drawn) {
+            ASSERT_EQ(messages.texts.size(), 1u);
+            EXPECT_EQ(messages.texts[0],
+                      std::string("The Title Box text \"") + c.text +
+                          "\" cannot be kept in a template: a template text cannot hold \"|\".");
+            EXPECT_EQ(ReadAll(library), before);
+            EXPECT_EQ(found, -1);
+            continue;
+        }
+        EXPECT_TRUE(messages.texts.empty());
+        ASSERT_GE(found, 0);
+        const TTitleParse parsed = ParseTemplate(c.name, reread.Items[size_t(found)].Lines);
+        EXPECT_EQ(parsed.Error, "");
+        std::vector<std::string> drawn;
+        for (const TTitleElement &e : parsed.Elements)
+            if (e.Kind == TTitleKind::Text)
+                drawn.push_back(e.Name);
+        EXPECT_EQ(drawn, std::vector<std::string>{c.drawn});
+    }
+    SetInputBoxHook(old);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TitleBoxTest, ::testing::ValuesIn(ControlKinds()), KindName);
