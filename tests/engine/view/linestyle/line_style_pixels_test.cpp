@@ -302,3 +302,43 @@ TEST(LineStylePixels, RoundedEndsAreSolidHalfDiscs)
 }
 
 } // namespace
+
+namespace {
+
+// A polygonal corner: the spans of the two segments end on the centre line
+// level with the inner join point, while the fans of the corner run to the
+// point itself; the thin wedges between them are part of the line. Turns
+// of 45 and 90 degrees (no notch narrow enough to look like a hole).
+struct CornerSeam {
+    const char *name;
+    int width;
+    POINT a, b, c;
+};
+
+const CornerSeam kCornerSeams[] = {
+    {"Left45Width10", 10, {60, 60}, {86, 75}, {115, 67}},
+    {"Left90Width8", 8, {60, 60}, {86, 75}, {101, 49}},
+};
+
+class CornerSeams : public ::testing::TestWithParam<CornerSeam> {};
+
+TEST_P(CornerSeams, LeaveNoHoleInside)
+{
+    constexpr int kSize = 121;
+    const CornerSeam &c = GetParam();
+    const std::string art = DrawFigure(0, c.width, kLineSquareEnds, {c.a, c.b, c.c}, kSize, kSize);
+    const auto set = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < kSize && y < kSize && art[size_t(y * (kSize + 1) + x)] == '#';
+    };
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (!set(x, y))
+                EXPECT_FALSE(set(x - 1, y) && set(x + 1, y) && set(x, y - 1) && set(x, y + 1))
+                    << "(" << x << ", " << y << ")\n"
+                    << art;
+}
+
+INSTANTIATE_TEST_SUITE_P(PolygonalCorners, CornerSeams, ::testing::ValuesIn(kCornerSeams),
+                         [](const ::testing::TestParamInfo<CornerSeam> &info) { return info.param.name; });
+
+} // namespace
