@@ -64,18 +64,26 @@ void roundFanHalf(int x, int y, LineStyleContext *ctx, bool plus)
 }
 
 // The inner width's part of a fan, between the two anchor points, joined to
-// the previous one's ends.
-void innerFanFromAnchor(LineStyleContext *ctx)
+// the previous one's ends. Fans of neighbouring pixels run in slightly
+// different directions and leave holes between them: the strip between the
+// two is filled too when the previous fan was drawn from a neighbour of the
+// pixel (a gap of the pattern between them stays open).
+void innerFanFromAnchor(LineStyleContext *ctx, POINT pixel)
 {
     const POINT a{int(std::floor(ctx->tickAnchor.x1 + 0.5)), int(std::floor(ctx->tickAnchor.y1 + 0.5))};
     const POINT b{int(std::floor(ctx->tickAnchor.x2 + 0.5)), int(std::floor(ctx->tickAnchor.y2 + 0.5))};
     if (ctx->fanEndsValid) {
         DrawStroke(ctx, ctx->fanEndA.x, ctx->fanEndA.y, a.x, a.y);
         DrawStroke(ctx, ctx->fanEndB.x, ctx->fanEndB.y, b.x, b.y);
+        if (std::abs(ctx->fanPixel.x - pixel.x) <= 1 && std::abs(ctx->fanPixel.y - pixel.y) <= 1) {
+            const POINT strip[4] = {ctx->fanEndA, ctx->fanEndB, b, a};
+            FillHull(ctx, strip, 4);
+        }
     }
     DrawStroke(ctx, a.x, a.y, b.x, b.y);
     ctx->fanEndA = a;
     ctx->fanEndB = b;
+    ctx->fanPixel = pixel;
     ctx->fanEndsValid = true;
 }
 
@@ -84,7 +92,7 @@ template <void (*Anchor)(LineStyleContext *, int, int)>
 void FanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
 {
     Anchor(ctx, x, y);
-    innerFanFromAnchor(ctx);
+    innerFanFromAnchor(ctx, {x, y});
     if (update)
         ctx->penPos = {x, y};
 }

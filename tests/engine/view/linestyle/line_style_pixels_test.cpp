@@ -307,17 +307,23 @@ namespace {
 
 // A polygonal corner: the spans of the two segments end on the centre line
 // level with the inner join point, while the fans of the corner run to the
-// point itself; the thin wedges between them are part of the line. Turns
-// of 45 and 90 degrees (no notch narrow enough to look like a hole).
+// point itself; the thin wedges between them are part of the line. The base
+// line of a decorated style (61: solid, with one disc near its start) is
+// filled by fans across its width, of slightly different directions from
+// one pixel to the next. Turns of 45 and 90 degrees (no notch narrow enough
+// to look like a hole).
 struct CornerSeam {
     const char *name;
+    int style;
     int width;
     POINT a, b, c;
 };
 
 const CornerSeam kCornerSeams[] = {
-    {"Left45Width10", 10, {60, 60}, {86, 75}, {115, 67}},
-    {"Left90Width8", 8, {60, 60}, {86, 75}, {101, 49}},
+    {"Left45Width10", 0, 10, {60, 60}, {86, 75}, {115, 67}},
+    {"Left90Width8", 0, 8, {60, 60}, {86, 75}, {101, 49}},
+    {"BaseLineLeft45Width10", 61, 10, {60, 60}, {90, 60}, {111, 39}},
+    {"BaseLineRight45Width12", 61, 12, {60, 60}, {90, 60}, {111, 81}},
 };
 
 class CornerSeams : public ::testing::TestWithParam<CornerSeam> {};
@@ -326,7 +332,7 @@ TEST_P(CornerSeams, LeaveNoHoleInside)
 {
     constexpr int kSize = 121;
     const CornerSeam &c = GetParam();
-    const std::string art = DrawFigure(0, c.width, kLineSquareEnds, {c.a, c.b, c.c}, kSize, kSize);
+    const std::string art = DrawFigure(c.style, c.width, kLineSquareEnds, {c.a, c.b, c.c}, kSize, kSize);
     const auto set = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < kSize && y < kSize && art[size_t(y * (kSize + 1) + x)] == '#';
     };
