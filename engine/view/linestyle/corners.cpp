@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace linestyle {
 namespace {
@@ -40,6 +41,10 @@ void polyFanAt(LineStyleContext *ctx, int u, int v)
 {
     const POINT j = innerJoin(ctx);
     DrawStroke(ctx, u, v, j.x, j.y);
+    if (!ctx->fanSeen)
+        ctx->fanFirst = {u, v};
+    ctx->fanLast = {u, v};
+    ctx->fanSeen = true;
 }
 
 template <void (*FanAt)(LineStyleContext *, int, int)>
@@ -59,18 +64,26 @@ void roundFanHalf(int x, int y, LineStyleContext *ctx, bool plus)
 }
 
 // The inner width's part of a fan, between the two anchor points, joined to
-// the previous one's ends.
-void innerFanFromAnchor(LineStyleContext *ctx)
+// the previous one's ends. Fans of neighbouring pixels run in slightly
+// different directions and leave holes between them: the strip between the
+// two is filled too when the previous fan was drawn from a neighbour of the
+// pixel (a gap of the pattern between them stays open).
+void innerFanFromAnchor(LineStyleContext *ctx, POINT pixel)
 {
     const POINT a{int(std::floor(ctx->tickAnchor.x1 + 0.5)), int(std::floor(ctx->tickAnchor.y1 + 0.5))};
     const POINT b{int(std::floor(ctx->tickAnchor.x2 + 0.5)), int(std::floor(ctx->tickAnchor.y2 + 0.5))};
     if (ctx->fanEndsValid) {
         DrawStroke(ctx, ctx->fanEndA.x, ctx->fanEndA.y, a.x, a.y);
         DrawStroke(ctx, ctx->fanEndB.x, ctx->fanEndB.y, b.x, b.y);
+        if (std::abs(ctx->fanPixel.x - pixel.x) <= 1 && std::abs(ctx->fanPixel.y - pixel.y) <= 1) {
+            const POINT strip[4] = {ctx->fanEndA, ctx->fanEndB, b, a};
+            FillHull(ctx, strip, 4);
+        }
     }
     DrawStroke(ctx, a.x, a.y, b.x, b.y);
     ctx->fanEndA = a;
     ctx->fanEndB = b;
+    ctx->fanPixel = pixel;
     ctx->fanEndsValid = true;
 }
 
@@ -79,7 +92,7 @@ template <void (*Anchor)(LineStyleContext *, int, int)>
 void FanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
 {
     Anchor(ctx, x, y);
-    innerFanFromAnchor(ctx);
+    innerFanFromAnchor(ctx, {x, y});
     if (update)
         ctx->penPos = {x, y};
 }
@@ -123,6 +136,7 @@ void SelectPolygonJoinSpans(LineStyleContext *ctx)
     SetSpanProcs(ctx, FanFull<polyFanAt>, FanInner<TickAnchorClipped>, FanHalf<polyFanHalf, true>,
                  FanHalf<polyFanHalf, false>, false);
     ctx->fanEndsValid = false;
+    ctx->fanSeen = false;
 }
 
 bool decorated(const LineStyleContext *ctx)
@@ -195,6 +209,8 @@ void PolygonCorner(LineStyleContext *ctx)
     const bool deco = decorated(ctx);
     if (deco)
         setCornerTickLimits(ctx, ctx->geo, last);
+    const POINT innerOff = SideOffset(ctx->geo, !outerPlus);
+    const POINT lastInner{last.x + innerOff.x, last.y + innerOff.y};
     ctx->penPos = start;
     POINT walkEnd = StepTowards(outer, start, true);
     if (outer.x != start.x || outer.y != start.y)
@@ -207,6 +223,25 @@ void PolygonCorner(LineStyleContext *ctx)
     // Up to the next segment's outer edge, which its own walk reaches from
     // one step before its start: the walk stops before it.
     LineDDA(outer.x, outer.y, target.x, target.y, ctx->lineProc, reinterpret_cast<LPARAM>(ctx));
+    if (LineStyleFamilyFlags(ctx->style) == 1 && ctx->fanSeen) {
+        // The segments' spans end on the centre line level with the inner
+        // join point, the fans at the point itself: the thin wedges between
+        // the last span and the first fan, and between the last fan and the
+        // next segment's first span, are filled where the fans were drawn.
+        const POINT j = innerJoin(ctx);
+        if (ctx->fanFirst.x == start.x && ctx->fanFirst.y == start.y) {
+            const POINT wedge[3] = {start, lastInner, j};
+            FillHull(ctx, wedge, 3);
+        }
+        if (std::abs(ctx->fanLast.x - target.x) <= 1 && std::abs(ctx->fanLast.y - target.y) <= 1) {
+            const POINT nextInnerOff = SideOffset(ctx->geo, !outerPlus);
+            const POINT wedge[4] = {ctx->fanLast,
+                                    target,
+                                    {ctx->nextStart.x + nextInnerOff.x, ctx->nextStart.y + nextInnerOff.y},
+                                    j};
+            FillHull(ctx, wedge, 4);
+        }
+    }
     ctx->penPos = ctx->nextStart;
     RestoreSpans(ctx);
     EndCornerPass(ctx);

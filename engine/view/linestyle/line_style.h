@@ -183,7 +183,10 @@ struct LineStyleContext {
     double cornerTickLimits[2][2] = {};
     POINT cornerEdgeHits[2] = {};
     bool fanEndsValid = false;
-    POINT fanEndA{0, 0}, fanEndB{0, 0};
+    POINT fanEndA{0, 0}, fanEndB{0, 0}, fanPixel{0, 0};
+    // The first and the last full fan of a polygonal corner pass.
+    bool fanSeen = false;
+    POINT fanFirst{0, 0}, fanLast{0, 0};
 
     // end working storage
     POINT capCentre{0, 0};

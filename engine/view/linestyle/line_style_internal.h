@@ -76,6 +76,11 @@ inline void DrawStroke(LineStyleContext *ctx, int x0, int y0, int x1, int y1)
     PutPixel(ctx, x1, y1);
 }
 
+// Sets every pixel whose centre lies in the convex hull of the n points,
+// edges included, in the context colour: fills what neighbouring strokes of
+// different directions or lengths leave between them.
+void FillHull(LineStyleContext *ctx, const POINT *p, int n);
+
 // A span routine's strokes at a pixel of the walk: at the pixel, and first
 // at the corner between the pen and the pixel when the walk stepped
 // diagonally, so that the strokes leave no gap.

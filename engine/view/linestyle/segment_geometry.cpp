@@ -284,6 +284,41 @@ POINT StepTowards(POINT p, POINT t, bool away)
     return {p.x, p.y + sy};
 }
 
+void FillHull(LineStyleContext *ctx, const POINT *p, int n)
+{
+    int top = p[0].y, bottom = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        top = std::min(top, int(p[i].y));
+        bottom = std::max(bottom, int(p[i].y));
+    }
+    for (int y = top; y <= bottom; ++y) {
+        double lo = 0, hi = 0;
+        bool any = false;
+        const auto take = [&](double x) {
+            lo = any ? std::min(lo, x) : x;
+            hi = any ? std::max(hi, x) : x;
+            any = true;
+        };
+        // The hull's row runs between the crossings of every pair of points.
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const POINT a = p[i], b = p[j];
+                if (a.y == b.y) {
+                    if (a.y == y) {
+                        take(a.x);
+                        take(b.x);
+                    }
+                } else if (std::min(a.y, b.y) <= y && y <= std::max(a.y, b.y)) {
+                    take(a.x + double(y - a.y) * (b.x - a.x) / double(b.y - a.y));
+                }
+            }
+        if (!any)
+            continue;
+        for (int x = int(std::ceil(lo - 1e-9)), last = int(std::floor(hi + 1e-9)); x <= last; ++x)
+            PutPixel(ctx, x, y);
+    }
+}
+
 // ---- line ends ----
 
 // The span procedures of a walk: the full and inner spans, and the sides'
@@ -441,7 +476,9 @@ double RoundEndInnerFactor(LineStyleContext *ctx, int x, int y, int side)
 }
 
 // One span of a cap at (u, v) with the given factors, its ends joined to the
-// previous span's ends so that the rounded edge has no gaps.
+// previous span's ends so that the rounded edge has no gaps, and the strip
+// between the two spans filled: spans of different lengths do not lie on the
+// same pixels of their direction, so side by side they leave holes.
 void capSpanAt(LineStyleContext *ctx, int u, int v, bool inner, double lf, double rf)
 {
     const LineSpanGeometry &g = ctx->geo;
@@ -456,6 +493,8 @@ void capSpanAt(LineStyleContext *ctx, int u, int v, bool inner, double lf, doubl
     if (valid) {
         DrawStroke(ctx, pl.x, pl.y, L.x, L.y);
         DrawStroke(ctx, pr.x, pr.y, R.x, R.y);
+        const POINT strip[4] = {pl, pr, R, L};
+        FillHull(ctx, strip, 4);
     }
     DrawStroke(ctx, L.x, L.y, R.x, R.y);
     pl = L;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 namespace {
 
 // A figure drawn with a fresh context on a w by h canvas.
@@ -255,5 +259,92 @@ TEST_P(HalfStrokes, ReachTheSameHalfOnEitherSide)
 
 INSTANTIATE_TEST_SUITE_P(Width9, HalfStrokes, ::testing::ValuesIn(kHalfStrokes),
                          [](const ::testing::TestParamInfo<HalfStroke> &info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// A rounded end is a solid half disc: the spans of its walk shrink towards
+// the tip, and side by side spans of different lengths leave holes unless
+// the strip between them is filled. Open lines in sixteen directions at
+// even and odd widths: no pixel left white between four set neighbours,
+// and nothing set beyond half the width (and the pixel the walk adds) from
+// the centre line.
+TEST(LineStylePixels, RoundedEndsAreSolidHalfDiscs)
+{
+    constexpr int kSize = 81;
+    const POINT a{40, 40};
+    const POINT ends[] = {{64, 40}, {62, 49}, {58, 58}, {49, 62}, {40, 64}, {31, 62}, {22, 58},
+                          {18, 49}, {16, 40}, {18, 31}, {22, 22}, {31, 18}, {40, 16}, {49, 18},
+                          {58, 22}, {62, 31}, {55, 66}, {26, 15}, {15, 52}, {68, 33}};
+    for (const POINT b : ends)
+        for (int width = 3; width <= 12; ++width) {
+            const std::string art = DrawFigure(0, width, 0, {a, b}, kSize, kSize);
+            const auto set = [&](int x, int y) {
+                return x >= 0 && y >= 0 && x < kSize && y < kSize && art[size_t(y * (kSize + 1) + x)] == '#';
+            };
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const std::string where = "width " + std::to_string(width) + " to (" +
+                                              std::to_string(b.x) + ", " + std::to_string(b.y) + ") at (" +
+                                              std::to_string(x) + ", " + std::to_string(y) + ")\n" + art;
+                    if (!set(x, y)) {
+                        EXPECT_FALSE(set(x - 1, y) && set(x + 1, y) && set(x, y - 1) && set(x, y + 1))
+                            << where;
+                        continue;
+                    }
+                    const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0);
+                    const double ex = x - (a.x + t * dx), ey = y - (a.y + t * dy);
+                    EXPECT_LE(std::sqrt(ex * ex + ey * ey), width / 2.0 + 1.5) << where;
+                }
+        }
+}
+
+} // namespace
+
+namespace {
+
+// A polygonal corner: the spans of the two segments end on the centre line
+// level with the inner join point, while the fans of the corner run to the
+// point itself; the thin wedges between them are part of the line. The base
+// line of a decorated style (61: solid, with one disc near its start) is
+// filled by fans across its width, of slightly different directions from
+// one pixel to the next. Turns of 45 and 90 degrees (no notch narrow enough
+// to look like a hole).
+struct CornerSeam {
+    const char *name;
+    int style;
+    int width;
+    POINT a, b, c;
+};
+
+const CornerSeam kCornerSeams[] = {
+    {"Left45Width10", 0, 10, {60, 60}, {86, 75}, {115, 67}},
+    {"Left90Width8", 0, 8, {60, 60}, {86, 75}, {101, 49}},
+    {"BaseLineLeft45Width10", 61, 10, {60, 60}, {90, 60}, {111, 39}},
+    {"BaseLineRight45Width12", 61, 12, {60, 60}, {90, 60}, {111, 81}},
+};
+
+class CornerSeams : public ::testing::TestWithParam<CornerSeam> {};
+
+TEST_P(CornerSeams, LeaveNoHoleInside)
+{
+    constexpr int kSize = 121;
+    const CornerSeam &c = GetParam();
+    const std::string art = DrawFigure(c.style, c.width, kLineSquareEnds, {c.a, c.b, c.c}, kSize, kSize);
+    const auto set = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < kSize && y < kSize && art[size_t(y * (kSize + 1) + x)] == '#';
+    };
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (!set(x, y))
+                EXPECT_FALSE(set(x - 1, y) && set(x + 1, y) && set(x, y - 1) && set(x, y + 1))
+                    << "(" << x << ", " << y << ")\n"
+                    << art;
+}
+
+INSTANTIATE_TEST_SUITE_P(PolygonalCorners, CornerSeams, ::testing::ValuesIn(kCornerSeams),
+                         [](const ::testing::TestParamInfo<CornerSeam> &info) { return info.param.name; });
 
 } // namespace
