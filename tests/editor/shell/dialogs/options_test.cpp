@@ -145,6 +145,48 @@ TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
     }
 }
 
+TEST_P(OptionsTest, PageSetupMarksTheMapModifiedOnlyWhenThePageChanges)
+{
+    // The page is saved with the map: a change applied here is a change to
+    // save, and closing must ask; an apply that leaves the page as it was
+    // (a margin retyped as it stood, a refused value) is none.
+    const struct {
+        const char *what;
+        const char *top, *scale;
+        bool portraitFlipped;
+        bool applied, modified;
+    } cases[] = {
+        {"a margin changed", "2.75", nullptr, false, true, true},
+        {"the scale changed", nullptr, "5000", false, true, true},
+        {"the orientation turned", nullptr, nullptr, true, true, true},
+        {"a margin retyped as it stood", "1.5", nullptr, false, true, false},
+        {"a refused margin", "x", nullptr, false, false, false},
+        {"a refused scale", nullptr, "0", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const IKrtPage page = map->GetPage();
+        page.PutMarginTop(150);
+        page.PutScale(2500);
+        map->SetPage(page);
+        map->SetModified(false);
+        model->Current = opPageSetup;
+        model->Activate();
+        if (c.top)
+            model->Page.Top = c.top;
+        if (c.scale) {
+            model->Page.Scale = c.scale;
+            model->Page.ScaleEdited = true;
+        }
+        if (c.portraitFlipped)
+            model->Page.Portrait = !model->Page.Portrait;
+        model->ValueChanged();
+        MessageRecorder box;
+        EXPECT_EQ(model->Apply(), c.applied);
+        EXPECT_EQ(map->IsModified(), c.modified);
+    }
+}
+
 TEST_P(OptionsTest, PageSetupLoadsAndAppliesUnderTheWaitCursor)
 {
     // Loading lets pending events run: a call posted before it sees the
