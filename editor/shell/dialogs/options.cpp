@@ -877,7 +877,9 @@ bool TfrmOptions::TakeShortcutKey(const QKeyEvent &event)
     if (model_.Current != opShortcuts || model_.Selected < 0)
         return false;
     const int key = VirtualKeyOfQtKey(event.key(), event.modifiers());
-    if (!key || key == 16 || key == 17 || key == 18)
+    // Escape makes no shortcut: it leaves the dialog, as on every page, and
+    // the shortcut typed before it stays pending for the question.
+    if (!key || key == 16 || key == 17 || key == 18 || key == 27)
         return false;
     model_.KeyPressed(event.modifiers(), key);
     Show();

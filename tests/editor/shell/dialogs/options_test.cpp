@@ -684,6 +684,42 @@ TEST_P(OptionsTest, TheDialogTakesAShortcutKeyBeforeTheFunctionList)
 // The function list given the focus makes its first line current without
 // selecting it: no function is chosen, so a key pressed then is nobody's
 // shortcut and nothing is stored.
+// Escape is no shortcut key: with a function chosen it still leaves the
+// dialog, asking first about a pending shortcut, which Cancel keeps.
+TEST_P(OptionsTest, EscapeLeavesTheShortcutsPageWithAFunctionChosen)
+{
+    TShortcuts defaults;
+    defaults.ResetAll();
+    const struct {
+        const char *what;
+        bool pending; // a new shortcut typed before Escape
+        int answer;
+        bool closes;
+    } cases[] = {{"nothing pending", false, IDOK, true},
+                 {"a pending shortcut, Cancel", true, IDCANCEL, false},
+                 {"a pending shortcut, No", true, IDNO, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmOptions dialog(Catalogue());
+        dialog.Prepare(3);
+        dialog.show();
+        ASSERT_GE(dialog.lstFunctions->count(), 1);
+        dialog.lstFunctions->item(0)->setSelected(true);
+        ASSERT_EQ(dialog.Model().Selected, 0);
+        if (c.pending)
+            QTest::keyClick(dialog.cmdOk, Qt::Key_F11, Qt::ShiftModifier);
+        const QString label = dialog.lblShortcut->text();
+        MessageRecorder box(c.answer);
+        QTest::keyClick(dialog.cmdOk, Qt::Key_Escape); // the focus is on Ok once a function is chosen
+        EXPECT_EQ(box.texts.size(), c.pending ? 1u : 0u);
+        EXPECT_EQ(dialog.isVisible(), !c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(dialog.cmdApply->isEnabled()) << "the pending shortcut is kept";
+            EXPECT_EQ(dialog.lblShortcut->text(), label);
+        }
+    }
+}
+
 TEST_P(OptionsTest, AFocusedFunctionListChoosesNoFunction)
 {
     TShortcuts defaults;
