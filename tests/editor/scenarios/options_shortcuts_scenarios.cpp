@@ -126,4 +126,61 @@ TEST_F(OptionsShortcuts, ARefusedMarginHasTheKeyboardBack)
     DialogsExpected = false;
 }
 
+// With a function chosen on the Shortcuts page (the keyboard then on "Ok"),
+// Escape leaves the dialog as on every other page: it is no shortcut key.
+TEST_F(OptionsShortcuts, EscapeWithAFunctionChosenLeavesTheDialog)
+{
+    StoreShortcuts({});
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ChooseMenu("Options", "Options");
+    WaitForDialog("Orvane Options");
+    Key("ctrl+shift+Tab");
+    const ReadOut page = WaitFor("the Shortcuts page", [](const ReadOut &r) {
+        return r.DialogButton("Drawing Tools").has_value() && r.DialogButton("Clear All").has_value();
+    });
+    const int64_t released = page.Releases();
+    Click(page.DialogButton("Drawing Tools")->rect.center());
+    WaitFor("the function group chosen", [&](const ReadOut &r) {
+        return r.Releases() > released && r.Line("focus").value(0) == "QRadioButton";
+    });
+    Key("Tab");
+    WaitFor("the keyboard in the function list",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QListWidget"; });
+    Key("space");
+    WaitFor("the keyboard sent on to Ok",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    Key("Escape");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
+
+// A margin changed on the Page Setup page is saved with the map: closing
+// the map afterwards asks to save it.
+TEST_F(OptionsShortcuts, AMarginAppliedMarksTheMap)
+{
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ChooseMenu("Options", "Options");
+    WaitForDialog("Orvane Options");
+    Key("ctrl+Tab");
+    WaitFor("the Page Setup page", [](const ReadOut &r) { return r.DialogButton("Portrait").has_value(); });
+    for (int tabs = 0; tabs < 8 && Current().Line("focus").value(0) != "QLineEdit"; ++tabs) {
+        const int64_t keys = Current().Keys();
+        Key("Tab");
+        WaitFor("the Tab taken", [&](const ReadOut &r) { return r.Keys() > keys; });
+    }
+    ASSERT_EQ(Current().Line("focus").value(0), "QLineEdit") << "Tab reached no margin";
+    const QString before = Current().FocusText();
+    const QString margin = before == "3.25" ? "3.5" : "3.25";
+    Key("ctrl+a");
+    Type(margin);
+    WaitFor("the margin typed", [&](const ReadOut &r) { return r.FocusText() == margin; });
+    AnswerDialog("Ok");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the changed page";
+}
+
 } // namespace
