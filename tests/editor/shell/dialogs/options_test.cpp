@@ -684,6 +684,33 @@ TEST_P(OptionsTest, TheDialogTakesAShortcutKeyBeforeTheFunctionList)
 // The function list given the focus makes its first line current without
 // selecting it: no function is chosen, so a key pressed then is nobody's
 // shortcut and nothing is stored.
+// Keys typed inside a field's text go where the cursor is, one after the
+// other: the page's refresh after each key leaves the cursor in place.
+TEST_P(OptionsTest, TypingInsideAFieldKeepsTheCursorWhereItIs)
+{
+    const IKrtPage page = map->GetPage();
+    page.PutMarginTop(150);
+    page.PutScale(2500);
+    map->SetPage(page);
+    TfrmOptions dialog(Catalogue());
+    dialog.SetMap(map.get());
+    dialog.Prepare(2);
+    dialog.show();
+    ASSERT_EQ(dialog.txtTop->text(), "1.50");
+    dialog.txtTop->setFocus();
+    dialog.txtTop->setCursorPosition(1);
+    QTest::keyClicks(dialog.txtTop, "23");
+    EXPECT_EQ(dialog.txtTop->text(), "123.50");
+    EXPECT_EQ(dialog.txtTop->cursorPosition(), 3);
+    ASSERT_EQ(dialog.cboScale->currentText(), "2500");
+    QLineEdit *scale = dialog.cboScale->lineEdit();
+    scale->setFocus();
+    scale->setCursorPosition(1);
+    QTest::keyClicks(scale, "00");
+    EXPECT_EQ(dialog.cboScale->currentText(), "200500");
+    EXPECT_EQ(scale->cursorPosition(), 3);
+}
+
 // Escape is no shortcut key: with a function chosen it still leaves the
 // dialog, asking first about a pending shortcut, which Cancel keeps.
 TEST_P(OptionsTest, EscapeLeavesTheShortcutsPageWithAFunctionChosen)
