@@ -183,4 +183,41 @@ TEST_F(OptionsShortcuts, AMarginAppliedMarksTheMap)
     EXPECT_TRUE(Quit()) << "closing did not ask to save the changed page";
 }
 
+// Keys typed inside a margin's text land where the cursor is, one after the
+// other, as in any field.
+TEST_F(OptionsShortcuts, KeysTypedInsideAMarginStayInPlace)
+{
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ChooseMenu("Options", "Options");
+    WaitForDialog("Orvane Options");
+    Key("ctrl+Tab");
+    WaitFor("the Page Setup page", [](const ReadOut &r) { return r.DialogButton("Portrait").has_value(); });
+    for (int tabs = 0; tabs < 8 && Current().Line("focus").value(0) != "QLineEdit"; ++tabs) {
+        const int64_t keys = Current().Keys();
+        Key("Tab");
+        WaitFor("the Tab taken", [&](const ReadOut &r) { return r.Keys() > keys; });
+    }
+    ASSERT_EQ(Current().Line("focus").value(0), "QLineEdit") << "Tab reached no margin";
+    const QString before = Current().FocusText();
+    ASSERT_GE(before.size(), 2);
+    for (const char *key : {"Home", "Right"}) {
+        const int64_t keys = Current().Keys();
+        Key(key);
+        WaitFor("the key taken", [&](const ReadOut &r) { return r.Keys() > keys; });
+    }
+    Type("23");
+    const QString want = before.left(1) + "23" + before.mid(1);
+    WaitFor("the keys typed after the first character",
+            [&](const ReadOut &r) { return r.FocusText().size() == want.size(); });
+    EXPECT_EQ(Current().FocusText(), want);
+    // Left unconfirmed: the question, answered No, drops the change.
+    Key("Escape");
+    WaitForDialog("Some option settings have been changed but not confirmed.");
+    AnswerDialog("No");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
+
 } // namespace
