@@ -5,6 +5,7 @@
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/button_row.h"
+#include "editor/shell/support/field_text.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
@@ -813,13 +814,14 @@ void TfrmOptions::Show()
     cboPaper->setCurrentIndex(p.Paper);
     cboCustom->setEnabled(p.CustomEnabled);
     cboCustom->setCurrentIndex(p.Custom);
-    txtTop->setText(QString::fromStdString(p.Top));
-    txtBottom->setText(QString::fromStdString(p.Bottom));
-    txtLeft->setText(QString::fromStdString(p.Left));
-    txtRight->setText(QString::fromStdString(p.Right));
+    ShowFieldText(txtTop, FromWindows1252(p.Top));
+    ShowFieldText(txtBottom, FromWindows1252(p.Bottom));
+    ShowFieldText(txtLeft, FromWindows1252(p.Left));
+    ShowFieldText(txtRight, FromWindows1252(p.Right));
     rdoPortrait->setChecked(p.Portrait);
     rdoLandscape->setChecked(!p.Portrait);
-    cboScale->setEditText(QString::fromStdString(p.Scale));
+    if (cboScale->currentText() != FromWindows1252(p.Scale))
+        cboScale->setEditText(FromWindows1252(p.Scale));
     const auto &l = model_.Layout;
     chkSpace_->setChecked(l.Space);
     rdoBelow_->setChecked(!l.Left);
@@ -877,7 +879,9 @@ bool TfrmOptions::TakeShortcutKey(const QKeyEvent &event)
     if (model_.Current != opShortcuts || model_.Selected < 0)
         return false;
     const int key = VirtualKeyOfQtKey(event.key(), event.modifiers());
-    if (!key || key == 16 || key == 17 || key == 18)
+    // Escape makes no shortcut: it leaves the dialog, as on every page, and
+    // the shortcut typed before it stays pending for the question.
+    if (!key || key == 16 || key == 17 || key == 18 || key == 27)
         return false;
     model_.KeyPressed(event.modifiers(), key);
     Show();

@@ -2,6 +2,7 @@
 
 #include "editor/shell/layers/layer_model.h"
 #include "editor/shell/support/button_row.h"
+#include "editor/shell/support/field_text.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
@@ -650,14 +651,14 @@ void TfrmLayerProperties::Show()
 {
     showing_ = true;
     const TLayerFields &f = model_.F;
-    txtName->setText(FromWindows1252(f.Name));
-    txtNumber->setText(FromWindows1252(f.Number));
+    ShowFieldText(txtName, FromWindows1252(f.Name));
+    ShowFieldText(txtNumber, FromWindows1252(f.Number));
     cboTheme->clear();
     for (const auto &t : f.Themes)
         cboTheme->addItem(FromWindows1252(t));
     cboTheme->setCurrentIndex(f.Theme);
-    cboFromScale->setCurrentText(FromWindows1252(f.FromScale));
-    cboToScale->setCurrentText(FromWindows1252(f.ToScale));
+    ShowComboText(cboFromScale, FromWindows1252(f.FromScale));
+    ShowComboText(cboToScale, FromWindows1252(f.ToScale));
     cboTransparency->setCurrentIndex(f.Transparency);
     for (auto [box, value] : {std::pair{chkVisible, f.Visible}, std::pair{chkSelectable, f.Selectable},
                               std::pair{chkActive, f.Active}, std::pair{chkFill, f.Fill}}) {
@@ -674,7 +675,7 @@ void TfrmLayerProperties::Show()
     rdoMetres->setAutoExclusive(true);
     cboLineWidth->setCurrentIndex(f.PixelWidth);
     cboLineWidth->setVisible(!f.Metres);
-    txtLineWidth->setText(QString::fromStdString(f.MetresText));
+    ShowFieldText(txtLineWidth, QString::fromStdString(f.MetresText));
     txtLineWidth->setVisible(f.Metres);
     cboLineStyle->setCurrentIndex(f.LineStyle);
     SetBoxColour(txtLineColour, f.LineColour, f.LineColourText);

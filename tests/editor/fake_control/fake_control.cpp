@@ -518,6 +518,9 @@ public:
                                  auto *g = As<FakeGroup>(c.value().pdispVal);
                                  if (!g || !l.doc || g->doc != l.doc || !l.doc->Find(g->handle))
                                      Fail(1004, "Not a theme of this map");
+                                 // The theme the layer has is no change.
+                                 if (Live(l.doc, l.handle).group == g->handle)
+                                     return;
                                  Live(l.doc, l.handle).group = g->handle;
                                  l.doc->modified = true;
                              }),
@@ -756,6 +759,10 @@ std::shared_ptr<const MemberTable> FakeObject::Table()
                      } else if (f.doc->LayerNumberFor(d.number, f.handle) != d.number) {
                          d.number = l.layerData.number;
                      }
+                     // As the real control: a layer put back as it stands
+                     // is no change (no step, no modified mark).
+                     if (d == l.layerData)
+                         return;
                      Changed(*f.doc, [&] {
                          if (d.active)
                              for (auto &[h, other] : f.doc->state.objects)
@@ -778,6 +785,9 @@ std::shared_ptr<const MemberTable> FakeObject::Table()
                      if (x.type != 33 || !g)
                          Fail(1007, "Not a group");
                      const std::string name = g->name;
+                     // A group put back as it stands is no change.
+                     if (x.groupName == name)
+                         return;
                      Changed(*f.doc, [&] { x.groupName = name; });
                  }),
              P(
@@ -866,7 +876,9 @@ int32_t FakeObjects::Add(IDispatch *object)
     };
     if (kind == Kind::GroupMembers) {
         if (const int32_t h = sourceOf(); h && doc->Find(h) && h != owner) {
-            Changed(*doc, [&] { doc->Find(h)->group = owner; });
+            // A member added again stays as it is: no change to save.
+            if (doc->Find(h)->group != owner)
+                Changed(*doc, [&] { doc->Find(h)->group = owner; });
             return h;
         }
     }

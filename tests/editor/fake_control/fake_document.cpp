@@ -210,6 +210,9 @@ void Document::PutPage(const PageData &data)
         BeginChange();
         undo_.back().pageChanged = true;
     }
+    // As the real control: a page given as it stands is no change to save.
+    if (page == data)
+        return;
     page = data;
     modified = true;
 }

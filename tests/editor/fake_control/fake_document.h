@@ -26,6 +26,7 @@ struct LineStyleData {
     int32_t width = 1;
     bool widthInUnits = false;
     int32_t style = 0;
+    bool operator==(const LineStyleData &) const = default;
 };
 
 // The page layer's number, reserved for it.
@@ -45,6 +46,7 @@ struct LayerData {
     double visibleFromScale = 0;
     double visibleToScale = 0;
     LineStyleData lineStyle;
+    bool operator==(const LayerData &) const = default;
 };
 
 struct TextData {
@@ -80,6 +82,7 @@ struct PaperData {
     int32_t identifier = 0;
     int32_t sizeX = 0; // tenths of a millimetre
     int32_t sizeY = 0;
+    bool operator==(const PaperData &) const = default;
 };
 
 struct PageData {
@@ -97,6 +100,7 @@ struct PageData {
     PaperData paper;
     // Width and height from the paper, its orientation and the scale.
     void FollowPaper();
+    bool operator==(const PageData &) const = default;
 };
 
 // The papers every page offers.

@@ -26,6 +26,41 @@ protected:
         RegCloseKey(key);
         return read == ERROR_SUCCESS;
     }
+    // In the open dialog: turns back to the last page, Shortcuts, chooses
+    // the drawing tools and tabs on into the function list.
+    void IntoTheFunctionList()
+    {
+        Key("ctrl+shift+Tab");
+        const ReadOut page = WaitFor("the Shortcuts page", [](const ReadOut &r) {
+            return r.DialogButton("Drawing Tools").has_value() && r.DialogButton("Clear All").has_value();
+        });
+        const int64_t released = page.Releases();
+        Click(page.DialogButton("Drawing Tools")->rect.center());
+        WaitFor("the function group chosen", [&](const ReadOut &r) {
+            return r.Releases() > released && r.Line("focus").value(0) == "QRadioButton";
+        });
+        Key("Tab");
+        // A chosen function would have sent the keyboard on to "Ok".
+        WaitFor("the keyboard in the function list",
+                [](const ReadOut &r) { return r.Line("focus").value(0) == "QListWidget"; });
+    }
+    // Opens the dialog and turns to its Page Setup page, where Tab takes the
+    // keyboard to the top margin, its first typed field, past the paper list
+    // (and the greyed custom size); false when Tab reached no margin.
+    bool OpenAtTheTopMargin()
+    {
+        ChooseMenu("Options", "Options");
+        WaitForDialog("Orvane Options");
+        Key("ctrl+Tab");
+        WaitFor("the Page Setup page",
+                [](const ReadOut &r) { return r.DialogButton("Portrait").has_value(); });
+        for (int tabs = 0; tabs < 8 && Current().Line("focus").value(0) != "QLineEdit"; ++tabs) {
+            const int64_t keys = Current().Keys();
+            Key("Tab");
+            WaitFor("the Tab taken", [&](const ReadOut &r) { return r.Keys() > keys; });
+        }
+        return Current().Line("focus").value(0) == "QLineEdit";
+    }
 };
 
 TEST_F(OptionsShortcuts, TabIntoTheFunctionListChoosesNoFunction)
@@ -49,19 +84,7 @@ TEST_F(OptionsShortcuts, TabIntoTheFunctionListChoosesNoFunction)
                     [](const ReadOut &r) { return r.Line("focus").value(0) == "QTabBar"; });
         }
         // Backwards from the first page comes the last one, Shortcuts.
-        Key("ctrl+shift+Tab");
-        const ReadOut page = WaitFor("the Shortcuts page", [](const ReadOut &r) {
-            return r.DialogButton("Drawing Tools").has_value() && r.DialogButton("Clear All").has_value();
-        });
-        const int64_t released = page.Releases();
-        Click(page.DialogButton("Drawing Tools")->rect.center());
-        WaitFor("the function group chosen", [&](const ReadOut &r) {
-            return r.Releases() > released && r.Line("focus").value(0) == "QRadioButton";
-        });
-        Key("Tab");
-        // A chosen function would have sent the keyboard on to "Ok".
-        WaitFor("the keyboard in the function list",
-                [](const ReadOut &r) { return r.Line("focus").value(0) == "QListWidget"; });
+        IntoTheFunctionList();
     };
     const auto ok = [this] {
         AnswerDialog("Ok");
@@ -94,18 +117,7 @@ TEST_F(OptionsShortcuts, ARefusedMarginHasTheKeyboardBack)
 {
     Start({BlankDocument()});
     DialogsExpected = true;
-    ChooseMenu("Options", "Options");
-    WaitForDialog("Orvane Options");
-    // The next page is Page Setup; Tab reaches its top margin, its first
-    // typed field, past the paper list (and the greyed custom size).
-    Key("ctrl+Tab");
-    WaitFor("the Page Setup page", [](const ReadOut &r) { return r.DialogButton("Portrait").has_value(); });
-    for (int tabs = 0; tabs < 8 && Current().Line("focus").value(0) != "QLineEdit"; ++tabs) {
-        const int64_t keys = Current().Keys();
-        Key("Tab");
-        WaitFor("the Tab taken", [&](const ReadOut &r) { return r.Keys() > keys; });
-    }
-    ASSERT_EQ(Current().Line("focus").value(0), "QLineEdit") << "Tab reached no margin";
+    ASSERT_TRUE(OpenAtTheTopMargin()) << "Tab reached no margin";
     ASSERT_FALSE(Current().FocusText().isEmpty());
     Key("ctrl+a");
     Type("1.5x");
@@ -124,6 +136,71 @@ TEST_F(OptionsShortcuts, ARefusedMarginHasTheKeyboardBack)
     AnswerDialog("Ok");
     WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
+}
+
+// With a function chosen on the Shortcuts page (the keyboard then on "Ok"),
+// Escape leaves the dialog as on every other page: it is no shortcut key.
+TEST_F(OptionsShortcuts, EscapeWithAFunctionChosenLeavesTheDialog)
+{
+    StoreShortcuts({});
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ChooseMenu("Options", "Options");
+    WaitForDialog("Orvane Options");
+    IntoTheFunctionList();
+    Key("space");
+    WaitFor("the keyboard sent on to Ok",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    Key("Escape");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
+
+// A margin changed on the Page Setup page is saved with the map: closing
+// the map afterwards asks to save it.
+TEST_F(OptionsShortcuts, AMarginAppliedMarksTheMap)
+{
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ASSERT_TRUE(OpenAtTheTopMargin()) << "Tab reached no margin";
+    const QString before = Current().FocusText();
+    const QString margin = before == "3.25" ? "3.5" : "3.25";
+    Key("ctrl+a");
+    Type(margin);
+    WaitFor("the margin typed", [&](const ReadOut &r) { return r.FocusText() == margin; });
+    AnswerDialog("Ok");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the changed page";
+}
+
+// Keys typed inside a margin's text land where the cursor is, one after the
+// other, as in any field.
+TEST_F(OptionsShortcuts, KeysTypedInsideAMarginStayInPlace)
+{
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ASSERT_TRUE(OpenAtTheTopMargin()) << "Tab reached no margin";
+    const QString before = Current().FocusText();
+    ASSERT_GE(before.size(), 2);
+    for (const char *key : {"Home", "Right"}) {
+        const int64_t keys = Current().Keys();
+        Key(key);
+        WaitFor("the key taken", [&](const ReadOut &r) { return r.Keys() > keys; });
+    }
+    Type("23");
+    const QString want = before.left(1) + "23" + before.mid(1);
+    WaitFor("the keys typed after the first character",
+            [&](const ReadOut &r) { return r.FocusText().size() == want.size(); });
+    EXPECT_EQ(Current().FocusText(), want);
+    // Left unconfirmed: the question, answered No, drops the change.
+    Key("Escape");
+    WaitForDialog("Some option settings have been changed but not confirmed.");
+    AnswerDialog("No");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
 }
 
 } // namespace

@@ -145,6 +145,48 @@ TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
     }
 }
 
+TEST_P(OptionsTest, PageSetupMarksTheMapModifiedOnlyWhenThePageChanges)
+{
+    // The page is saved with the map: a change applied here is a change to
+    // save, and closing must ask; an apply that leaves the page as it was
+    // (a margin retyped as it stood, a refused value) is none.
+    const struct {
+        const char *what;
+        const char *top, *scale;
+        bool portraitFlipped;
+        bool applied, modified;
+    } cases[] = {
+        {"a margin changed", "2.75", nullptr, false, true, true},
+        {"the scale changed", nullptr, "5000", false, true, true},
+        {"the orientation turned", nullptr, nullptr, true, true, true},
+        {"a margin retyped as it stood", "1.5", nullptr, false, true, false},
+        {"a refused margin", "x", nullptr, false, false, false},
+        {"a refused scale", nullptr, "0", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const IKrtPage page = map->GetPage();
+        page.PutMarginTop(150);
+        page.PutScale(2500);
+        map->SetPage(page);
+        map->SetModified(false);
+        model->Current = opPageSetup;
+        model->Activate();
+        if (c.top)
+            model->Page.Top = c.top;
+        if (c.scale) {
+            model->Page.Scale = c.scale;
+            model->Page.ScaleEdited = true;
+        }
+        if (c.portraitFlipped)
+            model->Page.Portrait = !model->Page.Portrait;
+        model->ValueChanged();
+        MessageRecorder box;
+        EXPECT_EQ(model->Apply(), c.applied);
+        EXPECT_EQ(map->IsModified(), c.modified);
+    }
+}
+
 TEST_P(OptionsTest, PageSetupLoadsAndAppliesUnderTheWaitCursor)
 {
     // Loading lets pending events run: a call posted before it sees the
@@ -642,6 +684,69 @@ TEST_P(OptionsTest, TheDialogTakesAShortcutKeyBeforeTheFunctionList)
 // The function list given the focus makes its first line current without
 // selecting it: no function is chosen, so a key pressed then is nobody's
 // shortcut and nothing is stored.
+// Keys typed inside a field's text go where the cursor is, one after the
+// other: the page's refresh after each key leaves the cursor in place.
+TEST_P(OptionsTest, TypingInsideAFieldKeepsTheCursorWhereItIs)
+{
+    const IKrtPage page = map->GetPage();
+    page.PutMarginTop(150);
+    page.PutScale(2500);
+    map->SetPage(page);
+    TfrmOptions dialog(Catalogue());
+    dialog.SetMap(map.get());
+    dialog.Prepare(2);
+    dialog.show();
+    ASSERT_EQ(dialog.txtTop->text(), "1.50");
+    dialog.txtTop->setFocus();
+    dialog.txtTop->setCursorPosition(1);
+    QTest::keyClicks(dialog.txtTop, "23");
+    EXPECT_EQ(dialog.txtTop->text(), "123.50");
+    EXPECT_EQ(dialog.txtTop->cursorPosition(), 3);
+    ASSERT_EQ(dialog.cboScale->currentText(), "2500");
+    QLineEdit *scale = dialog.cboScale->lineEdit();
+    scale->setFocus();
+    scale->setCursorPosition(1);
+    QTest::keyClicks(scale, "00");
+    EXPECT_EQ(dialog.cboScale->currentText(), "200500");
+    EXPECT_EQ(scale->cursorPosition(), 3);
+}
+
+// Escape is no shortcut key: with a function chosen it still leaves the
+// dialog, asking first about a pending shortcut, which Cancel keeps.
+TEST_P(OptionsTest, EscapeLeavesTheShortcutsPageWithAFunctionChosen)
+{
+    TShortcuts defaults;
+    defaults.ResetAll();
+    const struct {
+        const char *what;
+        bool pending; // a new shortcut typed before Escape
+        int answer;
+        bool closes;
+    } cases[] = {{"nothing pending", false, IDOK, true},
+                 {"a pending shortcut, Cancel", true, IDCANCEL, false},
+                 {"a pending shortcut, No", true, IDNO, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmOptions dialog(Catalogue());
+        dialog.Prepare(3);
+        dialog.show();
+        ASSERT_GE(dialog.lstFunctions->count(), 1);
+        dialog.lstFunctions->item(0)->setSelected(true);
+        ASSERT_EQ(dialog.Model().Selected, 0);
+        if (c.pending)
+            QTest::keyClick(dialog.cmdOk, Qt::Key_F11, Qt::ShiftModifier);
+        const QString label = dialog.lblShortcut->text();
+        MessageRecorder box(c.answer);
+        QTest::keyClick(dialog.cmdOk, Qt::Key_Escape); // the focus is on Ok once a function is chosen
+        EXPECT_EQ(box.texts.size(), c.pending ? 1u : 0u);
+        EXPECT_EQ(dialog.isVisible(), !c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(dialog.cmdApply->isEnabled()) << "the pending shortcut is kept";
+            EXPECT_EQ(dialog.lblShortcut->text(), label);
+        }
+    }
+}
+
 TEST_P(OptionsTest, AFocusedFunctionListChoosesNoFunction)
 {
     TShortcuts defaults;

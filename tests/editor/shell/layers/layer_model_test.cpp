@@ -577,3 +577,91 @@ TEST_P(LayersTest, AThemeIsNotRenamedRoot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, LayersTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+// What the list writes into a layer is saved with the map: a change marks
+// the map modified, so that closing it asks; a gesture that leaves every
+// layer as it was leaves the mark as it was.
+TEST_P(LayersTest, OnlyALayerThatChangesMarksTheMap)
+{
+    const IKrtObject a = Layer("A");
+    const IKrtObject b = Layer("B");
+    map->SetActiveLayer(map->GetLayerByNumber(kPenParkingLayer));
+    const auto property = [&](const char *row, uint8_t id, auto fill) {
+        model->SelectOnly(RowOf(row));
+        TLayerPropertyValue v;
+        v.Id = id;
+        fill(v);
+        model->ApplyProperty(v);
+    };
+    const auto drop = [&](const char *from, const char *onto) {
+        model->SelectOnly(RowOf(from));
+        model->DragDrop(YOf(RowOf(onto)));
+    };
+    const struct {
+        const char *what;
+        uint8_t mode;
+        std::function<void()> act;
+        bool modified;
+    } cases[] = {
+        {"a layer renamed as it stands", ldmLayers,
+         [&] {
+             model->SelectOnly(RowOf("A"));
+             model->EndRename("A");
+         },
+         false},
+        {"a layer renamed", ldmLayers,
+         [&] {
+             model->SelectOnly(RowOf("A"));
+             model->EndRename("A2");
+         },
+         true},
+        {"All Visible on visible layers", ldmLayers, [&] { model->SetLayers(TLayerFlag::Visible, true); },
+         false},
+        {"All Selectable on selectable layers", ldmLayers,
+         [&] { model->SetLayers(TLayerFlag::Selectable, true); }, false},
+        {"All Invisible", ldmLayers, [&] { model->SetLayers(TLayerFlag::Visible, false); }, true},
+        {"a click beside the glyphs", ldmLayers,
+         [&] {
+             model->MouseDown(60, YOf(RowOf("B")), true, false, false);
+             model->MouseUp(60, YOf(RowOf("B")));
+         },
+         false},
+        {"the eye of a layer", ldmLayers,
+         [&] {
+             model->MouseDown(5, YOf(RowOf("B")), true, false, false);
+             model->MouseUp(5, YOf(RowOf("B")));
+         },
+         true},
+        {"the transparency the layer has", ldmLayers,
+         [&] { property("A", lpTransparency, [](TLayerPropertyValue &v) { v.Integer = 0; }); }, false},
+        {"another transparency", ldmLayers,
+         [&] { property("A", lpTransparency, [](TLayerPropertyValue &v) { v.Integer = 40; }); }, true},
+        {"the theme the layer has", ldmLayers,
+         [&] { property("A", lpTheme, [](TLayerPropertyValue &v) { v.Text = "Root"; }); }, false},
+        {"a drop on a layer of the same scale range", ldmRanges, [&] { drop("A", "B"); }, false},
+        {"a drop on a layer of the same theme", ldmThemes, [&] { drop("A", "B"); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const IKrtObject &o : {a, b}) {
+            const IKrtLayer l = o.Layer();
+            l.PutName(o.hObject() == a.hObject() ? "A" : "B");
+            l.PutVisible(true);
+            l.PutSelectable(true);
+            l.PutTransparency(0);
+            o.PutLayer(l);
+        }
+        Bind(c.mode);
+        if (c.mode == ldmThemes) {
+            if (!map->GetRootGroup())
+                continue; // no themes on a control without the "Root" group
+            for (int i = 0; i < model->RowCount(); ++i)
+                if (model->Rows()[size_t(i)].kind == TLayerRow::Theme)
+                    model->Rows()[size_t(i)].theme->Expanded = true;
+            model->Display();
+        }
+        map->SetModified(false);
+        c.act();
+        EXPECT_EQ(map->IsModified(), c.modified);
+    }
+}

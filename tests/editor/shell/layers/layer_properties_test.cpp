@@ -784,3 +784,32 @@ TEST_P(PropertiesTest, TabFollowsTheLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PropertiesTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+// Keys typed inside a field's text go where the cursor is, one after the
+// other: the dialog's refresh after each key leaves the cursor in place.
+TEST_P(PropertiesTest, TypingInsideAFieldKeepsTheCursorWhereItIs)
+{
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    model->SelectOnly(RowOf("Rivers"));
+    dialog.ShowFor();
+    ASSERT_EQ(dialog.txtName->text(), "Rivers");
+    dialog.txtName->setFocus();
+    dialog.txtName->setCursorPosition(1);
+    QTest::keyClicks(dialog.txtName, "ai");
+    EXPECT_EQ(dialog.txtName->text(), "Raiivers");
+    EXPECT_EQ(dialog.txtName->cursorPosition(), 3);
+    dialog.txtNumber->setFocus();
+    const QString number = dialog.txtNumber->text();
+    dialog.txtNumber->setCursorPosition(0);
+    QTest::keyClicks(dialog.txtNumber, "12");
+    EXPECT_EQ(dialog.txtNumber->text(), "12" + number);
+    EXPECT_EQ(dialog.txtNumber->cursorPosition(), 2);
+    QLineEdit *scale = dialog.cboToScale->lineEdit();
+    scale->setFocus();
+    scale->setText("1 : 5000");
+    scale->setCursorPosition(4);
+    QTest::keyClicks(scale, "12");
+    EXPECT_EQ(dialog.cboToScale->currentText(), "1 : 125000");
+    EXPECT_EQ(scale->cursorPosition(), 6);
+}
