@@ -334,3 +334,54 @@ TEST(SnapRoundedRegionTest, RingsPiledThousandsDeepKeepTheirCounts)
             EXPECT_EQ(CheckOperation(checker, geos, a, b, code), "") << depth << " deep, code " << code;
     }
 }
+
+// Rings at the edges of the map's 32-bit plane grown by the correction:
+// what grows beyond an edge is cut off along it, and the rest stays a valid
+// set with GEOS's area of the grown rings within the plane (held point by
+// point to the plane, the grown corners piled up on its edges as repeated
+// points and rings running along one another).
+TEST(ResultValidityTest, CorrectionAtThePlanesEdgesIsCutAlongThem)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    constexpr int64_t kMin = -2147483648LL, kMax = 2147483647LL;
+    CorrectionParametersScope parameters(kDistance, kDeviation);
+    struct Case {
+        const char *name;
+        RingSet rings;
+    };
+    const Case cases[] = {
+        {"upper right corner", {Rect(kMax - 1000, kMax - 1000, kMax, kMax)}},
+        {"lower left corner", {Rect(kMin, kMin, kMin + 1000, kMin + 1000)}},
+        {"upper edge, within the distance", {Rect(0, kMax - 1001, 1000, kMax - 1)}},
+        {"two rings along the right edge",
+         {Rect(kMax - 500, 0, kMax, 1000), Rect(kMax - 500, 1005, kMax - 2, 2000)}},
+        {"a triangle at the lower right", {{{kMax - 100, kMin}, {kMax, kMin + 100}, {kMax, kMin}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlgSet set(c.rings);
+        PlgOpStatus status = PLG_OP_FAILED;
+        PlgOpResult *result = main_polygon_logical(set.get(), nullptr, PLG_CORRECTION, &status);
+        ASSERT_EQ(status, PLG_OP_OK);
+        EXPECT_EQ(checker.Problem(result), "");
+        const RingSet ours = RingsOf(result);
+        DeletePlgOpResult(result);
+        const IntPoint origin = c.rings[0][0];
+        GeosGeometry grown(geos, Reference(geos, PLG_CORRECTION, c.rings, {}, origin));
+        const IntRing plane = Rect(kMin, kMin, kMax, kMax);
+        GeosGeometry inside(geos, geos.Region({plane}, origin));
+        GeosGeometry expected(geos, GEOSIntersection_r(geos.ctx(), grown.get(), inside.get()));
+        const double tolerance = geos.Length(expected.get()) * 0.5 + 1.0;
+        double area = 0;
+        for (const IntRing &ring : ours) {
+            IntRing shifted = ring;
+            for (IntPoint &p : shifted) {
+                p.x -= origin.x;
+                p.y -= origin.y;
+            }
+            area -= SignedArea2(shifted) / 2;
+        }
+        EXPECT_NEAR(area, geos.Area(expected.get()), tolerance);
+    }
+}
