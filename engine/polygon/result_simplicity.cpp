@@ -117,6 +117,8 @@ public:
                 Meet(p, _points[first + (at + 1) % size], corner.ring, false, corner.index);
                 Meet(p, _points[before], corner.ring, true, uint32_t(before));
             }
+            if (c - group > 1 && !FanAlternates(group, c))
+                return false;
             // Where the edges ending at p left, the line holds those that
             // do not pass below p from on: the place of the ones starting.
             SweepLine::Place after;
@@ -193,6 +195,53 @@ private:
         for (const Keyed &k : keyed)
             sorted.push_back(_corners[k.corner]);
         _corners.swap(sorted);
+    }
+
+    // Whether, round a point that rings pass more than once (the corners
+    // from first to stop), the edges leaving it and those arriving take
+    // turns: then the sides inside the set and outside it take turns too.
+    // Rounding can turn a small loop of a ring through such a point inside
+    // out (two edges leaving one after another, two arriving); the loop is
+    // then a hole outside its shell, though no edges cross. A bridge's two
+    // links, one each way along one direction, leave the order as it was.
+    bool FanAlternates(size_t first, size_t stop)
+    {
+        const GridPoint p = _corners[first].at;
+        _fan.clear();
+        for (size_t c = first; c < stop; c++) {
+            const Corner &corner = _corners[c];
+            const size_t ringFirst = _firsts[corner.ring], size = _firsts[corner.ring + 1] - ringFirst;
+            const size_t at = corner.index - ringFirst;
+            const GridPoint &next = _points[ringFirst + (at + 1) % size];
+            const GridPoint &before = _points[ringFirst + (at + size - 1) % size];
+            _fan.push_back({next.x - p.x, next.y - p.y, true});
+            _fan.push_back({before.x - p.x, before.y - p.y, false});
+        }
+        // Counter-clockwise from the direction of positive x.
+        auto half = [](const FanEdge &e) { return e.dy < 0 || (e.dy == 0 && e.dx < 0); };
+        auto cross = [](const FanEdge &e, const FanEdge &f) { return Wide(e.dx) * f.dy - Wide(e.dy) * f.dx; };
+        std::sort(_fan.begin(), _fan.end(), [&](const FanEdge &e, const FanEdge &f) {
+            if (half(e) != half(f))
+                return !half(e);
+            const Wide turn = cross(e, f);
+            return turn > 0 || (turn == 0 && e.leaving && !f.leaving);
+        });
+        // A leaving and an arriving edge along one direction (a bridge)
+        // cancel; any other two along one direction are no simple set.
+        size_t kept = 0;
+        for (size_t k = 0; k < _fan.size(); k++) {
+            if (k + 1 < _fan.size() && half(_fan[k]) == half(_fan[k + 1]) && cross(_fan[k], _fan[k + 1]) == 0) {
+                if (_fan[k].leaving == _fan[k + 1].leaving)
+                    return false;
+                k++;
+                continue;
+            }
+            _fan[kept++] = _fan[k];
+        }
+        for (size_t k = 0; k < kept; k++)
+            if (_fan[k].leaving == _fan[(k + 1) % kept].leaving)
+                return false;
+        return true;
     }
 
     // Notes the edge from p to other: one ending or starting at p
@@ -330,6 +379,11 @@ private:
     std::pmr::vector<Start> _starts;             // the edges starting at one point
     std::pmr::vector<SweepLine::Entry> _entries; // the same, each once
     std::pmr::vector<GridPoint> _ends;           // the first ends of those ending there
+    struct FanEdge {
+        int64_t dx, dy;
+        bool leaving;
+    };
+    std::vector<FanEdge> _fan; // the edges round a point rings pass more than once
     std::pmr::vector<int32_t> _askedAt;          // per point, its ceiling's place, or -1
     std::span<PointCeiling> _ceilings;
     SweepLine _line;

@@ -385,3 +385,27 @@ TEST(ResultValidityTest, CorrectionAtThePlanesEdgesIsCutAlongThem)
         EXPECT_NEAR(area, geos.Area(expected.get()), tolerance);
     }
 }
+
+// Rounded, the crossing of two edges lands on a corner where the ring
+// passes twice already, and a small loop of it through that corner turns
+// inside out: no edges cross, but the loop is a hole outside its shell.
+// Such a rounding is not taken (snap rounding takes the operation).
+TEST(ResultValidityTest, ALoopTurnedInsideOutByRoundingIsNotTaken)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    struct Case {
+        RingSet a, b;
+    };
+    const Case cases[] = {
+        {{{{2, 0}, {3, 0}, {4, 2}}}, {{{0, 3}, {3, 0}, {4, 1}, {2, 3}}}},
+        {{{{0, 4}, {4, 1}, {3, 2}, {2, 0}, {1, 4}}}, {{{1, 0}, {4, 3}, {2, 0}, {4, 2}, {0, 4}}}},
+    };
+    for (const Case &c : cases)
+        for (const int64_t offset : {int64_t(0), int64_t(1000000)})
+            for (int code : kBooleans)
+                EXPECT_EQ(CheckOperation(checker, geos, Shifted(c.a, offset, -offset), Shifted(c.b, offset, -offset),
+                                         code),
+                          "")
+                    << Text(c.a) << " " << Text(c.b) << " offset " << offset << " code " << code;
+}
