@@ -230,7 +230,8 @@ private:
         // cancel; any other two along one direction are no simple set.
         size_t kept = 0;
         for (size_t k = 0; k < _fan.size(); k++) {
-            if (k + 1 < _fan.size() && half(_fan[k]) == half(_fan[k + 1]) && cross(_fan[k], _fan[k + 1]) == 0) {
+            if (k + 1 < _fan.size() && half(_fan[k]) == half(_fan[k + 1]) &&
+                cross(_fan[k], _fan[k + 1]) == 0) {
                 if (_fan[k].leaving == _fan[k + 1].leaving)
                     return false;
                 k++;
@@ -383,8 +384,8 @@ private:
         int64_t dx, dy;
         bool leaving;
     };
-    std::vector<FanEdge> _fan; // the edges round a point rings pass more than once
-    std::pmr::vector<int32_t> _askedAt;          // per point, its ceiling's place, or -1
+    std::vector<FanEdge> _fan;          // the edges round a point rings pass more than once
+    std::pmr::vector<int32_t> _askedAt; // per point, its ceiling's place, or -1
     std::span<PointCeiling> _ceilings;
     SweepLine _line;
 };

@@ -404,8 +404,8 @@ TEST(ResultValidityTest, ALoopTurnedInsideOutByRoundingIsNotTaken)
     for (const Case &c : cases)
         for (const int64_t offset : {int64_t(0), int64_t(1000000)})
             for (int code : kBooleans)
-                EXPECT_EQ(CheckOperation(checker, geos, Shifted(c.a, offset, -offset), Shifted(c.b, offset, -offset),
-                                         code),
+                EXPECT_EQ(CheckOperation(checker, geos, Shifted(c.a, offset, -offset),
+                                         Shifted(c.b, offset, -offset), code),
                           "")
                     << Text(c.a) << " " << Text(c.b) << " offset " << offset << " code " << code;
 }
