@@ -403,7 +403,7 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTak
         if (outcome == SweepOutcome::DONE) {
             const RingsCheck simple = [&](std::span<const GridPoint> points, std::span<const size_t> sizes,
                                           std::span<const uint32_t> asked, std::span<PointCeiling> ceilings) {
-                return RoundedRingsAreSimple(points, sizes, arena.Memory(), asked, ceilings);
+                return RoundedRingsAreSimple(points, sizes, arena.Memory(), asked, ceilings, true);
             };
             if (RoundResultSegments(boundary, take, simple))
                 return true;

@@ -80,9 +80,9 @@ class SimplicitySweep {
 public:
     SimplicitySweep(std::span<const GridPoint> points, std::span<const size_t> sizes,
                     std::pmr::memory_resource *memory, std::span<const uint32_t> asked,
-                    std::span<PointCeiling> ceilings)
+                    std::span<PointCeiling> ceilings, bool holeTops)
         : _points(points), _firsts(memory), _corners(memory), _starts(memory), _entries(memory),
-          _ends(memory), _askedAt(memory), _ceilings(ceilings)
+          _ends(memory), _askedAt(memory), _ceilings(ceilings), _holeTops(holeTops)
     {
         if (!asked.empty()) {
             _askedAt.assign(points.size(), -1);
@@ -138,6 +138,8 @@ public:
                 NoteCeilings(group, c,
                              left || !_starts.empty() ? after
                                                       : _line.LowerBound(ExactPoint::Whole(p.x, p.y)));
+            if (_holeOutside)
+                return false;
         }
         return true;
     }
@@ -278,8 +280,72 @@ private:
             ceiling.point = _corners[stop].at;
         }
         for (size_t c = first; c < stop; c++)
-            if (const int32_t k = _askedAt[_corners[c].index]; k >= 0)
+            if (const int32_t k = _askedAt[_corners[c].index]; k >= 0) {
                 _ceilings[size_t(k)] = ceiling;
+                // A hole lies inside the set, or rounding turned a face of
+                // the set inside out. (Where rings pass the top more than
+                // once the ray does not tell.)
+                if (_holeTops && stop - first == 1 && !InsideBelow(ceiling, stop))
+                    _holeOutside = true;
+            }
+    }
+
+    // Whether the set lies just below what lies first above a point whose
+    // ceiling that is (the corners from stop lie at its point, if any).
+    bool InsideBelow(const PointCeiling &ceiling, size_t stop) const
+    {
+        auto belowEdge = [&](const GridPoint &v) {
+            return Wide(v.y - ceiling.a.y) * (ceiling.b.x - ceiling.a.x) <
+                   Wide(ceiling.b.y - ceiling.a.y) * (v.x - ceiling.a.x);
+        };
+        if (ceiling.hasPoint && (ceiling.edge < 0 || belowEdge(ceiling.point)))
+            return InsideBelowCorner(stop);
+        if (ceiling.edge < 0)
+            return false;
+        // The set lies on the right of its rings' edges: below an edge
+        // its ring runs from left to right.
+        return _points[size_t(ceiling.edge)] == ceiling.a;
+    }
+
+    // Whether the set lies straight below the point of the corners from
+    // stop: the first edge there counter-clockwise from straight down
+    // leaves the point (the set on its right), or arrives. A bridge's two
+    // links along one direction cancel; an edge straight down does not
+    // tell (then yes).
+    bool InsideBelowCorner(size_t stop) const
+    {
+        const GridPoint v = _corners[stop].at;
+        struct Arm {
+            int64_t x, y; // turned a quarter, so that straight down runs along positive x
+            bool leaving;
+        };
+        std::vector<Arm> arms;
+        for (size_t c = stop; c < _corners.size() && _corners[c].at == v; c++) {
+            const Corner &corner = _corners[c];
+            const size_t first = _firsts[corner.ring], size = _firsts[corner.ring + 1] - first;
+            const size_t at = corner.index - first;
+            const GridPoint &next = _points[first + (at + 1) % size];
+            const GridPoint &before = _points[first + (at + size - 1) % size];
+            arms.push_back({-(next.y - v.y), next.x - v.x, true});
+            arms.push_back({-(before.y - v.y), before.x - v.x, false});
+        }
+        auto half = [](const Arm &a) { return a.y < 0 || (a.y == 0 && a.x < 0); };
+        auto cross = [](const Arm &a, const Arm &b) { return Wide(a.x) * b.y - Wide(a.y) * b.x; };
+        for (const Arm &a : arms)
+            if (a.y == 0 && a.x > 0)
+                return true;
+        std::sort(arms.begin(), arms.end(), [&](const Arm &a, const Arm &b) {
+            return half(a) != half(b) ? !half(a) : cross(a, b) > 0;
+        });
+        for (size_t k = 0; k < arms.size(); k++) {
+            if (k + 1 < arms.size() && half(arms[k]) == half(arms[k + 1]) &&
+                cross(arms[k], arms[k + 1]) == 0 && arms[k].leaving != arms[k + 1].leaving) {
+                k++;
+                continue;
+            }
+            return arms[k].leaving;
+        }
+        return true;
     }
 
     static int SideOf(const SweepLine::Entry &e, const GridPoint &p)
@@ -387,6 +453,8 @@ private:
     std::vector<FanEdge> _fan;          // the edges round a point rings pass more than once
     std::pmr::vector<int32_t> _askedAt; // per point, its ceiling's place, or -1
     std::span<PointCeiling> _ceilings;
+    bool _holeTops;            // the points asked about are the holes' tops
+    bool _holeOutside = false; // a hole's top lies outside the set
     SweepLine _line;
 };
 
@@ -395,7 +463,7 @@ private:
 
 bool RoundedRingsAreSimple(std::span<const GridPoint> points, std::span<const size_t> sizes,
                            std::pmr::memory_resource *memory, std::span<const uint32_t> asked,
-                           std::span<PointCeiling> ceilings)
+                           std::span<PointCeiling> ceilings, bool holeTops)
 {
-    return result_simplicity::SimplicitySweep(points, sizes, memory, asked, ceilings).Run();
+    return result_simplicity::SimplicitySweep(points, sizes, memory, asked, ceilings, holeTops).Run();
 }

@@ -171,3 +171,51 @@ TEST(ResultSimplicityCeilingTest, NotesWhatLiesFirstAboveThePointsAsked)
 }
 
 } // namespace
+
+// Asked about the holes' tops, the check also holds every hole inside the
+// set: below an edge its ring runs left to right, or in a corner's sector
+// that lies inside. A hole beside its shell (a face rounding turned inside
+// out) makes no valid set, though no edges cross.
+TEST(ResultSimplicityCeilingTest, AskedAboutHoleTopsItRefusesAHoleOutsideTheSet)
+{
+    struct HoleCase {
+        const char *name;
+        Rings rings;
+        uint32_t top;
+        bool valid;
+    };
+    const HoleCase cases[] = {
+        {"under its shell's top edge",
+         {{{0, 0}, {0, 20}, {20, 20}, {20, 0}}, {{8, 10}, {6, 5}, {12, 5}}},
+         4,
+         true},
+        {"under a corner of its shell",
+         {{{0, 0}, {0, 20}, {8, 15}, {20, 20}, {20, 0}}, {{8, 10}, {6, 5}, {12, 5}}},
+         5,
+         true},
+        {"under nothing", {{{0, 0}, {0, 20}, {20, 20}, {20, 0}}, {{38, 10}, {36, 5}, {42, 5}}}, 4, false},
+        {"under a shell's bottom edge",
+         {{{0, 30}, {0, 40}, {20, 40}, {20, 30}}, {{8, 10}, {6, 5}, {12, 5}}},
+         4,
+         false},
+        {"under a shell's lowest corner",
+         {{{8, 30}, {0, 40}, {20, 40}}, {{8, 10}, {6, 5}, {12, 5}}},
+         3,
+         false},
+    };
+    for (const HoleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GridPoint> points;
+        std::vector<size_t> sizes;
+        for (const auto &ring : c.rings) {
+            points.insert(points.end(), ring.begin(), ring.end());
+            sizes.push_back(ring.size());
+        }
+        const std::vector<uint32_t> asked{c.top};
+        std::vector<PointCeiling> ceilings(1);
+        EXPECT_EQ(
+            RoundedRingsAreSimple(points, sizes, std::pmr::get_default_resource(), asked, ceilings, true),
+            c.valid);
+        EXPECT_TRUE(RoundedRingsAreSimple(points, sizes, std::pmr::get_default_resource(), asked, ceilings));
+    }
+}

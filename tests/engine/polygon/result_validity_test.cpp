@@ -389,7 +389,9 @@ TEST(ResultValidityTest, CorrectionAtThePlanesEdgesIsCutAlongThem)
 // Rounded, the crossing of two edges lands on a corner where the ring
 // passes twice already, and a small loop of it through that corner turns
 // inside out: no edges cross, but the loop is a hole outside its shell.
-// Such a rounding is not taken (snap rounding takes the operation).
+// Or a small face turns inside out on its own: a hole beside the shell it
+// would be bridged to. Such a rounding is not taken (snap rounding takes
+// the operation).
 TEST(ResultValidityTest, ALoopTurnedInsideOutByRoundingIsNotTaken)
 {
     polygon_validity::Checker checker;
@@ -400,6 +402,8 @@ TEST(ResultValidityTest, ALoopTurnedInsideOutByRoundingIsNotTaken)
     const Case cases[] = {
         {{{{2, 0}, {3, 0}, {4, 2}}}, {{{0, 3}, {3, 0}, {4, 1}, {2, 3}}}},
         {{{{0, 4}, {4, 1}, {3, 2}, {2, 0}, {1, 4}}}, {{{1, 0}, {4, 3}, {2, 0}, {4, 2}, {0, 4}}}},
+        {{{{5, 6}, {7, 7}, {5, 6}, {3, 7}}, {{5, 6}, {6, 3}, {4, 7}, {5, 7}, {4, 4}}},
+         {{{4, 4}, {5, 3}, {3, 7}, {6, 4}}}},
     };
     for (const Case &c : cases)
         for (const int64_t offset : {int64_t(0), int64_t(1000000)})
