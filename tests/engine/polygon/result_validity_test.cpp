@@ -413,3 +413,39 @@ TEST(ResultValidityTest, ALoopTurnedInsideOutByRoundingIsNotTaken)
                           "")
                     << Text(c.a) << " " << Text(c.b) << " offset " << offset << " code " << code;
 }
+
+// A ring whose outline runs straight on through a corner, grown by 500
+// units far out in the plane: the side test there went through the line's
+// constant, whose rounding alone outgrew its accuracy, saw a turn, and the
+// parallel offset lines of the two links ended the operation. Near the
+// origin it always worked; far out it gives about the same ring, moved.
+TEST(ResultValidityTest, CorrectionFarOutOfAnOutlineRunningStraightOnThroughACorner)
+{
+    polygon_validity::Checker checker;
+    CorrectionParametersScope parameters(500, kDeviation);
+    const IntRing tangle = {{5, 6}, {6, 3}, {5, 7}, {6, 6}, {5, 3}};
+    auto corrected = [&](int64_t offset) {
+        const RingSet rings = Shifted({tangle}, offset, offset);
+        PlgSet set(rings);
+        PlgOpStatus status = PLG_OP_FAILED;
+        PlgOpResult *result = main_polygon_logical(set.get(), nullptr, PLG_CORRECTION, &status);
+        EXPECT_EQ(status, PLG_OP_OK);
+        EXPECT_EQ(checker.Problem(result), "");
+        const RingSet ours = Shifted(RingsOf(result), -offset, -offset);
+        DeletePlgOpResult(result);
+        return ours;
+    };
+    const RingSet nearOrigin = corrected(0);
+    ASSERT_EQ(nearOrigin.size(), 1u);
+    // Grown by 500 round a ring a few units across (by six chords at most
+    // to an arc, which cut its circle short).
+    EXPECT_GT(ClockwiseArea(nearOrigin), 0.95 * M_PI * 500 * 500);
+    for (const int64_t offset : {int64_t(100000000), int64_t(2147483000), int64_t(-2147483000)}) {
+        SCOPED_TRACE(offset);
+        const RingSet farOut = corrected(offset);
+        ASSERT_EQ(farOut.size(), 1u);
+        // (The outlines are taken on a coarser grid far out: the corners,
+        // and the arcs' chords, come out a little apart.)
+        EXPECT_NEAR(ClockwiseArea(farOut), ClockwiseArea(nearOrigin), 0.01 * ClockwiseArea(nearOrigin));
+    }
+}
