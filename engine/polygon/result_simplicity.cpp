@@ -80,9 +80,9 @@ class SimplicitySweep {
 public:
     SimplicitySweep(std::span<const GridPoint> points, std::span<const size_t> sizes,
                     std::pmr::memory_resource *memory, std::span<const uint32_t> asked,
-                    std::span<PointCeiling> ceilings, bool holeTops)
+                    std::span<PointCeiling> ceilings, bool ringTops)
         : _points(points), _firsts(memory), _corners(memory), _starts(memory), _entries(memory),
-          _ends(memory), _askedAt(memory), _ceilings(ceilings), _holeTops(holeTops)
+          _ends(memory), _askedAt(memory), _ceilings(ceilings), _ringTops(ringTops)
     {
         if (!asked.empty()) {
             _askedAt.assign(points.size(), -1);
@@ -99,6 +99,17 @@ public:
             first += sizes[r];
         }
         _firsts.push_back(first);
+        if (_ringTops)
+            for (size_t r = 0; r < sizes.size(); r++) {
+                const GridPoint origin = sizes[r] ? points[_firsts[r]] : GridPoint{};
+                Wide twiceArea = 0;
+                for (size_t i = 0; i < sizes[r]; i++) {
+                    const GridPoint &a = points[_firsts[r] + i], &b = points[_firsts[r] + (i + 1) % sizes[r]];
+                    twiceArea +=
+                        Wide(a.x - origin.x) * (b.y - origin.y) - Wide(b.x - origin.x) * (a.y - origin.y);
+                }
+                _holes.push_back(twiceArea > 0);
+            }
         SortCorners(memory);
     }
 
@@ -138,7 +149,7 @@ public:
                 NoteCeilings(group, c,
                              left || !_starts.empty() ? after
                                                       : _line.LowerBound(ExactPoint::Whole(p.x, p.y)));
-            if (_holeOutside)
+            if (_topMisplaced)
                 return false;
         }
         return true;
@@ -282,11 +293,12 @@ private:
         for (size_t c = first; c < stop; c++)
             if (const int32_t k = _askedAt[_corners[c].index]; k >= 0) {
                 _ceilings[size_t(k)] = ceiling;
-                // A hole lies inside the set, or rounding turned a face of
-                // the set inside out. (Where rings pass the top more than
-                // once the ray does not tell.)
-                if (_holeTops && stop - first == 1 && !InsideBelow(ceiling, stop))
-                    _holeOutside = true;
+                // Just below a hole's top lies the set, just below a
+                // shell's top not, or rounding turned a face of the set
+                // inside out. (Where rings pass the top more than once the
+                // ray does not tell.)
+                if (_ringTops && stop - first == 1 && InsideBelow(ceiling, stop) != _holes[_corners[c].ring])
+                    _topMisplaced = true;
             }
     }
 
@@ -453,8 +465,9 @@ private:
     std::vector<FanEdge> _fan;          // the edges round a point rings pass more than once
     std::pmr::vector<int32_t> _askedAt; // per point, its ceiling's place, or -1
     std::span<PointCeiling> _ceilings;
-    bool _holeTops;            // the points asked about are the holes' tops
-    bool _holeOutside = false; // a hole's top lies outside the set
+    bool _ringTops;             // the points asked about are the rings' tops
+    std::vector<bool> _holes;   // with them: per ring, whether it is a hole
+    bool _topMisplaced = false; // a hole's top outside the set, a shell's inside
     SweepLine _line;
 };
 
@@ -463,7 +476,7 @@ private:
 
 bool RoundedRingsAreSimple(std::span<const GridPoint> points, std::span<const size_t> sizes,
                            std::pmr::memory_resource *memory, std::span<const uint32_t> asked,
-                           std::span<PointCeiling> ceilings, bool holeTops)
+                           std::span<PointCeiling> ceilings, bool ringTops)
 {
-    return result_simplicity::SimplicitySweep(points, sizes, memory, asked, ceilings, holeTops).Run();
+    return result_simplicity::SimplicitySweep(points, sizes, memory, asked, ceilings, ringTops).Run();
 }

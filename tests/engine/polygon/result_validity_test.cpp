@@ -390,8 +390,8 @@ TEST(ResultValidityTest, CorrectionAtThePlanesEdgesIsCutAlongThem)
 // passes twice already, and a small loop of it through that corner turns
 // inside out: no edges cross, but the loop is a hole outside its shell.
 // Or a small face turns inside out on its own: a hole beside the shell it
-// would be bridged to. Such a rounding is not taken (snap rounding takes
-// the operation).
+// would be bridged to, or a shell inside another. Such a rounding is not
+// taken (snap rounding takes the operation).
 TEST(ResultValidityTest, ALoopTurnedInsideOutByRoundingIsNotTaken)
 {
     polygon_validity::Checker checker;
@@ -404,6 +404,8 @@ TEST(ResultValidityTest, ALoopTurnedInsideOutByRoundingIsNotTaken)
         {{{{0, 4}, {4, 1}, {3, 2}, {2, 0}, {1, 4}}}, {{{1, 0}, {4, 3}, {2, 0}, {4, 2}, {0, 4}}}},
         {{{{5, 6}, {7, 7}, {5, 6}, {3, 7}}, {{5, 6}, {6, 3}, {4, 7}, {5, 7}, {4, 4}}},
          {{{4, 4}, {5, 3}, {3, 7}, {6, 4}}}},
+        {{{{2, 9}, {4, 0}, {1, 9}, {10, 6}, {6, 6}, {0, 8}}, {{3, 4}, {5, 9}, {2, 3}, {7, 8}, {6, 8}}},
+         {{{0, 10}, {6, 4}, {1, 1}, {10, 6}}, {{1, 7}, {8, 7}, {9, 4}}, {{6, 3}, {1, 9}, {0, 5}, {2, 3}}}},
     };
     for (const Case &c : cases)
         for (const int64_t offset : {int64_t(0), int64_t(1000000)})
