@@ -169,11 +169,17 @@ LinkSide Link::SideOf(Link *other)
     Node *shared = (_endnode == other->_beginnode || _endnode == other->_endnode) ? _endnode : _beginnode;
     Node *far = shared == other->_beginnode ? other->_endnode : other->_beginnode;
     Line line(this);
-    double distance;
-    const PointStatus status = line.PointOnLine(far, distance, GetEngineParameters().lineAccuracy);
-    if (status == PointStatus::ON_LINE || status == PointStatus::IN_LINK)
+    line.CalculateLineParameters();
+    // The far node's distance from the line, taken from the shared node on
+    // it: through the line's constant, far out in the plane (some 10^13
+    // internal units) its rounding alone outgrows the accuracy, and links
+    // running straight on were taken for a turn.
+    const double distance =
+        line.GetA() * (far->GetX() - shared->GetX()) + line.GetB() * (far->GetY() - shared->GetY());
+    const double marge = GetEngineParameters().lineAccuracy;
+    if (!(distance < -marge) && !(distance > marge))
         return LinkSide::ON;
-    const bool right = status == PointStatus::RIGHT_SIDE;
+    const bool right = distance > marge;
     if (shared == _beginnode)
         return right ? LinkSide::RIGHT : LinkSide::LEFT;
     return right ? LinkSide::LEFT : LinkSide::RIGHT;

@@ -403,7 +403,7 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTak
         if (outcome == SweepOutcome::DONE) {
             const RingsCheck simple = [&](std::span<const GridPoint> points, std::span<const size_t> sizes,
                                           std::span<const uint32_t> asked, std::span<PointCeiling> ceilings) {
-                return RoundedRingsAreSimple(points, sizes, arena.Memory(), asked, ceilings);
+                return RoundedRingsAreSimple(points, sizes, arena.Memory(), asked, ceilings, true);
             };
             if (RoundResultSegments(boundary, take, simple))
                 return true;
@@ -502,6 +502,43 @@ std::vector<std::vector<LPoint>> BandPieces(const std::vector<std::vector<LPoint
 // (group A) with the pieces (group B), or takes them away from it when the
 // distance is not above zero. Where several rings were corrected, a last
 // sweep unites their results.
+// The rings a sweep hands over, cut back to the map's 32-bit plane where
+// they grew beyond it (each point held to the plane on its own, the part
+// beyond an edge would pile up along it: repeated points, rings running
+// along one another). False when the sweep could not take the rings.
+bool WithinMapPlane(const std::function<bool(const RingTaker &)> &sweep, const RingTaker &take)
+{
+    constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
+    std::vector<GridRing> rings;
+    bool beyond = false;
+    const bool swept = sweep([&](std::span<const GridPoint> ring) {
+        for (const GridPoint &p : ring)
+            beyond |= p.x < kLow || p.x > kHigh || p.y < kLow || p.y > kHigh;
+        rings.emplace_back(ring.begin(), ring.end());
+    });
+    if (!swept)
+        return false;
+    if (!beyond) {
+        for (const GridRing &ring : rings)
+            take(ring);
+        return true;
+    }
+    std::vector<std::vector<LPoint>> points;
+    for (const GridRing &ring : rings) {
+        std::vector<LPoint> &ringPoints = points.emplace_back();
+        for (const GridPoint &p : ring)
+            ringPoints.emplace_back(double(p.x), double(p.y));
+    }
+    const double low = double(kLow), high = double(kHigh);
+    const LPoint plane[] = {{low, low}, {low, high}, {high, high}, {high, low}};
+    std::vector<SweepRing> both;
+    for (const std::vector<LPoint> &ring : points)
+        both.push_back({ring, 0});
+    both.push_back({plane, 1});
+    return SweptRings(both, RegionRule::INTERSECTION, take);
+}
+
 PlgOpResult *SweptCorrection(std::span<const SweepRing> rings, std::pmr::memory_resource *memory,
                              size_t total)
 {
@@ -519,8 +556,10 @@ PlgOpResult *SweptCorrection(std::span<const SweepRing> rings, std::pmr::memory_
                 both.push_back({piece, 1});
         EngineStatus("Add/Substract rings");
         if (rings.size() == 1) {
-            PlgOpResult *result = RoundedResult(
-                memory, total, [&](const RingTaker &take) { return SweptRings(both, rule, take); });
+            PlgOpResult *result = RoundedResult(memory, total, [&](const RingTaker &take) {
+                return WithinMapPlane([&](const RingTaker &gather) { return SweptRings(both, rule, gather); },
+                                      take);
+            });
             if (!result)
                 BeyondTheSweep();
             return result;
@@ -535,8 +574,10 @@ PlgOpResult *SweptCorrection(std::span<const SweepRing> rings, std::pmr::memory_
     std::vector<SweepRing> all;
     for (const std::vector<LPoint> &ring : corrected)
         all.push_back({ring, 0});
-    PlgOpResult *result = RoundedResult(
-        memory, total, [&](const RingTaker &take) { return SweptRings(all, RegionRule::UNION, take); });
+    PlgOpResult *result = RoundedResult(memory, total, [&](const RingTaker &take) {
+        return WithinMapPlane(
+            [&](const RingTaker &gather) { return SweptRings(all, RegionRule::UNION, gather); }, take);
+    });
     if (!result)
         BeyondTheSweep();
     return result;

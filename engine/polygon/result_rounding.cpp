@@ -1091,6 +1091,7 @@ bool TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
         uint32_t ceiling; // its place among the ceilings asked for
     };
     Array<HoleTop> holes(memory);
+    Array<uint32_t> shellTops(memory); // places among the kept points
     // The rings kept, for accept: one after another, and each one's count.
     Array<GridPoint> kept(memory);
     Array<size_t> keptSizes(memory);
@@ -1110,6 +1111,14 @@ bool TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
         const int id = cycles.AddRing(ring, area < 0);
         if (area < 0) {
             shells.push_back(id);
+            if (accept) {
+                // Its top, for the check: the set must not lie just below it.
+                size_t top = 0;
+                for (size_t i = 1; i < ring.size(); i++)
+                    if (ring[i].y > ring[top].y || (ring[i].y == ring[top].y && ring[i].x < ring[top].x))
+                        top = i;
+                shellTops.push_back(uint32_t(kept.size() - ring.size() + top));
+            }
             continue;
         }
         // Top vertex: highest, the leftmost of equal height.
@@ -1122,14 +1131,16 @@ bool TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
         holes.push_back({id, top, uint32_t(holes.size())});
     }
     // The check's sweep notes what lies first above each hole's top on its
-    // way (node numbers are places among the kept points).
+    // way (node numbers are places among the kept points); it is asked
+    // about the shells' tops too, to judge them.
     Array<uint32_t> asked(memory);
     Array<PointCeiling> ceilings(memory);
     if (accept) {
-        asked.reserve(holes.size());
+        asked.reserve(holes.size() + shellTops.size());
         for (const HoleTop &hole : holes)
             asked.push_back(uint32_t(hole.top));
-        ceilings.resize(holes.size());
+        asked.insert(asked.end(), shellTops.begin(), shellTops.end());
+        ceilings.resize(asked.size());
         if (!(*accept)(kept, keptSizes, asked, ceilings))
             return false;
     }

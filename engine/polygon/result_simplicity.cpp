@@ -80,9 +80,9 @@ class SimplicitySweep {
 public:
     SimplicitySweep(std::span<const GridPoint> points, std::span<const size_t> sizes,
                     std::pmr::memory_resource *memory, std::span<const uint32_t> asked,
-                    std::span<PointCeiling> ceilings)
+                    std::span<PointCeiling> ceilings, bool ringTops)
         : _points(points), _firsts(memory), _corners(memory), _starts(memory), _entries(memory),
-          _ends(memory), _askedAt(memory), _ceilings(ceilings)
+          _ends(memory), _askedAt(memory), _ceilings(ceilings), _ringTops(ringTops)
     {
         if (!asked.empty()) {
             _askedAt.assign(points.size(), -1);
@@ -99,6 +99,17 @@ public:
             first += sizes[r];
         }
         _firsts.push_back(first);
+        if (_ringTops)
+            for (size_t r = 0; r < sizes.size(); r++) {
+                const GridPoint origin = sizes[r] ? points[_firsts[r]] : GridPoint{};
+                Wide twiceArea = 0;
+                for (size_t i = 0; i < sizes[r]; i++) {
+                    const GridPoint &a = points[_firsts[r] + i], &b = points[_firsts[r] + (i + 1) % sizes[r]];
+                    twiceArea +=
+                        Wide(a.x - origin.x) * (b.y - origin.y) - Wide(b.x - origin.x) * (a.y - origin.y);
+                }
+                _holes.push_back(twiceArea > 0);
+            }
         SortCorners(memory);
     }
 
@@ -117,6 +128,8 @@ public:
                 Meet(p, _points[first + (at + 1) % size], corner.ring, false, corner.index);
                 Meet(p, _points[before], corner.ring, true, uint32_t(before));
             }
+            if (c - group > 1 && !FanAlternates(group, c))
+                return false;
             // Where the edges ending at p left, the line holds those that
             // do not pass below p from on: the place of the ones starting.
             SweepLine::Place after;
@@ -136,6 +149,8 @@ public:
                 NoteCeilings(group, c,
                              left || !_starts.empty() ? after
                                                       : _line.LowerBound(ExactPoint::Whole(p.x, p.y)));
+            if (_topMisplaced)
+                return false;
         }
         return true;
     }
@@ -195,6 +210,54 @@ private:
         _corners.swap(sorted);
     }
 
+    // Whether, round a point that rings pass more than once (the corners
+    // from first to stop), the edges leaving it and those arriving take
+    // turns: then the sides inside the set and outside it take turns too.
+    // Rounding can turn a small loop of a ring through such a point inside
+    // out (two edges leaving one after another, two arriving); the loop is
+    // then a hole outside its shell, though no edges cross. A bridge's two
+    // links, one each way along one direction, leave the order as it was.
+    bool FanAlternates(size_t first, size_t stop)
+    {
+        const GridPoint p = _corners[first].at;
+        _fan.clear();
+        for (size_t c = first; c < stop; c++) {
+            const Corner &corner = _corners[c];
+            const size_t ringFirst = _firsts[corner.ring], size = _firsts[corner.ring + 1] - ringFirst;
+            const size_t at = corner.index - ringFirst;
+            const GridPoint &next = _points[ringFirst + (at + 1) % size];
+            const GridPoint &before = _points[ringFirst + (at + size - 1) % size];
+            _fan.push_back({next.x - p.x, next.y - p.y, true});
+            _fan.push_back({before.x - p.x, before.y - p.y, false});
+        }
+        // Counter-clockwise from the direction of positive x.
+        auto half = [](const FanEdge &e) { return e.dy < 0 || (e.dy == 0 && e.dx < 0); };
+        auto cross = [](const FanEdge &e, const FanEdge &f) { return Wide(e.dx) * f.dy - Wide(e.dy) * f.dx; };
+        std::sort(_fan.begin(), _fan.end(), [&](const FanEdge &e, const FanEdge &f) {
+            if (half(e) != half(f))
+                return !half(e);
+            const Wide turn = cross(e, f);
+            return turn > 0 || (turn == 0 && e.leaving && !f.leaving);
+        });
+        // A leaving and an arriving edge along one direction (a bridge)
+        // cancel; any other two along one direction are no simple set.
+        size_t kept = 0;
+        for (size_t k = 0; k < _fan.size(); k++) {
+            if (k + 1 < _fan.size() && half(_fan[k]) == half(_fan[k + 1]) &&
+                cross(_fan[k], _fan[k + 1]) == 0) {
+                if (_fan[k].leaving == _fan[k + 1].leaving)
+                    return false;
+                k++;
+                continue;
+            }
+            _fan[kept++] = _fan[k];
+        }
+        for (size_t k = 0; k < kept; k++)
+            if (_fan[k].leaving == _fan[(k + 1) % kept].leaving)
+                return false;
+        return true;
+    }
+
     // Notes the edge from p to other: one ending or starting at p
     // (backwards: the ring runs from other to p), which leaves the point
     // at place from in its ring's order.
@@ -228,8 +291,73 @@ private:
             ceiling.point = _corners[stop].at;
         }
         for (size_t c = first; c < stop; c++)
-            if (const int32_t k = _askedAt[_corners[c].index]; k >= 0)
+            if (const int32_t k = _askedAt[_corners[c].index]; k >= 0) {
                 _ceilings[size_t(k)] = ceiling;
+                // Just below a hole's top lies the set, just below a
+                // shell's top not, or rounding turned a face of the set
+                // inside out. (Where rings pass the top more than once the
+                // ray does not tell.)
+                if (_ringTops && stop - first == 1 && InsideBelow(ceiling, stop) != _holes[_corners[c].ring])
+                    _topMisplaced = true;
+            }
+    }
+
+    // Whether the set lies just below what lies first above a point whose
+    // ceiling that is (the corners from stop lie at its point, if any).
+    bool InsideBelow(const PointCeiling &ceiling, size_t stop) const
+    {
+        auto belowEdge = [&](const GridPoint &v) {
+            return Wide(v.y - ceiling.a.y) * (ceiling.b.x - ceiling.a.x) <
+                   Wide(ceiling.b.y - ceiling.a.y) * (v.x - ceiling.a.x);
+        };
+        if (ceiling.hasPoint && (ceiling.edge < 0 || belowEdge(ceiling.point)))
+            return InsideBelowCorner(stop);
+        if (ceiling.edge < 0)
+            return false;
+        // The set lies on the right of its rings' edges: below an edge
+        // its ring runs from left to right.
+        return _points[size_t(ceiling.edge)] == ceiling.a;
+    }
+
+    // Whether the set lies straight below the point of the corners from
+    // stop: the first edge there counter-clockwise from straight down
+    // leaves the point (the set on its right), or arrives. A bridge's two
+    // links along one direction cancel; an edge straight down does not
+    // tell (then yes).
+    bool InsideBelowCorner(size_t stop) const
+    {
+        const GridPoint v = _corners[stop].at;
+        struct Arm {
+            int64_t x, y; // turned a quarter, so that straight down runs along positive x
+            bool leaving;
+        };
+        std::vector<Arm> arms;
+        for (size_t c = stop; c < _corners.size() && _corners[c].at == v; c++) {
+            const Corner &corner = _corners[c];
+            const size_t first = _firsts[corner.ring], size = _firsts[corner.ring + 1] - first;
+            const size_t at = corner.index - first;
+            const GridPoint &next = _points[first + (at + 1) % size];
+            const GridPoint &before = _points[first + (at + size - 1) % size];
+            arms.push_back({-(next.y - v.y), next.x - v.x, true});
+            arms.push_back({-(before.y - v.y), before.x - v.x, false});
+        }
+        auto half = [](const Arm &a) { return a.y < 0 || (a.y == 0 && a.x < 0); };
+        auto cross = [](const Arm &a, const Arm &b) { return Wide(a.x) * b.y - Wide(a.y) * b.x; };
+        for (const Arm &a : arms)
+            if (a.y == 0 && a.x > 0)
+                return true;
+        std::sort(arms.begin(), arms.end(), [&](const Arm &a, const Arm &b) {
+            return half(a) != half(b) ? !half(a) : cross(a, b) > 0;
+        });
+        for (size_t k = 0; k < arms.size(); k++) {
+            if (k + 1 < arms.size() && half(arms[k]) == half(arms[k + 1]) &&
+                cross(arms[k], arms[k + 1]) == 0 && arms[k].leaving != arms[k + 1].leaving) {
+                k++;
+                continue;
+            }
+            return arms[k].leaving;
+        }
+        return true;
     }
 
     static int SideOf(const SweepLine::Entry &e, const GridPoint &p)
@@ -330,8 +458,16 @@ private:
     std::pmr::vector<Start> _starts;             // the edges starting at one point
     std::pmr::vector<SweepLine::Entry> _entries; // the same, each once
     std::pmr::vector<GridPoint> _ends;           // the first ends of those ending there
-    std::pmr::vector<int32_t> _askedAt;          // per point, its ceiling's place, or -1
+    struct FanEdge {
+        int64_t dx, dy;
+        bool leaving;
+    };
+    std::vector<FanEdge> _fan;          // the edges round a point rings pass more than once
+    std::pmr::vector<int32_t> _askedAt; // per point, its ceiling's place, or -1
     std::span<PointCeiling> _ceilings;
+    bool _ringTops;             // the points asked about are the rings' tops
+    std::vector<bool> _holes;   // with them: per ring, whether it is a hole
+    bool _topMisplaced = false; // a hole's top outside the set, a shell's inside
     SweepLine _line;
 };
 
@@ -340,7 +476,7 @@ private:
 
 bool RoundedRingsAreSimple(std::span<const GridPoint> points, std::span<const size_t> sizes,
                            std::pmr::memory_resource *memory, std::span<const uint32_t> asked,
-                           std::span<PointCeiling> ceilings)
+                           std::span<PointCeiling> ceilings, bool ringTops)
 {
-    return result_simplicity::SimplicitySweep(points, sizes, memory, asked, ceilings).Run();
+    return result_simplicity::SimplicitySweep(points, sizes, memory, asked, ceilings, ringTops).Run();
 }

@@ -171,3 +171,57 @@ TEST(ResultSimplicityCeilingTest, NotesWhatLiesFirstAboveThePointsAsked)
 }
 
 } // namespace
+
+// Asked about the rings' tops, the check also holds every hole inside the
+// set and every shell outside the rest of it: just below a hole's top the
+// set lies below an edge its ring runs left to right, or in a corner's
+// sector that lies inside; just below a shell's top it does not. A hole
+// beside its shell, or a shell inside another (a face rounding turned
+// inside out), makes no valid set, though no edges cross.
+TEST(ResultSimplicityCeilingTest, AskedAboutRingTopsItRefusesAFaceTurnedInsideOut)
+{
+    struct TopCase {
+        const char *name;
+        Rings rings;
+        uint32_t top;
+        bool valid;
+    };
+    const std::vector<GridPoint> square = {{0, 0}, {0, 20}, {20, 20}, {20, 0}};
+    const TopCase cases[] = {
+        {"a hole under its shell's top edge", {square, {{8, 10}, {6, 5}, {12, 5}}}, 4, true},
+        {"a hole under a corner of its shell",
+         {{{0, 0}, {0, 20}, {8, 15}, {20, 20}, {20, 0}}, {{8, 10}, {6, 5}, {12, 5}}},
+         5,
+         true},
+        {"a hole under nothing", {square, {{38, 10}, {36, 5}, {42, 5}}}, 4, false},
+        {"a hole under a shell's bottom edge",
+         {{{0, 30}, {0, 40}, {20, 40}, {20, 30}}, {{8, 10}, {6, 5}, {12, 5}}},
+         4,
+         false},
+        {"a hole under a shell's lowest corner",
+         {{{8, 30}, {0, 40}, {20, 40}}, {{8, 10}, {6, 5}, {12, 5}}},
+         3,
+         false},
+        {"a shell under nothing", {square}, 1, true},
+        {"a shell inside a shell", {square, {{5, 5}, {5, 10}, {10, 10}, {10, 5}}}, 5, false},
+        {"an island in a hole",
+         {square, {{4, 4}, {16, 4}, {16, 16}, {4, 16}}, {{8, 8}, {8, 12}, {12, 12}, {12, 8}}},
+         9,
+         true},
+    };
+    for (const TopCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GridPoint> points;
+        std::vector<size_t> sizes;
+        for (const auto &ring : c.rings) {
+            points.insert(points.end(), ring.begin(), ring.end());
+            sizes.push_back(ring.size());
+        }
+        const std::vector<uint32_t> asked{c.top};
+        std::vector<PointCeiling> ceilings(1);
+        EXPECT_EQ(
+            RoundedRingsAreSimple(points, sizes, std::pmr::get_default_resource(), asked, ceilings, true),
+            c.valid);
+        EXPECT_TRUE(RoundedRingsAreSimple(points, sizes, std::pmr::get_default_resource(), asked, ceilings));
+    }
+}

@@ -334,3 +334,120 @@ TEST(SnapRoundedRegionTest, RingsPiledThousandsDeepKeepTheirCounts)
             EXPECT_EQ(CheckOperation(checker, geos, a, b, code), "") << depth << " deep, code " << code;
     }
 }
+
+// Rings at the edges of the map's 32-bit plane grown by the correction:
+// what grows beyond an edge is cut off along it, and the rest stays a valid
+// set with GEOS's area of the grown rings within the plane (held point by
+// point to the plane, the grown corners piled up on its edges as repeated
+// points and rings running along one another).
+TEST(ResultValidityTest, CorrectionAtThePlanesEdgesIsCutAlongThem)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    constexpr int64_t kMin = -2147483648LL, kMax = 2147483647LL;
+    CorrectionParametersScope parameters(kDistance, kDeviation);
+    struct Case {
+        const char *name;
+        RingSet rings;
+    };
+    const Case cases[] = {
+        {"upper right corner", {Rect(kMax - 1000, kMax - 1000, kMax, kMax)}},
+        {"lower left corner", {Rect(kMin, kMin, kMin + 1000, kMin + 1000)}},
+        {"upper edge, within the distance", {Rect(0, kMax - 1001, 1000, kMax - 1)}},
+        {"two rings along the right edge",
+         {Rect(kMax - 500, 0, kMax, 1000), Rect(kMax - 500, 1005, kMax - 2, 2000)}},
+        {"a triangle at the lower right", {{{kMax - 100, kMin}, {kMax, kMin + 100}, {kMax, kMin}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlgSet set(c.rings);
+        PlgOpStatus status = PLG_OP_FAILED;
+        PlgOpResult *result = main_polygon_logical(set.get(), nullptr, PLG_CORRECTION, &status);
+        ASSERT_EQ(status, PLG_OP_OK);
+        EXPECT_EQ(checker.Problem(result), "");
+        const RingSet ours = RingsOf(result);
+        DeletePlgOpResult(result);
+        const IntPoint origin = c.rings[0][0];
+        GeosGeometry grown(geos, Reference(geos, PLG_CORRECTION, c.rings, {}, origin));
+        const IntRing plane = Rect(kMin, kMin, kMax, kMax);
+        GeosGeometry inside(geos, geos.Region({plane}, origin));
+        GeosGeometry expected(geos, GEOSIntersection_r(geos.ctx(), grown.get(), inside.get()));
+        const double tolerance = geos.Length(expected.get()) * 0.5 + 1.0;
+        double area = 0;
+        for (const IntRing &ring : ours) {
+            IntRing shifted = ring;
+            for (IntPoint &p : shifted) {
+                p.x -= origin.x;
+                p.y -= origin.y;
+            }
+            area -= SignedArea2(shifted) / 2;
+        }
+        EXPECT_NEAR(area, geos.Area(expected.get()), tolerance);
+    }
+}
+
+// Rounded, the crossing of two edges lands on a corner where the ring
+// passes twice already, and a small loop of it through that corner turns
+// inside out: no edges cross, but the loop is a hole outside its shell.
+// Or a small face turns inside out on its own: a hole beside the shell it
+// would be bridged to, or a shell inside another. Such a rounding is not
+// taken (snap rounding takes the operation).
+TEST(ResultValidityTest, ALoopTurnedInsideOutByRoundingIsNotTaken)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    struct Case {
+        RingSet a, b;
+    };
+    const Case cases[] = {
+        {{{{2, 0}, {3, 0}, {4, 2}}}, {{{0, 3}, {3, 0}, {4, 1}, {2, 3}}}},
+        {{{{0, 4}, {4, 1}, {3, 2}, {2, 0}, {1, 4}}}, {{{1, 0}, {4, 3}, {2, 0}, {4, 2}, {0, 4}}}},
+        {{{{5, 6}, {7, 7}, {5, 6}, {3, 7}}, {{5, 6}, {6, 3}, {4, 7}, {5, 7}, {4, 4}}},
+         {{{4, 4}, {5, 3}, {3, 7}, {6, 4}}}},
+        {{{{2, 9}, {4, 0}, {1, 9}, {10, 6}, {6, 6}, {0, 8}}, {{3, 4}, {5, 9}, {2, 3}, {7, 8}, {6, 8}}},
+         {{{0, 10}, {6, 4}, {1, 1}, {10, 6}}, {{1, 7}, {8, 7}, {9, 4}}, {{6, 3}, {1, 9}, {0, 5}, {2, 3}}}},
+    };
+    for (const Case &c : cases)
+        for (const int64_t offset : {int64_t(0), int64_t(1000000)})
+            for (int code : kBooleans)
+                EXPECT_EQ(CheckOperation(checker, geos, Shifted(c.a, offset, -offset),
+                                         Shifted(c.b, offset, -offset), code),
+                          "")
+                    << Text(c.a) << " " << Text(c.b) << " offset " << offset << " code " << code;
+}
+
+// A ring whose outline runs straight on through a corner, grown by 500
+// units far out in the plane: the side test there went through the line's
+// constant, whose rounding alone outgrew its accuracy, saw a turn, and the
+// parallel offset lines of the two links ended the operation. Near the
+// origin it always worked; far out it gives about the same ring, moved.
+TEST(ResultValidityTest, CorrectionFarOutOfAnOutlineRunningStraightOnThroughACorner)
+{
+    polygon_validity::Checker checker;
+    CorrectionParametersScope parameters(500, kDeviation);
+    const IntRing tangle = {{5, 6}, {6, 3}, {5, 7}, {6, 6}, {5, 3}};
+    auto corrected = [&](int64_t offset) {
+        const RingSet rings = Shifted({tangle}, offset, offset);
+        PlgSet set(rings);
+        PlgOpStatus status = PLG_OP_FAILED;
+        PlgOpResult *result = main_polygon_logical(set.get(), nullptr, PLG_CORRECTION, &status);
+        EXPECT_EQ(status, PLG_OP_OK);
+        EXPECT_EQ(checker.Problem(result), "");
+        const RingSet ours = Shifted(RingsOf(result), -offset, -offset);
+        DeletePlgOpResult(result);
+        return ours;
+    };
+    const RingSet nearOrigin = corrected(0);
+    ASSERT_EQ(nearOrigin.size(), 1u);
+    // Grown by 500 round a ring a few units across (by six chords at most
+    // to an arc, which cut its circle short).
+    EXPECT_GT(ClockwiseArea(nearOrigin), 0.95 * M_PI * 500 * 500);
+    for (const int64_t offset : {int64_t(100000000), int64_t(2147483000), int64_t(-2147483000)}) {
+        SCOPED_TRACE(offset);
+        const RingSet farOut = corrected(offset);
+        ASSERT_EQ(farOut.size(), 1u);
+        // (The outlines are taken on a coarser grid far out: the corners,
+        // and the arcs' chords, come out a little apart.)
+        EXPECT_NEAR(ClockwiseArea(farOut), ClockwiseArea(nearOrigin), 0.01 * ClockwiseArea(nearOrigin));
+    }
+}
