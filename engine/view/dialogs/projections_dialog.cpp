@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -474,15 +475,36 @@ int ProjMan_SelectProjection(ProjectionTag *view, HWND window)
     }
     if (rec && rec->displayView)
         rec->displayView->clipFlag = ctx.clipFlag;
-    if (result)
-        ProjMan_CopyProjection(view, &work);
-    ProjMan_FreeProjection(&work);
 
     // The window's document is the record's only when the record is its
     // screen view's; a record of its own (a script's projection object,
     // shown over a map window) must not convert that map through the
     // view's projection nor wipe its undo history.
     const bool documentsOwn = rec && rec->displayView && view == &rec->displayView->projection;
+    // A conversion for good that the projection cannot carry out whole
+    // (a point outside its domain) would cut objects short after the undo
+    // history is gone: it is refused, and the view and the map stay as
+    // they were.
+    if (result && ctx.permanent && work.hLib && documentsOwn) {
+        ProjectionTag trial;
+        ProjMan_InitProjection(&trial);
+        ProjMan_CopyProjection(&trial, &work);
+        ProjMan_UpdateScales(&trial, ProjMan_SetBackwardAndForwardFunctions(&trial));
+        const int shortfalls = PM_ReprojectShortfalls(window, trial);
+        ProjMan_FreeProjection(&trial);
+        if (shortfalls) {
+            ProjMan_FreeProjection(&work);
+            const std::string text =
+                "The map cannot be converted for good: the projection cannot convert every point of " +
+                std::to_string(shortfalls) + (shortfalls == 1 ? " object" : " objects") +
+                ". The map and its projection are left as they were.";
+            MessageBoxA(window, text.c_str(), "Projections", MB_OK | MB_ICONEXCLAMATION);
+            return 0;
+        }
+    }
+    if (result)
+        ProjMan_CopyProjection(view, &work);
+    ProjMan_FreeProjection(&work);
     if (result & (PROJCHANGE_MODULE | PROJCHANGE_SYSTEM)) {
         ProjMan_UpdateScales(view, ProjMan_SetBackwardAndForwardFunctions(view));
         if (documentsOwn)

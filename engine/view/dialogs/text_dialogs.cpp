@@ -14,6 +14,7 @@
 #include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
+#include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/screen_metrics.h"
@@ -160,7 +161,11 @@ void CMyFontDlg::OnInitDialog()
 {
     chooser_->setCurrentFont(TextDialogFont(font_));
     shown_ = chooser_->currentFont();
-    int index = colours_->findData(QVariant::fromValue(uint(colour_)));
+    // A text in its layer's colour may have no colour of its own (-1): the
+    // list then offers black for one, as a text's own colour starts, rather
+    // than a "Custom" entry that would give the text the missing colour.
+    noColour_ = colour_ == CLR_INVALID;
+    int index = noColour_ ? 0 : colours_->findData(QVariant::fromValue(uint(colour_)));
     if (index < 0) {
         colours_->addItem(QStringLiteral("Custom"), QVariant::fromValue(uint(colour_)));
         index = colours_->count() - 1;
@@ -188,7 +193,10 @@ void CMyFontDlg::OnOK()
     // The font given stays as it is unless another was chosen.
     if (const QFont chosen = chooser_->currentFont(); chosen != shown_)
         font_ = logFontOf(chosen, font_);
-    colour_ = COLORREF(colours_->currentData().toUInt());
+    // Left on the layer's colour, a text without a colour of its own keeps
+    // having none.
+    if (!(noColour_ && ownColour == 0))
+        colour_ = COLORREF(colours_->currentData().toUInt());
     done(IDOK);
 }
 

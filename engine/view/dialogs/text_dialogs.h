@@ -69,6 +69,8 @@ private:
     // shows as another one, which OK left untouched must not take.
     QFont shown_;
     COLORREF colour_ = 0;
+    // The colour given was none (-1): the list stood in black for it.
+    bool noColour_ = false;
     QFontDialog *chooser_;
     QCheckBox *layerColour_;
     QComboBox *colours_;

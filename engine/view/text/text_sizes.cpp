@@ -106,9 +106,13 @@ int32_t TextHeightInMap(HWND window, TextObjectData &d)
     if (d.flags & TEXT_LOCK_MAP) {
         if (d.mapHeight == 0)
             d.mapHeight = PointsToMap(window, d.size);
-        // The size shown in points follows the page scale.
+        // The size shown in points follows the page scale. Without one (no
+        // paper width, no page) it cannot be derived and stays: set to 0 it
+        // would be lost, with the map height not yet computed from it.
         const double z = PageZoomFactorGet(window);
-        d.size = Clamp16(truncToInt32(z * TEXT_POINTS_PER_METRE / worldUnitFactor(rec) * d.mapHeight + 0.5));
+        if (z != 0)
+            d.size =
+                Clamp16(truncToInt32(z * TEXT_POINTS_PER_METRE / worldUnitFactor(rec) * d.mapHeight + 0.5));
         return d.mapHeight;
     }
     return PointsToMap(window, d.size);

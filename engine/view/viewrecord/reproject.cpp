@@ -167,7 +167,72 @@ void reprojectText(HWND window, OBJectKernel *kernel, OBJHANDLE h, ProjectionTag
     invalidate(kernel, h, &old);
 }
 
+// Whether Forward converts every one of the points (a copy of them).
+bool convertsAll(ProjectionTag &projection, std::vector<MAP_COORDPT> points)
+{
+    if (points.empty())
+        return true;
+    const int32_t n = int32_t(std::min<size_t>(points.size(), INT32_MAX));
+    return projection.Forward(projection.hInstanceData, points.data(), points.data(), n) == n;
+}
+
+// The points a conversion of the object passes to Forward, as it passes
+// them; none for classes it leaves alone or places by their rectangle.
+std::vector<MAP_COORDPT> convertedPoints(OBJectKernel *kernel, OBJHANDLE h, uint16_t cls)
+{
+    std::vector<MAP_COORDPT> points;
+    const char *fixed = OBJectLock(kernel, h);
+    if (!fixed)
+        return points;
+    if (cls == CLASS_POLYGON || cls == CLASS_POLYLINE) {
+        const uint32_t count = LoadField<uint32_t>(fixed, PS_COUNT);
+        const size_t stride = (LoadField<uint16_t>(fixed, PS_ZFLAGS) & 1) ? 12 : 8;
+        const uint32_t n = uint32_t(std::min<uint64_t>(count, DataSpaceSize(kernel, h) / stride));
+        points.resize(n);
+        const char *data = DataSpaceBegin(const_cast<char *>(fixed));
+        for (uint32_t i = 0; i < n; ++i)
+            std::memcpy(&points[i], data + i * stride, sizeof(MAP_COORDPT));
+    } else if (cls == CLASS_TEXT) {
+        const TextObjectData text = TextRecordLoad(fixed);
+        points.push_back(MAP_COORDPT{text.anchorX, text.anchorY});
+    } else if (cls == CLASS_PRESENT && DataSpaceSize(kernel, h) >= sizeof(MAP_COORDPT) + 4) {
+        const uint16_t type = LoadField<uint16_t>(fixed, PRESENT_TYPE);
+        if (type == 1028 || type == 1029 || type == 1030) {
+            MAP_COORDPT p;
+            std::memcpy(&p, DataSpaceBegin(const_cast<char *>(fixed)), sizeof p);
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
 } // namespace
+
+int PM_ReprojectShortfalls(HWND window, ProjectionTag &projection)
+{
+    _WNDRES *rec = GetWndRes(window);
+    if (!rec || !rec->kernel || !projection.hLib)
+        return 0;
+    OBJectKernel *kernel = rec->kernel;
+    int shortfalls = 0;
+    MAP_COORDPT origin, extension;
+    if (PM_PageOrgExt(window, &origin, &extension) &&
+        !convertsAll(
+            projection,
+            {origin, {int32_t(int64_t(origin.x) + extension.x), int32_t(int64_t(origin.y) + extension.y)}}))
+        ++shortfalls;
+    const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
+    const uint32_t count = layers ? GetChildrenOBJS(kernel, layers, kLayerObjects, 0, nullptr, 1) : 0;
+    if (count == 0 || count == OBJ_INVALID)
+        return shortfalls;
+    std::vector<OBJHANDLE> objects(count);
+    const uint32_t got = GetChildrenOBJS(kernel, layers, kLayerObjects, int32_t(count), objects.data(), 1);
+    for (uint32_t i = 0; i < got && i < count; ++i)
+        if (!convertsAll(projection,
+                         convertedPoints(kernel, objects[i], GetOBJectClassID(kernel, objects[i]))))
+            ++shortfalls;
+    return shortfalls;
+}
 
 void PM_ReprojectPage(HWND window)
 {

@@ -4,9 +4,18 @@
 
 #include "platform/types.h"
 
+struct ProjectionTag;
+
 // Converts the page and every object below the layers. 1 when done (also
 // for a document without objects); 0 for a window without a record or when
 // memory runs out.
 int PM_ReprojectObjects(HWND window);
 // Converts the page's origin and extent, when the window has a page.
 void PM_ReprojectPage(HWND window);
+// How many parts of the window's document the projection's Forward entry
+// would not convert whole: objects with points it leaves out (a module
+// stops at a point outside its domain), texts and thematic symbols whose
+// anchor it cannot place, and the page. Nothing is changed. A permanent
+// conversion of such a document would cut objects short or leave them in
+// the old system, with no way back.
+int PM_ReprojectShortfalls(HWND window, ProjectionTag &projection);

@@ -453,3 +453,62 @@ TEST_F(RightButton, EscapeInTheRasterDialogLeavesTheDocumentAsSaved)
 }
 
 } // namespace
+
+namespace {
+
+// In the text dialog a position typed with a slip ("12x") is refused by
+// Enter with a message, and the keyboard is back in that field; Escape then
+// closes the dialog and leaves nothing behind: closing asks nothing and the
+// file keeps its bytes. The dialog's texts, and those of its Orientation
+// and Font dialogs, show whole.
+TEST_F(RightButton, ASlipInThePositionIsRefusedAndEscapeLeavesTheDocumentAsSaved)
+{
+    const QString file = TextDocument("slip.mpd", "Kept", 0);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const QRect map = SelectTheText();
+
+    OpenTheTextsDialog(map);
+    const ReadOut open = WaitFor(
+        "the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
+    EXPECT_EQ(open.Cuts(), "") << "texts of the text dialog cut";
+    for (const char *helper : {"Orientation...", "Font..."}) {
+        SCOPED_TRACE(helper);
+        AnswerDialog(helper);
+        const ReadOut shown =
+            WaitFor("the helper dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
+        EXPECT_EQ(shown.Cuts(), "") << "texts of the helper dialog cut";
+        Key("Escape");
+        const ReadOut left = WaitFor("the helper gone, the text dialog left", [](const ReadOut &r) {
+            return r.Dialogs().size() == 1 && r.DialogButton("Cancel").has_value();
+        });
+        MoveTo(left.DialogButton("Cancel")->rect.center());
+    }
+
+    // Back into the text field by its label's mnemonic, then on to x.
+    Key("alt+e");
+    WaitFor("the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
+    Key("Tab");
+    const QString x = QString::number(kRightFrame.center().x());
+    WaitFor("the x field",
+            [&](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == x; });
+    Key("ctrl+a");
+    Type("12x");
+    WaitFor("the slip typed", [](const ReadOut &r) { return r.FocusText() == "12x"; });
+    Key("Return");
+    WaitForDialog("The position must be a whole number");
+    // The box has the keyboard: Enter is its OK.
+    WaitFor("the box active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+    Key("Return");
+    WaitFor("the x field again, the text dialog open", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "12x";
+    });
+    Key("Escape");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+} // namespace

@@ -48,6 +48,16 @@ extern "C" int32_t KeepTwo(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, in
     return n < 2 ? n : 2;
 }
 
+// A shift that stops at the first point with x at or beyond 1,000,000, as a
+// module stops at a point outside its domain.
+extern "C" int32_t ShiftWithinDomain(HGLOBAL data, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (src[i].x >= 1000000)
+            return ShiftForward(data, src, dst, i);
+    return ShiftForward(data, src, dst, n);
+}
+
 // A shift that notes whether the wait cursor showed while it ran.
 bool g_waitShown = false;
 extern "C" int32_t ShiftNotingCursor(HGLOBAL data, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
@@ -214,6 +224,40 @@ TEST_F(Reproject, FewerPointsFromTheModuleShortenTheObject)
     EXPECT_EQ(LoadField<uint32_t>(OBJectLock(kernel, line), PS_COUNT), 2u);
     const _COORDRECT b = boundOf(line);
     EXPECT_EQ(b.y2, 0) << "the rectangle comes from the kept points";
+}
+
+// The parts a projection would not convert whole are counted, and nothing
+// is changed: a point set with a point outside the domain (with heights or
+// without), a text anchored outside, and the page reaching outside; those
+// inside count nothing.
+TEST_F(Reproject, ShortfallsCountWhatAConversionWouldCutShort)
+{
+    const MAP_COORDPT origin{-500, -800}, small{21010, 29690}, reaching{2000000, 29690};
+    ASSERT_EQ(PageSetOrgExtInWindow(window, &origin, &small), 1);
+    ProjectionTag &projection = rec.displayView->projection;
+    // A module stands behind the entry while the test runs, however it ends.
+    struct Module {
+        ProjectionTag &p;
+        HMODULE was;
+        ~Module() { p.hLib = was; }
+    } module{projection, projection.hLib};
+    projection.hLib = HMODULE(1);
+    projection.Forward = ShiftWithinDomain;
+    EXPECT_EQ(PM_ReprojectShortfalls(window, projection), 0) << "an empty map inside the domain";
+
+    const OBJHANDLE inside = pointSet(CLASS_POLYLINE, {{0, 0}, {999999, 10}});
+    const OBJHANDLE line = pointSet(CLASS_POLYLINE, {{0, 0}, {1000000, 10}, {20, 30}});
+    const auto lineBefore = dataOf(line);
+    EXPECT_EQ(PM_ReprojectShortfalls(window, projection), 1);
+    pointSet3({{5, 5, 1}, {1500000, 5, 2}, {25, 45, 3}});
+    EXPECT_EQ(PM_ReprojectShortfalls(window, projection), 2);
+    text({1200000, 0}, 0, 0);
+    text({1000, 2000}, 0, 0);
+    EXPECT_EQ(PM_ReprojectShortfalls(window, projection), 3);
+    ASSERT_EQ(PageSetOrgExtInWindow(window, &origin, &reaching), 1);
+    EXPECT_EQ(PM_ReprojectShortfalls(window, projection), 4);
+    EXPECT_EQ(dataOf(line), lineBefore) << "nothing is converted";
+    EXPECT_EQ(LoadField<uint32_t>(OBJectLock(kernel, inside), PS_COUNT), 2u);
 }
 
 TEST_F(Reproject, TextsAndThePageGoThereAndBack)

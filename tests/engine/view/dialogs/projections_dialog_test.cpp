@@ -349,6 +349,49 @@ TEST_F(ProjectionsDocumentTest, ANoInversionModuleConvertsTheDocumentForGood)
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
 }
 
+// A conversion for good that the projection cannot carry out whole (one
+// point of a line lies outside the module's domain, where its Forward
+// stops) is refused with a message: no object is cut short, and the map
+// keeps its coordinates, its undo history, its unmodified state and its
+// view without the module. Without the check the line lost its last points
+// with the history already gone.
+TEST_F(ProjectionsDocumentTest, AConversionForGoodThatWouldCutAnObjectIsRefused)
+{
+    OBJectKernel *kernel = rec.kernel;
+    const OBJHANDLE line = addLineWithUndoStep();
+    const OBJHANDLE layer = GetActiveLayer(kernel, GetRootOBJKern(kernel, rec.rootObject, CLASS_LAYERS));
+    const std::vector<MAP_COORDPT> farPoints = {{10, 20}, {2000000, 30}, {40, 50}};
+    const OBJHANDLE far = CreateOBJect(kernel, CLASS_POLYLINE);
+    TransferOBJectData(kernel, far, const_cast<MAP_COORDPT *>(farPoints.data()),
+                       uint32_t(farPoints.size() * sizeof(MAP_COORDPT)), 1);
+    StoreField(OBJectLock(kernel, far), PS_COUNT, uint32_t(farPoints.size()));
+    _COORDRECT r{10, 20, 2000000, 50};
+    SendOBJectMessage(kernel, far, far, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
+    ASSERT_NE(InsertLayerRef(kernel, far, layer), OBJ_INVALID);
+
+    bool permanentLocked = false;
+    answerNoInversionModule(&permanentLocked);
+    rec.flags = 0;
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_TRUE(permanentLocked);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Projections");
+    EXPECT_NE(boxes[0].text.find("every point of 1 object."), std::string::npos) << boxes[0].text;
+
+    const std::vector<MAP_COORDPT> now = pointsOf(far);
+    ASSERT_EQ(now.size(), farPoints.size()) << "no point of the line is lost";
+    for (size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i].x, farPoints[i].x) << i;
+        EXPECT_EQ(now[i].y, farPoints[i].y) << i;
+    }
+    const std::vector<MAP_COORDPT> other = pointsOf(line);
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_EQ(other[0].x, 10) << "no object is converted";
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1) << "the map's history is kept";
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_EQ(view->hLib, 0u) << "the view keeps its projection";
+}
+
 // A projection record of a script's own, chosen over a map window, converts
 // for good only itself: the map keeps its coordinates, its undo history and
 // its unmodified state, and no placeholder of the view's empty projection

@@ -431,6 +431,62 @@ TEST_F(TextDialogsTest, AnOpaqueOwnColourTextKeepsItsBackgroundUnlessTheLayersCo
     }
 }
 
+// A text in the layer's colour may hold no colour of its own (-1, as the
+// defaults' "Color" -1 gives a new text). Its font dialog then offers black
+// for an own colour: unticking "Layer Colour" and confirming gives the text
+// black, and black becomes the default, where the missing colour drew the
+// text white and kept the layer's colour as the default. Left on the layer's
+// colour, the text keeps having none, and an existing one stays unmodified.
+TEST_F(TextDialogsTest, AnOwnColourForATextWithoutOneStartsAtBlack)
+{
+    const int none = -1;
+    const struct {
+        const char *what;
+        bool existing, untick;
+        int mode;
+        COLORREF colour;
+        int defaultColour;
+    } cases[] = {
+        {"a new text given its own colour", false, true, 1, RGB(0, 0, 0), 0},
+        {"a new text left on the layer's colour", false, false, 0, 0xFFFFFFFFu, -1},
+        {"an existing text given its own colour", true, true, 1, RGB(0, 0, 0), 0},
+        {"an existing text left on the layer's colour", true, false, 0, 0xFFFFFFFFu, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.settingsKey->SetValue("Text", "Color", &none, 0);
+        for (const OBJHANDLE old : layerTexts())
+            OBJectDelete(kernel, old);
+        const OBJHANDLE h = c.existing ? makeText("Layer coloured", {0, 0}, 12, 0, 0, 0, 0xFFFFFFFFu) : 0;
+        rec.flags = 0;
+        QString shown;
+        answers["CMyFontDlg"] = [&](QDialog &d) {
+            auto *layer = DialogItemAs<QCheckBox>(&d, CMyFontDlg::kLayerColourId);
+            EXPECT_TRUE(layer->isChecked());
+            if (c.untick)
+                layer->click();
+            shown = DialogItemAs<QComboBox>(&d, CMyFontDlg::kColourListId)->currentText();
+            return click(d, IDOK);
+        };
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            if (!c.existing)
+                DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("New");
+            click(d, 151);
+            return click(d, IDOK);
+        };
+        EXPECT_NE(DlgText(window, h, MAP_COORDPT{0, 0}), -1);
+        EXPECT_EQ(shown.toStdString(), "Black") << "the colour list offers a colour";
+        const std::vector<OBJHANDLE> texts = layerTexts();
+        ASSERT_EQ(texts.size(), 1u);
+        const TextObjectData d = data(texts[0]);
+        EXPECT_EQ(d.colorMode, c.mode);
+        EXPECT_EQ(d.ownColor, c.colour);
+        EXPECT_EQ(regInt("Color"), c.defaultColour);
+        if (c.existing && !c.untick)
+            EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "confirmed as it was";
+    }
+}
+
 TEST_F(TextDialogsTest, AMapLockedTextKeepsItsHeightWhenTheDialogIsConfirmed)
 {
     // 1000 map units show as 3 points at the fixture's page scale, which

@@ -81,6 +81,32 @@ TEST_F(TextTest, HeightByLockKind)
     EXPECT_NEAR(height(screen), 500, 5) << "recomputed at the new scale";
 }
 
+// Without a page scale (no paper width) a map-locked text's size in points
+// cannot be derived from its map height: the size stays as it is, and a
+// text made then gets its map height once there is a page scale. The size
+// was set to 0, so that a text made without a page lost it for good.
+TEST_F(TextTest, AMapLockedTextWithoutAPageScaleKeepsItsSize)
+{
+    const MAP_COORDPT anchor{1000, 20000};
+    const OBJHANDLE before = makeText("Before", anchor, 10, TEXT_LOCK_MAP);
+    ASSERT_EQ(data(before).mapHeight, 3527);
+    setPaperWidth(0);
+    const OBJHANDLE during = makeText("During", anchor, 10, TEXT_LOCK_MAP);
+    TextObjectsRecalcAll(window);
+    EXPECT_EQ(data(before).size, 10);
+    EXPECT_EQ(data(before).mapHeight, 3527);
+    EXPECT_EQ(data(during).size, 10);
+    EXPECT_EQ(data(during).mapHeight, 0) << "not computed yet";
+
+    setPaperWidth(2100);
+    TextObjectsRecalcAll(window);
+    for (const OBJHANDLE h : {before, during}) {
+        EXPECT_EQ(data(h).size, 10);
+        EXPECT_EQ(data(h).mapHeight, 3527);
+        EXPECT_EQ(data(h).bound.y2 - data(h).bound.y1, 3527);
+    }
+}
+
 TEST_F(TextTest, DisplayFontHeightByLockKind)
 {
     const OBJHANDLE page = makeText("a", {0, 0}, 10, 0);

@@ -1,6 +1,7 @@
 // A projection module for the dialog tests, built in several variants that
 // differ in name, in the kinds of their two sides and in their parameter
-// text. Forward adds (1000, 2000) and Backward subtracts it.
+// text. Forward adds (1000, 2000) and Backward subtracts it; Forward stops
+// at a point outside its domain.
 #include "engine/view/projection/projection_module.h"
 #include "platform/global_memory.h"
 
@@ -57,10 +58,15 @@ MODULE_EXPORT int32_t StringBasedSetup(HGLOBAL state, const char *text)
     GlobalUnlock(state);
     return 1;
 }
+// Points with x at or beyond 1,000,000 lie outside the module's domain: the
+// conversion stops there, the leading points converted.
 MODULE_EXPORT int32_t Forward(HGLOBAL, const MAP_COORDPT *source, MAP_COORDPT *destination, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
+        if (source[i].x >= 1000000)
+            return i;
         destination[i] = MAP_COORDPT{source[i].x + 1000, source[i].y + 2000};
+    }
     return count;
 }
 MODULE_EXPORT int32_t Backward(HGLOBAL, const MAP_COORDPT *source, MAP_COORDPT *destination, int32_t count)
