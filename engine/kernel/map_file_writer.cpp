@@ -35,6 +35,8 @@ using KernelPtr = std::unique_ptr<OBJectKernel, KernelDeleter>;
 
 constexpr const char *kFilterFallback = "Map file (*.mpd)|*.mpd||";
 constexpr UINT kFilterStringId = 715;
+// A name typed without an extension names a map document.
+constexpr const char *kMapExtension = "mpd";
 
 MapFileHeader makeHeader(bool clipboard)
 {
@@ -162,7 +164,7 @@ int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOn
     std::optional<std::string> chosen;
     if (open) {
         request.owner = window;
-        chosen = ShowOpenFileDialog(request);
+        chosen = ShowOpenFileDialog(request, kMapExtension);
     } else {
         int checked = 0;
         const _WNDRES *rec = GetWndRes(window);

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -118,6 +119,33 @@ TEST_F(ClipboardAndPrinting, CopyReachesOtherProgramsAndPasteTakesTheirText)
     EXPECT_EQ(TextPoints(copied), drawn.objects[0].points) << copied.toStdString();
     EXPECT_TRUE(Clipboard("TARGETS").contains("application/x-map-format-KRT%20Gorm%205.0"))
         << "the map's own format is offered too";
+    // Read by another program, the map's own format is the document stream
+    // in its clipboard form: "O", the words 1, 1, 1, -1, -1, then records
+    // to the end record, without the page set-up a file keeps.
+    const QByteArray stream = Clipboard("application/x-map-format-KRT%20Gorm%205.0");
+    ASSERT_GE(stream.size(), 120 + 12);
+    const auto word = [&stream](qsizetype at) {
+        int32_t w = 0;
+        std::memcpy(&w, stream.constData() + at, 4);
+        return w;
+    };
+    EXPECT_EQ(stream[0], 'O');
+    EXPECT_EQ((std::vector<int32_t>{word(4), word(8), word(12), word(16), word(20)}),
+              (std::vector<int32_t>{1, 1, 1, -1, -1}));
+    std::vector<int32_t> documentTags;
+    int objects = 0;
+    bool ended = false;
+    for (qsizetype at = 120; !ended && at + 12 <= stream.size(); at += 12 + word(at + 4)) {
+        const char kind = stream[at];
+        ended = kind == 3;
+        if (kind == 2)
+            documentTags.push_back(word(at + 8));
+        objects += kind == 1;
+    }
+    EXPECT_TRUE(ended) << "the stream ends with its end record";
+    EXPECT_EQ(documentTags, (std::vector<int32_t>{4, 1, 2}))
+        << "bank, kernel and view records, in that order";
+    EXPECT_GT(objects, 1) << "the roots, the layer and the polygon";
 
     // While the clipboard holds the copy, Paste takes it: a second polygon
     // where the first lies.

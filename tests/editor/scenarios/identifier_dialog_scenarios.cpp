@@ -128,6 +128,51 @@ TEST_F(IdentifierDialog, ACodeGivenWithOkMakesClosingAsk)
     EXPECT_TRUE(Quit()) << "closing did not ask to save the figure's new identifier";
 }
 
+// An identifier given with its code shown on the map is one step of the
+// history: Undo from the Edit menu's key gives back the document as it was
+// saved before the step, Redo the document as saved with it, and a document
+// taken back by Undo after its save makes closing ask.
+TEST_F(IdentifierDialog, UndoAndRedoOfTheStepGiveBackTheDocumentsAsSaved)
+{
+    const QString file = FigureDocument();
+    Start({file});
+    // The document keeps its selection and the dialog's text options, which
+    // no step records: the figure is chosen and "Include primary ID" ticked
+    // (OK with no code gives no identifier) before the first save.
+    SelectFigure(OfficeModeAndFigure());
+    const ReadOut shown = OpenDialog("Identification (Object)");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto showCode = shown.DialogButton("Include primary ID");
+    ASSERT_TRUE(showCode.has_value());
+    Click(showCode->rect.center());
+    Key("Return");
+    WaitClosed();
+    SaveDocument(file);
+    const QByteArray before = FileBytes(file);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(ReadDocument(file).Count(otText), 0);
+
+    // The box starts ticked as the document keeps it.
+    OpenDialog("Identification (Object)");
+    ASSERT_FALSE(HasFatalFailure());
+    Type("A1");
+    Key("Return");
+    WaitClosed();
+    SaveDocument(file);
+    const QByteArray with = FileBytes(file);
+    EXPECT_EQ(ReadDocument(file).Count(otText), 1) << "the code shown on the map";
+
+    Key("ctrl+z");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(FileBytes(file), before), "") << "Undo left the document changed";
+    Key("ctrl+y");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(FileBytes(file), with), "") << "Redo did not give the step back whole";
+
+    Key("ctrl+z");
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the document Undo changed";
+}
+
 // With nothing selected the dialog changes an identifier as soon as the
 // field is left; Cancel takes every such change back, so that the document
 // saved after it has the bytes it had when saved before it.

@@ -763,16 +763,16 @@ void VelkastScenario::Deselect()
     WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
 }
 
-void VelkastScenario::HoldShift()
+void VelkastScenario::HoldKey(const QString &key)
 {
     const int64_t before = Current().Keys();
-    Xdotool({"keydown", "shift"});
-    WaitFor("Shift pressed", [before](const ReadOut &r) { return r.Keys() > before; });
+    Xdotool({"keydown", key});
+    WaitFor(key.toStdString() + " pressed", [before](const ReadOut &r) { return r.Keys() > before; });
 }
 
 // The release reaches the program before any later pointer move, whose
 // arrival the scenario waits for.
-void VelkastScenario::LetShiftGo() { Xdotool({"keyup", "shift"}); }
+void VelkastScenario::LetKeyGo(const QString &key) { Xdotool({"keyup", key}); }
 
 void VelkastScenario::ChooseMenu(const QString &menu, const QString &item)
 {

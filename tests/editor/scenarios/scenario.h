@@ -292,8 +292,11 @@ protected:
     // Nothing selected, by the tool bar's button.
     void Deselect();
     // Shift pressed (seen by the program) or let go over the display.
-    void HoldShift();
-    void LetShiftGo();
+    void HoldShift() { HoldKey("shift"); }
+    void LetShiftGo() { LetKeyGo("shift"); }
+    // The same for any modifier by its X name ("ctrl", "alt").
+    void HoldKey(const QString &key);
+    void LetKeyGo(const QString &key);
     QPoint MapPoint(int dx, int dy) const;
 
     // --- What users do often ---

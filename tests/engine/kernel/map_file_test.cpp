@@ -1095,4 +1095,35 @@ TEST_F(MapFileTest, SaveWithoutNameAsksAndHonoursTheCheckBox)
     EXPECT_TRUE(fs::exists(path("chosen.mpd")));
 }
 
+// The open form of the map file dialog, owned by the window: a name typed
+// without an extension is the map document of that name, unless a file of
+// the very name is there.
+TEST_F(MapFileTest, OpenFormCompletesANameTypedWithoutItsExtension)
+{
+    for (const char *file : {"plan.mpd", "notes"})
+        std::ofstream(path(file)) << "O";
+    struct Case {
+        const char *typed, *given;
+    } cases[] = {
+        {"plan", "plan.mpd"},
+        {"plan.mpd", "plan.mpd"},
+        {"notes", "notes"},     // a file of that very name
+        {"draft", "draft.mpd"}, // none yet: the reader says so
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const FileDialogHook previous = SetFileDialogHook([&](const FileDialogRequest &req) {
+            EXPECT_EQ(req.owner, window);
+            EXPECT_FALSE(req.filters.empty());
+            return std::optional<std::string>(path(c.typed).string());
+        });
+        std::string name;
+        int selectionOnly = 5;
+        EXPECT_EQ(GetMapFileNameDlg(window, 1, &name, &selectionOnly), 1);
+        SetFileDialogHook(previous);
+        EXPECT_EQ(name, path(c.given).string());
+        EXPECT_EQ(selectionOnly, 0);
+    }
+}
+
 } // namespace

@@ -1,0 +1,59 @@
+// Choosing figures with the mouse as a person does: a click picks one, a
+// click with Ctrl held adds another or takes a chosen one back, and a click
+// on the empty map leaves the choice as it stands. Choosing changes nothing
+// in the document, so closing does not ask to save.
+#include "tests/editor/scenarios/scenario.h"
+
+namespace {
+
+class SelectionClicks : public VelkastScenario {
+protected:
+    void CtrlClick(QPoint p)
+    {
+        HoldKey("ctrl");
+        Click(p);
+        LetKeyGo("ctrl");
+    }
+    void Chosen(const char *what, const QString &count)
+    {
+        WaitFor(what, [&](const ReadOut &r) { return r.Status(1).endsWith(count); });
+    }
+};
+
+TEST_F(SelectionClicks, CtrlAddsAndTakesBackAndTheEmptyMapKeepsTheChoice)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon",
+               {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 250), MapPoint(100, 250)});
+    Deselect();
+    DrawFigure("Draw a polygon",
+               {MapPoint(350, 100), MapPoint(500, 100), MapPoint(500, 250), MapPoint(350, 250)});
+    Deselect();
+    SaveDocument(file);
+
+    const QPoint a = MapPoint(175, 175), b = MapPoint(425, 175), empty = MapPoint(300, 400);
+    Click(a);
+    Chosen("the first figure chosen", "(1)");
+    CtrlClick(b);
+    Chosen("the second figure added", "(2)");
+    CtrlClick(a);
+    Chosen("the first figure taken back", "(1)");
+    // On the screen: the first figure filled again, the second drawn as
+    // chosen.
+    const QRect band(MapPoint(50, 50), MapPoint(550, 300));
+    WaitForScreen("second-chosen", "the second figure alone drawn as chosen", [&](const QImage &shot) {
+        const QRect filled = BoundsOf(shot, kFill, band), chosen = BoundsOf(shot, kSelection, band);
+        return filled.contains(a) && !filled.contains(b) && chosen.contains(b) && !chosen.contains(a);
+    });
+    // The empty map: the next key comes after the click has been handled.
+    Click(empty);
+    const int64_t keys = Current().Keys();
+    Key("shift");
+    const ReadOut after =
+        WaitFor("the key after the click", [keys](const ReadOut &r) { return r.Keys() > keys; });
+    EXPECT_TRUE(after.Status(1).endsWith("(1)")) << after.Status(1).toStdString();
+    EXPECT_FALSE(Quit()) << "closing asked to save a document that only a choice changed";
+}
+
+} // namespace
