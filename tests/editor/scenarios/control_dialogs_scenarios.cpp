@@ -276,6 +276,7 @@ TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
     const auto open = [&] {
         const ReadOut shown = RunControlCommand(tab, 28, "Layers");
         EXPECT_TRUE(shown.DialogButton("Add Layer").has_value()) << shown.Text().toStdString();
+        EXPECT_EQ(shown.Cuts(), "") << "a text of the Layers dialog cut short";
         return shown;
     };
     const std::vector<std::pair<const char *, std::function<void()>>> ways = {
