@@ -327,6 +327,7 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
     Start({file});
     const ReadOut tab = OpenMacrosTab();
     RunControlCommand(tab, 28, "Layers");
+    WaitFor("the Layers dialog active", [](const ReadOut &r) { return r.Active() == "QDialog"; });
     // The number field by its mnemonic, then on to the name and the width.
     Key("alt+n");
     WaitFor("the number field", [](const ReadOut &r) { return r.FocusText() == "0"; });
@@ -339,6 +340,7 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
     Key("Return");
     const ReadOut told = WaitForDialog("The line width must be a whole number from 1 to 2147483647.");
     EXPECT_EQ(told.Dialogs().size(), 2u) << "the Layers dialog closed under the message";
+    WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
     Key("Return"); // the message's OK
     WaitFor("the message answered, the typed width kept",
             [](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == "2,5"; });
