@@ -1419,7 +1419,10 @@ void Undo_SendState(HWND window, WPARAM enable, LPARAM command)
 void Undo_ClipboardCheck(HWND window, OBJectKernel *kernel)
 {
     const _WNDRES *rec = GetWndRes(window);
-    if (!rec || !kernel || GetClipboardOwner() != window)
+    // Only a selection copy needs the history: a whole-map or page copy is
+    // rendered from the map as it stands, and data put on the clipboard at
+    // once needs nothing; neither is taken away by an edit.
+    if (!rec || !kernel || !HoldsSelectionCopy(*rec) || GetClipboardOwner() != window)
         return;
     // The position is saved as a signed step index (-1: before any record).
     const int64_t saved = int32_t(rec->selCopyUndoPos);

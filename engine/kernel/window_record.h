@@ -34,6 +34,12 @@ static_assert(sizeof(_STATICS) == 256);
 
 inline constexpr uint16_t WNDRES_MODIFIED = 0x0001; // flags bit 0
 
+// Copy commands: the kinds of copy whose formats the clipboard announces.
+inline constexpr unsigned COPY_CUT = 201;
+inline constexpr unsigned COPY_SELECTION = 202;
+inline constexpr unsigned COPY_MAP = 203;
+inline constexpr unsigned COPY_PAGE = 210;
+
 struct _WNDRES {
     HGLOBAL devMode = 0;
     HGLOBAL devNames = 0;
@@ -51,6 +57,8 @@ struct _WNDRES {
     double selLength = 0;
     int32_t calcSelArea = 0;
     int32_t calcSelLength = 0;
+    // The copy command of the formats the clipboard announces for this
+    // window, 0 when it announces none.
     int32_t copyCommand = 0;
     HWND notifyWnd = 0;
     UINT notifyMsg = 0;
@@ -89,6 +97,14 @@ struct _WNDRES {
     // The document's file name (at most 127 characters are kept).
     char fileName[128] = {};
 };
+
+// Whether the window's pending copy is a cut or a copy of the selection: the
+// one copy rendered from the undo history (at selCopyUndoPos), which an edit
+// made behind that step cuts off.
+inline bool HoldsSelectionCopy(const _WNDRES &rec)
+{
+    return rec.copyCommand == int32_t(COPY_CUT) || rec.copyCommand == int32_t(COPY_SELECTION);
+}
 
 // The record attached to a window; null when the handle is not a window or
 // carries no record.

@@ -8,6 +8,7 @@
 
 #include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
+#include "engine/kernel/window_record.h"
 #include "platform/types.h"
 
 struct FailureReport;
@@ -16,11 +17,8 @@ struct FailureReport;
 inline constexpr const char *kNativeClipboardFormat = "KRT Gorm 5.0";
 inline constexpr const char *kMapClipboardFormat = "Map";
 
-// Copy commands.
-inline constexpr unsigned COPY_CUT = 201;
-inline constexpr unsigned COPY_SELECTION = 202;
-inline constexpr unsigned COPY_MAP = 203;
-inline constexpr unsigned COPY_PAGE = 210;
+// The copy commands (COPY_CUT, COPY_SELECTION, COPY_MAP, COPY_PAGE) are
+// the window record's.
 
 extern "C" {
 

@@ -527,6 +527,10 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         // number refused by the Enter key that pressed OK is not refused
         // twice.
         QWidget *editing = focusWidget();
+        // A width refused by the Enter key that pressed OK is not refused
+        // twice; the dialog stays open for it.
+        if (editing == width_ && width_->isModified() && width_->text() == refusedWidth_)
+            return;
         if (editing == number_ || editing == name_) {
             if (editing == name_)
                 applyName();
@@ -539,7 +543,8 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         if (!applyNumber())
             return;
         applyName();
-        applyWidth();
+        if (!applyWidth())
+            return;
         done(IDOK);
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
@@ -595,11 +600,18 @@ void CLayersDlg::applyName()
     showState();
 }
 
-void CLayersDlg::applyWidth()
+bool CLayersDlg::applyWidth()
 {
-    if (width_->isModified())
-        model_.SetWidthText(width_->text().toStdString());
+    if (width_->isModified() && !model_.SetWidthText(width_->text().toStdString())) {
+        // Refused with its message: the typed text stays for correcting.
+        refusedWidth_ = width_->text();
+        width_->setFocus();
+        width_->selectAll();
+        return false;
+    }
+    refusedWidth_.clear();
     showState();
+    return true;
 }
 
 int CLayersDlg::dropPosition(const QPoint &at) const

@@ -70,11 +70,11 @@ protected:
 private:
     int dropPosition(const QPoint &at) const;
     // The edits of the number, name and width fields, applied to the
-    // selected lines when modified. false for a refused number, which keeps
-    // its text and gets the focus.
+    // selected lines when modified. false for a refused number or width,
+    // which keeps its text and gets the focus.
     bool applyNumber();
     void applyName();
-    void applyWidth();
+    bool applyWidth();
     // The fields typed in and not yet applied, applied.
     void applyLeftFields();
     // Whether the dialog is ending or the focus has gone to Cancel.
@@ -97,6 +97,7 @@ private:
     bool swallowRelease_ = false;
     bool ending_ = false;
     QString refusedNumber_; // the number text refused last
+    QString refusedWidth_;  // the width text refused last
     WidthButtonRepeat repeat_;
     QTimer *repeatTimer_ = nullptr;
     QElapsedTimer clock_; // since the press of a width button

@@ -418,6 +418,11 @@ bool LayersDialogModel::SetWidthText(const std::string &text)
         rest.find_first_not_of(' ') == std::string::npos || rest == unitText(false) || rest == unitText(true);
     if (!width || !unitOnly) {
         showSelection(); // the field shows the former width again
+        // An emptied field asks for no change; a typing slip is told, so
+        // that the dialog does not end on the former width unnoticed.
+        if (text.find_first_not_of(' ') == std::string::npos)
+            return true;
+        ask_({LAYERSDLG_BAD_WIDTH_TEXT, std::string("Layers"), MB_OK | MB_ICONEXCLAMATION});
         return false;
     }
     width_ = uint32_t(*width);

@@ -59,6 +59,10 @@ inline constexpr int LAYERSDLG_HELP_TOPIC = 464;
 inline constexpr const char *LAYERSDLG_BAD_NUMBER_TEXT =
     "The layer number must be a whole number from 1 to 2147483646.";
 
+// The message for a typed line width that is no width.
+inline constexpr const char *LAYERSDLG_BAD_WIDTH_TEXT =
+    "The line width must be a whole number from 1 to 2147483647.";
+
 // Bits of the flags byte (Layer::lineOptions).
 inline constexpr uint8_t LAYER_WIDTH_IN_UNITS = 1;
 inline constexpr uint8_t LAYER_ROUND_CORNERS = 2;
@@ -164,8 +168,10 @@ public:
     void SetActive();
     void SetUnit(bool inMapUnits);
     void SetStyle(int style);
-    // A typed width: false (and nothing changes) unless it is a whole
-    // number from 1 up.
+    // A typed width, a whole number from 1 up (with or without the unit
+    // text). An emptied field changes nothing and shows the former width;
+    // any other text that is no width is refused with the message: false,
+    // and nothing changes.
     bool SetWidthText(const std::string &text);
     // The width buttons: one step up or down, never below 1.
     void StepWidth(bool up);

@@ -432,6 +432,8 @@ int ExClipBitmapPgon(HWND window, const MAP_COORDRECT *rect, int size)
         return 0;
     }
     EmptyClipboard();
+    if (_WNDRES *rec = GetWndRes(window))
+        rec->copyCommand = 0; // the clipboard holds no delayed copy any more
     const bool set = SetClipboardData(CF_BITMAP, bitmap) != 0;
     CloseClipboard();
     if (!set)

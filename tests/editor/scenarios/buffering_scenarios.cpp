@@ -74,6 +74,7 @@ protected:
             titled = titled || d.title == "Buffering";
         EXPECT_TRUE(titled) << shown.Text().toStdString();
         EXPECT_TRUE(shown.DialogButton("Help").has_value());
+        EXPECT_EQ(shown.Cuts(), "") << "a text of the dialog cut short";
         return shown;
     }
 

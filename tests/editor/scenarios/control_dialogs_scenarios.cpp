@@ -276,6 +276,7 @@ TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
     const auto open = [&] {
         const ReadOut shown = RunControlCommand(tab, 28, "Layers");
         EXPECT_TRUE(shown.DialogButton("Add Layer").has_value()) << shown.Text().toStdString();
+        EXPECT_EQ(shown.Cuts(), "") << "a text of the Layers dialog cut short";
         return shown;
     };
     const std::vector<std::pair<const char *, std::function<void()>>> ways = {
@@ -314,6 +315,40 @@ TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
     DialogsExpected = false;
     EXPECT_TRUE(Quit()) << "closing did not ask to save the added layer";
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
+}
+
+// A line width typed wrong in the Layers dialog: Enter brings the message
+// over the dialog, which stays open with the typed text in the field for
+// correcting; left by Escape, the document is as it was saved.
+TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 28, "Layers");
+    WaitFor("the Layers dialog active", [](const ReadOut &r) { return r.Active() == "QDialog"; });
+    // The number field by its mnemonic, then on to the name and the width.
+    Key("alt+n");
+    WaitFor("the number field", [](const ReadOut &r) { return r.FocusText() == "0"; });
+    Key("Tab");
+    Key("Tab");
+    WaitFor("the width field", [](const ReadOut &r) { return r.FocusText().endsWith(" pix"); });
+    Key("ctrl+a");
+    Type("2,5");
+    WaitFor("the width typed", [](const ReadOut &r) { return r.FocusText() == "2,5"; });
+    Key("Return");
+    const ReadOut told = WaitForDialog("The line width must be a whole number from 1 to 2147483647.");
+    EXPECT_EQ(told.Dialogs().size(), 2u) << "the Layers dialog closed under the message";
+    WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+    Key("Return"); // the message's OK
+    WaitFor("the message answered, the typed width kept",
+            [](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == "2,5"; });
+    Key("Escape");
+    WaitClosed("the Layers dialog");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save after the Layers dialog was left by Escape";
+    EXPECT_EQ(FileBytes(file), saved);
 }
 
 } // namespace

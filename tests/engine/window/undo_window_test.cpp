@@ -163,6 +163,8 @@ TEST_F(UndoWindowTest, ANewStepAfterUndoEmptiesAClipboardCopyItCanNoLongerRender
     ASSERT_TRUE(EmptyClipboard());
     ASSERT_TRUE(CloseClipboard());
     ASSERT_EQ(GetClipboardOwner(), window);
+    // A copy of the selection, which renders from the history at its step.
+    record.copyCommand = int32_t(COPY_SELECTION);
     record.selCopyUndoPos = uint32_t(Undo_GetPositionCurStep(kernel));
     ASSERT_EQ(map_Undo(window), 1);
     windowMessages.clear();

@@ -6,6 +6,7 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/window_groups.h"
+#include "engine/window/image_export/map_image_render.h"
 #include "engine/window/window_rasters.h"
 #include "platform/device_limit.h"
 #include "platform/file.h"
@@ -18,6 +19,7 @@
 #include <QSvgRenderer>
 
 #include <cinttypes>
+#include <functional>
 #include <cstdio>
 
 namespace {
@@ -250,6 +252,47 @@ TEST_F(ClipboardCopy, AnEditBehindTheCopyEmptiesTheClipboard)
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
     EXPECT_EQ(pasteStates.back(), std::make_pair(WPARAM(MAPN_DISABLE), LPARAM(MAPN_PASTE_ALL)));
     EXPECT_EQ(rendered(), 0);
+}
+
+// Only a selection copy renders from the history: a whole-map or page copy
+// (rendered from the map as it stands) and data copied out at once stay on
+// the clipboard whatever becomes of the history, also where an earlier
+// selection copy's step lies ahead of the edit.
+TEST_F(ClipboardCopy, AnEditBehindAnEarlierSelectionCopyKeepsWhatWasCopiedSince)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> copy;
+        UINT format; // a format the copy put on the clipboard
+    };
+    const Case cases[] = {
+        {"whole map", [&] { ASSERT_EQ(DstrEditCopy(window, COPY_MAP), 1); }, CF_TEXT},
+        {"page", [&] { ASSERT_EQ(DstrEditCopy(window, COPY_PAGE), 1); }, CF_TEXT},
+        {"older copy", [&] { ASSERT_EQ(map_edit_Copy(window, nullptr, 0xFFFFFFFFul, 2), 1); }, CF_TEXT},
+        {"picture of a rectangle",
+         [&] {
+             const MAP_COORDRECT area{0, 0, 30, 10};
+             ASSERT_EQ(ExClipBitmapPgon(window, &area, 100), 1);
+         },
+         CF_BITMAP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OBJHANDLE a = make(CLASS_POLYGON, {{0, 0}, {10, 0}, {10, 10}});
+        make(CLASS_POLYGON, {{20, 0}, {30, 0}, {30, 10}});
+        select({a});
+        ASSERT_EQ(DstrEditCopy(window, COPY_SELECTION), 1);
+        Undo_Undo(kernel);
+        Undo_Undo(kernel);
+        c.copy();
+        pasteStates.clear();
+        make(CLASS_POLYLINE, {{0, 0}, {5, 5}});
+        EXPECT_TRUE(IsClipboardFormatAvailable(c.format)) << "the edit emptied the clipboard";
+        EXPECT_TRUE(pasteStates.empty()) << "the paste commands were disabled";
+        if (c.format == CF_TEXT)
+            EXPECT_EQ(readText().substr(0, 9), "ObjClass:");
+        putText(other, "before");
+    }
 }
 
 TEST_F(ClipboardCopy, CopyingNothingLeavesTheClipboard)

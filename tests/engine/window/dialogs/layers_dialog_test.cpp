@@ -382,12 +382,20 @@ TEST_F(LayersDialogTest, BadNumbersAndWidthsChangeNothing)
             EXPECT_EQ(m.fields().number, std::to_string(c.number));
         }
     }
-    const char *badWidths[] = {"", "x", "0", "-1", "12abc", "99999999999"};
-    for (const char *w : badWidths) {
+    // An emptied width field changes nothing without a word; a slip is
+    // refused with the message.
+    const std::pair<const char *, int> badWidths[] = {{"", 0},    {"  ", 0},   {"x", 1},
+                                                      {"0", 1},   {"-1", 1},   {"12abc", 1},
+                                                      {"2,5", 1}, {" pix", 1}, {"99999999999", 1}};
+    for (const auto &[w, messages] : badWidths) {
         SCOPED_TRACE(w);
         LayersDialogModel m(window, 0, ask);
         m.Select({1});
-        EXPECT_FALSE(m.SetWidthText(w));
+        boxes = 0;
+        lastBox.clear();
+        EXPECT_EQ(m.SetWidthText(w), messages == 0);
+        EXPECT_EQ(boxes, messages);
+        EXPECT_EQ(lastBox, messages ? LAYERSDLG_BAD_WIDTH_TEXT : "");
         EXPECT_EQ(m.lines()[1].record.lineWidth, 1u);
         EXPECT_EQ(m.fields().width, "1" + m.unitText(false));
     }
@@ -822,6 +830,40 @@ TEST_F(LayersDialogTest, OkWhileTheNumberOrNameIsEditedAppliesItAndStaysOpen)
     EXPECT_EQ(GetRootOBJect(window, CLASS_LAYERS), before);
     char name[LAYER_NAME_SIZE] = {};
     EXPECT_EQ(LayerNumberNameGet(kernel, five, name), 5);
+}
+
+// A width typed wrong is refused with its message when its field is left or
+// OK is pressed: the dialog stays open with the focus and the typed text in
+// the field (one message for each press of Enter or OK), and does not end
+// on the former width; corrected, OK writes it.
+TEST_F(LayersDialogTest, AWidthTypedWrongKeepsTheDialogOpenWithItsMessage)
+{
+    SetModalDialogHook([&](QDialog &d, int) {
+        shownWithLineChosen(d, 2);
+        auto *width = DialogItemAs<QLineEdit>(&d, IDC_LAYERS_WIDTH);
+        auto *ok = DialogItemAs<QPushButton>(&d, IDOK);
+        typedOver(width, "2,5");
+        boxes = 0;
+        QTest::keyClick(width, Qt::Key_Return);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(lastBox, LAYERSDLG_BAD_WIDTH_TEXT);
+        EXPECT_TRUE(d.isVisible()) << "the dialog ended on the former width";
+        EXPECT_EQ(d.focusWidget(), width);
+        EXPECT_EQ(width->text(), "2,5");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(boxes, 2);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(width->text(), "2,5");
+        typedOver(width, "3");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(boxes, 2);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    });
+    EXPECT_EQ(SetLayers(window), 1);
+    const char *p = OBJectLock(kernel, five);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(LoadField<uint32_t>(p, offsetof(Layer, lineWidth)), 3u);
 }
 
 // A name typed with no line selected names a new line, which the list shows
