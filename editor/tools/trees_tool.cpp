@@ -2,6 +2,7 @@
 
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
@@ -608,14 +609,19 @@ void TTreesTool::LabelSizeChanged()
             texts.push_back(o);
         return true;
     });
-    for (const IKrtObject &o : texts) {
-        const IKrtText t = o.Text();
-        const IStdFont f = t.Font();
-        f.PutSize(size);
-        t.PutFont(f);
-        t.PutSize(size);
-        o.PutText(t);
-    }
+    // One step of its own, which Undo takes back alone (outside a step the
+    // change went with the next step, or with the tree placed before it);
+    // labels already at that size leave none.
+    InUndoStepIfChanged(*map_, kLabelSizeUndo, [&] {
+        for (const IKrtObject &o : texts) {
+            const IKrtText t = o.Text();
+            const IStdFont f = t.Font();
+            f.PutSize(size);
+            t.PutFont(f);
+            t.PutSize(size);
+            o.PutText(t);
+        }
+    });
 }
 
 void TTreesTool::LoadTemplates()

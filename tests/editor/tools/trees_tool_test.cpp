@@ -472,6 +472,50 @@ TEST_P(TreesTabTest, AnotherCommandEndsTheWaitForThePlacingClick)
     EXPECT_TRUE(map->FindObject("OAK1")) << "armed again, the click places the tree";
 }
 
+// The labels' new size is an undo step of its own: Undo gives the old size
+// back and leaves the tree; a size the labels already have makes no step.
+TEST_P(TreesTabTest, TheLabelSizeIsOneUndoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    Type(TheTool().IdentEdit, "OAK1");
+    Type(TheTool().RadiusEdits[0], "3");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(TheTool().Active());
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    ASSERT_TRUE(map->FindObject("OAK1"));
+    const IKrtObject idents = TheTool().GetLayer(tsIdents);
+    ASSERT_TRUE(idents);
+    const auto sizes = [&] {
+        std::vector<int> found;
+        for (const IKrtObject &o : ObjectsOf(*map))
+            if (o.ObjectType() == otText && o.hLayer() == idents.hObject())
+                found.push_back(int(o.Text().Font().Size()));
+        return found;
+    };
+    const std::vector<int> before = sizes();
+    ASSERT_FALSE(before.empty());
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const int32_t count = steps();
+    map->SetModified(false);
+    TheTool().LabelSizeEdit->setValue(TheTool().LabelSizeEdit->value() + 4);
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_EQ(steps(), count + 1);
+    EXPECT_NE(sizes(), before);
+    Undo();
+    EXPECT_EQ(sizes(), before) << "Undo gives the old size back";
+    EXPECT_TRUE(map->FindObject("OAK1")) << "and leaves the tree";
+
+    // The size the labels have again (the tab still shows the undone one):
+    // nothing changes.
+    ASSERT_EQ(std::count(before.begin(), before.end(), before.front()), std::ptrdiff_t(before.size()));
+    const int32_t undone = steps();
+    map->SetModified(false);
+    TheTool().LabelSizeEdit->setValue(before.front());
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(steps(), undone);
+}
+
 TEST_P(TreesTabTest, ATypedIdentifierIsStoredInTheDocumentsCharacters)
 {
     TTreeRandom random(9);

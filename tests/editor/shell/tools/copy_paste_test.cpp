@@ -389,4 +389,50 @@ TEST_P(CopyPasteTest, ATransferOfNothingLeavesNoStep)
     }
 }
 
+// Copied material of which nothing is pasted (here an identifier label
+// selected alone: labels come with their objects, never as texts) leaves no
+// undo step and the modified mark as it was, by Paste and by Paste Here;
+// material that pastes is one step.
+TEST_P(CopyPasteTest, APasteThatMakesNothingLeavesNoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control marks every write";
+    const IKrtObject square = SquareOnRoads(1000, 2000);
+    ASSERT_TRUE(map->Idents.SetID(square, "R1", true));
+    const IKrtObject label = map->Idents.PrimaryLabel(square);
+    ASSERT_TRUE(label);
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        const char *what;
+        IKrtObject selected;
+        uint8_t copy;
+        bool here;
+        bool pastes;
+    } cases[] = {
+        {"a label alone, Copy, Paste", label, kCopy, false, false},
+        {"a label alone, Copy Object, Paste", label, kCopyObjects, false, false},
+        {"a label alone, Copy Object, Paste Here", label, kCopyObjects, true, false},
+        {"the square, Copy Object, Paste", square, kCopyObjects, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        map->RunCommand(mCmdDeselect);
+        c.selected.PutIsSelected(true);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, c.copy));
+        const size_t shapes = Shapes(*map).size();
+        const int32_t count = steps();
+        map->SetModified(false);
+        if (c.here) {
+            ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteHere));
+            map->MouseEvent(5000, 7000, 513, 1);
+            map->MouseEvent(5000, 7000, 514, 0);
+        } else {
+            ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
+        }
+        EXPECT_EQ(Shapes(*map).size(), shapes + (c.pastes ? 1 : 0));
+        EXPECT_EQ(map->IsModified(), c.pastes);
+        EXPECT_EQ(steps(), count + (c.pastes ? 1 : 0));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, CopyPasteTest, ::testing::ValuesIn(ControlKinds()), KindName);
