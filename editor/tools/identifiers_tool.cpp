@@ -517,10 +517,27 @@ void TIdentifiersTool::Apply()
             const std::vector<IKrtObject> objects = SelectedItemObjects();
             Global().TraceText("Batch objects = " + std::to_string(objects.size()));
             const WaitCursor wait;
-            map_->Idents.ShowLabels(objects, BoxState(showId_), BoxState(showDescription_));
+            // A label already as the box asks (or with no text to show) is
+            // left alone: made again it would lose the place and look the
+            // user gave it, and the document would change for nothing.
+            const auto modeFor = [](int wanted, bool shown, const std::string &text) {
+                return wanted == 2 || text.empty() || (wanted == 1) == shown ? 2 : wanted;
+            };
+            bool relabelled = false;
+            for (const IKrtObject &o : objects) {
+                if (!o)
+                    continue;
+                const int primary = modeFor(BoxState(showId_), o.GetHPrimaryID() > 0, o.PrimaryID());
+                const int secondary =
+                    modeFor(BoxState(showDescription_), o.GetHSecondaryID() > 0, o.SecondaryID());
+                if (primary == 2 && secondary == 2)
+                    continue;
+                map_->Idents.ShowLabels({o}, primary, secondary);
+                relabelled = true;
+            }
             // Labels made or removed change the document: closing it asks
             // to save them.
-            if (!objects.empty())
+            if (relabelled)
                 map_->SetModified(true);
         }
     });
