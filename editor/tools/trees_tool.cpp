@@ -291,7 +291,12 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
         return survey.Count();
     Global().TraceEntry("TTreesTool.ProcessTreeSurvey()");
     const IKrtObject active = map_->GetActiveLayer();
+    const bool wasModified = map_->IsModified();
     map_->BeginUndoStep();
+    // Whether the step holds anything: new tree layers or a tree drawn.
+    // A survey of which no tree could be drawn, onto layers that exist,
+    // leaves no step and the modified mark as it was.
+    bool made = true;
     // The undo step is closed, the held event let go and the active layer
     // given back on every path.
     const auto finish = [&] {
@@ -299,12 +304,17 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
         map_->HoldEvent(meNone);
         if (active)
             map_->SetActiveLayer(active);
-        map_->EndUndoStep(kTreeSurveyUndo);
+        if (made) {
+            map_->EndUndoStep(kTreeSurveyUndo);
+        } else {
+            map_->DropUndoStep();
+            map_->SetModified(wasModified);
+        }
         Global().TraceExit("TTreesTool.ProcessTreeSurvey()");
     };
     int notDrawn = 0;
     try {
-        EnsureLayers();
+        const bool created = EnsureLayers();
         map_->HoldEvent(meActiveLayerChanged);
         map_->StoreIdentifierFont();
         map_->Idents.Build();
@@ -322,6 +332,7 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
             throw;
         }
         drawing.LabelDeferred();
+        made = created || notDrawn < survey.Count();
     } catch (...) {
         finish();
         throw;

@@ -707,6 +707,24 @@ TEST_P(TreesImportTest, FarSurveysAskAndRecordsBeyondTheUnitsAreCounted)
     ASSERT_FALSE(told.texts.empty());
     EXPECT_EQ(told.texts.back(), "1 of 2 trees lie beyond the map's coordinates and were not drawn.");
     EXPECT_EQ(Stems().size(), 4u);
+
+    // No tree of the survey can be drawn, onto the tree layers there: no
+    // undo step, the modified mark as it was.
+    file = Write("99999999999,1,2\r\n99999999999,5,2\r\n", "beyond-all.csv");
+    TheTool().ImportForm().chkGeoRefData->setChecked(false);
+    TheTool().ImportForm().chkGeoRefData->clicked(false);
+    const int32_t steps = IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount");
+    map->SetModified(false);
+    told.texts.clear();
+    mgr->ToolClick(nullptr, kImportTreesId);
+    TheTool().ImportForm().chkGeoRefData->setChecked(true);
+    ASSERT_FALSE(told.texts.empty());
+    EXPECT_EQ(told.texts.back(), "2 of 2 trees lie beyond the map's coordinates and were not drawn.");
+    EXPECT_EQ(Stems().size(), 4u);
+    if (!IsFake()) {
+        EXPECT_FALSE(map->IsModified());
+        EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
+    }
 }
 
 TEST_P(TreesImportTest, LatitudesAndLongitudesLieWhereCs2csPutsThem)
