@@ -279,10 +279,8 @@ bool TTreesTool::PlaceTree(int32_t x, int32_t y)
     if (!map_)
         return false;
     EnsureLayers();
-    map_->BeginUndoStep();
-    const bool drawn = tree_.DrawAt(*map_, x, y);
-    map_->EndUndoStep(kPlaceTreeUndo);
-    return drawn;
+    // A tree that does not fit the map's units draws nothing: no step.
+    return InUndoStepIf(*map_, kPlaceTreeUndo, [&] { return tree_.DrawAt(*map_, x, y); });
 }
 
 int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)

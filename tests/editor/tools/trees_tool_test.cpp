@@ -228,8 +228,11 @@ TEST_P(TreesToolTest, LayersArePlacedTreesAndUndoneInOneStep)
     EXPECT_FALSE(SameBytes(before, layersOnly));
 
     // A tree beyond the map units is not drawn and leaves no undo step.
+    const int32_t steps = IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount");
     EXPECT_FALSE(tool->PlaceTree(2147483600, 0));
     EXPECT_TRUE(PerSlot().empty());
+    if (!IsFake())
+        EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
 }
 
 TEST_P(TreesToolTest, SurveysArePlottedInOneUndoStep)
