@@ -163,8 +163,9 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
         // file that is no picture the map takes is refused before the map is
         // touched: the step would close with nothing in it, an Undo that
         // changes nothing.
+        // A picture the map then cannot read adds nothing: no step either.
         if (IsRasterPicture(*chosen))
-            InUndoStep(*map_, kUndoCode, [&] {
+            InUndoStepIf(*map_, kUndoCode, [&] {
                 raster.PutFileName(*chosen);
                 raster.PutDouble("ResolutionX", 0);
                 raster.PutDouble("ResolutionY", 0);
@@ -173,6 +174,7 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
                     map_->DeleteObject(object);
                     done = true;
                 }
+                return done;
             });
         if (!done) {
             Global().TraceError("Raster not reloaded : " + *chosen);

@@ -345,12 +345,20 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     ASSERT_EQ(before[0].file, first.toStdString());
     const int32_t codeBefore = map->NextUndoCode;
 
-    // A cancelled dialog, a file that is not there, one that is no picture
-    // and a picture of a format the map does not take leave the raster as it
-    // was and record no step: Undo still offers the step before. The user
+    // A cancelled dialog, a file that is not there, one that is no picture,
+    // a picture of a format the map does not take and one whose data the
+    // map cannot read leave the raster as it was and record no step: Undo still offers the step before. The user
     // is told of the files that were there.
     const QString portable = dir.filePath("portable.ppm");
     ASSERT_TRUE(picture.save(portable, "PPM"));
+    // A picture's signature over data that is none: taken for a picture by
+    // its first bytes, refused by the map when it reads it.
+    const QString broken = dir.filePath("broken.png");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
+    }
     std::optional<std::string> answer;
     std::string asked;
     const FileDialogHook previous = SetFileDialogHook([&](const FileDialogRequest &request) {
@@ -363,7 +371,8 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     };
     for (const Refused &refused :
          {Refused{std::nullopt, 0}, Refused{dir.filePath("gone.png").toStdString(), 0},
-          Refused{text.toStdString(), 1}, Refused{portable.toStdString(), 1}}) {
+          Refused{text.toStdString(), 1}, Refused{portable.toStdString(), 1},
+          Refused{broken.toStdString(), 1}}) {
         const std::string name = refused.answer.value_or("cancelled");
         MessageRecorder told(IDOK);
         selectTheRaster();
