@@ -381,6 +381,13 @@ bool TGooglePasteTool::Paste(const std::string &text)
         ErrorMessage("The KML data on the Clipboard could not be pasted:\r\r" + kml.Error + ".");
         return false;
     }
+    // Places marked by points alone draw nothing: told, and no step.
+    if (polys.empty()) {
+        const std::string left = kml.LeftOutText();
+        InfoMessage("The KML data on the Clipboard holds no line or polygon to paste." +
+                    (left.empty() ? std::string() : "\r\r" + left));
+        return false;
+    }
     const WaitCursor wait;
     InUndoStep(*map_, kUndoCode, [&] {
         const IKrtObject layer = map_->GetActiveLayer();

@@ -221,11 +221,19 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
              " -0.122,5x.502</coordinates></LineString></Placemark></kml>",
          "could not be pasted"},
         {kml.substr(0, kml.find("<Placemark")) + "<Placemark>", "could not be read"},
+        // A place marked by a point alone (as the globe viewer copies
+        // one): nothing to draw, and the user is told why.
+        {kml.substr(0, kml.find("<Placemark")) +
+             "<Placemark><Point><coordinates>-0.12,51.5</coordinates></Point></Placemark></kml>",
+         "holds no line or polygon to paste"},
     };
     ASSERT_EQ(cases[0].text.size(), TGooglePasteTool::kBufferBytes - 1);
+    const auto steps = [&] { return IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount"); };
     auto expectRefused = [&](const std::string &text, const char *message) {
         answers.texts.clear();
+        const int32_t stepsBefore = steps();
         EXPECT_FALSE(tool.Paste(text)) << message;
+        EXPECT_EQ(steps(), stepsBefore) << message;
         ASSERT_EQ(answers.texts.size(), 1u) << message;
         EXPECT_NE(answers.texts[0].find(message), std::string::npos) << answers.texts[0];
         EXPECT_EQ(map->Control().MapObjects().Count(), after) << message;
