@@ -517,19 +517,30 @@ void TIdentifiersTool::Apply()
             const std::vector<IKrtObject> objects = SelectedItemObjects();
             Global().TraceText("Batch objects = " + std::to_string(objects.size()));
             const WaitCursor wait;
-            // A label already as the box asks (or with no text to show) is
-            // left alone: made again it would lose the place and look the
-            // user gave it, and the document would change for nothing.
-            const auto modeFor = [](int wanted, bool shown, const std::string &text) {
-                return wanted == 2 || text.empty() || (wanted == 1) == shown ? 2 : wanted;
+            // A label already as the box asks, in the tab's font and size
+            // (or with no text to show), is left alone: made again it would
+            // lose the place the user gave it, and the document would change
+            // for nothing. A shown label in another font is made again in
+            // the tab's.
+            const std::string fontName = ToWindows1252(font_->currentText());
+            const int32_t fontSize = size_->value();
+            const auto modeFor = [&](int wanted, const IKrtObject &label, const std::string &text) {
+                if (wanted == 2 || text.empty())
+                    return 2;
+                if ((wanted == 1) != bool(label))
+                    return wanted;
+                if (wanted == 0)
+                    return 2;
+                const TPMap::TFontSpec font = map_->GetTextFont(label);
+                return font.Name == fontName && font.Size == fontSize ? 2 : wanted;
             };
             bool relabelled = false;
             for (const IKrtObject &o : objects) {
                 if (!o)
                     continue;
-                const int primary = modeFor(BoxState(showId_), o.GetHPrimaryID() > 0, o.PrimaryID());
-                const int secondary =
-                    modeFor(BoxState(showDescription_), o.GetHSecondaryID() > 0, o.SecondaryID());
+                const auto [shownPrimary, shownSecondary] = map_->GetIdentifierTexts(o);
+                const int primary = modeFor(BoxState(showId_), shownPrimary, o.PrimaryID());
+                const int secondary = modeFor(BoxState(showDescription_), shownSecondary, o.SecondaryID());
                 if (primary == 2 && secondary == 2)
                     continue;
                 map_->Idents.ShowLabels({o}, primary, secondary);

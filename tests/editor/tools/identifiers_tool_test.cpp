@@ -279,7 +279,8 @@ TEST_P(IdentifiersTest, BatchLabelsAndRemovalMarkTheDocumentModified)
 }
 
 // The label boxes ticked back to the labels' own state, Apply changes
-// nothing: no step, no modified mark. A label shown for real is a step.
+// nothing: no step, no modified mark. A label shown for real is a step, and
+// so is a shown label made again in the tab's other size.
 TEST_P(IdentifiersTest, LabelBoxesClickedBackToTheLabelsStateChangeNothing)
 {
     if (IsFake())
@@ -301,6 +302,8 @@ TEST_P(IdentifiersTest, LabelBoxesClickedBackToTheLabelsStateChangeNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.item) + " clicked " + std::to_string(c.clicks));
         mgr->RefreshUITools();
+        ASSERT_EQ(Tool().SizeEdit()->value(), map->GetTextFont(map->Idents.PrimaryLabel(a)).Size)
+            << "the tab shows the labels' size";
         SelectItems({c.item});
         for (int i = 0; i < c.clicks; ++i)
             Tool().ShowId()->click();
@@ -311,6 +314,20 @@ TEST_P(IdentifiersTest, LabelBoxesClickedBackToTheLabelsStateChangeNothing)
         EXPECT_EQ(steps(), before + (c.changes ? 1 : 0));
     }
     EXPECT_GT(b.GetHPrimaryID(), 0) << "the last Apply showed the label";
+
+    mgr->RefreshUITools();
+    SelectItems({"SHOWN"});
+    const int32_t size = Tool().SizeEdit()->value() + 6;
+    Tool().SizeEdit()->setValue(size);
+    Tool().ShowId()->click();
+    Tool().ShowId()->click();
+    const int32_t before = steps();
+    map->SetModified(false);
+    mgr->ToolClick(nullptr, kApplyIdsId);
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_EQ(steps(), before + 1);
+    ASSERT_TRUE(map->Idents.PrimaryLabel(a));
+    EXPECT_EQ(map->GetTextFont(map->Idents.PrimaryLabel(a)).Size, size) << "made again in the tab's size";
 }
 
 // A refresh indexes the document's identifiers and fills the list under
