@@ -109,6 +109,10 @@ TTreesTool::~TTreesTool() = default;
 
 void TTreesTool::SetMap(TPMap *map)
 {
+    // The tree waiting for its click was prepared for the document it was
+    // asked in (its identifier checked there): another ends the wait.
+    if (map != map_)
+        SetActive(false);
     TLayerTool::SetMap(map);
     legend_.Map = map;
     legend_.Extract();

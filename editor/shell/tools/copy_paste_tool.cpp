@@ -160,6 +160,10 @@ TPoint TCopySource::Centre() const
 
 void TCopyPasteTool::SetMap(TPMap *map)
 {
+    // Paste Here waits for a click on the document it was asked in: the
+    // first press in another is that document's own.
+    if (map != map_)
+        SetActive(false);
     TORVTool::SetMap(map);
     if (map) {
         map->Subscribe<&TCopyPasteTool::MapClosedEvent>(meClosing, this);

@@ -519,6 +519,30 @@ TEST_P(TreesTabTest, TheLabelSizeIsOneUndoStep)
     EXPECT_EQ(steps(), undone);
 }
 
+// Another document made current while Plot Tree waits ends the wait: its
+// clicks are its own, and no tree (checked against the first document's
+// identifiers) lands in it.
+TEST_P(TreesTabTest, AnotherDocumentEndsTheWaitForThePlacingClick)
+{
+    Type(TheTool().IdentEdit, "OAK1");
+    Type(TheTool().RadiusEdits[0], "3");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(TheTool().Active());
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(1, kUnitCentimetre);
+    other.Control().UnitsSet(2, kUnitCentimetre);
+    mgr->SetMap(&other);
+    EXPECT_FALSE(TheTool().Active());
+    other.MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    EXPECT_FALSE(other.FindObject("OAK1")) << "no tree placed";
+    mgr->SetMap(map.get());
+    EXPECT_FALSE(TheTool().Active());
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    EXPECT_FALSE(map->FindObject("OAK1")) << "nor in the first document";
+}
+
 TEST_P(TreesTabTest, ATypedIdentifierIsStoredInTheDocumentsCharacters)
 {
     TTreeRandom random(9);

@@ -266,6 +266,27 @@ TEST_P(CopyPasteTest, AnotherCommandEndsTheWaitOfPasteHere)
     EXPECT_EQ(map->Command, ToolIdToCommand(170)) << "the chosen command stays";
 }
 
+// Another document made current while Paste Here waits ends the wait: the
+// first click there is that document's own command's (the polygon tool),
+// not taken and switched away for a paste that belongs elsewhere.
+TEST_P(CopyPasteTest, AnotherDocumentEndsTheWaitOfPasteHere)
+{
+    // The other document drawing polygons.
+    std::unique_ptr<TPMap> other = NewMap();
+    other->SetCommand(ToolIdToCommand(170));
+    const size_t shapes = Shapes(*other).size();
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteHere));
+    ASSERT_TRUE(tool->Active());
+    mgr->SetMap(other.get());
+    EXPECT_FALSE(tool->Active());
+    other->MouseEvent(5000, 7000, 513, 1);
+    other->MouseEvent(5000, 7000, 514, 0);
+    EXPECT_EQ(Shapes(*other).size(), shapes) << "nothing pasted";
+    EXPECT_EQ(other->Command, ToolIdToCommand(170)) << "the chosen command stays";
+}
+
 TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
 {
     const IKrtObject square = SquareOnRoads(0, 0);
