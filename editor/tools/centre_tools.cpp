@@ -143,17 +143,15 @@ void TStencilTool::CutStencil()
             map.OnProgress(map, kCopyOperation, value);
     };
     progress(-1);
-    map.BeginUndoStep();
+    // A stencil that holds the whole map cuts nothing: no step is left.
     try {
-        ClipMap(map, stencil);
+        InUndoStepIfChanged(map, kStencilStep, [&] { ClipMap(map, stencil); });
     } catch (...) {
-        map.EndUndoStep(kStencilStep);
         progress(-2);
         Global().TraceExit("TStencilTool.CutStencil()");
         map.FireEvent(meObjectsRemoved);
         throw;
     }
-    map.EndUndoStep(kStencilStep);
     progress(-2);
     map.FireEvent(meObjectsRemoved);
     Global().TraceExit("TStencilTool.CutStencil()");

@@ -163,8 +163,9 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
         // file that is no picture the map takes is refused before the map is
         // touched: the step would close with nothing in it, an Undo that
         // changes nothing.
+        // A picture the map then cannot read adds nothing: no step either.
         if (IsRasterPicture(*chosen))
-            InUndoStep(*map_, kUndoCode, [&] {
+            InUndoStepIf(*map_, kUndoCode, [&] {
                 raster.PutFileName(*chosen);
                 raster.PutDouble("ResolutionX", 0);
                 raster.PutDouble("ResolutionY", 0);
@@ -173,6 +174,7 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
                     map_->DeleteObject(object);
                     done = true;
                 }
+                return done;
             });
         if (!done) {
             Global().TraceError("Raster not reloaded : " + *chosen);
@@ -377,6 +379,13 @@ bool TGooglePasteTool::Paste(const std::string &text)
     std::vector<TPoly> polys;
     if (!kml.Prepare(uint8_t(map_->GridSystem()), polys, false)) {
         ErrorMessage("The KML data on the Clipboard could not be pasted:\r\r" + kml.Error + ".");
+        return false;
+    }
+    // Places marked by points alone draw nothing: told, and no step.
+    if (polys.empty()) {
+        const std::string left = kml.LeftOutText();
+        InfoMessage("The KML data on the Clipboard holds no line or polygon to paste." +
+                    (left.empty() ? std::string() : "\r\r" + left));
         return false;
     }
     const WaitCursor wait;

@@ -517,10 +517,38 @@ void TIdentifiersTool::Apply()
             const std::vector<IKrtObject> objects = SelectedItemObjects();
             Global().TraceText("Batch objects = " + std::to_string(objects.size()));
             const WaitCursor wait;
-            map_->Idents.ShowLabels(objects, BoxState(showId_), BoxState(showDescription_));
+            // A label already as the box asks, in the tab's font and size
+            // (or with no text to show), is left alone: made again it would
+            // lose the place the user gave it, and the document would change
+            // for nothing. A shown label in another font is made again in
+            // the tab's.
+            const std::string fontName = ToWindows1252(font_->currentText());
+            const int32_t fontSize = size_->value();
+            const auto modeFor = [&](int wanted, const IKrtObject &label, const std::string &text) {
+                if (wanted == 2 || text.empty())
+                    return 2;
+                if ((wanted == 1) != bool(label))
+                    return wanted;
+                if (wanted == 0)
+                    return 2;
+                const TPMap::TFontSpec font = map_->GetTextFont(label);
+                return font.Name == fontName && font.Size == fontSize ? 2 : wanted;
+            };
+            bool relabelled = false;
+            for (const IKrtObject &o : objects) {
+                if (!o)
+                    continue;
+                const auto [shownPrimary, shownSecondary] = map_->GetIdentifierTexts(o);
+                const int primary = modeFor(BoxState(showId_), shownPrimary, o.PrimaryID());
+                const int secondary = modeFor(BoxState(showDescription_), shownSecondary, o.SecondaryID());
+                if (primary == 2 && secondary == 2)
+                    continue;
+                map_->Idents.ShowLabels({o}, primary, secondary);
+                relabelled = true;
+            }
             // Labels made or removed change the document: closing it asks
             // to save them.
-            if (!objects.empty())
+            if (relabelled)
                 map_->SetModified(true);
         }
     });

@@ -1,6 +1,7 @@
 #include "editor/tools/spreadsheet_lists.h"
 
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/csv_fields.h"
 #include "editor/shell/support/global.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr double kAcresPerHectare = 2.471054;
 // The document's area unit is its units of kind 4.
 constexpr int32_t kAreaUnitKind = 4;
+// The new descriptions' undo step ("Object Edit").
+constexpr int32_t kAcresStep = 15;
 
 // How many of each area unit (ids 16..31) make one square metre, as the
 // control's unit table has them.
@@ -89,15 +92,22 @@ void THaToAcreTool::Convert()
     }
     const WaitCursor hourglass;
     // The control marks the document modified for each new description.
-    for (int i = 0; i < idents.Count(); ++i) {
-        const IKrtObject o = idents.GetItem(i);
-        const int32_t label = o ? o.GetHSecondaryID() : 0;
-        if (label < 1)
-            continue;
-        o.PutSecondaryID(AcresText(o.Area() * perUnit));
-        if (const IKrtObject text = map_->GetObject(label))
-            text.Repaint();
-    }
+    // They are one step, which Undo takes back alone; descriptions that
+    // already give the acres leave none.
+    InUndoStepIfChanged(*map_, kAcresStep, [&] {
+        for (int i = 0; i < idents.Count(); ++i) {
+            const IKrtObject o = idents.GetItem(i);
+            const int32_t label = o ? o.GetHSecondaryID() : 0;
+            if (label < 1)
+                continue;
+            const std::string acres = AcresText(o.Area() * perUnit);
+            if (o.SecondaryID() == acres)
+                continue;
+            o.PutSecondaryID(acres);
+            if (const IKrtObject text = map_->GetObject(label))
+                text.Repaint();
+        }
+    });
     mgr_.RefreshUITools();
 }
 

@@ -370,6 +370,10 @@ void TTextTool::RelocateText()
     const IKrtPoint at = text.Text().Position();
     const int64_t dx = int64_t(to->first) - at.x();
     const int64_t dy = int64_t(to->second) - at.y();
+    // The position the text already has moves nothing: no step, and the
+    // text keeps its place in the drawing order.
+    if (dx == 0 && dy == 0)
+        return;
     const std::string primary = text.PrimaryID(), secondary = text.SecondaryID();
     const int32_t group = text.hGroup();
     InUndoStep(*map_, kTextMoveStep, [&] {

@@ -2,6 +2,7 @@
 
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
@@ -108,6 +109,10 @@ TTreesTool::~TTreesTool() = default;
 
 void TTreesTool::SetMap(TPMap *map)
 {
+    // The tree waiting for its click was prepared for the document it was
+    // asked in (its identifier checked there): another ends the wait.
+    if (map != map_)
+        SetActive(false);
     TLayerTool::SetMap(map);
     legend_.Map = map;
     legend_.Extract();
@@ -278,10 +283,8 @@ bool TTreesTool::PlaceTree(int32_t x, int32_t y)
     if (!map_)
         return false;
     EnsureLayers();
-    map_->BeginUndoStep();
-    const bool drawn = tree_.DrawAt(*map_, x, y);
-    map_->EndUndoStep(kPlaceTreeUndo);
-    return drawn;
+    // A tree that does not fit the map's units draws nothing: no step.
+    return InUndoStepIf(*map_, kPlaceTreeUndo, [&] { return tree_.DrawAt(*map_, x, y); });
 }
 
 int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
@@ -290,7 +293,12 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
         return survey.Count();
     Global().TraceEntry("TTreesTool.ProcessTreeSurvey()");
     const IKrtObject active = map_->GetActiveLayer();
+    const bool wasModified = map_->IsModified();
     map_->BeginUndoStep();
+    // Whether the step holds anything: new tree layers or a tree drawn.
+    // A survey of which no tree could be drawn, onto layers that exist,
+    // leaves no step and the modified mark as it was.
+    bool made = true;
     // The undo step is closed, the held event let go and the active layer
     // given back on every path.
     const auto finish = [&] {
@@ -298,12 +306,17 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
         map_->HoldEvent(meNone);
         if (active)
             map_->SetActiveLayer(active);
-        map_->EndUndoStep(kTreeSurveyUndo);
+        if (made) {
+            map_->EndUndoStep(kTreeSurveyUndo);
+        } else {
+            map_->DropUndoStep();
+            map_->SetModified(wasModified);
+        }
         Global().TraceExit("TTreesTool.ProcessTreeSurvey()");
     };
     int notDrawn = 0;
     try {
-        EnsureLayers();
+        const bool created = EnsureLayers();
         map_->HoldEvent(meActiveLayerChanged);
         map_->StoreIdentifierFont();
         map_->Idents.Build();
@@ -321,6 +334,7 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
             throw;
         }
         drawing.LabelDeferred();
+        made = created || notDrawn < survey.Count();
     } catch (...) {
         finish();
         throw;
@@ -608,14 +622,19 @@ void TTreesTool::LabelSizeChanged()
             texts.push_back(o);
         return true;
     });
-    for (const IKrtObject &o : texts) {
-        const IKrtText t = o.Text();
-        const IStdFont f = t.Font();
-        f.PutSize(size);
-        t.PutFont(f);
-        t.PutSize(size);
-        o.PutText(t);
-    }
+    // One step of its own, which Undo takes back alone (outside a step the
+    // change went with the next step, or with the tree placed before it);
+    // labels already at that size leave none.
+    InUndoStepIfChanged(*map_, kLabelSizeUndo, [&] {
+        for (const IKrtObject &o : texts) {
+            const IKrtText t = o.Text();
+            const IStdFont f = t.Font();
+            f.PutSize(size);
+            t.PutFont(f);
+            t.PutSize(size);
+            o.PutText(t);
+        }
+    });
 }
 
 void TTreesTool::LoadTemplates()

@@ -32,6 +32,8 @@ inline constexpr uint8_t kAusTreesGroupCode = 19;
 // The undo step of a placed tree and of a plotted survey.
 inline constexpr int32_t kPlaceTreeUndo = 13;
 inline constexpr int32_t kTreeSurveyUndo = 33;
+// The tree labels' new size ("Object Edit").
+inline constexpr int32_t kLabelSizeUndo = 15;
 
 // One tree layer: its slot, name, line colour (0xBBGGRR) and fill colour
 // (-1 none).

@@ -160,6 +160,10 @@ TPoint TCopySource::Centre() const
 
 void TCopyPasteTool::SetMap(TPMap *map)
 {
+    // Paste Here waits for a click on the document it was asked in: the
+    // first press in another is that document's own.
+    if (map != map_)
+        SetActive(false);
     TORVTool::SetMap(map);
     if (map) {
         map->Subscribe<&TCopyPasteTool::MapClosedEvent>(meClosing, this);
@@ -425,39 +429,17 @@ void TCopyPasteTool::Paste(int32_t dx, int32_t dy)
         return;
     }
     TPMap &map = *map_;
+    const bool wasModified = map.IsModified();
     const double scale = map.GetPageScale();
     const bool rescaled = NeedsSourceScale();
     if (rescaled)
         map.SetPageScale(source_.SourceMap->GetPageScale());
+    // Material of which nothing is pasted (a legend, a nail, identifier
+    // labels alone) leaves no step and the document as it was.
+    bool kept = false;
     try {
-        const TUndoStep step(map, dx != 0 || dy != 0 ? kPasteHereCode : kPasteCode);
-        lookup_.Clear();
-        if (source_.WithLayers) {
-            {
-                const THeldEvent held(map, meContentChanged);
-                MakeLayers();
-            }
-            map.FireEvent(meContentChanged);
-        }
-        const THeldEvent held(map, meSelectionChanged);
-        map.RunCommand(mCmdDeselect);
-        for (const TCopyEntry &entry : source_.Entries) {
-            if (entry.Type != otGroup) {
-                PasteObject(entry, dx, dy);
-                continue;
-            }
-            const IKrtObject group = map.NewGroup();
-            for (const TCopyEntry &member : entry.Members)
-                if (const IKrtObject pasted = PasteObject(member, dx, dy))
-                    map.AddToGroup(pasted, group);
-            if (group) {
-                const IKrtGroup g = group.Group();
-                g.PutName(entry.GroupName);
-                group.PutGroup(g);
-                group.PutPrimaryID(entry.Primary.Text);
-                group.PutSecondaryID(entry.Secondary.Text);
-            }
-        }
+        kept = InUndoStepIfChanged(map, dx != 0 || dy != 0 ? kPasteHereCode : kPasteCode,
+                                   [&] { PasteEntries(dx, dy); });
     } catch (...) {
         if (rescaled)
             map.SetPageScale(scale);
@@ -466,10 +448,44 @@ void TCopyPasteTool::Paste(int32_t dx, int32_t dy)
     }
     if (rescaled)
         map.SetPageScale(scale);
+    if (!kept)
+        map.SetModified(wasModified);
     // The pasted objects are the selection now: its listeners hear of it
     // once, after the hold.
     map.SelectionChanged(map.SelectedCount());
     Global().TraceExit("TCopyPasteTool.Paste()");
+}
+
+void TCopyPasteTool::PasteEntries(int32_t dx, int32_t dy)
+{
+    TPMap &map = *map_;
+    lookup_.Clear();
+    if (source_.WithLayers) {
+        {
+            const THeldEvent held(map, meContentChanged);
+            MakeLayers();
+        }
+        map.FireEvent(meContentChanged);
+    }
+    const THeldEvent held(map, meSelectionChanged);
+    map.RunCommand(mCmdDeselect);
+    for (const TCopyEntry &entry : source_.Entries) {
+        if (entry.Type != otGroup) {
+            PasteObject(entry, dx, dy);
+            continue;
+        }
+        const IKrtObject group = map.NewGroup();
+        for (const TCopyEntry &member : entry.Members)
+            if (const IKrtObject pasted = PasteObject(member, dx, dy))
+                map.AddToGroup(pasted, group);
+        if (group) {
+            const IKrtGroup g = group.Group();
+            g.PutName(entry.GroupName);
+            group.PutGroup(g);
+            group.PutPrimaryID(entry.Primary.Text);
+            group.PutSecondaryID(entry.Secondary.Text);
+        }
+    }
 }
 
 void TCopyPasteTool::OnPasteHere(TPMap &map)

@@ -119,6 +119,9 @@ private:
     void OfferToClipboard();
     void PasteClipboard();
     void MakeLayers();
+    // Makes the layers (with layers) and pastes every entry, in the open
+    // step.
+    void PasteEntries(int32_t dx, int32_t dy);
     IKrtObject PasteObject(const TCopyEntry &entry, int32_t dx, int32_t dy);
     void PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary, int32_t dx,
                     int32_t dy);

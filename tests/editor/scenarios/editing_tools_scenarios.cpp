@@ -370,6 +370,41 @@ TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
     Screenshot("moved");
 }
 
+// "Move Text to new position" with the position the tab shows for the
+// selected text (where the text stands) changes nothing: closing does not
+// ask to save, and the file keeps its bytes.
+TEST_F(EditingTools, RelocateTextToWhereTheTextStandsLeavesTheDocumentAsSaved)
+{
+    const QString file = MakeDocument("text.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        const IKrtText t = IKrtText::New();
+        t.PutText("Here");
+        const IKrtPoint p = IKrtPoint::New();
+        p.Putx(123456);
+        p.Puty(110050);
+        t.PutPosition(p);
+        t.PutFont(IStdFont::Of("Arial", 10));
+        t.PutSize(10);
+        map.AddText(t, layer);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    ClickButton("Add or modify text labels");
+    WaitFor("the Text tab",
+            [](const ReadOut &r) { return r.Button("Move Text to new position").has_value(); });
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    // The tab shows where the text stands; Relocate is enabled by it.
+    ClickButton("Move Text to new position");
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 TEST_F(EditingTools, JustifyTextLinesTheSelectedTextsUpOnTheWesternmostEasting)
 {
     // Three texts on the roads layer, between two polygons that set the

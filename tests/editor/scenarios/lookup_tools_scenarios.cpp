@@ -5,7 +5,7 @@
 // click and exported (GDAL reads it where cs2cs puts it), and one titled
 // with an accented letter in the user's own definitions is drawn; a linked CSV
 // file shows the values under the pointer; "Ha to Acre" rewrites a 2 ha
-// description; the layer, identifier and schedule lists open as CSV files
+// description in one undo step; the layer, identifier and schedule lists open as CSV files
 // that Python's csv module reads field for field; typing "mi" finds and
 // zooms to a street. The spreadsheet is a stand-in opener that keeps what
 // it was given.
@@ -390,6 +390,22 @@ TEST_F(LookupTools, AreasListsAndIdentifiersOpenAsCsvFiles)
     });
     EXPECT_EQ(descriptions, (std::vector<std::string>{"4.94"}));
     Screenshot("acres");
+    // The new descriptions are one step, which Undo takes back and Redo
+    // makes again.
+    ExpectUndo("Object Edit");
+    const auto savedDescriptions = [this, &file] {
+        SaveDocument(file);
+        std::vector<std::string> found;
+        ForEachObject(file, [&found](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otPolygon && !o.SecondaryID().empty())
+                found.push_back(o.SecondaryID());
+        });
+        return found;
+    };
+    ChooseMenu("Edit", "Undo Object Edit");
+    EXPECT_EQ(savedDescriptions(), (std::vector<std::string>{"two hectares"}));
+    ChooseMenu("Edit", "Redo Object Edit");
+    EXPECT_EQ(savedDescriptions(), (std::vector<std::string>{"4.94"}));
 
     ChooseMenu("Office", "List Layer Data");
     const std::vector<std::vector<std::string>> layers = OpenedRows();

@@ -154,6 +154,54 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
                   [&map](const QImage &shot) { return CountNear(shot, qRgb(0, 255, 0), map, 40) > 50; });
 }
 
+// The labels' size stepped up by the arrow key of its box is an undo step
+// of its own: Undo gives the labels their size back and leaves the tree
+// placed before it.
+TEST_F(Trees, TheLabelSizeIsUndoneAloneAndTheTreeStays)
+{
+    PrepareUser();
+    const QString file = MakeDocument("site.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer,
+                  {{41200000, 13400000}, {41220000, 13400000}, {41220000, 13420000}, {41200000, 13420000}},
+                  true);
+    });
+    Start({file});
+    const QRect map = Current().Map();
+    Click(QPoint(map.left() - 152, map.top() - 13));
+    const ReadOut tab = WaitFor("the Trees tab", [](const ReadOut &r) {
+        return r.Button("Click here then position on map").has_value();
+    });
+    TypeInto(EditAt(tab, "edtTreeIdent"), "OAK1");
+    TypeInto(EditAt(tab, "edtRadiusN"), "8");
+    ClickButton("Click here then position on map");
+    Click(map.center());
+    ExpectUndo("Plot Tree");
+    // The label size box: the tab's one spin box shown.
+    const std::vector<QRect> spins = Current().Edits("qt_spinbox_lineedit");
+    ASSERT_EQ(spins.size(), 1u);
+    Click(spins.front().center());
+    Key("Up");
+    ExpectUndo("Object Edit");
+    // The labels' sizes of the saved document, identifier and category.
+    const auto labelSizes = [&file] {
+        std::vector<int> sizes;
+        ForEachObject(file, [&sizes](TPMap &m, const IKrtObject &o) {
+            if (o.ObjectType() == otText && m.LayerName(o.hLayer()) == "Tree Identifiers")
+                sizes.push_back(int(o.Text().Font().Size()));
+        });
+        return sizes;
+    };
+    SaveDocument(file);
+    EXPECT_EQ(labelSizes(), (std::vector<int>{9, 9}));
+    ChooseMenu("Edit", "Undo Object Edit");
+    ExpectUndo("Plot Tree");
+    SaveDocument(file);
+    EXPECT_EQ(labelSizes(), (std::vector<int>{8, 8})) << "Undo gives the size back";
+    EXPECT_EQ(PerLayer(file).at("Tree Stems"), 1) << "and leaves the tree";
+}
+
 // The variant tab opened at start, built before the window has its size,
 // shows every text whole, and its buttons are the tree tool's: a survey
 // is imported from it (Plot Tree waits for the Trees tab's entries).

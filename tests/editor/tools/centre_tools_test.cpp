@@ -286,6 +286,28 @@ TEST_P(StencilToolTest, AStencilThatCrossesItselfIsRefusedWithAMessage)
     EXPECT_EQ(map->NextUndoCode, code);
 }
 
+// A stencil that holds the whole map cuts nothing away: no undo step, the
+// modified mark as it was, the document as saved.
+TEST_P(StencilToolTest, AStencilAroundEverythingLeavesTheMapAsItWas)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control marks every write";
+    Poly({{100, 100}, {3000, 100}, {2000, 2000}}, false);
+    Poly({{500, 500}, {2500, 900}}, true);
+    Text("in", 1500, 1500);
+    const IKrtObject stencil = Poly({{-1000, -1000}, {5000, -1000}, {5000, 5000}, {-1000, 5000}}, false);
+    DeselectAll();
+    Select(stencil);
+    ASSERT_TRUE(mgr->GetState(kStencilToolId));
+    const std::string before = SavedSelecting({stencil.hObject()});
+    const int32_t steps = map->Control().UndoRedo().GetLong("UndoItemsCount");
+    map->SetModified(false);
+    EXPECT_TRUE(mgr->ToolClick(nullptr, kStencilToolId));
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
+    EXPECT_TRUE(SameBytes(SavedSelecting({stencil.hObject()}), before));
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, CentreTest, ::testing::ValuesIn(ControlKinds()), KindName);
 INSTANTIATE_TEST_SUITE_P(Controls, ReflectTest, ::testing::ValuesIn(ControlKinds()), KindName);
 INSTANTIATE_TEST_SUITE_P(Controls, StencilToolTest, ::testing::ValuesIn(ControlKinds()), KindName);

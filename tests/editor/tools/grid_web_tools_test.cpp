@@ -221,11 +221,19 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
              " -0.122,5x.502</coordinates></LineString></Placemark></kml>",
          "could not be pasted"},
         {kml.substr(0, kml.find("<Placemark")) + "<Placemark>", "could not be read"},
+        // A place marked by a point alone (as the globe viewer copies
+        // one): nothing to draw, and the user is told why.
+        {kml.substr(0, kml.find("<Placemark")) +
+             "<Placemark><Point><coordinates>-0.12,51.5</coordinates></Point></Placemark></kml>",
+         "holds no line or polygon to paste"},
     };
     ASSERT_EQ(cases[0].text.size(), TGooglePasteTool::kBufferBytes - 1);
+    const auto steps = [&] { return IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount"); };
     auto expectRefused = [&](const std::string &text, const char *message) {
         answers.texts.clear();
+        const int32_t stepsBefore = steps();
         EXPECT_FALSE(tool.Paste(text)) << message;
+        EXPECT_EQ(steps(), stepsBefore) << message;
         ASSERT_EQ(answers.texts.size(), 1u) << message;
         EXPECT_NE(answers.texts[0].find(message), std::string::npos) << answers.texts[0];
         EXPECT_EQ(map->Control().MapObjects().Count(), after) << message;
@@ -345,12 +353,20 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     ASSERT_EQ(before[0].file, first.toStdString());
     const int32_t codeBefore = map->NextUndoCode;
 
-    // A cancelled dialog, a file that is not there, one that is no picture
-    // and a picture of a format the map does not take leave the raster as it
-    // was and record no step: Undo still offers the step before. The user
+    // A cancelled dialog, a file that is not there, one that is no picture,
+    // a picture of a format the map does not take and one whose data the
+    // map cannot read leave the raster as it was and record no step: Undo still offers the step before. The user
     // is told of the files that were there.
     const QString portable = dir.filePath("portable.ppm");
     ASSERT_TRUE(picture.save(portable, "PPM"));
+    // A picture's signature over data that is none: taken for a picture by
+    // its first bytes, refused by the map when it reads it.
+    const QString broken = dir.filePath("broken.png");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
+    }
     std::optional<std::string> answer;
     std::string asked;
     const FileDialogHook previous = SetFileDialogHook([&](const FileDialogRequest &request) {
@@ -363,7 +379,8 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     };
     for (const Refused &refused :
          {Refused{std::nullopt, 0}, Refused{dir.filePath("gone.png").toStdString(), 0},
-          Refused{text.toStdString(), 1}, Refused{portable.toStdString(), 1}}) {
+          Refused{text.toStdString(), 1}, Refused{portable.toStdString(), 1},
+          Refused{broken.toStdString(), 1}}) {
         const std::string name = refused.answer.value_or("cancelled");
         MessageRecorder told(IDOK);
         selectTheRaster();

@@ -278,6 +278,58 @@ TEST_P(IdentifiersTest, BatchLabelsAndRemovalMarkTheDocumentModified)
     EXPECT_EQ(a.PrimaryID(), "");
 }
 
+// The label boxes ticked back to the labels' own state, Apply changes
+// nothing: no step, no modified mark. A label shown for real is a step, and
+// so is a shown label made again in the tab's other size.
+TEST_P(IdentifiersTest, LabelBoxesClickedBackToTheLabelsStateChangeNothing)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    const IKrtObject b = Poly({{5000, 0}, {6000, 0}, {6000, 1000}}, false);
+    map->Idents.AssignID(a, "SHOWN", true);
+    map->Idents.AssignID(b, "HIDDEN", false);
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        const char *item;
+        int clicks;
+        bool changes;
+    } cases[] = {
+        {"SHOWN", 2, false},
+        {"HIDDEN", 2, false},
+        {"HIDDEN", 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " clicked " + std::to_string(c.clicks));
+        mgr->RefreshUITools();
+        ASSERT_EQ(Tool().SizeEdit()->value(), map->GetTextFont(map->Idents.PrimaryLabel(a)).Size)
+            << "the tab shows the labels' size";
+        SelectItems({c.item});
+        for (int i = 0; i < c.clicks; ++i)
+            Tool().ShowId()->click();
+        const int32_t before = steps();
+        map->SetModified(false);
+        mgr->ToolClick(nullptr, kApplyIdsId);
+        EXPECT_EQ(map->IsModified(), c.changes);
+        EXPECT_EQ(steps(), before + (c.changes ? 1 : 0));
+    }
+    EXPECT_GT(b.GetHPrimaryID(), 0) << "the last Apply showed the label";
+
+    mgr->RefreshUITools();
+    SelectItems({"SHOWN"});
+    const int32_t size = Tool().SizeEdit()->value() + 6;
+    Tool().SizeEdit()->setValue(size);
+    Tool().ShowId()->click();
+    Tool().ShowId()->click();
+    const int32_t before = steps();
+    map->SetModified(false);
+    mgr->ToolClick(nullptr, kApplyIdsId);
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_EQ(steps(), before + 1);
+    ASSERT_TRUE(map->Idents.PrimaryLabel(a));
+    EXPECT_EQ(map->GetTextFont(map->Idents.PrimaryLabel(a)).Size, size) << "made again in the tab's size";
+}
+
 // A refresh indexes the document's identifiers and fills the list under
 // the wait cursor, and puts the cursor back.
 // The list sorts as a sorted list box does: by the letters, whatever their

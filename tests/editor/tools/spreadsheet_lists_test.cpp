@@ -3,6 +3,7 @@
 // reader with commas, quotes and line breaks in names.
 #include "editing_fixture.h"
 
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/support/shell_routines.h"
 #include "editor/tools/spreadsheet_lists.h"
 #include "tests/editor/shell/support/csv_reader_py.h"
@@ -95,6 +96,43 @@ TEST_P(SpreadsheetListsTest, TwoHectaresBecome494AcresWhateverTheAreaUnit)
         EXPECT_EQ(field.SecondaryID(), "4.94") << unit;
         EXPECT_EQ(hidden.SecondaryID(), "kept") << "a description without a label stays";
     }
+}
+
+// The new descriptions are one undo step, which Undo takes back alone;
+// descriptions that already give the acres leave none.
+TEST_P(SpreadsheetListsTest, TheAcresAreOneUndoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    const IKrtObject field = Poly({{0, 0}, {10000, 0}, {10000, 20000}, {0, 20000}}, false);
+    ASSERT_TRUE(map->Idents.SetID(field, "F1", true));
+    ASSERT_TRUE(map->Idents.SetDescription(field, "old", true));
+    // A step before, which Undo must leave.
+    IKrtObject drawn;
+    InUndoStep(*map, 10, [&] { drawn = Poly({{0, 0}, {500, 500}}, true); });
+    ASSERT_TRUE(drawn);
+    const size_t polylines = OfType(*map, otPolyline).size();
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const int32_t before = steps();
+    {
+        MessageRecorder yes(IDYES);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kHaToAcreToolId));
+    }
+    EXPECT_EQ(field.SecondaryID(), "4.94");
+    EXPECT_EQ(steps(), before + 1);
+    Undo();
+    EXPECT_EQ(field.SecondaryID(), "old") << "Undo gives the old description back";
+    EXPECT_EQ(OfType(*map, otPolyline).size(), polylines) << "and leaves the step before";
+
+    field.PutSecondaryID("4.94");
+    const int32_t settled = steps();
+    map->SetModified(false);
+    {
+        MessageRecorder yes(IDYES);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kHaToAcreToolId));
+    }
+    EXPECT_FALSE(map->IsModified()) << "the acres already there";
+    EXPECT_EQ(steps(), settled);
 }
 
 TEST_P(SpreadsheetListsTest, TheLayerListReplacesCommasInNamesAndReadsBack)

@@ -440,8 +440,8 @@ TEST_P(TextTest, EveryChangeOfTheTabMarksTheDocumentModified)
 
 // A click that gives the selected text what it already has (an alignment
 // button already down) changes nothing: no undo step, no modified mark, the
-// same document; so does Justify of texts already lined up. A new setting
-// is one step.
+// same document; so do Justify of texts already lined up and Relocate Text
+// to the position the text has. A new setting is one step.
 TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
 {
     if (IsFake())
@@ -449,6 +449,11 @@ TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
     const IKrtObject a = Label("Alpha", 0, 0);
     const IKrtObject b = Label("Beta", 0, 500);
     const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const auto RelocateTo = [&](const char *easting, const char *northing) {
+        Tool().EastingBox()->setText(easting);
+        Tool().NorthingBox()->setText(northing);
+        mgr->ToolClick(Tool().TabButton(kRelocateTextId), kRelocateTextId);
+    };
     struct Step {
         const char *what;
         std::vector<IKrtObject> selected;
@@ -460,6 +465,8 @@ TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
         {"bottom alignment already down", {a}, [&] { Click(85); }, false},
         {"a new alignment", {a}, [&] { Click(80); }, true},
         {"texts already lined up", {a, b}, [&] { mgr->ToolClick(nullptr, kJustifyTextId); }, false},
+        {"Relocate Text to where the text stands", {b}, [&] { RelocateTo("0.00", "5.00"); }, false},
+        {"Relocate Text elsewhere", {b}, [&] { RelocateTo("0.00", "5.01"); }, true},
     };
     for (const Step &c : cases) {
         SCOPED_TRACE(c.what);

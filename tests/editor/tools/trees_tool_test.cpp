@@ -228,8 +228,11 @@ TEST_P(TreesToolTest, LayersArePlacedTreesAndUndoneInOneStep)
     EXPECT_FALSE(SameBytes(before, layersOnly));
 
     // A tree beyond the map units is not drawn and leaves no undo step.
+    const int32_t steps = IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount");
     EXPECT_FALSE(tool->PlaceTree(2147483600, 0));
     EXPECT_TRUE(PerSlot().empty());
+    if (!IsFake())
+        EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
 }
 
 TEST_P(TreesToolTest, SurveysArePlottedInOneUndoStep)
@@ -472,6 +475,74 @@ TEST_P(TreesTabTest, AnotherCommandEndsTheWaitForThePlacingClick)
     EXPECT_TRUE(map->FindObject("OAK1")) << "armed again, the click places the tree";
 }
 
+// The labels' new size is an undo step of its own: Undo gives the old size
+// back and leaves the tree; a size the labels already have makes no step.
+TEST_P(TreesTabTest, TheLabelSizeIsOneUndoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    Type(TheTool().IdentEdit, "OAK1");
+    Type(TheTool().RadiusEdits[0], "3");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(TheTool().Active());
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    ASSERT_TRUE(map->FindObject("OAK1"));
+    const IKrtObject idents = TheTool().GetLayer(tsIdents);
+    ASSERT_TRUE(idents);
+    const auto sizes = [&] {
+        std::vector<int> found;
+        for (const IKrtObject &o : ObjectsOf(*map))
+            if (o.ObjectType() == otText && o.hLayer() == idents.hObject())
+                found.push_back(int(o.Text().Font().Size()));
+        return found;
+    };
+    const std::vector<int> before = sizes();
+    ASSERT_FALSE(before.empty());
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const int32_t count = steps();
+    map->SetModified(false);
+    TheTool().LabelSizeEdit->setValue(TheTool().LabelSizeEdit->value() + 4);
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_EQ(steps(), count + 1);
+    EXPECT_NE(sizes(), before);
+    Undo();
+    EXPECT_EQ(sizes(), before) << "Undo gives the old size back";
+    EXPECT_TRUE(map->FindObject("OAK1")) << "and leaves the tree";
+
+    // The size the labels have again (the tab still shows the undone one):
+    // nothing changes.
+    ASSERT_EQ(std::count(before.begin(), before.end(), before.front()), std::ptrdiff_t(before.size()));
+    const int32_t undone = steps();
+    map->SetModified(false);
+    TheTool().LabelSizeEdit->setValue(before.front());
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(steps(), undone);
+}
+
+// Another document made current while Plot Tree waits ends the wait: its
+// clicks are its own, and no tree (checked against the first document's
+// identifiers) lands in it.
+TEST_P(TreesTabTest, AnotherDocumentEndsTheWaitForThePlacingClick)
+{
+    Type(TheTool().IdentEdit, "OAK1");
+    Type(TheTool().RadiusEdits[0], "3");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(TheTool().Active());
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(1, kUnitCentimetre);
+    other.Control().UnitsSet(2, kUnitCentimetre);
+    mgr->SetMap(&other);
+    EXPECT_FALSE(TheTool().Active());
+    other.MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    EXPECT_FALSE(other.FindObject("OAK1")) << "no tree placed";
+    mgr->SetMap(map.get());
+    EXPECT_FALSE(TheTool().Active());
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    EXPECT_FALSE(map->FindObject("OAK1")) << "nor in the first document";
+}
+
 TEST_P(TreesTabTest, ATypedIdentifierIsStoredInTheDocumentsCharacters)
 {
     TTreeRandom random(9);
@@ -663,6 +734,24 @@ TEST_P(TreesImportTest, FarSurveysAskAndRecordsBeyondTheUnitsAreCounted)
     ASSERT_FALSE(told.texts.empty());
     EXPECT_EQ(told.texts.back(), "1 of 2 trees lie beyond the map's coordinates and were not drawn.");
     EXPECT_EQ(Stems().size(), 4u);
+
+    // No tree of the survey can be drawn, onto the tree layers there: no
+    // undo step, the modified mark as it was.
+    file = Write("99999999999,1,2\r\n99999999999,5,2\r\n", "beyond-all.csv");
+    TheTool().ImportForm().chkGeoRefData->setChecked(false);
+    TheTool().ImportForm().chkGeoRefData->clicked(false);
+    const int32_t steps = IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount");
+    map->SetModified(false);
+    told.texts.clear();
+    mgr->ToolClick(nullptr, kImportTreesId);
+    TheTool().ImportForm().chkGeoRefData->setChecked(true);
+    ASSERT_FALSE(told.texts.empty());
+    EXPECT_EQ(told.texts.back(), "2 of 2 trees lie beyond the map's coordinates and were not drawn.");
+    EXPECT_EQ(Stems().size(), 4u);
+    if (!IsFake()) {
+        EXPECT_FALSE(map->IsModified());
+        EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
+    }
 }
 
 TEST_P(TreesImportTest, LatitudesAndLongitudesLieWhereCs2csPutsThem)

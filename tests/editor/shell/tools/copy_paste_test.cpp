@@ -266,6 +266,27 @@ TEST_P(CopyPasteTest, AnotherCommandEndsTheWaitOfPasteHere)
     EXPECT_EQ(map->Command, ToolIdToCommand(170)) << "the chosen command stays";
 }
 
+// Another document made current while Paste Here waits ends the wait: the
+// first click there is that document's own command's (the polygon tool),
+// not taken and switched away for a paste that belongs elsewhere.
+TEST_P(CopyPasteTest, AnotherDocumentEndsTheWaitOfPasteHere)
+{
+    // The other document drawing polygons.
+    std::unique_ptr<TPMap> other = NewMap();
+    other->SetCommand(ToolIdToCommand(170));
+    const size_t shapes = Shapes(*other).size();
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteHere));
+    ASSERT_TRUE(tool->Active());
+    mgr->SetMap(other.get());
+    EXPECT_FALSE(tool->Active());
+    other->MouseEvent(5000, 7000, 513, 1);
+    other->MouseEvent(5000, 7000, 514, 0);
+    EXPECT_EQ(Shapes(*other).size(), shapes) << "nothing pasted";
+    EXPECT_EQ(other->Command, ToolIdToCommand(170)) << "the chosen command stays";
+}
+
 TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
 {
     const IKrtObject square = SquareOnRoads(0, 0);
@@ -386,6 +407,52 @@ TEST_P(CopyPasteTest, ATransferOfNothingLeavesNoStep)
             EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
         }
         c.selected.PutIsSelected(false);
+    }
+}
+
+// Copied material of which nothing is pasted (here an identifier label
+// selected alone: labels come with their objects, never as texts) leaves no
+// undo step and the modified mark as it was, by Paste and by Paste Here;
+// material that pastes is one step.
+TEST_P(CopyPasteTest, APasteThatMakesNothingLeavesNoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control marks every write";
+    const IKrtObject square = SquareOnRoads(1000, 2000);
+    ASSERT_TRUE(map->Idents.SetID(square, "R1", true));
+    const IKrtObject label = map->Idents.PrimaryLabel(square);
+    ASSERT_TRUE(label);
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        const char *what;
+        IKrtObject selected;
+        uint8_t copy;
+        bool here;
+        bool pastes;
+    } cases[] = {
+        {"a label alone, Copy, Paste", label, kCopy, false, false},
+        {"a label alone, Copy Object, Paste", label, kCopyObjects, false, false},
+        {"a label alone, Copy Object, Paste Here", label, kCopyObjects, true, false},
+        {"the square, Copy Object, Paste", square, kCopyObjects, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        map->RunCommand(mCmdDeselect);
+        c.selected.PutIsSelected(true);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, c.copy));
+        const size_t shapes = Shapes(*map).size();
+        const int32_t count = steps();
+        map->SetModified(false);
+        if (c.here) {
+            ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteHere));
+            map->MouseEvent(5000, 7000, 513, 1);
+            map->MouseEvent(5000, 7000, 514, 0);
+        } else {
+            ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
+        }
+        EXPECT_EQ(Shapes(*map).size(), shapes + (c.pastes ? 1 : 0));
+        EXPECT_EQ(map->IsModified(), c.pastes);
+        EXPECT_EQ(steps(), count + (c.pastes ? 1 : 0));
     }
 }
 
