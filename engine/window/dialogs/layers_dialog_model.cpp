@@ -177,6 +177,8 @@ void LayersDialogModel::addLine(const Layer &record, OBJHANDLE layer)
 {
     for (LayerLine &line : lines_)
         if (line.record.number == record.number) {
+            if (line.layer)
+                unshown_.insert(line.layer);
             line = {record, layer};
             return;
         }
@@ -629,11 +631,12 @@ OBJHANDLE LayersDialogModel::Ok()
     }
 
     if (hadRoot) {
-        // The system layers (the page layer) follow, in their order.
+        // The system layers (the page layer) follow, in their order, and so
+        // do the layers no line showed: only what the user deleted goes.
         const std::vector<OBJHANDLE> left = RefTargets(kernel_, root_, REF_LAYER_MEMBER);
         for (OBJHANDLE l : left) {
             Layer r;
-            if (readLayer(kernel_, l, &r) && r.name[0] == '\t') {
+            if (readLayer(kernel_, l, &r) && (r.name[0] == '\t' || unshown_.count(l))) {
                 RemoveReference(kernel_, root_, REF_LAYER_MEMBER, l);
                 InsertRefInPos(kernel_, root, REF_LAYER_MEMBER, l, -1, -1);
             }

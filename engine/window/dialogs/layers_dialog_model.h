@@ -235,6 +235,9 @@ private:
     std::array<COLORREF, 16> custom_{};
     // The layers, active line, custom colours and selection as opened.
     std::vector<OBJHANDLE> openedLayers_;
+    // Layers of the root that no line shows, because a later layer has
+    // their number (a document made elsewhere): OK keeps them as they are.
+    std::set<OBJHANDLE> unshown_;
     // The layer 0 line the list put first when the root had none (its
     // record as made), so that OK can tell it was left as it came.
     std::optional<Layer> openedZeroLine_;

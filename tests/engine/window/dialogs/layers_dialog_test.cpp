@@ -577,6 +577,29 @@ TEST_F(LayersDialogTest, DeletedLayersTakeTheirObjectsAlong)
     EXPECT_FALSE(bytes.empty());
 }
 
+// A document made elsewhere may give two layers one number: the list shows
+// the later one only, and OK of another change keeps the earlier one with its
+// objects rather than deleting what the user never saw.
+TEST_F(LayersDialogTest, OkKeepsALayerTheListCouldNotShow)
+{
+    const OBJHANDLE again = makeLayer(7, "roads again", RGB(0, 128, 0));
+    line(again, 4000);
+    StoreField<int32_t>(OBJectLock(kernel, again), offsetof(Layer, number), 3);
+    LayersDialogModel m(window, 0, ask);
+    ASSERT_EQ(numbers(m), (std::vector<int32_t>{0, 3, 5}));
+    m.Select({2});
+    m.SetName("water");
+    const OBJHANDLE r = ok(m);
+    EXPECT_EQ(layersOf(kernel, r), (std::vector<std::tuple<int32_t, std::string, uint32_t>>{
+                                       {0, "", 1},
+                                       {3, "roads again", 1},
+                                       {5, "water", 1},
+                                       {3, "roads", 2},
+                                       {PAGE_LAYER_NUMBER, PAGE_LAYER_NAME, 1}}));
+    EXPECT_EQ(GraphGetNumberOfLeafOBJS(window), 6); // with the page
+    expectReferencesPaired(kernel);
+}
+
 TEST_F(LayersDialogTest, CancelLeavesTheMapAsItWas)
 {
     const std::vector<char> before = saved();
