@@ -272,3 +272,19 @@ TEST_F(CuttingToolsTest, TheActiveLayerKeepsItsLookAcrossACut)
             EXPECT_EQ(lookOf(first), uint16_t(LDF_VISIBLE | LDF_SELECTABLE));
         }
 }
+
+TEST_F(CuttingToolsTest, ACutterInsideAPolygonLeavesItsHoleInTheRest)
+{
+    // The rest of the polygon keeps the cutter's place as a hole (joined to
+    // the outline by a bridge), so the two pieces cover the polygon once.
+    const OBJHANDLE square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const OBJHANDLE inner = polygon({{40, 40}, {60, 40}, {60, 60}, {40, 60}});
+    select({square});
+    ASSERT_EQ(ToolSingleCut(window, inner), 1);
+    const std::vector<OBJHANDLE> pieces = selected();
+    std::vector<double> areas;
+    for (OBJHANDLE piece : pieces)
+        areas.push_back(area(piece));
+    std::sort(areas.begin(), areas.end());
+    EXPECT_EQ(areas, (std::vector<double>{400, 9600}));
+}
