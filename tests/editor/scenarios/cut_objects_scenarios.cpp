@@ -63,6 +63,51 @@ TEST_F(CutObjects, ALineThatNoOtherLineCrossesKeepsItsIdentifier)
     Screenshot("cut");
 }
 
+// The lines cut while the active layer is another one, hidden and locked:
+// the pieces go into the lines' layer, and the active layer is active
+// again afterwards as it was, still hidden and locked.
+TEST_F(CutObjects, AHiddenActiveLayerStaysHiddenAcrossACut)
+{
+    const QString file = MakeDocument("hidden.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        AddFigure(map, roads, {{100000, 110000}, {130000, 110000}}, false);
+        AddFigure(map, roads, {{115000, 100000}, {115000, 120000}}, false);
+        const IKrtObject hidden = map.NewLayer("Hidden", 101);
+        map.SetActiveLayer(hidden);
+        const IKrtLayer look = hidden.Layer();
+        look.PutVisible(false);
+        look.PutSelectable(false);
+        hidden.PutLayer(look);
+    });
+    // The hidden layer's visible, selectable and active states as saved.
+    const auto hiddenLayer = [](const QString &saved) {
+        std::string states;
+        ForEachObject(saved, [&](TPMap &map, const IKrtObject &) {
+            const IKrtObject layer = map.GetLayerByName("Hidden");
+            states = std::string(layer.Layer().Visible() ? "visible" : "hidden") +
+                     (layer.Layer().Selectable() ? " selectable" : " locked") +
+                     (map.GetActiveLayer().Layer().Name() == "Hidden" ? " active" : " not active");
+        });
+        return states;
+    };
+    ASSERT_EQ(hiddenLayer(file), "hidden locked active");
+
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the two lines selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Draw", "Cut object");
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    int polylines = 0;
+    PolylineIdentifiers(file, &polylines);
+    EXPECT_EQ(polylines, 4);
+    EXPECT_EQ(hiddenLayer(file), "hidden locked active");
+}
+
 // The node cut of a polygon that has too few distinct points: the polygon
 // doctor asks whether to delete it. The cut works on a copy, so Yes lets
 // the copy go and the polygon stays; the map is as it was, and closing asks

@@ -238,6 +238,33 @@ TEST_F(EditingTools, TheTransformationDialogRefusesASlipAndStaysOnTheField)
     ExpectQuarterTurn(start, SavedPolygonBounds(file));
 }
 
+// A turn too small to move any corner of the selected square once
+// rounded to map units (a hundredth of a degree about its centre), typed
+// into the Transformation dialog and confirmed: nothing changed, so
+// closing does not ask to save and the file keeps its bytes.
+TEST_F(EditingTools, ATurnThatMovesNoCornerLeavesTheDocumentAsSaved)
+{
+    const QString file = MakeDocument("small.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{1000, 1000}, {1010, 1000}, {1010, 1010}, {1000, 1010}}, true);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(map.topLeft() + QPoint(5, 5), map.bottomRight() - QPoint(5, 5));
+    WaitFor("the square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    TabToTheTransformationAngle();
+    Type("0.01");
+    WaitFor("the angle typed", [](const ReadOut &r) { return r.FocusText() == "0.01"; });
+    Key("Return");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a square that did not move";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 // Lines drawn end to end: a line started on the end of the line just drawn
 // carries that line on, while a line picked by a click elsewhere (on its
 // first corner) keeps its end free, so a line started there is one of its
