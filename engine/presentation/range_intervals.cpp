@@ -256,7 +256,7 @@ std::string RangeFormat(double value, int decimals)
 bool RangeParseNumber(const std::string &text, double *value)
 {
     // The decimal point is "." (a "," is taken as one), whatever the locale.
-    std::string t = text.substr(0, 31);
+    std::string t = text.substr(0, kRangeNumberChars);
     std::replace(t.begin(), t.end(), ',', '.');
     size_t at = t.find_first_not_of(' ');
     if (at == std::string::npos)
