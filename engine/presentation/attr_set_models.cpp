@@ -55,8 +55,18 @@ AttrSetModel::AttrSetModel(HWND window, OBJHANDLE presentation, RangeSet set, ui
 
 void AttrSetModel::showBounds()
 {
-    fromText = RangeFormat(set_.header.from, decimals());
-    toText = RangeFormat(set_.header.to, decimals());
+    shownFrom_ = fromText = RangeFormat(set_.header.from, decimals());
+    shownTo_ = toText = RangeFormat(set_.header.to, decimals());
+}
+
+bool AttrSetModel::fieldBound(const std::string &text, const std::string &shown, double *value) const
+{
+    // A bound near the largest double shows some 300 digits, of which a
+    // typed number's first 31 would be read: 1e308 left as shown would
+    // become 1e30.
+    if (text == shown && text.size() > kRangeNumberChars)
+        return true;
+    return RangeParseNumber(text, value);
 }
 
 void AttrSetModel::setCurrent(int k) { current_ = k >= 0 && size_t(k) < set_.intervals.size() ? k : -1; }
@@ -110,9 +120,9 @@ ModelMessage AttrSetModel::suggestIntervals()
     if (!ok || n < 1 || n > kRangeIntervalsMax)
         return {kIntervalCountText, "Suggest Intervals", kAttrCount};
     double from = set_.header.from, to = set_.header.to;
-    if (!RangeParseNumber(fromText, &from))
+    if (!fieldBound(fromText, shownFrom_, &from))
         return {kBoundsText, "Suggest Intervals", kAttrFrom};
-    if (!RangeParseNumber(toText, &to))
+    if (!fieldBound(toText, shownTo_, &to))
         return {kBoundsText, "Suggest Intervals", kAttrTo};
     std::vector<double> values;
     if (division == RangeDivision::Quantiles) {

@@ -87,10 +87,15 @@ public:
 
 private:
     void showBounds();
+    // The bound a from or to field stands for: its text read as a number,
+    // or the set's own value while the field still shows it in more
+    // characters than a number is read from.
+    bool fieldBound(const std::string &text, const std::string &shown, double *value) const;
 
     HWND window_;
     OBJHANDLE presentation_;
     RangeSet set_;
+    std::string shownFrom_, shownTo_;
     uint32_t seed_;
     int current_ = -1;
     std::vector<int> selected_;

@@ -43,6 +43,19 @@ void setBounds(RangeInterval &iv, double a, double b)
     iv.upper = std::max(a, b);
 }
 
+// The point at the fraction t of the way from a to b, which stays finite
+// where b - a itself passes the largest double (from -1e308 to 1e308).
+double along(double a, double b, double t) { return a * (1.0 - t) + b * t; }
+
+bool boundsFinite(const std::vector<RangeInterval> &iv)
+{
+    return std::all_of(iv.begin(), iv.end(), [](const RangeInterval &r) {
+        return std::isfinite(r.lower) && std::isfinite(r.upper);
+    });
+}
+
+// Equal steps from `from` to `to`; the way of the steps is taken by fractions
+// when the span or its steps overflow.
 void divideLinear(std::vector<RangeInterval> &iv, double from, double to)
 {
     const int n = int(iv.size());
@@ -50,8 +63,17 @@ void divideLinear(std::vector<RangeInterval> &iv, double from, double to)
     const double step = std::fabs(to - from) / n;
     for (int k = 0; k < n; ++k)
         setBounds(iv[size_t(k)], k * dir * step + from, (k + 1) * dir * step + from);
+    if (boundsFinite(iv) || !std::isfinite(from) || !std::isfinite(to))
+        return;
+    for (int k = 0; k < n; ++k)
+        setBounds(iv[size_t(k)], along(from, to, double(k) / n),
+                  k + 1 == n ? to : along(from, to, double(k + 1) / n));
 }
 
+// Widths falling by the base from the first interval on. Where the sum of
+// the powers or the span overflows (many intervals, bounds near the largest
+// double), each width is taken as its share of the span: the k-th is q^k of
+// the sum of q^0 .. q^(n-1), q being the base's inverse, which stays small.
 void divideLogarithmic(std::vector<RangeInterval> &iv, double from, double to)
 {
     const int n = int(iv.size());
@@ -65,6 +87,18 @@ void divideLogarithmic(std::vector<RangeInterval> &iv, double from, double to)
         setBounds(iv[size_t(k)], at, next);
         at = next;
     }
+    if (boundsFinite(iv) || !std::isfinite(from) || !std::isfinite(to))
+        return;
+    const double q = 1.0 / kRangeLogBase;
+    double total = 0;
+    for (int j = 0; j < n; ++j)
+        total += std::pow(q, j);
+    double share = 0;
+    for (int k = 0; k < n; ++k) {
+        const double next = k + 1 == n ? 1.0 : share + std::pow(q, k) / total;
+        setBounds(iv[size_t(k)], along(from, to, share), k + 1 == n ? to : along(from, to, next));
+        share = next;
+    }
 }
 
 // Needs at least as many values as intervals.
@@ -75,7 +109,10 @@ void divideQuantiles(std::vector<RangeInterval> &iv, const std::vector<double> &
     iv[0].lower = v.front();
     for (size_t k = 0; k + 1 < n; ++k) {
         const size_t at = (k + 1) * step;
-        const double bound = (v[at - 1] + v[at]) / 2;
+        // Halves added where the sum of two values near the largest double
+        // would overflow.
+        const double sum = v[at - 1] + v[at];
+        const double bound = std::isfinite(sum) ? sum / 2 : v[at - 1] / 2 + v[at] / 2;
         iv[k].upper = bound;
         iv[k + 1].lower = bound;
     }
@@ -144,6 +181,11 @@ bool RangesSelfAdjustBounds(RangeHeader &header, std::vector<RangeInterval> &int
             intervals[k].lower = lo + double(k) * step;
             intervals[k].upper = k + 1 == n ? hi : lo + double(k + 1) * step;
         }
+        if (!std::isfinite(step))
+            for (size_t k = 0; k < n; ++k) {
+                intervals[k].lower = along(lo, hi, double(k) / double(n));
+                intervals[k].upper = k + 1 == n ? hi : along(lo, hi, double(k + 1) / double(n));
+            }
     }
     header.from = header.lowest = lo;
     header.to = header.highest = hi;
@@ -214,7 +256,7 @@ std::string RangeFormat(double value, int decimals)
 bool RangeParseNumber(const std::string &text, double *value)
 {
     // The decimal point is "." (a "," is taken as one), whatever the locale.
-    std::string t = text.substr(0, 31);
+    std::string t = text.substr(0, kRangeNumberChars);
     std::replace(t.begin(), t.end(), ',', '.');
     size_t at = t.find_first_not_of(' ');
     if (at == std::string::npos)

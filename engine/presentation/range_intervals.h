@@ -18,6 +18,8 @@ int RangeClassify(const std::vector<RangeInterval> &intervals, double value);
 // The base of the logarithmic division.
 inline constexpr double kRangeLogBase = 2.71;
 inline constexpr int kRangeIntervalsMax = 65535;
+// The characters of a typed bound that are read as its number.
+inline constexpr size_t kRangeNumberChars = 31;
 
 // A small seeded generator of our own: numbers 0 to 32767.
 class RangeRandom {

@@ -169,8 +169,11 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, H
     auto *lower = WithItemId(new QLineEdit(FromWindows1252(model.lowerText.c_str()), &dialog), kAttrFrom);
     auto *upper = WithItemId(new QLineEdit(FromWindows1252(model.upperText.c_str()), &dialog), kAttrTo);
     auto *legend = WithItemId(new QLineEdit(FromWindows1252(model.legend.c_str()), &dialog), kIntervalLegend);
-    lower->setMaxLength(31);
-    upper->setMaxLength(31);
+    // A bound is typed with at most 31 characters; a field shows all of a
+    // longer one (a quantile bound near the largest double), which OK
+    // without a change then keeps.
+    for (QLineEdit *bound : {lower, upper})
+        bound->setMaxLength(std::max(int(kRangeNumberChars), int(bound->text().size())));
     legend->setMaxLength(int(kLegendLimit));
     form->addWidget(labelFor(lower, "L&ower value:"), 0, 0);
     form->addWidget(lower, 0, 1);

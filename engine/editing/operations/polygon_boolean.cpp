@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -179,6 +180,30 @@ std::pair<SetPtr, SetPtr> Operate(const PlgOpResult *a, const PlgOpResult *b, in
 
 void UnselectAll(HWND window, const MapDoc &doc) { SetOfObjectsUnSelect(window, doc.root(CLASS_LAYERS)); }
 
+// The selection recorded for undo before a command takes it. When the command
+// then makes and deletes nothing (an empty result, no deletion switch set),
+// the record is taken back, which gives the selection back: no step, no
+// modified mark for a command that changed nothing.
+class SelectionNote {
+public:
+    SelectionNote(HWND window, const MapDoc &doc) : kernel_(doc.kernel)
+    {
+        before_ = Undo_GetPositionCurStep(kernel_);
+        UndoRecordSelection(window);
+        noted_ = Undo_GetPositionCurStep(kernel_);
+    }
+    void DropIfNothingFollowed() const
+    {
+        if (Undo_GetPositionCurStep(kernel_) == noted_)
+            UndoDropRecordsSince(kernel_, before_);
+    }
+
+private:
+    OBJectKernel *kernel_;
+    int before_ = 0;
+    int noted_ = 0;
+};
+
 // Progress of the selection commands: kind 9 announced, then percentages.
 class Progress {
 public:
@@ -228,13 +253,14 @@ void UnionOrIntersection(HWND window, const MapDoc &doc, int operation)
         accumulated = Combine(accumulated.get(), set.get(), operation, complete);
         progress.add(step);
     }
-    UndoRecordSelection(window);
+    const SelectionNote note(window, doc);
     // Inputs go only when the result is whole: a partial answer must not
     // cost the user the polygons it came from.
     if (complete)
         DeleteSelectionInputs(window, doc, operation, 1);
     UnselectAll(window, doc);
     DisplaySelectAndDelPolygonStruct(window, accumulated.release(), nullptr, 1, 1);
+    note.DropIfNothingFollowed();
 
     area.Repaint();
 }
@@ -266,7 +292,7 @@ void ExclusiveOr(HWND window, const MapDoc &doc)
                 rest = Combine(rest.get(), sets[j].get(), PLG_A_MINUS_B, complete);
         pieces.push_back(std::move(rest));
     }
-    UndoRecordSelection(window);
+    const SelectionNote note(window, doc);
     if (complete)
         DeleteSelectionInputs(window, doc, PLG_EXCLUSIVE_OR, 1);
     progress.add(5);
@@ -275,6 +301,7 @@ void ExclusiveOr(HWND window, const MapDoc &doc)
         DisplaySelectAndDelPolygonStruct(window, piece.release(), nullptr, 1, 1);
         progress.add(step);
     }
+    note.DropIfNothingFollowed();
     area.Repaint();
 }
 
@@ -313,8 +340,9 @@ int PairOperation(HWND window, OBJHANDLE first, OBJHANDLE second, int operation,
     // Formed before anything is deleted, so that a failed operation can
     // keep its inputs.
     auto [part, result] = Operate(a.get(), b.get(), operation, complete);
+    std::optional<SelectionNote> note;
     if (undo)
-        UndoRecordSelection(window);
+        note.emplace(window, doc);
     if (bySettings && complete) {
         DeleteBySettings(window, doc, first, operation, undo);
         if (operation != PLG_A_MINUS_B)
@@ -325,6 +353,8 @@ int PairOperation(HWND window, OBJHANDLE first, OBJHANDLE second, int operation,
     DisplaySelectAndDelPolygonStruct(window, part.release(), nullptr, 1, undo);
     SendProgress(window, MAPN_KIND_RUNNING, 80);
     DisplaySelectAndDelPolygonStruct(window, result.release(), nullptr, 1, undo);
+    if (note)
+        note->DropIfNothingFollowed();
     InvalidateMapArea(window, firstRect);
     InvalidateMapArea(window, secondRect);
     SendProgress(window, MAPN_KIND_RUNNING, MAPN_PROGRESS_END);

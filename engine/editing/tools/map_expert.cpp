@@ -248,6 +248,7 @@ int TextsExpert(HWND window, int mode, std::string *report, uint32_t *problems)
         return 0;
     long long count = 0, removed = 0;
     uint32_t flags = 0;
+    bool recalculated = false;
     for (const OBJHANDLE h : s.layerObjectsBackwards()) {
         if (s.classOf(h) != CLASS_TEXT)
             continue;
@@ -273,14 +274,20 @@ int TextsExpert(HWND window, int mode, std::string *report, uint32_t *problems)
             DeleteTree(s.kernel, h, REF_FILTER_FORWARD);
             ++removed;
         } else if (mode == EXPERT_TEXTS_RECALCULATE) {
+            // A rectangle put right is kept only by a save, as the
+            // bounding test's are.
+            const MAP_COORDRECT before = ObjectBoundRect(s.kernel, h);
             TextObjectRecalcRect(window, h);
+            const MAP_COORDRECT after = ObjectBoundRect(s.kernel, h);
+            recalculated = recalculated || before.x1 != after.x1 || before.y1 != after.y1 ||
+                           before.x2 != after.x2 || before.y2 != after.y2;
         }
     }
     std::string r = "TEXTS REPORT:\nNo. Texts: " + num(count) + ".";
-    if (removed) {
+    if (removed)
         r += "\nNo. removed texts: " + num(removed) + ".";
+    if (removed || recalculated)
         s.changed();
-    }
     if (flags)
         r += "\nPROBLEMS FOUND:\nZero length texts noticed.";
     raise(problems, flags);

@@ -94,6 +94,28 @@ TEST(AttrSetModel, SuggestIntervalsFromTheFields)
     EXPECT_EQ(m.set().intervals.size(), 4u);
 }
 
+// A set reaching to the largest doubles shows its from and to in some 300
+// digits; left as shown they stay the set's values, where reading their
+// first 31 digits gave 1e30. A bound typed over them is read as typed.
+TEST(AttrSetModel, SuggestKeepsBoundsLeftAsShownBeyondTypedLength)
+{
+    AttrSetModel m(0, 0, setOf("s", {{-1e308, 0}, {0, 1e308}}), 9);
+    ASSERT_GT(m.fromText.size(), kRangeNumberChars);
+    m.countText = "2";
+    ASSERT_TRUE(m.suggestIntervals().empty());
+    ASSERT_EQ(m.set().intervals.size(), 2u);
+    EXPECT_EQ(m.set().header.from, -1e308);
+    EXPECT_EQ(m.set().header.to, 1e308);
+    EXPECT_EQ(m.set().intervals[0].lower, -1e308);
+    EXPECT_EQ(m.set().intervals[0].upper, 0);
+    EXPECT_EQ(m.set().intervals[1].upper, 1e308);
+
+    m.toText = "10";
+    ASSERT_TRUE(m.suggestIntervals().empty());
+    EXPECT_EQ(m.set().header.from, -1e308);
+    EXPECT_EQ(m.set().header.to, 10);
+}
+
 TEST(AttrSetModel, DecimalsFollowTheTypedBounds)
 {
     AttrSetModel m(0, 0, setOf("s", {{0, 1}}), 1);

@@ -187,6 +187,73 @@ TEST(RangeIntervals, SelfAdjustingDivision)
     expectBounds(iv, {{0, 1}});
 }
 
+// Values and bounds near the largest double, and logarithmic divisions of
+// more intervals than a double's powers of the base reach: every bound is
+// a number, the intervals follow one another from the first value to the
+// last, and each extreme value has its class.
+TEST(RangeIntervals, DivisionsAtTheEndsOfTheDoubleRange)
+{
+    const double big = 1e308;
+    const auto expectWhole = [](const std::vector<RangeInterval> &iv, double from, double to) {
+        ASSERT_FALSE(iv.empty());
+        EXPECT_EQ(iv.front().lower, from);
+        EXPECT_EQ(iv.back().upper, to);
+        for (size_t k = 0; k < iv.size(); ++k) {
+            ASSERT_TRUE(std::isfinite(iv[k].lower) && std::isfinite(iv[k].upper)) << k;
+            EXPECT_LE(iv[k].lower, iv[k].upper) << k;
+            if (k + 1 < iv.size())
+                EXPECT_EQ(iv[k].upper, iv[k + 1].lower) << k;
+        }
+        EXPECT_EQ(RangeClassify(iv, from), 0);
+        EXPECT_GE(RangeClassify(iv, to), 0);
+        EXPECT_GE(RangeClassify(iv, (from + to) / 2), 0);
+    };
+    struct Adjusted {
+        const char *what;
+        uint32_t flags;
+        size_t n;
+        std::vector<double> values;
+    };
+    const Adjusted adjusted[] = {
+        {"linear", RANGE_SELF_ADJUST, 4, {-big, 0, big}},
+        {"linear, one interval", RANGE_SELF_ADJUST, 1, {-big, big}},
+        {"log", RANGE_SELF_ADJUST | RANGE_LOGARITHMIC, 3, {-big, big}},
+        {"quantiles", RANGE_SELF_ADJUST | RANGE_QUANTILES, 2, {-big, big, big, big}},
+    };
+    for (const Adjusted &c : adjusted) {
+        SCOPED_TRACE(c.what);
+        RangeHeader h{};
+        h.flags = c.flags;
+        std::vector<RangeInterval> iv = bounds(std::vector<std::pair<double, double>>(c.n, {0, 0}));
+        ASSERT_TRUE(RangesSelfAdjustBounds(h, iv, c.values));
+        expectWhole(iv, c.values.front(), c.values.back());
+    }
+    struct Suggested {
+        const char *what;
+        int n;
+        double from, to;
+        RangeDivision division;
+    };
+    const Suggested suggested[] = {
+        {"linear", 5, -big, big, RangeDivision::Linear},
+        {"linear downwards", 2, big, -big, RangeDivision::Linear},
+        {"log", 4, -big, big, RangeDivision::Logarithmic},
+        {"log of many intervals", 1000, 0, 100, RangeDivision::Logarithmic},
+    };
+    for (const Suggested &c : suggested) {
+        SCOPED_TRACE(c.what);
+        RangeHeader h{};
+        std::vector<RangeInterval> iv;
+        ASSERT_EQ(SuggestIntervals(h, iv, c.n, c.from, c.to, c.division, {}, 3), SuggestStatus::Done);
+        ASSERT_EQ(iv.size(), size_t(c.n));
+        if (c.from < c.to)
+            expectWhole(iv, c.from, c.to);
+        else
+            for (const RangeInterval &r : iv)
+                EXPECT_TRUE(std::isfinite(r.lower) && std::isfinite(r.upper));
+    }
+}
+
 TEST(RangeIntervals, ColourGradient)
 {
     std::vector<RangeInterval> iv = bounds({{0, 1}, {1, 2}, {2, 3}});

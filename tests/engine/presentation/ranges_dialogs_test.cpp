@@ -146,19 +146,32 @@ TEST_F(RangesDialogsTest, EnterOnAHatchSampleConfirmsTheChoice)
 }
 
 // OK in the dialog without touching a bound keeps it exact, though the
-// field shows it rounded to the set's decimals.
+// field shows it rounded to the set's decimals, and though it shows more
+// digits than a bound can be typed with (a quantile bound of data values
+// near the largest double).
 TEST_F(RangesDialogsTest, IntervalOkWithoutChangeKeepsTheBounds)
 {
-    RangeInterval iv{};
-    iv.lower = 2.5;
-    iv.upper = 3.75;
-    answers[kIntervalTemplate] = [](QDialog &d) {
-        EXPECT_EQ(DialogItemAs<QLineEdit>(&d, kAttrFrom)->text(), QStringLiteral("2"));
-        return IDOK;
+    struct Case {
+        double lower, upper;
+        QString shownLower;
     };
-    ASSERT_EQ(EditIntervalDlgRun(nullptr, &iv, 0), 1);
-    EXPECT_EQ(iv.lower, 2.5);
-    EXPECT_EQ(iv.upper, 3.75);
+    const Case cases[] = {
+        {2.5, 3.75, QStringLiteral("2")},
+        {-1e308, 1e308, QString::fromStdString(RangeFormat(-1e308, 0))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.upper);
+        RangeInterval iv{};
+        iv.lower = c.lower;
+        iv.upper = c.upper;
+        answers[kIntervalTemplate] = [&c](QDialog &d) {
+            EXPECT_EQ(DialogItemAs<QLineEdit>(&d, kAttrFrom)->text(), c.shownLower);
+            return IDOK;
+        };
+        ASSERT_EQ(EditIntervalDlgRun(nullptr, &iv, 0), 1);
+        EXPECT_EQ(iv.lower, c.lower);
+        EXPECT_EQ(iv.upper, c.upper);
+    }
 }
 
 TEST_F(RangesDialogsTest, IntervalEditsAndRefusesBadNumbers)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -173,6 +174,47 @@ TEST_F(PolygonBooleanTest, EmptyIntersectionMakesNothingButStillDeletes)
     EXPECT_TRUE(selected().empty());
     EXPECT_FALSE(alive(a));
     EXPECT_FALSE(alive(b));
+}
+
+// Without a deletion switch, a command whose result is empty makes and
+// deletes nothing: it leaves no step, no modified mark, and the selection
+// as it was.
+TEST_F(PolygonBooleanTest, EmptyResultWithoutDeletionLeavesNoTrace)
+{
+    showWorld({-50, -50, 150, 150});
+    const OBJHANDLE a = polygon(Square(0, 0, 10));
+    const OBJHANDLE b = polygon(Square(50, 50, 10));
+    const OBJHANDLE twin = polygon(Square(0, 0, 10));
+    struct Case {
+        const char *name;
+        std::vector<OBJHANDLE> selection;
+        std::function<int()> run;
+    };
+    const _COORDPT inB{55, 55};
+    const std::vector<Case> cases = {
+        {"intersection of disjoint squares",
+         {a, b},
+         [&] { return SelectedPolygonsLogicalOper(window, kCommandIntersection); }},
+        {"exclusive or of a square and its twin",
+         {a, twin},
+         [&] { return SelectedPolygonsLogicalOper(window, kCommandXor); }},
+        {"intersection with a clicked disjoint square",
+         {a},
+         [&] {
+             return PolygonOperationInDLL(window, 0, POINT{0, 0}, kCommandIntersection);
+         }},
+    };
+    // The click falls inside b.
+    SelListPointsSet(window, &inB, &inB);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.selection);
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        expectNoChange([&] { EXPECT_EQ(c.run(), 1); });
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "nothing to save";
+        EXPECT_EQ(selected(), c.selection) << "the selection is given back";
+        EXPECT_TRUE(alive(a) && alive(b) && alive(twin));
+    }
 }
 
 TEST_F(PolygonBooleanTest, ComplementByClickDeletesOnlyTheFirst)

@@ -7,6 +7,7 @@
 #include "engine/kernel/references.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
+#include "engine/view/text/window_text.h"
 
 #include <algorithm>
 
@@ -288,6 +289,14 @@ TEST_F(MapExpertTest, RepairsMarkTheMapModifiedAndNothingElseDoes)
              SendOBJectMessage(kernel(), p, p, 0, GRM_SETBOUNDRECT, 0, LPARAM(&wrong));
          },
          [&] { BoundExpert(window); }},
+        {"a text's wrong rectangle",
+         [&] {
+             OBJHANDLE t = 0;
+             ASSERT_EQ(map_text_CreateEx(window, &t, "Text", &a, "Arial", 10, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+             MAP_COORDRECT wrong{1, 1, 2, 2};
+             SendOBJectMessage(kernel(), t, t, 0, GRM_SETBOUNDRECT, 0, LPARAM(&wrong));
+         },
+         [&] { TextsExpert(window, EXPERT_TEXTS_RECALCULATE, nullptr, nullptr); }},
         {"a new order",
          [&] {
              polygon({{0, 0}, {5, 0}, {5, 5}});
