@@ -32,6 +32,8 @@ TEST_F(RefusedSave, AFolderInTheDocumentsPlaceIsToldAndTheChangesStay)
             << text.toStdString();
         EXPECT_TRUE(text.contains("Is a directory")) << text.toStdString();
         EXPECT_TRUE(text.contains("the map stays open with its changes")) << text.toStdString();
+        EXPECT_EQ(r.Cuts(), "") << "the box shows its text whole";
+        Screenshot("told");
         AnswerDialog("OK");
         WaitFor("the box answered", [](const ReadOut &out) { return out.Dialogs().empty() && !out.Busy(); });
         EXPECT_TRUE(QFileInfo(file).isDir()) << "the folder is left as it was";
