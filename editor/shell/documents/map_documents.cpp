@@ -445,10 +445,16 @@ bool TMapDocuments::SaveThroughScratch(TPMap &map, const std::string &fileName, 
     // The control writes a scratch file, whose bytes replace the document
     // in one step only once the control says it was written: a failed save
     // leaves the document as it was.
-    if (!map.Save(scratch) || FileSizeOf(scratch) <= 0)
+    if (!map.Save(scratch))
+        return false; // the control has told the user why
+    if (FileSizeOf(scratch) <= 0) {
+        Global().TraceError("The control wrote no file : " + scratch);
+        saveFailure_ = "The map control wrote no file.";
         return false;
+    }
     if (const AtomicSave saved = ReplaceWithCopyOf(scratch, fileName); !saved) {
         Global().TraceError("Cannot replace " + fileName + " : " + saved.reason);
+        saveFailure_ = saved.reason;
         return false;
     }
     return true;
@@ -466,6 +472,7 @@ bool TMapDocuments::SaveViaScratch(const std::string &fileName)
         saved = SaveThroughScratch(*map, fileName, scratch);
     } catch (const ControlException &e) {
         Global().TraceError("Save failed : " + std::string(e.what()));
+        saveFailure_ = e.what();
     }
     QFile::remove(Q(scratch));
     return saved;
@@ -478,6 +485,7 @@ bool TMapDocuments::SaveBesideDocument(TPMap &map, const std::string &fileName)
                              ".XXXXXX.saving.mpd");
     if (!temporary.open()) {
         Global().TraceError("Cannot write in the folder of " + fileName);
+        saveFailure_ = ToWindows1252(temporary.errorString());
         return false;
     }
     temporary.close();
@@ -516,6 +524,7 @@ bool TMapDocuments::SaveMap(bool saveAs)
     if (!file.empty()) {
         const std::string wrapperName = map->FileName;
         bool wasModified = true;
+        saveFailure_.clear();
         host_.SetProgressMode(true);
         try {
             wasModified = map->IsModified();
@@ -526,6 +535,7 @@ bool TMapDocuments::SaveMap(bool saveAs)
                                                              : SaveBesideDocument(*map, file);
         } catch (const ControlException &e) {
             Global().TraceError("Save failed : " + std::string(e.what()));
+            saveFailure_ = e.what();
         }
         host_.SetProgressMode(false);
         // The wrapper names the document, not the file the control wrote.
@@ -541,6 +551,15 @@ bool TMapDocuments::SaveMap(bool saveAs)
                     map->SetModified(true);
                 } catch (const ControlException &) {
                 }
+            }
+            // A failure of the control's own write the control has shown;
+            // one of the editor's part would otherwise reach only the log.
+            if (!saveFailure_.empty()) {
+                std::string reason = saveFailure_;
+                if (reason.back() != '.')
+                    reason += '.';
+                ErrorMessage("Map file " + PathToWindows1252(file) + " could not be saved.\r\r" + reason +
+                             "\r\rThe file is left as it was; the map stays open with its changes.");
             }
         }
 

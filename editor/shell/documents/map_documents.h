@@ -178,6 +178,12 @@ private:
     // Saves through a hidden scratch file beside the document.
     bool SaveBesideDocument(TPMap &map, const std::string &fileName);
 
+    // Why the editor's own part of the last save failed (the scratch file
+    // beside the document, the copy over it, the control's call itself), in
+    // Windows-1252; empty when it did not or when the control failed to
+    // write and told the user itself.
+    std::string saveFailure_;
+
     TDocumentHost &host_;
     TMapPageControl &pages_;
     QTimer *lockTimer_ = nullptr;

@@ -77,18 +77,22 @@ TEST_P(Saving, FailedSaveLeavesTheDocumentByteIdentical)
         const char *name;
         How how;
         bool network;
+        // The reason the editor's box gives; none where the control's own
+        // write failed, which the control tells itself.
+        const char *told;
     };
     const Case cases[] = {
-        {"half written", How::HalfWritten, false},
-        {"half written, network", How::HalfWritten, true},
-        {"control throws", How::ControlThrows, false},
-        {"control throws, network", How::ControlThrows, true},
-        {"folder not writable", How::FolderNotWritable, false},
-        {"folder not writable, network", How::FolderNotWritable, true},
+        {"half written", How::HalfWritten, false, nullptr},
+        {"half written, network", How::HalfWritten, true, nullptr},
+        {"control throws", How::ControlThrows, false, "disk gone"},
+        {"control throws, network", How::ControlThrows, true, "disk gone"},
+        {"folder not writable", How::FolderNotWritable, false, "Permission denied"},
+        // The scratch file is local: the copy over the document is refused.
+        {"folder not writable, network", How::FolderNotWritable, true, "Permission denied"},
         // The folder would let a rename replace it: the document's own
         // permissions still hold.
-        {"document not writable", How::DocumentNotWritable, false},
-        {"document not writable, network", How::DocumentNotWritable, true},
+        {"document not writable", How::DocumentNotWritable, false, "Permission denied"},
+        {"document not writable, network", How::DocumentNotWritable, true, "Permission denied"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +133,15 @@ TEST_P(Saving, FailedSaveLeavesTheDocumentByteIdentical)
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         EXPECT_FALSE(saved);
+        if (c.told) {
+            // Told once, with the document's name and the system's reason.
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0].rfind("Map file " + doc + " could not be saved.\r\r", 0), 0u)
+                << boxes.texts[0];
+            EXPECT_NE(boxes.texts[0].find(c.told), std::string::npos) << boxes.texts[0];
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        }
         EXPECT_EQ(ReadAll(doc), good);
         EXPECT_TRUE(Map().IsModified());
         EXPECT_EQ(Map().FileName, doc);
@@ -138,6 +151,96 @@ TEST_P(Saving, FailedSaveLeavesTheDocumentByteIdentical)
         const QStringList files = FolderFiles(folder).filter(QString::fromStdString(c.name));
         EXPECT_EQ(files.size(), 2) << files.join(", ").toStdString(); // the document and its lock
         Map().Control().PutBool("FakeSaveFails", false);
+    }
+}
+
+// The control has written the map, but its file cannot take the
+// document's place: the user is told why, in the boxes' Windows-1252, and
+// keeps the map with its changes whether the save came from Save, Save As
+// or the question on closing.
+TEST_P(Saving, AReplacementRefusedIsToldAndLosesNothing)
+{
+    enum class In { Folder, WriteProtected };
+    struct Case {
+        const char *name;
+        In in;
+        bool network;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"folder", In::Folder, false, "Is a directory"},
+        {"folder, network", In::Folder, true, "Is a directory"},
+        {"write-protected", In::WriteProtected, false, "Permission denied"},
+        {"write-protected, network", In::WriteProtected, true, "Permission denied"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        documents->IsNetworkFolderOf = [&](const std::string &) { return c.network; };
+        // A name the boxes show in Windows-1252, not in the file system's
+        // UTF-8.
+        const std::string doc = MakeDocument(std::string(c.name) + " caf\xC3\xA9.mpd");
+        const std::string shown = folder + c.name + " caf\xE9.mpd";
+        const std::string good = "FakeKrt map document\nobjects 7 (the user's work)\n";
+        WriteAll(doc, good);
+        AnsweringBoxes boxes;
+        documents->InstallMap(doc);
+        const int tabs = pages->TabCount();
+        Map().SetModified(true);
+        if (c.in == In::Folder) {
+            QFile::remove(QString::fromStdString(doc));
+            QDir().mkdir(QString::fromStdString(doc));
+        } else {
+            QFile::setPermissions(QString::fromStdString(doc),
+                                  QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        }
+        auto expectKept = [&](const char *how) {
+            SCOPED_TRACE(how);
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts.back(), "Map file " + shown + " could not be saved.\r\r" + c.reason +
+                                              ".\r\rThe file is left as it was; the map stays open with "
+                                              "its changes.");
+            boxes.texts.clear();
+            EXPECT_TRUE(Map().IsModified());
+            EXPECT_EQ(Map().FileName, doc);
+            EXPECT_EQ(Active().Info().FullName, doc);
+            EXPECT_EQ(pages->TabCount(), tabs);
+            if (c.in == In::Folder) {
+                EXPECT_TRUE(QFileInfo(QString::fromStdString(doc)).isDir());
+                EXPECT_TRUE(QDir(QString::fromStdString(doc)).isEmpty());
+            } else {
+                EXPECT_EQ(ReadAll(doc), good);
+            }
+            // Nothing but the document (or the folder) and its lock.
+            EXPECT_EQ(FolderFiles(folder).filter(QString::fromStdString(c.name)).size(),
+                      c.in == In::Folder ? 1 : 2);
+            EXPECT_FALSE(Exists(Global().LocalDataFolder() + "Scratch.mpd"));
+        };
+        {
+            WithoutPrivileges nobody(dir.path().toStdString());
+            EXPECT_FALSE(documents->SaveMap(false));
+            expectKept("Save");
+
+            AnsweringSaveDialog dialog;
+            dialog.answer = doc;
+            EXPECT_FALSE(documents->SaveMap(true));
+            EXPECT_EQ(dialog.requests.size(), 1u);
+            expectKept("Save As to the same name");
+
+            boxes.answers = {IDYES};
+            EXPECT_FALSE(documents->CloseMap(doc));
+            boxes.texts.erase(boxes.texts.begin()); // the question
+            expectKept("Yes to the question on closing");
+        }
+        if (c.in == In::Folder)
+            QDir().rmdir(QString::fromStdString(doc));
+        else
+            QFile::setPermissions(QString::fromStdString(doc),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Once the place is free the same map saves whole.
+        EXPECT_TRUE(documents->SaveMap(false));
+        EXPECT_FALSE(Map().IsModified());
+        EXPECT_EQ(ReadAll(doc).rfind("FakeKrt map document\n", 0), 0u);
+        EXPECT_TRUE(boxes.texts.empty());
     }
 }
 
