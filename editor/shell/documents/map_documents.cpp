@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryFile>
 #include <QTime>
 #include <QTimer>
@@ -466,6 +467,15 @@ bool TMapDocuments::SaveViaScratch(const std::string &fileName)
     if (!map)
         return false;
     const std::string scratch = PathJoin(Global().LocalDataFolder(), "Scratch.mpd");
+    // Another editor of this user saving to a network folder at the same
+    // moment writes the same scratch file: without the lock each could copy
+    // the other's map over its own document.
+    QLockFile lock(Q(scratch + ".lock"));
+    if (!lock.tryLock(int(ScratchWait.count()))) {
+        Global().TraceError("Scratch file in use : " + scratch);
+        saveFailure_ = "Another editor is saving through " + PathToWindows1252(scratch);
+        return false;
+    }
     QFile::remove(Q(scratch));
     bool saved = false;
     try {

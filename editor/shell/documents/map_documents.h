@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,6 +127,9 @@ public:
     // Whether a folder lies on a network file system (saves there go
     // through the local scratch file).
     std::function<bool(const std::string &)> IsNetworkFolderOf = IsNetworkFolder;
+    // How long a save waits for another editor of this user to finish its
+    // own save through the scratch file, which they share.
+    std::chrono::milliseconds ScratchWait{60000};
 
     // Installs a document (empty: a new map from the page template) on a
     // new tab that becomes the active one.
@@ -156,7 +160,8 @@ public:
     // True when saved.
     bool SaveMap(bool saveAs);
     // Saves the current map through "Scratch.mpd" of the local data folder
-    // (for network folders); true when the document was replaced.
+    // (for network folders), holding the scratch file's lock for the time;
+    // true when the document was replaced.
     bool SaveViaScratch(const std::string &fileName);
     // Closes the active tab, asking about unsaved changes under the name
     // shown; true when it was closed.

@@ -5,6 +5,8 @@
 #include "editor/shell/support/paths.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QLockFile>
 #include <QMouseEvent>
 
 #include <set>
@@ -271,6 +273,40 @@ TEST_P(Saving, NetworkFolderGoesThroughTheScratchFile)
     EXPECT_EQ(Map().FileName, doc) << "not the scratch file";
     EXPECT_EQ(FolderFiles(folder), (QStringList{"remote.lck", "remote.mpd"}));
     Map().Registry.Unsubscribe(&watch);
+}
+
+// Two editors of one user share the scratch file: a save to a network
+// folder while another holds it is refused and loses nothing, and goes
+// through once the other is done.
+TEST_P(Saving, NetworkSaveWaitsForTheScratchFileOfAnotherEditor)
+{
+    documents->IsNetworkFolderOf = [](const std::string &) { return true; };
+    documents->ScratchWait = std::chrono::milliseconds(0);
+    const std::string doc = MakeDocument("remote.mpd");
+    WriteAll(doc, "FakeKrt map document\nold\n");
+    AnsweringBoxes boxes;
+    documents->InstallMap(doc);
+    Map().SetModified(true);
+    const std::string scratch = Global().LocalDataFolder() + "Scratch.mpd";
+    auto other = std::make_unique<QLockFile>(QString::fromStdString(scratch + ".lock"));
+    ASSERT_TRUE(other->tryLock(0));
+    WriteAll(scratch, "the other editor's map\n");
+
+    EXPECT_FALSE(documents->SaveMap(false));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("Another editor is saving through " + scratch), std::string::npos)
+        << boxes.texts[0];
+    EXPECT_EQ(ReadAll(doc), "FakeKrt map document\nold\n");
+    EXPECT_EQ(ReadAll(scratch), "the other editor's map\n") << "the other's scratch is left alone";
+    EXPECT_TRUE(Map().IsModified());
+
+    other.reset(); // the other editor is done
+    QFile::remove(QString::fromStdString(scratch));
+    boxes.texts.clear();
+    EXPECT_TRUE(documents->SaveMap(false));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_NE(ReadAll(doc), "FakeKrt map document\nold\n");
+    EXPECT_FALSE(Map().IsModified());
 }
 
 TEST_P(Saving, SaveAsMovesTheLockAndMakesReadOnlyWritable)
