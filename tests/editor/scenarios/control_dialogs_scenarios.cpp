@@ -172,6 +172,27 @@ TEST_F(ControlDialogs, APageSetUpAnewIsAChangeOfTheDocument)
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
 }
 
+// The Page Setup's orientation icon with the keyboard on it (Shift+Tab from
+// the paper list, Apply being greyed): Return is OK's, which closes the
+// dialog with the page as it was, so closing the document asks nothing.
+TEST_F(ControlDialogs, ReturnOnThePageSetupIconIsOk)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 29, "Page Setup");
+    WaitFor("the paper list in focus",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    Key("shift+Tab");
+    WaitFor("the orientation icon in focus", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QPushButton" && r.FocusText().isEmpty();
+    });
+    Key("Return");
+    WaitClosed("the Page Setup");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "Return on the icon changed the page";
+}
+
 // Two polygons drawn: the list offers both, most recent first; Escape takes
 // nothing back, Return the most recent step alone, which Redo then offers
 // and the Redo List gives again.
