@@ -105,6 +105,11 @@ TEST_F(PageSetupDialogTest, AcceptedValuesAreShownAsThePageSetupHoldsThem)
     enter(B::PaperWidth, "30 cm");
     EXPECT_EQ(model->OrientationIndex(), 1); // 30 x 29,7 lies
     EXPECT_EQ(model->Text(B::PaperWidth), "30,00  cm");
+    // Lengths whose hundredths binary fractions cannot hold stay as typed.
+    enter(B::TopMargin, "2,01");
+    EXPECT_EQ(model->PageSet().GetTopMargin(), 201);
+    enter(B::RightMargin, "0,57  cm");
+    EXPECT_EQ(model->Text(B::RightMargin), "0,57  cm");
 }
 
 TEST_F(PageSetupDialogTest, ScaleOneTo2500)
