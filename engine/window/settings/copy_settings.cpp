@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/window_dc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -150,7 +151,13 @@ void CopySettingsModel::Apply()
               LoadStringMapOr(790, "Warning !"), MB_OK | MB_ICONINFORMATION});
     }
     const SettingsRegKey *key = rec_ ? rec_->settingsKey : nullptr;
-    const double cm = inches_ ? metafileWidth_ * 2.54 : metafileWidth_;
+    // The page's limits in the other unit are rounded to hundredths: the
+    // least width it takes in inches (0.39) is 0.9906 cm, and switching the
+    // unit back and forth leaves 0.99 cm as the least. A width stored below
+    // 1 cm would be read as the default 10 cm next time, so the limits in
+    // centimetres hold.
+    const double cm =
+        std::clamp(inches_ ? metafileWidth_ * 2.54 : metafileWidth_, kMinMetafileCm, kMaxMetafileCm);
     char number[64];
     std::snprintf(number, sizeof number, "%d", bitmapWidth_);
     SettingsStringSet(key, kSection, kBitmapValue, number);

@@ -117,6 +117,35 @@ TEST_F(CopySettingsTest, InchesConvertTheWidthAndLimitsAndApplyStoresCentimetres
     EXPECT_DOUBLE_EQ(m.metafileWidth(), 10.49);
 }
 
+// The least and the largest width the page takes, in either unit and after
+// switching back and forth, are stored as widths that the page reads again
+// as they are, not as the default 10 cm.
+TEST_F(CopySettingsTest, TheLimitsTakenInEitherUnitAreReadBackAsStored)
+{
+    const struct {
+        const char *what;
+        std::vector<bool> units; // the unit radios chosen in turn (true: inches)
+        const char *typed;
+        double cm; // as the page reads the stored width again
+    } cases[] = {
+        {"least in inches", {true}, "0.39", 1.0},
+        {"largest in inches", {true}, "157.48", 399.9992},
+        {"least after inches and back", {true, false}, "0.99", 1.0},
+        {"a width inside the limits in inches", {true}, "4.13", 10.4902},
+        {"least in centimetres", {}, "1", 1.0},
+    };
+    for (const auto &c : cases) {
+        CopySettingsModel m(&rec, ask);
+        for (const bool inches : c.units)
+            m.SetInches(inches);
+        ASSERT_TRUE(m.SetMetafileWidth(c.typed)) << c.what;
+        m.Apply();
+        const CopySettingsModel again(&rec, ask);
+        EXPECT_NEAR(again.metafileWidth(), c.cm, 1e-9)
+            << c.what << ": stored " << stored("Copied Metafile Width");
+    }
+}
+
 TEST_F(CopySettingsTest, LargeWidthsAskOrInformOncePerEdit)
 {
     CopySettingsModel m(&rec, ask);
