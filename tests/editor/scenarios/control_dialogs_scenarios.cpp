@@ -193,6 +193,40 @@ TEST_F(ControlDialogs, ReturnOnThePageSetupIconIsOk)
     EXPECT_FALSE(Quit()) << "Return on the icon changed the page";
 }
 
+// The Page Setup turned to landscape: a top margin of 20 cm leaves nothing
+// of the 21 cm the page is high with its bottom margin, so leaving the box
+// brings the margin back as it was.
+TEST_F(ControlDialogs, ATopMarginLongerThanTheLandscapePageIsRefused)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut page = RunControlCommand(tab, 29, "Page Setup");
+    ASSERT_TRUE(page.DialogButton("Landscape").has_value());
+    Click(page.DialogButton("Landscape")->rect.center());
+    WaitFor("Landscape in focus",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QRadioButton"; });
+    // Back past the bottom and right margins to the top margin.
+    for (int i = 0; i < 3; ++i)
+        Key("shift+Tab");
+    const ReadOut top = WaitFor("the top margin in focus",
+                                [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit"; });
+    const QString before = top.FocusText();
+    ASSERT_FALSE(before.isEmpty());
+    Key("ctrl+a");
+    Type("20 cm");
+    WaitFor("20 cm typed", [](const ReadOut &r) { return r.FocusText() == "20 cm"; });
+    Key("Tab");
+    WaitFor("the right margin in focus", [](const ReadOut &r) { return r.FocusText() != "20 cm"; });
+    Key("shift+Tab");
+    WaitFor("the top margin as it was", [&before](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == before;
+    });
+    AnswerDialog("Cancel");
+    WaitClosed("the Page Setup");
+    DialogsExpected = false;
+}
+
 // Two polygons drawn: the list offers both, most recent first; Escape takes
 // nothing back, Return the most recent step alone, which Redo then offers
 // and the Redo List gives again.
