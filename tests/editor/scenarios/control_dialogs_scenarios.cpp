@@ -153,6 +153,41 @@ TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
     DialogsExpected = false;
 }
 
+// The Copy page in inches: the least metafile width it takes (0.39 in) is
+// kept by OK, and the sheet opened again shows it in centimetres as 1, not
+// the default 10.
+TEST_F(ControlDialogs, TheLeastMetafileWidthInInchesIsKept)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    Key("ctrl+Tab");
+    Key("ctrl+Tab");
+    const ReadOut copy =
+        WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    Click(copy.DialogButton("Inches")->rect.center());
+    WaitFor("Inches in focus", [](const ReadOut &r) { return r.Line("focus").value(0) == "QRadioButton"; });
+    // From the unit radio back past the bitmap width to the metafile width:
+    // the fields come in the page's order, bitmap then metafile.
+    Key("shift+Tab");
+    WaitFor("the metafile width in focus", [](const ReadOut &r) { return r.FocusText() == "3.94"; });
+    Key("ctrl+a");
+    Type("0.39");
+    WaitFor("0.39 typed", [](const ReadOut &r) { return r.FocusText() == "0.39"; });
+    AnswerDialog("OK");
+    WaitClosed("the sheet");
+
+    RunControlCommand(tab, 45, "Default Settings"); // opens on the Copy page
+    WaitFor("the Copy page again", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    Key("Tab");
+    Key("Tab");
+    WaitFor("the metafile width kept as 1 cm", [](const ReadOut &r) { return r.FocusText() == "1"; });
+    Key("Escape");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+}
+
 // The Page Setup turned to landscape by its radio button and confirmed: the
 // document is changed, so closing it asks to save; saved, it holds the
 // turned page.
