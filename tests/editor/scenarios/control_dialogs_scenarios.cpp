@@ -153,6 +153,36 @@ TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
     DialogsExpected = false;
 }
 
+// The Copy page: a bitmap width of 5000 typed and confirmed with Return asks
+// whether it is meant; No keeps 1000, which the sheet opened again shows.
+TEST_F(ControlDialogs, ALargeWidthConfirmedWithReturnAndAnsweredNoIsNotKept)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    Key("ctrl+Tab");
+    Key("ctrl+Tab");
+    WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    Key("Tab");
+    WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    Key("ctrl+a");
+    Type("5000");
+    WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    Key("Return");
+    WaitForDialog("Are you sure this is correct value ?");
+    AnswerDialog("No");
+    WaitClosed("the sheet");
+
+    RunControlCommand(tab, 45, "Default Settings"); // opens on the Copy page
+    WaitFor("the Copy page again", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    Key("Tab");
+    WaitFor("the bitmap width kept as 1000", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    Key("Escape");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+}
+
 // The Copy page in inches: the least metafile width it takes (0.39 in) is
 // kept by OK, and the sheet opened again shows it in centimetres as 1, not
 // the default 10.
