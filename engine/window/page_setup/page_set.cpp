@@ -238,7 +238,11 @@ void CPageSet::FitMarginsToNewSize(POINT size)
     };
     const LONG oldX = GetPageXLenght(), oldY = GetPageYLenght();
     fit(size.x, oldX, setup_.leftMargin, setup_.rightMargin);
-    fit(size.y, oldY, setup_.topMargin, setup_.bottomMargin);
+    // The top and bottom margins run along the new page's Y axis: on a
+    // landscape page that is the paper's short side, which they must leave
+    // room on, however long the entry's height is.
+    const LONG newY = IsLandscape() ? std::min(size.x, size.y) : std::max(size.x, size.y);
+    fit(std::min(size.y, newY), oldY, setup_.topMargin, setup_.bottomMargin);
 }
 
 // ---------------------------------------------------------------------------
@@ -255,7 +259,7 @@ bool CPageSet::GetMargins(RECT *margins) const
 bool CPageSet::SetMargins(const RECT *m)
 {
     if (!m || m->left < 0 || m->top < 0 || m->right < 0 || m->bottom < 0 ||
-        int64_t(m->left) + m->right >= setup_.paperWidth || int64_t(m->top) + m->bottom >= setup_.paperHeight)
+        int64_t(m->left) + m->right >= setup_.paperWidth || int64_t(m->top) + m->bottom >= topBottomRoom())
         return false;
     setup_.leftMargin = m->left;
     setup_.topMargin = m->top;
@@ -284,14 +288,19 @@ bool CPageSet::SetRightMargin(LONG m)
     return SetMargin(&setup_.rightMargin, m, setup_.leftMargin, setup_.paperWidth);
 }
 
+// The top and bottom margins together stay below the stored height and
+// below the page's Y length: in landscape that is the paper's short side,
+// and margins that filled it would turn the printable rectangle inside out.
+LONG CPageSet::topBottomRoom() const { return std::min(setup_.paperHeight, GetPageYLenght()); }
+
 bool CPageSet::SetTopMargin(LONG m)
 {
-    return SetMargin(&setup_.topMargin, m, setup_.bottomMargin, setup_.paperHeight);
+    return SetMargin(&setup_.topMargin, m, setup_.bottomMargin, topBottomRoom());
 }
 
 bool CPageSet::SetBottomMargin(LONG m)
 {
-    return SetMargin(&setup_.bottomMargin, m, setup_.topMargin, setup_.paperHeight);
+    return SetMargin(&setup_.bottomMargin, m, setup_.topMargin, topBottomRoom());
 }
 
 // ---------------------------------------------------------------------------

@@ -147,6 +147,7 @@ private:
     void FitMarginsToNewSize(POINT size);
     // One margin, when it and the opposite one leave some of the paper.
     bool SetMargin(LONG *margin, LONG m, LONG opposite, LONG paper);
+    LONG topBottomRoom() const;
     // The active paper and the orientation into the printer's device mode.
     void WritePrinterPaper();
     // Places the page at the origin with the extension fitted to the paper;

@@ -80,8 +80,14 @@ LONG CPageSet::ConvFromRegionalMeasure(const std::string &text)
     const auto [rest, error] = std::from_chars(p, end, number, std::chars_format::fixed);
     if (error != std::errc{} || rest == p)
         return -1;
+    // The length is the typed decimal's, truncated. A product that binary
+    // fractions leave a hair below a whole number ("0,57" x 100 is
+    // 56.99999999999999) is that whole number, or a length typed as shown
+    // would come back a tenth of a millimetre short.
+    const double product = number * (IsMeticValue(text) ? kTenthsMmPerCentimetre : kTenthsMmPerInch);
+    const double whole = std::nearbyint(product);
     const double length =
-        std::trunc(number * (IsMeticValue(text) ? kTenthsMmPerCentimetre : kTenthsMmPerInch));
+        std::fabs(product - whole) <= std::fabs(product) * 1e-12 ? whole : std::trunc(product);
     if (!std::isfinite(length) || length < std::numeric_limits<int32_t>::min() ||
         length > std::numeric_limits<int32_t>::max())
         return -1;

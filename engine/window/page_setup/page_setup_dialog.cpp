@@ -131,6 +131,9 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     // that Tab reaches Apply last.
     icon_ = place(new QPushButton(this), 114, 16, 92, 32, 28);
     icon_->setFlat(true);
+    // An owner-drawn button: with the keyboard on it, Enter is still OK's,
+    // and only a click or the space bar turns the page.
+    icon_->setAutoDefault(false);
     connect(icon_, &QPushButton::clicked, this, [this] {
         model_.TurnPage();
         Refresh();

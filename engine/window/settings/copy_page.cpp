@@ -83,8 +83,12 @@ void CCopyDlg::Apply()
 
 bool CCopyDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    // The focus that a box of the page takes from its field is no leaving of
+    // the field: taken again, the field would ask or refuse a second time
+    // over the first box, and a width the user was just answering No about
+    // would already be kept.
     if (event->type() == QEvent::FocusOut && (watched == bitmap_ || watched == metafile_) &&
-        !(leaving_ && leaving_()))
+        !model_.Asking() && !(leaving_ && leaving_()))
         takeField(static_cast<QLineEdit *>(watched));
     return QWidget::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/window_dc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,14 @@ CopySettingsModel::CopySettingsModel(const _WNDRES *rec, ReportAsk ask) : rec_(r
     }
 }
 
+int CopySettingsModel::askUser(const FailureReport &report)
+{
+    ++asking_;
+    const int answer = ask_(report);
+    --asking_;
+    return answer;
+}
+
 std::string CopySettingsModel::unitLabel() const
 {
     return inches_ ? LoadStringMapOr(825, "in in.") : LoadStringMapOr(824, "in cm.");
@@ -92,13 +101,13 @@ bool CopySettingsModel::SetMetafileWidth(const std::string &s)
 {
     double v = 0;
     if (!ParseSettingNumber(s, &v)) {
-        ask_({"Please enter a number.", std::string(), kRangeCheckStyle});
+        askUser({"Please enter a number.", std::string(), kRangeCheckStyle});
         return false;
     }
     if (v < minMetafile_ || v > maxMetafile_) {
         const std::string message = "Please enter a number between " + CNumberFixed(minMetafile_, 2) +
                                     " and " + CNumberFixed(maxMetafile_, 2) + ".";
-        ask_({message, std::string(), kRangeCheckStyle});
+        askUser({message, std::string(), kRangeCheckStyle});
         return false;
     }
     metafileWidth_ = v;
@@ -111,13 +120,13 @@ int CopySettingsModel::BitmapLeft(const std::string &s, bool *refused)
         *refused = true;
     double v = 0;
     if (!ParseSettingNumber(s, &v) || v != std::floor(v)) {
-        ask_({"Please enter an integer.", std::string(), kRangeCheckStyle});
+        askUser({"Please enter an integer.", std::string(), kRangeCheckStyle});
         return bitmapWidth_;
     }
     if (v < kMinBitmapWidth || v > MaxBitmapWidth()) {
         const std::string message = "Please enter an integer between " + std::to_string(kMinBitmapWidth) +
                                     " and " + std::to_string(MaxBitmapWidth()) + ".";
-        ask_({message, std::string(), kRangeCheckStyle});
+        askUser({message, std::string(), kRangeCheckStyle});
         return bitmapWidth_;
     }
     if (refused)
@@ -130,12 +139,12 @@ int CopySettingsModel::BitmapLeft(const std::string &s, bool *refused)
         if (width > previousWidth_) {
             const std::string question =
                 warning + LoadStringMapOr(792, "Are you sure this is correct value ?\n");
-            if (ask_({question, LoadStringMapOr(790, "Warning !"), MB_YESNO | MB_ICONQUESTION}) == IDNO) {
+            if (askUser({question, LoadStringMapOr(790, "Warning !"), MB_YESNO | MB_ICONQUESTION}) == IDNO) {
                 bitmapWidth_ = previousWidth_;
                 return bitmapWidth_;
             }
         } else {
-            ask_({warning, LoadStringMapOr(790, "Warning !"), MB_OK | MB_ICONINFORMATION});
+            askUser({warning, LoadStringMapOr(790, "Warning !"), MB_OK | MB_ICONINFORMATION});
         }
     }
     bitmapWidth_ = previousWidth_ = width;
@@ -146,11 +155,17 @@ void CopySettingsModel::Apply()
 {
     if (bitmapWidth_ > kLargeBitmapWidth && warningArmed_) {
         warningArmed_ = false;
-        ask_({LoadStringMapOr(791, "Warning! You set bitmap dimensions to very large value.\n"),
-              LoadStringMapOr(790, "Warning !"), MB_OK | MB_ICONINFORMATION});
+        askUser({LoadStringMapOr(791, "Warning! You set bitmap dimensions to very large value.\n"),
+                 LoadStringMapOr(790, "Warning !"), MB_OK | MB_ICONINFORMATION});
     }
     const SettingsRegKey *key = rec_ ? rec_->settingsKey : nullptr;
-    const double cm = inches_ ? metafileWidth_ * 2.54 : metafileWidth_;
+    // The page's limits in the other unit are rounded to hundredths: the
+    // least width it takes in inches (0.39) is 0.9906 cm, and switching the
+    // unit back and forth leaves 0.99 cm as the least. A width stored below
+    // 1 cm would be read as the default 10 cm next time, so the limits in
+    // centimetres hold.
+    const double cm =
+        std::clamp(inches_ ? metafileWidth_ * 2.54 : metafileWidth_, kMinMetafileCm, kMaxMetafileCm);
     char number[64];
     std::snprintf(number, sizeof number, "%d", bitmapWidth_);
     SettingsStringSet(key, kSection, kBitmapValue, number);

@@ -58,10 +58,17 @@ public:
     // OK or Apply: informs once of a large width still unconfirmed, then
     // writes both values.
     void Apply();
+    // Whether one of the page's boxes (a refusal, the warning or the
+    // question) is open: the field that led to it loses the focus to the
+    // box, which is no leaving of the field.
+    bool Asking() const { return asking_ > 0; }
 
 private:
+    int askUser(const FailureReport &report);
+
     const _WNDRES *rec_;
     ReportAsk ask_;
+    int asking_ = 0;
     int bitmapWidth_ = kDefaultBitmapWidth;
     int previousWidth_ = kDefaultBitmapWidth;
     bool warningArmed_ = false;

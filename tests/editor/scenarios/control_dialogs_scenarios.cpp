@@ -153,6 +153,71 @@ TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
     DialogsExpected = false;
 }
 
+// The Copy page: a bitmap width of 5000 typed and confirmed with Return asks
+// whether it is meant; No keeps 1000, which the sheet opened again shows.
+TEST_F(ControlDialogs, ALargeWidthConfirmedWithReturnAndAnsweredNoIsNotKept)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    Key("ctrl+Tab");
+    Key("ctrl+Tab");
+    WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    Key("Tab");
+    WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    Key("ctrl+a");
+    Type("5000");
+    WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    Key("Return");
+    WaitForDialog("Are you sure this is correct value ?");
+    AnswerDialog("No");
+    WaitClosed("the sheet");
+
+    RunControlCommand(tab, 45, "Default Settings"); // opens on the Copy page
+    WaitFor("the Copy page again", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    Key("Tab");
+    WaitFor("the bitmap width kept as 1000", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    Key("Escape");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+}
+
+// The Copy page in inches: the least metafile width it takes (0.39 in) is
+// kept by OK, and the sheet opened again shows it in centimetres as 1, not
+// the default 10.
+TEST_F(ControlDialogs, TheLeastMetafileWidthInInchesIsKept)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    Key("ctrl+Tab");
+    Key("ctrl+Tab");
+    const ReadOut copy =
+        WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    Click(copy.DialogButton("Inches")->rect.center());
+    WaitFor("Inches in focus", [](const ReadOut &r) { return r.Line("focus").value(0) == "QRadioButton"; });
+    // From the unit radio back past the bitmap width to the metafile width:
+    // the fields come in the page's order, bitmap then metafile.
+    Key("shift+Tab");
+    WaitFor("the metafile width in focus", [](const ReadOut &r) { return r.FocusText() == "3.94"; });
+    Key("ctrl+a");
+    Type("0.39");
+    WaitFor("0.39 typed", [](const ReadOut &r) { return r.FocusText() == "0.39"; });
+    AnswerDialog("OK");
+    WaitClosed("the sheet");
+
+    RunControlCommand(tab, 45, "Default Settings"); // opens on the Copy page
+    WaitFor("the Copy page again", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    Key("Tab");
+    Key("Tab");
+    WaitFor("the metafile width kept as 1 cm", [](const ReadOut &r) { return r.FocusText() == "1"; });
+    Key("Escape");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+}
+
 // The Page Setup turned to landscape by its radio button and confirmed: the
 // document is changed, so closing it asks to save; saved, it holds the
 // turned page.
@@ -170,6 +235,61 @@ TEST_F(ControlDialogs, APageSetUpAnewIsAChangeOfTheDocument)
     DialogsExpected = false;
     EXPECT_TRUE(Quit()) << "closing did not ask to save the turned page";
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
+}
+
+// The Page Setup's orientation icon with the keyboard on it (Shift+Tab from
+// the paper list, Apply being greyed): Return is OK's, which closes the
+// dialog with the page as it was, so closing the document asks nothing.
+TEST_F(ControlDialogs, ReturnOnThePageSetupIconIsOk)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 29, "Page Setup");
+    WaitFor("the paper list in focus",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    Key("shift+Tab");
+    WaitFor("the orientation icon in focus", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QPushButton" && r.FocusText().isEmpty();
+    });
+    Key("Return");
+    WaitClosed("the Page Setup");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "Return on the icon changed the page";
+}
+
+// The Page Setup turned to landscape: a top margin of 20 cm leaves nothing
+// of the 21 cm the page is high with its bottom margin, so leaving the box
+// brings the margin back as it was.
+TEST_F(ControlDialogs, ATopMarginLongerThanTheLandscapePageIsRefused)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut page = RunControlCommand(tab, 29, "Page Setup");
+    ASSERT_TRUE(page.DialogButton("Landscape").has_value());
+    Click(page.DialogButton("Landscape")->rect.center());
+    WaitFor("Landscape in focus",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QRadioButton"; });
+    // Back past the bottom and right margins to the top margin.
+    for (int i = 0; i < 3; ++i)
+        Key("shift+Tab");
+    const ReadOut top = WaitFor("the top margin in focus",
+                                [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit"; });
+    const QString before = top.FocusText();
+    ASSERT_FALSE(before.isEmpty());
+    Key("ctrl+a");
+    Type("20 cm");
+    WaitFor("20 cm typed", [](const ReadOut &r) { return r.FocusText() == "20 cm"; });
+    Key("Tab");
+    WaitFor("the right margin in focus", [](const ReadOut &r) { return r.FocusText() != "20 cm"; });
+    Key("shift+Tab");
+    WaitFor("the top margin as it was", [&before](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == before;
+    });
+    AnswerDialog("Cancel");
+    WaitClosed("the Page Setup");
+    DialogsExpected = false;
 }
 
 // Two polygons drawn: the list offers both, most recent first; Escape takes

@@ -263,10 +263,18 @@ TEST_F(PageGeometryTest, FitPrintableAreaPutsTheMarginsOutside)
     ASSERT_TRUE(set->SetMargins(&wide));
     EXPECT_EQ(set->FitPrintableAreaToRect(RECT{0, 0, 100, 100}, 0, 0), 1);
     ASSERT_TRUE(set->SetLandscape());
-    // Top and bottom are checked against the stored height (2970), so in
-    // landscape they may cover all 2100 of the page's height.
+    // Top and bottom that cover all 2100 of a landscape page's height are
+    // refused when they are set, but a stored page set-up may hold them.
     RECT none{0, 1000, 0, 1100};
-    ASSERT_TRUE(set->SetMargins(&none));
+    EXPECT_FALSE(set->SetMargins(&none));
+    VPSetup stored = a4Custom();
+    stored.orientation = 2;
+    stored.leftMargin = stored.rightMargin = 0;
+    stored.topMargin = 1000;
+    stored.bottomMargin = 1100;
+    setBlock(stored);
+    set = makeSet();
+    ASSERT_TRUE(set->IsLandscape());
     const PageRecord before = set->Page();
     EXPECT_EQ(set->FitPrintableAreaToRect(RECT{0, 0, 1000, 1000}, 0, 0), 0);
     EXPECT_EQ(set->Page().extension.x, before.extension.x);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,59 @@ TEST_F(PrinterPageSetTest, MarginLimitsOnA4)
     EXPECT_FALSE(set->SetLeftMargin(1000));
     ASSERT_TRUE(set->SetRightMargin(1099));
     EXPECT_TRUE(set->SetLeftMargin(1000));
+}
+
+// On a landscape page the top and bottom margins lie along the paper's short
+// side: together they leave some of it, whichever way they are set (one at
+// a time, all four, a smaller paper chosen, the page turned back), and the
+// printable rectangle never turns inside out.
+TEST_F(PrinterPageSetTest, TopAndBottomMarginsLeaveSomeOfALandscapePage)
+{
+    struct Case {
+        const char *what;
+        std::function<bool(CPageSet &)> change;
+        bool taken;
+    } const cases[] = {
+        {"top 1000 + bottom 1100 on landscape A4 (2100 high)",
+         [](CPageSet &s) { return s.SetBottomMargin(1100) && s.SetTopMargin(1000); }, false},
+        {"top 1000 + bottom 1099",
+         [](CPageSet &s) { return s.SetBottomMargin(1099) && s.SetTopMargin(1000); }, true},
+        {"bottom 1100 + top 1000",
+         [](CPageSet &s) { return s.SetTopMargin(1000) && s.SetBottomMargin(1100); }, false},
+        {"all four, top and bottom 2100",
+         [](CPageSet &s) {
+             const RECT m{10, 1000, 10, 1100};
+             return s.SetMargins(&m);
+         },
+         false},
+        {"all four, top and bottom 2099",
+         [](CPageSet &s) {
+             const RECT m{10, 1000, 10, 1099};
+             return s.SetMargins(&m);
+         },
+         true},
+        {"landscape A3 (2970 high) with 2500 of margins, then A4",
+         [](CPageSet &s) {
+             return s.SetPaperByNumber(8) && s.SetTopMargin(1250) && s.SetBottomMargin(1250) &&
+                    s.SetPaperByNumber(9);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        auto set = makeSet();
+        ASSERT_TRUE(set->SetLandscape()) << c.what;
+        ASSERT_EQ(set->GetPageYLenght(), 2100) << c.what;
+        RECT before{};
+        set->GetMargins(&before);
+        EXPECT_EQ(c.change(*set), c.taken) << c.what;
+        RECT m{};
+        set->GetMargins(&m);
+        EXPECT_LT(m.top + m.bottom, set->GetPageYLenght()) << c.what;
+        EXPECT_LT(set->Page().printable.y1, set->Page().printable.y2) << c.what;
+        // Turned back to portrait, they become the left and right margins.
+        ASSERT_TRUE(set->SetPortrait()) << c.what;
+        EXPECT_LT(set->Page().printable.x1, set->Page().printable.x2) << c.what;
+    }
 }
 
 TEST_F(PrinterPageSetTest, ApplyGivesThePrinterThePaperAndTheOrientation)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -240,6 +241,31 @@ TEST_F(PageSetTest, RegionalTexts)
     EXPECT_EQ(CPageSet::ConvFromRegionalMeasure("21"), 5334); // inches by default
     EXPECT_EQ(CPageSet::IsMeticValue("3 cm"), 1);
     EXPECT_EQ(CPageSet::IsMeticValue("3 \""), 0);
+}
+
+// A paper length typed as the dialog shows it reads back as that length,
+// to the tenth of a millimetre, in centimetres with either decimal mark
+// (binary fractions put 0,57 x 100 a hair below 57); in inches, where the
+// text keeps hundredths, the typed decimal is truncated.
+TEST_F(PageSetTest, LengthsTypedAsShownReadBackWhole)
+{
+    WriteProfileStringA("intl", "iMeasure", "0");
+    for (const char *decimal : {".", ","}) {
+        WriteProfileStringA("intl", "sDecimal", decimal);
+        std::vector<LONG> off;
+        for (LONG v = 0; v <= 30000; ++v)
+            if (CPageSet::ConvFromRegionalMeasure(CPageSet::ConvToRegionalMeasure(v)) != v)
+                off.push_back(v);
+        EXPECT_TRUE(off.empty()) << off.size() << " lengths read back otherwise, the first "
+                                 << (off.empty() ? 0 : off.front()) << " with sDecimal '" << decimal << "'";
+    }
+    const struct {
+        const char *text;
+        LONG value;
+    } typed[] = {{"0,57 cm", 57},   {"2.01", 201},   {"1,15 cm", 115}, {"0.576 cm", 57},
+                 {"8.27 \"", 2100}, {"0.5 \"", 127}, {"0.57 \"", 144}};
+    for (const auto &t : typed)
+        EXPECT_EQ(CPageSet::ConvFromRegionalMeasure(t.text), t.value) << t.text;
 }
 
 TEST_F(PageSetTest, MapLengthsCarryTheViewsUnit)

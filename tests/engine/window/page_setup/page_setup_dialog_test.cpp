@@ -105,6 +105,11 @@ TEST_F(PageSetupDialogTest, AcceptedValuesAreShownAsThePageSetupHoldsThem)
     enter(B::PaperWidth, "30 cm");
     EXPECT_EQ(model->OrientationIndex(), 1); // 30 x 29,7 lies
     EXPECT_EQ(model->Text(B::PaperWidth), "30,00  cm");
+    // Lengths whose hundredths binary fractions cannot hold stay as typed.
+    enter(B::TopMargin, "2,01");
+    EXPECT_EQ(model->PageSet().GetTopMargin(), 201);
+    enter(B::RightMargin, "0,57  cm");
+    EXPECT_EQ(model->Text(B::RightMargin), "0,57  cm");
 }
 
 TEST_F(PageSetupDialogTest, ScaleOneTo2500)
@@ -448,6 +453,40 @@ TEST_F(PageSetupDialogTest, ButtonsHaveTheRoomTheStyleDrawsThemIn)
     RunPageSetupDialog(window, 1);
     SetModalDialogHook(previous);
     EXPECT_TRUE(cramped.isEmpty()) << cramped.join(", ").toStdString();
+}
+
+// The orientation icon is an owner-drawn button: with the keyboard on it,
+// Enter (either key) is OK's and leaves the orientation as it is; the space
+// bar presses it and turns the page.
+TEST_F(PageSetupDialogTest, EnterOnTheOrientationIconIsOk)
+{
+    model.reset();
+    struct Case {
+        Qt::Key key;
+        int result;
+        const char *icon;
+        int32_t orientation;
+    } const cases[] = {
+        {Qt::Key_Return, IDOK, "ICO_PORT", VP_ORIENT_PORTRAIT},
+        {Qt::Key_Enter, IDOK, "ICO_PORT", VP_ORIENT_PORTRAIT},
+        {Qt::Key_Space, IDCANCEL, "ICO_LAND", VP_ORIENT_PORTRAIT},
+    };
+    for (const Case &c : cases) {
+        QString icon;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            QWidget *button = DialogItem(&dialog, 114);
+            button->setFocus();
+            QTest::keyClick(button, c.key);
+            icon = button->property("iconName").toString();
+            return dialog.isVisible() ? IDCANCEL : dialog.result();
+        });
+        EXPECT_EQ(RunPageSetupDialog(window, 1), c.result) << c.key;
+        SetModalDialogHook(previous);
+        EXPECT_EQ(icon.toStdString(), c.icon) << c.key;
+        EXPECT_EQ(block().orientation, c.orientation) << c.key;
+    }
 }
 
 // Help: the button and F1 in a field both ask the map window for topic 163.

@@ -15,6 +15,9 @@
 #include "platform/printers.h"
 #include "tests/engine/window/printing/fake_laser_printer.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -117,6 +120,35 @@ TEST_F(CopySettingsTest, InchesConvertTheWidthAndLimitsAndApplyStoresCentimetres
     EXPECT_DOUBLE_EQ(m.metafileWidth(), 10.49);
 }
 
+// The least and the largest width the page takes, in either unit and after
+// switching back and forth, are stored as widths that the page reads again
+// as they are, not as the default 10 cm.
+TEST_F(CopySettingsTest, TheLimitsTakenInEitherUnitAreReadBackAsStored)
+{
+    const struct {
+        const char *what;
+        std::vector<bool> units; // the unit radios chosen in turn (true: inches)
+        const char *typed;
+        double cm; // as the page reads the stored width again
+    } cases[] = {
+        {"least in inches", {true}, "0.39", 1.0},
+        {"largest in inches", {true}, "157.48", 399.9992},
+        {"least after inches and back", {true, false}, "0.99", 1.0},
+        {"a width inside the limits in inches", {true}, "4.13", 10.4902},
+        {"least in centimetres", {}, "1", 1.0},
+    };
+    for (const auto &c : cases) {
+        CopySettingsModel m(&rec, ask);
+        for (const bool inches : c.units)
+            m.SetInches(inches);
+        ASSERT_TRUE(m.SetMetafileWidth(c.typed)) << c.what;
+        m.Apply();
+        const CopySettingsModel again(&rec, ask);
+        EXPECT_NEAR(again.metafileWidth(), c.cm, 1e-9)
+            << c.what << ": stored " << stored("Copied Metafile Width");
+    }
+}
+
 TEST_F(CopySettingsTest, LargeWidthsAskOrInformOncePerEdit)
 {
     CopySettingsModel m(&rec, ask);
@@ -206,6 +238,45 @@ TEST_F(CopySettingsTest, ThePageShowsAndLeavesItsBoxes)
     page.model().BitmapLeft("1600");
     page.Apply();
     EXPECT_EQ(stored("Copied Bitmap Width"), "1600");
+}
+
+// A width typed and confirmed from its field (Enter: the sheet takes the
+// typed fields): the box that the width brings takes the focus from the
+// field, as the window system does. That is no leaving of the field: one
+// box only, and a No to the question keeps the previous width.
+TEST_F(CopySettingsTest, TheFocusABoxTakesIsNoLeavingOfTheField)
+{
+    struct Case {
+        int field;
+        const char *typed;
+        int answer;
+        const char *bitmap, *metafile; // as stored by the page's Apply
+    } const cases[] = {
+        {1129, "5000", IDNO, "1000", "10.000000"},
+        {1129, "5000", IDYES, "5000", "10.000000"},
+        {1129, "wide", IDOK, "1000", "10.000000"},
+        {1128, "0.5", IDOK, "1000", "10.000000"},
+    };
+    for (const Case &c : cases) {
+        store("Copied Bitmap Width", "1000");
+        store("Copied Metafile Width", "10");
+        CCopyDlg page(&rec);
+        auto *field = DialogItemAs<QLineEdit>(&page, c.field);
+        ASSERT_TRUE(field);
+        int shown = 0;
+        SetMessageBoxHook([&](const MessageBoxRequest &) {
+            ++shown;
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(field, &out);
+            return c.answer;
+        });
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        page.Apply();
+        EXPECT_EQ(shown, 1) << c.typed;
+        EXPECT_EQ(stored("Copied Bitmap Width"), c.bitmap) << c.typed;
+        EXPECT_EQ(stored("Copied Metafile Width"), c.metafile) << c.typed;
+    }
 }
 
 TEST_F(CopySettingsTest, ThePageShowsTheMetafileWidthAndThePrintersPageWidth)
