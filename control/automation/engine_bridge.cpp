@@ -75,6 +75,7 @@ int32_t RasterFormatNumber(const char *name)
 }
 
 int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+bool InCoordinateRange(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // The engine's raster errors keep their numbers and texts at the automation
 // boundary.
@@ -851,6 +852,14 @@ int KrtObjectMoveEngine(CMapCtrl &control, OBJHANDLE object, int32_t dx, int32_t
     // A deleted object (kept hidden for Undo, or gone) is on no map: moving
     // it would change what Undo gives back, and record it in a host's step.
     if (IsOBJectDeleted(kernel, object) || IsUndoneObj(kernel, object))
+        return 0;
+    // A shift that carries a point past the coordinate range would pile the
+    // object's points up at the edge, a shape no move back restores: the
+    // object stays where it is.
+    if (const MAP_COORDRECT r = BoundOf(kernel, object);
+        r.x1 <= r.x2 && r.y1 <= r.y2 &&
+        !(InCoordinateRange(int64_t(r.x1) + dx) && InCoordinateRange(int64_t(r.x2) + dx) &&
+          InCoordinateRange(int64_t(r.y1) + dy) && InCoordinateRange(int64_t(r.y2) + dy)))
         return 0;
     control.StopDrawingThread();
     InvalidateObject(control, object);

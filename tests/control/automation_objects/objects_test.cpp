@@ -610,3 +610,47 @@ TEST_F(ObjectModelTest, ADiscardedGroupsCollectionLinksNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A shift that would carry a point of the object past the coordinate range
+// piles its points up at the edge: the move is refused with 0, the map is
+// neither changed nor marked, and a shift that stays within the range, to
+// its very edge, still moves the object (a layer's members likewise).
+TEST_F(ObjectModelTest, AMovePastTheCoordinateRangeMovesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE square = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const OBJHANDLE line = Polyline({{-100, -100}, {-50, -20}});
+    auto objects = Property("MapObjects");
+    auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
+    const OBJHANDLE layer = ctl->GetObjectLayer(square);
+    ASSERT_EQ(ctl->GetObjectLayer(line), layer);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    struct Case {
+        const char *what;
+        OBJHANDLE object;
+        int32_t dx, dy;
+    } const refused[] = {
+        {"right", square, INT32_MAX, 0},
+        {"up", square, 0, INT32_MAX - 9},
+        {"left", line, INT32_MIN, 0},
+        {"down", line, 0, INT32_MIN + 99},
+        {"a layer's members", layer, INT32_MAX - 5, 0},
+    };
+    for (const Case &c : refused) {
+        ctl->SetIsModified(false);
+        EXPECT_EQ(Long(On(item(c.object).get(), "Move", {VariantFromLong(c.dx), VariantFromLong(c.dy)})), 0)
+            << c.what;
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+    }
+    EXPECT_EQ(Long(On(item(square).get(), "Move", {VariantFromLong(INT32_MAX - 10), VariantFromLong(0)})), 1);
+    auto r = Obj(On(item(square).get(), "BoundingRectangle"));
+    EXPECT_EQ(Long(On(r.get(), "left")), INT32_MAX - 10);
+    EXPECT_EQ(Long(On(r.get(), "right")), INT32_MAX);
+    EXPECT_TRUE(ctl->GetIsModified());
+}
+
+} // namespace
