@@ -4,11 +4,13 @@
 #include "control/automation/krt_group.h"
 #include "control/automation/krt_layer.h"
 #include "control/automation/krt_legend.h"
+#include "control/automation/krt_objects.h"
 #include "control/automation/krt_poly.h"
 #include "control/automation/krt_presentation.h"
 #include "control/automation/krt_raster.h"
 #include "control/automation/krt_text.h"
 #include "control/automation/library_objects.h"
+#include "control/automation/model_members.h"
 #include "control/map_ctrl.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
@@ -715,6 +717,26 @@ OBJHANDLE AutomationObjectHandle(IDispatch *object)
     return 0;
 }
 
+bool OfAnotherMap(CMapCtrl &control, IDispatch *object)
+{
+    const MapLink *link = nullptr;
+    if (auto *o = LibraryObjectAs<KrtPoly>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtText>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtRaster>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtLayer>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtGroup>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtLegend>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtObject>(object))
+        link = &o->map();
+    return link && link->bound() && link->control() != &control;
+}
+
 OBJHANDLE KrtObjectFromAutomation(CMapCtrl &control, IDispatch *object)
 {
     if (!HasMap(control))
@@ -746,6 +768,10 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
 {
     if (!HasMap(control))
         return 0;
+    // A copy read from another map names an object of that map: written
+    // here, it would overwrite whatever object of this map has the number.
+    if (OfAnotherMap(control, object))
+        model::ThrowBadOleType();
     // An object the user discarded stays in the store, hidden, for undo: to
     // a host it is gone, and a copy of it writes nothing into it.
     OBJectKernel *kernel = control.wndRes()->kernel;
