@@ -91,6 +91,7 @@ OBJHANDLE CMapCtrl::CreateDefaultLegend(KrtLegend &legend)
     if (!h)
         return 0;
     legend.hObject = h;
+    legend.map = MapLink(this);
     DefaultLegend(m_hWnd, h, legend.hPresentation, MAP_COORDPT{legend.x, legend.y});
     WriteLegend(h, legend);
     Undo_AddNew(kernel, h);
@@ -146,6 +147,7 @@ IDispatch *CMapCtrl::ReadLegend(OBJHANDLE handle)
         return nullptr;
     auto *legend = new KrtLegend;
     legend->hObject = handle;
+    legend->map = MapLink(this);
     legend->hPresentation = GetPresFromLegend(kernel, handle);
     legend->x = std::min(r.bound[0], r.bound[2]);
     legend->y = std::max(r.bound[1], r.bound[3]);

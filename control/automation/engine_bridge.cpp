@@ -4,11 +4,13 @@
 #include "control/automation/krt_group.h"
 #include "control/automation/krt_layer.h"
 #include "control/automation/krt_legend.h"
+#include "control/automation/krt_objects.h"
 #include "control/automation/krt_poly.h"
 #include "control/automation/krt_presentation.h"
 #include "control/automation/krt_raster.h"
 #include "control/automation/krt_text.h"
 #include "control/automation/library_objects.h"
+#include "control/automation/model_members.h"
 #include "control/map_ctrl.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
@@ -75,6 +77,7 @@ int32_t RasterFormatNumber(const char *name)
 }
 
 int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+bool InCoordinateRange(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // The engine's raster errors keep their numbers and texts at the automation
 // boundary.
@@ -714,6 +717,26 @@ OBJHANDLE AutomationObjectHandle(IDispatch *object)
     return 0;
 }
 
+bool OfAnotherMap(CMapCtrl &control, IDispatch *object)
+{
+    const MapLink *link = nullptr;
+    if (auto *o = LibraryObjectAs<KrtPoly>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtText>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtRaster>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtLayer>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtGroup>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtLegend>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtObject>(object))
+        link = &o->map();
+    return link && link->bound() && link->control() != &control;
+}
+
 OBJHANDLE KrtObjectFromAutomation(CMapCtrl &control, IDispatch *object)
 {
     if (!HasMap(control))
@@ -745,6 +768,10 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
 {
     if (!HasMap(control))
         return 0;
+    // A copy read from another map names an object of that map: written
+    // here, it would overwrite whatever object of this map has the number.
+    if (OfAnotherMap(control, object))
+        model::ThrowBadOleType();
     // An object the user discarded stays in the store, hidden, for undo: to
     // a host it is gone, and a copy of it writes nothing into it.
     OBJectKernel *kernel = control.wndRes()->kernel;
@@ -851,6 +878,14 @@ int KrtObjectMoveEngine(CMapCtrl &control, OBJHANDLE object, int32_t dx, int32_t
     // A deleted object (kept hidden for Undo, or gone) is on no map: moving
     // it would change what Undo gives back, and record it in a host's step.
     if (IsOBJectDeleted(kernel, object) || IsUndoneObj(kernel, object))
+        return 0;
+    // A shift that carries a point past the coordinate range would pile the
+    // object's points up at the edge, a shape no move back restores: the
+    // object stays where it is.
+    if (const MAP_COORDRECT r = BoundOf(kernel, object);
+        r.x1 <= r.x2 && r.y1 <= r.y2 &&
+        !(InCoordinateRange(int64_t(r.x1) + dx) && InCoordinateRange(int64_t(r.x2) + dx) &&
+          InCoordinateRange(int64_t(r.y1) + dy) && InCoordinateRange(int64_t(r.y2) + dy)))
         return 0;
     control.StopDrawingThread();
     InvalidateObject(control, object);

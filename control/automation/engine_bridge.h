@@ -36,6 +36,11 @@ enum AutomationObjectTypes : int {
 int AutomationObjectType(IDispatch *object);
 // The engine handle the object holds (its hObject); 0 for type 0.
 OBJHANDLE AutomationObjectHandle(IDispatch *object);
+// True when the object was read from (or added to) a map other than the one
+// the control shows now: another control's, or a document this control has
+// since closed. Its handle names an object of that map, not of this one.
+// Free-standing objects and objects of other classes belong to none.
+bool OfAnotherMap(CMapCtrl &control, IDispatch *object);
 
 // Creates the engine object a free-standing automation object describes,
 // records it as one undo step and binds the object to the map (handle,
@@ -45,7 +50,8 @@ OBJHANDLE AutomationObjectHandle(IDispatch *object);
 // raster errors (1050 to 1052) through.
 OBJHANDLE KrtObjectFromAutomation(CMapCtrl &control, IDispatch *object);
 // Writes the object into the engine object its own hObject names. The
-// handle written, or 0. The same errors as creation.
+// handle written, or 0. The same errors as creation, and "Bad OLE type"
+// (1000, nothing written) for an object of another map.
 OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object);
 // A new automation object of the engine object's type with its values, one
 // reference for the caller; null for types the bridge does not read.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "control/automation/font_description.h"
+#include "control/automation/map_link.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/automation_server.h"
 #include "platform/types.h"
@@ -28,6 +29,9 @@ public:
     bool include = true;
     bool continuous = false;
     std::string pieLegendType;
+    // The map the legend was read from or added to; unbound while
+    // free-standing.
+    MapLink map;
 
 protected:
     ~KrtLegend() override;

@@ -414,6 +414,9 @@ OBJHANDLE KrtObjects::ResolveKey(const VARIANT &key) const
         return map_id_Search(ctl->hwnd(), text.c_str(), nullptr);
     }
     if (value.vt == VT_DISPATCH && value.pdispVal) {
+        // An object of another map names an object there, not here.
+        if (OfAnotherMap(*ctl, value.pdispVal))
+            return 0;
         OBJHANDLE h = AutomationObjectHandle(value.pdispVal);
         if (!h)
             if (KrtObject *o = AsKrtObject(value.pdispVal))
@@ -484,9 +487,10 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
         LG_SetGroupTreeAsLG(kernel, group);
         return true;
     };
-    // A discarded object is none to link.
+    // A discarded object is none to link, and so is one of another map,
+    // whose handle names an object there.
     OBJHANDLE h = AutomationObjectHandle(object);
-    if (DiscardedObject(*ctl, h))
+    if (DiscardedObject(*ctl, h) || OfAnotherMap(*ctl, object))
         h = 0;
     // Links h into g; a member that joins the group is a change of the
     // document (one that was already there changes nothing).

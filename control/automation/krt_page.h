@@ -72,6 +72,8 @@ public:
     CPageSet *pageSet() const;
     // Writes the page set-up into its map; false when there is none.
     bool Apply();
+    // The map the page set-up was read from.
+    const MapLink &map() const { return map_; }
 
     IDispatch *Paper() const;
     // Throws "Bad OLE type" unless the value is a KrtPaper.

@@ -35,7 +35,9 @@ MemberInfo Collection(MapMember::Id id, int32_t kind)
 void ApplyPage(CMapCtrl &ctl, IDispatch *value)
 {
     KrtPage *page = AsKrtPage(value);
-    if (!page)
+    // A page read from another map (or from a document this control has
+    // closed since) would be written into that map, not into this one.
+    if (!page || (page->map().bound() && page->map().control() != &ctl))
         ThrowBadOleType();
     ctl.StopDrawingThread();
     // A page given as it stands paints nothing again.

@@ -58,6 +58,14 @@ bool Bind(HMODULE lib, const char *name, Proc *slot)
     return true;
 }
 
+// Binds the ten entries of the record's module; false when one is missing.
+bool BindsEveryEntry(ProjectionTag *tag)
+{
+    bool all = true;
+    ForEachEntry(*tag, [&](auto &slot, const char *name) { all &= Bind(tag->hLib, name, &slot); });
+    return all;
+}
+
 std::string BareFileName(const std::string &path)
 {
     const size_t sep = path.find_last_of("/\\");
@@ -93,8 +101,9 @@ LoadedModuleNames &ModuleNames()
 
 // Loads a module by its bare file name from the modules folder into the
 // record, but only when it is registered and binds all ten entries: a module
-// that lacks one is freed again and the record is left as it was.
-int LoadModuleByName(const std::string &name, ProjectionTag *tag)
+// that lacks one is freed again and the record is left as it was, with a
+// warning when asked for.
+int LoadModuleByName(const std::string &name, ProjectionTag *tag, bool warn = true)
 {
     if (!IsRegisteredProjectionModule(name))
         return 0;
@@ -104,7 +113,7 @@ int LoadModuleByName(const std::string &name, ProjectionTag *tag)
     ProjectionTag bound{};
     ProjMan_InitProjection(&bound);
     bound.hLib = lib;
-    if (!ProjMan_SetProjectionDynamicFunctions(&bound)) { // warns
+    if (!(warn ? ProjMan_SetProjectionDynamicFunctions(&bound) : BindsEveryEntry(&bound))) {
         FreeLibrary(lib);
         return 0;
     }
@@ -261,8 +270,7 @@ int ProjMan_FreeProjection(ProjectionTag *tag)
 
 int ProjMan_SetProjectionDynamicFunctions(ProjectionTag *tag)
 {
-    bool all = true;
-    ForEachEntry(*tag, [&](auto &slot, const char *name) { all &= Bind(tag->hLib, name, &slot); });
+    const bool all = BindsEveryEntry(tag);
     if (!all)
         ProjMan_Warning(kBindWarning);
     return all ? 1 : 0;
@@ -391,7 +399,10 @@ HGLOBAL ProjMan_GetProjectionList()
         ProjectionTag scratch{};
         ProjMan_InitProjection(&scratch);
         const std::string full = folder + file;
-        if (!LoadModuleByName(file, &scratch))
+        // A registered library that is no projection module (the UTM
+        // helper the grid references load is one) is only left out: the
+        // list is built each time a projection is to be chosen.
+        if (!LoadModuleByName(file, &scratch, false))
             continue;
         char name[261] = {};
         if (scratch.Identify(name, 260)) {

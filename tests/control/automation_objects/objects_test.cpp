@@ -2,6 +2,7 @@
 // what every object of the model answers once its map is gone.
 #include "object_model_fixture.h"
 
+#include "control/automation/engine_bridge.h"
 #include "control/automation/krt_group.h"
 #include "control/automation/krt_layer.h"
 #include "control/automation/library_objects.h"
@@ -607,6 +608,157 @@ TEST_F(ObjectModelTest, ADiscardedGroupsCollectionLinksNothing)
         EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << k.what;
     }
     EXPECT_FALSE(LG_IsLayerGroup(ctl->wndRes()->kernel, live));
+}
+
+} // namespace
+
+namespace {
+
+// A shift that would carry a point of the object past the coordinate range
+// piles its points up at the edge: the move is refused with 0, the map is
+// neither changed nor marked, and a shift that stays within the range, to
+// its very edge, still moves the object (a layer's members likewise).
+TEST_F(ObjectModelTest, AMovePastTheCoordinateRangeMovesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE square = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const OBJHANDLE line = Polyline({{-100, -100}, {-50, -20}});
+    auto objects = Property("MapObjects");
+    auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
+    const OBJHANDLE layer = ctl->GetObjectLayer(square);
+    ASSERT_EQ(ctl->GetObjectLayer(line), layer);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    struct Case {
+        const char *what;
+        OBJHANDLE object;
+        int32_t dx, dy;
+    } const refused[] = {
+        {"right", square, INT32_MAX, 0},
+        {"up", square, 0, INT32_MAX - 9},
+        {"left", line, INT32_MIN, 0},
+        {"down", line, 0, INT32_MIN + 99},
+        {"a layer's members", layer, INT32_MAX - 5, 0},
+    };
+    for (const Case &c : refused) {
+        ctl->SetIsModified(false);
+        EXPECT_EQ(Long(On(item(c.object).get(), "Move", {VariantFromLong(c.dx), VariantFromLong(c.dy)})), 0)
+            << c.what;
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+    }
+    EXPECT_EQ(Long(On(item(square).get(), "Move", {VariantFromLong(INT32_MAX - 10), VariantFromLong(0)})), 1);
+    auto r = Obj(On(item(square).get(), "BoundingRectangle"));
+    EXPECT_EQ(Long(On(r.get(), "left")), INT32_MAX - 10);
+    EXPECT_EQ(Long(On(r.get(), "right")), INT32_MAX);
+    EXPECT_TRUE(ctl->GetIsModified());
+}
+
+} // namespace
+
+namespace {
+
+// Copies read from one map name objects of that map. Handed to another map
+// (a second control's, or this control's next document) they are refused:
+// the write raises "Bad OLE type" and changes neither map, an object key
+// finds nothing and removes nothing, and a page is applied to neither map.
+// Written back into their own map they still work.
+TEST_F(ObjectModelTest, CopiesOfOneMapChangeNothingInAnother)
+{
+    auto secondObject = ComPtr<MapControl>::Adopt(new MapControl);
+    CMapCtrl *second = secondObject->control();
+    ASSERT_NE(second, nullptr);
+    IDispatch *secondDisp = static_cast<IDispatch *>(secondObject.get());
+    const OBJHANDLE mine = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    OBJHANDLE theirs = 0;
+    const MAP_COORDPT their[] = {{500, 500}, {600, 500}, {600, 600}, {500, 600}};
+    ASSERT_EQ(map_polygon_Create(second->hwnd(), &theirs, their, 4, 0), 1);
+    ASSERT_EQ(theirs, mine) << "both maps number their first polygon alike";
+    auto theirPoints = [&] {
+        MAP_COORDPT p[8] = {};
+        int32_t n = 0;
+        map_polygon_Get(second->hwnd(), theirs, &n, p, 8);
+        return std::vector<MAP_COORDPT>(p, p + std::clamp(n, 0, 8));
+    };
+    const std::vector<MAP_COORDPT> theirsBefore = theirPoints();
+
+    auto secondProperty = [&](const char *name) {
+        HRESULT hr = S_OK;
+        const Variant v = CallByName(secondDisp, name, DISPATCH_PROPERTYGET, {}, &hr);
+        EXPECT_EQ(hr, S_OK) << name;
+        return Obj(v);
+    };
+    auto objects = Property("MapObjects");
+    auto secondObjects = secondProperty("MapObjects");
+    auto myObject = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(mine))}));
+    auto theirObject = Obj(On(secondObjects.get(), "Item", {VariantFromLong(int32_t(theirs))}));
+    auto myCopy = Obj(On(myObject.get(), "Poly"));
+    ASSERT_TRUE(myCopy && theirObject);
+    ASSERT_EQ(PutOn(myCopy.get(), "hLayer", VariantFromLong(int32_t(ctl->GetObjectLayer(mine)))), S_OK);
+
+    second->SetIsModified(false);
+    EXCEPINFO info{};
+    EXPECT_EQ(PutItem(secondObjects.get(), VariantFromLong(int32_t(theirs)),
+                      VariantFromDispatch(myCopy.get()), &info),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(info.wCode, 1000);
+    ClearExcepInfo(&info);
+    EXPECT_EQ(PutOn(theirObject.get(), "Poly", VariantFromDispatch(myCopy.get()), &info), DISP_E_EXCEPTION);
+    ClearExcepInfo(&info);
+    EXPECT_EQ(On(secondObjects.get(), "Item", {VariantFromDispatch(myObject.get())}).pdispVal, nullptr);
+    On(secondObjects.get(), "Remove", {VariantFromDispatch(myObject.get())});
+    On(secondObjects.get(), "Remove", {VariantFromDispatch(myCopy.get())});
+    OBJHANDLE group = 0;
+    OBJHANDLE line = 0;
+    const MAP_COORDPT ends[] = {{1, 1}, {2, 2}};
+    ASSERT_EQ(map_polyline_Create(second->hwnd(), &line, ends, 2, 0), 1);
+    ASSERT_EQ(map_group_Create(second->hwnd(), &group, &line, 1, 0), 1);
+    auto groupCopy =
+        Obj(On(Obj(On(secondObjects.get(), "Item", {VariantFromLong(int32_t(group))})).get(), "Group"));
+    On(Obj(On(groupCopy.get(), "Objects")).get(), "Add", {VariantFromDispatch(myCopy.get())});
+    EXPECT_EQ(map_object_group_Get(second->hwnd(), theirs), OBJHANDLE(0)) << "not linked";
+    EXPECT_EQ(second->GetObjectType(theirs), kObjectTypePolygon) << "not removed";
+    EXPECT_EQ(theirPoints().size(), theirsBefore.size());
+    EXPECT_EQ(theirPoints().front().x, 500) << "not overwritten";
+    EXPECT_FALSE(second->GetIsModified());
+
+    // The page: this map's set-up given to the second control.
+    auto page = Property("Page");
+    ASSERT_EQ(PutOn(page.get(), "IsPortrait", VariantFromBool(false)), S_OK);
+    ctl->SetIsModified(false);
+    EXPECT_EQ(PutByName(secondDisp, "Page", VariantFromDispatch(page.get()), &info), DISP_E_EXCEPTION);
+    ClearExcepInfo(&info);
+    EXPECT_TRUE(On(Property("Page").get(), "IsPortrait").boolVal) << "this map's page is left alone";
+    EXPECT_TRUE(On(secondProperty("Page").get(), "IsPortrait").boolVal);
+    EXPECT_FALSE(ctl->GetIsModified());
+    EXPECT_FALSE(second->GetIsModified());
+
+    // In their own map the same copies still write.
+    ASSERT_EQ(PutOn(page.get(), "IsPortrait", VariantFromBool(false)), S_OK);
+    EXPECT_EQ(Put("Page", VariantFromDispatch(page.get())), S_OK);
+    EXPECT_FALSE(On(Property("Page").get(), "IsPortrait").boolVal);
+    auto points = Obj(On(myCopy.get(), "Points"));
+    On(points.get(), "Add", {VariantFromDispatch(Point(0, 100).get())});
+    EXPECT_EQ(PutItem(objects.get(), VariantFromLong(int32_t(mine)), VariantFromDispatch(myCopy.get())),
+              S_OK);
+    int32_t count = 0;
+    map_polygon_Get(hwnd(), mine, &count, nullptr, 0);
+    EXPECT_EQ(count, 4);
+
+    // This control's next document: the copies of the one before are of
+    // another map too.
+    ASSERT_EQ(Call("Close").lVal, 1);
+    const OBJHANDLE fresh = Polygon({{7, 7}, {70, 7}, {70, 70}});
+    ASSERT_EQ(fresh, mine);
+    ctl->SetIsModified(false);
+    EXPECT_EQ(PutItem(Property("MapObjects").get(), VariantFromLong(int32_t(fresh)),
+                      VariantFromDispatch(myCopy.get()), &info),
+              DISP_E_EXCEPTION);
+    ClearExcepInfo(&info);
+    EXPECT_EQ(Put("Page", VariantFromDispatch(page.get())), DISP_E_EXCEPTION);
+    map_polygon_Get(hwnd(), fresh, &count, nullptr, 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(ctl->GetIsModified());
 }
 
 } // namespace

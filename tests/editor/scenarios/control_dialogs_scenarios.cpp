@@ -292,6 +292,29 @@ TEST_F(ControlDialogs, ATopMarginLongerThanTheLandscapePageIsRefused)
     DialogsExpected = false;
 }
 
+// Projection Setup opens the list of projections at once, twice over: the
+// registered library that is no projection module (the grid references'
+// UTM helper) is left out of the list without a warning box. Escape leaves
+// the document unasked.
+TEST_F(ControlDialogs, ProjectionSetupShowsItsListWithoutAWarning)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    for (int time = 0; time < 2; ++time) {
+        const ReadOut shown = RunControlCommand(tab, 31, "< No Projection >");
+        ASSERT_EQ(shown.Dialogs().size(), 1u);
+        EXPECT_EQ(shown.Dialogs().front().title, "Projections");
+        EXPECT_EQ(shown.Cuts(), "");
+        Key("Escape");
+        WaitClosed("the Projections");
+    }
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the dialog left alone";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 // Two polygons drawn: the list offers both, most recent first; Escape takes
 // nothing back, Return the most recent step alone, which Redo then offers
 // and the Redo List gives again.

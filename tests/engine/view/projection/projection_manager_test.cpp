@@ -179,11 +179,13 @@ TEST(ProjectionManager, ModuleLackingAnEntryIsNotLoaded)
         EXPECT_EQ(w.text, "error loading function from projection dll");
         EXPECT_EQ(w.caption, "Projection Manager Warning");
     }
-    // Nor does the list offer it.
+    // Nor does the list offer it, and building the list, which each choice
+    // of a projection does, warns no more.
     const HGLOBAL list = ProjMan_GetProjectionList();
     ASSERT_NE(list, 0u);
     EXPECT_EQ(ListEntries(list).size(), 2u); // tm.so alone: its name and path
     GlobalFree(list);
+    EXPECT_EQ(seen.warnings.size(), 2u);
     ProjMan_FreeProjection(&t);
 }
 
