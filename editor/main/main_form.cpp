@@ -265,6 +265,8 @@ void TfrmMain::FormCreate()
     busyMark_ = 1;
     startupTimer_ = new QTimer(this);
     startupTimer_->setSingleShot(true);
+    // A coarse timer may end the pause up to 5 % early.
+    startupTimer_->setTimerType(Qt::PreciseTimer);
     startupTimer_->setInterval(kStartupDelayMs);
     connect(startupTimer_, &QTimer::timeout, this, &TfrmMain::DelayedInit);
     // The pause is timed on the monotonic clock from before the timer starts,

@@ -78,8 +78,9 @@ TEST_F(VelkastTest, FirstStartRegistersAndReportsItsPause)
             "^startup-pause-ms (\\d+\\.\\d)\\nstartup-pause-work-ms (\\d+\\.\\d)\\n$");
         const QRegularExpressionMatch match = lines.match(run.out);
         ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
-        // The single-shot timer of 1000 ms; coarse timers may fire 5 % early.
-        EXPECT_GE(match.captured(1).toDouble(), 950.0);
+        // The single-shot timer of 1000 ms, a precise one (a coarse one may
+        // fire 5 % early), less a millisecond's rounding.
+        EXPECT_GE(match.captured(1).toDouble(), 999.0);
         // The loading in the pause begins half way through it and the timer
         // waits for it to end: it is a part of the pause.
         EXPECT_LT(match.captured(2).toDouble(), match.captured(1).toDouble() - 400.0);

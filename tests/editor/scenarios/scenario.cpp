@@ -585,9 +585,36 @@ void VelkastScenario::MoveTo(QPoint p)
     // with xdotool themselves): a move to the same place makes no event.
     if (Current().Mouse() == p)
         return;
-    Xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    WaitFor("the pointer at " + std::to_string(p.x()) + "," + std::to_string(p.y()),
-            [p](const ReadOut &r) { return r.Mouse() == p; });
+    PointerTo("the pointer at " + std::to_string(p.x()) + "," + std::to_string(p.y()), p,
+              [](const ReadOut &) { return false; });
+}
+
+ReadOut VelkastScenario::PointerTo(const std::string &what, QPoint p,
+                                   const std::function<bool(const ReadOut &)> &settled)
+{
+    // On a loaded machine the program has been seen to miss a move (no
+    // event reached it while other moves did): after a while without it,
+    // the pointer is moved again, from a pixel aside so that it moves.
+    constexpr int kAttemptMs = 15000;
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0)
+            Xdotool({"mousemove", QString::number(p.x() + 1), QString::number(p.y())});
+        Xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        QElapsedTimer thisAttempt;
+        thisAttempt.start();
+        const int left = std::max(0, kGuardMs - int(waited.elapsed()));
+        const ReadOut seen = WaitFor(
+            what,
+            [&](const ReadOut &r) {
+                return r.Mouse() == p || settled(r) ||
+                       (thisAttempt.elapsed() > kAttemptMs && left > kAttemptMs);
+            },
+            left);
+        if (seen.Mouse() == p || settled(seen))
+            return seen;
+    }
 }
 
 void VelkastScenario::Press(int button)
@@ -1165,12 +1192,11 @@ void VelkastScenario::AnswerDialog(const QString &buttonText)
     // again wherever the program says the button now is.
     QRect target = r.DialogButton(buttonText)->rect;
     while (Current().Mouse() != target.center()) {
-        Xdotool({"mousemove", QString::number(target.center().x()), QString::number(target.center().y())});
-        const ReadOut seen =
-            WaitFor("the pointer on the dialog button " + buttonText.toStdString(), [&](const ReadOut &o) {
-                const auto b = o.DialogButton(buttonText);
-                return o.Mouse() == target.center() || !b || b->rect != target;
-            });
+        const ReadOut seen = PointerTo("the pointer on the dialog button " + buttonText.toStdString(),
+                                       target.center(), [&](const ReadOut &o) {
+                                           const auto b = o.DialogButton(buttonText);
+                                           return !b || b->rect != target;
+                                       });
         const auto b = seen.DialogButton(buttonText);
         if (!b) {
             Fail("the dialog button " + buttonText.toStdString() + " went before it was pressed");

@@ -405,6 +405,10 @@ protected:
 
 private:
     void Xdotool(const QStringList &arguments);
+    // Moves the pointer to p until the program reports a read-out that
+    // settles it (the pointer at p, or what `settled` also accepts); a move
+    // it has not seen within a while is made again from a pixel aside.
+    ReadOut PointerTo(const std::string &what, QPoint p, const std::function<bool(const ReadOut &)> &settled);
     // Waits until the Edit menu offers the item, enabled, then closes it.
     void ExpectEditItem(const QString &text);
     void Fail(const std::string &what);
