@@ -129,6 +129,20 @@ protected:
         EXPECT_TRUE(map.Save(file));
         return file;
     }
+    // The editor over the two polygons, and samples of a 6 x 5 lattice
+    // across them put on the X clipboard by another program.
+    void StartGridEditor()
+    {
+        document = MakeGridFixture();
+        StartEditor();
+        ASSERT_FALSE(HasFatalFailure());
+        std::string samples = "x\ty\tvalue\r\n";
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 5; ++j)
+                samples += std::to_string(2500 + i * 5000) + "\t" + std::to_string(2400 + j * 4800) + "\t" +
+                           std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
+        CopyToClipboard(samples);
+    }
 
     static bool Coloured(const QImage &shot)
     {
@@ -473,16 +487,7 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     if (!InChild())
         return;
     ASSERT_FALSE(HasFatalFailure());
-    document = MakeGridFixture();
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
-
-    std::string samples = "x\ty\tvalue\r\n";
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 5; ++j)
-            samples += std::to_string(2500 + i * 5000) + "\t" + std::to_string(2400 + j * 4800) + "\t" +
-                       std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
-    CopyToClipboard(samples);
+    StartGridEditor();
     ASSERT_FALSE(HasFatalFailure());
 
     // The polygons span 30000 units, the gap 2000 of them; the row checked
@@ -587,15 +592,7 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
     if (!InChild())
         return;
     ASSERT_FALSE(HasFatalFailure());
-    document = MakeGridFixture();
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
-    std::string samples = "x\ty\tvalue\r\n";
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 5; ++j)
-            samples += std::to_string(2500 + i * 5000) + "\t" + std::to_string(2400 + j * 4800) + "\t" +
-                       std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
-    CopyToClipboard(samples);
+    StartGridEditor();
     ASSERT_FALSE(HasFatalFailure());
     QWidget *control = main->CurrentMap()->Widget();
     const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
