@@ -477,6 +477,15 @@ GridRow gridRowOf(const QImage &before, const QImage &shot, const QRect &area)
     return r;
 }
 
+// Whether the row shows a grid: cells across a third of the map or more,
+// nearly all of them inked (the gap between the polygons aside), in three
+// shades or more.
+bool gridShownIn(const QImage &before, const QImage &shot, const QRect &area)
+{
+    const GridRow r = gridRowOf(before, shot, area);
+    return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
+}
+
 // Samples put on the X clipboard by another program, the presentation
 // wizard worked to the grid kind by inverse distance with cells of 1000
 // units: the screen shows the cells in their classes' shades over both
@@ -502,10 +511,7 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     };
     const QImage before = ScreenWhere("grid_before", outlined);
     ASSERT_TRUE(outlined(before)) << "both polygons drawn";
-    const auto gridShown = [&](const QImage &shot) {
-        const GridRow r = gridRowOf(before, shot, area);
-        return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
-    };
+    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
     const auto gapRight = [&](const QImage &shot) {
         const GridRow r = gridRowOf(before, shot, area);
         const double expected = r.span * 2000.0 / 30000.0;
@@ -599,10 +605,7 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
     const QImage before = ScreenWhere("cancel_before", [this](const QImage &shot) {
         return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
     });
-    const auto gridShown = [&](const QImage &shot) {
-        const GridRow r = gridRowOf(before, shot, area);
-        return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
-    };
+    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
     const auto projection = [](DialogSteps &steps) {
         steps.Expect("Projection Wizard - Which projection?",
                      [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
