@@ -440,7 +440,10 @@ int PiePageModel::Radius() const { return int(PresTruncClamped(Scale() * diamete
 
 std::string PiePageModel::DiameterText(double cm)
 {
-    char text[64];
+    // Room for every finite diameter to a millimetre (the largest double
+    // has 309 digits before the point): a large one typed or set by a
+    // script is shown as it is, not as 0.0.
+    char text[512];
     if (!FloatPrintDigits(text, sizeof text, cm, 1, '.', 0, 0))
         return "0.0   cm";
     return std::string(text) + "   cm";

@@ -118,9 +118,19 @@ int64_t SymbolPointSize(const SymbolsBlock &b, double value)
             return -1;
         size = std::sqrt(value / b.valueHigh) * b.sizeMax;
     } else {
-        const double slope =
-            b.valueHigh == b.valueLow ? 0.0 : (double(b.sizeMax) - b.sizeMin) / (b.valueHigh - b.valueLow);
-        size = std::trunc((value - b.valueLow) * slope) + b.sizeMin;
+        const double span = b.valueHigh - b.valueLow;
+        double step;
+        if (std::isfinite(span) || !std::isfinite(value)) {
+            const double slope = b.valueHigh == b.valueLow ? 0.0 : (double(b.sizeMax) - b.sizeMin) / span;
+            step = (value - b.valueLow) * slope;
+        } else {
+            // Values on both sides of zero near the largest double overflow
+            // the span (an infinite span makes the slope 0 and the largest
+            // value's step NaN): the same proportion over halves stays finite.
+            step = (value / 2 - b.valueLow / 2) / (b.valueHigh / 2 - b.valueLow / 2) *
+                   (double(b.sizeMax) - b.sizeMin);
+        }
+        size = std::trunc(step) + b.sizeMin;
     }
     if (!std::isfinite(size) || size < 0 || size > 100000)
         return -1;

@@ -569,6 +569,22 @@ int GridWizard(HWND window, OBJHANDLE descr)
         e->acquired = 0;
         e->recompute = 1;
     };
+    // What the page may change in the engine before it is confirmed (the
+    // area as apply-to collects it, a lattice acquired): Cancel puts it back
+    // and leaves the block as it is, so that the grid keeps the area its
+    // stored values were computed for.
+    struct Entry {
+        RangeHeader ranges;
+        MAP_COORDRECT extent;
+        std::vector<OBJHANDLE> polygons;
+        int32_t columns, rows, applyTo;
+        double dx, dy;
+        uint8_t recompute, acquired;
+        std::vector<MAP_COORDPT> positions;
+        std::vector<GridSample> samples;
+        std::vector<double> values;
+    } const held{e->ranges, e->extent,    e->polygons.Handles(), e->columns,   e->rows,    e->applyTo, e->dx,
+                 e->dy,     e->recompute, e->acquired,           e->positions, e->samples, e->values};
     // On opening: the area collected again, the counts from it.
     int64_t w = 0, h = 0;
     if (m.collect(m.applyTo, &w, &h)) {
@@ -588,7 +604,27 @@ int GridWizard(HWND window, OBJHANDLE descr)
     do {
         r = GridPageRun(window, descr, m, &list);
     } while (r == 0);
-    if (r == WIZ_FINISH || r == WIZ_BACK) {
+    if (r != WIZ_FINISH && r != WIZ_BACK) {
+        e->ranges = held.ranges;
+        e->extent = held.extent;
+        e->polygons.DeleteAll();
+        for (OBJHANDLE p : held.polygons)
+            e->polygons.Add(p);
+        e->columns = held.columns;
+        e->rows = held.rows;
+        e->applyTo = held.applyTo;
+        e->dx = held.dx;
+        e->dy = held.dy;
+        e->recompute = held.recompute;
+        e->acquired = held.acquired;
+        e->positions = held.positions;
+        e->samples = held.samples;
+        e->values = held.values;
+        if (list)
+            AttrSetsFree(kernel, list);
+        return r;
+    }
+    {
         if (list)
             if (const OBJHANDLE chosen = AttrSetDefault(kernel, list))
                 CopyRangesToPres(kernel, descr, chosen);
@@ -615,8 +651,16 @@ int GridWizard(HWND window, OBJHANDLE descr)
                       m.duplicates != entry.duplicates;
         else
             changed = changed || m.model != entry.model;
+        // A computed grid whose area moved (another apply-to, polygons
+        // changed since) is computed again over it: its stored values
+        // belong to the area they were computed for.
+        std::vector<OBJHANDLE> storedPolygons;
+        const bool areaMoved = b.valuesPresent && !held.acquired &&
+                               GridStoredValues(kernel, descr, nullptr, &storedPolygons) &&
+                               (std::memcmp(&b.extent, &e->extent, sizeof b.extent) != 0 ||
+                                storedPolygons != e->polygons.Handles());
         if (!m.acquired) {
-            if (!e->recompute && (changed || m.dx != entry.dx || m.dy != entry.dy ||
+            if (!e->recompute && (changed || areaMoved || m.dx != entry.dx || m.dy != entry.dy ||
                                   m.columns != entry.columns || m.rows != entry.rows))
                 e->recompute = 1;
             e->acquired = e->recompute ? 0 : e->acquired;

@@ -1,6 +1,7 @@
 // The legend record, its defaults, its move and the number texts of keys.
 #include "engine/presentation/legend/legend.h"
 
+#include "engine/kernel/coords.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -17,8 +18,6 @@
 #include <cstring>
 
 namespace {
-
-int32_t shifted(int32_t v, int32_t d) { return int32_t(uint32_t(v) + uint32_t(d)); }
 
 // The value as fixed text with digits after the point, independent of the
 // process locale, its point replaced by the decimal character.
@@ -205,8 +204,14 @@ int LegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy)
     if (!LegendRead(kernel, legend, &r))
         return 0;
     _COORDRECT old{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
-    for (int i = 0; i < 4; ++i)
-        r.bound[i] = shifted(r.bound[i], i % 2 ? dy : dx);
+    // At the ends of the coordinates the legend stops, as the other objects
+    // moved with it do, rather than wrapping round to the far side.
+    MAP_COORDRECT moved{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
+    WorldRectMove(&moved, dx, dy);
+    r.bound[0] = moved.x1;
+    r.bound[1] = moved.y1;
+    r.bound[2] = moved.x2;
+    r.bound[3] = moved.y2;
     LegendWrite(kernel, legend, r);
     SendOBJectMessage(kernel, legend, legend, 0, GRM_INVALIDATE, 0, LPARAM(&old));
     return 1;

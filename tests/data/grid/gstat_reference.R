@@ -8,7 +8,8 @@
 # lattice (the gaussian model without a nugget needs few, well-spaced
 # samples to stay well-conditioned),
 # the samples and a 20 x 20 grid of cell centres over 0..1000 x 0..1000:
-# inverse distance with power 2 over all samples, and ordinary kriging with
+# inverse distance with power 2 over all samples (and with powers 1, 3 and 5
+# in the last three columns), and ordinary kriging with
 # sill 1, nugget 0 and range a, the largest planar distance between two
 # samples: exponential and spherical with range a, gaussian with a / sqrt(3)
 # (gstat's gaussian takes (h / a)^2).
@@ -24,12 +25,14 @@ grids <- function(samples, name) {
   a <- max(dist(as.matrix(samples[, c("x", "y")])))
   s <- samples
   coordinates(s) <- ~x + y
-  idw2 <- idw(v ~ 1, s, nodes, idp = 2, debug.level = 0)$var1.pred
+  idwp <- function(p) idw(v ~ 1, s, nodes, idp = p, debug.level = 0)$var1.pred
+  idw2 <- idwp(2)
   ok <- function(model) krige(v ~ 1, s, nodes, model = model, debug.level = 0)$var1.pred
   out <- data.frame(x = coordinates(nodes)[, 1], y = coordinates(nodes)[, 2], idw = idw2,
                     exponential = ok(vgm(1, "Exp", a, 0)),
                     spherical = ok(vgm(1, "Sph", a, 0)),
-                    gaussian = ok(vgm(1, "Gau", a / sqrt(3), 0)))
+                    gaussian = ok(vgm(1, "Gau", a / sqrt(3), 0)),
+                    idw1 = idwp(1), idw3 = idwp(3), idw5 = idwp(5))
   fmt <- function(d) as.data.frame(lapply(d, function(c) trimws(formatC(c, digits = 17, format = "g"))))
   write.table(fmt(samples), paste0(name, "_samples.csv"), sep = ",", quote = FALSE, row.names = FALSE)
   write.table(fmt(out), paste0(name, "_grid.csv"), sep = ",", quote = FALSE, row.names = FALSE)

@@ -129,6 +129,20 @@ protected:
         EXPECT_TRUE(map.Save(file));
         return file;
     }
+    // The editor over the two polygons, and samples of a 6 x 5 lattice
+    // across them put on the X clipboard by another program.
+    void StartGridEditor()
+    {
+        document = MakeGridFixture();
+        StartEditor();
+        ASSERT_FALSE(HasFatalFailure());
+        std::string samples = "x\ty\tvalue\r\n";
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 5; ++j)
+                samples += std::to_string(2500 + i * 5000) + "\t" + std::to_string(2400 + j * 4800) + "\t" +
+                           std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
+        CopyToClipboard(samples);
+    }
 
     static bool Coloured(const QImage &shot)
     {
@@ -463,6 +477,15 @@ GridRow gridRowOf(const QImage &before, const QImage &shot, const QRect &area)
     return r;
 }
 
+// Whether the row shows a grid: cells across a third of the map or more,
+// nearly all of them inked (the gap between the polygons aside), in three
+// shades or more.
+bool gridShownIn(const QImage &before, const QImage &shot, const QRect &area)
+{
+    const GridRow r = gridRowOf(before, shot, area);
+    return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
+}
+
 // Samples put on the X clipboard by another program, the presentation
 // wizard worked to the grid kind by inverse distance with cells of 1000
 // units: the screen shows the cells in their classes' shades over both
@@ -473,16 +496,7 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     if (!InChild())
         return;
     ASSERT_FALSE(HasFatalFailure());
-    document = MakeGridFixture();
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
-
-    std::string samples = "x\ty\tvalue\r\n";
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 5; ++j)
-            samples += std::to_string(2500 + i * 5000) + "\t" + std::to_string(2400 + j * 4800) + "\t" +
-                       std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
-    CopyToClipboard(samples);
+    StartGridEditor();
     ASSERT_FALSE(HasFatalFailure());
 
     // The polygons span 30000 units, the gap 2000 of them; the row checked
@@ -497,10 +511,7 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     };
     const QImage before = ScreenWhere("grid_before", outlined);
     ASSERT_TRUE(outlined(before)) << "both polygons drawn";
-    const auto gridShown = [&](const QImage &shot) {
-        const GridRow r = gridRowOf(before, shot, area);
-        return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
-    };
+    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
     const auto gapRight = [&](const QImage &shot) {
         const GridRow r = gridRowOf(before, shot, area);
         const double expected = r.span * 2000.0 / 30000.0;
@@ -574,6 +585,105 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     const QImage reopened =
         ScreenWhere("grid_reopened", [&](const QImage &shot) { return gridShown(shot) && gapRight(shot); });
     EXPECT_TRUE(gridShown(reopened) && gapRight(reopened)) << "the reopened map shows the grid";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The grid made again as in the test above; its page opened again from
+// the wizard's current presentations, another area chosen in "A&pply to:"
+// ("Selected Objects", with nothing selected) and Cancel pressed: the grid
+// still shows as it was, the map is not marked modified, and saved again
+// its file holds the same bytes.
+TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    StartGridEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget *control = main->CurrentMap()->Widget();
+    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QImage before = ScreenWhere("cancel_before", [this](const QImage &shot) {
+        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
+    });
+    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
+    const auto projection = [](DialogSteps &steps) {
+        steps.Expect("Projection Wizard - Which projection?",
+                     [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    };
+
+    {
+        // Each wizard's steps watch the dialogs only while it runs.
+        DialogSteps make;
+        make.Tolerate("Processing. Please wait ...");
+        ExpectTopics(make, "Clipboard", {"value"});
+        ExpectKind(make, "Grid");
+        projection(make);
+        make.Expect("Presentation wizard - Grid", [](QDialog &d) {
+            auto *size = d.findChild<QGroupBox *>();
+            ASSERT_NE(size, nullptr);
+            for (QLineEdit *field : size->findChildren<QLineEdit *>())
+                EXPECT_TRUE(XTypeInto(field, "1000"));
+            ASSERT_TRUE(XClickClosing(d, "&Finish"));
+        });
+        ASSERT_TRUE(RunWizard(make));
+    }
+    // The page may warn of a fine grid when it opens (the map's own
+    // spacing); nothing else is said.
+    for (const std::string &box : boxes)
+        EXPECT_NE(box.find("high grid resolution"), std::string::npos) << box;
+    boxes.clear();
+    const QImage grid = ScreenWhere("cancel_grid", gridShown);
+    ASSERT_TRUE(gridShown(grid)) << "the grid drawn";
+    main->InvokeTool(12);
+    ASSERT_TRUE(HandleEventsUntil([this] { return !main->CurrentMap()->IsModified(); }));
+    // The file's bytes, the time of day the save writes before its version
+    // line set aside.
+    const auto bytes = [this] {
+        QFile f(QString::fromStdString(document));
+        QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const qsizetype version = b.indexOf(" : Version ");
+        if (version >= 8)
+            b.replace(version - 8, 8, "hh:mm:ss");
+        return b;
+    };
+    const QByteArray saved = bytes();
+    ASSERT_FALSE(saved.isEmpty());
+
+    DialogSteps again;
+    again.Expect("Presentation Wizard - Which Topics ?", [](QDialog &d) {
+        auto *tree = d.findChild<QTreeWidget *>();
+        ASSERT_NE(tree, nullptr);
+        const QList<QTreeWidgetItem *> roots =
+            tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(roots.size(), 1);
+        ASSERT_EQ(roots[0]->childCount(), 1) << "the grid";
+        QTreeWidgetItem *item = roots[0]->child(0);
+        tree->scrollToItem(item);
+        ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
+        ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
+        ASSERT_TRUE(XClickClosing(d, "Next"));
+    });
+    projection(again);
+    again.Expect("Presentation wizard - Grid", [](QDialog &d) {
+        QComboBox *applyTo = nullptr;
+        for (QComboBox *c : d.findChildren<QComboBox *>())
+            if (c->findText("Selected Objects") >= 0)
+                applyTo = c;
+        ASSERT_NE(applyTo, nullptr);
+        ASSERT_EQ(applyTo->currentText(), "Entire Map");
+        // To the list by its mnemonic, then End for its last entry.
+        ASSERT_TRUE(XKey("alt+p"));
+        ASSERT_TRUE(HandleEventsUntil([applyTo] { return applyTo->hasFocus(); }));
+        ASSERT_TRUE(XKey("End"));
+        ASSERT_TRUE(HandleEventsUntil([applyTo] { return applyTo->currentIndex() == 2; }));
+        ASSERT_TRUE(XClickClosing(d, "&Cancel"));
+    });
+    ASSERT_TRUE(RunWizard(again));
+    const QImage after = ScreenWhere("cancel_after", gridShown);
+    EXPECT_TRUE(gridShown(after)) << "the grid still drawn after Cancel";
+    EXPECT_FALSE(main->CurrentMap()->IsModified()) << "Cancel marked the map modified";
+    main->InvokeTool(12);
+    EXPECT_TRUE(bytes() == saved) << "the grid saved again differs";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -38,6 +38,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -55,6 +56,14 @@ TEST(KindPageModels, PiePreviewScaleAndDiameters)
     for (const auto &c : scales)
         EXPECT_EQ(PiePageModel::ScaleFor(c.high), c.scale) << c.high;
     EXPECT_EQ(PiePageModel::DiameterText(1.26), "1.3   cm");
+    // Large diameters are shown whole, never as 0.0, and read back as shown.
+    for (const double large : {1e20, 1e70, DBL_MAX}) {
+        const std::string shown = PiePageModel::DiameterText(large);
+        double back = 0;
+        EXPECT_TRUE(PiePageModel::TypedDiameter(shown, &back)) << shown;
+        EXPECT_EQ(back, large) << shown;
+        EXPECT_NE(shown, "0.0   cm");
+    }
     // The ruler names its centimetres in two places.
     const struct {
         int tick;

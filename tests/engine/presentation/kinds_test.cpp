@@ -33,6 +33,7 @@
 #include "tests/engine/presentation/identified_square.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
 
+#include <cfloat>
 #include <QImage>
 
 #include <cmath>
@@ -471,6 +472,11 @@ TEST(SymbolNumbers, SizesRunBetweenMinAndMaxOrByArea)
         {SYMBOLS_AREA_TRUE, 0, 0, 25, -1},   // value high 0
         {SYMBOLS_AREA_TRUE, 100, 0, -4, -1}, // a negative value
         {0, 10, 0, NAN, -1},
+        // values across the whole range of doubles: no overflow to nothing
+        {0, DBL_MAX, -DBL_MAX, DBL_MAX, 32},
+        {0, DBL_MAX, -DBL_MAX, -DBL_MAX, 16},
+        {0, 1e308, -1e308, 0, 24},
+        {0, 1e308, -1e308, 5e307, 28},
     };
     for (const auto &c : cases) {
         b.flags = c.flags;

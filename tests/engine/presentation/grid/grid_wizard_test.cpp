@@ -4,6 +4,8 @@
 // and back, Finish and Cancel.
 #include "engine/presentation/grid/grid_wizard.h"
 
+#include "engine/kernel/selection_list.h"
+
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/view/projection/projection_manager.h"
 #include "platform/registry.h"
@@ -782,3 +784,64 @@ TEST_F(GridWizardTest, TheProjectionStepReadsTheSamplesThroughTheChosenScheme)
 }
 
 } // namespace
+
+// The page's apply-to list collects the area at once: Cancel puts it back,
+// and the grid keeps the area its values were computed for (block, stored
+// values and picture as they were). Finish over another area of the same
+// cell counts computes the grid again over it.
+TEST_F(GridWizardTest, AnAreaChosenOnThePageIsCancelledOrComputed)
+{
+    // A third square reaching left of the first: the whole map spans 5..150
+    // by 10..70, the first two squares 10..150 by 10..70, both 14 x 6 cells.
+    square(5, 10, 60);
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    const auto bytes = [&] {
+        const char *data = DataSpaceBegin(OBJectLock(kernel(), d));
+        return std::string(data, DataSpaceSize(kernel(), d));
+    };
+    const std::string before = bytes();
+    ASSERT_EQ(block(d).extent.x1, 5);
+    ASSERT_EQ(block(d).columns, 14);
+    const OBJHANDLE selection = GetRootOBJect(window, CLASS_SELLIST);
+    AddToSelectionWithoutRemoving(kernel(), selection, a);
+    AddToSelectionWithoutRemoving(kernel(), selection, b);
+    const QImage painted = paint();
+    for (const int leave : {IDCANCEL, WIZ_FINISH}) {
+        SetModalDialogHook([leave](QDialog &dialog, int id) {
+            if (id == kGridPageTemplate) {
+                auto *list = DialogItemAs<QComboBox>(&dialog, kGridApplyTo);
+                list->setCurrentIndex(GRID_APPLY_SELECTED);
+                Q_EMIT list->activated(GRID_APPLY_SELECTED);
+                DialogItemAs<QPushButton>(&dialog, leave)->click();
+            }
+            return dialog.result();
+        });
+        const int r = GridWizard(window, d);
+        SetModalDialogHook({});
+        GridEngine *e = GridEngineFind(window, d);
+        ASSERT_NE(e, nullptr);
+        if (leave == IDCANCEL) {
+            EXPECT_EQ(r, WIZ_CANCEL);
+            EXPECT_TRUE(bytes() == before) << "Cancel changed the grid's block";
+            EXPECT_EQ(e->applyTo, GRID_APPLY_ENTIRE_MAP);
+            EXPECT_EQ(e->extent.x1, 5);
+            EXPECT_TRUE(paint() == painted) << "Cancel changed the grid's picture";
+            continue;
+        }
+        EXPECT_EQ(r, WIZ_FINISH);
+        EXPECT_TRUE(e->recompute) << "the grid keeps values of another area";
+        GridActualize(window, d); // as the wizard does after Finish
+        const GridTypeBlock after = block(d);
+        EXPECT_EQ(after.extent.x1, 10);
+        EXPECT_EQ(after.columns, 14);
+        std::vector<double> values;
+        std::vector<OBJHANDLE> polygons;
+        ASSERT_TRUE(GridStoredValues(kernel(), d, &values, &polygons));
+        EXPECT_EQ(polygons, (std::vector<OBJHANDLE>{a, b}));
+        ASSERT_EQ(values.size(), 14u * 6u);
+        // The first cell's centre of the new area: (15, 15).
+        EXPECT_DOUBLE_EQ(values[0], InverseDistanceAll(e->samples, 15, 15, e->power));
+    }
+}

@@ -52,11 +52,20 @@ TEST(GridAgainstGstat, InverseDistanceAndKriging)
 {
     struct Case {
         const char *set;
-        int column; // in the grid file: 2 idw, 3 exponential, 4 spherical, 5 gaussian
+        // in the grid file: 2 idw (power 2), 3 exponential, 4 spherical, 5
+        // gaussian, 6 to 8 idw with powers 1, 3 and 5
+        int column;
         int32_t model;
-        double tolerance; // relative
+        double tolerance;  // relative
+        int32_t power = 2; // inverse distance
     } cases[] = {
         {"scattered", 2, -1, 1e-9},
+        // Powers other than 2; a power below 1 weighs as 1.
+        {"scattered", 6, -1, 1e-9, 1},
+        {"scattered", 6, -1, 1e-9, 0},
+        {"scattered", 7, -1, 1e-9, 3},
+        {"scattered", 8, -1, 1e-9, 5},
+        {"spaced", 7, -1, 1e-9, 3},
         {"scattered", 3, GRID_VARIOGRAM_EXPONENTIAL, 1e-9},
         {"scattered", 4, GRID_VARIOGRAM_SPHERICAL, 1e-9},
         {"spaced", 2, -1, 1e-9},
@@ -75,12 +84,13 @@ TEST(GridAgainstGstat, InverseDistanceAndKriging)
             ASSERT_TRUE(kriging) << c.set << " model " << c.model;
         }
         for (const std::vector<double> &node : grid) {
-            const double ours =
-                kriging ? kriging->Value(node[0], node[1]) : InverseDistanceAll(samples, node[0], node[1], 2);
+            const double ours = kriging ? kriging->Value(node[0], node[1])
+                                        : InverseDistanceAll(samples, node[0], node[1], c.power);
             const double theirs = node[size_t(c.column)];
             ASSERT_GT(theirs, 0.0); // positive samples: the clamp at 0 plays no part
             ASSERT_NEAR(ours, theirs, c.tolerance * std::fabs(theirs))
-                << c.set << " column " << c.column << " at " << node[0] << "," << node[1];
+                << c.set << " column " << c.column << " power " << c.power << " at " << node[0] << ","
+                << node[1];
         }
     }
 }
