@@ -249,4 +249,46 @@ TEST_F(DrawingRasterPointImports, ADrawingWhoseLastSectionIsNotClosedGivesWhatIs
     EXPECT_EQ(lines, 2);
 }
 
+// A DXF drawing whose one entity draws nothing (a text without a string)
+// and a KML file of points alone, imported through the File menu into a
+// saved map: each import ends with its report, and the map is as saved, so
+// closing the editor does not ask to save and the file keeps its bytes.
+TEST_F(DrawingRasterPointImports, ImportsThatDrawNothingLeaveTheDocumentAsSaved)
+{
+    QDir(Dir()).mkpath("data");
+    const QString dxf = Dir() + "/data/blank.dxf";
+    std::ofstream(dxf.toStdString(), std::ios::binary)
+        << "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\nnotes\n10\n1000\n20\n1000\n40\n2\n0\nENDSEC\n0\nEOF\n";
+    const QString kml = Dir() + "/data/wells.kml";
+    std::ofstream(kml.toStdString(), std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>"
+           "<Placemark><name>A</name><Point><coordinates>-0.12,51.5</coordinates></Point></Placemark>"
+           "<Placemark><name>B</name><Point><coordinates>-0.13,51.5</coordinates></Point></Placemark>"
+           "</Document></kml>\n";
+    const QString file = MakeDocument("kept.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{53000000, 18000000}, {53100000, 18050000}}, false);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+
+    ChooseImport("Import DXF file ...", dxf);
+    WaitForDialog("Ready ...");
+    AnswerDialog("Import");
+    WaitForDialog("Nothing in the file could be drawn");
+    AnswerDialog("OK");
+
+    ChooseImport("Import KML data ...", kml);
+    WaitForDialog("Ready ...");
+    AnswerDialog("Import");
+    WaitForDialog("2 points");
+    AnswerDialog("OK");
+    WaitFor("the dialogs closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
+
+    EXPECT_FALSE(Quit()) << "closing asked to save a map the imports did not change";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 } // namespace
