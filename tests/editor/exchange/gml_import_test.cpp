@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 #include <set>
@@ -550,6 +551,36 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(form.RunCleaner);
+}
+
+// The window's close box (a close request, which the status lines' event
+// processing delivers while the file is read and drawn) does not end the
+// dialog under the running import: the import completes, the dialog stays
+// open for Finish, and the result is not taken as a Cancel.
+TEST_P(GMLImport, ACloseRequestDuringTheImportLeavesTheDialogOpen)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportGML form;
+    form.Model.RulesFolder = model.RulesFolder;
+    form.Map = map.get();
+    form.FileName = GmlFixture("mastermap.gml");
+    form.FormActivate();
+    form.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.cmdImport->isEnabled());
+    int requests = 0;
+    QTimer::singleShot(0, &form, [&] {
+        ++requests;
+        form.close();
+    });
+    form.cmdImportClick();
+    EXPECT_EQ(requests, 1) << "the close request came during the import";
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(PerLayer()["Buildings"], 1);
+    EXPECT_TRUE(form.cmdFinish->isEnabled());
+    form.cmdFinishClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 // A file deleted after it was chosen: Import does nothing but say so; the
