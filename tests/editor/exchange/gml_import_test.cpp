@@ -189,6 +189,7 @@ TEST_P(GMLImport, Filters)
 TEST_P(GMLImport, AFileOfFeaturesLeftOutIsNoImport)
 {
     MessageRecorder answers(IDNO);
+    map->SetModified(false);
     const State before = Now();
     EXPECT_FALSE(Import("unassigned.gml"));
     EXPECT_EQ(model.Drawn, 0);
@@ -204,6 +205,9 @@ TEST_P(GMLImport, AFileOfFeaturesLeftOutIsNoImport)
         << answers.texts[0];
     EXPECT_EQ(Now().layers, before.layers);
     EXPECT_EQ(Now().objects, before.objects);
+    // No undo step and nothing to save: the page is as it was too.
+    EXPECT_EQ(Now(), before);
+    EXPECT_FALSE(map->IsModified());
 }
 
 // The outside reader's feature classes as the map shows them: areas, lines
@@ -551,6 +555,28 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(form.RunCleaner);
+}
+
+// Enter on the opened dialog runs Import, its default button, as on every
+// import dialog; Import, greyed after the import, leaves Finish to end it.
+TEST_P(GMLImport, EnterImports)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportGML form;
+    form.Model.RulesFolder = model.RulesFolder;
+    form.Map = map.get();
+    form.FileName = GmlFixture("mastermap.gml");
+    form.FormActivate();
+    form.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.cmdImport->isEnabled());
+    EXPECT_TRUE(form.cmdImport->isDefault());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_EQ(PerLayer()["Buildings"], 1);
+    EXPECT_FALSE(form.cmdImport->isEnabled());
+    EXPECT_TRUE(form.cmdFinish->isEnabled());
+    EXPECT_TRUE(form.isVisible());
 }
 
 // The window's close box (a close request, which the status lines' event
