@@ -50,6 +50,18 @@ protected:
         double scale;
         bool operator==(const State &) const = default;
     };
+    // The dialog opened on a file of the fixtures, shown as the import
+    // command shows it.
+    void Open(TfrmImportGML &form, const std::string &file)
+    {
+        form.Model.RulesFolder = model.RulesFolder;
+        form.Map = map.get();
+        form.FileName = file;
+        form.FormActivate();
+        form.show();
+        QApplication::processEvents();
+    }
+
     State Now() const
     {
         const IKrtPage page = map->GetPage();
@@ -520,12 +532,7 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
 {
     MessageRecorder answers(IDNO);
     TfrmImportGML form;
-    form.Model.RulesFolder = model.RulesFolder;
-    form.Map = map.get();
-    form.FileName = GmlFixture("mastermap.gml");
-    form.FormActivate();
-    form.show();
-    QApplication::processEvents();
+    Open(form, GmlFixture("mastermap.gml"));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.cmdImport->isEnabled());
     EXPECT_FALSE(form.cmdFinish->isEnabled());
@@ -563,12 +570,7 @@ TEST_P(GMLImport, EnterImports)
 {
     MessageRecorder answers(IDNO);
     TfrmImportGML form;
-    form.Model.RulesFolder = model.RulesFolder;
-    form.Map = map.get();
-    form.FileName = GmlFixture("mastermap.gml");
-    form.FormActivate();
-    form.show();
-    QApplication::processEvents();
+    Open(form, GmlFixture("mastermap.gml"));
     ASSERT_TRUE(form.cmdImport->isEnabled());
     EXPECT_TRUE(form.cmdImport->isDefault());
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -587,12 +589,7 @@ TEST_P(GMLImport, ACloseRequestDuringTheImportLeavesTheDialogOpen)
 {
     MessageRecorder answers(IDNO);
     TfrmImportGML form;
-    form.Model.RulesFolder = model.RulesFolder;
-    form.Map = map.get();
-    form.FileName = GmlFixture("mastermap.gml");
-    form.FormActivate();
-    form.show();
-    QApplication::processEvents();
+    Open(form, GmlFixture("mastermap.gml"));
     ASSERT_TRUE(form.cmdImport->isEnabled());
     int requests = 0;
     QTimer::singleShot(0, &form, [&] {
