@@ -275,19 +275,60 @@ TEST_F(DrawingRasterPointImports, ImportsThatDrawNothingLeaveTheDocumentAsSaved)
     Start({file});
 
     ChooseImport("Import DXF file ...", dxf);
-    WaitForDialog("Ready ...");
+    EXPECT_EQ(WaitForDialog("Ready ...").Cuts(), "") << "a text of the DXF dialog cut short";
     AnswerDialog("Import");
     WaitForDialog("Nothing in the file could be drawn");
     AnswerDialog("OK");
 
     ChooseImport("Import KML data ...", kml);
-    WaitForDialog("Ready ...");
+    EXPECT_EQ(WaitForDialog("Ready ...").Cuts(), "") << "a text of the KML dialog cut short";
     AnswerDialog("Import");
     WaitForDialog("2 points");
     AnswerDialog("OK");
     WaitFor("the dialogs closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
 
     EXPECT_FALSE(Quit()) << "closing asked to save a map the imports did not change";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+// The export dialogs and the grid system dialog as the editor shows them:
+// every caption and label whole, and Escape closes each one with the map
+// as saved, so closing the editor asks nothing.
+TEST_F(DrawingRasterPointImports, TheExportAndGridDialogsShowTheirTextsWhole)
+{
+    const QString file = MakeDocument("shown.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{53000000, 18000000}, {53100000, 18050000}}, false);
+    });
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const struct {
+        const char *item;
+        const char *shows;
+    } exports[] = {{"Export DXF file ...", "Export DXF ..."},
+                   {"Export Shapefile ...", "Export Shapefile"},
+                   {"Export Raster ...", "Export data to Raster file ..."}};
+    for (const auto &e : exports) {
+        const ReadOut fileMenu = OpenMenu("File");
+        Click(fileMenu.Item("Export")->rect.center());
+        const QString item = e.item;
+        const ReadOut items =
+            WaitFor("the Export submenu", [&](const ReadOut &r) { return r.Item(item).has_value(); });
+        DialogsExpected = true;
+        Click(items.Item(item)->rect.center());
+        EXPECT_EQ(WaitForDialog(e.shows).Cuts(), "") << e.item;
+        Key("Escape");
+        WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+    DialogsExpected = true;
+    ChooseMenu("Options", "Grid System");
+    EXPECT_EQ(WaitForDialog("Default Cartesian Grid System").Cuts(), "");
+    Key("Escape");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a map the dialogs did not change";
     EXPECT_EQ(FileBytes(file), saved);
 }
 
