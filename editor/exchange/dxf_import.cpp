@@ -2,6 +2,7 @@
 
 #include "editor/exchange/import_report.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/file_progress.h"
@@ -339,42 +340,48 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     if (OnStatus)
         OnStatus("Drawing ...");
     // One undo step holds the new layers, every object and the clean-up of
-    // empty layers.
-    map.BeginUndoStep();
+    // empty layers. An import that draws nothing (empty texts, lines of one
+    // vertex, inserts of missing blocks) leaves the map as it was: no step,
+    // no modified mark, no layers made or cleaned away.
     int drawn = 0;
     try {
-        drawn = drawing.Draw(map);
-        if (hasPoints_) {
-            const int32_t size = map.PageRelativeSize(MarkerSize(ExtentWidth(), ExtentHeight(), factor));
-            TMapEnumerator all(map.Control().MapObjects());
-            while (const IKrtObject o = all.Next()) {
-                if (!map.IsSymbolText(o) ||
-                    std::binary_search(symbolsBefore_.begin(), symbolsBefore_.end(), o.hObject()))
-                    continue;
-                const IKrtText t = o.Text();
-                const IStdFont font = t.Font();
-                font.PutSize(size);
-                t.PutFont(font);
-                t.PutSize(size);
-                if (marker != kDefaultMarker)
-                    t.PutText(std::string(1, marker));
-                o.PutText(t);
+        InUndoStepIf(map, kUndoCode, [&] {
+            drawn = drawing.Draw(map);
+            if (drawn == 0)
+                return false;
+            if (hasPoints_) {
+                const int32_t size = map.PageRelativeSize(MarkerSize(ExtentWidth(), ExtentHeight(), factor));
+                TMapEnumerator all(map.Control().MapObjects());
+                while (const IKrtObject o = all.Next()) {
+                    if (!map.IsSymbolText(o) ||
+                        std::binary_search(symbolsBefore_.begin(), symbolsBefore_.end(), o.hObject()))
+                        continue;
+                    const IKrtText t = o.Text();
+                    const IStdFont font = t.Font();
+                    font.PutSize(size);
+                    t.PutFont(font);
+                    t.PutSize(size);
+                    if (marker != kDefaultMarker)
+                        t.PutText(std::string(1, marker));
+                    o.PutText(t);
+                }
             }
-        }
-        map.SetModified(true);
-        map.NewLayer("Empty Layer", map.NextLayerNumber());
-        map.PurgeEmptyLayers(true);
+            map.SetModified(true);
+            map.NewLayer("Empty Layer", map.NextLayerNumber());
+            map.PurgeEmptyLayers(true);
+            return true;
+        });
     } catch (...) {
-        map.EndUndoStep(kUndoCode);
         Global().TraceExit("ImportDXF.ImportClick()");
         throw;
     }
-    map.EndUndoStep(kUndoCode);
     // The import ends with what came in and what the file held that it left
     // out, so that nothing is lost unsaid.
     TImportReport report(TImportReport::FileSource(fileName_));
     report.Imported(drawn);
     ReportLeftOut(drawing, report);
+    if (drawn == 0)
+        report.Warn("Nothing in the file could be drawn: the map is unchanged.");
     LastReportWorthShowing = report.WorthShowing();
     LastReport = report.Finish();
     Global().TraceExit("ImportDXF.ImportClick()");

@@ -82,6 +82,27 @@ std::string TDXFWriter::SafeName(const std::string &name)
     return safe;
 }
 
+std::string TDXFWriter::UniqueName(const std::string &safe, std::vector<std::string> &given)
+{
+    // Safe names hold ASCII letters, digits and "_" alone.
+    const auto folded = [](std::string text) {
+        for (char &c : text)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        return text;
+    };
+    const auto taken = [&](const std::string &name) {
+        return std::find(given.begin(), given.end(), folded(name)) != given.end();
+    };
+    std::string name = safe;
+    for (int n = 2; taken(name); ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        name = safe.substr(0, std::min(safe.size(), 31 - suffix.size())) + suffix;
+    }
+    given.push_back(folded(name));
+    return name;
+}
+
 std::string TDXFWriter::Metres(int64_t mapUnits) { return Shortest(double(mapUnits) / 100.0); }
 
 int64_t TDXFWriter::Write(const std::string &fileName)
@@ -100,13 +121,15 @@ int64_t TDXFWriter::Write(const std::string &fileName)
     std::vector<std::pair<std::string, std::pair<std::string, int>>> tableLayers;
     int32_t layerCount = 0;
     {
+        std::vector<std::string> given;
         TMapEnumerator layers(control.MapLayers());
         while (const IKrtObject l = layers.Next()) {
             ++layerCount;
             if (!isExported(l.hObject()))
                 continue;
             const IKrtLayer layer = l.Layer();
-            const std::string safe = SafeName(layer.Name());
+            // Two layers whose names read alike in the file stay apart.
+            const std::string safe = UniqueName(SafeName(layer.Name()), given);
             names[l.hObject()] = safe;
             const IKrtLineStyle style = layer.LineStyle();
             tableLayers.push_back({safe,

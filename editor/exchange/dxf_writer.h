@@ -28,6 +28,10 @@ public:
     // A layer name as DXF takes it: other characters than letters, digits
     // and "_" become "_", cut to 31 characters.
     static std::string SafeName(const std::string &name);
+    // The safe name, told apart from the names already given (DXF layer
+    // names are the same whatever their case): a name taken gets "_2",
+    // "_3", ... within the 31 characters.
+    static std::string UniqueName(const std::string &safe, std::vector<std::string> &given);
     // A number in metres: map units / 100 in the shortest form with a ".".
     static std::string Metres(int64_t mapUnits);
 

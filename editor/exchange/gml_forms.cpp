@@ -88,8 +88,10 @@ void TfrmImportGML::cmdImportClick()
         return;
     cmdImport->setEnabled(false);
     cmdCancel->setEnabled(false);
+    importing_ = true;
     if (Map)
         Guarded("ImportGML", [&] { return Model.Import(*Map, FastTrack()); });
+    importing_ = false;
     cmdAnother->setEnabled(true);
     cmdFinish->setEnabled(true);
 }
@@ -101,6 +103,13 @@ void TfrmImportGML::keyPressEvent(QKeyEvent *event)
         return;
     }
     TImporterForm::keyPressEvent(event);
+}
+
+void TfrmImportGML::reject()
+{
+    if (importing_)
+        return;
+    TImporterForm::reject();
 }
 
 bool TfrmImportGML::FastTrack() const { return !chkFastTrack->isHidden() && chkFastTrack->isChecked(); }

@@ -46,4 +46,11 @@ protected:
     // Escape answers as Cancel does, and so only while Cancel is enabled:
     // after an import the dialog ends through Finish.
     void keyPressEvent(QKeyEvent *event) override;
+    // While a file is read and drawn, a close request (the window's close
+    // box, which the status lines let through) does not end the dialog
+    // under the running import.
+    void reject() override;
+
+private:
+    bool importing_ = false;
 };

@@ -343,6 +343,7 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     // One step holds the page, the layers, the themes and the features; it
     // opens before the layers are made.
     Global().TraceEntry("ImportGML.DrawMap()");
+    const bool wasModified = map.IsModified();
     map.BeginUndoStep();
     const IKrtPage page = map.GetPage();
     const bool portrait = page && page.IsPortrait();
@@ -415,7 +416,14 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
         Global().TraceExit("ImportGML.ImportClick()");
         throw;
     }
-    map.EndUndoStep(kUndoCode);
+    if (Drawn == 0) {
+        // Nothing drawn: the page, layers and themes put back leave the map
+        // as it was, with no step to undo and nothing to save.
+        map.DropUndoStep();
+        map.SetModified(wasModified);
+    } else {
+        map.EndUndoStep(kUndoCode);
+    }
     map.FireEvent(meContentChanged);
     Global().TraceExit("ImportGML.DrawMap()");
 

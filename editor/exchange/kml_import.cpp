@@ -101,6 +101,12 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
     } else if (!file_->Prepare(uint8_t(map.GridSystem()), polys, false)) {
         Global().TraceError("KML import failed : " + file_->Error);
         ErrorMessage("File import failed with the following error message :\r\r" + file_->Error + ".");
+    } else if (polys.empty()) {
+        // Only points, inner boundaries or overlays: nothing is drawn, so no
+        // layer is made for it and the map is neither marked nor given an
+        // empty undo step; the report names what was left out.
+        Global().TraceText("KML import : no line or polygon to draw in " + fileName_);
+        done = true;
     } else {
         map.SetCommand(mCmdViewRefresh);
         const WaitCursor wait;
@@ -125,6 +131,8 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
         }
         map.EndUndoStep(kUndoCode);
         done = true;
+    }
+    if (done) {
         // What the file holds beyond lines and polygons is named, not lost
         // in silence, and so is how its numbers were read.
         for (const auto &[kind, count] : file_->LeftOut) {

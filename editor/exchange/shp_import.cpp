@@ -265,6 +265,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
     // not while it fills.
     const int total = Shp.Count();
     cancelled_ = false;
+    const bool wasModified = map.IsModified();
     map.BeginUndoStep();
     try {
         const TTraceQuiet quiet;
@@ -325,11 +326,12 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
             OnProgress(total, total);
         if (remembered)
             map.SetActiveLayer(remembered);
-        // A cancelled import leaves the map as it was and nothing to undo
-        // or redo.
-        if (cancelled_)
+        // A cancelled import leaves the map as it was, nothing to undo or
+        // redo and the modified mark as it stood: nothing to save.
+        if (cancelled_) {
             map.DropUndoStep();
-        else
+            map.SetModified(wasModified);
+        } else
             map.EndUndoStep(kUndoCode);
     } catch (...) {
         map.EndUndoStep(kUndoCode);

@@ -1138,6 +1138,31 @@ TEST_P(DxfImport, APureOSFileOnAnotherGridAsksFirst)
     EXPECT_EQ(walls.Layer().Transparency(), 50);
 }
 
+// Entities that draw nothing (a text without a string, a line of one
+// vertex, an insert of a block the file lacks) make an import that changes
+// nothing: the map is not marked modified and no undo step is left, so
+// closing it does not ask to save a change that is not there.
+TEST_P(DxfImport, AnImportThatDrawsNothingLeavesTheMapUnmarked)
+{
+    const TPairs nothing[] = {
+        {{0, "TEXT"}, {8, "A"}, {10, "1"}, {20, "1"}, {40, "2"}},
+        {{0, "LWPOLYLINE"}, {8, "A"}, {90, "1"}, {10, "1"}, {20, "1"}},
+        {{0, "INSERT"}, {8, "A"}, {2, "NOBLOCK"}, {10, "1"}, {20, "1"}},
+    };
+    for (const TPairs &entities : nothing) {
+        MessageRecorder answers(IDYES);
+        map->SetModified(false);
+        const State before = Now();
+        ASSERT_TRUE(model.Activate(Write(DxfText(Drawing(entities)))));
+        EXPECT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+        EXPECT_FALSE(map->IsModified()) << entities[0].second;
+        EXPECT_EQ(Now(), before) << entities[0].second;
+        EXPECT_NE(model.LastReport.find("Nothing in the file could be drawn"), std::string::npos)
+            << model.LastReport;
+        EXPECT_TRUE(model.LastReportWorthShowing) << entities[0].second;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, DxfImport, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

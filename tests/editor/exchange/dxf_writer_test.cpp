@@ -132,6 +132,40 @@ TEST_P(DxfWriter, GdalReadsLayersVerticesTextsAndPoints)
     EXPECT_LT(model.ExtentWidth(), 60);
 }
 
+// Layers whose names read alike in the file (characters DXF does not take,
+// a long shared beginning past the 31 characters, a difference of case
+// alone) are written as layers of their own, each line on its own layer.
+TEST_P(DxfWriter, LayersWhoseNamesReadAlikeStayApart)
+{
+    const std::string longName(35, 'L');
+    const char *names[] = {"Roads & Paths", "Roads / Paths", "Water", "WATER"};
+    TDXFWriter writer(*map);
+    int32_t x = 0;
+    std::vector<std::string> all(std::begin(names), std::end(names));
+    all.push_back(longName + "A");
+    all.push_back(longName + "B");
+    for (const std::string &name : all) {
+        const IKrtObject layer = Layer(name, 0x0000FF);
+        Poly({{x, 0}, {x + 100, 100}}, true, layer);
+        writer.AddLayer(layer.hObject());
+        x += 1000;
+    }
+    const std::string file = Path("alike.dxf");
+    ASSERT_GT(writer.Write(file), 0) << writer.Error;
+    const std::string info = RunTool({"ogrinfo", "-al", "-q", file});
+    std::vector<std::string> layers;
+    const std::string key = "Layer (String) = ";
+    for (size_t at = info.find(key); at != std::string::npos; at = info.find(key, at + 1)) {
+        const size_t from = at + key.size();
+        layers.push_back(info.substr(from, info.find('\n', from) - from));
+    }
+    const std::vector<std::string> expected = {
+        "Roads___Paths", "Roads___Paths_2",    "Water",
+        "WATER_2",       std::string(31, 'L'), std::string(29, 'L') + "_2"};
+    EXPECT_EQ(layers, expected) << info;
+    EXPECT_EQ(Geometries(info, "LINESTRING").size(), all.size()) << info;
+}
+
 TEST_P(DxfWriter, NoLayerNoFileAndAFailedWriteSaysSo)
 {
     const IKrtObject layer = Layer("L", 0);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 #include <set>
@@ -49,6 +50,18 @@ protected:
         double scale;
         bool operator==(const State &) const = default;
     };
+    // The dialog opened on a file of the fixtures, shown as the import
+    // command shows it.
+    void Open(TfrmImportGML &form, const std::string &file)
+    {
+        form.Model.RulesFolder = model.RulesFolder;
+        form.Map = map.get();
+        form.FileName = file;
+        form.FormActivate();
+        form.show();
+        QApplication::processEvents();
+    }
+
     State Now() const
     {
         const IKrtPage page = map->GetPage();
@@ -188,6 +201,7 @@ TEST_P(GMLImport, Filters)
 TEST_P(GMLImport, AFileOfFeaturesLeftOutIsNoImport)
 {
     MessageRecorder answers(IDNO);
+    map->SetModified(false);
     const State before = Now();
     EXPECT_FALSE(Import("unassigned.gml"));
     EXPECT_EQ(model.Drawn, 0);
@@ -203,6 +217,9 @@ TEST_P(GMLImport, AFileOfFeaturesLeftOutIsNoImport)
         << answers.texts[0];
     EXPECT_EQ(Now().layers, before.layers);
     EXPECT_EQ(Now().objects, before.objects);
+    // No undo step and nothing to save: the page is as it was too.
+    EXPECT_EQ(Now(), before);
+    EXPECT_FALSE(map->IsModified());
 }
 
 // The outside reader's feature classes as the map shows them: areas, lines
@@ -515,12 +532,7 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
 {
     MessageRecorder answers(IDNO);
     TfrmImportGML form;
-    form.Model.RulesFolder = model.RulesFolder;
-    form.Map = map.get();
-    form.FileName = GmlFixture("mastermap.gml");
-    form.FormActivate();
-    form.show();
-    QApplication::processEvents();
+    Open(form, GmlFixture("mastermap.gml"));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.cmdImport->isEnabled());
     EXPECT_FALSE(form.cmdFinish->isEnabled());
@@ -550,6 +562,48 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(form.RunCleaner);
+}
+
+// Enter on the opened dialog runs Import, its default button, as on every
+// import dialog; Import, greyed after the import, leaves Finish to end it.
+TEST_P(GMLImport, EnterImports)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportGML form;
+    Open(form, GmlFixture("mastermap.gml"));
+    ASSERT_TRUE(form.cmdImport->isEnabled());
+    EXPECT_TRUE(form.cmdImport->isDefault());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_EQ(PerLayer()["Buildings"], 1);
+    EXPECT_FALSE(form.cmdImport->isEnabled());
+    EXPECT_TRUE(form.cmdFinish->isEnabled());
+    EXPECT_TRUE(form.isVisible());
+}
+
+// The window's close box (a close request, which the status lines' event
+// processing delivers while the file is read and drawn) does not end the
+// dialog under the running import: the import completes, the dialog stays
+// open for Finish, and the result is not taken as a Cancel.
+TEST_P(GMLImport, ACloseRequestDuringTheImportLeavesTheDialogOpen)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportGML form;
+    Open(form, GmlFixture("mastermap.gml"));
+    ASSERT_TRUE(form.cmdImport->isEnabled());
+    int requests = 0;
+    QTimer::singleShot(0, &form, [&] {
+        ++requests;
+        form.close();
+    });
+    form.cmdImportClick();
+    EXPECT_EQ(requests, 1) << "the close request came during the import";
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(PerLayer()["Buildings"], 1);
+    EXPECT_TRUE(form.cmdFinish->isEnabled());
+    form.cmdFinishClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 // A file deleted after it was chosen: Import does nothing but say so; the

@@ -106,6 +106,30 @@ TEST_P(KMLImport, CurrentLayerKeepsTheLayerList)
     EXPECT_EQ(map->NextUndoCode, TKMLImportModel::kUndoCode);
 }
 
+// A file of points alone passes its sample check but draws nothing: no
+// layer is made for it on either choice, the map is not marked modified
+// and no undo step is left; the report names the points left out.
+TEST_P(KMLImport, AFileOfPointsOnlyChangesNothing)
+{
+    const std::string file = dir.filePath("wells.kml").toStdString();
+    WriteFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>"
+                    "<Placemark><name>A</name><Point><coordinates>-3,43</coordinates></Point></Placemark>"
+                    "<Placemark><name>B</name><Point><coordinates>-3.01,43</coordinates></Point></Placemark>"
+                    "</Document></kml>");
+    for (const bool newLayer : {true, false}) {
+        map->SetModified(false);
+        const State before = Now();
+        MessageRecorder answers(IDNO);
+        ASSERT_TRUE(model.Activate(file, map.get())) << model.Status;
+        EXPECT_TRUE(model.Import(*map, newLayer));
+        EXPECT_EQ(Now(), before) << "new layer " << newLayer;
+        EXPECT_FALSE(map->GetLayerByName("wells.kml")) << "new layer " << newLayer;
+        EXPECT_FALSE(map->IsModified()) << "new layer " << newLayer;
+        EXPECT_NE(model.LastReport.find("0 objects"), std::string::npos) << model.LastReport;
+        EXPECT_NE(model.LastReport.find("2 points"), std::string::npos) << model.LastReport;
+    }
+}
+
 TEST_P(KMLImport, BadFilesChangeNothingAndSayWhy)
 {
     const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

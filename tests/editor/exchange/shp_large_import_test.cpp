@@ -186,6 +186,7 @@ protected:
     void CancelAt(int cancelAt, bool newLayer)
     {
         MessageRecorder answers(IDNO);
+        map->SetModified(false);
         const State before = Now();
         const std::vector<std::string> layersBefore = LayerNames();
         TShpImportModel model;
@@ -208,6 +209,8 @@ protected:
         EXPECT_EQ(LayerNames(), layersBefore);
         EXPECT_TRUE(ById().empty());
         EXPECT_EQ(Polygons(), 0);
+        // Nothing is left to save: closing the map does not ask.
+        EXPECT_FALSE(map->IsModified());
     }
 };
 

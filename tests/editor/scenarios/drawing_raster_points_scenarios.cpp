@@ -249,4 +249,87 @@ TEST_F(DrawingRasterPointImports, ADrawingWhoseLastSectionIsNotClosedGivesWhatIs
     EXPECT_EQ(lines, 2);
 }
 
+// A DXF drawing whose one entity draws nothing (a text without a string)
+// and a KML file of points alone, imported through the File menu into a
+// saved map: each import ends with its report, and the map is as saved, so
+// closing the editor does not ask to save and the file keeps its bytes.
+TEST_F(DrawingRasterPointImports, ImportsThatDrawNothingLeaveTheDocumentAsSaved)
+{
+    QDir(Dir()).mkpath("data");
+    const QString dxf = Dir() + "/data/blank.dxf";
+    std::ofstream(dxf.toStdString(), std::ios::binary)
+        << "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\nnotes\n10\n1000\n20\n1000\n40\n2\n0\nENDSEC\n0\nEOF\n";
+    const QString kml = Dir() + "/data/wells.kml";
+    std::ofstream(kml.toStdString(), std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>"
+           "<Placemark><name>A</name><Point><coordinates>-0.12,51.5</coordinates></Point></Placemark>"
+           "<Placemark><name>B</name><Point><coordinates>-0.13,51.5</coordinates></Point></Placemark>"
+           "</Document></kml>\n";
+    const QString file = MakeDocument("kept.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{53000000, 18000000}, {53100000, 18050000}}, false);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+
+    ChooseImport("Import DXF file ...", dxf);
+    EXPECT_EQ(WaitForDialog("Ready ...").Cuts(), "") << "a text of the DXF dialog cut short";
+    AnswerDialog("Import");
+    WaitForDialog("Nothing in the file could be drawn");
+    AnswerDialog("OK");
+
+    ChooseImport("Import KML data ...", kml);
+    EXPECT_EQ(WaitForDialog("Ready ...").Cuts(), "") << "a text of the KML dialog cut short";
+    AnswerDialog("Import");
+    WaitForDialog("2 points");
+    AnswerDialog("OK");
+    WaitFor("the dialogs closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
+
+    EXPECT_FALSE(Quit()) << "closing asked to save a map the imports did not change";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+// The export dialogs and the grid system dialog as the editor shows them:
+// every caption and label whole, and Escape closes each one with the map
+// as saved, so closing the editor asks nothing.
+TEST_F(DrawingRasterPointImports, TheExportAndGridDialogsShowTheirTextsWhole)
+{
+    const QString file = MakeDocument("shown.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{53000000, 18000000}, {53100000, 18050000}}, false);
+    });
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const struct {
+        const char *item;
+        const char *shows;
+    } exports[] = {{"Export DXF file ...", "Export DXF ..."},
+                   {"Export Shapefile ...", "Export Shapefile"},
+                   {"Export Raster ...", "Export data to Raster file ..."}};
+    for (const auto &e : exports) {
+        const ReadOut fileMenu = OpenMenu("File");
+        Click(fileMenu.Item("Export")->rect.center());
+        const QString item = e.item;
+        const ReadOut items =
+            WaitFor("the Export submenu", [&](const ReadOut &r) { return r.Item(item).has_value(); });
+        DialogsExpected = true;
+        Click(items.Item(item)->rect.center());
+        EXPECT_EQ(WaitForDialog(e.shows).Cuts(), "") << e.item;
+        Key("Escape");
+        WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+    DialogsExpected = true;
+    ChooseMenu("Options", "Grid System");
+    EXPECT_EQ(WaitForDialog("Default Cartesian Grid System").Cuts(), "");
+    Key("Escape");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a map the dialogs did not change";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 } // namespace

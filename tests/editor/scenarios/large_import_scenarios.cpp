@@ -114,6 +114,8 @@ TEST_F(LargeImport, ACancelledImportOfAHundredThousandLeavesNoLayerAndNothingToU
         const IKrtObject roads = AddRoadsLayer(map);
         AddFigure(map, roads, {{40000, 60000}, {60000, 60000}, {60000, 70000}}, true);
     });
+    const QByteArray bytes = FileBytes(file);
+    ASSERT_FALSE(bytes.isEmpty());
     Start({file});
     const auto layerRows = [](const ReadOut &r) {
         QStringList rows;
@@ -137,6 +139,10 @@ TEST_F(LargeImport, ACancelledImportOfAHundredThousandLeavesNoLayerAndNothingToU
             << item.join(' ').toStdString();
     Key("Escape");
     WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+    // Nothing is left to save: closing does not ask, and the file keeps
+    // its bytes.
+    EXPECT_FALSE(Quit()) << "closing asked to save a map the cancelled import left as it was";
+    EXPECT_EQ(FileBytes(file), bytes);
 }
 
 } // namespace
