@@ -1,6 +1,7 @@
 #include "engine/presentation/pres_wizard.h"
 
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/coords.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -422,11 +423,18 @@ int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t 
     MAP_COORDPT anchor;
     if ((r.type == PRES_PIE || r.type == PRES_SYMBOLS || r.type == PRES_TEXT) &&
         PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor)) {
-        for (int i = 0; i < 4; ++i)
-            r.bound[i] = int32_t(uint32_t(r.bound[i]) + uint32_t(i % 2 ? dy : dx));
+        // At the ends of the coordinates the figure stops, as the objects
+        // moved with it do, rather than wrapping round to the far side.
+        MAP_COORDRECT bound{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
+        WorldRectMove(&bound, dx, dy);
+        r.bound[0] = bound.x1;
+        r.bound[1] = bound.y1;
+        r.bound[2] = bound.x2;
+        r.bound[3] = bound.y2;
         PresentWrite(kernel, present, r);
-        anchor.x = int32_t(uint32_t(anchor.x) + uint32_t(dx));
-        anchor.y = int32_t(uint32_t(anchor.y) + uint32_t(dy));
+        MAP_COORDRECT at{anchor.x, anchor.y, anchor.x, anchor.y};
+        WorldRectMove(&at, dx, dy);
+        anchor = {at.x1, at.y1};
         PresDataWrite(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor);
     }
     SendOBJectMessage(kernel, present, present, 0, GRM_INVALIDATE, 0, 0);

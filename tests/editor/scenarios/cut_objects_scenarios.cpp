@@ -142,8 +142,10 @@ TEST_F(CutObjects, APolygonTooThinToCutIsAskedAboutAndTheMapStaysUnchanged)
     WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
     ChooseMenu("Draw", "Cut object");
     DialogsExpected = true;
-    Click(QPoint(thin.center().x(), thin.bottom() - 1));
-    WaitForDialog("It is not possible to shrink it to correct");
+    // The question opens while the click is handled: its release may go to
+    // the question, so the wait is for the question alone.
+    ClickOpeningDialog(QPoint(thin.center().x(), thin.bottom() - 1), 1,
+                       "It is not possible to shrink it to correct");
     AnswerDialog("Yes");
     WaitFor("the question answered", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;

@@ -677,6 +677,17 @@ TEST_F(RangesPresTest, MovingAndDrawingPresentationObjects)
         EXPECT_EQ(moved.x, 15 + dx);
         EXPECT_EQ(moved.y, 25 + dy);
         EXPECT_EQ(PresObjectDisplay(window, 0, p, 0, nullptr), 0);
+        if (!c.moves)
+            continue;
+        // Past the ends of the coordinates it stops there, as the objects
+        // moved with it do, rather than wrapping round to the far side.
+        EXPECT_EQ(PresObjectMove(kernel(), p, INT32_MAX, INT32_MAX), 1);
+        std::memcpy(&r, OBJectLock(kernel(), p), sizeof r);
+        std::memcpy(&moved, DataSpaceBegin(OBJectLock(kernel(), p)), sizeof moved);
+        EXPECT_EQ(r.bound[0], INT32_MAX);
+        EXPECT_EQ(r.bound[3], INT32_MAX);
+        EXPECT_EQ(moved.x, INT32_MAX);
+        EXPECT_EQ(moved.y, INT32_MAX);
     }
     EXPECT_EQ(PresObjectMove(kernel(), square(0, nullptr), 1, 1), 0);
 }
