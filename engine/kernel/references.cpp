@@ -944,6 +944,13 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
         KernelBadHandleError(holder);
         return OBJ_INVALID;
     }
+    // A deleted object goes with the last link to it, without giving back
+    // links of its own: one made now would leave its target counting a
+    // holder that no longer exists (and a paired one would name it).
+    if (head->flags & OBJF_DELETED) {
+        KernelInternalError("You can't add reference to deleted object");
+        return OBJ_INVALID;
+    }
     const uint16_t mode = head->flags & OBJF_MODEMASK;
     int32_t pos;
     if (mode == OBJ_INSERTFIRST) {

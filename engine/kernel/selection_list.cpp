@@ -99,12 +99,29 @@ void onSelected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object, uint16_t
     markTree(kernel, object, true);
 }
 
+// Whether a selection list still holds the object after one of its links
+// from `list` went: the same list when the object was added twice, or
+// another list (a passing list made for printing given objects).
+bool stillSelected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
+{
+    if (SlotFound(FindReference(kernel, list, REF_SELECTED, object)))
+        return true;
+    for (const OBJHANDLE other : RefTargets(kernel, object, REF_SELECTED_BACK))
+        if (other != list && IsClass(kernel, other, CLASS_SELLIST) && IsOBJectInDocument(kernel, other) &&
+            SlotFound(FindReference(kernel, other, REF_SELECTED, object)))
+            return true;
+    return false;
+}
+
 void onDeselected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
 {
     const HWND window = GetOBJectWnd(kernel, list);
     SelectionMeasuresUpdate(kernel, window, list, object, 0);
     GraphNotifyWindow(window, MAPNC_SELECTION, object);
-    const bool copyFlag = (GraphFlags(kernel, list) & GF_SELLISTCOPY) != 0;
+    // An object that stays selected keeps its marks: cleared, it would be
+    // acted on as selected while drawn as not.
+    const bool staysSelected = stillSelected(kernel, list, object);
+    const bool copyFlag = !staysSelected && (GraphFlags(kernel, list) & GF_SELLISTCOPY) != 0;
     if (copyFlag) {
         if (window)
             SendMessageA(window, MAPN_LISTCHANGED, 0, LPARAM(object));
@@ -134,6 +151,8 @@ void onDeselected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
         DefGraphOBjectProc(kernel, list, list, REF_SELECTED, GRM_CALCBOUNDRECT, 0, 0);
         DefGraphOBjectProc(kernel, list, list, REF_SELECTED, GRM_CALCMAXDATASPACE, 0, 0);
     });
+    if (staysSelected)
+        return;
     SetGraphFlags(kernel, object, GF_SELECTED, false);
     markTree(kernel, object, false);
 }

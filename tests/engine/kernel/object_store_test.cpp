@@ -232,6 +232,29 @@ TEST_F(ObjectStore, DeleteWhileReferencedKeepsTheObjectUntilTheLastReferenceGoes
     EXPECT_EQ(kernel->deleted, 0u);
 }
 
+// An object deleted while referenced holds no links; one given to it later
+// stayed counted in its target after the object went with its last link.
+TEST_F(ObjectStore, DeletedObjectTakesNoLinksOfItsOwn)
+{
+    for (const uint16_t id : {uint16_t(0x0005), REF_LAYER_MEMBER}) {
+        SCOPED_TRACE(id);
+        const OBJHANDLE holder = make(), obj = make(), other = make();
+        ASSERT_EQ(InsRef(kernel, holder, 0x0005, obj, -1), 0u); // unpaired
+        ASSERT_EQ(OBJectDelete(kernel, obj), 1);
+        errors.clear();
+        EXPECT_EQ(InsertRefInPos(kernel, obj, id, other, -1, -1), OBJ_INVALID);
+        EXPECT_EQ(errors, std::vector<std::string>{"You can't add reference to deleted object"});
+        EXPECT_EQ(GetNumberOfReferencesFrom(kernel, obj, 0), 0u);
+        EXPECT_EQ(GetNumberOfReferencesFrom(kernel, other, 0), 0u);
+        EXPECT_EQ(GetNumberOfReferencesTo(kernel, other), 0u);
+        EXPECT_EQ(RemRef(kernel, holder, 0), 0u);
+        EXPECT_EQ(HeadLock(kernel, obj), nullptr);
+        // The other object is free to go at once.
+        EXPECT_EQ(OBJectDelete(kernel, other), 0);
+        EXPECT_EQ(HeadLock(kernel, other), nullptr);
+    }
+}
+
 TEST_F(ObjectStore, IterationSkipsObjectsOutsideTheDocument)
 {
     std::vector<OBJHANDLE> h;

@@ -136,6 +136,35 @@ TEST_F(SelectionListTest, OrderCountAndDuplicates)
     EXPECT_EQ(graphFlags(a), before);
 }
 
+// An object selected twice (added without removing) stays selected when
+// one of its links goes: it keeps its marks until the last one goes, so it
+// is never acted on as selected while drawn as not. The same holds for an
+// object that a passing list (one made to print given objects) also holds.
+TEST_F(SelectionListTest, ObjectStillSelectedKeepsItsMarks)
+{
+    constexpr uint16_t kMarks = GF_SELECTED | GF_DRAWNSELECTED;
+    const OBJHANDLE a = makeObject(layer0), b = makeObject(layer0);
+    AddToSelectionWithoutRemoving(kernel, selList, a);
+    AddToSelectionWithoutRemoving(kernel, selList, b);
+    AddToSelectionWithoutRemoving(kernel, selList, a);
+    ASSERT_EQ(selected(), (std::vector<OBJHANDLE>{a, b, a}));
+    ASSERT_NE(RemoveReference(kernel, selList, REF_SELECTED, a), OBJ_INVALID);
+    EXPECT_EQ(selected(), (std::vector<OBJHANDLE>{b, a}));
+    EXPECT_EQ(graphFlags(a) & kMarks, kMarks);
+    ASSERT_NE(RemoveReference(kernel, selList, REF_SELECTED, a), OBJ_INVALID);
+    EXPECT_EQ(graphFlags(a) & kMarks, 0);
+    EXPECT_EQ(graphFlags(b) & kMarks, kMarks);
+
+    const OBJHANDLE passing = CreateSelList(kernel);
+    ASSERT_NE(passing, 0u);
+    ASSERT_NE(InsertRefInPos(kernel, passing, REF_SELECTED, b, -1, -1), OBJ_INVALID);
+    ASSERT_NE(InsertRefInPos(kernel, passing, REF_SELECTED, a, -1, -1), OBJ_INVALID);
+    EXPECT_EQ(OBJectDelete(kernel, passing), 0);
+    EXPECT_EQ(graphFlags(b) & kMarks, kMarks); // still in the window's list
+    EXPECT_EQ(graphFlags(a) & kMarks, 0);
+    EXPECT_EQ(selected(), (std::vector<OBJHANDLE>{b}));
+}
+
 TEST_F(SelectionListTest, RemovingTheCurrentObjectChoosesTheLastSelected)
 {
     makeNest();
