@@ -35,3 +35,20 @@ int32_t ActiveLayerNumber(HWND window)
                       nullptr, nullptr, nullptr);
     return number;
 }
+
+OBJHANDLE ActiveLayerOf(HWND window)
+{
+    _WNDRES *rec = GetWndRes(window);
+    if (!rec || !rec->kernel)
+        return 0;
+    return GetActiveLayer(rec->kernel, GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS));
+}
+
+int ActiveLayerRestore(HWND window, OBJHANDLE layer)
+{
+    _WNDRES *rec = GetWndRes(window);
+    if (!rec || !rec->kernel || !layer)
+        return 0;
+    return LayersActiveLayerSet(rec->kernel, GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS),
+                                layer);
+}

@@ -20,3 +20,11 @@ int SetActLayers(void *unused, int32_t number, int flag, HWND window, OBJHANDLE 
 
 // The number of the window's active layer; -1 when there is none.
 int32_t ActiveLayerNumber(HWND window);
+
+// The window's active layer; 0 when there is none.
+OBJHANDLE ActiveLayerOf(HWND window);
+
+// Makes a layer noted earlier the active layer again, as it stands: a
+// hidden or unselectable layer stays so. 1, or 0 when it is no layer of the
+// window.
+int ActiveLayerRestore(HWND window, OBJHANDLE layer);

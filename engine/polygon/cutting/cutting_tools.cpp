@@ -90,7 +90,7 @@ std::vector<CutEntry> CutSetFromSelection(HWND window, OBJectKernel *kernel)
 void CutPieceByCutter(HWND window, OBJectKernel *kernel, OBJHANDLE cutter, const WorkPiece &piece,
                       CutEntry &entry, FailureReport *failure)
 {
-    const int32_t noted = ActiveLayerNumber(window);
+    const OBJHANDLE noted = ActiveLayerOf(window);
     SetActLayers(nullptr, -1, 0, window, piece.layer);
     const uint16_t cutterClass = GetOBJectClassID(kernel, cutter),
                    pieceClass = GetOBJectClassID(kernel, piece.object);
@@ -111,8 +111,9 @@ void CutPieceByCutter(HWND window, OBJectKernel *kernel, OBJHANDLE cutter, const
     for (int32_t i = 0; i < made.GetSize(); ++i)
         if (made[i])
             entry.results.push_back({made[i], piece.layer, piece.member, piece.cut || separated});
-    if (noted >= 0)
-        SetActLayers(nullptr, noted, 0, window, 0);
+    // The layer active before is active again as it was (not shown or
+    // unlocked by the cut).
+    ActiveLayerRestore(window, noted);
 }
 
 // A cutting pass: every piece of every entry but the cutter's own is cut;
@@ -174,7 +175,7 @@ void DeleteWorkingPieces(OBJectKernel *kernel, std::vector<CutEntry> &set)
 // map stays as it was and false comes back.
 bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
 {
-    const int32_t noted = ActiveLayerNumber(window);
+    const OBJHANDLE noted = ActiveLayerOf(window);
     std::vector<OBJHANDLE> made, reselect;
     bool complete = true;
     for (CutEntry &entry : set) {
@@ -221,8 +222,9 @@ bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
         for (OBJHANDLE h : made)
             OBJectDelete(kernel, h);
     }
-    if (noted >= 0)
-        SetActLayers(nullptr, noted, 0, window, 0);
+    // The layer active before is active again as it was (not shown or
+    // unlocked by the cut).
+    ActiveLayerRestore(window, noted);
     return complete;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/wait_cursor.h"
@@ -238,4 +239,36 @@ TEST_F(CuttingToolsTest, CommandsThatCannotRunChangeNothing)
     ASSERT_EQ(ToolSingleCut(window, polyline({{500, 500}, {600, 600}})), 1);
     ASSERT_EQ(selected().size(), 1u);
     EXPECT_EQ(points(selected()[0]), (Ring{{0, 0}, {10, 0}, {10, 10}}));
+}
+
+TEST_F(CuttingToolsTest, TheActiveLayerKeepsItsLookAcrossACut)
+{
+    // The pieces go into their objects' layer, made active for them; the
+    // layer active before is active again afterwards as it was: a hidden or
+    // locked active layer stays hidden or locked.
+    const OBJHANDLE first = activeLayer();
+    const OBJHANDLE root = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    const OBJHANDLE other = CreateLayerOBJect(kernel(), root, 9, "Other");
+    const auto lookOf = [&](OBJHANDLE layer) {
+        uint16_t flags = 0;
+        map_layer_Get(window, layer, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                      nullptr, &flags, nullptr);
+        return uint16_t(flags & (LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE));
+    };
+    for (const uint16_t look : {uint16_t(0), uint16_t(LDF_SELECTABLE), uint16_t(LDF_VISIBLE)})
+        for (const bool multi : {true, false}) {
+            ASSERT_EQ(LayersActiveLayerSet(kernel(), root, first), 1);
+            const OBJHANDLE a = polyline({{0, 50}, {100, 50}});
+            const OBJHANDLE b = polyline({{50, 0}, {50, 100}});
+            ASSERT_EQ(map_layer_Set(window, other, nullptr, 0, 9, nullptr, 0xFFFFFFFFu, -1, -1, -1,
+                                    uint16_t(look | LDF_ACTIVE), LAYER_FLAGS_KEEP, 0, 0),
+                      1);
+            ASSERT_EQ(lookOf(other), uint16_t(look | LDF_ACTIVE));
+            select({a, b});
+            ASSERT_EQ(multi ? ToolMultiselectCut(window) : ToolSingleCut(window, b), 1);
+            EXPECT_EQ(selected().size(), multi ? 4u : 3u);
+            EXPECT_EQ(activeLayer(), other);
+            EXPECT_EQ(lookOf(other), uint16_t(look | LDF_ACTIVE)) << "look " << look << " multi " << multi;
+            EXPECT_EQ(lookOf(first), uint16_t(LDF_VISIBLE | LDF_SELECTABLE));
+        }
 }
