@@ -54,7 +54,7 @@ int selectAround(HWND window, Finder finder, bool polylines)
         return 0;
     const WaitCursor wait;
     const MAP_COORDRECT before = ObjectBoundRect(kernel, list);
-    MarkMapModified(window);
+    const std::vector<OBJHANDLE> selectedBefore = ReferenceTargets(kernel, list, REF_SELECTED);
     const bool keep = GetKeyState(VK_CONTROL) < 0;
     std::vector<bool> flagged(KernGiveAllObjectsAmount(kernel) + 1, false);
     std::vector<OBJHANDLE> selected;
@@ -100,10 +100,15 @@ int selectAround(HWND window, Finder finder, bool polylines)
         }
         GlobalFree(result);
     }
+    // The selection is saved with the map: a new one is a change to save;
+    // the same one (nothing selected, nothing around it) is none.
+    const std::vector<OBJHANDLE> selectedAfter = ReferenceTargets(kernel, list, REF_SELECTED);
+    if (selectedAfter != selectedBefore)
+        MarkMapModified(window);
     InvalidateGraphRect(window, &before, 1);
     const MAP_COORDRECT after = ObjectBoundRect(kernel, list);
     InvalidateGraphRect(window, &after, 1);
-    SendMessageA(window, MAPN_SELCOUNT, WPARAM(ReferenceTargets(kernel, list, REF_SELECTED).size()), 0);
+    SendMessageA(window, MAPN_SELCOUNT, WPARAM(selectedAfter.size()), 0);
     return 1;
 }
 

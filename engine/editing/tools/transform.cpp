@@ -73,9 +73,15 @@ bool transformPointSet(OBJectKernel *kernel, OBJHANDLE h, const Transformation &
     std::vector<MAP_COORDPT> points(a.count);
     for (uint32_t i = 0; i < a.count; ++i)
         points[i] = a.at(i);
+    const std::vector<MAP_COORDPT> was = points;
     if (!GeomOperRotScal(&t.centre, points.data(), long(points.size()), t.sine, t.cosine, t.scaleX, t.scaleY,
                          t.shiftX, t.shiftY))
         return false;
+    // A turn or scale too small to move any point after rounding leaves the
+    // object as it is: nothing recorded, nothing to repaint.
+    if (std::equal(points.begin(), points.end(), was.begin(), was.end(),
+                   [](MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }))
+        return true;
     if (undo)
         Undo_ChangeObject(kernel, h);
     if (!LockPointSet(kernel, h, a))
@@ -118,16 +124,21 @@ bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transfo
     MAP_COORDPT anchor{x, y};
     if (!GeomOperRotScal(&t.centre, &anchor, 1, t.sine, t.cosine, t.scaleX, t.scaleY, t.shiftX, t.shiftY))
         return false;
+    int32_t rotation = 0;
+    TextObjectRotationGet(kernel, h, &rotation);
+    const int32_t turned = turnedRotation(rotation, t.angle);
+    const char *data = OBJectLock(kernel, h);
+    const int16_t size = data ? LoadField<int16_t>(data, offsetof(TextObjectData, size)) : 0;
+    const int16_t scaled = data ? scaledTextSize(size, t.scaleY) : size;
+    // A text that neither moves, turns nor changes size stays as it is.
+    if (anchor.x == x && anchor.y == y && turned == rotation && scaled == size)
+        return true;
     if (undo)
         Undo_ChangeObject(kernel, h);
     TextObjectPositionSet(kernel, h, anchor.x, anchor.y);
-    int32_t rotation = 0;
-    TextObjectRotationGet(kernel, h, &rotation);
-    TextObjectRotationSet(kernel, h, turnedRotation(rotation, t.angle));
-    if (char *p = OBJectLock(kernel, h)) {
-        const int16_t size = LoadField<int16_t>(p, offsetof(TextObjectData, size));
-        StoreField<int16_t>(p, offsetof(TextObjectData, size), scaledTextSize(size, t.scaleY));
-    }
+    TextObjectRotationSet(kernel, h, turned);
+    if (char *p = OBJectLock(kernel, h))
+        StoreField<int16_t>(p, offsetof(TextObjectData, size), scaled);
     TextObjectRecalcRect(window, h);
     return true;
 }
@@ -145,10 +156,12 @@ bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation 
     int32_t farX = 0, farY = 0;
     if (!roundToInt32(double(corner.x) + w, &farX) || !roundToInt32(double(corner.y) + hgt, &farY))
         return false;
-    if (undo)
-        Undo_ChangeObject(kernel, h);
     MAP_COORDRECT now{std::min(corner.x, farX), std::min(corner.y, farY), std::max(corner.x, farX),
                       std::max(corner.y, farY)};
+    if (now.x1 == before.x1 && now.y1 == before.y1 && now.x2 == before.x2 && now.y2 == before.y2)
+        return true;
+    if (undo)
+        Undo_ChangeObject(kernel, h);
     SendOBJectMessage(kernel, h, h, 0, GRM_SETBOUNDRECT, 0, LPARAM(&now));
     SendOBJectMessage(kernel, h, h, 0, GRM_INVALIDATE, 0, LPARAM(&before));
     return true;

@@ -74,4 +74,35 @@ TEST_F(SelectAroundTest, CtrlKeepsTheSelectionAndNothingSelectedGivesNothing)
     EXPECT_EQ(map_select_neighbours(0), 0);
 }
 
+TEST_F(SelectAroundTest, OnlyANewSelectionMarksTheMap)
+{
+    // The selection is saved with the map, so a command that changes it
+    // marks the map; one that leaves it as it was does not.
+    const struct {
+        const char *name;
+        std::vector<OBJHANDLE> chosen;
+        bool ctrl;
+        int (*command)(HWND);
+        bool marks;
+    } cases[] = {
+        {"neighbours, nothing selected", {}, false, map_select_neighbours, false},
+        {"enclosed, nothing selected", {}, false, map_select_enclosed, false},
+        {"neighbours with Ctrl, nothing selected", {}, true, map_select_neighbours, false},
+        {"enclosed, nothing inside", {far}, true, map_select_enclosed, false},
+        {"neighbours, a lone object", {far}, false, map_select_neighbours, true},
+        {"neighbours, one touching", {outer}, false, map_select_neighbours, true},
+        {"enclosed with Ctrl, one inside", {outer}, true, map_select_enclosed, true},
+    };
+    for (const auto &c : cases) {
+        SetSelection(window, c.chosen.data(), uint32_t(c.chosen.size()), 0, 0);
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        const std::vector<char> before = saved();
+        SetKeyState(VK_CONTROL, c.ctrl);
+        ASSERT_EQ(c.command(window), 1) << c.name;
+        SetKeyState(VK_CONTROL, false);
+        EXPECT_EQ(modified(), c.marks) << c.name;
+        EXPECT_EQ(saved() != before, c.marks) << c.name;
+    }
+}
+
 } // namespace

@@ -219,4 +219,42 @@ TEST_F(TransformTest, LegendsAndRastersMoveTheirFirstCorner)
     EXPECT_EQ(DoOperations2(window, both, 0, {0, 0}, 0, 0, 0, 1.0, 1.0, 0.0, 0.0, 0), 1);
 }
 
+TEST_F(TransformTest, ATurnThatMovesNothingRecordsNothing)
+{
+    // Objects whose points, corner, rotation and size all round back to
+    // what they hold are left as they are: no undo record, so the caller
+    // closes no step and the file keeps its bytes.
+    const OBJHANDLE p = polygon({{1000, 1000}, {1010, 1000}, {1010, 1010}});
+    const OBJHANDLE l = polyline({{1000, 1000}, {1000, 1005}});
+    const OBJHANDLE legend = rectangleObject(CLASS_LEGEND, {1000, 1000, 1003, 1002});
+    const OBJHANDLE t = text(10, 0);
+    const struct {
+        const char *name;
+        std::vector<OBJHANDLE> objects;
+        double scale, angle;
+    } cases[] = {
+        {"polygon and polyline, a hundredth of a degree", {p, l}, 1.0, 0.01},
+        {"legend, a scale a millionth above 1", {legend}, 1.000001, 0.0},
+        {"text on the centre, a hundredth of a degree", {t}, 1.0, 0.01},
+    };
+    for (const auto &c : cases) {
+        select(c.objects);
+        const std::vector<char> before = saved();
+        const int position = Undo_GetPositionCurStep(kernel());
+        EXPECT_EQ(TransformSelection(window, 1000, 1000, 0, 0, c.scale, c.scale, c.angle, 1), 1) << c.name;
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position) << c.name;
+        EXPECT_EQ(DoOperations2(window, c.objects.data(), c.objects.size(), {1000, 1000}, 0, 0, 0, c.scale,
+                                c.scale, 0.0, c.angle, 1),
+                  1)
+            << c.name;
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position) << c.name;
+        EXPECT_EQ(firstDifference(saved(), before), "") << c.name;
+    }
+    // A turn that does move a point is recorded.
+    select({p});
+    const int position = Undo_GetPositionCurStep(kernel());
+    EXPECT_EQ(TransformSelection(window, 1000, 1000, 0, 0, 1.0, 1.0, 10.0, 1), 1);
+    EXPECT_NE(Undo_GetPositionCurStep(kernel()), position);
+}
+
 } // namespace
