@@ -504,14 +504,19 @@ int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
         NailRecord n{};
         const bool turn =
             nail && NailRead(kernel, nail, &n) && !(n.moveOnly & 1) && (n.rotationFree || n.scalingFree);
-        if (turn) {
+        // Every object the operation changes is recorded for undo: without
+        // a record nothing changed (a drag about the nail that ends at no
+        // turn and a scale of 1, a selection nothing of which moves), so
+        // no step is closed and the map keeps its mark.
+        const int position = Undo_GetPositionCurStep(kernel);
+        if (turn)
             DoNailOperations(m_hWnd, 1);
-            Undo_SetNewStep(m_hWnd, kernel, UNDO_OP_NAIL_OPERATIONS);
-        } else {
+        else
             TransformSelection(m_hWnd, 0, 0, m_MovePreview.moveX, m_MovePreview.moveY, 1.0, 1.0, 0.0, 1);
-            Undo_SetNewStep(m_hWnd, kernel, UNDO_OP_MOVING);
+        if (Undo_GetPositionCurStep(kernel) != position) {
+            Undo_SetNewStep(m_hWnd, kernel, turn ? UNDO_OP_NAIL_OPERATIONS : UNDO_OP_MOVING);
+            m_pWndRes->flags |= WNDRES_MODIFIED;
         }
-        m_pWndRes->flags |= WNDRES_MODIFIED;
         InvalidateGraphRect(m_hWnd, &old, 1);
         SendOBJectMessage(kernel, 0, list, kSelectionBoundSubCode, GRM_CALCBOUNDRECT, 0, 0);
         MAP_COORDRECT now{};

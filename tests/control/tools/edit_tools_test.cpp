@@ -14,11 +14,13 @@
 #include "platform/modal_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window_timer.h"
+#include "tests/support/saved_map_difference.h"
 
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QDialog>
 #include <QAbstractButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -139,6 +141,83 @@ TEST_F(EditTools, AScalingDragPressedOnTheNailsCentreKeepsTheScale)
     EXPECT_EQ(n.scale, 1.0);
     Release(W(380, 380));
     ExpectCleanSurface();
+}
+
+// A drag about the nail that ends where the nail gives no turn (straight
+// out from the centre) or a scale of 1 (across the axis) changes nothing:
+// no undo step, no modified mark, the same saved bytes. A real turn is one
+// step that marks the map.
+TEST_F(EditTools, ADragAboutTheNailThatTurnsAndScalesNothingChangesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const MAP_COORDPT centre{350, 350};
+    const struct {
+        const char *what;
+        bool rotation;
+        QPoint to;
+        bool changes;
+    } cases[] = {
+        {"turned straight out from the centre", true, W(550, 350), false},
+        {"scaled across the axis", false, W(450, 450), false},
+        {"turned a quarter", true, W(350, 450), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A new nail turns and scales: one switch goes off.
+        NailDelete(hwnd());
+        SetNailObj2(hwnd(), &centre);
+        if (c.rotation)
+            NailScalfree(hwnd());
+        else
+            NailRotfree(hwnd());
+        NailRecord n{};
+        ASSERT_TRUE(NailRead(kernel(), GetNailOBJFromPage(hwnd()), &n));
+        ASSERT_EQ(n.rotationFree != 0, c.rotation);
+        ASSERT_EQ(n.scalingFree != 0, !c.rotation);
+        Choose(square);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const QPoint from = W(450, 350);
+        // Straight out from the centre: on the press point's map row.
+        if (c.rotation && !c.changes)
+            ASSERT_EQ(M(from).y, M(c.to).y);
+        // The press notes its point in the nail, which is saved with it: a
+        // first press and release there goes before the document compared.
+        Move(from);
+        Press(from);
+        Release(from);
+        Settle();
+        const QByteArray before = SavedTo(dir.filePath("before.map"));
+        ASSERT_FALSE(before.isEmpty());
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        const std::vector<MAP_COORDPT> was = PointsOf(square);
+        Move(from);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), 6);
+        Move(from + QPoint(7, 3), Qt::LeftButton);
+        Move(c.to, Qt::LeftButton);
+        Release(c.to);
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        EXPECT_EQ(Steps(), steps + (c.changes ? 1 : 0));
+        EXPECT_EQ(ctl->GetIsModified(), c.changes);
+        const auto same = [&was](const std::vector<MAP_COORDPT> &now) {
+            return std::equal(now.begin(), now.end(), was.begin(), was.end(),
+                              [](MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; });
+        };
+        EXPECT_EQ(same(PointsOf(square)), !c.changes);
+        if (c.changes) {
+            // The step takes the turn back (the nail keeps the angle it
+            // showed last).
+            EXPECT_EQ(LastStep(), UNDO_OP_NAIL_OPERATIONS);
+            ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+            EXPECT_TRUE(same(PointsOf(square)));
+        } else {
+            EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("after.map"))), "");
+        }
+        ExpectCleanSurface();
+    }
 }
 
 TEST_F(EditTools, TheRestTimeOutIsClampedAndWrittenBack)
