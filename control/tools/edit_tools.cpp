@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -485,6 +486,31 @@ void CMapCtrl::PolylineMoveStep(POINT point)
     RepaintWhole();
 }
 
+void CMapCtrl::MoveSelection(int32_t dx, int32_t dy)
+{
+    OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
+    if (!kernel)
+        return;
+    TransformSelection(m_hWnd, 0, 0, dx, dy, 1.0, 1.0, 0.0, 1);
+    // The page and the nail are no figures the transform moves: they are
+    // moved by the vector themselves, each recorded for undo. The vector is
+    // in world units only when the page is dragged alone (its outline is
+    // drawn in world units then): among other objects it stays.
+    int32_t count = 0;
+    map_selection_Get(m_hWnd, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0);
+    std::vector<OBJHANDLE> selected(size_t(std::max(count, 0)));
+    if (count > 0)
+        selected.resize(size_t(std::max<int32_t>(
+            0, map_selection_Get(m_hWnd, &count, selected.data(), count, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, 0))));
+    for (const OBJHANDLE h : selected) {
+        const uint16_t cls = GetOBJectClassID(kernel, h);
+        if ((cls == CLASS_PAGE && selected.size() == 1) || cls == CLASS_NAIL)
+            ObjectMove(kernel, h, dx, dy, cls, 1);
+    }
+}
+
 int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
 {
     OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
@@ -512,7 +538,7 @@ int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
         if (turn)
             DoNailOperations(m_hWnd, 1);
         else
-            TransformSelection(m_hWnd, 0, 0, m_MovePreview.moveX, m_MovePreview.moveY, 1.0, 1.0, 0.0, 1);
+            MoveSelection(m_MovePreview.moveX, m_MovePreview.moveY);
         if (Undo_GetPositionCurStep(kernel) != position) {
             Undo_SetNewStep(m_hWnd, kernel, turn ? UNDO_OP_NAIL_OPERATIONS : UNDO_OP_MOVING);
             m_pWndRes->flags |= WNDRES_MODIFIED;

@@ -7,6 +7,7 @@
 #include "control/control_registry.h"
 #include "engine/editing/tools/nail.h"
 #include "engine/editing/tools/transform.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/kernel/settings.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/window/undo_window.h"
@@ -217,6 +218,63 @@ TEST_F(EditTools, ADragAboutTheNailThatTurnsAndScalesNothingChangesNothing)
             EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("after.map"))), "");
         }
         ExpectCleanSurface();
+    }
+}
+
+// With the page or the nail selected alone, a drag of the move tool moves
+// it: one step that undo takes back, and the map marked.
+TEST_F(EditTools, AMoveOfThePageOrTheNailMovesIt)
+{
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    const MAP_COORDPT centre{350, 350};
+    SetNailObj2(hwnd(), &centre);
+    const OBJHANDLE nail = GetNailOBJFromPage(hwnd());
+    ASSERT_NE(nail, 0u);
+    ASSERT_EQ(ctl->Command(mCmdViewPage), 1);
+    Settle();
+    // Where each stands: the page's origin, the nail's centre.
+    const auto placeOf = [&](OBJHANDLE h) {
+        if (h == page) {
+            PageRecord r{};
+            EXPECT_TRUE(PageRead(kernel(), page, &r));
+            return r.origin;
+        }
+        NailRecord n{};
+        EXPECT_TRUE(NailRead(kernel(), nail, &n));
+        return n.centre;
+    };
+    const auto pressPoint = [&](OBJHANDLE h) {
+        if (h == nail)
+            return W(centre.x, centre.y);
+        PageRecord r{};
+        EXPECT_TRUE(PageRead(kernel(), page, &r));
+        return W(r.bound.x2, r.bound.y2);
+    };
+    for (const OBJHANDLE h : {page, nail}) {
+        SCOPED_TRACE(h == page ? "the page" : "the nail");
+        Choose(h);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const MAP_COORDPT was = placeOf(h);
+        const int32_t steps = Steps();
+        ctl->SetIsModified(false);
+        const QPoint from = pressPoint(h);
+        Move(from);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), 6);
+        Move(from + QPoint(20, -15), Qt::LeftButton);
+        Move(from + QPoint(40, -30), Qt::LeftButton);
+        Release(from + QPoint(40, -30));
+        Settle();
+        const MAP_COORDPT now = placeOf(h);
+        EXPECT_GT(now.x, was.x);
+        EXPECT_GT(now.y, was.y);
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
+        EXPECT_TRUE(ctl->GetIsModified());
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        EXPECT_EQ(placeOf(h).x, was.x);
+        EXPECT_EQ(placeOf(h).y, was.y);
     }
 }
 
