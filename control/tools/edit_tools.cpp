@@ -493,9 +493,20 @@ void CMapCtrl::MoveSelection(int32_t dx, int32_t dy)
         return;
     TransformSelection(m_hWnd, 0, 0, dx, dy, 1.0, 1.0, 0.0, 1);
     // The page and the nail are no figures the transform moves: they are
-    // moved by the vector themselves, each recorded for undo. The vector is
-    // in world units only when the page is dragged alone (its outline is
-    // drawn in world units then): among other objects it stays.
+    // moved by the vector themselves, each recorded for undo. The page's
+    // origin is in world units: dragged alone its outline gives the vector
+    // in them; among other objects the map vector is taken into them.
+    int32_t pageDx = dx, pageDy = dy;
+    if (!m_MovePreview.pageMode && m_pView) {
+        MAP_COORDPT from{}, to{};
+        const MAP_COORDPT end{Saturated32(int64_t(m_MovePreview.start.x) + dx),
+                              Saturated32(int64_t(m_MovePreview.start.y) + dy)};
+        if (PM_MapToWorld(m_pView, &m_MovePreview.start, &from, 1) == 1 &&
+            PM_MapToWorld(m_pView, &end, &to, 1) == 1) {
+            pageDx = Saturated32(int64_t(to.x) - from.x);
+            pageDy = Saturated32(int64_t(to.y) - from.y);
+        }
+    }
     int32_t count = 0;
     map_selection_Get(m_hWnd, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                       nullptr, nullptr, 0);
@@ -506,7 +517,9 @@ void CMapCtrl::MoveSelection(int32_t dx, int32_t dy)
                                  nullptr, nullptr, nullptr, nullptr, 0))));
     for (const OBJHANDLE h : selected) {
         const uint16_t cls = GetOBJectClassID(kernel, h);
-        if ((cls == CLASS_PAGE && selected.size() == 1) || cls == CLASS_NAIL)
+        if (cls == CLASS_PAGE)
+            ObjectMove(kernel, h, pageDx, pageDy, cls, 1);
+        else if (cls == CLASS_NAIL)
             ObjectMove(kernel, h, dx, dy, cls, 1);
     }
 }

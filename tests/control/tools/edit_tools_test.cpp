@@ -276,6 +276,33 @@ TEST_F(EditTools, AMoveOfThePageOrTheNailMovesIt)
         EXPECT_EQ(placeOf(h).x, was.x);
         EXPECT_EQ(placeOf(h).y, was.y);
     }
+
+    // Both chosen, dragged by the nail (its turning and scaling off, so the
+    // drag moves): the page moves with it, by the drag's vector taken into
+    // the page's world units.
+    NailRotfree(hwnd());
+    NailScalfree(hwnd());
+    const OBJHANDLE both[] = {page, nail};
+    map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Settle();
+    ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+    const MAP_COORDPT pageWas = placeOf(page), nailWas = placeOf(nail);
+    const QPoint from = pressPoint(nail);
+    Move(from);
+    Press(from);
+    ASSERT_EQ(ctl->OperationState(), 6);
+    Move(from + QPoint(20, -15), Qt::LeftButton);
+    Move(from + QPoint(40, -30), Qt::LeftButton);
+    Release(from + QPoint(40, -30));
+    Settle();
+    const MAP_COORDPT nailNow = placeOf(nail), pageNow = placeOf(page);
+    ASSERT_GT(nailNow.x, nailWas.x);
+    MAP_COORDPT a{}, b{};
+    ASSERT_EQ(PM_MapToWorld(ctl->view(), &nailWas, &a, 1), 1);
+    ASSERT_EQ(PM_MapToWorld(ctl->view(), &nailNow, &b, 1), 1);
+    EXPECT_EQ(pageNow.x - pageWas.x, b.x - a.x);
+    EXPECT_EQ(pageNow.y - pageWas.y, b.y - a.y);
+    EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
 }
 
 TEST_F(EditTools, TheRestTimeOutIsClampedAndWrittenBack)
