@@ -251,6 +251,16 @@ TEST_F(EditTools, AMoveOfThePageOrTheNailMovesIt)
         EXPECT_TRUE(PageRead(kernel(), page, &r));
         return W(r.bound.x2, r.bound.y2);
     };
+    // Pressed on the object, dragged right and up, let go: a move began.
+    const auto dragFrom = [&](QPoint from) {
+        Move(from);
+        Press(from);
+        EXPECT_EQ(ctl->OperationState(), 6);
+        Move(from + QPoint(20, -15), Qt::LeftButton);
+        Move(from + QPoint(40, -30), Qt::LeftButton);
+        Release(from + QPoint(40, -30));
+        Settle();
+    };
     for (const OBJHANDLE h : {page, nail}) {
         SCOPED_TRACE(h == page ? "the page" : "the nail");
         Choose(h);
@@ -258,14 +268,7 @@ TEST_F(EditTools, AMoveOfThePageOrTheNailMovesIt)
         const MAP_COORDPT was = placeOf(h);
         const int32_t steps = Steps();
         ctl->SetIsModified(false);
-        const QPoint from = pressPoint(h);
-        Move(from);
-        Press(from);
-        ASSERT_EQ(ctl->OperationState(), 6);
-        Move(from + QPoint(20, -15), Qt::LeftButton);
-        Move(from + QPoint(40, -30), Qt::LeftButton);
-        Release(from + QPoint(40, -30));
-        Settle();
+        dragFrom(pressPoint(h));
         const MAP_COORDPT now = placeOf(h);
         EXPECT_GT(now.x, was.x);
         EXPECT_GT(now.y, was.y);
@@ -287,14 +290,7 @@ TEST_F(EditTools, AMoveOfThePageOrTheNailMovesIt)
     Settle();
     ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
     const MAP_COORDPT pageWas = placeOf(page), nailWas = placeOf(nail);
-    const QPoint from = pressPoint(nail);
-    Move(from);
-    Press(from);
-    ASSERT_EQ(ctl->OperationState(), 6);
-    Move(from + QPoint(20, -15), Qt::LeftButton);
-    Move(from + QPoint(40, -30), Qt::LeftButton);
-    Release(from + QPoint(40, -30));
-    Settle();
+    dragFrom(pressPoint(nail));
     const MAP_COORDPT nailNow = placeOf(nail), pageNow = placeOf(page);
     ASSERT_GT(nailNow.x, nailWas.x);
     MAP_COORDPT a{}, b{};
