@@ -263,6 +263,8 @@ public:
     int32_t NodeJoinClick(WPARAM keys, POINT point);
     int32_t BeginObjectMove(WPARAM keys, POINT point);
     int32_t EndObjectMove(WPARAM keys, POINT point);
+    // Moves the selection by the vector, the page and the nail as well.
+    void MoveSelection(int32_t dx, int32_t dy);
     const EditFigure &EditFigureRecord() const { return m_EditFigure; }
     // The segment being drawn (from the last fixed point to the cursor) or
     // dragged (between the figure's first point and the cursor, towards the

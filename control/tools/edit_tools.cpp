@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -485,6 +486,44 @@ void CMapCtrl::PolylineMoveStep(POINT point)
     RepaintWhole();
 }
 
+void CMapCtrl::MoveSelection(int32_t dx, int32_t dy)
+{
+    OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
+    if (!kernel)
+        return;
+    TransformSelection(m_hWnd, 0, 0, dx, dy, 1.0, 1.0, 0.0, 1);
+    // The page and the nail are no figures the transform moves: they are
+    // moved by the vector themselves, each recorded for undo. The page's
+    // origin is in world units: dragged alone its outline gives the vector
+    // in them; among other objects the map vector is taken into them.
+    int32_t pageDx = dx, pageDy = dy;
+    if (!m_MovePreview.pageMode && m_pView) {
+        MAP_COORDPT from{}, to{};
+        const MAP_COORDPT end{Saturated32(int64_t(m_MovePreview.start.x) + dx),
+                              Saturated32(int64_t(m_MovePreview.start.y) + dy)};
+        if (PM_MapToWorld(m_pView, &m_MovePreview.start, &from, 1) == 1 &&
+            PM_MapToWorld(m_pView, &end, &to, 1) == 1) {
+            pageDx = Saturated32(int64_t(to.x) - from.x);
+            pageDy = Saturated32(int64_t(to.y) - from.y);
+        }
+    }
+    int32_t count = 0;
+    map_selection_Get(m_hWnd, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0);
+    std::vector<OBJHANDLE> selected(size_t(std::max(count, 0)));
+    if (count > 0)
+        selected.resize(size_t(std::max<int32_t>(
+            0, map_selection_Get(m_hWnd, &count, selected.data(), count, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, 0))));
+    for (const OBJHANDLE h : selected) {
+        const uint16_t cls = GetOBJectClassID(kernel, h);
+        if (cls == CLASS_PAGE)
+            ObjectMove(kernel, h, pageDx, pageDy, cls, 1);
+        else if (cls == CLASS_NAIL)
+            ObjectMove(kernel, h, dx, dy, cls, 1);
+    }
+}
+
 int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
 {
     OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
@@ -504,14 +543,19 @@ int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
         NailRecord n{};
         const bool turn =
             nail && NailRead(kernel, nail, &n) && !(n.moveOnly & 1) && (n.rotationFree || n.scalingFree);
-        if (turn) {
+        // Every object the operation changes is recorded for undo: without
+        // a record nothing changed (a drag about the nail that ends at no
+        // turn and a scale of 1, a selection nothing of which moves), so
+        // no step is closed and the map keeps its mark.
+        const int position = Undo_GetPositionCurStep(kernel);
+        if (turn)
             DoNailOperations(m_hWnd, 1);
-            Undo_SetNewStep(m_hWnd, kernel, UNDO_OP_NAIL_OPERATIONS);
-        } else {
-            TransformSelection(m_hWnd, 0, 0, m_MovePreview.moveX, m_MovePreview.moveY, 1.0, 1.0, 0.0, 1);
-            Undo_SetNewStep(m_hWnd, kernel, UNDO_OP_MOVING);
+        else
+            MoveSelection(m_MovePreview.moveX, m_MovePreview.moveY);
+        if (Undo_GetPositionCurStep(kernel) != position) {
+            Undo_SetNewStep(m_hWnd, kernel, turn ? UNDO_OP_NAIL_OPERATIONS : UNDO_OP_MOVING);
+            m_pWndRes->flags |= WNDRES_MODIFIED;
         }
-        m_pWndRes->flags |= WNDRES_MODIFIED;
         InvalidateGraphRect(m_hWnd, &old, 1);
         SendOBJectMessage(kernel, 0, list, kSelectionBoundSubCode, GRM_CALCBOUNDRECT, 0, 0);
         MAP_COORDRECT now{};

@@ -477,8 +477,10 @@ int ObjectsListCollect(HWND window, const OBJHANDLE *objects, uint32_t n, uint32
     for (uint32_t i = 0; i < n; ++i)
         SetOBJectFlag(kernel, objects[i], OBJF_USERMARK, 1);
     Collector out{kernel, list, count};
+    // Each object as mode 4 takes it: a polygon or a polyline collects, any
+    // other object (a text, a box) nothing.
     for (uint32_t i = 0; i < n && !out.failed; ++i)
-        if (suitable(kernel, objects[i], true))
+        if (IsPointSetClass(GetOBJectClassID(kernel, objects[i])))
             collectByObject(rec, objects[i], flags, out);
     // The given objects stay marked through the filter, which drops them.
     if (!out.failed && *count)

@@ -77,15 +77,13 @@ int CutObjectsByCutter(HWND window, int, OBJHANDLE *object, OBJHANDLE *cutter, H
         return 0;
     OBJectKernel *kernel = rec->kernel;
     const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
-    // The active layer noted on entry comes back on every way out.
+    // The active layer noted on entry comes back on every way out, as it
+    // stands: a hidden or locked layer is not shown or unlocked by a cut
+    // (that change would lie outside any undo step).
     const struct LayerRestore {
         HWND window;
         OBJHANDLE layer;
-        ~LayerRestore()
-        {
-            if (layer)
-                SetActLayers(nullptr, -1, 0, window, layer);
-        }
+        ~LayerRestore() { ActiveLayerRestore(window, layer); }
     } restoreLayer{window, GetActiveLayer(kernel, layers)};
     const OBJHANDLE objectHandle = *object, cutterHandle = *cutter;
     const uint16_t cutterClass = cutterHandle ? GetOBJectClassID(kernel, cutterHandle) : 0;

@@ -24,7 +24,8 @@ CutOperation CutOperationFor(uint16_t cutterClass, uint16_t objectClass);
 // out list 1 (a handle list block the caller frees with GlobalFree, its
 // count in *count1); list 2 takes an operation's second list. The lists are
 // written only when pieces are made. The active layer is the one that was
-// active before, on every path.
+// active before, on every path, with its visibility and lock as they were;
+// the cut object's layer is shown and made selectable for its pieces.
 int CutObjectsByCutter(HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter, HGLOBAL *list1,
                        uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused);
 

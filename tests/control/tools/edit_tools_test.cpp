@@ -7,6 +7,7 @@
 #include "control/control_registry.h"
 #include "engine/editing/tools/nail.h"
 #include "engine/editing/tools/transform.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/kernel/settings.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/window/undo_window.h"
@@ -14,11 +15,13 @@
 #include "platform/modal_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window_timer.h"
+#include "tests/support/saved_map_difference.h"
 
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QDialog>
 #include <QAbstractButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -139,6 +142,163 @@ TEST_F(EditTools, AScalingDragPressedOnTheNailsCentreKeepsTheScale)
     EXPECT_EQ(n.scale, 1.0);
     Release(W(380, 380));
     ExpectCleanSurface();
+}
+
+// A drag about the nail that ends where the nail gives no turn (straight
+// out from the centre) or a scale of 1 (across the axis) changes nothing:
+// no undo step, no modified mark, the same saved bytes. A real turn is one
+// step that marks the map.
+TEST_F(EditTools, ADragAboutTheNailThatTurnsAndScalesNothingChangesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const MAP_COORDPT centre{350, 350};
+    const struct {
+        const char *what;
+        bool rotation;
+        QPoint to;
+        bool changes;
+    } cases[] = {
+        {"turned straight out from the centre", true, W(550, 350), false},
+        {"scaled across the axis", false, W(450, 450), false},
+        {"turned a quarter", true, W(350, 450), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A new nail turns and scales: one switch goes off.
+        NailDelete(hwnd());
+        SetNailObj2(hwnd(), &centre);
+        if (c.rotation)
+            NailScalfree(hwnd());
+        else
+            NailRotfree(hwnd());
+        NailRecord n{};
+        ASSERT_TRUE(NailRead(kernel(), GetNailOBJFromPage(hwnd()), &n));
+        ASSERT_EQ(n.rotationFree != 0, c.rotation);
+        ASSERT_EQ(n.scalingFree != 0, !c.rotation);
+        Choose(square);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const QPoint from = W(450, 350);
+        // Straight out from the centre: on the press point's map row.
+        if (c.rotation && !c.changes)
+            ASSERT_EQ(M(from).y, M(c.to).y);
+        // The press notes its point in the nail, which is saved with it: a
+        // first press and release there goes before the document compared.
+        Move(from);
+        Press(from);
+        Release(from);
+        Settle();
+        const QByteArray before = SavedTo(dir.filePath("before.map"));
+        ASSERT_FALSE(before.isEmpty());
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        const std::vector<MAP_COORDPT> was = PointsOf(square);
+        Move(from);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), 6);
+        Move(from + QPoint(7, 3), Qt::LeftButton);
+        Move(c.to, Qt::LeftButton);
+        Release(c.to);
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        EXPECT_EQ(Steps(), steps + (c.changes ? 1 : 0));
+        EXPECT_EQ(ctl->GetIsModified(), c.changes);
+        const auto same = [&was](const std::vector<MAP_COORDPT> &now) {
+            return std::equal(now.begin(), now.end(), was.begin(), was.end(),
+                              [](MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; });
+        };
+        EXPECT_EQ(same(PointsOf(square)), !c.changes);
+        if (c.changes) {
+            // The step takes the turn back (the nail keeps the angle it
+            // showed last).
+            EXPECT_EQ(LastStep(), UNDO_OP_NAIL_OPERATIONS);
+            ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+            EXPECT_TRUE(same(PointsOf(square)));
+        } else {
+            EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("after.map"))), "");
+        }
+        ExpectCleanSurface();
+    }
+}
+
+// With the page or the nail selected alone, a drag of the move tool moves
+// it: one step that undo takes back, and the map marked.
+TEST_F(EditTools, AMoveOfThePageOrTheNailMovesIt)
+{
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    const MAP_COORDPT centre{350, 350};
+    SetNailObj2(hwnd(), &centre);
+    const OBJHANDLE nail = GetNailOBJFromPage(hwnd());
+    ASSERT_NE(nail, 0u);
+    ASSERT_EQ(ctl->Command(mCmdViewPage), 1);
+    Settle();
+    // Where each stands: the page's origin, the nail's centre.
+    const auto placeOf = [&](OBJHANDLE h) {
+        if (h == page) {
+            PageRecord r{};
+            EXPECT_TRUE(PageRead(kernel(), page, &r));
+            return r.origin;
+        }
+        NailRecord n{};
+        EXPECT_TRUE(NailRead(kernel(), nail, &n));
+        return n.centre;
+    };
+    const auto pressPoint = [&](OBJHANDLE h) {
+        if (h == nail)
+            return W(centre.x, centre.y);
+        PageRecord r{};
+        EXPECT_TRUE(PageRead(kernel(), page, &r));
+        return W(r.bound.x2, r.bound.y2);
+    };
+    // Pressed on the object, dragged right and up, let go: a move began.
+    const auto dragFrom = [&](QPoint from) {
+        Move(from);
+        Press(from);
+        EXPECT_EQ(ctl->OperationState(), 6);
+        Move(from + QPoint(20, -15), Qt::LeftButton);
+        Move(from + QPoint(40, -30), Qt::LeftButton);
+        Release(from + QPoint(40, -30));
+        Settle();
+    };
+    for (const OBJHANDLE h : {page, nail}) {
+        SCOPED_TRACE(h == page ? "the page" : "the nail");
+        Choose(h);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const MAP_COORDPT was = placeOf(h);
+        const int32_t steps = Steps();
+        ctl->SetIsModified(false);
+        dragFrom(pressPoint(h));
+        const MAP_COORDPT now = placeOf(h);
+        EXPECT_GT(now.x, was.x);
+        EXPECT_GT(now.y, was.y);
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
+        EXPECT_TRUE(ctl->GetIsModified());
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        EXPECT_EQ(placeOf(h).x, was.x);
+        EXPECT_EQ(placeOf(h).y, was.y);
+    }
+
+    // Both chosen, dragged by the nail (its turning and scaling off, so the
+    // drag moves): the page moves with it, by the drag's vector taken into
+    // the page's world units.
+    NailRotfree(hwnd());
+    NailScalfree(hwnd());
+    const OBJHANDLE both[] = {page, nail};
+    map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Settle();
+    ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+    const MAP_COORDPT pageWas = placeOf(page), nailWas = placeOf(nail);
+    dragFrom(pressPoint(nail));
+    const MAP_COORDPT nailNow = placeOf(nail), pageNow = placeOf(page);
+    ASSERT_GT(nailNow.x, nailWas.x);
+    MAP_COORDPT a{}, b{};
+    ASSERT_EQ(PM_MapToWorld(ctl->view(), &nailWas, &a, 1), 1);
+    ASSERT_EQ(PM_MapToWorld(ctl->view(), &nailNow, &b, 1), 1);
+    EXPECT_EQ(pageNow.x - pageWas.x, b.x - a.x);
+    EXPECT_EQ(pageNow.y - pageWas.y, b.y - a.y);
+    EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
 }
 
 TEST_F(EditTools, TheRestTimeOutIsClampedAndWrittenBack)

@@ -201,4 +201,73 @@ TEST_F(CutObjects, ALineAcrossASquareCutsItInTwoAndIsCutInThree)
     EXPECT_EQ(polylines, 3);
 }
 
+// The node cut (Cut object with one line selected, then a click on a
+// square's corner) while the active layer is another one, hidden and
+// locked: the square is cut in two in its own layer, and the active layer
+// comes back active as it was, still hidden and locked, in the saved file.
+TEST_F(CutObjects, ANodeCutLeavesAHiddenLockedActiveLayerAsItWas)
+{
+    const QString file = MakeDocument("node-cut-hidden.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        AddFigure(map, roads, {{100000, 90000}, {140000, 90000}, {140000, 130000}, {100000, 130000}}, true);
+        AddFigure(map, roads, {{120000, 60000}, {120000, 200000}}, false);
+        const IKrtObject hidden = map.NewLayer("Hidden", 101);
+        map.SetActiveLayer(hidden);
+        const IKrtLayer look = hidden.Layer();
+        look.PutVisible(false);
+        look.PutSelectable(false);
+        hidden.PutLayer(look);
+    });
+    // The hidden layer's states and the number of polygons, as saved.
+    const auto saved = [](const QString &document) {
+        std::string states;
+        int polygons = 0;
+        ForEachObject(document, [&](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() == otPolygon)
+                ++polygons;
+            const IKrtObject layer = map.GetLayerByName("Hidden");
+            states = std::string(layer.Layer().Visible() ? "visible" : "hidden") +
+                     (layer.Layer().Selectable() ? " selectable" : " locked") +
+                     (map.GetActiveLayer().Layer().Name() == "Hidden" ? " active" : " not active");
+        });
+        return states + ", " + std::to_string(polygons) + " polygons";
+    };
+    ASSERT_EQ(saved(file), "hidden locked active, 3 polygons");
+
+    Start({file});
+    const QRect map = Current().Map();
+    // The line alone above the square; the square's left half beside it.
+    const QRect above(map.left() + map.width() * 3 / 10, map.top() + 5, map.width() * 4 / 10,
+                      map.height() * 35 / 100);
+    QRect line, below, square;
+    WaitForScreen("opened", "the line and the square", [&](const QImage &shot) {
+        line = BoundsOf(shot, kLine, above);
+        if (line.width() < 2 || line.width() > 8 || line.height() < 20)
+            return false;
+        const int x = map.left() + map.width() * 3 / 10;
+        square = BoundsOf(shot, kLine,
+                          QRect(x, map.top() + map.height() * 3 / 10, line.left() - 6 - x, map.height() / 2));
+        if (square.width() < 20 || square.height() < 40)
+            return false;
+        // The line's lower end, below the square.
+        below =
+            BoundsOf(shot, kLine,
+                     QRect(x, square.bottom() + 6, map.width() * 4 / 10, map.bottom() - square.bottom() - 8));
+        return below.height() > 10;
+    });
+    // A box round the whole line holds the square only in part: the line
+    // alone is chosen.
+    Drag(line.topLeft() - QPoint(15, 15), QPoint(line.right() + 15, below.bottom() + 15));
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Draw", "Cut object");
+    // The square's upper left corner, in the middle of its 3-pixel outline.
+    Click(square.topLeft() + QPoint(1, 1));
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    EXPECT_EQ(saved(file), "hidden locked active, 4 polygons");
+    Screenshot("node-cut");
+}
+
 } // namespace

@@ -220,6 +220,22 @@ TEST_F(HandleListTest, BoxedPresentationsEncloseAndTouchByTheirBox)
     EXPECT_EQ(contents(touches.list, touches.count), std::vector<OBJHANDLE>{across});
     EXPECT_EQ(ObjectEnclosedCollect(window, dots, &refused.count, &refused.list), 0);
     EXPECT_EQ(refused.list, 0u);
+
+    // The several-object form runs mode 4 for each object, which collects
+    // only about polygons and polylines: the box gives nothing there, the
+    // line across it its own neighbours.
+    ListGuard boxOnly, withLine;
+    EXPECT_EQ(ObjectsListCollect(window, &pie, 1, COLLECT_ENCLOSED | COLLECT_CROSSING, &boxOnly.count,
+                                 &boxOnly.list),
+              0);
+    EXPECT_EQ(boxOnly.count, 0u);
+    EXPECT_EQ(boxOnly.list, 0u);
+    const OBJHANDLE pieAndLine[] = {pie, across};
+    const OBJHANDLE crossing = polyline({{120, 0}, {120, 100}});
+    ASSERT_EQ(ObjectsListCollect(window, pieAndLine, 2, COLLECT_ENCLOSED | COLLECT_CROSSING, &withLine.count,
+                                 &withLine.list),
+              1);
+    EXPECT_EQ(contents(withLine.list, withLine.count), std::vector<OBJHANDLE>{crossing});
 }
 
 TEST_F(HandleListTest, TheFiveNearestPolylinesInOrder)

@@ -74,7 +74,8 @@ TEST_F(CuttingEngineTest, PiecesGoToTheCutObjectsLayerAndTheActiveLayerComesBack
     ASSERT_NE(other, 0u);
     ASSERT_EQ(LayersActiveLayerSet(kernel(), layers(), other), 1);
     const OBJHANDLE line = polyline({{-10, 50}, {110, 50}});
-    // The active layer hidden and locked: the cut shows it again.
+    // The active layer hidden and locked: it comes back active, still hidden
+    // and locked (a cut does not show or unlock it).
     hide(other, 7, LDF_ACTIVE);
     const size_t blocks = GlobalBlockCount();
 
@@ -88,7 +89,7 @@ TEST_F(CuttingEngineTest, PiecesGoToTheCutObjectsLayerAndTheActiveLayerComesBack
         EXPECT_EQ(GetOBJectLayer(kernel(), piece), first);
     }
     EXPECT_EQ(GetActiveLayer(kernel(), layers()), other);
-    EXPECT_EQ(look(other), LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE);
+    EXPECT_EQ(look(other), LDF_ACTIVE);
     EXPECT_EQ(look(first), LDF_VISIBLE | LDF_SELECTABLE);
     // The inputs stay as they were, the pieces are selected.
     EXPECT_EQ(points(square), kSquare);
@@ -145,11 +146,11 @@ TEST_F(CuttingEngineTest, PairsThatSeparateNothingGiveNoPieces)
     EXPECT_EQ(cut(square, square), 1);
     EXPECT_EQ(look(first), LDF_VISIBLE | LDF_SELECTABLE);
     EXPECT_EQ(GetActiveLayer(kernel(), layers()), other);
-    // A refused cutter still gives the noted layer back visible and
-    // selectable.
+    // A refused cutter leaves the noted layer active, hidden and locked as
+    // it was.
     hide(other, 7, LDF_ACTIVE);
     EXPECT_EQ(cut(square, text), 0);
-    EXPECT_EQ(look(other), LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE);
+    EXPECT_EQ(look(other), LDF_ACTIVE);
     EXPECT_EQ(GetActiveLayer(kernel(), layers()), other);
     // Null out pointers are refused, not written.
     EXPECT_EQ(CutObjectsByCutter(window, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);

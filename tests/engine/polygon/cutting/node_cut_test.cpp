@@ -5,6 +5,7 @@
 #include "engine/editing/upper_services.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/selection_list.h"
 #include "tests/engine/editing/tools/tools_fixture.h"
@@ -56,6 +57,54 @@ TEST_F(NodeCutTest, TheSelectedLineCutsTheClickedObject)
     EXPECT_EQ(ToolNodeCut(window, pixel({0, 1000})), 0);
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
     EXPECT_FALSE(Undo_HasRedoStep(kernel()));
+}
+
+// The user's active layer, hidden and locked, is not the cut object's: a
+// node cut leaves it active, hidden and locked, so that undo gives back the
+// document as it was (a layer shown by the cut would stay shown outside the
+// step). A cut that separates nothing leaves the document as it was.
+TEST_F(NodeCutTest, AHiddenLockedActiveLayerStaysAsItIs)
+{
+    const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    const OBJHANDLE first = GetActiveLayer(kernel(), layers);
+    const OBJHANDLE square = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    const OBJHANDLE cutter = polyline({{500, -100}, {500, 1100}});
+    const OBJHANDLE away = polyline({{3000, 2000}, {3500, 2000}});
+    const OBJHANDLE other = CreateLayerOBJect(kernel(), layers, 7, "Other");
+    ASSERT_NE(other, 0u);
+    // Active, neither visible nor selectable.
+    ASSERT_EQ(map_layer_Set(window, other, nullptr, 0, 7, nullptr, 0xFFFFFFFFu, -1, -1, -1, LDF_ACTIVE,
+                            LAYER_FLAGS_KEEP, 0, 0),
+              1);
+    const auto look = [&](OBJHANDLE layer) {
+        uint16_t flags = 0;
+        map_layer_Get(window, layer, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                      nullptr, &flags, nullptr);
+        return flags & (LDF_VISIBLE | LDF_SELECTABLE | LDF_ACTIVE);
+    };
+    ASSERT_EQ(look(other), LDF_ACTIVE);
+
+    for (const bool separates : {true, false}) {
+        SCOPED_TRACE(separates ? "a cut" : "a line that misses");
+        const OBJHANDLE line = separates ? cutter : away;
+        SetSelection(window, &line, 1, 0, 0);
+        const std::vector<char> before = saved();
+        const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+        EXPECT_EQ(ToolNodeCut(window, pixel({1000, 0})), separates ? 1 : 0);
+        Undo_SetNewStep(window, kernel(), 0);
+        EXPECT_EQ(GetActiveLayer(kernel(), layers), other);
+        EXPECT_EQ(look(other), LDF_ACTIVE);
+        EXPECT_EQ(look(first), LDF_VISIBLE | LDF_SELECTABLE);
+        if (!separates) {
+            EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+            EXPECT_EQ(firstDifference(saved(), before), "");
+            continue;
+        }
+        EXPECT_TRUE(IsOBJectUndoDeleted(kernel(), square));
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        EXPECT_EQ(firstDifference(saved(), before), "") << "undo";
+        EXPECT_EQ(look(other), LDF_ACTIVE);
+    }
 }
 
 } // namespace
