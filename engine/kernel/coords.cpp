@@ -158,6 +158,16 @@ void WorldRectMove(MAP_COORDRECT *rect, int32_t dx, int32_t dy)
     rect->y2 = saturate(int64_t(rect->y2) + dy);
 }
 
+void WorldBoundMove(int32_t bound[4], int32_t dx, int32_t dy)
+{
+    MAP_COORDRECT rect{bound[0], bound[1], bound[2], bound[3]};
+    WorldRectMove(&rect, dx, dy);
+    bound[0] = rect.x1;
+    bound[1] = rect.y1;
+    bound[2] = rect.x2;
+    bound[3] = rect.y2;
+}
+
 void WorldRectMul(MAP_COORDRECT *rect, double factor)
 {
     if (!rect)

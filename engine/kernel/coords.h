@@ -106,6 +106,8 @@ SIZE RectSize(const RECT *rect);
 // Moves and grows saturate at the 32-bit limits instead of wrapping.
 MAP_EXPORT void WorldRectInflate(MAP_COORDRECT *rect, int32_t dx, int32_t dy);
 void WorldRectMove(MAP_COORDRECT *rect, int32_t dx, int32_t dy);
+// The same for a bound kept as four coordinates (left, top, right, bottom).
+void WorldBoundMove(int32_t bound[4], int32_t dx, int32_t dy);
 // Each field times the factor, truncated toward zero (saturated to 32 bits).
 void WorldRectMul(MAP_COORDRECT *rect, double factor);
 // Grows each side by half of f times the extent (negative f shrinks), clamped

@@ -425,12 +425,7 @@ int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t 
         PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor)) {
         // At the ends of the coordinates the figure stops, as the objects
         // moved with it do, rather than wrapping round to the far side.
-        MAP_COORDRECT bound{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
-        WorldRectMove(&bound, dx, dy);
-        r.bound[0] = bound.x1;
-        r.bound[1] = bound.y1;
-        r.bound[2] = bound.x2;
-        r.bound[3] = bound.y2;
+        WorldBoundMove(r.bound, dx, dy);
         PresentWrite(kernel, present, r);
         MAP_COORDRECT at{anchor.x, anchor.y, anchor.x, anchor.y};
         WorldRectMove(&at, dx, dy);

@@ -206,12 +206,7 @@ int LegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy)
     _COORDRECT old{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
     // At the ends of the coordinates the legend stops, as the other objects
     // moved with it do, rather than wrapping round to the far side.
-    MAP_COORDRECT moved{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
-    WorldRectMove(&moved, dx, dy);
-    r.bound[0] = moved.x1;
-    r.bound[1] = moved.y1;
-    r.bound[2] = moved.x2;
-    r.bound[3] = moved.y2;
+    WorldBoundMove(r.bound, dx, dy);
     LegendWrite(kernel, legend, r);
     SendOBJectMessage(kernel, legend, legend, 0, GRM_INVALIDATE, 0, LPARAM(&old));
     return 1;
