@@ -306,6 +306,7 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
         return 0;
     }
     InvalidateRect(window, nullptr, TRUE);
+    p->map = MapLink(&control);
     PresUndoRecordMade(window, kernel, d);
     MarkMapModified(control);
     return d;
@@ -385,6 +386,7 @@ IDispatch *ReadEnginePresentation(CMapCtrl &control, OBJHANDLE d)
     auto *p = new KrtPresentation;
     p->type = int32_t(type) - kTypeOffset;
     p->hObject = d;
+    p->map = MapLink(&control);
     char name[kNameLimit] = {};
     P_GetName(kernel, d, name, sizeof name);
     p->name = name;
