@@ -134,6 +134,23 @@ bool Differs(const T &was, const T &now)
     return std::memcmp(&was, &now, sizeof(T)) != 0;
 }
 
+// Gives the descriptor the classes of the attribute set of that name; true
+// when its classes changed. A name no set of the file has, or a set whose
+// classes the descriptor has already, changes nothing.
+bool TakeNamedSet(OBJectKernel *kernel, OBJHANDLE d, const std::string &name)
+{
+    RangeHeader headerWas{}, header{};
+    std::vector<RangeInterval> was, now;
+    const bool had = RangeBlockRead(kernel, d, &headerWas, &was);
+    if (!RangeByName(kernel, d, name.c_str()))
+        return false;
+    if (!had || !RangeBlockRead(kernel, d, &header, &now))
+        return true;
+    return Differs(headerWas, header) || was.size() != now.size() ||
+           !std::equal(was.begin(), was.end(), now.begin(),
+                       [](const RangeInterval &a, const RangeInterval &b) { return !Differs(a, b); });
+}
+
 bool WriteColumnBlocks(OBJectKernel *kernel, OBJHANDLE descr, const KrtPresentation &p)
 {
     bool changed = false;
@@ -212,10 +229,8 @@ bool WritePresentationSettings(CMapCtrl &control, KrtPresentation &p)
         break;
     }
     case KrtPresentation::kRanges:
-        if (!p.attributeName.empty()) {
-            RangeByName(kernel, d, p.attributeName.c_str());
-            changed = true;
-        }
+        if (!p.attributeName.empty())
+            changed = TakeNamedSet(kernel, d, p.attributeName);
         break;
     case KrtPresentation::kPieChart: {
         PieBlock b;
@@ -255,10 +270,8 @@ bool WritePresentationSettings(CMapCtrl &control, KrtPresentation &p)
         break;
     }
     case KrtPresentation::kGrid: {
-        if (!p.attributeName.empty()) {
-            RangeByName(kernel, d, p.attributeName.c_str());
-            changed = true;
-        }
+        if (!p.attributeName.empty())
+            changed = TakeNamedSet(kernel, d, p.attributeName);
         GridTypeBlock b;
         if (!GridBlockRead(kernel, d, &b))
             break;

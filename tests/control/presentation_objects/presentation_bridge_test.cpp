@@ -41,6 +41,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -741,6 +742,27 @@ TEST_F(PresentationBridge, RangesTakeTheirNamedAttributeSet)
     ComPtr<KrtPresentation> back = ReadBack(d);
     EXPECT_EQ(back->name, "Classes");
     EXPECT_EQ(back->attributeName, "");
+
+    // Written back naming a set the file lacks, it keeps its classes and
+    // the map has no change to save; naming another set, it takes that
+    // set's classes as a change.
+    RangeSet two = set;
+    std::strcpy(two.record.name, "Two");
+    two.intervals.pop_back();
+    ASSERT_TRUE(AttrSetsWriteFile({set, two}, "", &message)) << message;
+    for (const auto &[name, count, modified] :
+         {std::tuple{"Four", size_t(3), false}, std::tuple{"Two", size_t(2), true}}) {
+        p->attributeName = name;
+        ctl->wndRes()->flags &= uint16_t(~WNDRES_MODIFIED);
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, p.get()), d) << name;
+        EXPECT_EQ((ctl->wndRes()->flags & WNDRES_MODIFIED) != 0, modified) << name;
+        ASSERT_TRUE(RangeBlockRead(kernel(), d, &h, &intervals));
+        EXPECT_EQ(intervals.size(), count) << name;
+    }
+    // The set it has, named again, changes nothing either.
+    ctl->wndRes()->flags &= uint16_t(~WNDRES_MODIFIED);
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, p.get()), d);
+    EXPECT_FALSE(ctl->wndRes()->flags & WNDRES_MODIFIED);
 }
 
 // A presentation removed through the collection goes with its objects and
