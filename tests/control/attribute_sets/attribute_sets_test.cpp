@@ -186,6 +186,33 @@ TEST_F(AttributeSets, AdjustValuesSpreadsTheBounds)
     EXPECT_EQ(empty->NumberOfIntervals(), 0);
 }
 
+// Ends near the largest double of opposite signs span more than a double
+// holds: the intervals still run from one end to the other in order, each
+// starting where the one before ends, none infinite or NaN.
+TEST_F(AttributeSets, AdjustValuesBetweenTheLargestDoublesStaysFinite)
+{
+    for (int32_t style : {0, 1}) {
+        SCOPED_TRACE(style);
+        Made<KrtAttribute> a;
+        a->fromValue = -1e308;
+        a->toValue = 1e308;
+        a->adjustmentStyle = style;
+        AddIntervals(a.object, {0, 0, 0, 0});
+        a->AdjustValues();
+        double before = a->fromValue;
+        for (int i = 0; i < 4; ++i) {
+            const KrtInterval *interval = a->Interval(Key(VT_I4, i));
+            EXPECT_TRUE(std::isfinite(interval->fromValue) && std::isfinite(interval->toValue)) << i;
+            EXPECT_EQ(interval->fromValue, before) << i;
+            EXPECT_LT(interval->fromValue, interval->toValue) << i;
+            before = interval->toValue;
+        }
+        EXPECT_EQ(before, 1e308);
+        if (style == 0)
+            EXPECT_NEAR(a->Interval(Key(VT_I4, 1))->toValue, 0.0, 1e292);
+    }
+}
+
 TEST_F(AttributeSets, SuggestColoursFillsBetweenTheEnds)
 {
     struct Case {
