@@ -293,12 +293,18 @@ void KrtAttribute::SuggestColours()
 
 void KrtAttribute::Save(const std::string &path)
 {
-    if (name.empty())
+    // The file counts a set's intervals, and its sets, in 16 bits: a count
+    // beyond that would wrap, and the intervals past it would be read as
+    // the sets after it. Such a set is not saved.
+    constexpr size_t kCountMax = 0xFFFF;
+    if (name.empty() || intervals_.size() > kCountMax)
         return;
     std::vector<RangeSet> sets;
     if (AttrSetsReadFile(path, &sets) != AttrFileFault::None)
         return;
     std::erase_if(sets, [this](const RangeSet &s) { return IsNamed(s, name); });
+    if (sets.size() >= kCountMax)
+        return;
     RangeSet set;
     set.record.type = PRES_RANGES;
     PutText(set.record.name, name);

@@ -251,6 +251,32 @@ TEST_F(AttributeSets, SaveMovesASetAndMakesTheOnlySetTheDefault)
     EXPECT_EQ(sets[2].intervals.size(), 2u);
 }
 
+// A set of more intervals than the file counts (65535) is not saved: its
+// count would wrap and the intervals past it be read as sets. The file
+// keeps the sets it has; a set of 65535 intervals is saved whole.
+TEST_F(AttributeSets, SaveLeavesTheFileForASetOfMoreIntervalsThanItCounts)
+{
+    SaveNamed("Keep");
+    const QByteArray before = Bytes();
+    Made<KrtAttribute> huge;
+    huge->name = "Huge";
+    KrtInterval *interval = NewInterval(0, 1, 0x10);
+    for (int k = 0; k < 65536; ++k)
+        huge->AddInterval(*interval);
+    interval->Release();
+    huge->Save();
+    EXPECT_EQ(Bytes(), before);
+    Made<KrtAttribute> back;
+    EXPECT_TRUE(back->Read("Keep"));
+    EXPECT_FALSE(back->Read("Huge"));
+
+    EXPECT_EQ(huge->RemoveInterval(Key(VT_I4, 0)), 0);
+    huge->Save();
+    ASSERT_TRUE(back->Read("Huge"));
+    EXPECT_EQ(back->NumberOfIntervals(), 65535);
+    EXPECT_TRUE(back->Read("Keep"));
+}
+
 TEST_F(AttributeSets, ReadGivesTheSetBack)
 {
     Made<KrtAttribute> a;
