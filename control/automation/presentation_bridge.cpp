@@ -30,6 +30,8 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +73,38 @@ std::optional<int32_t> SheetColumnOf(const std::string &item)
     return int32_t(n - 1);
 }
 
+// The engine column of each column of the presentation, in order; 0 for
+// a column that is not a data column or has none. A data column takes the
+// engine column of its name as the engine keeps it (the first 127
+// characters), the n-th data column of a name the n-th engine column of
+// that name: two columns of one name (the default "NoName" left to both)
+// each have their own, and a longer name still finds its column.
+std::vector<OBJHANDLE> EngineColumnsOf(OBJectKernel *kernel, OBJHANDLE descr, const KrtColumns &columns)
+{
+    std::vector<std::pair<std::string, OBJHANDLE>> engine;
+    const int32_t count = C_Count(kernel, descr);
+    for (int32_t i = 0; i < count; ++i) {
+        const OBJHANDLE c = C_GetNth(kernel, descr, i);
+        char name[kNameLimit] = {};
+        C_GetName(kernel, c, name, sizeof name);
+        engine.emplace_back(std::string(name, strnlen(name, sizeof name)), c);
+    }
+    std::vector<OBJHANDLE> found(size_t(std::max(columns.Count(), 0)), 0);
+    for (int32_t i = 0; i < columns.Count(); ++i) {
+        const KrtColumn &c = *columns.At(i);
+        if (c.type != KrtColumn::kData)
+            continue;
+        const std::string kept = c.name.substr(0, kNameLimit - 1);
+        for (auto &[name, handle] : engine)
+            if (handle && name == kept) {
+                found[size_t(i)] = handle;
+                handle = 0; // taken
+                break;
+            }
+    }
+    return found;
+}
+
 bool IsData(const KrtColumn &c) { return c.linkApplication.empty() || c.linkApplication == "Data"; }
 bool IsSheet(const KrtColumn &c) { return c.linkApplication == "Excel"; }
 
@@ -107,11 +141,10 @@ void MakeColumns(OBJectKernel *kernel, OBJHANDLE descr, KrtPresentation &p)
     if (!key)
         key = x;
 
+    const std::vector<OBJHANDLE> engineColumns = EngineColumnsOf(kernel, descr, columns);
     for (int32_t i = 0; i < columns.Count(); ++i) {
         KrtColumn &c = *columns.At(i);
-        if (c.type != KrtColumn::kData)
-            continue;
-        const OBJHANDLE column = FindColName(kernel, descr, c.name.c_str());
+        const OBJHANDLE column = engineColumns[size_t(i)];
         if (!column)
             continue;
         if (IsData(c)) {
@@ -155,11 +188,10 @@ bool WriteColumnBlocks(OBJectKernel *kernel, OBJHANDLE descr, const KrtPresentat
 {
     bool changed = false;
     const KrtColumns &columns = p.columns();
+    const std::vector<OBJHANDLE> engineColumns = EngineColumnsOf(kernel, descr, columns);
     for (int32_t i = 0; i < columns.Count(); ++i) {
         const KrtColumn &c = *columns.At(i);
-        if (c.type != KrtColumn::kData)
-            continue;
-        const OBJHANDLE column = FindColName(kernel, descr, c.name.c_str());
+        const OBJHANDLE column = engineColumns[size_t(i)];
         if (!column)
             continue;
         if (p.type == KrtPresentation::kPieChart) {
