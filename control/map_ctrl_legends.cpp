@@ -86,12 +86,17 @@ OBJHANDLE CMapCtrl::CreateDefaultLegend(KrtLegend &legend)
         GetOBJectClassID(kernel, legend.hPresentation) != CLASS_PRESDESCR ||
         !IsOBJectInDocument(kernel, legend.hPresentation))
         return 0;
+    // A presentation read as another map's (or as that of a document this
+    // control has closed since) is not the one of this map with its number.
+    if (legend.presentationMap.bound() && legend.presentationMap.control() != this)
+        return 0;
     StopDrawingThread();
     const OBJHANDLE h = CreateOBJect(kernel, CLASS_LEGEND);
     if (!h)
         return 0;
     legend.hObject = h;
     legend.map = MapLink(this);
+    legend.presentationMap = MapLink(this);
     DefaultLegend(m_hWnd, h, legend.hPresentation, MAP_COORDPT{legend.x, legend.y});
     WriteLegend(h, legend);
     Undo_AddNew(kernel, h);
@@ -149,6 +154,7 @@ IDispatch *CMapCtrl::ReadLegend(OBJHANDLE handle)
     legend->hObject = handle;
     legend->map = MapLink(this);
     legend->hPresentation = GetPresFromLegend(kernel, handle);
+    legend->presentationMap = MapLink(this);
     legend->x = std::min(r.bound[0], r.bound[2]);
     legend->y = std::max(r.bound[1], r.bound[3]);
     legend->title = LegendTitle(r);

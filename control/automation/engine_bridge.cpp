@@ -262,6 +262,11 @@ OBJHANDLE CreateLayer(CMapCtrl &control, KrtLayer &layer)
 OBJHANDLE CreateGroup(CMapCtrl &control, KrtGroup &group)
 {
     control.StopDrawingThread();
+    // A group read from another map (or from a document this control has
+    // closed since) has its parent there: written back here, that number
+    // would put the new group into whatever group of this map has it.
+    if (group.map.bound() && group.map.control() != &control)
+        group.parent = 0;
     group.map = MapLink(&control);
     const OBJHANDLE h = GroupCreate(control.wndRes(), group.name.c_str());
     if (!h)
@@ -731,6 +736,8 @@ bool OfAnotherMap(CMapCtrl &control, IDispatch *object)
     else if (auto *o = LibraryObjectAs<KrtGroup>(object))
         link = &o->map;
     else if (auto *o = LibraryObjectAs<KrtLegend>(object))
+        link = &o->map;
+    else if (auto *o = LibraryObjectAs<KrtPresentation>(object))
         link = &o->map;
     else if (auto *o = LibraryObjectAs<KrtObject>(object))
         link = &o->map();

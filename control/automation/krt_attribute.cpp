@@ -238,23 +238,38 @@ void KrtAttribute::AdjustValues()
     const size_t n = intervals_.size();
     if (n == 0)
         return;
+    // Bounds of opposite signs near the largest double span more than a
+    // double holds: the steps would be infinite and the bounds NaN. There
+    // each bound is taken as its share of the two ends, which stays within
+    // them.
+    const bool spanHeld =
+        std::isfinite(toValue - fromValue) || !std::isfinite(fromValue) || !std::isfinite(toValue);
+    auto share = [this](double part) { return fromValue * (1.0 - part) + toValue * part; };
     if (adjustmentStyle == kLogarithmic) {
         double sum = 0.0;
         for (size_t k = 0; k < n; ++k)
             sum += std::pow(kLogBase, double(k));
         const double unit = (toValue - fromValue) / sum;
         double running = fromValue;
+        double done = 0.0;
         for (size_t i = 0; i < n; ++i) {
             intervals_[i]->fromValue = running;
-            running += std::pow(kLogBase, double(n - 1 - i)) * unit;
+            const double width = std::pow(kLogBase, double(n - 1 - i));
+            done += width;
+            running = spanHeld ? running + width * unit : i + 1 == n ? toValue : share(done / sum);
             intervals_[i]->toValue = running;
         }
         return;
     }
     const double step = (toValue - fromValue) / double(n);
     for (size_t i = 0; i < n; ++i) {
-        intervals_[i]->fromValue = fromValue + double(i) * step;
-        intervals_[i]->toValue = intervals_[i]->fromValue + step;
+        if (spanHeld) {
+            intervals_[i]->fromValue = fromValue + double(i) * step;
+            intervals_[i]->toValue = intervals_[i]->fromValue + step;
+        } else {
+            intervals_[i]->fromValue = share(double(i) / double(n));
+            intervals_[i]->toValue = i + 1 == n ? toValue : share(double(i + 1) / double(n));
+        }
     }
 }
 
@@ -278,12 +293,18 @@ void KrtAttribute::SuggestColours()
 
 void KrtAttribute::Save(const std::string &path)
 {
-    if (name.empty())
+    // The file counts a set's intervals, and its sets, in 16 bits: a count
+    // beyond that would wrap, and the intervals past it would be read as
+    // the sets after it. Such a set is not saved.
+    constexpr size_t kCountMax = 0xFFFF;
+    if (name.empty() || intervals_.size() > kCountMax)
         return;
     std::vector<RangeSet> sets;
     if (AttrSetsReadFile(path, &sets) != AttrFileFault::None)
         return;
     std::erase_if(sets, [this](const RangeSet &s) { return IsNamed(s, name); });
+    if (sets.size() >= kCountMax)
+        return;
     RangeSet set;
     set.record.type = PRES_RANGES;
     PutText(set.record.name, name);

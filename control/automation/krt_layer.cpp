@@ -27,12 +27,15 @@ void ThemeGet(DispatchObject &o, MemberCall &c)
 void ThemePut(DispatchObject &o, MemberCall &c)
 {
     const KrtLayer &self = m::As<KrtLayer>(o);
-    const KrtGroup *group = LibraryObjectAs<KrtGroup>(m::DispatchOf(c.value()));
+    IDispatch *given = m::DispatchOf(c.value());
+    const KrtGroup *group = LibraryObjectAs<KrtGroup>(given);
     CMapCtrl *control = self.map.control();
     // A layer or a group the user deleted (kept hidden for undo) is gone to
-    // a host: neither takes the other.
+    // a host: neither takes the other. A group read from another map (or
+    // from a document this control has closed since) names a group there,
+    // not the one of this map with that number.
     if (!group || !group->hObject || !control || !self.hObject || DiscardedObject(*control, self.hObject) ||
-        DiscardedObject(*control, group->hObject))
+        DiscardedObject(*control, group->hObject) || OfAnotherMap(*control, given))
         return;
     _WNDRES *record = control->wndRes();
     OBJectKernel *kernel = record->kernel;

@@ -17,7 +17,19 @@ std::shared_ptr<const MemberTable> KrtLegend::Table()
         .members =
             {
                 m::Long("hObject", &KrtLegend::hObject),
-                m::Long("hPresentation", &KrtLegend::hPresentation),
+                {.name = "hPresentation",
+                 .kind = MemberKind::Property,
+                 .type = VT_I4,
+                 .get = [](DispatchObject &o,
+                           MemberCall &c) { c.SetLong(int32_t(m::As<KrtLegend>(o).hPresentation)); },
+                 .put =
+                     [](DispatchObject &o, MemberCall &c) {
+                         // The host's number names a presentation of the map
+                         // the legend is added to.
+                         KrtLegend &self = m::As<KrtLegend>(o);
+                         self.hPresentation = OBJHANDLE(c.value().lVal);
+                         self.presentationMap = MapLink();
+                     }},
                 m::Position("Position", &KrtLegend::x, &KrtLegend::y),
                 m::VariantText("Title", &KrtLegend::title),
                 m::Font("TitleFont", &KrtLegend::titleFont),

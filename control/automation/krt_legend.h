@@ -32,6 +32,9 @@ public:
     // The map the legend was read from or added to; unbound while
     // free-standing.
     MapLink map;
+    // The map whose presentation hPresentation was read as; unbound once a
+    // host gives the number itself.
+    MapLink presentationMap;
 
 protected:
     ~KrtLegend() override;

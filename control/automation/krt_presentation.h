@@ -6,6 +6,7 @@
 #pragma once
 
 #include "control/automation/font_description.h"
+#include "control/automation/map_link.h"
 #include "platform/automation_dispatch.h"
 #include "platform/automation_server.h"
 #include "platform/automation_variant.h"
@@ -125,6 +126,9 @@ public:
     std::string attributeName;
     int32_t gridMethod = 0;
     int32_t gridApplyTo = 0;
+    // The map the presentation was read from or added to; unbound while
+    // free-standing.
+    MapLink map;
     KrtColumns &columns() const { return *columns_; }
 
 protected:

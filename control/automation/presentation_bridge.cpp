@@ -30,6 +30,8 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +73,38 @@ std::optional<int32_t> SheetColumnOf(const std::string &item)
     return int32_t(n - 1);
 }
 
+// The engine column of each column of the presentation, in order; 0 for
+// a column that is not a data column or has none. A data column takes the
+// engine column of its name as the engine keeps it (the first 127
+// characters), the n-th data column of a name the n-th engine column of
+// that name: two columns of one name (the default "NoName" left to both)
+// each have their own, and a longer name still finds its column.
+std::vector<OBJHANDLE> EngineColumnsOf(OBJectKernel *kernel, OBJHANDLE descr, const KrtColumns &columns)
+{
+    std::vector<std::pair<std::string, OBJHANDLE>> engine;
+    const int32_t count = C_Count(kernel, descr);
+    for (int32_t i = 0; i < count; ++i) {
+        const OBJHANDLE c = C_GetNth(kernel, descr, i);
+        char name[kNameLimit] = {};
+        C_GetName(kernel, c, name, sizeof name);
+        engine.emplace_back(std::string(name, strnlen(name, sizeof name)), c);
+    }
+    std::vector<OBJHANDLE> found(size_t(std::max(columns.Count(), 0)), 0);
+    for (int32_t i = 0; i < columns.Count(); ++i) {
+        const KrtColumn &c = *columns.At(i);
+        if (c.type != KrtColumn::kData)
+            continue;
+        const std::string kept = c.name.substr(0, kNameLimit - 1);
+        for (auto &[name, handle] : engine)
+            if (handle && name == kept) {
+                found[size_t(i)] = handle;
+                handle = 0; // taken
+                break;
+            }
+    }
+    return found;
+}
+
 bool IsData(const KrtColumn &c) { return c.linkApplication.empty() || c.linkApplication == "Data"; }
 bool IsSheet(const KrtColumn &c) { return c.linkApplication == "Excel"; }
 
@@ -107,11 +141,10 @@ void MakeColumns(OBJectKernel *kernel, OBJHANDLE descr, KrtPresentation &p)
     if (!key)
         key = x;
 
+    const std::vector<OBJHANDLE> engineColumns = EngineColumnsOf(kernel, descr, columns);
     for (int32_t i = 0; i < columns.Count(); ++i) {
         KrtColumn &c = *columns.At(i);
-        if (c.type != KrtColumn::kData)
-            continue;
-        const OBJHANDLE column = FindColName(kernel, descr, c.name.c_str());
+        const OBJHANDLE column = engineColumns[size_t(i)];
         if (!column)
             continue;
         if (IsData(c)) {
@@ -134,15 +167,31 @@ bool Differs(const T &was, const T &now)
     return std::memcmp(&was, &now, sizeof(T)) != 0;
 }
 
+// Gives the descriptor the classes of the attribute set of that name; true
+// when its classes changed. A name no set of the file has, or a set whose
+// classes the descriptor has already, changes nothing.
+bool TakeNamedSet(OBJectKernel *kernel, OBJHANDLE d, const std::string &name)
+{
+    RangeHeader headerWas{}, header{};
+    std::vector<RangeInterval> was, now;
+    const bool had = RangeBlockRead(kernel, d, &headerWas, &was);
+    if (!RangeByName(kernel, d, name.c_str()))
+        return false;
+    if (!had || !RangeBlockRead(kernel, d, &header, &now))
+        return true;
+    return Differs(headerWas, header) || was.size() != now.size() ||
+           !std::equal(was.begin(), was.end(), now.begin(),
+                       [](const RangeInterval &a, const RangeInterval &b) { return !Differs(a, b); });
+}
+
 bool WriteColumnBlocks(OBJectKernel *kernel, OBJHANDLE descr, const KrtPresentation &p)
 {
     bool changed = false;
     const KrtColumns &columns = p.columns();
+    const std::vector<OBJHANDLE> engineColumns = EngineColumnsOf(kernel, descr, columns);
     for (int32_t i = 0; i < columns.Count(); ++i) {
         const KrtColumn &c = *columns.At(i);
-        if (c.type != KrtColumn::kData)
-            continue;
-        const OBJHANDLE column = FindColName(kernel, descr, c.name.c_str());
+        const OBJHANDLE column = engineColumns[size_t(i)];
         if (!column)
             continue;
         if (p.type == KrtPresentation::kPieChart) {
@@ -212,10 +261,8 @@ bool WritePresentationSettings(CMapCtrl &control, KrtPresentation &p)
         break;
     }
     case KrtPresentation::kRanges:
-        if (!p.attributeName.empty()) {
-            RangeByName(kernel, d, p.attributeName.c_str());
-            changed = true;
-        }
+        if (!p.attributeName.empty())
+            changed = TakeNamedSet(kernel, d, p.attributeName);
         break;
     case KrtPresentation::kPieChart: {
         PieBlock b;
@@ -255,10 +302,8 @@ bool WritePresentationSettings(CMapCtrl &control, KrtPresentation &p)
         break;
     }
     case KrtPresentation::kGrid: {
-        if (!p.attributeName.empty()) {
-            RangeByName(kernel, d, p.attributeName.c_str());
-            changed = true;
-        }
+        if (!p.attributeName.empty())
+            changed = TakeNamedSet(kernel, d, p.attributeName);
         GridTypeBlock b;
         if (!GridBlockRead(kernel, d, &b))
             break;
@@ -306,6 +351,7 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
         return 0;
     }
     InvalidateRect(window, nullptr, TRUE);
+    p->map = MapLink(&control);
     PresUndoRecordMade(window, kernel, d);
     MarkMapModified(control);
     return d;
@@ -385,6 +431,7 @@ IDispatch *ReadEnginePresentation(CMapCtrl &control, OBJHANDLE d)
     auto *p = new KrtPresentation;
     p->type = int32_t(type) - kTypeOffset;
     p->hObject = d;
+    p->map = MapLink(&control);
     char name[kNameLimit] = {};
     P_GetName(kernel, d, name, sizeof name);
     p->name = name;

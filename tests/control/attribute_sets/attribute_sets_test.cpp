@@ -186,6 +186,33 @@ TEST_F(AttributeSets, AdjustValuesSpreadsTheBounds)
     EXPECT_EQ(empty->NumberOfIntervals(), 0);
 }
 
+// Ends near the largest double of opposite signs span more than a double
+// holds: the intervals still run from one end to the other in order, each
+// starting where the one before ends, none infinite or NaN.
+TEST_F(AttributeSets, AdjustValuesBetweenTheLargestDoublesStaysFinite)
+{
+    for (int32_t style : {0, 1}) {
+        SCOPED_TRACE(style);
+        Made<KrtAttribute> a;
+        a->fromValue = -1e308;
+        a->toValue = 1e308;
+        a->adjustmentStyle = style;
+        AddIntervals(a.object, {0, 0, 0, 0});
+        a->AdjustValues();
+        double before = a->fromValue;
+        for (int i = 0; i < 4; ++i) {
+            const KrtInterval *interval = a->Interval(Key(VT_I4, i));
+            EXPECT_TRUE(std::isfinite(interval->fromValue) && std::isfinite(interval->toValue)) << i;
+            EXPECT_EQ(interval->fromValue, before) << i;
+            EXPECT_LT(interval->fromValue, interval->toValue) << i;
+            before = interval->toValue;
+        }
+        EXPECT_EQ(before, 1e308);
+        if (style == 0)
+            EXPECT_NEAR(a->Interval(Key(VT_I4, 1))->toValue, 0.0, 1e292);
+    }
+}
+
 TEST_F(AttributeSets, SuggestColoursFillsBetweenTheEnds)
 {
     struct Case {
@@ -222,6 +249,32 @@ TEST_F(AttributeSets, SaveMovesASetAndMakesTheOnlySetTheDefault)
     sets = Sets();
     EXPECT_EQ(Names(sets), (std::vector<std::string>{"B", "C", "A"}));
     EXPECT_EQ(sets[2].intervals.size(), 2u);
+}
+
+// A set of more intervals than the file counts (65535) is not saved: its
+// count would wrap and the intervals past it be read as sets. The file
+// keeps the sets it has; a set of 65535 intervals is saved whole.
+TEST_F(AttributeSets, SaveLeavesTheFileForASetOfMoreIntervalsThanItCounts)
+{
+    SaveNamed("Keep");
+    const QByteArray before = Bytes();
+    Made<KrtAttribute> huge;
+    huge->name = "Huge";
+    KrtInterval *interval = NewInterval(0, 1, 0x10);
+    for (int k = 0; k < 65536; ++k)
+        huge->AddInterval(*interval);
+    interval->Release();
+    huge->Save();
+    EXPECT_EQ(Bytes(), before);
+    Made<KrtAttribute> back;
+    EXPECT_TRUE(back->Read("Keep"));
+    EXPECT_FALSE(back->Read("Huge"));
+
+    EXPECT_EQ(huge->RemoveInterval(Key(VT_I4, 0)), 0);
+    huge->Save();
+    ASSERT_TRUE(back->Read("Huge"));
+    EXPECT_EQ(back->NumberOfIntervals(), 65535);
+    EXPECT_TRUE(back->Read("Keep"));
 }
 
 TEST_F(AttributeSets, ReadGivesTheSetBack)

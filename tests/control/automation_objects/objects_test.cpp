@@ -5,10 +5,13 @@
 #include "control/automation/engine_bridge.h"
 #include "control/automation/krt_group.h"
 #include "control/automation/krt_layer.h"
+#include "control/automation/krt_legend.h"
+#include "control/automation/krt_presentation.h"
 #include "control/automation/library_objects.h"
 #include "control/automation/krt_poly.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/undo.h"
+#include "engine/presentation/legend/legend.h"
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_selection.h"
@@ -758,6 +761,175 @@ TEST_F(ObjectModelTest, CopiesOfOneMapChangeNothingInAnother)
     EXPECT_EQ(Put("Page", VariantFromDispatch(page.get())), DISP_E_EXCEPTION);
     map_polygon_Get(hwnd(), fresh, &count, nullptr, 0);
     EXPECT_EQ(count, 3);
+    EXPECT_FALSE(ctl->GetIsModified());
+}
+
+} // namespace
+
+namespace {
+
+// What one document holds, made alike in two maps so that their handles
+// are the same numbers.
+struct Alike {
+    OBJHANDLE presentation = 0;
+    OBJHANDLE legend = 0;
+    OBJHANDLE layer = 0;
+    OBJHANDLE theme = 0;  // an empty group a layer can take as its theme
+    OBJHANDLE outer = 0;  // a group ...
+    OBJHANDLE nested = 0; // ... and one inside it
+};
+
+Alike MakeAlike(CMapCtrl &c)
+{
+    Alike made;
+    const char *ids[] = {"A1", "A2"};
+    auto id = ComPtr<KrtColumn>::Adopt(new KrtColumn);
+    id->name = "ID";
+    id->type = KrtColumn::kIdentifier;
+    auto data = ComPtr<KrtColumn>::Adopt(new KrtColumn);
+    data->name = "Pop";
+    data->type = KrtColumn::kData;
+    for (int i = 0; i < 2; ++i) {
+        const MAP_COORDPT square[] = {
+            {i * 1500, 0}, {i * 1500 + 1000, 0}, {i * 1500 + 1000, 1000}, {i * 1500, 1000}};
+        OBJHANDLE h = 0;
+        c.StopDrawingThread();
+        EXPECT_EQ(map_polygon_Create(c.hwnd(), &h, square, 4, 0), 1);
+        EXPECT_EQ(map_object_id_Set(c.hwnd(), h, ids[i], "", 0, 0, 0), 1);
+        id->dataSet().Add(VariantFromString(ids[i]));
+        data->dataSet().Add(VariantFromDouble(10.0 * (i + 1)));
+    }
+    auto p = ComPtr<KrtPresentation>::Adopt(new KrtPresentation);
+    p->type = KrtPresentation::kDotDensity;
+    p->columns().Add(*id.get());
+    p->columns().Add(*data.get());
+    made.presentation = KrtObjectFromAutomation(c, p.get());
+    auto legend = ComPtr<KrtLegend>::Adopt(new KrtLegend);
+    legend->hPresentation = made.presentation;
+    legend->y = 3000;
+    made.legend = KrtObjectFromAutomation(c, legend.get());
+    auto layer = ComPtr<KrtLayer>::Adopt(new KrtLayer);
+    layer->name = "Roads";
+    made.layer = KrtObjectFromAutomation(c, layer.get());
+    for (OBJHANDLE *g : {&made.theme, &made.outer, &made.nested}) {
+        auto group = ComPtr<KrtGroup>::Adopt(new KrtGroup);
+        group->name = "G";
+        *g = KrtObjectFromAutomation(c, group.get());
+    }
+    EXPECT_EQ(ParentGroupSet(c.wndRes()->kernel, made.nested, made.outer), 1);
+    return made;
+}
+
+// The same for presentations, legends and groups: a presentation read
+// from another map is refused when written here and names nothing here as
+// a key; a legend read there explains no presentation here until the host
+// names one; a group read there gives no theme to a layer here, and added
+// here it leaves its parent there behind.
+TEST_F(ObjectModelTest, PresentationsLegendsAndGroupsOfOneMapChangeNothingInAnother)
+{
+    auto secondObject = ComPtr<MapControl>::Adopt(new MapControl);
+    CMapCtrl *second = secondObject->control();
+    ASSERT_NE(second, nullptr);
+    IDispatch *secondDisp = static_cast<IDispatch *>(secondObject.get());
+    const Alike mine = MakeAlike(*ctl);
+    const Alike theirs = MakeAlike(*second);
+    ASSERT_NE(mine.presentation, 0u);
+    ASSERT_NE(mine.legend, 0u);
+    ASSERT_NE(mine.nested, 0u);
+    ASSERT_EQ(mine.presentation, theirs.presentation) << "both maps number their objects alike";
+    ASSERT_EQ(mine.legend, theirs.legend);
+    ASSERT_EQ(mine.nested, theirs.nested);
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    auto colourHere = [&] {
+        auto read = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, mine.presentation));
+        const KrtPresentation *p = LibraryObjectAs<KrtPresentation>(read.get());
+        return p ? p->colour : -1;
+    };
+    const int32_t colourBefore = colourHere();
+
+    auto objects = Property("MapObjects");
+    auto secondObjects = Obj(CallByName(secondDisp, "MapObjects", DISPATCH_PROPERTYGET));
+    auto theirCopy = [&](OBJHANDLE h, const char *kind) {
+        return Obj(On(Obj(On(secondObjects.get(), "Item", {VariantFromLong(int32_t(h))})).get(), kind));
+    };
+    auto presentation = theirCopy(theirs.presentation, "Presentation");
+    ASSERT_TRUE(presentation);
+    ASSERT_EQ(PutOn(presentation.get(), "Color", VariantFromLong(int32_t(RGB(1, 2, 3)))), S_OK);
+    auto myObject = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(mine.presentation))}));
+    ASSERT_TRUE(myObject);
+
+    ctl->SetIsModified(false);
+    EXCEPINFO info{};
+    EXPECT_EQ(PutItem(objects.get(), VariantFromLong(int32_t(mine.presentation)),
+                      VariantFromDispatch(presentation.get()), &info),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(info.wCode, 1000);
+    ClearExcepInfo(&info);
+    EXPECT_EQ(PutOn(myObject.get(), "Presentation", VariantFromDispatch(presentation.get()), &info),
+              DISP_E_EXCEPTION);
+    ClearExcepInfo(&info);
+    EXPECT_EQ(colourHere(), colourBefore) << "not overwritten";
+    EXPECT_EQ(On(objects.get(), "Item", {VariantFromDispatch(presentation.get())}).pdispVal, nullptr);
+    On(objects.get(), "Remove", {VariantFromDispatch(presentation.get())});
+    EXPECT_EQ(ctl->GetObjectType(mine.presentation), kObjectTypePresentation) << "not removed";
+
+    // Their legend explains their presentation: added here it makes none,
+    // until the host gives it this map's presentation.
+    auto legend = theirCopy(theirs.legend, "Legend");
+    ASSERT_TRUE(legend);
+    EXPECT_EQ(Long(On(objects.get(), "Add", {VariantFromDispatch(legend.get())})), 0);
+    EXPECT_FALSE(ctl->GetIsModified());
+
+    // Their group is no theme of a layer here.
+    auto layer =
+        Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(mine.layer))})).get(), "Layer"));
+    auto theirTheme = theirCopy(theirs.theme, "Group");
+    ASSERT_TRUE(layer && theirTheme);
+    EXPECT_EQ(PutOn(layer.get(), "Theme", VariantFromDispatch(theirTheme.get())), S_OK);
+    EXPECT_FALSE(LG_IsLayerGroup(kernel, mine.theme));
+    EXPECT_NE(map_object_group_Get(hwnd(), mine.layer), mine.theme);
+    EXPECT_FALSE(ctl->GetIsModified());
+
+    // Their nested group added here is a new group of this map without a
+    // parent: written back, it stays out of this map's group of the same
+    // number.
+    auto nested = theirCopy(theirs.nested, "Group");
+    ASSERT_TRUE(nested);
+    ASSERT_NE(On(nested.get(), "Parent").pdispVal, nullptr);
+    const OBJHANDLE added = OBJHANDLE(Long(On(objects.get(), "Add", {VariantFromDispatch(nested.get())})));
+    ASSERT_NE(added, 0u);
+    EXPECT_EQ(On(nested.get(), "Parent").pdispVal, nullptr);
+    EXPECT_EQ(PutItem(objects.get(), VariantFromLong(int32_t(added)), VariantFromDispatch(nested.get())),
+              S_OK);
+    EXPECT_NE(map_object_group_Get(hwnd(), added), mine.outer);
+
+    // Given this map's presentation by the host, their legend is made here.
+    ASSERT_EQ(PutOn(legend.get(), "hPresentation", VariantFromLong(int32_t(mine.presentation))), S_OK);
+    const OBJHANDLE made = OBJHANDLE(Long(On(objects.get(), "Add", {VariantFromDispatch(legend.get())})));
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(GetPresFromLegend(kernel, made), mine.presentation);
+
+    // Their copies still write into their own map.
+    second->SetIsModified(false);
+    EXPECT_EQ(PutItem(secondObjects.get(), VariantFromLong(int32_t(theirs.presentation)),
+                      VariantFromDispatch(presentation.get())),
+              S_OK);
+    EXPECT_TRUE(second->GetIsModified());
+
+    // This control's next document: a copy of the one before is of
+    // another map too.
+    auto myCopy = Obj(On(myObject.get(), "Presentation"));
+    ASSERT_TRUE(myCopy);
+    ASSERT_EQ(Call("Close").lVal, 1);
+    const Alike next = MakeAlike(*ctl);
+    ASSERT_EQ(next.presentation, mine.presentation);
+    ASSERT_EQ(PutOn(myCopy.get(), "Color", VariantFromLong(int32_t(RGB(4, 5, 6)))), S_OK);
+    ctl->SetIsModified(false);
+    EXPECT_EQ(PutItem(Property("MapObjects").get(), VariantFromLong(int32_t(next.presentation)),
+                      VariantFromDispatch(myCopy.get()), &info),
+              DISP_E_EXCEPTION);
+    ClearExcepInfo(&info);
+    EXPECT_EQ(colourHere(), colourBefore);
     EXPECT_FALSE(ctl->GetIsModified());
 }
 

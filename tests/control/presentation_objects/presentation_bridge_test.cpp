@@ -41,6 +41,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -582,6 +583,39 @@ TEST_F(PresentationBridge, ColumnsAreKeyedAndFilledByTheirLinks)
     }
 }
 
+// Two data columns of one name (the default "NoName" left to both) and a
+// name longer than the engine keeps each fill and style a column of their
+// own, as made and as written back.
+TEST_F(PresentationBridge, ColumnsOfOneNameOrALongNameEachHaveTheirOwn)
+{
+    const std::string longName(150, 'L');
+    PresPtr p = MakePresentation(
+        KrtPresentation::kPieChart,
+        {Ids(), ColumnSpec("NoName", KrtColumn::kData, Numbers({1, 2, 3, 4}), "", "", int32_t(RGB(10, 0, 0))),
+         ColumnSpec("NoName", KrtColumn::kData, Numbers({4, 3, 2, 1}), "", "", int32_t(RGB(20, 0, 0))),
+         ColumnSpec(longName, KrtColumn::kData, Numbers({5, 5, 5, 5}), "", "", int32_t(RGB(30, 0, 0)))});
+    const OBJHANDLE d = Add(p.get());
+    ASSERT_NE(d, 0u);
+    ASSERT_EQ(C_Count(kernel(), d), 3);
+    auto expectColumns = [&](int green, int red) {
+        for (int32_t i = 0; i < 3; ++i) {
+            const OBJHANDLE column = C_GetNth(kernel(), d, i);
+            PresColumnRecord r{};
+            ASSERT_TRUE(PresColumnRead(kernel(), column, &r)) << i;
+            EXPECT_EQ(r.linkType, LINK_VARIANT) << i;
+            EXPECT_EQ(r.link, p->columns().At(i + 1)->dataSet().ValueArrayId()) << i;
+            PieColumnStyle style{};
+            ASSERT_TRUE(PresDataRead(kernel(), column, CLASS_PRESDESCRCOL, 0, &style, sizeof style)) << i;
+            EXPECT_EQ(style.colour, COLORREF(RGB(red * (i + 1), green * (i + 1), 0))) << i;
+        }
+    };
+    expectColumns(0, 10);
+    for (int32_t i = 1; i <= 3; ++i)
+        p->columns().At(i)->colour = int32_t(RGB(0, 10 * i, 0));
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, p.get()), d);
+    expectColumns(10, 0);
+}
+
 // What cannot be made makes nothing: no descriptor, no step, 0 from Add
 // (whose event still comes), hObject left 0; other objects of the library
 // are no presentations; odd settings are drawn or not, never a crash.
@@ -741,6 +775,27 @@ TEST_F(PresentationBridge, RangesTakeTheirNamedAttributeSet)
     ComPtr<KrtPresentation> back = ReadBack(d);
     EXPECT_EQ(back->name, "Classes");
     EXPECT_EQ(back->attributeName, "");
+
+    // Written back naming a set the file lacks, it keeps its classes and
+    // the map has no change to save; naming another set, it takes that
+    // set's classes as a change.
+    RangeSet two = set;
+    std::strcpy(two.record.name, "Two");
+    two.intervals.pop_back();
+    ASSERT_TRUE(AttrSetsWriteFile({set, two}, "", &message)) << message;
+    for (const auto &[name, count, modified] :
+         {std::tuple{"Four", size_t(3), false}, std::tuple{"Two", size_t(2), true}}) {
+        p->attributeName = name;
+        ctl->wndRes()->flags &= uint16_t(~WNDRES_MODIFIED);
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, p.get()), d) << name;
+        EXPECT_EQ((ctl->wndRes()->flags & WNDRES_MODIFIED) != 0, modified) << name;
+        ASSERT_TRUE(RangeBlockRead(kernel(), d, &h, &intervals));
+        EXPECT_EQ(intervals.size(), count) << name;
+    }
+    // The set it has, named again, changes nothing either.
+    ctl->wndRes()->flags &= uint16_t(~WNDRES_MODIFIED);
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, p.get()), d);
+    EXPECT_FALSE(ctl->wndRes()->flags & WNDRES_MODIFIED);
 }
 
 // A presentation removed through the collection goes with its objects and
