@@ -157,7 +157,14 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
     request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     const std::optional<std::string> chosen = ShowOpenFileDialog(request);
     bool done = false;
-    if (chosen && QFileInfo(QString::fromStdString(*chosen)).isFile()) {
+    // The file the raster already shows, however its path is spelt, is
+    // nothing to relocate: the raster keeps its place in the drawing order
+    // and the document stays as it is.
+    const auto same = [&original](const std::string &file) {
+        const QString a = QFileInfo(QString::fromStdString(file)).canonicalFilePath();
+        return !a.isEmpty() && a == QFileInfo(QString::fromStdString(original)).canonicalFilePath();
+    };
+    if (chosen && QFileInfo(QString::fromStdString(*chosen)).isFile() && !same(*chosen)) {
         // The new object and the old one's deletion are one step: Undo gives
         // the raster back with its file and place, Redo points it anew. A
         // file that is no picture the map takes is refused before the map is

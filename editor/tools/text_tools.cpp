@@ -316,6 +316,10 @@ void TTextTool::PlaceText(int32_t x, int32_t y)
     active_ = false;
     Unlatch();
     const TTextSettings s = Settings();
+    // A content box emptied while the click waited has nothing to write:
+    // an empty text would be invisible on the map and found by nothing.
+    if (s.Lines.empty())
+        return;
     const IKrtText text = IKrtText::New();
     s.ApplyTo(text, TTextControl::None);
     const IKrtPoint p = IKrtPoint::New();

@@ -360,6 +360,28 @@ TEST_F(EditingTools, AnotherToolChosenAfterAddTextTakesTheClicks)
     Screenshot("polygon-after-add-text");
 }
 
+// "Add Text to Map ..." armed, then its content box emptied before the
+// click: the click has nothing to write. No empty text (invisible, and
+// found by nothing) is placed; the document stays as saved and closing
+// asks nothing.
+TEST_F(EditingTools, AddTextWithItsContentEmptiedPlacesNothing)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const QRect add = ArmAddText("Hello");
+    Click(QPoint(add.right() - 20, add.top() - 140));
+    Key("ctrl+a");
+    Key("Delete");
+    WaitFor("the Add button greyed",
+            [](const ReadOut &r) { return !r.Button("Create new text item")->enabled; });
+    Click(MapPoint(300, 250));
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    EXPECT_FALSE(Quit()) << "closing asked to save: an empty text was placed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
 {
     const QString file = BlankDocument();
