@@ -382,6 +382,23 @@ TEST_F(EditingTools, AddTextWithItsContentEmptiedPlacesNothing)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// "Add Text to Map ..." armed, then the right button pressed on the map:
+// the Add button comes up and the wait ends with it, so the next left
+// click on the map places no text.
+TEST_F(EditingTools, TheRightButtonEndsTheWaitOfAddText)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    ArmAddText("Hello");
+    Click(MapPoint(200, 150), 3);
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    Click(MapPoint(300, 250));
+    EXPECT_FALSE(Quit()) << "closing asked to save: the left click after the right one placed the text";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
 {
     const QString file = BlankDocument();
