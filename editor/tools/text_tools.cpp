@@ -524,6 +524,9 @@ void TTextTool::BuildUI()
     const int width = std::max(tab->width(), 220);
     auto *content = ui.AddBox(" Content ", 0, width, 96);
     memo_ = ui.New<QPlainTextEdit>(content, 0, 20, 0, 96 - 32);
+    // Tab goes on to the next control, as in the tab's other boxes: a tab
+    // character in a text on the map shows as nothing a user can read.
+    memo_->setTabChangesFocus(true);
 
     auto *fontBox = ui.AddBox(" Font ", ui.Below(content) + 12, width, 80);
     font_ = new QComboBox;

@@ -399,6 +399,28 @@ TEST_F(EditingTools, TheRightButtonEndsTheWaitOfAddText)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// Tab in the Text tab's content box goes on to the next control, as in
+// every other box of the tab: no tab character is written into the text.
+TEST_F(EditingTools, TabLeavesTheTextContentBox)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    ClickButton("Add or modify text labels");
+    const ReadOut tab = WaitFor(
+        "the Text tab", [](const ReadOut &r) { return r.Button("Create new text item").has_value(); });
+    const QRect add = tab.Button("Create new text item")->rect;
+    Click(QPoint(add.right() - 20, add.top() - 140));
+    Type("Hello");
+    Key("Tab");
+    ClickButton("Create new text item");
+    WaitFor("the Add button down",
+            [](const ReadOut &r) { return r.Button("Create new text item")->checked; });
+    Click(MapPoint(300, 250));
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    SaveDocument(file);
+    EXPECT_EQ(TextsIn(file), std::vector<std::string>{"Hello"});
+}
+
 TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
 {
     const QString file = BlankDocument();
