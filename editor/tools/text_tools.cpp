@@ -347,12 +347,17 @@ void TTextTool::ApplyToSelection(TTextControl changed)
     const bool one = map_->SelectedCount() == 1;
     if (changed == TTextControl::Memo && !one)
         return; // the content of several texts stays theirs
+    // A symbol is not shown in the content box, which stays empty: the
+    // box's text is not the symbol's and would wipe its character.
+    const bool content = one && !map_->IsSymbolText(texts.front());
+    if (changed == TTextControl::Memo && !content)
+        return;
     // Settings the texts already have (a button already down) change
     // nothing and leave no step.
     InUndoStepIfChanged(*map_, kDrawTextStep, [&] {
         for (const IKrtObject &o : texts) {
             const IKrtText t = o.Text();
-            if (one)
+            if (content)
                 t.PutText(TTextSettings::TrimEnd(s.Content()));
             s.ApplyTo(t, changed);
             o.PutText(t);

@@ -216,6 +216,31 @@ TEST_P(TextTest, ASelectedTextFillsTheTabAndItsEditsAreStoredWithLineFeeds)
     EXPECT_TRUE(Tool().EastingBox()->text().isEmpty());
 }
 
+// A selected symbol (one character of the symbol font) is not shown in the
+// content box, which stays empty: a style, alignment or colour given to it
+// keeps its character, where the empty box's text would have wiped it.
+TEST_P(TextTest, ASymbolKeepsItsCharacterWhenTheTabChangesIt)
+{
+    const IKrtText t = IKrtText::New();
+    t.PutText("J");
+    const IKrtPoint p = IKrtPoint::New();
+    p.Putx(1000);
+    p.Puty(2000);
+    t.PutPosition(p);
+    t.PutFont(IStdFont::Of("Wingdings", 20));
+    t.PutSize(20);
+    const IKrtObject symbol = map->AddText(t, IKrtObject());
+    ASSERT_TRUE(map->IsSymbolText(symbol));
+    Select(symbol);
+    map->SelectionChanged(1);
+    ASSERT_TRUE(Tool().Memo()->toPlainText().isEmpty()) << "a symbol is not loaded into the tab";
+    for (const uint8_t id : {uint8_t(80), uint8_t(kBoldId), uint8_t(83)}) {
+        Click(id);
+        EXPECT_EQ(OfType(*map, otText)[0].Text().Text(), "J") << int(id);
+    }
+    EXPECT_EQ(OfType(*map, otText)[0].Text().HorizontalAlignment(), 0) << "the alignment still given";
+}
+
 TEST_P(TextTest, ChangingOnlyTheColourKeepsSizeLockAndAlignment)
 {
     const IKrtObject label = Label("Keep", 0, 0);
