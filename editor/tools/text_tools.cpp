@@ -383,6 +383,12 @@ void TTextTool::RelocateText()
     // text keeps its place in the drawing order.
     if (dx == 0 && dy == 0)
         return;
+    // An identifier label moves itself: a copy would be a plain text, and
+    // the label's object would lose its label.
+    if (text.Text().IsDerivedFromID()) {
+        InUndoStep(*map_, kTextMoveStep, [&] { text.Move(int32_t(dx), int32_t(dy)); });
+        return;
+    }
     const std::string primary = text.PrimaryID(), secondary = text.SecondaryID();
     const int32_t group = text.hGroup();
     InUndoStep(*map_, kTextMoveStep, [&] {

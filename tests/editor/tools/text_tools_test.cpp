@@ -394,6 +394,38 @@ TEST_P(TextTest, RelocateMovesOnlyTheFirstTextAndKeepsItsIdentifiersAndGroup)
     EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
 }
 
+// An identifier label selected alone and relocated moves to the typed
+// position and stays its object's label, where a copy of it was a plain
+// text and the object lost its label; Undo puts it back.
+TEST_P(TextTest, ARelocatedIdentifierLabelStaysItsObjectsLabel)
+{
+    const IKrtObject line = Poly({{0, 0}, {10000, 0}}, true);
+    map->Idents.AssignID(line, "L1", true);
+    const IKrtObject label = map->Idents.PrimaryLabel(line);
+    ASSERT_TRUE(label);
+    const IKrtPoint was = label.Text().Position();
+    const std::pair<int32_t, int32_t> before(was.x(), was.y());
+    Select(label);
+    map->SelectionChanged(1);
+    Tool().EastingBox()->setText("25.5");
+    Tool().NorthingBox()->setText("-3");
+    ASSERT_TRUE(mgr->GetState(kRelocateTextId));
+    mgr->ToolClick(Tool().TabButton(kRelocateTextId), kRelocateTextId);
+    const IKrtObject moved = map->Idents.PrimaryLabel(line);
+    ASSERT_TRUE(moved) << "the line lost its label";
+    EXPECT_TRUE(moved.Text().IsDerivedFromID());
+    EXPECT_EQ(moved.Text().Position().x(), 2550);
+    EXPECT_EQ(moved.Text().Position().y(), -300);
+    EXPECT_EQ(OfType(*map, otText).size(), 1u) << "no plain copy beside it";
+    if (IsFake())
+        return;
+    EXPECT_EQ(map->NextUndoCode, 17);
+    Undo();
+    const IKrtObject back = map->Idents.PrimaryLabel(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::make_pair(back.Text().Position().x(), back.Text().Position().y()), before);
+}
+
 TEST_P(TextTest, JustifyLinesTheTextsUpOnTheSmallestEasting)
 {
     Select(Label("a", 1000, 0));
