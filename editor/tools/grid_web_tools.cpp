@@ -1,6 +1,7 @@
 #include "editor/tools/grid_web_tools.h"
 
 #include "editor/shell/map/map_scopes.h"
+#include "editor/shell/map/idents.h"
 #include "editor/exchange/kml_file.h"
 #include "editor/exchange/text_fold.h"
 #include "editor/shell/geo/coordinator.h"
@@ -177,8 +178,16 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
                 raster.PutDouble("ResolutionX", 0);
                 raster.PutDouble("ResolutionY", 0);
                 const IKrtObject layer = map_->GetObject(object.hLayer());
+                // The new raster takes the old one's identifiers, with
+                // their labels as they stood.
+                const TCarriedIdentifier identifiers[2] = {TCarriedIdentifier::Of(*map_, object, true),
+                                                           TCarriedIdentifier::Of(*map_, object, false)};
                 if (const IKrtObject added = map_->AddRasterOnLayer(raster, layer)) {
                     map_->DeleteObject(object);
+                    for (const TCarriedIdentifier &c : identifiers)
+                        c.DropOldLabel(*map_);
+                    identifiers[0].GiveTo(*map_, added, true);
+                    identifiers[1].GiveTo(*map_, added, false);
                     done = true;
                 }
                 return done;
