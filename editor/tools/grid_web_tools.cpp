@@ -1,6 +1,7 @@
 #include "editor/tools/grid_web_tools.h"
 
 #include "editor/shell/map/map_scopes.h"
+#include "editor/shell/map/idents.h"
 #include "editor/exchange/kml_file.h"
 #include "editor/exchange/text_fold.h"
 #include "editor/shell/geo/coordinator.h"
@@ -157,7 +158,14 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
     request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     const std::optional<std::string> chosen = ShowOpenFileDialog(request);
     bool done = false;
-    if (chosen && QFileInfo(QString::fromStdString(*chosen)).isFile()) {
+    // The file the raster already shows, however its path is spelt, is
+    // nothing to relocate: the raster keeps its place in the drawing order
+    // and the document stays as it is.
+    const auto same = [&original](const std::string &file) {
+        const QString a = QFileInfo(QString::fromStdString(file)).canonicalFilePath();
+        return !a.isEmpty() && a == QFileInfo(QString::fromStdString(original)).canonicalFilePath();
+    };
+    if (chosen && QFileInfo(QString::fromStdString(*chosen)).isFile() && !same(*chosen)) {
         // The new object and the old one's deletion are one step: Undo gives
         // the raster back with its file and place, Redo points it anew. A
         // file that is no picture the map takes is refused before the map is
@@ -170,8 +178,16 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
                 raster.PutDouble("ResolutionX", 0);
                 raster.PutDouble("ResolutionY", 0);
                 const IKrtObject layer = map_->GetObject(object.hLayer());
+                // The new raster takes the old one's identifiers, with
+                // their labels as they stood.
+                const TCarriedIdentifier identifiers[2] = {TCarriedIdentifier::Of(*map_, object, true),
+                                                           TCarriedIdentifier::Of(*map_, object, false)};
                 if (const IKrtObject added = map_->AddRasterOnLayer(raster, layer)) {
                     map_->DeleteObject(object);
+                    for (const TCarriedIdentifier &c : identifiers)
+                        c.DropOldLabel(*map_);
+                    identifiers[0].GiveTo(*map_, added, true);
+                    identifiers[1].GiveTo(*map_, added, false);
                     done = true;
                 }
                 return done;

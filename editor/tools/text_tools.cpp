@@ -316,6 +316,10 @@ void TTextTool::PlaceText(int32_t x, int32_t y)
     active_ = false;
     Unlatch();
     const TTextSettings s = Settings();
+    // A content box emptied while the click waited has nothing to write:
+    // an empty text would be invisible on the map and found by nothing.
+    if (s.Lines.empty())
+        return;
     const IKrtText text = IKrtText::New();
     s.ApplyTo(text, TTextControl::None);
     const IKrtPoint p = IKrtPoint::New();
@@ -343,12 +347,17 @@ void TTextTool::ApplyToSelection(TTextControl changed)
     const bool one = map_->SelectedCount() == 1;
     if (changed == TTextControl::Memo && !one)
         return; // the content of several texts stays theirs
+    // A symbol is not shown in the content box, which stays empty: the
+    // box's text is not the symbol's and would wipe its character.
+    const bool content = one && !map_->IsSymbolText(texts.front());
+    if (changed == TTextControl::Memo && !content)
+        return;
     // Settings the texts already have (a button already down) change
     // nothing and leave no step.
     InUndoStepIfChanged(*map_, kDrawTextStep, [&] {
         for (const IKrtObject &o : texts) {
             const IKrtText t = o.Text();
-            if (one)
+            if (content)
                 t.PutText(TTextSettings::TrimEnd(s.Content()));
             s.ApplyTo(t, changed);
             o.PutText(t);
@@ -374,6 +383,12 @@ void TTextTool::RelocateText()
     // text keeps its place in the drawing order.
     if (dx == 0 && dy == 0)
         return;
+    // An identifier label moves itself: a copy would be a plain text, and
+    // the label's object would lose its label.
+    if (text.Text().IsDerivedFromID()) {
+        InUndoStep(*map_, kTextMoveStep, [&] { text.Move(int32_t(dx), int32_t(dy)); });
+        return;
+    }
     const std::string primary = text.PrimaryID(), secondary = text.SecondaryID();
     const int32_t group = text.hGroup();
     InUndoStep(*map_, kTextMoveStep, [&] {
@@ -520,6 +535,9 @@ void TTextTool::BuildUI()
     const int width = std::max(tab->width(), 220);
     auto *content = ui.AddBox(" Content ", 0, width, 96);
     memo_ = ui.New<QPlainTextEdit>(content, 0, 20, 0, 96 - 32);
+    // Tab goes on to the next control, as in the tab's other boxes: a tab
+    // character in a text on the map shows as nothing a user can read.
+    memo_->setTabChangesFocus(true);
 
     auto *fontBox = ui.AddBox(" Font ", ui.Below(content) + 12, width, 80);
     font_ = new QComboBox;

@@ -144,6 +144,21 @@ void TTransformTool::Refresh()
     UpdateButtons();
 }
 
+void TTransformTool::SetMap(TPMap *map)
+{
+    // A picked point is a point of the document it was clicked on: another
+    // document's objects are not moved from it, and its map's next click
+    // picks anew.
+    if (map != map_ && picked_) {
+        picked_ = false;
+        if (current_) {
+            current_->clear();
+            current_->setStyleSheet("color: rgb(128, 128, 128)");
+        }
+    }
+    TORVUITool::SetMap(map);
+}
+
 bool TTransformTool::GetState(uint8_t id, bool &owned)
 {
     if (std::ranges::count(kTransformButtonIds, id) == 0)

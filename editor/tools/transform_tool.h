@@ -61,6 +61,7 @@ public:
     void BuildUI() override;
     std::string TabCaption() const override { return "Transform"; }
     void Refresh() override;
+    void SetMap(TPMap *map) override;
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
     void MapMouse(TPMap &map) override;

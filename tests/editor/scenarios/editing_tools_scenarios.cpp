@@ -360,6 +360,67 @@ TEST_F(EditingTools, AnotherToolChosenAfterAddTextTakesTheClicks)
     Screenshot("polygon-after-add-text");
 }
 
+// "Add Text to Map ..." armed, then its content box emptied before the
+// click: the click has nothing to write. No empty text (invisible, and
+// found by nothing) is placed; the document stays as saved and closing
+// asks nothing.
+TEST_F(EditingTools, AddTextWithItsContentEmptiedPlacesNothing)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const QRect add = ArmAddText("Hello");
+    Click(QPoint(add.right() - 20, add.top() - 140));
+    Key("ctrl+a");
+    Key("Delete");
+    WaitFor("the Add button greyed",
+            [](const ReadOut &r) { return !r.Button("Create new text item")->enabled; });
+    Click(MapPoint(300, 250));
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    EXPECT_FALSE(Quit()) << "closing asked to save: an empty text was placed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+// "Add Text to Map ..." armed, then the right button pressed on the map:
+// the Add button comes up and the wait ends with it, so the next left
+// click on the map places no text.
+TEST_F(EditingTools, TheRightButtonEndsTheWaitOfAddText)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    ArmAddText("Hello");
+    Click(MapPoint(200, 150), 3);
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    Click(MapPoint(300, 250));
+    EXPECT_FALSE(Quit()) << "closing asked to save: the left click after the right one placed the text";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+// Tab in the Text tab's content box goes on to the next control, as in
+// every other box of the tab: no tab character is written into the text.
+TEST_F(EditingTools, TabLeavesTheTextContentBox)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    ClickButton("Add or modify text labels");
+    const ReadOut tab = WaitFor(
+        "the Text tab", [](const ReadOut &r) { return r.Button("Create new text item").has_value(); });
+    const QRect add = tab.Button("Create new text item")->rect;
+    Click(QPoint(add.right() - 20, add.top() - 140));
+    Type("Hello");
+    Key("Tab");
+    ClickButton("Create new text item");
+    WaitFor("the Add button down",
+            [](const ReadOut &r) { return r.Button("Create new text item")->checked; });
+    Click(MapPoint(300, 250));
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    SaveDocument(file);
+    EXPECT_EQ(TextsIn(file), std::vector<std::string>{"Hello"});
+}
+
 TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
 {
     const QString file = BlankDocument();

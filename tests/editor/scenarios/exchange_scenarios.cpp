@@ -6,6 +6,7 @@
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 
 #include "test_paths.h"
@@ -205,6 +206,60 @@ TEST_F(GridAndViewerTools, ClipboardKMLIsPastedAsOneStepAndGridLinesCoverTheView
     EXPECT_EQ(layers["Roads"], 1) << "the pasted line alone";
     EXPECT_GT(layers["1km Grid Lines"], 1);
     EXPECT_GT(layers["100m Grid Lines"], layers["1km Grid Lines"]);
+}
+
+// The grid over the view taken back by Undo leaves the document as it was
+// saved before, its layers too; Redo gives back the lines and both layers
+// with their numbers, line styles and order.
+TEST_F(ExchangeImports, GridLinesUndoneAndRedoneSaveAsWithoutAndWith)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    SaveDocument(file);
+    const QByteArray without = FileBytes(file);
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "OS Gridlines");
+    ExpectUndo("OS Grid Lines");
+    SaveDocument(file);
+    const QByteArray with = FileBytes(file);
+    const Document drawn = ReadDocument(file);
+    ASSERT_FALSE(SavedDifference(without, with).empty()) << "the grid drew nothing";
+    ChooseMenu("Edit", "Undo OS Grid Lines");
+    ExpectRedo("OS Grid Lines");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(without, FileBytes(file)), "");
+    ChooseMenu("Edit", "Redo OS Grid Lines");
+    ExpectUndo("OS Grid Lines");
+    SaveDocument(file);
+    const Document redone = ReadDocument(file);
+    EXPECT_EQ(redone.objects.size(), drawn.objects.size());
+    EXPECT_TRUE(redone == drawn);
+    const auto layers = [](const QString &f) {
+        std::vector<std::string> out;
+        QWidget tab;
+        TPMap map(&tab);
+        if (!map.Open(f.toStdString()))
+            return out;
+        TMapEnumerator all(map.Control().MapLayers());
+        for (IKrtObject l = all.Next(); l; l = all.Next()) {
+            const IKrtLayer layer = l.Layer();
+            const IKrtLineStyle line = layer.LineStyle();
+            out.push_back(layer.Name() + " " + std::to_string(layer.Number()) + " " +
+                          std::to_string(line.Color()) + " " + std::to_string(line.Width()) + " " +
+                          std::to_string(layer.Order()));
+        }
+        return out;
+    };
+    QFile::remove(file + ".with");
+    QFile w(file + ".with");
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write(with);
+    w.close();
+    // The redone objects take new handles: the same objects on the same
+    // layers, not the same bytes.
+    EXPECT_EQ(layers(file), layers(file + ".with"));
+    EXPECT_FALSE(layers(file).empty());
 }
 
 } // namespace

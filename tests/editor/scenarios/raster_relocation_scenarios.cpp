@@ -84,6 +84,30 @@ TEST_F(RasterRelocation, ARasterPointedAtItsMovedFileIsUndoneAndRedoneAsOneStep)
     EXPECT_EQ(redone.place, relocated[0].place);
 }
 
+// The raster pointed at the file it already shows, through another spelling
+// of its path: nothing to relocate. The raster keeps its place in the
+// drawing order, no step is made, closing asks nothing and the document
+// keeps its bytes.
+TEST_F(RasterRelocation, ARasterPointedAtItsOwnFileLeavesTheDocumentAsSaved)
+{
+    const QString old = PicturePng("old.png", kOldPictureColour);
+    const QString file = RasterDocument("same.mpd", old, kRelocatedRaster, kRelocationFrame);
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const QRect shown = WaitForPicture("opened", kOldPictureColour);
+    Click(shown.center());
+    WaitFor("the raster selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    DialogsExpected = true;
+    ChooseMenu("File", "Find Raster file...");
+    const QFileInfo picture(old);
+    TypeIntoFileDialog("File &name", picture.absolutePath() + "/./" + picture.fileName());
+    WaitFor("the file dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    WaitForPicture("kept", kOldPictureColour);
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 // A document whose picture is gone, opened: the editor asks to search for
 // it, the user picks the moved file, and the window shows it. That choice
 // is the user's change of the document: closing asks to save it (the

@@ -445,6 +445,54 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     EXPECT_EQ(map->NextUndoCode, codeBefore);
 }
 
+// A raster with an identifier and a description, both shown: pointed at
+// its moved file, the new raster keeps them, its labels where they stood,
+// where it came without them; Undo gives the old raster back with them.
+TEST_P(GridWebTools, ARelocatedRasterKeepsItsIdentifiers)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("old.png"), moved = dir.filePath("moved.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(first));
+    ASSERT_TRUE(picture.save(moved));
+    const IKrtObject layer = map->NewLayer("Pictures", 0);
+    const IKrtRaster r = IKrtRaster::New();
+    r.PutFileName(first.toStdString());
+    r.PutOriginX(500000);
+    r.PutOriginY(200000);
+    r.PutWidth(8000);
+    const IKrtObject raster = map->AddRasterOnLayer(r, layer);
+    ASSERT_TRUE(raster);
+    map->Idents.AssignID(raster, "R1", true);
+    raster.SetSecondaryIDEx("Site plan", true);
+    const IKrtObject label = map->Idents.PrimaryLabel(raster);
+    ASSERT_TRUE(label);
+    const IKrtPoint at = label.Text().Position();
+    const std::pair<int32_t, int32_t> labelAt(at.x(), at.y());
+    map->Control().Command(mCmdDeselect);
+    raster.PutIsSelected(true);
+    map->UpdateSelectionTypes();
+    const FileDialogHook previous = SetFileDialogHook(
+        [&](const FileDialogRequest &) { return std::optional<std::string>(moved.toStdString()); });
+    mgr->ToolClick(nullptr, kLocateRasterToolId);
+    SetFileDialogHook(previous);
+    const IKrtObject now = map->FindObject("R1");
+    ASSERT_TRUE(now) << "the identifier went with the old raster";
+    EXPECT_EQ(now.ObjectType(), otRaster);
+    EXPECT_EQ(now.Raster().FileName(), moved.toStdString());
+    EXPECT_EQ(now.SecondaryID(), "Site plan");
+    const IKrtObject shown = map->Idents.PrimaryLabel(now);
+    ASSERT_TRUE(shown) << "the label is shown again";
+    EXPECT_EQ(std::make_pair(shown.Text().Position().x(), shown.Text().Position().y()), labelAt);
+    EXPECT_TRUE(map->Idents.SecondaryLabel(now));
+    map->SetCommand(mCmdUndo);
+    const IKrtObject back = map->FindObject("R1");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.Raster().FileName(), first.toStdString());
+    EXPECT_TRUE(map->Idents.PrimaryLabel(back));
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, GridWebTools, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

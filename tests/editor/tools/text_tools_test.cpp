@@ -216,6 +216,31 @@ TEST_P(TextTest, ASelectedTextFillsTheTabAndItsEditsAreStoredWithLineFeeds)
     EXPECT_TRUE(Tool().EastingBox()->text().isEmpty());
 }
 
+// A selected symbol (one character of the symbol font) is not shown in the
+// content box, which stays empty: a style, alignment or colour given to it
+// keeps its character, where the empty box's text would have wiped it.
+TEST_P(TextTest, ASymbolKeepsItsCharacterWhenTheTabChangesIt)
+{
+    const IKrtText t = IKrtText::New();
+    t.PutText("J");
+    const IKrtPoint p = IKrtPoint::New();
+    p.Putx(1000);
+    p.Puty(2000);
+    t.PutPosition(p);
+    t.PutFont(IStdFont::Of("Wingdings", 20));
+    t.PutSize(20);
+    const IKrtObject symbol = map->AddText(t, IKrtObject());
+    ASSERT_TRUE(map->IsSymbolText(symbol));
+    Select(symbol);
+    map->SelectionChanged(1);
+    ASSERT_TRUE(Tool().Memo()->toPlainText().isEmpty()) << "a symbol is not loaded into the tab";
+    for (const uint8_t id : {uint8_t(80), uint8_t(kBoldId), uint8_t(83)}) {
+        Click(id);
+        EXPECT_EQ(OfType(*map, otText)[0].Text().Text(), "J") << int(id);
+    }
+    EXPECT_EQ(OfType(*map, otText)[0].Text().HorizontalAlignment(), 0) << "the alignment still given";
+}
+
 TEST_P(TextTest, ChangingOnlyTheColourKeepsSizeLockAndAlignment)
 {
     const IKrtObject label = Label("Keep", 0, 0);
@@ -367,6 +392,38 @@ TEST_P(TextTest, RelocateMovesOnlyTheFirstTextAndKeepsItsIdentifiersAndGroup)
     EXPECT_EQ(OfType(*map, otPolyline).size(), 1u) << "the rest of the selection stays";
     Undo();
     EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
+}
+
+// An identifier label selected alone and relocated moves to the typed
+// position and stays its object's label, where a copy of it was a plain
+// text and the object lost its label; Undo puts it back.
+TEST_P(TextTest, ARelocatedIdentifierLabelStaysItsObjectsLabel)
+{
+    const IKrtObject line = Poly({{0, 0}, {10000, 0}}, true);
+    map->Idents.AssignID(line, "L1", true);
+    const IKrtObject label = map->Idents.PrimaryLabel(line);
+    ASSERT_TRUE(label);
+    const IKrtPoint was = label.Text().Position();
+    const std::pair<int32_t, int32_t> before(was.x(), was.y());
+    Select(label);
+    map->SelectionChanged(1);
+    Tool().EastingBox()->setText("25.5");
+    Tool().NorthingBox()->setText("-3");
+    ASSERT_TRUE(mgr->GetState(kRelocateTextId));
+    mgr->ToolClick(Tool().TabButton(kRelocateTextId), kRelocateTextId);
+    const IKrtObject moved = map->Idents.PrimaryLabel(line);
+    ASSERT_TRUE(moved) << "the line lost its label";
+    EXPECT_TRUE(moved.Text().IsDerivedFromID());
+    EXPECT_EQ(moved.Text().Position().x(), 2550);
+    EXPECT_EQ(moved.Text().Position().y(), -300);
+    EXPECT_EQ(OfType(*map, otText).size(), 1u) << "no plain copy beside it";
+    if (IsFake())
+        return;
+    EXPECT_EQ(map->NextUndoCode, 17);
+    Undo();
+    const IKrtObject back = map->Idents.PrimaryLabel(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::make_pair(back.Text().Position().x(), back.Text().Position().y()), before);
 }
 
 TEST_P(TextTest, JustifyLinesTheTextsUpOnTheSmallestEasting)

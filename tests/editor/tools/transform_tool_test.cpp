@@ -271,6 +271,25 @@ TEST_P(TransformTest, APointTypedAsItStandsOnlyClearsTheGridLabel)
     EXPECT_EQ(map->GridSystem(), 61);
 }
 
+// A point picked on one document is that document's: another made current
+// lets its own click pick, and Transform map there does not move its
+// objects from the first document's point.
+TEST_P(TransformTest, AnotherDocumentMadeCurrentReleasesThePick)
+{
+    map->MouseEvent(100000, 200000, 513, 0);
+    ASSERT_TRUE(Tool().Picked());
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    mgr->SetMap(&other);
+    EXPECT_FALSE(Tool().Picked()) << "the first document's point held on";
+    other.MouseEvent(30000, 40000, 513, 0);
+    ASSERT_TRUE(Tool().Picked());
+    EXPECT_EQ(Tool().Current()->text().toStdString(), "300.00 : 400.00");
+    mgr->SetMap(map.get());
+    EXPECT_FALSE(Tool().Picked());
+}
+
 TEST_P(TransformTest, GridLabelQuestionAndBadInput)
 {
     // No grid layer: no question, nothing changes.
