@@ -28,6 +28,24 @@ protected:
         });
         return ids;
     }
+    // A layer "Hidden" made the active one, hidden and locked.
+    static void AddHiddenLockedActiveLayer(TPMap &map)
+    {
+        const IKrtObject hidden = map.NewLayer("Hidden", 101);
+        map.SetActiveLayer(hidden);
+        const IKrtLayer look = hidden.Layer();
+        look.PutVisible(false);
+        look.PutSelectable(false);
+        hidden.PutLayer(look);
+    }
+    // That layer's visible, selectable and active states, as a map holds them.
+    static std::string HiddenLayerStates(TPMap &map)
+    {
+        const IKrtObject layer = map.GetLayerByName("Hidden");
+        return std::string(layer.Layer().Visible() ? "visible" : "hidden") +
+               (layer.Layer().Selectable() ? " selectable" : " locked") +
+               (map.GetActiveLayer().Layer().Name() == "Hidden" ? " active" : " not active");
+    }
 };
 
 TEST_F(CutObjects, ALineThatNoOtherLineCrossesKeepsItsIdentifier)
@@ -74,22 +92,12 @@ TEST_F(CutObjects, AHiddenActiveLayerStaysHiddenAcrossACut)
         AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
         AddFigure(map, roads, {{100000, 110000}, {130000, 110000}}, false);
         AddFigure(map, roads, {{115000, 100000}, {115000, 120000}}, false);
-        const IKrtObject hidden = map.NewLayer("Hidden", 101);
-        map.SetActiveLayer(hidden);
-        const IKrtLayer look = hidden.Layer();
-        look.PutVisible(false);
-        look.PutSelectable(false);
-        hidden.PutLayer(look);
+        AddHiddenLockedActiveLayer(map);
     });
     // The hidden layer's visible, selectable and active states as saved.
     const auto hiddenLayer = [](const QString &saved) {
         std::string states;
-        ForEachObject(saved, [&](TPMap &map, const IKrtObject &) {
-            const IKrtObject layer = map.GetLayerByName("Hidden");
-            states = std::string(layer.Layer().Visible() ? "visible" : "hidden") +
-                     (layer.Layer().Selectable() ? " selectable" : " locked") +
-                     (map.GetActiveLayer().Layer().Name() == "Hidden" ? " active" : " not active");
-        });
+        ForEachObject(saved, [&](TPMap &map, const IKrtObject &) { states = HiddenLayerStates(map); });
         return states;
     };
     ASSERT_EQ(hiddenLayer(file), "hidden locked active");
@@ -213,12 +221,7 @@ TEST_F(CutObjects, ANodeCutLeavesAHiddenLockedActiveLayerAsItWas)
         AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
         AddFigure(map, roads, {{100000, 90000}, {140000, 90000}, {140000, 130000}, {100000, 130000}}, true);
         AddFigure(map, roads, {{120000, 60000}, {120000, 200000}}, false);
-        const IKrtObject hidden = map.NewLayer("Hidden", 101);
-        map.SetActiveLayer(hidden);
-        const IKrtLayer look = hidden.Layer();
-        look.PutVisible(false);
-        look.PutSelectable(false);
-        hidden.PutLayer(look);
+        AddHiddenLockedActiveLayer(map);
     });
     // The hidden layer's states and the number of polygons, as saved.
     const auto saved = [](const QString &document) {
@@ -227,10 +230,7 @@ TEST_F(CutObjects, ANodeCutLeavesAHiddenLockedActiveLayerAsItWas)
         ForEachObject(document, [&](TPMap &map, const IKrtObject &o) {
             if (o.ObjectType() == otPolygon)
                 ++polygons;
-            const IKrtObject layer = map.GetLayerByName("Hidden");
-            states = std::string(layer.Layer().Visible() ? "visible" : "hidden") +
-                     (layer.Layer().Selectable() ? " selectable" : " locked") +
-                     (map.GetActiveLayer().Layer().Name() == "Hidden" ? " active" : " not active");
+            states = HiddenLayerStates(map);
         });
         return states + ", " + std::to_string(polygons) + " polygons";
     };

@@ -46,6 +46,18 @@ protected:
         EXPECT_EQ(edits.size(), 1u) << name.toStdString();
         return edits.empty() ? QPoint() : edits.front().center();
     }
+    // A 200 m square site at 412000 134000 on the National Grid.
+    QString SiteDocument()
+    {
+        return MakeDocument("site.mpd", [](TPMap &map) {
+            map.SetGridSystem(61);
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(
+                map, layer,
+                {{41200000, 13400000}, {41220000, 13400000}, {41220000, 13420000}, {41200000, 13420000}},
+                true);
+        });
+    }
     // The objects of a saved document on each layer, by layer name.
     static std::map<std::string, int> PerLayer(const QString &file)
     {
@@ -61,14 +73,7 @@ protected:
 TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
 {
     PrepareUser();
-    // A 200 m square site at 412000 134000 on the National Grid.
-    const QString file = MakeDocument("site.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer,
-                  {{41200000, 13400000}, {41220000, 13400000}, {41220000, 13420000}, {41200000, 13420000}},
-                  true);
-    });
+    const QString file = SiteDocument();
     const QString survey = Dir() + "/documents/trees.csv";
     {
         QFile f(survey);
@@ -160,13 +165,7 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
 TEST_F(Trees, TheLabelSizeIsUndoneAloneAndTheTreeStays)
 {
     PrepareUser();
-    const QString file = MakeDocument("site.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer,
-                  {{41200000, 13400000}, {41220000, 13400000}, {41220000, 13420000}, {41200000, 13420000}},
-                  true);
-    });
+    const QString file = SiteDocument();
     Start({file});
     const QRect map = Current().Map();
     Click(QPoint(map.left() - 152, map.top() - 13));
@@ -208,13 +207,7 @@ TEST_F(Trees, TheLabelSizeIsUndoneAloneAndTheTreeStays)
 TEST_F(Trees, TheVariantTabOpenedAtStartShowsItsTextsWholeAndImportsASurvey)
 {
     PrepareUser(0x40);
-    const QString file = MakeDocument("site.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer,
-                  {{41200000, 13400000}, {41220000, 13400000}, {41220000, 13420000}, {41200000, 13420000}},
-                  true);
-    });
+    const QString file = SiteDocument();
     Start({file});
     const QRect map = Current().Map();
     Click(QPoint(map.left() - 152, map.top() - 13));
