@@ -107,6 +107,10 @@ TMarkersTool::TMarkersTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) {}
 
 void TMarkersTool::SetMap(TPMap *map)
 {
+    // The draw mode was taken up for the document it was asked in: the
+    // clicks of another made current are that document's own.
+    if (map != map_ && active_)
+        StopDrawing();
     TLayerTool::SetMap(map);
     kinds_.clear();
     if (map)

@@ -65,6 +65,10 @@ std::string TSportPitchTool::LibraryFile() const
 
 void TSportPitchTool::SetMap(TPMap *map)
 {
+    // Draw Pitch waits for a click on the document it was asked in: another
+    // made current ends the wait, so that its clicks are its own.
+    if (map != map_)
+        SetActive(false);
     TLayerTool::SetMap(map);
     if (!map)
         return;

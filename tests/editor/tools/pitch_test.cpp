@@ -452,6 +452,30 @@ TEST_P(PitchTest, APlacedPitchIsOneGroupOnThreeLayersInOneUndoStep)
     EXPECT_TRUE(Groups().empty() || Members(Groups()[0]).empty());
 }
 
+// Another document made current while Draw Pitch waits ends the wait: a
+// click there, and one back in the first document, places no pitch.
+TEST_P(PitchTest, AnotherDocumentEndsTheWaitForThePlacingClick)
+{
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(1, kUnitCentimetre);
+    other.Control().UnitsSet(2, kUnitCentimetre);
+    other.SetModified(false);
+    const std::string first = SavedBytes();
+    mgr->ToolClick(nullptr, kDrawPitchId);
+    ASSERT_TRUE(Tool().Active());
+    mgr->SetMap(&other);
+    EXPECT_FALSE(Tool().Active());
+    other.MouseEvent(100000, 200000, kMouseLeftDown, 0);
+    EXPECT_FALSE(other.GetLayerByNumber(70656)) << "a pitch placed in the other document";
+    EXPECT_FALSE(other.IsModified());
+    mgr->SetMap(map.get());
+    map->MouseEvent(100000, 200000, kMouseLeftDown, 0);
+    EXPECT_TRUE(Groups().empty());
+    EXPECT_TRUE(SameBytes(SavedBytes(), first));
+}
+
 // Removing other objects (an undo, a deletion) tells the same event as a
 // deleted layer; the pitches stay unless one of their own layers went.
 TEST_P(PitchTest, PitchesStayWhenOtherObjectsAreRemoved)
