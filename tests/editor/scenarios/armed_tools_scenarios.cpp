@@ -1,7 +1,8 @@
-// Tools of a tab that wait for a click on the map (spot markers, a sports
-// pitch), armed in one document: another document made current before the
-// click takes nothing from the arming. The click there is the user's click
-// in that document; both documents stay as saved, so closing asks nothing.
+// What a tab's tool took up in one document stays with it: spot markers or
+// a sports pitch waiting for their click, when another document is made
+// current before the click, place nothing there (the click is that
+// document's own; both stay as saved, so closing asks nothing), and the
+// Parallels tab's Switch sides is greyed in another document.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
@@ -86,12 +87,46 @@ TEST_F(ArmedTools, APitchArmedInOneDocumentIsNotPlacedInAnother)
             [](const ReadOut &r) { return r.Button("Export pitch as shapefile").has_value(); });
     ClickButton("Draw sports pitch outline");
     MakeFirstCurrent();
-    // The tab shown again in the first document, and a click there.
-    Key("ctrl+1");
+    // The tab shown again in the first document, and a click there. The
+    // shortcut is pressed again when the window took it while it was still
+    // making the document current.
+    for (int tries = 0; tries < 3 && Current().CurrentToolTab() != "Sport Pitch"; ++tries) {
+        const int64_t keys = Current().Keys();
+        Key("ctrl+1");
+        WaitFor("the shortcut taken", [keys](const ReadOut &r) { return r.Keys() > keys && !r.Busy(); });
+    }
     WaitFor("the Sport Pitch tab again",
             [](const ReadOut &r) { return r.Button("Export pitch as shapefile").has_value(); });
     ClickMap(MapPoint(300, 250));
     ExpectBothAsSaved();
+}
+
+// A parallel drawn in one document: in another made current, with a line
+// of its own drawn and selected, Switch sides is greyed (it would draw
+// there from the first document's line and leave that parallel as it is).
+TEST_F(ArmedTools, SwitchSidesStaysWithTheDocumentOfTheParallel)
+{
+    StartWithTwoDocuments();
+    MakeFirstCurrent();
+    DrawFigure("Draw a polyline", {MapPoint(150, 250), MapPoint(350, 250), MapPoint(550, 250)});
+    ClickButton("Draw parallel lines and buffers");
+    WaitFor("the Parallels tab", [](const ReadOut &r) {
+        const auto draw = r.Button("Draw line parallel to selection");
+        return draw && draw->enabled;
+    });
+    ClickButton("Draw line parallel to selection");
+    WaitFor("the parallel drawn and selected",
+            [](const ReadOut &r) { return r.Button("Move line to other side")->enabled; });
+    Click(Current().TabRect(1).center());
+    WaitFor("the second tab", [](const ReadOut &r) { return r.CurrentTab() == 1 && !r.Busy(); });
+    DrawFigure("Draw a polyline", {MapPoint(150, 400), MapPoint(350, 400), MapPoint(550, 400)});
+    ClickButton("Draw parallel lines and buffers");
+    const ReadOut tab = WaitFor("the Parallels tab in the second document", [](const ReadOut &r) {
+        const auto draw = r.Button("Draw line parallel to selection");
+        return draw && draw->enabled;
+    });
+    EXPECT_FALSE(tab.Button("Move line to other side")->enabled) << "the first document's parallel";
+    Screenshot("second document");
 }
 
 } // namespace
