@@ -53,6 +53,17 @@ protected:
         Click(at);
         WaitFor("the click taken", [releases](const ReadOut &r) { return r.Releases() > releases; });
     }
+    // Back in the second document, where the tool took the map's drawing
+    // command for its cursor: two clicks and a double click there draw no
+    // line, the command being Deselect again.
+    void ClickAroundInTheSecond()
+    {
+        Click(Current().TabRect(1).center());
+        WaitFor("the second tab", [](const ReadOut &r) { return r.CurrentTab() == 1 && !r.Busy(); });
+        ClickMap(MapPoint(300, 250));
+        ClickMap(MapPoint(400, 250));
+        DoubleClick(MapPoint(500, 300));
+    }
     void ExpectBothAsSaved()
     {
         Screenshot("after the click");
@@ -76,6 +87,7 @@ TEST_F(ArmedTools, SpotMarkersArmedInOneDocumentPlaceNothingInAnother)
             [](const ReadOut &r) { return r.Button("Click map to draw markers")->checked; });
     MakeFirstCurrent();
     ClickMap(MapPoint(300, 250));
+    ClickAroundInTheSecond();
     ExpectBothAsSaved();
 }
 
@@ -95,6 +107,30 @@ TEST_F(ArmedTools, APitchArmedInOneDocumentIsNotPlacedInAnother)
         Key("ctrl+1");
         WaitFor("the shortcut taken", [keys](const ReadOut &r) { return r.Keys() > keys && !r.Busy(); });
     }
+    WaitFor("the Sport Pitch tab again",
+            [](const ReadOut &r) { return r.Button("Export pitch as shapefile").has_value(); });
+    ClickMap(MapPoint(300, 250));
+    ClickAroundInTheSecond();
+    ExpectBothAsSaved();
+}
+
+// Draw Pitch waiting while its tab is put away (another tab shown): clicks
+// on the map place no pitch and draw no line of the drawing command taken
+// for the cursor; they select, and the document stays as saved.
+TEST_F(ArmedTools, APitchWaitingWhileItsTabIsPutAwayLeavesTheClicksToSelection)
+{
+    StartWithTwoDocuments();
+    Key("ctrl+1");
+    WaitFor("the Sport Pitch tab",
+            [](const ReadOut &r) { return r.Button("Export pitch as shapefile").has_value(); });
+    ClickButton("Draw sports pitch outline");
+    ClickButton("Manage spot markers");
+    WaitFor("the Markers tab",
+            [](const ReadOut &r) { return r.Button("Click map to draw markers").has_value(); });
+    ClickMap(MapPoint(300, 250));
+    ClickMap(MapPoint(400, 250));
+    DoubleClick(MapPoint(500, 300));
+    Key("ctrl+1");
     WaitFor("the Sport Pitch tab again",
             [](const ReadOut &r) { return r.Button("Export pitch as shapefile").has_value(); });
     ClickMap(MapPoint(300, 250));

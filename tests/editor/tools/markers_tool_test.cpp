@@ -4,6 +4,7 @@
 // input told and nothing placed; each change one undo step.
 #include "tab_fixture.h"
 
+#include "editor/shell/tools/krt_tool.h"
 #include "editor/tools/markers_tool.h"
 
 #include "editor/shell/catalogue/tool_button.h"
@@ -184,9 +185,11 @@ TEST_P(MarkersTest, AnotherDocumentEndsTheDrawMode)
 
     mgr->ToolClick(draw, kDrawMarkersId);
     ASSERT_TRUE(TheTool().DrawMode());
+    ASSERT_NE(map->Command, ToolIdToCommand(166));
     mgr->SetMap(&other);
     EXPECT_FALSE(TheTool().DrawMode());
     EXPECT_FALSE(draw->Latched());
+    EXPECT_EQ(map->Command, ToolIdToCommand(166)) << "the first document's Deselect back";
     other.MouseEvent(40000000, 20000000, kMouseLeftDown, 0);
     int placed = 0;
     for (const IKrtObject &o : ::OfType(other, otText))

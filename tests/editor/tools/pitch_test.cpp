@@ -9,6 +9,7 @@
 #include "text_files.h"
 
 #include "editor/shell/map/map_scopes.h"
+#include "editor/shell/tools/krt_tool.h"
 #include "editor/tools/pitch_tool.h"
 
 #include "tests/editor/exchange/exchange_fixture.h"
@@ -465,8 +466,10 @@ TEST_P(PitchTest, AnotherDocumentEndsTheWaitForThePlacingClick)
     const std::string first = SavedBytes();
     mgr->ToolClick(nullptr, kDrawPitchId);
     ASSERT_TRUE(Tool().Active());
+    ASSERT_EQ(map->Command, ToolIdToCommand(169)) << "the drawing command, for the cursor";
     mgr->SetMap(&other);
     EXPECT_FALSE(Tool().Active());
+    EXPECT_EQ(map->Command, ToolIdToCommand(166)) << "the first document's Deselect back";
     other.MouseEvent(100000, 200000, kMouseLeftDown, 0);
     EXPECT_FALSE(other.GetLayerByNumber(70656)) << "a pitch placed in the other document";
     EXPECT_FALSE(other.IsModified());
@@ -474,6 +477,24 @@ TEST_P(PitchTest, AnotherDocumentEndsTheWaitForThePlacingClick)
     map->MouseEvent(100000, 200000, kMouseLeftDown, 0);
     EXPECT_TRUE(Groups().empty());
     EXPECT_TRUE(SameBytes(SavedBytes(), first));
+}
+
+// The tab put away while Draw Pitch waits: the next click places nothing
+// and is no line's first point; the Deselect command takes it.
+TEST_P(PitchTest, AClickWithTheTabPutAwayEndsTheWait)
+{
+    const std::string before = SavedBytes();
+    mgr->ToolClick(nullptr, kDrawPitchId);
+    ASSERT_TRUE(Tool().Active());
+    mgr->ActivateUITools(0);
+    ASSERT_FALSE(Tool().Shown());
+    map->MouseEvent(100000, 200000, kMouseLeftDown, 0);
+    EXPECT_FALSE(Tool().Active());
+    EXPECT_EQ(map->Command, ToolIdToCommand(166));
+    mgr->ActivateUITools(kSportPitchToolId);
+    map->MouseEvent(100000, 200000, kMouseLeftDown, 0);
+    EXPECT_TRUE(Groups().empty());
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
 }
 
 // Removing other objects (an undo, a deletion) tells the same event as a
