@@ -258,6 +258,8 @@ void TMapCleaner::Clean()
     const int64_t n = int64_t(errors_.size());
     int64_t k = 0;
     for (const TMapError &error : errors_) {
+        if (!map_)
+            break;
         if (OnReport)
             OnReport("Cleaning " + std::to_string(error.Object.hObject()) + " for " +
                      TMapError::KindText(error.Kind));
@@ -336,6 +338,8 @@ int TMapCleaner::RemoveDuplicates()
     const int64_t n = int64_t(buckets_.size());
     int64_t k = 0;
     for (std::vector<TEntry> &bucket : buckets_) {
+        if (!map_)
+            break;
         if (!gone_.empty())
             std::erase_if(bucket, [this](const TEntry &e) { return gone_.count(e.Handle) > 0; });
         FindDuplicates(bucket, doomed);
@@ -345,17 +349,18 @@ int TMapCleaner::RemoveDuplicates()
     // control.
     std::sort(doomed.begin(), doomed.end(),
               [](const TEntry &a, const TEntry &b) { return a.Order < b.Order; });
-    if (!doomed.empty()) {
+    int removed = 0;
+    if (!doomed.empty() && map_) {
         Changing();
         const IKrtObjects objects = map_->Control().MapObjects();
         const int64_t total = int64_t(doomed.size());
-        int64_t done = 0;
         for (const TEntry &entry : doomed) {
+            if (!map_)
+                break;
             objects.Remove(entry.Handle);
-            BatchDone(++done, total);
+            BatchDone(++removed, total);
         }
     }
-    const int removed = int(doomed.size());
     Report("Duplicates removed = " + std::to_string(removed));
     Global().TraceExit("FormCleaner.RemoveDuplicates()");
     return removed;
@@ -536,6 +541,11 @@ void TfrmCleaner::RunOnce()
     cancel_->setEnabled(true);
     TMapCleaner cleaner(Map());
     cleaner_ = &cleaner;
+    // The run lets the event loop turn, where the document may close (the
+    // window opened by a macro stops no one): the map is then forgotten.
+    runMap_ = Map();
+    if (runMap_)
+        runMap_->Subscribe<&TfrmCleaner::MapClosing>(meClosing, this);
     ++runs_;
     cleaner.Pump = [] { QCoreApplication::processEvents(); };
     cleaner.OnProgress = [this](int percent) { progress_->setValue(percent); };
@@ -553,6 +563,9 @@ void TfrmCleaner::RunOnce()
     };
     const std::string summary = cleaner.Run();
     cleaner_ = nullptr;
+    if (runMap_)
+        runMap_->Registry.Unsubscribe(this);
+    runMap_ = nullptr;
     const bool cancelled = !cleaner.Running();
     cancel_->setText("Close");
     if (!cancelled) {
@@ -564,6 +577,18 @@ void TfrmCleaner::RunOnce()
     cancel_->setEnabled(true);
     if (OnFinished)
         OnFinished(*this);
+}
+
+void TfrmCleaner::MapClosing(TPMap &map)
+{
+    if (&map == runMap_) {
+        if (cleaner_)
+            cleaner_->Forget();
+        map.Registry.Unsubscribe(this);
+        runMap_ = nullptr;
+    }
+    if (&map == Map())
+        SetMap(nullptr);
 }
 
 void TfrmCleaner::CancelClick()

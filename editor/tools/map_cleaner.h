@@ -61,6 +61,13 @@ public:
 
     void Cancel() { running_ = false; }
     bool Running() const { return running_; }
+    // The map is going (its document closes while a turn of the event loop
+    // runs): the run stops and touches it no more.
+    void Forget()
+    {
+        running_ = false;
+        map_ = nullptr;
+    }
 
     // The whole run: scan, then unless cancelled clean and remove the
     // duplicates. The summary; a cancelled run changes nothing.
@@ -170,6 +177,8 @@ private:
     // Sizes the window and places it over the window it belongs to.
     void Place();
     void RunOnce();
+    // The run's map closes: the run forgets it.
+    void MapClosing(TPMap &map);
     void CancelClick();
     void AddReport(const std::string &text);
 
@@ -180,4 +189,6 @@ private:
     TMapCleaner *cleaner_ = nullptr;
     bool runPending_ = false;
     int runs_ = 0;
+    // The map of the run under way, whose closing it hears.
+    TPMap *runMap_ = nullptr;
 };

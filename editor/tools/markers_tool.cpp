@@ -107,6 +107,18 @@ TMarkersTool::TMarkersTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) {}
 
 void TMarkersTool::SetMap(TPMap *map)
 {
+    // The draw mode was taken up for the document it was asked in: the
+    // clicks of another made current are that document's own, and the
+    // first one gets its Deselect command back in place of the drawing
+    // command taken for the cursor.
+    if (map != map_ && active_) {
+        StopDrawing();
+        if (map_) {
+            switching_ = true;
+            map_->SetCommand(ToolIdToCommand(kDeselectId));
+            switching_ = false;
+        }
+    }
     TLayerTool::SetMap(map);
     kinds_.clear();
     if (map)

@@ -196,6 +196,21 @@ TPoly TParallelModel::OuterRing(const TPoly &outline)
 
 TParallelTool::TParallelTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { GroupCode = 7; }
 
+void TParallelTool::SetMap(TPMap *map)
+{
+    // The last parallel, the line it was drawn from and a buffer request
+    // belong to the document they were made in: in another made current,
+    // Switch sides would draw there from that line and leave the parallel
+    // where it was.
+    if (map != map_) {
+        lastParallel_ = {};
+        base_ = TPoly();
+        request_ = {};
+        SetActive(false);
+    }
+    TLayerTool::SetMap(map);
+}
+
 void TParallelTool::BuildUI()
 {
     TUIBuilder ui(tab_);

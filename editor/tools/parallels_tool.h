@@ -65,6 +65,7 @@ class TParallelTool : public TLayerTool {
 public:
     TParallelTool(TToolMgr &mgr, uint8_t id);
 
+    void SetMap(TPMap *map) override;
     void BuildUI() override;
     std::string TabCaption() const override { return "Parallels"; }
     void Refresh() override;

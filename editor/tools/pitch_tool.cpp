@@ -65,6 +65,11 @@ std::string TSportPitchTool::LibraryFile() const
 
 void TSportPitchTool::SetMap(TPMap *map)
 {
+    // Draw Pitch waits for a click on the document it was asked in: another
+    // made current ends the wait, so that its clicks are its own, and the
+    // first one gets its Deselect command back.
+    if (map != map_)
+        EndWait();
     TLayerTool::SetMap(map);
     if (!map)
         return;
@@ -270,12 +275,32 @@ void TSportPitchTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     TLayerTool::ToolClick(sender, id, handled);
 }
 
+void TSportPitchTool::EndWait()
+{
+    if (!active_)
+        return;
+    SetActive(false);
+    if (map_) {
+        switching_ = true;
+        map_->SetCommand(ToolIdToCommand(kDeselectId));
+        switching_ = false;
+    }
+}
+
 void TSportPitchTool::MapMouse(TPMap &map)
 {
     TLayerTool::MapMouse(map);
-    if (&map != map_ || !shown_ || !active_)
+    if (&map != map_ || !active_)
         return;
     const TMouseEventArgs args = map.MouseArgs;
+    if (!shown_) {
+        // The tab was put away while the pitch waited: the click is no
+        // placing click, nor the start of a line of the drawing command
+        // taken for the cursor; it selects.
+        if (args.EventId == kMouseLeftDown)
+            EndWait();
+        return;
+    }
     if (args.EventId == kMouseRightDown) {
         SetActive(false);
         return;

@@ -89,6 +89,9 @@ private:
     std::array<QPointer<QSpinBox>, 3> upDowns_{};
     QPointer<QLabel> extraLabel_;
     std::set<std::string> told_;
+    // Ends the wait for the placing click and gives the map whose drawing
+    // command was taken for the cursor the Deselect command back.
+    void EndWait();
     bool switching_ = false; // the tool itself changes the map's command
     bool removing_ = false;  // the tool deletes its own layers
 };

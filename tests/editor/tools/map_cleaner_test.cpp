@@ -516,6 +516,59 @@ TEST_P(CleanerTest, ALargeMapIsWorkedInBatchesWithProgressByWholePercents)
     EXPECT_LT(log.Lines().size(), size_t(kFaulty)) << "no line per object";
 }
 
+// The document closed while the cleaner runs (from a macro the window does
+// not stop the user): the map goes at a turn of the event loop, mid-scan or
+// while the changes are made, and the run touches it no more; it ends
+// without a summary of changes it could not make.
+TEST_P(CleanerTest, AMapClosedDuringTheRunIsTouchedNoMore)
+{
+    for (const bool changing : {false, true}) {
+        QWidget otherTab;
+        otherTab.resize(400, 300);
+        auto other = std::make_unique<TPMap>(&otherTab, ClassOf(GetParam()));
+        const IKrtObject layer = other->NewLayer("Parcels", 101);
+        for (int k = 0; k < 600; ++k) {
+            TPoly p(false);
+            p.AddXY(k * 1000, 0);
+            if (k % 2 == 0)
+                p.AddXY(k * 1000, 0); // a repeated point
+            p.AddXY(k * 1000 + 500, 700);
+            other->AddPolyGeometry(p, layer);
+            if (k % 3 == 0)
+                other->AddPolyGeometry(p, layer); // a copy
+        }
+        TfrmCleaner form;
+        form.SetMap(other.get());
+        bool changes = false;
+        form.OnChanging = [&] { changes = true; };
+        const auto close = [&] {
+            if (!other)
+                return;
+            // As the document's tab closes: the closing event, then the map
+            // deleted.
+            other->Closing();
+            other.reset();
+        };
+        QObject::connect(form.findChild<QProgressBar *>(), &QProgressBar::valueChanged, &form, [&](int v) {
+            if (v > 0 && v < 100 && form.IsRunning() && changes == changing)
+                close();
+        });
+        std::string status;
+        bool finished = false;
+        form.OnFinished = [&](TfrmCleaner &f) {
+            finished = true;
+            status = f.Status();
+            f.CancelButton()->click();
+        };
+        form.Execute();
+        EXPECT_FALSE(other) << "closed " << (changing ? "while changing" : "mid-scan");
+        EXPECT_TRUE(finished);
+        EXPECT_FALSE(form.IsRunning());
+        EXPECT_EQ(form.Map(), nullptr);
+        EXPECT_EQ(status.find("fixed"), std::string::npos) << status;
+    }
+}
+
 TEST_P(CleanerTest, ACancelAtTheEndOfABatchOfTheScanChangesNothing)
 {
     const IKrtObject layer = map->NewLayer("Parcels", 101);

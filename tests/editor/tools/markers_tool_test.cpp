@@ -4,6 +4,7 @@
 // input told and nothing placed; each change one undo step.
 #include "tab_fixture.h"
 
+#include "editor/shell/tools/krt_tool.h"
 #include "editor/tools/markers_tool.h"
 
 #include "editor/shell/catalogue/tool_button.h"
@@ -159,6 +160,46 @@ TEST_P(MarkersTest, TheDrawButtonIsDownExactlyWhileTheModeLasts)
         EXPECT_FALSE(TheTool().DrawMode()) << e.end;
         EXPECT_FALSE(draw->Latched()) << e.end;
     }
+}
+
+// Another document made current while the draw mode is on ends it: the
+// button comes up, and a click in that document (a layer active there)
+// places no marker, nor one back in the first document.
+TEST_P(MarkersTest, AnotherDocumentEndsTheDrawMode)
+{
+    TToolBtn *draw = nullptr;
+    for (QToolButton *b : tab->findChildren<QToolButton *>())
+        if (auto *t = dynamic_cast<TToolBtn *>(b); t && t->Id == kDrawMarkersId)
+            draw = t;
+    ASSERT_NE(draw, nullptr);
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(1, kUnitCentimetre);
+    other.Control().UnitsSet(2, kUnitCentimetre);
+    const IKrtObject layer = other.NewLayer("Other", 100);
+    ASSERT_TRUE(layer);
+    other.SetActiveLayer(layer);
+    other.SetModified(false);
+    const std::string first = SavedBytes();
+
+    mgr->ToolClick(draw, kDrawMarkersId);
+    ASSERT_TRUE(TheTool().DrawMode());
+    ASSERT_NE(map->Command, ToolIdToCommand(166));
+    mgr->SetMap(&other);
+    EXPECT_FALSE(TheTool().DrawMode());
+    EXPECT_FALSE(draw->Latched());
+    EXPECT_EQ(map->Command, ToolIdToCommand(166)) << "the first document's Deselect back";
+    other.MouseEvent(40000000, 20000000, kMouseLeftDown, 0);
+    int placed = 0;
+    for (const IKrtObject &o : ::OfType(other, otText))
+        placed += other.IsSymbolText(o) ? 1 : 0;
+    EXPECT_EQ(placed, 0) << "a marker placed in the other document";
+    EXPECT_FALSE(other.IsModified());
+    mgr->SetMap(map.get());
+    map->MouseEvent(40000000, 20000000, kMouseLeftDown, 0);
+    EXPECT_TRUE(Markers().empty());
+    EXPECT_TRUE(SameBytes(SavedBytes(), first));
 }
 
 TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)

@@ -254,6 +254,44 @@ TEST_P(ParallelsTest, ParallelsSwitchSidesAndEachStepUndoes)
     EXPECT_EQ(hi, 10600);
 }
 
+// The last parallel belongs to the document it was drawn in: in another
+// made current, with one line selected there, Switch sides is greyed and
+// leaves both documents alone; the parallel's own document keeps it.
+TEST_P(ParallelsTest, SwitchSidesStaysWithTheDocumentOfTheParallel)
+{
+    const IKrtObject source = Line(MakePolyline({{0, 0}, {10000, 0}}));
+    TheTool().Spacing()->setText("6.0");
+    DeselectAll();
+    Select(source);
+    Click(kDrawParallelId);
+    const IKrtObject south = TheTool().LastParallel();
+    ASSERT_TRUE(south);
+    ASSERT_TRUE(mgr->GetState(kSwitchSidesId));
+    const std::string drawn = SavedSelecting({south.hObject()});
+
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(1, kUnitCentimetre);
+    other.Control().UnitsSet(2, kUnitCentimetre);
+    other.SetPageScale(1250);
+    const IKrtObject layer = other.NewLayer("Other", 100);
+    other.SetActiveLayer(layer);
+    const IKrtObject line = other.AddPolyGeometry(MakePolyline({{0, 5000}, {10000, 5000}}), layer);
+    ASSERT_TRUE(line);
+    line.PutIsSelected(true);
+    other.UpdateSelectionTypes();
+    other.SetModified(false);
+    mgr->SetMap(&other);
+    EXPECT_FALSE(mgr->GetState(kSwitchSidesId)) << "the parallel of the other document";
+    TheTool().SwitchSide();
+    EXPECT_EQ(::OfType(other, otPolyline).size(), 1u) << "nothing drawn in the other document";
+    EXPECT_FALSE(other.IsModified());
+    mgr->SetMap(map.get());
+    EXPECT_TRUE(south.ObjectType() != otNone) << "the parallel is still in its document";
+    EXPECT_TRUE(SameBytes(SavedSelecting({south.hObject()}), drawn));
+}
+
 TEST_P(ParallelsTest, BadSpacingsAreToldAndDrawNothing)
 {
     const IKrtObject source = Line(MakePolyline({{0, 0}, {10000, 0}}));

@@ -9,6 +9,7 @@
 #include "text_files.h"
 
 #include "editor/shell/map/map_scopes.h"
+#include "editor/shell/tools/krt_tool.h"
 #include "editor/tools/pitch_tool.h"
 
 #include "tests/editor/exchange/exchange_fixture.h"
@@ -450,6 +451,50 @@ TEST_P(PitchTest, APlacedPitchIsOneGroupOnThreeLayersInOneUndoStep)
     for (int32_t number : {70656, 70657, 70658})
         EXPECT_FALSE(map->GetLayerByNumber(number)) << number;
     EXPECT_TRUE(Groups().empty() || Members(Groups()[0]).empty());
+}
+
+// Another document made current while Draw Pitch waits ends the wait: a
+// click there, and one back in the first document, places no pitch.
+TEST_P(PitchTest, AnotherDocumentEndsTheWaitForThePlacingClick)
+{
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(1, kUnitCentimetre);
+    other.Control().UnitsSet(2, kUnitCentimetre);
+    other.SetModified(false);
+    const std::string first = SavedBytes();
+    mgr->ToolClick(nullptr, kDrawPitchId);
+    ASSERT_TRUE(Tool().Active());
+    ASSERT_EQ(map->Command, ToolIdToCommand(169)) << "the drawing command, for the cursor";
+    mgr->SetMap(&other);
+    EXPECT_FALSE(Tool().Active());
+    EXPECT_EQ(map->Command, ToolIdToCommand(166)) << "the first document's Deselect back";
+    other.MouseEvent(100000, 200000, kMouseLeftDown, 0);
+    EXPECT_FALSE(other.GetLayerByNumber(70656)) << "a pitch placed in the other document";
+    EXPECT_FALSE(other.IsModified());
+    mgr->SetMap(map.get());
+    map->MouseEvent(100000, 200000, kMouseLeftDown, 0);
+    EXPECT_TRUE(Groups().empty());
+    EXPECT_TRUE(SameBytes(SavedBytes(), first));
+}
+
+// The tab put away while Draw Pitch waits: the next click places nothing
+// and is no line's first point; the Deselect command takes it.
+TEST_P(PitchTest, AClickWithTheTabPutAwayEndsTheWait)
+{
+    const std::string before = SavedBytes();
+    mgr->ToolClick(nullptr, kDrawPitchId);
+    ASSERT_TRUE(Tool().Active());
+    mgr->ActivateUITools(0);
+    ASSERT_FALSE(Tool().Shown());
+    map->MouseEvent(100000, 200000, kMouseLeftDown, 0);
+    EXPECT_FALSE(Tool().Active());
+    EXPECT_EQ(map->Command, ToolIdToCommand(166));
+    mgr->ActivateUITools(kSportPitchToolId);
+    map->MouseEvent(100000, 200000, kMouseLeftDown, 0);
+    EXPECT_TRUE(Groups().empty());
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
 }
 
 // Removing other objects (an undo, a deletion) tells the same event as a
