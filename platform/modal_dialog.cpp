@@ -124,6 +124,11 @@ constexpr char kRefusedText[] = "refusedText";
 void RefuseTypedField(HWND owner, QLineEdit *field, const char *text, const char *caption)
 {
     MessageBoxA(owner, text, caption, MB_OK | MB_ICONEXCLAMATION);
+    FocusRefusedField(field);
+}
+
+void FocusRefusedField(QLineEdit *field)
+{
     field->setProperty(kRefusedText, field->text());
     field->setFocus();
     field->selectAll();
