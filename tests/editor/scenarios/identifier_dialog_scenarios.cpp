@@ -54,6 +54,31 @@ protected:
         return WaitForDialog(caption);
     }
 
+    // Starts on the document, saves it as the program saves it and opens
+    // the list of identifiers (nothing selected); gives the saved bytes.
+    QByteArray StartSavedWithList(const QString &file)
+    {
+        Start({file});
+        OfficeModeAndFigure();
+        SaveDocument(file);
+        const QByteArray saved = FileBytes(file);
+        EXPECT_FALSE(saved.isEmpty());
+        OpenDialog("Identification");
+        return saved;
+    }
+
+    // Chooses the list's last item and goes back to the code field, which
+    // shows that item's code.
+    void ChooseLastItem(const QString &code)
+    {
+        Key("Tab");
+        Key("Tab");
+        Key("End");
+        Key("shift+Tab");
+        Key("shift+Tab");
+        WaitFor("the chosen code in its field", [&code](const ReadOut &r) { return r.FocusText() == code; });
+    }
+
     // A saved document's bytes but for the time of the save, which every
     // save writes into the document.
     static QString WithoutTime(const QByteArray &bytes)
@@ -193,23 +218,12 @@ TEST_F(IdentifierDialog, AListChangeTakenBackByCancelLeavesTheDocumentAsSaved)
         map.Idents.Build();
         map.Idents.SetID(figure, "A1", false);
     });
-    Start({file});
-    OfficeModeAndFigure();
-    // The document as the program saves it, before the dialog.
-    SaveDocument(file);
-    const QByteArray saved = FileBytes(file);
-    ASSERT_FALSE(saved.isEmpty());
-    OpenDialog("Identification");
+    const QByteArray saved = StartSavedWithList(file);
     ASSERT_FALSE(HasFatalFailure());
 
     // The figure's identifier chosen in the list ("A1" sorts last), its
     // code typed anew, and the field left: the list shows the change.
-    Key("Tab");
-    Key("Tab");
-    Key("End");
-    Key("shift+Tab");
-    Key("shift+Tab");
-    WaitFor("the chosen code in its field", [](const ReadOut &r) { return r.FocusText() == "A1"; });
+    ChooseLastItem("A1");
     Type("B2");
     Key("Tab");
     Key("Tab");
@@ -244,21 +258,11 @@ TEST_F(IdentifierDialog, ATextRefusedInTheListIsToldOnceAndTheDialogStaysOnIt)
         map.Idents.SetID(west, "A1", false);
         map.Idents.SetID(east, "B2", false);
     });
-    Start({file});
-    OfficeModeAndFigure();
-    SaveDocument(file);
-    const QByteArray saved = FileBytes(file);
-    ASSERT_FALSE(saved.isEmpty());
-    OpenDialog("Identification");
+    const QByteArray saved = StartSavedWithList(file);
     ASSERT_FALSE(HasFatalFailure());
 
     // "B2" (the last item) chosen, and "A1", the other's code, typed over it.
-    Key("Tab");
-    Key("Tab");
-    Key("End");
-    Key("shift+Tab");
-    Key("shift+Tab");
-    WaitFor("the chosen code in its field", [](const ReadOut &r) { return r.FocusText() == "B2"; });
+    ChooseLastItem("B2");
     Type("A1");
     WaitFor("the code typed", [](const ReadOut &r) { return r.FocusText() == "A1"; });
     for (const char *key : {"Return", "Tab"}) {
