@@ -20,7 +20,20 @@ HookSlot<MessageBoxPresenter> &currentPresenter()
     return presenter;
 }
 
+int g_boxesOpen = 0;
+
+// Counts a box open for as long as it is.
+class BoxOpen {
+public:
+    BoxOpen() { ++g_boxesOpen; }
+    ~BoxOpen() { --g_boxesOpen; }
+    BoxOpen(const BoxOpen &) = delete;
+    BoxOpen &operator=(const BoxOpen &) = delete;
+};
+
 } // namespace
+
+bool MessageBoxShowing() { return g_boxesOpen > 0; }
 
 std::vector<int> MessageBoxButtons(UINT type)
 {
@@ -74,6 +87,7 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type)
 {
     MessageBoxRequest r{owner, text ? text : "", caption ? caption : "Error", type};
     const MessageBoxHook hook = currentHook().Get();
+    const BoxOpen open;
     if (hook)
         return hook(r);
     if (const MessageBoxPresenter presenter = currentPresenter().Get())

@@ -60,6 +60,13 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
 
+// Whether a box is open (shown to a person, or being answered by the hook).
+// The box takes the focus from the field that had it: a field that does its
+// work when it is left takes that for no leaving, so that it neither asks
+// nor refuses a second time over the box, nor keeps a value the box is
+// still asking about.
+bool MessageBoxShowing();
+
 // The buttons of an MB_ type, in the order they show.
 std::vector<int> MessageBoxButtons(UINT type);
 

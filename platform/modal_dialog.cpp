@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QVariant>
 
 namespace {
 
@@ -113,11 +114,32 @@ void HelpOnF1(QWidget *dialog, QAbstractButton *help)
                      &QAbstractButton::click);
 }
 
+namespace {
+
+// The field's property that keeps the text last refused in it.
+constexpr char kRefusedText[] = "refusedText";
+
+} // namespace
+
 void RefuseTypedField(HWND owner, QLineEdit *field, const char *text, const char *caption)
 {
     MessageBoxA(owner, text, caption, MB_OK | MB_ICONEXCLAMATION);
+    FocusRefusedField(field);
+}
+
+void FocusRefusedField(QLineEdit *field)
+{
+    field->setProperty(kRefusedText, field->text());
     field->setFocus();
     field->selectAll();
+}
+
+bool RefusedInPlace(const QLineEdit *field)
+{
+    if (!field || !field->hasFocus())
+        return false;
+    const QVariant refused = field->property(kRefusedText);
+    return refused.isValid() && refused.toString() == field->text();
 }
 
 void HelpOnF1(QWidget *dialog, std::function<void()> askHelp)

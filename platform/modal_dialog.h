@@ -73,6 +73,14 @@ void HelpOnF1(QWidget *dialog, std::function<void()> askHelp);
 // by owner), then the field takes the focus with its text chosen, for the
 // user to correct it.
 void RefuseTypedField(HWND owner, QLineEdit *field, const char *text, const char *caption);
+// The same after a refusal told by a box of its own: the field takes the
+// focus with its text chosen.
+void FocusRefusedField(QLineEdit *field);
+// Whether the field, still holding the focus, holds the very text it was last
+// refused for: Enter refuses a field that works when it is left and then
+// presses the dialog's default button, whose check of the same text is no
+// second refusal (the dialog stays, on the field, without another box).
+bool RefusedInPlace(const QLineEdit *field);
 
 // A group of radio buttons is one Tab stop, entered at its checked button
 // (at its first when none is checked), wherever the check moves: the other

@@ -69,6 +69,42 @@ TEST_F(ModalDialogTest, TabEntersARadioGroupAtItsCheckedButton)
     EXPECT_EQ(landing(after, Qt::Key_Backtab), radios[0]);
 }
 
+// A refused field: the box is open while it is answered (and only then), the
+// field gets the focus with its text chosen, and it counts as refused in
+// place only while it keeps both the focus and the refused text.
+TEST_F(ModalDialogTest, ARefusedFieldIsRefusedInPlaceWhileItKeepsTheFocusAndTheText)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *field = new QLineEdit(QStringLiteral("0"), &dialog);
+    auto *other = new QLineEdit(&dialog);
+    layout->addWidget(field);
+    layout->addWidget(other);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    other->setFocus();
+    std::vector<bool> openWhileAnswered;
+    const MessageBoxHook before = SetMessageBoxHook([&](const MessageBoxRequest &) {
+        openWhileAnswered.push_back(MessageBoxShowing());
+        return IDOK;
+    });
+    EXPECT_FALSE(MessageBoxShowing());
+    EXPECT_FALSE(RefusedInPlace(field)) << "never refused";
+    RefuseTypedField(0, field, "Not greater than zero.", "Grid");
+    SetMessageBoxHook(before);
+    EXPECT_EQ(openWhileAnswered, std::vector<bool>{true});
+    EXPECT_FALSE(MessageBoxShowing());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("0"));
+    EXPECT_TRUE(RefusedInPlace(field));
+    other->setFocus();
+    EXPECT_FALSE(RefusedInPlace(field)) << "left";
+    field->setFocus();
+    EXPECT_TRUE(RefusedInPlace(field));
+    field->setText(QStringLiteral("5"));
+    EXPECT_FALSE(RefusedInPlace(field)) << "corrected";
+}
+
 TEST_F(ModalDialogTest, WithoutAHookAnOffscreenDialogIsCancelledAtOnce)
 {
     QDialog dialog;

@@ -369,17 +369,25 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
             MessageBoxA(window, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     };
     // A field's work is done when it loses the focus (editingFinished) and
-    // again before the page closes.
+    // again before the page closes. A refused text keeps its mark, and the
+    // field the focus, with the text chosen for correcting.
     const auto takeField = [&](QLineEdit *edit, std::string (GridPageModel::*rule)(const std::string &)) {
         if (!edit->isModified())
             return true;
         const std::string message = (m.*rule)(stored(edit->text()));
-        say(message);
-        if (message.empty()) {
-            edit->setModified(false);
-            show(true);
+        if (!message.empty()) {
+            RefuseTypedField(window, edit, message.c_str(), nullptr);
+            return false;
         }
-        return message.empty();
+        edit->setModified(false);
+        show(true);
+        return true;
+    };
+    // Before the page closes: Enter in a field refuses it there and then
+    // presses Finish, which leaves the same text to that one box.
+    const auto takeBeforeClosing = [&](QLineEdit *edit,
+                                       std::string (GridPageModel::*rule)(const std::string &)) {
+        return edit->isModified() && RefusedInPlace(edit) ? false : takeField(edit, rule);
     };
     // A field left for Cancel, or by the page ending (Escape, the close box),
     // is neither taken nor refused: its edit stays pending, and a number
@@ -437,8 +445,10 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
         }
     });
     const auto takeAll = [&](bool withName) {
-        if (!takeField(dxEdit, &GridPageModel::DxEdited) || !takeField(dyEdit, &GridPageModel::DyEdited) ||
-            !takeField(xEdit, &GridPageModel::ColumnsEdited) || !takeField(yEdit, &GridPageModel::RowsEdited))
+        if (!takeBeforeClosing(dxEdit, &GridPageModel::DxEdited) ||
+            !takeBeforeClosing(dyEdit, &GridPageModel::DyEdited) ||
+            !takeBeforeClosing(xEdit, &GridPageModel::ColumnsEdited) ||
+            !takeBeforeClosing(yEdit, &GridPageModel::RowsEdited))
             return false;
         m.method = method->currentIndex() == 1 ? 1 : 0;
         m.applyTo = std::max(applyTo->currentIndex(), 0);

@@ -175,7 +175,14 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
     }
     list_->installEventFilter(this);
     connect(delete_, &QPushButton::clicked, this, [this] { deleteCommand(); });
-    connect(ok, &QPushButton::clicked, this, [this] { done(IDOK); });
+    // OK takes a text still being typed (Enter in a field, in list mode)
+    // before the dialog ends: a refused one keeps the dialog on its field.
+    connect(ok, &QPushButton::clicked, this, [this] {
+        QLineEdit *typed = code_->isModified() ? code_ : name_->isModified() ? name_ : nullptr;
+        if (typed && !takeTypedField(typed, true))
+            return;
+        done(IDOK);
+    });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(model_.window(), IDDLG_HELP_TOPIC); });
     HelpOnF1(this, help);
@@ -239,14 +246,11 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
         // A field left for Cancel, or by the dialog ending without OK, is
         // not applied: Cancel undoes the dialog's changes anyway, and a
         // text naming an identifier already there is not refused with a
-        // box while the user cancels.
-        const bool modified = edit->isModified() && !cancelling();
-        model_.code = ToWindows1252(code_->text());
-        model_.name = ToWindows1252(name_->text());
-        if (modified && !model_.objectMode()) {
-            model_.EditFocusLost(true);
-            showState();
-        }
+        // box while the user cancels. The focus a box takes from the field
+        // is no leaving of it: the text the box refuses is not taken again
+        // over it.
+        if (!MessageBoxShowing())
+            takeTypedField(edit, edit->isModified() && !cancelling());
     } else if ((watched == code_ || watched == name_) && event->type() == QEvent::FocusIn) {
         // Queued: a click that gave the focus places the cursor after this,
         // and the whole text is still to be selected.
@@ -269,6 +273,31 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool CIdDlg::takeTypedField(QLineEdit *edit, bool modified)
+{
+    model_.code = ToWindows1252(code_->text());
+    model_.name = ToWindows1252(name_->text());
+    if (!modified || model_.objectMode())
+        return true;
+    // The Enter that refused the field in it and then pressed OK, or a
+    // click on OK after the press had refused it, is no second refusal.
+    if (RefusedInPlace(edit))
+        return false;
+    if (!model_.EditFocusLost(true)) {
+        // Refused: the texts as typed, still to be taken, and the field to
+        // correct them in.
+        const QString code = code_->text(), name = name_->text();
+        showState();
+        code_->setText(code);
+        name_->setText(name);
+        edit->setModified(true);
+        FocusRefusedField(edit);
+        return false;
+    }
+    showState();
+    return true;
 }
 
 bool CIdDlg::cancelling() const { return cancelling_ || QApplication::focusWidget() == cancel_; }

@@ -33,6 +33,10 @@ private:
     // Whether the dialog is being left without OK (Escape, Cancel, the
     // close box) or the focus has gone to Cancel.
     bool cancelling() const;
+    // Takes the typed texts into the model and, when modified (list mode),
+    // applies them; false when they were refused: the field keeps them and
+    // the focus, with its text chosen.
+    bool takeTypedField(QLineEdit *edit, bool modified);
     void showState();
     void listSelectionChanged();
     // A click in the list is a choice even when it leaves the list's

@@ -300,12 +300,14 @@ void IdentifierDialogModel::ClickTextOption(int control)
     Apply(false);
 }
 
-void IdentifierDialogModel::EditFocusLost(bool modified)
+bool IdentifierDialogModel::EditFocusLost(bool modified)
 {
     if (objectMode() || !modified)
-        return;
+        return true;
+    refused_ = false;
     Apply(false);
     enableControls(true, true);
+    return !refused_;
 }
 
 void IdentifierDialogModel::EditTextChanged()
@@ -350,8 +352,10 @@ int IdentifierDialogModel::setId(OBJHANDLE object, const char *c, const char *n,
 {
     int error = 0;
     const OBJHANDLE id = SetID(kernel_, idsList_, layers_, groups_, window_, object, c, n, sc, sn, &error, 1);
-    if (error)
+    if (error) {
+        refused_ = true;
         GraphErrorMessage(window_, error);
+    }
     return id ? 1 : 0;
 }
 

@@ -96,7 +96,8 @@ public:
     // A click on a text option (IDC_IDDLG_SHOW_CODE or IDC_IDDLG_SHOW_NAME).
     void ClickTextOption(int control);
     // An edit field lost the focus; modified tells whether it was edited.
-    void EditFocusLost(bool modified);
+    // False when the typed texts were refused (told by a box).
+    bool EditFocusLost(bool modified);
     // An edit field's text changed: the typed search unless one item is
     // chosen.
     void EditTextChanged();
@@ -138,6 +139,8 @@ private:
     OBJHANDLE selList_ = 0, idsList_ = 0, layers_ = 0, groups_ = 0;
     OBJHANDLE object_ = 0;
     int order_ = 0;
+    // Whether the last apply was refused by SetID (and told).
+    bool refused_ = false;
     uint16_t options_ = 0;
     _COORDRECT changed_{};
     int undoAtOpening_ = 0;

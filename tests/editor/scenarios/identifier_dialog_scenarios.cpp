@@ -54,6 +54,39 @@ protected:
         return WaitForDialog(caption);
     }
 
+    // Starts on the document, saves it as the program saves it and opens
+    // the list of identifiers (nothing selected); gives the saved bytes.
+    QByteArray StartSavedWithList(const QString &file)
+    {
+        Start({file});
+        OfficeModeAndFigure();
+        SaveDocument(file);
+        const QByteArray saved = FileBytes(file);
+        EXPECT_FALSE(saved.isEmpty());
+        OpenDialog("Identification");
+        return saved;
+    }
+
+    // Chooses the list's last item and goes back to the code field, which
+    // shows that item's code.
+    void ChooseLastItem(const QString &code)
+    {
+        Key("Tab");
+        Key("Tab");
+        Key("End");
+        Key("shift+Tab");
+        Key("shift+Tab");
+        WaitFor("the chosen code in its field", [&code](const ReadOut &r) { return r.FocusText() == code; });
+    }
+
+    // A saved document's bytes but for the time of the save, which every
+    // save writes into the document.
+    static QString WithoutTime(const QByteArray &bytes)
+    {
+        static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d : Version"));
+        return QString::fromLatin1(bytes).replace(time, QStringLiteral("hh:mm:ss : Version"));
+    }
+
     void WaitClosed()
     {
         WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
@@ -185,23 +218,12 @@ TEST_F(IdentifierDialog, AListChangeTakenBackByCancelLeavesTheDocumentAsSaved)
         map.Idents.Build();
         map.Idents.SetID(figure, "A1", false);
     });
-    Start({file});
-    OfficeModeAndFigure();
-    // The document as the program saves it, before the dialog.
-    SaveDocument(file);
-    const QByteArray saved = FileBytes(file);
-    ASSERT_FALSE(saved.isEmpty());
-    OpenDialog("Identification");
+    const QByteArray saved = StartSavedWithList(file);
     ASSERT_FALSE(HasFatalFailure());
 
     // The figure's identifier chosen in the list ("A1" sorts last), its
     // code typed anew, and the field left: the list shows the change.
-    Key("Tab");
-    Key("Tab");
-    Key("End");
-    Key("shift+Tab");
-    Key("shift+Tab");
-    WaitFor("the chosen code in its field", [](const ReadOut &r) { return r.FocusText() == "A1"; });
+    ChooseLastItem("A1");
     Type("B2");
     Key("Tab");
     Key("Tab");
@@ -211,16 +233,57 @@ TEST_F(IdentifierDialog, AListChangeTakenBackByCancelLeavesTheDocumentAsSaved)
               [&] { return Clipboard("UTF8_STRING").startsWith("B2\t"); });
 
     // Left with Escape, and saved again: the same bytes but for the time
-    // of the save, which every save writes into the document.
+    // of the save.
     Key("Escape");
     WaitClosed();
     SaveDocument(file);
-    const auto withoutTime = [](const QByteArray &bytes) {
-        static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d : Version"));
-        return QString::fromLatin1(bytes).replace(time, QStringLiteral("hh:mm:ss : Version"));
-    };
     EXPECT_TRUE(FileBytes(file).contains("A1\t")) << "the identifier's code as it was";
-    EXPECT_EQ(withoutTime(FileBytes(file)), withoutTime(saved)) << "Cancel left a change in the document";
+    EXPECT_EQ(WithoutTime(FileBytes(file)), WithoutTime(saved)) << "Cancel left a change in the document";
+}
+
+// With nothing selected, a code typed that gives the chosen identifier the
+// texts of another one is refused by one "Identifier exists" box, whether
+// confirmed with Return or left with Tab: the box taking the focus from the
+// field is no second leaving of it. The dialog stays on the field with the
+// text as typed, and Escape then leaves the document as it was saved.
+TEST_F(IdentifierDialog, ATextRefusedInTheListIsToldOnceAndTheDialogStaysOnIt)
+{
+    const QString file = MakeDocument("two.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject west =
+            AddFigure(map, layer, {{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}}, true);
+        const IKrtObject east =
+            AddFigure(map, layer, {{4000, 1000}, {6000, 1000}, {6000, 3000}, {4000, 3000}}, true);
+        map.Idents.Build();
+        map.Idents.SetID(west, "A1", false);
+        map.Idents.SetID(east, "B2", false);
+    });
+    const QByteArray saved = StartSavedWithList(file);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // "B2" (the last item) chosen, and "A1", the other's code, typed over it.
+    ChooseLastItem("B2");
+    Type("A1");
+    WaitFor("the code typed", [](const ReadOut &r) { return r.FocusText() == "A1"; });
+    for (const char *key : {"Return", "Tab"}) {
+        SCOPED_TRACE(key);
+        Key(key);
+        const ReadOut told = WaitForDialog("Identifier exists");
+        EXPECT_EQ(told.Dialogs().size(), 2u) << "the dialog closed under the message";
+        WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+        Key("Return"); // the message's OK
+        // One box: none left over the dialog, which keeps the typed code in
+        // the field that has the focus.
+        WaitFor("the dialog alone, on the refused code", [](const ReadOut &r) {
+            const std::vector<ReadOut::Dialog> shown = r.Dialogs();
+            return shown.size() == 1 && shown.front().title == "Identification" && r.FocusText() == "A1";
+        });
+    }
+    Key("Escape");
+    WaitClosed();
+
+    SaveDocument(file);
+    EXPECT_EQ(WithoutTime(FileBytes(file)), WithoutTime(saved)) << "the refused code changed the document";
 }
 
 } // namespace

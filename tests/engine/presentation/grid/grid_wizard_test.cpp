@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -527,6 +528,73 @@ TEST_F(GridWizardTest, LeavingByCancelTakesAndRefusesNoField)
         QCoreApplication::processEvents();
         EXPECT_TRUE(messages.empty()) << messages.front();
         EXPECT_DOUBLE_EQ(GridEngineFind(window, d)->dx, c.dx);
+    }
+}
+
+// A spacing or count the page refuses, confirmed from its field with Enter
+// or left with Tab: the box comes once (the focus it takes from the field, as
+// the window system gives it to the box, is no leaving of the field, and the
+// Finish that Enter presses does not refuse the same text again), and the
+// page stays with the focus on the field and its text chosen for correcting.
+TEST_F(GridWizardTest, ARefusedFieldIsToldOnceAndKeepsTheFocus)
+{
+    ClipboardContent clip;
+    struct Case {
+        const char *what;
+        int field;
+        const char *typed;
+        Qt::Key key;
+    } const cases[] = {
+        {"zero dx, Enter", kGridDx, "0", Qt::Key_Return},
+        {"zero dx, Tab", kGridDx, "0", Qt::Key_Tab},
+        {"negative dy, Enter", kGridDy, "-5", Qt::Key_Return},
+        {"negative dy, Tab", kGridDy, "-5", Qt::Key_Tab},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE d = defaultedGrid();
+        int boxes = 0;
+        const MessageBoxHook before = SetMessageBoxHook([&](const MessageBoxRequest &) {
+            ++boxes;
+            if (QWidget *focused = QApplication::focusWidget()) {
+                QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QApplication::sendEvent(focused, &out);
+            }
+            return IDOK;
+        });
+        SetModalDialogHook([&](QDialog &dialog, int id) {
+            if (id != kGridPageTemplate)
+                return WIZ_CANCEL;
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            auto *field = DialogItemAs<QLineEdit>(&dialog, c.field);
+            if (!field) {
+                ADD_FAILURE() << "no field";
+                return WIZ_CANCEL;
+            }
+            field->setFocus(Qt::TabFocusReason);
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes, 1);
+            EXPECT_TRUE(dialog.isVisible()) << "the page ended on a refused field";
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.typed));
+            // Corrected, the field is taken and the page finishes.
+            QTest::keyClicks(field, QStringLiteral("20"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes, 1);
+            const int result = dialog.result();
+            dialog.hide();
+            return result;
+        });
+        EXPECT_EQ(GridWizard(window, d), WIZ_FINISH);
+        SetMessageBoxHook(before);
+        const GridEngine *engine = GridEngineFind(window, d);
+        ASSERT_TRUE(engine);
+        EXPECT_DOUBLE_EQ(c.field == kGridDx ? engine->dx : engine->dy, 20.0);
     }
 }
 

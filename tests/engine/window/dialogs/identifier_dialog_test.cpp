@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
@@ -711,6 +712,62 @@ TEST_F(IdentifierDialogTest, ListModeFieldLeftForCancelIsNotApplied)
         EXPECT_EQ(boxes, 0) << lastBox;
         EXPECT_EQ(codeOf(a), "B/beta");
         EXPECT_EQ(codeOf(b), "a/alpha");
+    }
+}
+
+// List mode: a name typed that gives the chosen item the texts of another
+// identifier, left with Tab or confirmed with Enter, is refused by one
+// "Identifier exists" box (the focus the box takes from the field, as the
+// window system gives it to the box, is no leaving of the field); the dialog
+// stays with the focus on the field and the refused text chosen, and Escape
+// then leaves the identifiers and the document as they were.
+TEST_F(IdentifierDialogTest, ListModeRefusedTextIsToldOnceAndKeepsTheFocus)
+{
+    const OBJHANDLE d = identified(line(3000), "B", "gamma");
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    rec.flags = 0;
+    select({});
+    const std::vector<char> before = saved();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Enter");
+        boxes = 0;
+        SetMessageBoxHook([this](const MessageBoxRequest &r) {
+            ++boxes;
+            lastBox = r.text;
+            if (QWidget *focused = QApplication::focusWidget()) {
+                QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QApplication::sendEvent(focused, &out);
+            }
+            return IDOK;
+        });
+        runActive([&](QDialog &dlg) {
+            auto *list = DialogItemAs<QListWidget>(&dlg, IDC_IDDLG_LIST);
+            auto *name = DialogItemAs<QLineEdit>(&dlg, IDC_IDDLG_NAME);
+            if (!list || !name) {
+                ADD_FAILURE() << "no list or field";
+                return IDCANCEL;
+            }
+            if (!clickItem(list, "B\tbeta"))
+                return IDCANCEL;
+            name->setFocus(Qt::TabFocusReason);
+            name->selectAll();
+            QTest::keyClicks(name, "gamma");
+            QTest::keyClick(name, key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes, 1);
+            EXPECT_EQ(lastBox, "Identifier exists");
+            EXPECT_TRUE(dlg.isVisible()) << "the dialog ended on a refused text";
+            EXPECT_EQ(QApplication::focusWidget(), name);
+            EXPECT_EQ(name->selectedText(), QStringLiteral("gamma"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 10000));
+            return dlg.result();
+        });
+        EXPECT_EQ(boxes, 1) << lastBox;
+        EXPECT_EQ(codeOf(a), "B/beta");
+        EXPECT_EQ(codeOf(d), "B/gamma");
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+        EXPECT_EQ(saved(), before);
     }
 }
 
