@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,7 +55,44 @@ bool CsvIsNumber(const std::string &cell)
     return ok;
 }
 
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+// Whether the bytes are UTF-8 throughout.
+bool CsvIsUtf8(const std::string &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8);
+    // The decoding runs when its result is taken as a string.
+    [[maybe_unused]] const QString text =
+        decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return !decoder.hasError();
+}
+
 } // namespace
+
+bool TCSVImportModel::ReadLines(const std::string &fileName, std::vector<std::string> &lines)
+{
+    if (!ReadTextLines(fileName, lines))
+        return false;
+    const bool marked = !lines.empty() && lines.front().starts_with(kUtf8Mark);
+    if (marked)
+        lines.front().erase(0, 3);
+    // A file written in UTF-8 (behind its mark, or whose letters beyond
+    // ASCII all form UTF-8 sequences, which Windows-1252 text beyond ASCII
+    // next to never does) is read by its letters: taken byte by byte,
+    // "München" would come into the map as "MÃ¼nchen".
+    bool beyondAscii = false;
+    for (const std::string &line : lines) {
+        if (std::any_of(line.begin(), line.end(), [](char c) { return uint8_t(c) >= 0x80; })) {
+            beyondAscii = true;
+            if (!CsvIsUtf8(line))
+                return true;
+        }
+    }
+    if (marked || beyondAscii)
+        for (std::string &line : lines)
+            line = ToWindows1252(QString::fromUtf8(line.data(), qsizetype(line.size())));
+    return true;
+}
 
 bool TCSVImportModel::GuessHeader(const std::string &first, const std::string &second, char separator)
 {
@@ -134,6 +172,9 @@ bool TCSVImportModel::Activate(const std::string &fileName, bool show)
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.read(qint64(kCheckedBytes));
         first.assign(bytes.constData(), size_t(bytes.size()));
+        // A UTF-8 file's mark is no letter of its first line.
+        if (first.starts_with(kUtf8Mark))
+            first.erase(0, 3);
         first = first.substr(0, first.find_first_of("\r\n"));
     }
     bool valid = !first.empty();
@@ -156,7 +197,7 @@ bool TCSVImportModel::Activate(const std::string &fileName, bool show)
         return false;
     }
     std::vector<std::string> lines;
-    ReadTextLines(fileName, lines);
+    ReadLines(fileName, lines);
     header_ = GuessHeader(first, lines.size() > 1 ? lines[1] : std::string(), separator_);
     headerGuess_ = header_;
     for (size_t i = 0; i < lines.size() && i < 3; ++i) {

@@ -1,7 +1,6 @@
 #include "editor/exchange/csv_import.h"
 
 #include "editor/exchange/import_report.h"
-#include "editor/exchange/text_lines.h"
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
@@ -42,7 +41,7 @@ std::string CaseKey(const std::string &name) { return FromWindows1252(name).toCa
 bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns, TImportReport &report)
 {
     std::vector<std::string> lines;
-    if (!ReadTextLines(fileName_, lines)) {
+    if (!ReadLines(fileName_, lines)) {
         ErrorMessage("The file \"" + PathToWindows1252(fileName_) + "\" cannot be read.");
         return false;
     }

@@ -75,6 +75,9 @@ public:
     // The layer name of a file: no folder, nothing from its first "." when
     // something but blanks comes before it.
     static std::string BaseName(const std::string &fileName);
+    // The file's lines in the map's Windows-1252 (a UTF-8 file converted);
+    // false when it cannot be read.
+    static bool ReadLines(const std::string &fileName, std::vector<std::string> &lines);
     // A line split at the separator (double-quoted fields kept together).
     static std::vector<std::string> SplitRow(const std::string &line, char separator);
     // The values of a line by the columns; false for a blank line.

@@ -143,6 +143,67 @@ bool ToMap(double value, double scale, int32_t &out)
     return true;
 }
 
+// A TEXT value's control codes as the letters they stand for: "%%d" the
+// degree sign, "%%p" plus-minus, "%%c" the diameter (Windows-1252 has no
+// diameter sign: its nearest letter, O with stroke), "%%%" a percent sign,
+// "%%" and three digits the character of that number; "%%u" and "%%o"
+// (underline and overline on or off) are dropped; "^J" is a new line,
+// "^I" a tab, "^ " a caret; "\U+" and four hexadecimal digits the Unicode
+// character ("?" where Windows-1252 has no form of it). Taken as they stand,
+// "25%%dC" would come into the map as it is written, not as 25 degrees.
+std::string DxfTextLetters(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && text.compare(i, 2, "%%") == 0 && i + 2 < text.size()) {
+            char code = text[i + 2];
+            if (code >= 'A' && code <= 'Z')
+                code = char(code - 'A' + 'a');
+            if (code == 'd' || code == 'p' || code == 'c' || code == '%') {
+                out += code == 'd' ? '\xB0' : code == 'p' ? '\xB1' : code == 'c' ? '\xD8' : '%';
+                i += 2;
+                continue;
+            }
+            if (code == 'u' || code == 'o') {
+                i += 2;
+                continue;
+            }
+            int number = 0;
+            const char *first = text.data() + i + 2;
+            const char *last = text.data() + std::min(text.size(), i + 5);
+            if (last - first == 3 && std::all_of(first, last, [](char d) { return d >= '0' && d <= '9'; }) &&
+                std::from_chars(first, last, number).ec == std::errc() && number > 0 && number < 256) {
+                out += char(number);
+                i += 4;
+                continue;
+            }
+        }
+        if (c == '^' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            if (next == 'J' || next == 'I' || next == ' ') {
+                out += next == 'J' ? "\r\n" : next == 'I' ? "\t" : "^";
+                ++i;
+                continue;
+            }
+        }
+        if (c == '\\' && i + 6 < text.size() && (text[i + 1] == 'U' || text[i + 1] == 'u') &&
+            text[i + 2] == '+') {
+            unsigned code = 0;
+            const char *first = text.data() + i + 3;
+            const auto [end, ec] = std::from_chars(first, first + 4, code, 16);
+            if (ec == std::errc() && end == first + 4) {
+                out += ToWindows1252(QString(QChar(char16_t(code))));
+                i += 6;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 // --- Objects ---------------------------------------------------------------
@@ -883,7 +944,7 @@ bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
                     ++EmptyTexts;
                     continue;
                 }
-                m.Text.Text = mapText(t.Text(1));
+                m.Text.Text = DxfTextLetters(mapText(t.Text(1)));
                 const double size = std::nearbyint(scale * t.Number(7) * textFactor / 100);
                 if (!std::isfinite(size) || std::fabs(size) > 1e6) {
                     ok = false;

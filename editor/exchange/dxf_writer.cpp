@@ -52,6 +52,27 @@ std::string Shortest(double v)
     return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
+// A text as a TEXT value writes it: "%%" and "^" begin control codes
+// there, so each "%" of "%%" is written "%%%" and a caret "^ ", and
+// "50%%d" or "a^Jb" read back as they stand rather than as 50 degrees or
+// two lines.
+std::string DxfTextValue(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "%%") == 0) {
+            out += "%%%%%%";
+            ++i;
+        } else if (text[i] == '^') {
+            out += "^ ";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string Fixed3(double v)
 {
     char buffer[64];
@@ -267,6 +288,7 @@ int64_t TDXFWriter::Write(const std::string &fileName)
                     std::string value = text.Text();
                     std::replace(value.begin(), value.end(), '\r', ' ');
                     std::replace(value.begin(), value.end(), '\n', ' ');
+                    value = DxfTextValue(value);
                     int32_t size = 1;
                     if (const IStdFont font = text.Font())
                         size = font.Size();

@@ -180,6 +180,9 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
         return true;
     }
 
+    // A dBase column holds at most 254 characters: texts longer than that
+    // are cut in the "Symbol" column, and the user is told how many.
+    int cutTexts = 0;
     TdBaseTable table;
     TdBaseField &serial = table.AddField("Serial");
     TdBaseField &ident = table.AddField("Ident");
@@ -193,6 +196,8 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
         const std::string description = object.SecondaryID();
         descr.Values.push_back(description.empty() ? " " : description);
         symbol.Values.push_back(objectType == otText ? object.Text().Text() : "");
+        if (symbol.Values.back().size() > size_t(TdBaseTable::kMaxWidth))
+            ++cutTexts;
     }
 
     TPendingShapeSet pending(fileName);
@@ -210,6 +215,14 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
         Global().TraceError("SHP export failed : " + fileName);
         ErrorMessage("The shapefile " + PathToWindows1252(fileName) +
                      " could not be written.\r\rNothing has been exported to it.");
+    } else if (cutTexts > 0) {
+        const std::string count =
+            cutTexts == 1 ? "1 text was cut to its" : std::to_string(cutTexts) + " texts were cut to their";
+        Global().TraceText("SHP export : " + std::to_string(cutTexts) + " texts cut to " +
+                           std::to_string(TdBaseTable::kMaxWidth) + " characters in " + fileName);
+        InfoMessage(count + " first " + std::to_string(TdBaseTable::kMaxWidth) +
+                    " characters in the \"Symbol\" column of " + PathToWindows1252(fileName) +
+                    ", the most a dBase column holds.");
     }
     return ok;
 }

@@ -370,6 +370,56 @@ TEST_P(CsvImport, FilesThatImportNothingSayWhyAndChangeNothing)
     }
 }
 
+// Names beyond ASCII keep their letters whether the file is written in
+// UTF-8 (with or without its mark) or in Windows-1252; a file whose bytes
+// are not UTF-8 throughout is read as Windows-1252.
+TEST_P(CsvImport, NamesKeepTheirLettersInUtf8AndWindows1252Files)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string ident, descr, category;
+    };
+    map->SetGridSystem(61);
+    const std::vector<Case> cases = {
+        {"UTF-8",
+         "Id,East,North,Note,Kind\nM\xC3\xBCnchen,412000,134000,Stra\xC3\x9F"
+         "e \xE2\x82\xAC,\xC3\x89glise\n",
+         "M\xFCnchen",
+         "Stra\xDF"
+         "e \x80",
+         "\xC9glise"},
+        {"UTF-8 behind its mark",
+         "\xEF\xBB\xBFId,East,North,Note,Kind\nK\xC3\xB6ln,412000,134000,\xC3\xA9t\xC3\xA9,Caf\xC3\xA9\n",
+         "K\xF6ln", "\xE9t\xE9", "Caf\xE9"},
+        {"Windows-1252",
+         "Id,East,North,Note,Kind\nN\xFCrnberg,412000,134000,Gr\xFC\xDF"
+         "e \x80,B\xE4ume\n",
+         "N\xFCrnberg",
+         "Gr\xFC\xDF"
+         "e \x80",
+         "B\xE4ume"},
+        {"Windows-1252 whose first row could be UTF-8",
+         "Id,East,North,Note,Kind\n\xC3\xA9,412000,134000,x,yard\nW\xFCrzburg,412010,134010,a,bench\n",
+         "\xC3\xA9", "x", "yard"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(model.Activate(Write(c.text))) << c.what;
+        EXPECT_TRUE(model.HeaderRow()) << c.what;
+        EXPECT_EQ(model.ColumnText(1), "Id") << c.what;
+        MessageRecorder answers(IDNO);
+        ASSERT_TRUE(model.Import(*map, {1, 2, 3, 4, 5}, char(108), 4)) << c.what;
+        ASSERT_FALSE(model.Records.empty()) << c.what;
+        EXPECT_EQ(model.Records[0].Identifier, c.ident) << c.what;
+        EXPECT_EQ(model.Records[0].Description, c.descr) << c.what;
+        EXPECT_EQ(model.Records[0].Category, c.category) << c.what;
+        const auto byLayer = SymbolsByLayer();
+        ASSERT_EQ(byLayer.count(c.category), 1u) << c.what;
+        EXPECT_EQ(byLayer.at(c.category)[0].PrimaryID(), c.ident) << c.what;
+        EXPECT_EQ(byLayer.at(c.category)[0].SecondaryID(), c.descr) << c.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, CsvImport, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

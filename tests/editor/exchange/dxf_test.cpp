@@ -489,6 +489,38 @@ TEST_F(DxfFiles, TextsFromAC1021AreUtf8)
     EXPECT_EQ(drawing.Layers[0].MapItems[0].Text.Text, "caf\xE9");
 }
 
+// A TEXT value's control codes come into the map as the letters they stand
+// for; what is no code stays as it is written.
+TEST_F(DxfFiles, TextControlCodesBecomeTheirLetters)
+{
+    const struct {
+        const char *what;
+        std::string value;
+        bool utf8;
+        std::string letters;
+    } cases[] = {
+        {"degrees, plus-minus, diameter in either case", "25%%dC %%P1 %%c10 %%D", false,
+         "25\xB0"
+         "C \xB1"
+         "1 \xD8"
+         "10 \xB0"},
+        {"a percent sign and a number", "50%%% %%176", false, "50% \xB0"},
+        {"underline and overline dropped", "%%uund%%u %%Oov", false, "und ov"},
+        {"carets", "a^Jb^Ic x^ 2 y^2", false, "a\r\nb\tc x^2 y^2"},
+        {"Unicode characters", "caf\\U+00E9 \\U+20AC \\U+0142", false, "caf\xE9 \x80 ?"},
+        {"codes in a UTF-8 drawing", "\xC3\xA9 %%d", true, "\xE9 \xB0"},
+        {"no codes", "100% ^x %%x \\U+12 %%17 %%", false, "100% ^x %%x \\U+12 %%17 %%"},
+    };
+    for (const auto &c : cases) {
+        TDXFDrawing drawing;
+        std::string error;
+        ASSERT_TRUE(Build(DxfText(Drawing({{0, "TEXT"}, {1, c.value}})), drawing, error)) << c.what << error;
+        ASSERT_TRUE(drawing.Prepare(100, 1, c.utf8)) << c.what;
+        ASSERT_EQ(drawing.Layers[0].MapItems.size(), 1u) << c.what;
+        EXPECT_EQ(drawing.Layers[0].MapItems[0].Text.Text, c.letters) << c.what;
+    }
+}
+
 // The names a UTF-8 drawing gives the map (its layers' and its inserts'
 // groups') are the map's Windows-1252 too, as its texts are; an older
 // drawing's names are already so.

@@ -132,6 +132,39 @@ TEST_P(DxfWriter, GdalReadsLayersVerticesTextsAndPoints)
     EXPECT_LT(model.ExtentWidth(), 60);
 }
 
+// Texts that hold what a TEXT value takes as control codes ("%%d", "^J")
+// are written so that they read back as they stand: by GDAL (the caret) and
+// by our own import (both).
+TEST_P(DxfWriter, TextsThatLookLikeControlCodesReadBackAsTheyStand)
+{
+    const IKrtObject layer = Layer("Notes", 0x000000);
+    const std::vector<std::string> texts = {"x^2 a^Jb ^", "50%%d %%% 3%", "%%%"};
+    for (size_t i = 0; i < texts.size(); ++i)
+        Text(texts[i], int32_t(100 * i), 0, 0, 4, layer);
+    TDXFWriter writer(*map);
+    writer.AddLayer(layer.hObject());
+    const std::string file = Path("codes.dxf");
+    ASSERT_GT(writer.Write(file), 0) << writer.Error;
+
+    const std::string info = RunTool({"ogrinfo", "-al", "-q", file});
+    if (info.rfind("<", 0) != 0)
+        EXPECT_NE(info.find("Text (String) = x^2 a^Jb ^\n"), std::string::npos) << info;
+
+    TDXFImportModel model;
+    ASSERT_TRUE(model.Activate(file));
+    TDXFDrawing drawing;
+    std::string error;
+    for (const TDXFSegment &s : model.Reader.Segments)
+        drawing.Add(BuildDXFObject(s, error));
+    ASSERT_TRUE(drawing.Prepare(100, 1, false));
+    std::vector<std::string> read;
+    for (const TDXFDrawingLayer &l : drawing.Layers)
+        for (const TDXFMapItem &item : l.MapItems)
+            if (item.Kind == TDXFItem::diText)
+                read.push_back(item.Text.Text);
+    EXPECT_EQ(read, texts);
+}
+
 // Layers whose names read alike in the file (characters DXF does not take,
 // a long shared beginning past the 31 characters, a difference of case
 // alone) are written as layers of their own, each line on its own layer.

@@ -124,6 +124,41 @@ TEST_P(ShpExport, LatitudeAndLongitudeOnAUtmMapAgreeWithCs2cs)
     }
 }
 
+// A text longer than a dBase column holds is cut to the column's 254
+// characters in the "Symbol" column; the export says how many were cut and
+// in which file instead of cutting them in silence. Texts that fit are not
+// told of.
+TEST_P(ShpExport, TextsCutToTheColumnsWidthAreTold)
+{
+    for (const size_t length : {size_t(254), size_t(300)}) {
+        const IKrtText t = IKrtText::New();
+        t.PutText(std::string(length - 1, 'x') + "\xE9");
+        const IKrtPoint at = IKrtPoint::New();
+        at.Putx(45050000);
+        at.Puty(20003000);
+        t.PutPosition(at);
+        const IKrtObject placed = map->AddText(t, {});
+        ASSERT_EQ(placed.Text().Text().size(), length);
+        MessageRecorder answers;
+        TShpExportModel model;
+        model.Items = TShpExportModel::kTexts;
+        const std::string name = dir.filePath(QString("texts%1.shp").arg(length)).toStdString();
+        ASSERT_TRUE(model.Export(*map, name));
+        const std::string read = Info(name);
+        EXPECT_TRUE(Has(read, length == 254 ? "Feature Count: 2" : "Feature Count: 3")) << read;
+        if (length == 254) {
+            EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+            EXPECT_TRUE(Has(read, "Symbol (String) = " + std::string(253, 'x') + "\xC3\xA9\n")) << read;
+        } else {
+            ASSERT_EQ(answers.texts.size(), 1u);
+            EXPECT_TRUE(Has(answers.texts[0], "1 text was cut to its first 254 characters"))
+                << answers.texts[0];
+            EXPECT_TRUE(Has(answers.texts[0], name)) << answers.texts[0];
+            EXPECT_TRUE(Has(read, "Symbol (String) = " + std::string(254, 'x') + "\n")) << read;
+        }
+    }
+}
+
 TEST_P(ShpExport, AnUnwritableFolderWritesNothingAndSaysWhich)
 {
     MessageRecorder answers;

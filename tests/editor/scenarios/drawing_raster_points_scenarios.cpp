@@ -158,6 +158,48 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
     EXPECT_EQ(std::max(raster.top(), raster.bottom()), 6000);
 }
 
+// A CSV file written in UTF-8 behind its mark, as spreadsheets write it: the
+// dialog takes it, and the saved points carry their names' letters (the
+// identifier and the category layer), not the UTF-8 bytes.
+TEST_F(DrawingRasterPointImports, AUtf8CsvFileKeepsItsNamesLetters)
+{
+    QDir(Dir()).mkpath("data");
+    const QString csv = Dir() + "/data/orte.csv";
+    {
+        QFile points(csv);
+        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+        points.write("\xEF\xBB\xBFName,Easting,Northing,Kind\r\n"
+                     "M\xC3\xBCnchen,1020.5,1030.25,\xC3\x89glise\r\n");
+    }
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char format[] = "040102030004";
+    RegSetValueExA(key, "CSVFormat", 0, REG_SZ, reinterpret_cast<const BYTE *>(format), sizeof format);
+    RegCloseKey(key);
+    const QString file = MakeDocument("utf8.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    ChooseImport("Import CSV file ...", csv);
+    WaitForDialog("Drag and drop columns from the grid");
+    AnswerDialog("Import");
+    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    SaveDocument(file);
+
+    std::vector<std::pair<std::string, std::string>> named;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() == otText && !o.PrimaryID().empty())
+            named.emplace_back(o.PrimaryID(), map.LayerName(o.hLayer()));
+    }));
+    const std::vector<std::pair<std::string, std::string>> expected = {{"M\xFCnchen", "\xC9glise"}};
+    EXPECT_EQ(named, expected);
+}
+
 // A PNG whose world file has one of the names other programs give it (the
 // short form ".pgw", the long form ".pngw", ".wld") is placed by it, as a
 // TIFF by its ".tfw" is: the dialog says it found the geo-referencing data
