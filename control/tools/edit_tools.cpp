@@ -18,6 +18,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
+#include "engine/presentation/pres_wizard.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
@@ -492,8 +493,9 @@ void CMapCtrl::MoveSelection(int32_t dx, int32_t dy)
     if (!kernel)
         return;
     TransformSelection(m_hWnd, 0, 0, dx, dy, 1.0, 1.0, 0.0, 1);
-    // The page and the nail are no figures the transform moves: they are
-    // moved by the vector themselves, each recorded for undo. The page's
+    // The page, the nail and the presentations standing at their anchors
+    // (pies, scaled symbols, texts) are no figures the transform moves:
+    // they are moved by the vector themselves, each recorded for undo. The page's
     // origin is in world units: dragged alone its outline gives the vector
     // in them; among other objects the map vector is taken into them.
     int32_t pageDx = dx, pageDy = dy;
@@ -519,7 +521,7 @@ void CMapCtrl::MoveSelection(int32_t dx, int32_t dy)
         const uint16_t cls = GetOBJectClassID(kernel, h);
         if (cls == CLASS_PAGE)
             ObjectMove(kernel, h, pageDx, pageDy, cls, 1);
-        else if (cls == CLASS_NAIL)
+        else if (cls == CLASS_NAIL || (cls == CLASS_PRESENT && PresObjectMoves(kernel, h)))
             ObjectMove(kernel, h, dx, dy, cls, 1);
     }
 }

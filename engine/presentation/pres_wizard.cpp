@@ -362,6 +362,15 @@ bool PresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present)
     return PresentRead(kernel, present, &r) && presTypeDrawnAlone(r.type);
 }
 
+bool PresObjectMoves(OBJectKernel *kernel, OBJHANDLE present)
+{
+    PresentRecord r;
+    MAP_COORDPT anchor;
+    return kernel && PresentRead(kernel, present, &r) &&
+           (r.type == PRES_PIE || r.type == PRES_SYMBOLS || r.type == PRES_TEXT) &&
+           PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor);
+}
+
 extern "C" {
 
 void ActualizePresentation(HWND window, OBJHANDLE descr) { ActualizePresentation(window, descr, nullptr); }
@@ -421,7 +430,7 @@ int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t 
     if (!kernel || !PresentRead(kernel, present, &r))
         return 0;
     MAP_COORDPT anchor;
-    if ((r.type == PRES_PIE || r.type == PRES_SYMBOLS || r.type == PRES_TEXT) &&
+    if (PresObjectMoves(kernel, present) &&
         PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor)) {
         // At the ends of the coordinates the figure stops, as the objects
         // moved with it do, rather than wrapping round to the far side.

@@ -69,6 +69,10 @@ void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr);
 // drawn with their map objects, and PresObjectDisplay draws nothing for
 // them, nor for a handle that is no presentation object.
 bool PresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present);
+// Whether PresObjectMove moves the presentation object: a pie, a scaled
+// symbol or a text standing at its anchor. Other kinds stay with their map
+// objects or their grid.
+MAP_EXPORT bool PresObjectMoves(OBJectKernel *kernel, OBJHANDLE present);
 
 extern "C" {
 

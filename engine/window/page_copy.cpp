@@ -183,6 +183,10 @@ int PastePage(HWND window)
             pasted.push_back(h);
 
     map_selection_Clear(window, 0);
+    // Each pasted object is clipped in its own layer, made active for the
+    // frame drawn there; the layer the user had active is active again
+    // afterwards, as it stood.
+    const OBJHANDLE noted = ActiveLayerOf(window);
     for (const OBJHANDLE o : pasted) {
         SetActLayers(nullptr, GetOBJectLayerNumber(rec->kernel, o), 0, window, 0);
         char code[64] = {}, name[64] = {};
@@ -202,5 +206,6 @@ int PastePage(HWND window)
         map_selection_Clear(window, 0);
         remove(window, polygon);
     }
+    ActiveLayerRestore(window, noted);
     return 0;
 }

@@ -9,6 +9,9 @@
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/kernel/settings.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/window/undo_window.h"
 #include "platform/mouse_capture.h"
@@ -16,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/window_timer.h"
 #include "tests/support/saved_map_difference.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
 
 #include <QFocusEvent>
 #include <QPlainTextEdit>
@@ -299,6 +303,79 @@ TEST_F(EditTools, AMoveOfThePageOrTheNailMovesIt)
     EXPECT_EQ(pageNow.x - pageWas.x, b.x - a.x);
     EXPECT_EQ(pageNow.y - pageWas.y, b.y - a.y);
     EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
+}
+
+// A pie, a scaled symbol and a text presentation chosen alone move with
+// the drag, their figure and anchor by the drag's vector: one step that
+// undo takes back.
+TEST_F(EditTools, AMoveOfAPresentationMovesIt)
+{
+    ASSERT_EQ(map_object_id_Set(editing(), square, "S", "", 0, 0, 0), 1);
+    ctl->StopDrawingThread();
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("S\t300\t2\r\n"));
+    OBJectKernel *k = kernel();
+    struct Place {
+        MAP_COORDRECT bound;
+        MAP_COORDPT anchor;
+    };
+    const auto placeOf = [&](OBJHANDLE p) {
+        Place at{};
+        PresentRecord r{};
+        std::memcpy(&r, OBJectLock(k, p), sizeof r);
+        at.bound = {r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
+        EXPECT_TRUE(PresDataRead(k, p, CLASS_PRESENT, 0, &at.anchor, sizeof at.anchor));
+        return at;
+    };
+    for (const uint16_t kind : {PRES_PIE, PRES_SYMBOLS, PRES_TEXT}) {
+        SCOPED_TRACE(kind);
+        const OBJHANDLE d = CreatePresDescr(k, PRES_NONE, "kind");
+        const int columns = kind == PRES_SYMBOLS ? 1 : 2;
+        for (int c = 0; c < columns; ++c)
+            FillPresCol(k, CreatePresCol(k, d), c + 1, "v", 0, LINK_CLIPBOARD, "Clipboard", 0);
+        ReDefPresentation(hwnd(), d, kind);
+        const std::vector<OBJHANDLE> earlier = PresReferenced(k, square, REF_PRES_OBJECT);
+        ASSERT_EQ(MakePresentation(hwnd(), d), 1);
+        OBJHANDLE p = 0;
+        for (const OBJHANDLE h : PresReferenced(k, square, REF_PRES_OBJECT))
+            if (std::find(earlier.begin(), earlier.end(), h) == earlier.end())
+                p = h;
+        ASSERT_NE(p, 0u);
+        ASSERT_TRUE(PresObjectMoves(k, p));
+        Show();
+        Choose(p);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const Place was = placeOf(p);
+        const int32_t steps = Steps();
+        ctl->SetIsModified(false);
+        const QPoint from = W(was.anchor.x, was.anchor.y), to = from + QPoint(40, -30);
+        Move(from);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), 6);
+        Move(from + QPoint(20, -15), Qt::LeftButton);
+        Move(to, Qt::LeftButton);
+        Release(to);
+        Settle();
+        const MAP_COORDPT s = M(from), e = M(to);
+        const int32_t dx = e.x - s.x, dy = e.y - s.y;
+        ASSERT_NE(dx, 0);
+        const Place now = placeOf(p);
+        EXPECT_EQ(now.anchor.x, was.anchor.x + dx);
+        EXPECT_EQ(now.anchor.y, was.anchor.y + dy);
+        // A text's box is measured again when it is drawn at its new place.
+        EXPECT_NEAR(now.bound.x1, was.bound.x1 + dx, 1);
+        EXPECT_NEAR(now.bound.y2, was.bound.y2 + dy, 1);
+        EXPECT_EQ(PointsOf(square)[0].x, 200) << "the polygon under it stays";
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
+        EXPECT_TRUE(ctl->GetIsModified());
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        const Place back = placeOf(p);
+        EXPECT_EQ(back.anchor.x, was.anchor.x);
+        EXPECT_EQ(back.anchor.y, was.anchor.y);
+        EXPECT_NEAR(back.bound.x1, was.bound.x1, 1);
+        EXPECT_NEAR(back.bound.y2, was.bound.y2, 1);
+    }
 }
 
 TEST_F(EditTools, TheRestTimeOutIsClampedAndWrittenBack)

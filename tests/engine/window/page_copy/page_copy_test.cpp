@@ -5,6 +5,7 @@
 #include "engine/editing/window_level/page.h"
 #include "engine/window/page_copy.h"
 #include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
 
 #include <algorithm>
@@ -192,6 +193,41 @@ TEST_F(PageCopyTest, PastedObjectsAreClippedToThePrintableAreaOnTheMovedBackPage
     }
     EXPECT_TRUE(sawShort);
     EXPECT_TRUE(sawPiece);
+}
+
+// The paste clips each object in its own layer: afterwards the layer the
+// user had active is active again as it stood, here hidden and locked,
+// where the last pasted object's layer stayed active.
+TEST_F(PageCopyTest, PastingKeepsTheActiveLayerAsItStood)
+{
+    m_RegValueSet("Settings", "Delete Polygons After Intersection", 1);
+    const OBJHANDLE first = layer;
+    make(CLASS_POLYGON, {at(0.6, 0.2), at(1.4, 0.2), at(1.4, 0.4), at(0.6, 0.4)});
+    ASSERT_EQ(CopyPage(window), 0);
+    deleteAll();
+    ASSERT_EQ(PageMoveOrigin(kernel, page, 50000, 70000), 1);
+    OBJHANDLE other = 0;
+    ASSERT_EQ(map_layer_Create(window, &other, nullptr, 0, 7, "Other", 0xFFFFFFFFu, -1, -1, -1, LDF_ACTIVE,
+                               LAYER_FLAGS_KEEP, 0),
+              1);
+    const auto look = [&](OBJHANDLE l) {
+        uint16_t flags = 0;
+        map_layer_Get(window, l, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                      &flags, nullptr);
+        return flags;
+    };
+    ASSERT_EQ(GetActiveLayer(kernel, layers), other);
+    const uint16_t otherLook = look(other);
+    ASSERT_EQ(otherLook & (LDF_VISIBLE | LDF_SELECTABLE), 0);
+
+    PastePage(window);
+    // The polygon was pasted into its own layer and clipped there.
+    const std::vector<OBJHANDLE> polygons = objectsOf(CLASS_POLYGON);
+    ASSERT_EQ(polygons.size(), 1u);
+    EXPECT_EQ(GetOBJectLayer(kernel, polygons[0]), first);
+    EXPECT_NEAR(bounds(polygons[0]).x2, pr.x2, 1);
+    EXPECT_EQ(GetActiveLayer(kernel, layers), other);
+    EXPECT_EQ(look(other), otherLook);
 }
 
 } // namespace
