@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -591,6 +592,32 @@ void PiePageModel::Move(int x, int y)
     explode[size_t(selected)] = std::clamp(f, 0.0, 1.0);
 }
 
+namespace {
+
+// Twice a radius, the largest double where that overflows.
+double diameterOf(double radius)
+{
+    const double d = 2 * radius;
+    return std::isfinite(radius) && !std::isfinite(d) ? std::copysign(DBL_MAX, radius) : d;
+}
+
+} // namespace
+
+void PiePageModel::OpenRadii(double rHi, double rLo)
+{
+    openedRHi_ = rHi;
+    openedRLo_ = rLo;
+    diameterHigh = openedHigh_ = diameterOf(rHi);
+    diameterLow = openedLow_ = diameterOf(rLo);
+}
+
+double PiePageModel::RadiusHigh() const
+{
+    return diameterHigh == openedHigh_ ? openedRHi_ : diameterHigh * 0.5;
+}
+
+double PiePageModel::RadiusLow() const { return diameterLow == openedLow_ ? openedRLo_ : diameterLow * 0.5; }
+
 QImage PiePreviewSlices(const PiePageModel &model, const std::vector<COLORREF> &colours)
 {
     QImage image(model.width, model.height, QImage::Format_RGB32);
@@ -681,8 +708,9 @@ bool SymbolPageModel::MaxEdited(std::string_view text)
     int v = 0;
     if (!TypedSize(text, &v))
         return false;
+    // Never below the minimum, also one beyond 200 points (from a script).
     if (v != 0)
-        page_.sizeMax = std::clamp(v, page_.sizeMin, 200);
+        page_.sizeMax = std::max(std::min(v, 200), page_.sizeMin);
     return true;
 }
 
@@ -716,16 +744,20 @@ bool SymbolPageModel::Finish(std::string_view maxText, std::string_view minText,
 void SymbolPageModel::SpinMax(bool up)
 {
     // Up stops at 200 points; a larger maximum (from a script) is not
-    // lowered by it.
+    // lowered by it. Each step compares before it counts, so that sizes at
+    // the ends of the integers (from a script) do not overflow.
     if (up)
         page_.sizeMax = page_.sizeMax < 200 ? page_.sizeMax + 1 : page_.sizeMax;
     else
-        page_.sizeMax = std::max(page_.sizeMax - 1, page_.sizeMin);
+        page_.sizeMax = page_.sizeMax > page_.sizeMin ? page_.sizeMax - 1 : page_.sizeMin;
 }
 
 void SymbolPageModel::SpinMin(bool up)
 {
-    page_.sizeMin = up ? std::min(page_.sizeMin + 1, page_.sizeMax) : std::max(page_.sizeMin - 1, 1);
+    if (up)
+        page_.sizeMin = page_.sizeMin < page_.sizeMax ? page_.sizeMin + 1 : page_.sizeMax;
+    else
+        page_.sizeMin = page_.sizeMin > 1 ? page_.sizeMin - 1 : 1;
 }
 
 bool SymbolPageModel::TakeRichText(std::string_view rtf)
@@ -917,8 +949,7 @@ int PiePageRun(HWND window, OBJHANDLE descr)
     model.exploded = b.flags & PIE_EXPLODED;
     model.values = b.flags & PIE_VALUES;
     model.areaTrue = b.flags & PIE_AREA_TRUE;
-    model.diameterHigh = 2 * b.rHi;
-    model.diameterLow = 2 * b.rLo;
+    model.OpenRadii(b.rHi, b.rLo);
     model.explode.assign(size_t(model.columns), 0.0);
     std::vector<COLORREF> colours(size_t(model.columns), 0);
     std::vector<std::string> names(static_cast<size_t>(model.columns));
@@ -1136,8 +1167,8 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         if (PresBlockRead(kernel, descr, PRES_PIE, &now)) {
             now.flags = uint16_t((model.graduated ? PIE_GRADUATED : 0) | (model.exploded ? PIE_EXPLODED : 0) |
                                  (model.values ? PIE_VALUES : 0) | (model.areaTrue ? PIE_AREA_TRUE : 0));
-            now.rHi = model.diameterHigh * 0.5;
-            now.rLo = model.diameterLow * 0.5;
+            now.rHi = model.RadiusHigh();
+            now.rLo = model.RadiusLow();
             PresBlockWrite(kernel, descr, PRES_PIE, now);
         }
         P_SetName(kernel, descr, nameOf(name).c_str());
