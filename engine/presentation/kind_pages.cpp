@@ -1305,7 +1305,10 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
         return WIZ_CANCEL;
     TextPageModel model;
     model.columns = C_Count(kernel, descr);
-    model.alignment = std::clamp(TextsAlignment(b.flags), 0, 2);
+    // The stored alignment is written back as it is until a button is
+    // chosen: one the buttons do not offer (from a file) survives Finish.
+    int storedAlignment = TextsAlignment(b.flags);
+    model.alignment = std::clamp(storedAlignment, 0, 2);
     const int n = TextPageModel::Shown(model.columns);
     std::vector<std::string> names(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
@@ -1331,7 +1334,9 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
     auto *right = WithItemId(new QRadioButton(QStringLiteral("Right"), adjustment), kTextRight);
     inRow(adjustment, {left, centre, right});
     QRadioButton *aligns[3] = {left, centre, right};
-    aligns[model.alignment]->setChecked(true);
+    // None is checked for an alignment the buttons do not offer.
+    if (storedAlignment == model.alignment)
+        aligns[model.alignment]->setChecked(true);
     TabStopAtCheckedRadio({left, centre, right});
     auto *geocoding = WithItemId(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
     geocoding->setChecked(geocodingOn);
@@ -1380,7 +1385,7 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
     for (int a = 0; a < 3; ++a)
         QObject::connect(aligns[a], &QRadioButton::toggled, &dialog, [&, a](bool on) {
             if (on) {
-                model.alignment = a;
+                model.alignment = storedAlignment = a;
                 preview->update();
             }
         });
@@ -1402,7 +1407,7 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
         P_SetName(kernel, descr, nameOf(name).c_str());
         TextsBlock now;
         if (PresBlockRead(kernel, descr, PRES_TEXT, &now)) {
-            now.flags = uint16_t(model.alignment * 2 + (geocoding->isChecked() ? 1 : 0));
+            now.flags = uint16_t(storedAlignment * 2 + (geocoding->isChecked() ? 1 : 0));
             PresBlockWrite(kernel, descr, PRES_TEXT, now);
         }
     });

@@ -668,6 +668,13 @@ TEST_F(KindPagesTest, APageFinishedAsShownKeepsThePresentation)
                 b.valuePerDot = 2.0 / 3;
                 ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_DOTS, b));
             }
+            if (kind.type == PRES_TEXT && visitFont) {
+                // An alignment the page's buttons do not offer (from a file).
+                TextsBlock b;
+                ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_TEXT, &b));
+                b.flags = 3 * 2;
+                ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_TEXT, b));
+            }
             const std::vector<char> before = settings(d);
             int fontDialogs = 0;
             bool hasFont = false;
@@ -868,6 +875,20 @@ TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
     ASSERT_TRUE(PresBlockRead(rec.kernel, t, PRES_TEXT, &tb));
     EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
     EXPECT_EQ(tb.flags & TEXTS_GEOCODING, 0);
+
+    // A stored alignment the buttons do not offer checks none of them; a
+    // click on any is a choice, also on the one nearest to it.
+    tb.flags = 3 * 2;
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, t, PRES_TEXT, tb));
+    answer = [](QDialog &dialog) {
+        for (const int id : {kTextLeft, kTextCentre, kTextRight})
+            EXPECT_FALSE(DialogItemAs<QRadioButton>(&dialog, id)->isChecked()) << id;
+        QTest::mouseClick(DialogItemAs<QRadioButton>(&dialog, kTextRight), Qt::LeftButton, {}, QPoint(6, 6));
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, t), WIZ_FINISH);
+    ASSERT_TRUE(PresBlockRead(rec.kernel, t, PRES_TEXT, &tb));
+    EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
 }
 
 // Enter in a field of a page is its Finish, as on every dialog whose OK
