@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -591,6 +592,32 @@ void PiePageModel::Move(int x, int y)
     explode[size_t(selected)] = std::clamp(f, 0.0, 1.0);
 }
 
+namespace {
+
+// Twice a radius, the largest double where that overflows.
+double diameterOf(double radius)
+{
+    const double d = 2 * radius;
+    return std::isfinite(radius) && !std::isfinite(d) ? std::copysign(DBL_MAX, radius) : d;
+}
+
+} // namespace
+
+void PiePageModel::OpenRadii(double rHi, double rLo)
+{
+    openedRHi_ = rHi;
+    openedRLo_ = rLo;
+    diameterHigh = openedHigh_ = diameterOf(rHi);
+    diameterLow = openedLow_ = diameterOf(rLo);
+}
+
+double PiePageModel::RadiusHigh() const
+{
+    return diameterHigh == openedHigh_ ? openedRHi_ : diameterHigh * 0.5;
+}
+
+double PiePageModel::RadiusLow() const { return diameterLow == openedLow_ ? openedRLo_ : diameterLow * 0.5; }
+
 QImage PiePreviewSlices(const PiePageModel &model, const std::vector<COLORREF> &colours)
 {
     QImage image(model.width, model.height, QImage::Format_RGB32);
@@ -681,8 +708,9 @@ bool SymbolPageModel::MaxEdited(std::string_view text)
     int v = 0;
     if (!TypedSize(text, &v))
         return false;
+    // Never below the minimum, also one beyond 200 points (from a script).
     if (v != 0)
-        page_.sizeMax = std::clamp(v, page_.sizeMin, 200);
+        page_.sizeMax = std::max(std::min(v, 200), page_.sizeMin);
     return true;
 }
 
@@ -716,16 +744,20 @@ bool SymbolPageModel::Finish(std::string_view maxText, std::string_view minText,
 void SymbolPageModel::SpinMax(bool up)
 {
     // Up stops at 200 points; a larger maximum (from a script) is not
-    // lowered by it.
+    // lowered by it. Each step compares before it counts, so that sizes at
+    // the ends of the integers (from a script) do not overflow.
     if (up)
         page_.sizeMax = page_.sizeMax < 200 ? page_.sizeMax + 1 : page_.sizeMax;
     else
-        page_.sizeMax = std::max(page_.sizeMax - 1, page_.sizeMin);
+        page_.sizeMax = page_.sizeMax > page_.sizeMin ? page_.sizeMax - 1 : page_.sizeMin;
 }
 
 void SymbolPageModel::SpinMin(bool up)
 {
-    page_.sizeMin = up ? std::min(page_.sizeMin + 1, page_.sizeMax) : std::max(page_.sizeMin - 1, 1);
+    if (up)
+        page_.sizeMin = page_.sizeMin < page_.sizeMax ? page_.sizeMin + 1 : page_.sizeMax;
+    else
+        page_.sizeMin = page_.sizeMin > 1 ? page_.sizeMin - 1 : 1;
 }
 
 bool SymbolPageModel::TakeRichText(std::string_view rtf)
@@ -917,8 +949,7 @@ int PiePageRun(HWND window, OBJHANDLE descr)
     model.exploded = b.flags & PIE_EXPLODED;
     model.values = b.flags & PIE_VALUES;
     model.areaTrue = b.flags & PIE_AREA_TRUE;
-    model.diameterHigh = 2 * b.rHi;
-    model.diameterLow = 2 * b.rLo;
+    model.OpenRadii(b.rHi, b.rLo);
     model.explode.assign(size_t(model.columns), 0.0);
     std::vector<COLORREF> colours(size_t(model.columns), 0);
     std::vector<std::string> names(static_cast<size_t>(model.columns));
@@ -1136,8 +1167,8 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         if (PresBlockRead(kernel, descr, PRES_PIE, &now)) {
             now.flags = uint16_t((model.graduated ? PIE_GRADUATED : 0) | (model.exploded ? PIE_EXPLODED : 0) |
                                  (model.values ? PIE_VALUES : 0) | (model.areaTrue ? PIE_AREA_TRUE : 0));
-            now.rHi = model.diameterHigh * 0.5;
-            now.rLo = model.diameterLow * 0.5;
+            now.rHi = model.RadiusHigh();
+            now.rLo = model.RadiusLow();
             PresBlockWrite(kernel, descr, PRES_PIE, now);
         }
         P_SetName(kernel, descr, nameOf(name).c_str());
@@ -1274,7 +1305,10 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
         return WIZ_CANCEL;
     TextPageModel model;
     model.columns = C_Count(kernel, descr);
-    model.alignment = std::clamp(TextsAlignment(b.flags), 0, 2);
+    // The stored alignment is written back as it is until a button is
+    // chosen: one the buttons do not offer (from a file) survives Finish.
+    int storedAlignment = TextsAlignment(b.flags);
+    model.alignment = std::clamp(storedAlignment, 0, 2);
     const int n = TextPageModel::Shown(model.columns);
     std::vector<std::string> names(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
@@ -1300,7 +1334,9 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
     auto *right = WithItemId(new QRadioButton(QStringLiteral("Right"), adjustment), kTextRight);
     inRow(adjustment, {left, centre, right});
     QRadioButton *aligns[3] = {left, centre, right};
-    aligns[model.alignment]->setChecked(true);
+    // None is checked for an alignment the buttons do not offer.
+    if (storedAlignment == model.alignment)
+        aligns[model.alignment]->setChecked(true);
     TabStopAtCheckedRadio({left, centre, right});
     auto *geocoding = WithItemId(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
     geocoding->setChecked(geocodingOn);
@@ -1349,7 +1385,7 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
     for (int a = 0; a < 3; ++a)
         QObject::connect(aligns[a], &QRadioButton::toggled, &dialog, [&, a](bool on) {
             if (on) {
-                model.alignment = a;
+                model.alignment = storedAlignment = a;
                 preview->update();
             }
         });
@@ -1371,7 +1407,7 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
         P_SetName(kernel, descr, nameOf(name).c_str());
         TextsBlock now;
         if (PresBlockRead(kernel, descr, PRES_TEXT, &now)) {
-            now.flags = uint16_t(model.alignment * 2 + (geocoding->isChecked() ? 1 : 0));
+            now.flags = uint16_t(storedAlignment * 2 + (geocoding->isChecked() ? 1 : 0));
             PresBlockWrite(kernel, descr, PRES_TEXT, now);
         }
     });

@@ -141,8 +141,16 @@ public:
     // The slice's middle angle (radians, counter-clockwise from three
     // o'clock) and centre after its explode offset.
     double MiddleAngle(int k) const;
+    // The block's radii: the page opens on their diameters (a radius
+    // beyond half the largest double shows the largest double, not an
+    // infinite diameter), and gives them back on Finish exactly as they
+    // were while their diameters stand as the page opened on them.
+    void OpenRadii(double rHi, double rLo);
+    double RadiusHigh() const;
+    double RadiusLow() const;
 
 private:
+    double openedRHi_ = 0.5, openedRLo_ = 0, openedHigh_ = 1.0, openedLow_ = 0;
     bool dragging_ = false;
     int startX_ = 0, startY_ = 0;
     double startFraction_ = 0;

@@ -215,13 +215,13 @@ SIZE Walk::pie(const PartFont &item) const
         if (source.areaTrue) {
             if (source.valueHigh != 0) {
                 const double ratio = source.valueLow / source.valueHigh;
-                small = ratio > 0 ? int(std::sqrt(std::min(ratio, 1e12)) * big) : 0;
+                small = ratio > 0 ? clampPixels(std::sqrt(std::min(ratio, 1e12)) * big) : 0;
             } else {
                 big = 0; // no value at the largest radius: nothing to scale by
             }
         } else {
             const double ratio = source.radiusLow / source.radiusHigh;
-            small = ratio > 0 ? int(std::min(ratio, 1e6) * big) : 0;
+            small = ratio > 0 ? clampPixels(std::min(ratio, 1e6) * big) : 0;
         }
     }
     small = std::min(small, 1000000);

@@ -22,6 +22,8 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -378,9 +380,11 @@ private:
     HGDIOBJ old_ = 0;
 };
 
+// A font's points as preview pixels; sizes a script may give (up to the
+// largest int) stay within an int.
 int previewPixels(int32_t points)
 {
-    return points > 0 ? int(int64_t(points) * kPreviewPixelsPerInch / 72) : 0;
+    return points > 0 ? int(std::min<int64_t>(int64_t(points) * kPreviewPixelsPerInch / 72, INT32_MAX)) : 0;
 }
 
 std::string fixed2(double v) { return CNumberFixed(v, 2); }
@@ -400,7 +404,7 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
     if (!title.empty()) {
         int pixels = previewPixels(r.titleFont.lfHeight);
         if (pixels > partHeight && partHeight > 0)
-            pixels = std::max(1, pixels * partHeight / std::max(pixels, 1));
+            pixels = std::max(1, int(int64_t(pixels) * partHeight / pixels));
         const PreviewFont f(dc, r.titleFont, pixels);
         const SIZE e = f.extent(title);
         SetTextColor(dc, r.titleColour);

@@ -16,7 +16,9 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,6 +148,146 @@ protected:
     // The screen before the presentation was made.
     QImage baseline;
 };
+
+// The file's bytes after the editor's Save, the time of day the save
+// writes before its version line set aside.
+QByteArray savedBytes(TfrmMain &main, const std::string &document)
+{
+    main.InvokeTool(12);
+    EXPECT_TRUE(HandleEventsUntil([&main] { return !main.CurrentMap()->IsModified(); }));
+    QFile f(QString::fromStdString(document));
+    QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const qsizetype version = b.indexOf(" : Version ");
+    if (version >= 8)
+        b.replace(version - 8, 8, "hh:mm:ss");
+    return b;
+}
+
+// The topics page with the map's one presentation chosen, Next.
+void ExpectExisting(DialogSteps &steps)
+{
+    steps.Expect("Presentation Wizard - Which Topics ?", [](QDialog &d) {
+        auto *tree = d.findChild<QTreeWidget *>();
+        ASSERT_NE(tree, nullptr);
+        const QList<QTreeWidgetItem *> roots =
+            tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(roots.size(), 1);
+        ASSERT_EQ(roots[0]->childCount(), 1);
+        QTreeWidgetItem *item = roots[0]->child(0);
+        tree->scrollToItem(item);
+        ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
+        ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
+        ASSERT_TRUE(XClickClosing(d, "Next"));
+    });
+}
+
+// The pie page's diameter field of that id.
+QLineEdit *diameterField(QDialog &d, const char *id)
+{
+    for (QLineEdit *e : d.findChildren<QLineEdit *>())
+        if (e->objectName() == id)
+            return e;
+    return nullptr;
+}
+
+// A pie made and undone leaves no pie in the file; the page of the pie,
+// left by Cancel after a refused slip, by Back, or confirmed unchanged,
+// leaves its saved bytes and the map unmarked; a diameter near the largest
+// double is taken, shown whole and kept through a Finish unchanged.
+TEST_F(PresentationKindsScreen, APiesPageLeftOrConfirmedUnchangedKeepsTheFile)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(savedBytes(*main, document).contains("Share"));
+    CopyToClipboard(kRows);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        DialogSteps make;
+        ChooseColumnsAndKind(make, {"Value", "Share"}, "Pie Chart");
+        make.Expect("Presentation Wizard - Pie", [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+        ASSERT_TRUE(RunWizard(make));
+    }
+    EXPECT_TRUE(main->CurrentMap()->IsModified()) << "the pie made";
+    EXPECT_EQ(main->FormKeyDown('Z', Qt::ControlModifier), 0);
+    // Undone, the file holds no presentation of the columns (the layer of
+    // presentations made for it stays).
+    const QByteArray undone = savedBytes(*main, document);
+    EXPECT_FALSE(undone.contains("Share")) << "undo left the pie in the file";
+    EXPECT_EQ(main->FormKeyDown('Y', Qt::ControlModifier), 0);
+    main->CurrentMap()->SetModified(true);
+    const QByteArray pie = savedBytes(*main, document);
+    EXPECT_TRUE(pie.contains("Share")) << "redo brought the pie back";
+
+    // Each visit of the pie's page: what it does there.
+    const struct {
+        const char *what;
+        std::function<void(QDialog &)> page;
+        bool back;
+    } visits[] = {
+        {"a slip refused, Cancel",
+         [this](QDialog &d) {
+             QLineEdit *high = diameterField(d, "1082");
+             ASSERT_NE(high, nullptr);
+             ASSERT_TRUE(XTypeInto(high, "2,5"));
+             const size_t said = boxes.size();
+             ASSERT_TRUE(XClickButton(d, "Finish", [&] { return boxes.size() > said; }));
+             EXPECT_TRUE(HandleEventsUntil([&] { return high->hasFocus(); }))
+                 << "the focus back on the field";
+             EXPECT_TRUE(d.isVisible()) << "the page stays";
+             boxes.resize(said);
+             ASSERT_TRUE(XClickClosing(d, "Cancel"));
+         },
+         false},
+        {"Back, Cancel", [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "< Back")); }, true},
+        {"Finish unchanged", [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); }, false},
+    };
+    for (const auto &visit : visits) {
+        DialogSteps again;
+        ExpectExisting(again);
+        again.Expect("Presentation Wizard - Pie", visit.page);
+        if (visit.back)
+            again.Expect("Presentation Wizard - Which Topics ?",
+                         [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Cancel")); });
+        ASSERT_TRUE(RunWizard(again)) << visit.what;
+        EXPECT_FALSE(main->CurrentMap()->IsModified()) << visit.what << " marked the map";
+        EXPECT_TRUE(savedBytes(*main, document) == pie) << visit.what << " changed the file";
+        EXPECT_TRUE(boxes.empty()) << visit.what << ": " << boxes.front();
+    }
+
+    // A diameter near the largest double, typed and then left as shown.
+    {
+        DialogSteps large;
+        ExpectExisting(large);
+        large.Expect("Presentation Wizard - Pie", [](QDialog &d) {
+            ASSERT_TRUE(XTypeInto(diameterField(d, "1082"), "1e307"));
+            ASSERT_TRUE(XClickClosing(d, "Finish"));
+        });
+        ASSERT_TRUE(RunWizard(large));
+    }
+    EXPECT_TRUE(main->CurrentMap()->IsModified()) << "the diameter changed";
+    const QByteArray large = savedBytes(*main, document);
+    EXPECT_FALSE(large == pie);
+    {
+        DialogSteps shown;
+        ExpectExisting(shown);
+        shown.Expect("Presentation Wizard - Pie", [](QDialog &d) {
+            QLineEdit *high = diameterField(d, "1082");
+            ASSERT_NE(high, nullptr);
+            // The digits of the double nearest 1e307, to a millimetre.
+            EXPECT_TRUE(high->text().startsWith("99999999999999998") && high->text().endsWith(".0   cm") &&
+                        high->text().size() == 309 + 5)
+                << "shown whole: " << high->text().toStdString();
+            ASSERT_TRUE(XClickClosing(d, "Finish"));
+        });
+        ASSERT_TRUE(RunWizard(shown));
+    }
+    EXPECT_FALSE(main->CurrentMap()->IsModified());
+    EXPECT_TRUE(savedBytes(*main, document) == large) << "Finish unchanged changed the large diameter";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
 
 TEST_F(PresentationKindsScreen, DotDensityScattersOneDotPerValue)
 {

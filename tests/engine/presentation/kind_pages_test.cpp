@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <functional>
 #include <string>
 
@@ -290,6 +291,52 @@ TEST(KindPageModels, SymbolSizesPreviewAndRichText)
     EXPECT_FALSE(m.TakeRichText(std::string_view("{\0 J}{ K}", 9)));
     EXPECT_EQ(page.face, "Arial");
     EXPECT_EQ(page.symbol, 0x41);
+}
+
+// Sizes a script set beyond the spins' range: a typed maximum stays at
+// least the minimum, and the spins step at the ends of the integers
+// without overflowing (the sanitizer build stops on an overflow).
+TEST(KindPageModels, SymbolSizesBeyondTheSpinsRange)
+{
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    enum Act { TypeMax, MaxUp, MaxDown, MinUp, MinDown };
+    const struct {
+        int min, max;
+        Act act;
+        int wantMin, wantMax;
+    } cases[] = {
+        {300, 400, TypeMax, 300, 300}, // a typed max (250) not below the min
+        {20, 400, TypeMax, 20, 200},   // and at most 200 otherwise
+        {lo, lo, MinDown, 1, lo},      // at the lowest int
+        {lo, lo, MaxDown, lo, lo},     {lo, lo + 1, MaxDown, lo, lo},
+        {hi, hi, MinUp, hi, hi}, // at the highest int
+        {hi - 1, hi, MinUp, hi, hi},   {hi, hi, MaxUp, hi, hi},
+        {5, 3, MinUp, 3, 3}, // a min above the max: up brings it to the max
+        {5, 3, MaxDown, 5, 5},
+    };
+    for (const auto &c : cases) {
+        SymbolPage page;
+        page.sizeMin = c.min;
+        page.sizeMax = c.max;
+        SymbolPageModel m(page);
+        const std::string what =
+            std::to_string(c.min) + ".." + std::to_string(c.max) + " by " + std::to_string(int(c.act));
+        switch (c.act) {
+        case TypeMax:
+            EXPECT_TRUE(m.MaxEdited("250")) << what;
+            break;
+        case MaxUp:
+        case MaxDown:
+            m.SpinMax(c.act == MaxUp);
+            break;
+        case MinUp:
+        case MinDown:
+            m.SpinMin(c.act == MinUp);
+            break;
+        }
+        EXPECT_EQ(page.sizeMin, c.wantMin) << what;
+        EXPECT_EQ(page.sizeMax, c.wantMax) << what;
+    }
 }
 
 TEST(KindPageModels, TextPreviewRowsAndFonts)
@@ -621,6 +668,13 @@ TEST_F(KindPagesTest, APageFinishedAsShownKeepsThePresentation)
                 b.valuePerDot = 2.0 / 3;
                 ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_DOTS, b));
             }
+            if (kind.type == PRES_TEXT && visitFont) {
+                // An alignment the page's buttons do not offer (from a file).
+                TextsBlock b;
+                ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_TEXT, &b));
+                b.flags = 3 * 2;
+                ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_TEXT, b));
+            }
             const std::vector<char> before = settings(d);
             int fontDialogs = 0;
             bool hasFont = false;
@@ -674,24 +728,51 @@ TEST_F(KindPagesTest, PiePageSetsFlagsAndDiametersAndRefusesTooManyColumns)
 }
 
 // Finish with the diameters as the pie page showed them (to a millimetre)
-// keeps the stored radii exactly.
+// keeps the stored radii exactly, also radii whose diameters pass the
+// largest double (a script sets the radii): those show the largest double
+// and are not made infinite.
 TEST_F(KindPagesTest, PiePageFinishWithoutChangeKeepsTheRadii)
 {
+    const std::string largest = PiePageModel::DiameterText(DBL_MAX);
+    ASSERT_EQ(largest.substr(0, 4), "1797");
+    const struct {
+        double rHi, rLo;
+        std::string high, low;
+    } cases[] = {
+        {0.53, 0.13, "1.1   cm", "0.3   cm"},
+        {DBL_MAX, 1e308, largest, largest},
+        {1e308, 0.13, largest, "0.3   cm"},
+        {0.6e308, 0.25e308, PiePageModel::DiameterText(1.2e308), PiePageModel::DiameterText(0.5e308)}};
+    for (const auto &c : cases) {
+        const OBJHANDLE d = descr(PRES_PIE, 2);
+        PieBlock b;
+        ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+        b.rHi = c.rHi;
+        b.rLo = c.rLo;
+        ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+        answer = [&](QDialog &dialog) {
+            EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kPageHigh)->text().toStdString(), c.high) << c.rHi;
+            EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kPageLow)->text().toStdString(), c.low) << c.rLo;
+            return finish(dialog);
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+        ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+        EXPECT_EQ(b.rHi, c.rHi);
+        EXPECT_EQ(b.rLo, c.rLo);
+    }
+    // A diameter typed over the largest one is taken as typed.
     const OBJHANDLE d = descr(PRES_PIE, 2);
     PieBlock b;
     ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
-    b.rHi = 0.53;
-    b.rLo = 0.13;
+    b.rHi = DBL_MAX;
     ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
-    answer = [](QDialog &dialog) {
-        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kPageHigh)->text(), QStringLiteral("1.1   cm"));
-        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kPageLow)->text(), QStringLiteral("0.3   cm"));
+    answer = [&](QDialog &dialog) {
+        type(dialog, kPageHigh, "3.0");
         return finish(dialog);
     };
     EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
     ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
-    EXPECT_EQ(b.rHi, 0.53);
-    EXPECT_EQ(b.rLo, 0.13);
+    EXPECT_EQ(b.rHi, 1.5);
 }
 
 // A pie diameter or symbol size slip typed and confirmed with Enter in its
@@ -794,6 +875,20 @@ TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
     ASSERT_TRUE(PresBlockRead(rec.kernel, t, PRES_TEXT, &tb));
     EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
     EXPECT_EQ(tb.flags & TEXTS_GEOCODING, 0);
+
+    // A stored alignment the buttons do not offer checks none of them; a
+    // click on any is a choice, also on the one nearest to it.
+    tb.flags = 3 * 2;
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, t, PRES_TEXT, tb));
+    answer = [](QDialog &dialog) {
+        for (const int id : {kTextLeft, kTextCentre, kTextRight})
+            EXPECT_FALSE(DialogItemAs<QRadioButton>(&dialog, id)->isChecked()) << id;
+        QTest::mouseClick(DialogItemAs<QRadioButton>(&dialog, kTextRight), Qt::LeftButton, {}, QPoint(6, 6));
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, t), WIZ_FINISH);
+    ASSERT_TRUE(PresBlockRead(rec.kernel, t, PRES_TEXT, &tb));
+    EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
 }
 
 // Enter in a field of a page is its Finish, as on every dialog whose OK

@@ -258,6 +258,30 @@ TEST_F(LegendKindsTest, PieRules)
     }
 }
 
+// A smallest radius or value far above the largest (a script sets them) on
+// a large pie: the small circle is bounded and the layout is the one of a
+// pie of that largest radius (the sanitizer build stops on a conversion out
+// of the int range).
+TEST_F(LegendKindsTest, PieSmallRadiusFarAboveTheLargest)
+{
+    for (const bool areaTrue : {false, true}) {
+        PieSpec plain;
+        plain.rHi = 2000;
+        plain.areaTrue = areaTrue;
+        PieSpec far = plain;
+        far.rLo = plain.rHi * 1e9;
+        far.valueLow = plain.valueHigh * 1e15;
+        const OBJHANDLE a = legendOf(MakePie(kernel, plain), LEGEND_INCLUDE + 8 * LEGEND_PIE_CIRCLES);
+        const OBJHANDLE b = legendOf(MakePie(kernel, far), LEGEND_INCLUDE + 8 * LEGEND_PIE_CIRCLES);
+        LegendExtent e;
+        drawn(b, &e);
+        const RECT ra = windowRect(a), rb = windowRect(b);
+        EXPECT_GT(ra.bottom - ra.top, 4000) << areaTrue << ": a large pie";
+        EXPECT_EQ(rb.right - rb.left, ra.right - ra.left) << areaTrue;
+        EXPECT_EQ(rb.bottom - rb.top, ra.bottom - ra.top) << areaTrue;
+    }
+}
+
 // Symbols: the area flag draws the small symbol at half the largest size
 // and labels it a quarter of the largest value; sizes of 0 leave the
 // symbols out.

@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -676,6 +677,21 @@ TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
     m.Click(3 * h / 4, h);
     image = paint();
     EXPECT_NE(image.copy(0, 0, w, 4), titleSelected.copy(0, 0, w, 4)) << "the frame left the title";
+}
+
+// Fonts of any size a script may give the legend: the title is scaled into
+// its part and drawn there (the sanitizer build stops on an overflow).
+TEST_F(LegendWizardTest, PreviewScalesTitlesOfAnySize)
+{
+    const OBJHANDLE d = ranges({interval(0, 1, RGB(220, 0, 0)), interval(1, 2, RGB(0, 0, 200))});
+    constexpr int w = 240, h = 200;
+    for (const int points : {100, 100000000, INT32_MAX}) {
+        LegendPageModel m(window, legendFor(d, 10, 10, points, points));
+        const QImage image = preview(m, w, h);
+        EXPECT_GT(count(image, qRgb(0, 0, 0), QRect(0, 2, w, h / 4 - 4)), 10) << points << ": the title";
+        EXPECT_GT(count(image, qRgb(220, 0, 0), QRect(0, h / 4, w, h / 2)), 10)
+            << points << ": the first class";
+    }
 }
 
 // The preview labels the classes as the legend on the map does: with the
