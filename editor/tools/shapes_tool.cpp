@@ -597,6 +597,13 @@ void TShapesTool::ArmDraw()
 
 void TShapesTool::SetMap(TPMap *map)
 {
+    // Draw Shape waits for a click on the document it was asked in: another
+    // made current ends the wait, and the first document gets its Deselect
+    // command back in place of the drawing command taken for the cursor.
+    if (map != map_ && active_ && map_) {
+        SetActive(false);
+        map_->SetCommand(ToolIdToCommand(kDeselectId));
+    }
     SetActive(false);
     TORVUITool::SetMap(map);
     if (map)

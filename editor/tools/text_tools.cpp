@@ -251,6 +251,14 @@ void TTextTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TTextTool::SetMap(TPMap *map)
 {
+    // Add Text to Map waits for a click on the document it was asked in:
+    // another made current ends the wait, and the first document gets its
+    // Deselect command back in place of the drawing command taken for the
+    // cursor, so that its next clicks select instead of drawing a line.
+    if (map != map_ && active_ && map_) {
+        SetActive(false);
+        map_->SetCommand(ToolIdToCommand(kDeselectToolId));
+    }
     SetActive(false);
     TORVUITool::SetMap(map);
     if (map)

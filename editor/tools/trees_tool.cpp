@@ -110,7 +110,13 @@ TTreesTool::~TTreesTool() = default;
 void TTreesTool::SetMap(TPMap *map)
 {
     // The tree waiting for its click was prepared for the document it was
-    // asked in (its identifier checked there): another ends the wait.
+    // asked in (its identifier checked there): another ends the wait, and
+    // the first document gets its Deselect command back in place of the
+    // drawing command taken for the cursor.
+    if (map != map_ && active_ && map_) {
+        SetActive(false);
+        map_->SetCommand(ToolIdToCommand(kDeselectId));
+    }
     if (map != map_)
         SetActive(false);
     TLayerTool::SetMap(map);

@@ -161,7 +161,13 @@ TPoint TCopySource::Centre() const
 void TCopyPasteTool::SetMap(TPMap *map)
 {
     // Paste Here waits for a click on the document it was asked in: the
-    // first press in another is that document's own.
+    // first press in another is that document's own, and the first
+    // document gets its Deselect command back in place of the paste-at-click
+    // command, which would paste at each of its later clicks.
+    if (map != map_ && Active() && map_) {
+        SetActive(false);
+        map_->SetCommand(mCmdDeselect);
+    }
     if (map != map_)
         SetActive(false);
     TORVTool::SetMap(map);

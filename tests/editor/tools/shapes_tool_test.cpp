@@ -250,6 +250,30 @@ TEST_P(ShapesTest, AnotherCommandEndsTheWaitForTheClick)
     EXPECT_EQ(OfType(*map, otPolyline).size(), before + 1) << "armed again, the click draws";
 }
 
+// Another document made current while Draw Shape waits ends the wait: the
+// first document gets its Deselect command back in place of the drawing
+// command, and a click in either draws no shape.
+TEST_P(ShapesTest, AnotherDocumentEndsTheWaitForTheClick)
+{
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(1, kUnitCentimetre);
+    other.Control().UnitsSet(2, kUnitCentimetre);
+    const size_t before = OfType(*map, otPolyline).size();
+    mgr->ToolClick(nullptr, kDrawShapeId);
+    ASSERT_TRUE(Tool().Active());
+    ASSERT_EQ(map->Command, ToolIdToCommand(169)) << "the drawing command, for the cursor";
+    mgr->SetMap(&other);
+    EXPECT_FALSE(Tool().Active());
+    EXPECT_EQ(map->Command, ToolIdToCommand(166)) << "the first document's Deselect back";
+    other.MouseEvent(1000, 1000, 513, 0);
+    EXPECT_TRUE(OfType(other, otPolyline).empty()) << "a shape drawn in the other document";
+    mgr->SetMap(map.get());
+    map->MouseEvent(1000, 1000, 513, 0);
+    EXPECT_EQ(OfType(*map, otPolyline).size(), before) << "a shape drawn in the first document";
+}
+
 TEST_P(ShapesTest, ParametersLiveInTheSettingsKey)
 {
     Global().SettingsKey().DeleteValue("Shape Parms");

@@ -188,6 +188,32 @@ TEST_P(TextTest, ARightClickOrAnotherCommandEndsTheWaitForThePlacingClick)
     EXPECT_EQ(OfType(*map, otText).size(), 1u);
 }
 
+// Another document made current while "Add Text to Map ..." waits ends the
+// wait: the button comes up, the first document gets its Deselect command
+// back in place of the drawing command, and a click in either places no
+// text.
+TEST_P(TextTest, AnotherDocumentEndsTheWaitForThePlacingClick)
+{
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(1, kUnitCentimetre);
+    other.Control().UnitsSet(2, kUnitCentimetre);
+    Tool().Memo()->setPlainText("A");
+    Click(kAddTextId);
+    ASSERT_TRUE(Tool().Active());
+    ASSERT_EQ(map->Command, ToolIdToCommand(169)) << "the drawing command, for the cursor";
+    mgr->SetMap(&other);
+    EXPECT_FALSE(Tool().Active());
+    EXPECT_FALSE(Tool().TabButton(kAddTextId)->Latched());
+    EXPECT_EQ(map->Command, ToolIdToCommand(223)) << "the first document's Deselect back";
+    other.MouseEvent(200, 200, 513, 0);
+    EXPECT_TRUE(OfType(other, otText).empty()) << "a text placed in the other document";
+    mgr->SetMap(map.get());
+    map->MouseEvent(200, 200, 513, 0);
+    EXPECT_TRUE(OfType(*map, otText).empty()) << "a text placed in the first document";
+}
+
 TEST_P(TextTest, ASelectedTextFillsTheTabAndItsEditsAreStoredWithLineFeeds)
 {
     const IKrtObject label = Label("First", 1000, 2000);

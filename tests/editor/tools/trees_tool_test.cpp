@@ -528,6 +528,7 @@ TEST_P(TreesTabTest, AnotherDocumentEndsTheWaitForThePlacingClick)
     Type(TheTool().RadiusEdits[0], "3");
     mgr->ToolClick(nullptr, kPlotTreeId);
     ASSERT_TRUE(TheTool().Active());
+    ASSERT_EQ(map->Command, ToolIdToCommand(169)) << "the drawing command, for the cursor";
     QWidget otherTab;
     otherTab.resize(400, 300);
     TPMap other(&otherTab, ClassOf(GetParam()));
@@ -535,6 +536,7 @@ TEST_P(TreesTabTest, AnotherDocumentEndsTheWaitForThePlacingClick)
     other.Control().UnitsSet(2, kUnitCentimetre);
     mgr->SetMap(&other);
     EXPECT_FALSE(TheTool().Active());
+    EXPECT_EQ(map->Command, ToolIdToCommand(166)) << "the first document's Deselect back";
     other.MouseEvent(4000, 3000, kMouseLeftDown, 0);
     EXPECT_FALSE(other.FindObject("OAK1")) << "no tree placed";
     mgr->SetMap(map.get());

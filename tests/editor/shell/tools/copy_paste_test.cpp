@@ -281,10 +281,17 @@ TEST_P(CopyPasteTest, AnotherDocumentEndsTheWaitOfPasteHere)
     ASSERT_TRUE(tool->Active());
     mgr->SetMap(other.get());
     EXPECT_FALSE(tool->Active());
+    EXPECT_EQ(map->Command, mCmdDeselect) << "the first document's Deselect back";
     other->MouseEvent(5000, 7000, 513, 1);
     other->MouseEvent(5000, 7000, 514, 0);
     EXPECT_EQ(Shapes(*other).size(), shapes) << "nothing pasted";
     EXPECT_EQ(other->Command, ToolIdToCommand(170)) << "the chosen command stays";
+    // Back in the first document, a click selects and pastes nothing.
+    mgr->SetMap(map.get());
+    const size_t mine = Shapes(*map).size();
+    map->MouseEvent(5000, 7000, 513, 1);
+    map->MouseEvent(5000, 7000, 514, 0);
+    EXPECT_EQ(Shapes(*map).size(), mine) << "pasted in the first document";
 }
 
 TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
