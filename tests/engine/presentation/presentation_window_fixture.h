@@ -6,7 +6,13 @@
 
 #include "engine/editing/upper_services.h"
 #include "engine/presentation/presentation_startup.h"
+#include "engine/kernel/map_file.h"
 #include "tests/engine/editing/editing_window_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 class PresentationWindowTest : public EditingWindowTest {
 protected:
@@ -16,6 +22,15 @@ protected:
         PresentationFloorStartup();
         PresentationKernelServices(&kernelServices);
         PresentationEditingServices(&editingServices);
+    }
+
+    // The map as the file writer stores it.
+    std::vector<char> savedBytes()
+    {
+        const std::string path = folders.path().toStdString() + "/saved.mpd";
+        EXPECT_EQ(MapSave(window, path.c_str()), 1);
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
 
