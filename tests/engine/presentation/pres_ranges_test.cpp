@@ -19,7 +19,6 @@
 #include "platform/window.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
-#include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_shapes.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
@@ -500,12 +499,7 @@ TEST_F(RangesPresTest, UndoOfTheFirstPresentationTakesItsLayerAway)
 
     for (const bool layerThere : {false, true}) {
         SCOPED_TRACE(layerThere ? "layer there before" : "no layer before");
-        if (layerThere) {
-            OBJHANDLE layer = 0;
-            ASSERT_EQ(map_layer_Create(window, &layer, nullptr, 0, -1, kPresLayerName, 0, -1, 0, 1, 3, 0, 1),
-                      1);
-        }
-        ASSERT_EQ(map_UndoReset(window), 1);
+        ASSERT_NO_FATAL_FAILURE(freshHistory(layerThere));
         const OBJHANDLE layerBefore = PresLayerOf(window);
         ASSERT_EQ(layerBefore != 0, layerThere);
         const std::vector<char> before = savedBytes();

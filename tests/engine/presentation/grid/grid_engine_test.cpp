@@ -317,12 +317,7 @@ TEST_F(GridPresTest, UndoOfAMadeGridGivesBackTheSavedMap)
     const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
     for (const bool layerThere : {false, true}) {
         SCOPED_TRACE(layerThere ? "layer there before" : "no layer before");
-        if (layerThere) {
-            OBJHANDLE layer = 0;
-            ASSERT_EQ(map_layer_Create(window, &layer, nullptr, 0, -1, "Pres_Layer", 0, -1, 0, 1, 3, 0, 1),
-                      1);
-        }
-        ASSERT_EQ(map_UndoReset(window), 1);
+        ASSERT_NO_FATAL_FAILURE(freshHistory(layerThere));
         const OBJHANDLE layerBefore = PresLayerOf(window);
         ASSERT_EQ(layerBefore != 0, layerThere);
         const std::vector<char> before = savedBytes();
