@@ -344,7 +344,8 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
     p->hObject = d;
     WritePresentationSettings(control, *p);
     // A make that yields nothing removes the descriptor: no step, no handle.
-    if (FailureReport failure; MakePresentation(window, d, &failure) <= 0) {
+    OBJHANDLE madeLayer = 0;
+    if (FailureReport failure; MakePresentation(window, d, &failure, &madeLayer) <= 0) {
         ShowFailure(window, failure);
         p->hObject = 0;
         InvalidateRect(window, nullptr, TRUE);
@@ -352,7 +353,7 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
     }
     InvalidateRect(window, nullptr, TRUE);
     p->map = MapLink(&control);
-    PresUndoRecordMade(window, kernel, d);
+    PresUndoRecordMade(window, kernel, d, madeLayer);
     MarkMapModified(control);
     return d;
 }

@@ -163,8 +163,12 @@ bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr)
     return FirstReference(kernel, descr, REF_PRES_DESCR_BACK, &pos) != 0;
 }
 
-void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr)
+void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr, OBJHANDLE madeLayer)
 {
+    // The layer goes first: undo hides the objects on it before it, and
+    // redo shows it before them.
+    if (madeLayer)
+        Undo_AddNew(kernel, madeLayer);
     Undo_AddNew(kernel, descr);
     for (const uint16_t id : {REF_PRES_RESULT, REF_PRES_COLUMN}) {
         const std::vector<OBJHANDLE> held = PresReferenced(kernel, descr, id);
@@ -262,10 +266,11 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
             if (r == WIZ_FINISH) {
                 FailureReport failure;
                 if (!PresIsListed(kernel, d)) {
-                    const int32_t made = MakePresentation(window, d, &failure);
+                    OBJHANDLE madeLayer = 0;
+                    const int32_t made = MakePresentation(window, d, &failure, &madeLayer);
                     ShowFailure(window, failure);
                     if (made > 0) {
-                        PresUndoRecordMade(window, kernel, d);
+                        PresUndoRecordMade(window, kernel, d, madeLayer);
                         if (P_GetId(kernel, d) == PRES_GRID) {
                             ActualizePresentation(window, d, &failure);
                             ShowFailure(window, failure);
@@ -317,9 +322,10 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr) { return MakePresentation
 
 } // extern "C"
 
-int32_t MakePresentation(HWND window, OBJHANDLE descr, FailureReport *failure)
+int32_t MakePresentation(HWND window, OBJHANDLE descr, FailureReport *failure, OBJHANDLE *madeLayerOut)
 {
     PutIfAsked(failure, {});
+    PutIfAsked(madeLayerOut, 0);
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR)
         return 0;
@@ -346,6 +352,7 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr, FailureReport *failure)
     if (made > 0) {
         if (_WNDRES *rec = GetWndRes(window))
             rec->flags |= WNDRES_MODIFIED;
+        PutIfAsked(madeLayerOut, madeLayer);
         return made;
     }
     // Nothing made: the descriptor and a layer made for it go without a

@@ -58,8 +58,11 @@ int PresWizardRun(HWND window, PresWizardPages &pages);
 // 1 when the descriptor hangs in the map's presentation list.
 MAP_EXPORT bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr);
 // Records a presentation just made as one new undo step: the descriptor,
-// the objects it made and its columns, each as new.
-MAP_EXPORT void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr);
+// the objects it made and its columns, each as new, and the layer the make
+// created for them when it created one (see MakePresentation), so that
+// undo gives back the map as it was.
+MAP_EXPORT void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr,
+                                   OBJHANDLE madeLayer = 0);
 // Removes a descriptor that no undo step recorded, with its columns and
 // objects, leaving no undo records.
 void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr);
@@ -91,6 +94,9 @@ int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t 
 
 // The same, putting into *failure (when given) the box that tells the user
 // why nothing was made or the presentation failed, or an empty one; the
-// caller shows it.
-MAP_EXPORT int32_t MakePresentation(HWND window, OBJHANDLE descr, FailureReport *failure);
+// caller shows it. *madeLayer (when given) gets "Pres_Layer" when this make
+// created it for the objects made, 0 otherwise: the caller records it in
+// the presentation's undo step.
+MAP_EXPORT int32_t MakePresentation(HWND window, OBJHANDLE descr, FailureReport *failure,
+                                    OBJHANDLE *madeLayer = nullptr);
 MAP_EXPORT void ActualizePresentation(HWND window, OBJHANDLE descr, FailureReport *failure);

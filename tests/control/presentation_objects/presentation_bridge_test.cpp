@@ -26,6 +26,7 @@
 #include "engine/presentation/range_sets.h"
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "platform/automation_bstr.h"
 #include "platform/message_box.h"
 #include "engine/presentation/data_links.h"
@@ -138,6 +139,7 @@ protected:
     OBJectKernel *kernel() { return ctl->wndRes()->kernel; }
     int32_t steps() { return Undo_UndoStepsCount(hwnd()); }
     uint16_t lastStep() { return Undo_GetStepWithIndex(hwnd(), 0, 1); }
+    OBJHANDLE presLayer() { return map_layer_Search(hwnd(), -1, "Pres_Layer"); }
     uint32_t made(OBJHANDLE d) { return GetNumberOfReferencesFrom(kernel(), d, REF_PRES_RESULT); }
     bool listed(OBJHANDLE d) { return d && IsOBJectInDocument(kernel(), d) && PresIsListed(kernel(), d); }
 
@@ -210,6 +212,9 @@ TEST_F(PresentationBridge, EachKindIsMadeAsOneUndoStepAndUndoneWhole)
             c.columns[1].values = Texts({"north", "east", "south", "west"});
         PresPtr p = MakePresentation(c.type, c.columns);
         const int32_t before = steps();
+        // The first kind's make creates the map's "Pres_Layer".
+        const OBJHANDLE layerBefore = presLayer();
+        EXPECT_EQ(layerBefore != 0, !handles.empty());
         const OBJHANDLE d = Add(p.get());
         ASSERT_NE(d, 0u);
         handles.push_back(double(d));
@@ -226,16 +231,20 @@ TEST_F(PresentationBridge, EachKindIsMadeAsOneUndoStepAndUndoneWhole)
             << "one engine column per data column";
 
         // The step is the presentation, whole: undone it is gone with its
-        // objects, redone it is back.
+        // objects and the layer its make created, redone it is back.
         const std::vector<OBJHANDLE> objectsMade = PresReferenced(kernel(), d, REF_PRES_RESULT);
+        const OBJHANDLE layer = presLayer();
+        ASSERT_NE(layer, 0u);
         ctl->StopDrawingThread();
         ASSERT_NE(Undo_Undo(kernel()), 0);
         EXPECT_FALSE(IsOBJectInDocument(kernel(), d));
         for (OBJHANDLE o : objectsMade)
             EXPECT_FALSE(IsOBJectInDocument(kernel(), o));
+        EXPECT_EQ(presLayer(), layerBefore);
         ASSERT_NE(Undo_Redo(kernel()), 0);
         EXPECT_TRUE(listed(d));
         EXPECT_EQ(made(d), objectsMade.size());
+        EXPECT_EQ(presLayer(), layer);
     }
     EXPECT_EQ(AddEvents(), handles);
 }

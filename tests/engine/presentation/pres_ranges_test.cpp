@@ -477,6 +477,57 @@ TEST_F(RangesPresTest, WizardWalks)
     }
 }
 
+// The first presentation of a map creates "Pres_Layer" for its objects:
+// undoing it takes the layer away too, so that the map saves as it did
+// before, and redo brings back the layer with the objects on it. A map
+// that has the layer already keeps it through the undo.
+TEST_F(RangesPresTest, UndoOfTheFirstPresentationTakesItsLayerAway)
+{
+    square(0, "A");
+    square(200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
+    const auto makeInWizard = [&] {
+        ScriptedPages pages;
+        pages.topics = {[this](OBJHANDLE *d) {
+            *d = rangesDescr();
+            return WIZ_NEXT;
+        }};
+        pages.kinds = {{WIZ_FINISH, PRES_RANGES}};
+        PresWizardRun(window, pages);
+    };
+
+    for (const bool layerThere : {false, true}) {
+        SCOPED_TRACE(layerThere ? "layer there before" : "no layer before");
+        ASSERT_NO_FATAL_FAILURE(freshHistory(layerThere));
+        const OBJHANDLE layerBefore = PresLayerOf(window);
+        ASSERT_EQ(layerBefore != 0, layerThere);
+        const std::vector<char> before = savedBytes();
+        makeInWizard();
+        ASSERT_EQ(P_Count(kernel(), presList()), 1);
+        const OBJHANDLE layer = PresLayerOf(window);
+        ASSERT_NE(layer, 0u);
+        EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), layer, REF_LAYER_MEMBER), 2u);
+        const std::vector<char> after = savedBytes();
+        ASSERT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1);
+
+        ASSERT_EQ(Undo_Undo(rec.kernel), 1);
+        EXPECT_EQ(P_Count(kernel(), presList()), 0);
+        EXPECT_EQ(PresLayerOf(window), layerBefore);
+        EXPECT_TRUE(savedBytes() == before) << "undo gives back the file saved before";
+
+        ASSERT_EQ(Undo_Redo(rec.kernel), 1);
+        EXPECT_EQ(P_Count(kernel(), presList()), 1);
+        EXPECT_EQ(PresLayerOf(window), layer);
+        EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), layer, REF_LAYER_MEMBER), 2u);
+        EXPECT_TRUE(savedBytes() == after) << "redo gives back the file saved after";
+
+        // Leave the map without the presentation for the next round.
+        ASSERT_EQ(Undo_Undo(rec.kernel), 1);
+        EXPECT_TRUE(savedBytes() == before) << "undo again";
+    }
+}
+
 TEST_F(RangesPresTest, ExistingRangesPresentationGoesStraightToItsPage)
 {
     square(0, "A");

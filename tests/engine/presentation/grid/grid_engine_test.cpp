@@ -306,6 +306,44 @@ TEST_F(GridPresTest, ALaterFailureDeletesThePresentationAsOneUndoStep)
     EXPECT_EQ(P_Count(kernel(), list), 1);
 }
 
+// Making a grid and undoing it gives back the map as it was saved before,
+// whether the make created "Pres_Layer" or found it there: neither the
+// layer nor its rectangle, which the grid widens, stays changed. Redo
+// brings the saved grid back.
+TEST_F(GridPresTest, UndoOfAMadeGridGivesBackTheSavedMap)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
+    for (const bool layerThere : {false, true}) {
+        SCOPED_TRACE(layerThere ? "layer there before" : "no layer before");
+        ASSERT_NO_FATAL_FAILURE(freshHistory(layerThere));
+        const OBJHANDLE layerBefore = PresLayerOf(window);
+        ASSERT_EQ(layerBefore != 0, layerThere);
+        const std::vector<char> before = savedBytes();
+        // As the wizard makes it: the make, its step, the actualize.
+        const OBJHANDLE d = gridDescr();
+        OBJHANDLE madeLayer = 0;
+        ASSERT_EQ(MakePresentation(window, d, nullptr, &madeLayer), 1);
+        EXPECT_EQ(madeLayer != 0, !layerThere);
+        PresUndoRecordMade(window, kernel(), d, madeLayer);
+        ActualizePresentation(window, d);
+        ASSERT_EQ(P_Count(kernel(), list), 1);
+        ASSERT_NE(PresLayerOf(window), 0u);
+        const std::vector<char> after = savedBytes();
+
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        EXPECT_EQ(P_Count(kernel(), list), 0);
+        EXPECT_EQ(PresLayerOf(window), layerBefore);
+        EXPECT_TRUE(savedBytes() == before) << "undo gives back the file saved before";
+        ASSERT_EQ(Undo_Redo(kernel()), 1);
+        EXPECT_EQ(P_Count(kernel(), list), 1);
+        EXPECT_TRUE(savedBytes() == after) << "redo gives back the file saved after";
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        EXPECT_TRUE(savedBytes() == before) << "undo again";
+    }
+}
+
 // A grid made again by ModifyGrid reports nothing when it is computed;
 // one that a polygon's change sends into a failed computation goes, and the
 // box comes over the map once, after the kernel's message has returned,

@@ -147,6 +147,32 @@ TEST_F(LegendWizardTest, NewLegendIsOneUndoStep)
     EXPECT_FALSE(IsOBJectInDocument(kernel, l)) << "undo removes the new legend";
 }
 
+// A new legend's step undone gives back the map as saved before, whether
+// the legend went onto "Pres_Layer" or the map has none; redo gives back
+// the map saved with it.
+TEST_F(LegendWizardTest, UndoOfANewLegendGivesBackTheSavedMap)
+{
+    const OBJHANDLE d = listed(PRES_RANGES, "First");
+    for (const bool layerThere : {false, true}) {
+        SCOPED_TRACE(layerThere ? "on the presentation layer" : "no presentation layer");
+        ASSERT_NO_FATAL_FAILURE(freshHistory(layerThere));
+        const std::vector<char> before = savedBytes();
+        ScriptedPages pages;
+        pages.script = {{'P', WIZ_NEXT, d}, {'L', WIZ_FINISH}};
+        const OBJHANDLE l = run(0, pages);
+        ASSERT_NE(l, 0u);
+        EXPECT_EQ(GetOBJectLayer(kernel, l) != 0, layerThere);
+        const std::vector<char> after = savedBytes();
+        EXPECT_NE(after, before);
+        ASSERT_NE(Undo_Undo(kernel), 0);
+        EXPECT_TRUE(savedBytes() == before) << "undo gives back the file saved before";
+        ASSERT_NE(Undo_Redo(kernel), 0);
+        EXPECT_TRUE(savedBytes() == after) << "redo gives back the file saved after";
+        ASSERT_NE(Undo_Undo(kernel), 0);
+        EXPECT_FALSE(IsOBJectInDocument(kernel, l));
+    }
+}
+
 TEST_F(LegendWizardTest, WalksOverThePages)
 {
     const OBJHANDLE ranges = listed(PRES_RANGES, "Ranges");
