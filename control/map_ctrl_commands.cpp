@@ -56,6 +56,7 @@
 #include <cstddef>
 #include <cstring>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -665,7 +666,16 @@ void CMapCtrl::CentrePageOnView()
     const int64_t dy = (int64_t(w.y1) + w.y2) / 2 - (int64_t(rect.y1) + rect.y2) / 2;
     // The page is saved with the document: a page that moved is a change
     // to save, as the editor's own centring marks it.
-    if ((dx != 0 || dy != 0) && PageMoveOrigin(m_pWndRes->kernel, page, int32_t(dx), int32_t(dy)))
+    // The centres can be nearly the whole coordinate range apart, more than
+    // one 32-bit shift holds (narrowed, it wrapped round and sent the page
+    // the other way): the page moves in two halves, each of which fits.
+    const int64_t hx = dx / 2, hy = dy / 2;
+    int moved = 0;
+    if (dx != 0 || dy != 0)
+        for (const auto &[sx, sy] : {std::pair{hx, hy}, std::pair{dx - hx, dy - hy}})
+            if (PageMoveOrigin(m_pWndRes->kernel, page, int32_t(sx), int32_t(sy)))
+                moved = 1;
+    if (moved)
         m_pWndRes->flags |= WNDRES_MODIFIED;
     ViewPage();
 }

@@ -3,6 +3,7 @@
 #include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/krt_move.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -499,7 +500,7 @@ void TSlideTool::MoveItems(int32_t x, int32_t y)
     }
     for (const auto &item : items_)
         if (IsShape(item->Type))
-            item->Object.Move(int32_t(dx), int32_t(dy));
+            MoveKrtObjectBy(item->Object, dx, dy);
 }
 
 bool TSlideTool::Moves(int32_t x, int32_t y) const { return x != lastX_ || y != lastY_; }

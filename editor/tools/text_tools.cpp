@@ -2,6 +2,7 @@
 
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/krt_move.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/map/map_scopes.h"
 #include "editor/shell/standins/symbol_picker.h"
@@ -394,7 +395,7 @@ void TTextTool::RelocateText()
     // An identifier label moves itself: a copy would be a plain text, and
     // the label's object would lose its label.
     if (text.Text().IsDerivedFromID()) {
-        InUndoStep(*map_, kTextMoveStep, [&] { text.Move(int32_t(dx), int32_t(dy)); });
+        InUndoStep(*map_, kTextMoveStep, [&] { MoveKrtObjectBy(text, dx, dy); });
         return;
     }
     const std::string primary = text.PrimaryID(), secondary = text.SecondaryID();
@@ -404,7 +405,7 @@ void TTextTool::RelocateText()
         // Only this text goes: the rest of the selection stays.
         map_->DeleteObject(text);
         if (copy) {
-            copy.Move(int32_t(dx), int32_t(dy));
+            MoveKrtObjectBy(copy, dx, dy);
             if (!primary.empty())
                 copy.PutPrimaryID(primary);
             if (!secondary.empty())

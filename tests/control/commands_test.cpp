@@ -231,6 +231,49 @@ TEST_F(Commands, CentringThePageMarksTheMapModifiedWhenThePageMoves)
     EXPECT_FALSE(Get("IsModified").boolVal);
 }
 
+// The page at one end of the coordinates is centred on a view at the other
+// end: the way there is longer than one 32-bit shift, and the page goes to
+// the view, not back towards the end it stands at.
+TEST_F(Commands, CentringThePageAcrossTheWholeRangeTakesItToTheView)
+{
+    struct Case {
+        const char *what;
+        MAP_COORDPT page;     // the page's corner, the whole page within the range
+        MAP_COORDPT from, to; // the line the view shows
+    };
+    const Case cases[] = {
+        {"page at the left, view at the right", {-2100000000, 0}, {2000000000, 0}, {2000000100, 100}},
+        {"page at the right, view at the left", {2100000000, 0}, {-2000000100, 0}, {-2000000000, 100}},
+        {"page at the bottom, view at the top", {0, -2100000000}, {0, 2000000000}, {100, 2000000100}},
+        {"page at the top, view at the bottom", {0, 2100000000}, {0, -2000000100}, {100, -2000000000}},
+    };
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    OBJHANDLE line = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (line)
+            map_objects_Delete(hwnd(), &line, 1, 0);
+        PageRecord now{};
+        ASSERT_TRUE(PageRead(kernel, page, &now));
+        const int64_t toX = int64_t(c.page.x) - now.page.x1, toY = int64_t(c.page.y) - now.page.y1;
+        PageMoveOrigin(kernel, page, int32_t(toX / 2), int32_t(toY / 2));
+        PageMoveOrigin(kernel, page, int32_t(toX - toX / 2), int32_t(toY - toY / 2));
+        line = Polyline({c.from, c.to});
+        ASSERT_EQ(Cmd(mCmdViewAllObjects), 1);
+        const MAP_COORDRECT w = ctl->view()->worldRect;
+        ASSERT_EQ(Cmd(mCmdCentrePage), 1);
+        PageRecord after{};
+        ASSERT_TRUE(PageRead(kernel, page, &after));
+        const int64_t viewX = (int64_t(w.x1) + w.x2) / 2, viewY = (int64_t(w.y1) + w.y2) / 2;
+        const int64_t pageX = (int64_t(after.page.x1) + after.page.x2) / 2;
+        const int64_t pageY = (int64_t(after.page.y1) + after.page.y2) / 2;
+        EXPECT_LE(std::abs(pageX - viewX), 2) << pageX << " against " << viewX;
+        EXPECT_LE(std::abs(pageY - viewY), 2) << pageY << " against " << viewY;
+    }
+}
+
 TEST_F(Commands, CloseLeavesAnEmptyDocumentWithAPage)
 {
     const int32_t fresh = Call("QueryAllObjects", {VariantFromLong(1)}).lVal;

@@ -825,12 +825,18 @@ std::shared_ptr<const MemberTable> FakeObject::Table()
                    auto &f = S<FakeObject>(o);
                    Obj &x = f.Need();
                    const int32_t dx = c.Long(0), dy = c.Long(1);
+                   // The fields a kind of object does not use move too: held at
+                   // the ends of the range, so that a long way in two steps
+                   // does not overflow them.
+                   const auto by = [](int32_t v, int32_t d) {
+                       return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX));
+                   };
                    Changed(*f.doc, [&] {
                        for (Pt &p : x.points)
-                           p = {p.x + dx, p.y + dy};
-                       x.text.position = {x.text.position.x + dx, x.text.position.y + dy};
-                       x.raster.originX += dx;
-                       x.raster.originY += dy;
+                           p = {by(p.x, dx), by(p.y, dy)};
+                       x.text.position = {by(x.text.position.x, dx), by(x.text.position.y, dy)};
+                       x.raster.originX = by(x.raster.originX, dx);
+                       x.raster.originY = by(x.raster.originY, dy);
                    });
                }),
              M("Repaint", VT_EMPTY, {}, [](O &o, C &) { S<FakeObject>(o).Need(); })}});

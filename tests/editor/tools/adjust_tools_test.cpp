@@ -525,6 +525,43 @@ TEST_P(SlideTest, ADragWhoseButtonComesUpAfterShiftIsOneStepWithWhatTheReleaseDi
     }
 }
 
+// A slide from one end of the coordinates to the other is a shift wider than
+// 32 bits: the objects arrive where the pointer went, not left where they
+// were or sent the other way.
+TEST_P(SlideTest, ASlideAcrossTheWholeRangeArrivesWhereThePointerWent)
+{
+    struct Case {
+        const char *what;
+        TPoint corner; // of a 3000 square
+        TPoint from, to;
+    };
+    const Case cases[] = {
+        {"left to right", {-2000000000, 0}, {-1999998500, 1500}, {2000001500, 1500}},
+        {"right to left", {2000000000, 0}, {2000001500, 1500}, {-1999998500, 1500}},
+        {"bottom to top", {0, -2000000000}, {1500, -1999998500}, {1500, 2000001500}},
+        {"top to bottom", {0, 2000000000}, {1500, 2000001500}, {1500, -1999998500}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const IKrtObject &o : OfType(*map, otPolygon))
+            map->DeleteObject(o);
+        const TPoint k = c.corner;
+        const IKrtObject polygon =
+            Poly({{k.x, k.y}, {k.x + 3000, k.y}, {k.x + 3000, k.y + 3000}, {k.x, k.y + 3000}}, false);
+        polygon.SetPrimaryIDEx("Far", false);
+        const std::vector<TPoint> start = Vertices(polygon);
+        DeselectAll();
+        Select(polygon);
+        Drag(kSlideToolId, {c.from, c.to});
+        const IKrtObject moved = map->FindObject("Far");
+        ASSERT_TRUE(moved);
+        std::vector<TPoint> expected = start;
+        for (TPoint &p : expected)
+            p = {int32_t(int64_t(p.x) + c.to.x - c.from.x), int32_t(int64_t(p.y) + c.to.y - c.from.y)};
+        EXPECT_EQ(Vertices(moved), expected);
+    }
+}
+
 TEST_P(SlideTest, AStepPastTheCoordinateRangeIsToldAndClosesTheStep)
 {
     struct Case {

@@ -452,6 +452,58 @@ TEST_P(TextTest, ARelocatedIdentifierLabelStaysItsObjectsLabel)
     EXPECT_EQ(std::make_pair(back.Text().Position().x(), back.Text().Position().y()), before);
 }
 
+// Relocating a text from one end of the coordinates to the other is a shift
+// wider than 32 bits: the text, a plain one or an identifier label, arrives
+// at the typed position.
+TEST_P(TextTest, RelocateAcrossTheWholeRangeArrivesAtTheTypedPosition)
+{
+    struct Case {
+        const char *what;
+        bool label;
+        int32_t x, y;                   // where the text stands
+        const char *easting, *northing; // where it goes, in hundredths
+        int32_t toX, toY;
+    };
+    const Case cases[] = {
+        {"a text, left to right", false, -2000000000, 0, "20000000", "0", 2000000000, 0},
+        {"a text, top to bottom", false, 0, 2000000000, "0", "-20000000", 0, -2000000000},
+        {"a label, right to left", true, 2000000000, 0, "-20000000", "0", -2000000000, 0},
+        {"a label, bottom to top", true, 0, -2000000000, "0", "20000000", 0, 2000000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const IKrtObject &o : OfType(*map, otText))
+            map->DeleteObject(o);
+        for (const IKrtObject &o : OfType(*map, otPolyline))
+            map->DeleteObject(o);
+        IKrtObject line;
+        IKrtObject text;
+        if (c.label) {
+            line = Poly({{c.x, c.y}, {c.x + 100, c.y}}, true);
+            map->Idents.AssignID(line, "L1", true);
+            text = map->Idents.PrimaryLabel(line);
+            ASSERT_TRUE(text);
+        } else {
+            text = Label("Far", c.x, c.y);
+            text.PutPrimaryID("T1");
+        }
+        const IKrtPoint was = text.Text().Position();
+        ASSERT_GT(std::abs(int64_t(c.toX) - was.x()) + std::abs(int64_t(c.toY) - was.y()), int64_t(INT32_MAX))
+            << "the way is wider than 32 bits";
+        DeselectAll();
+        Select(text);
+        map->SelectionChanged(1);
+        Tool().EastingBox()->setText(c.easting);
+        Tool().NorthingBox()->setText(c.northing);
+        ASSERT_TRUE(mgr->GetState(kRelocateTextId));
+        mgr->ToolClick(Tool().TabButton(kRelocateTextId), kRelocateTextId);
+        const IKrtObject moved = c.label ? map->Idents.PrimaryLabel(line) : map->FindObject("T1");
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved.Text().Position().x(), c.toX);
+        EXPECT_EQ(moved.Text().Position().y(), c.toY);
+    }
+}
+
 TEST_P(TextTest, JustifyLinesTheTextsUpOnTheSmallestEasting)
 {
     Select(Label("a", 1000, 0));
