@@ -1,6 +1,7 @@
 #include "editor/tools/title_box_tool.h"
 #include "editor/tools/tab_support.h"
 
+#include "editor/shell/map/krt_move.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/map_scopes.h"
@@ -693,12 +694,13 @@ bool TTitleBoxTool::Relocate(bool ownStep)
     if (ok && (x0 != b.minX || y0 != b.minY)) {
         if (ownStep)
             map_->BeginUndoStep();
-        const int32_t dx = x0 - b.minX, dy = y0 - b.minY;
+        // From one end of the coordinates to the other is wider than 32 bits.
+        const int64_t dx = int64_t(x0) - b.minX, dy = int64_t(y0) - b.minY;
         for (int i = 0; i < 5; ++i)
             if (const IKrtObject layer = GetLayer(i)) {
                 TMapEnumerator e(map_->GetLayerObjects(layer));
                 for (IKrtObject o = e.Next(); o; o = e.Next())
-                    o.Move(dx, dy);
+                    MoveKrtObjectBy(o, dx, dy);
             }
         if (ownStep)
             map_->EndUndoStep(kTitleBoxStep);

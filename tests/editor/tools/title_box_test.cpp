@@ -4,6 +4,7 @@
 // back byte for byte.
 #include "tab_fixture.h"
 
+#include "editor/shell/map/krt_move.h"
 #include "editor/tools/title_box_tool.h"
 #include "tests/editor/tools/texts_beyond_ascii.h"
 
@@ -454,6 +455,27 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     }
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), full));
+}
+
+// A box left near one end of the coordinates goes back to its corner of a
+// page at the other: the shift is wider than 32 bits.
+TEST_P(TitleBoxTest, TheBoxComesBackToItsCornerAcrossTheWholeRange)
+{
+    Load(
+        "Title = Bar\r\nSize = 1600|400|1|100\r\nFont=Arial|8|0\r\nText=<Scale>|1590|300|2|$000000\r\n \r\n");
+    TheTool().Select(0);
+    Click(kTitleBoxSEId);
+    const TBox placed = Box();
+    ASSERT_GT(placed.minX, 1000);
+    const int64_t shift = int64_t(INT32_MIN) + 1000 - placed.minX;
+    for (int i = 0; i < 5; ++i)
+        for (const IKrtObject &o : OnLayer(i))
+            ASSERT_TRUE(MoveKrtObjectBy(o, shift, 0));
+    ASSERT_EQ(Box().minX, INT32_MIN + 1000);
+    Click(kTitleBoxSEId);
+    EXPECT_EQ(Box().minX, placed.minX);
+    EXPECT_EQ(Box().maxX, placed.maxX);
+    EXPECT_EQ(Box().minY, placed.minY);
 }
 
 // The date and scale texts are kept current before a print, a save and
