@@ -880,8 +880,19 @@ bool Undo_KeptInOpenStep(OBJectKernel *kernel, int index, OBJHANDLE handle)
         uint32_t(index) < bank->undoStepStart || opensStep(bank))
         return false;
     const void *record = bank->undoRecords[size_t(index)];
-    return UndoRecordKind(record) == UNDO_CHANGED &&
-           static_cast<const UndoChangeRecord *>(record)->handle == handle;
+    if (UndoRecordKind(record) != UNDO_CHANGED ||
+        static_cast<const UndoChangeRecord *>(record)->handle != handle)
+        return false;
+    // An object added or deleted since links into the object's block or
+    // out of it, and its undo and redo take those links out and put them
+    // back where the block stands then, not in the copy: a later change of
+    // the object needs a copy of its own, or redo replays the copy before the
+    // addition and leaves the added object linked there.
+    for (uint32_t i = uint32_t(index) + 1; i < bank->undoPosition; ++i)
+        if (const uint16_t kind = UndoRecordKind(bank->undoRecords[i]);
+            kind == UNDO_ADDED || kind == UNDO_DELETED)
+            return false;
+    return true;
 }
 
 int ToUndoTreeProc(OBJectKernel *, OBJHANDLE, uint16_t, int32_t *, void *, int32_t, int32_t, int)

@@ -104,7 +104,9 @@ MAP_EXPORT int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle);
 // Whether the record at the index (Undo_GetPositionCurStep just after an
 // Undo_ChangeObject) is still a byte copy of the object in the step being
 // recorded: a caller that changes the object again within that step need
-// not keep another copy of it.
+// not keep another copy of it. Not once an object was added or deleted
+// after it in the step: their links go in and out of the object's block
+// outside the copy.
 bool Undo_KeptInOpenStep(OBJectKernel *kernel, int index, OBJHANDLE handle);
 int ToUndoTreeProc(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, int32_t *visitWord, void *user,
                    int32_t reserved, int32_t siblingIndex, int last);

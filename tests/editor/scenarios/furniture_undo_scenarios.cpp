@@ -34,9 +34,9 @@ protected:
         return bytes.toLatin1();
     }
     // Saves, draws, saves; undoes, saves; redoes, saves: Undo gives the
-    // document's bytes before the drawing (a drawing that zooms to what it
-    // drew moves the view, which Undo leaves where it is: there the objects
-    // read back), Redo the objects drawn.
+    // document's bytes before the drawing, Redo those after it (a drawing
+    // that zooms to what it drew moves the view, which Undo leaves where it
+    // is: there the objects read back).
     void DrawUndoRedo(const QString &file, const QString &step, const std::function<void()> &draw,
                       bool zooms = false)
     {
@@ -46,6 +46,7 @@ protected:
         draw();
         ExpectUndo(step);
         SaveDocument(file);
+        const QByteArray with = Saved(file);
         const ::Document objectsWith = ReadDocument(file);
         EXPECT_NE(objectsWith, objectsWithout) << "the drawing was saved";
         ChooseMenu("Edit", "Undo " + step);
@@ -57,6 +58,8 @@ protected:
         ChooseMenu("Edit", "Redo " + step);
         ExpectUndo(step);
         SaveDocument(file);
+        if (!zooms)
+            EXPECT_EQ(Saved(file), with) << "Redo " << step.toStdString();
         EXPECT_EQ(ReadDocument(file), objectsWith) << "Redo " << step.toStdString();
         EXPECT_FALSE(Quit()) << "saved as it stands";
     }

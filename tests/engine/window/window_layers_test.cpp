@@ -1,6 +1,12 @@
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_layers.h"
+#include "engine/kernel/map_file.h"
+#include "engine/kernel/undo.h"
 #include "tests/engine/window/window_functions_fixture.h"
+#include "tests/support/saved_map_difference.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <string>
@@ -197,6 +203,61 @@ TEST_F(WindowLayersTest, BadHandlesFailAndChangeNothing)
     EXPECT_EQ(out, 0u);
     EXPECT_EQ(map_get_MaxLayNumber(HWND(0)), 0);
     EXPECT_EQ(map_layers_Get(HWND(0), nullptr, nullptr, 0), 0);
+}
+
+// A host's step that makes objects on the active layer and puts each on
+// another layer at once, as a tool drawing a legend does: undo gives back
+// the saved bytes as they were, redo those of the drawing, and the active
+// layer holds none of them. Each move leaves the active layer after an
+// addition to it, so that one kept block of it does not cover the step.
+TEST_F(WindowLayersTest, ObjectsMadeAndMovedInAHostsStepUndoAndRedoToTheSavedBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto saved = [&](const char *name) {
+        const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+        EXPECT_EQ(MapSave(window, path.c_str()), 1) << name;
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
+    };
+    const OBJHANDLE line = make(CLASS_POLYLINE, layer);
+    const OBJHANDLE frame = newLayer(window, -1, "Frame");
+    const OBJHANDLE keys = newLayer(window, -1, "Keys");
+    ASSERT_EQ(GetActiveLayer(kernel, layers), layer);
+    rec.undoEnabled = 1;
+    Undo_Reset(kernel);
+    const QByteArray before = saved("before.map");
+
+    rec.undoEnabled = 0;
+    std::vector<OBJHANDLE> made;
+    for (const OBJHANDLE target : {frame, keys, keys, frame}) {
+        const OBJHANDLE o = make(CLASS_POLYLINE, layer);
+        ASSERT_EQ(Undo_AddNew(kernel, o), 1);
+        ASSERT_EQ(map_layer_Set(window, target, &o, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1, LDF_OWN_STATE,
+                                LAYER_FLAGS_KEEP, 0, 0),
+                  1);
+        made.push_back(o);
+    }
+    rec.undoEnabled = 1;
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 21), 1);
+    const QByteArray drawn = saved("drawn.map");
+    const std::vector<OBJHANDLE> onFrame = children(frame, REF_LAYER_MEMBER);
+    const std::vector<OBJHANDLE> onKeys = children(keys, REF_LAYER_MEMBER);
+    ASSERT_EQ(children(layer, REF_LAYER_MEMBER), std::vector<OBJHANDLE>{line});
+
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(SavedMapDifference(before, saved("undone.map")), "");
+    ASSERT_EQ(Undo_Redo(kernel), 1);
+    EXPECT_EQ(children(layer, REF_LAYER_MEMBER), std::vector<OBJHANDLE>{line})
+        << "the drawn objects are on their own layers only";
+    EXPECT_EQ(children(frame, REF_LAYER_MEMBER), onFrame);
+    EXPECT_EQ(children(keys, REF_LAYER_MEMBER), onKeys);
+    for (const OBJHANDLE o : made)
+        EXPECT_EQ(GetOBJectLayer(kernel, o), o == made[0] || o == made[3] ? frame : keys) << o;
+    EXPECT_EQ(SavedMapDifference(drawn, saved("redone.map")), "");
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(SavedMapDifference(before, saved("undone again.map")), "");
 }
 
 } // namespace
