@@ -17,6 +17,15 @@ namespace {
 
 class ControlDialogs : public MacrosTabScenario {
 protected:
+    // The Default Settings sheet, on its Copy page (two pages to the right).
+    ReadOut OpenCopyPage(const ReadOut &tab)
+    {
+        RunControlCommand(tab, 45, "Default Settings");
+        Key("ctrl+Tab");
+        Key("ctrl+Tab");
+        return WaitFor("the Copy page",
+                       [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    }
     // Writes a macro of the one control command, chooses it in the tab and
     // runs it; waits for the dialog whose text or caption holds `dialog`.
     ReadOut RunControlCommand(const ReadOut &tab, int command, const QString &dialog)
@@ -127,10 +136,7 @@ TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
     const QString file = BlankDocument();
     Start({file});
     const ReadOut tab = OpenMacrosTab();
-    RunControlCommand(tab, 45, "Default Settings");
-    Key("ctrl+Tab");
-    Key("ctrl+Tab");
-    WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    OpenCopyPage(tab);
     // From the tab bar, the page's first field: the bitmap width.
     Key("Tab");
     WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
@@ -160,10 +166,7 @@ TEST_F(ControlDialogs, ALargeWidthConfirmedWithReturnAndAnsweredNoIsNotKept)
     const QString file = BlankDocument();
     Start({file});
     const ReadOut tab = OpenMacrosTab();
-    RunControlCommand(tab, 45, "Default Settings");
-    Key("ctrl+Tab");
-    Key("ctrl+Tab");
-    WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    OpenCopyPage(tab);
     Key("Tab");
     WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
     Key("ctrl+a");
@@ -191,11 +194,7 @@ TEST_F(ControlDialogs, TheLeastMetafileWidthInInchesIsKept)
     const QString file = BlankDocument();
     Start({file});
     const ReadOut tab = OpenMacrosTab();
-    RunControlCommand(tab, 45, "Default Settings");
-    Key("ctrl+Tab");
-    Key("ctrl+Tab");
-    const ReadOut copy =
-        WaitFor("the Copy page", [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
+    const ReadOut copy = OpenCopyPage(tab);
     Click(copy.DialogButton("Inches")->rect.center());
     WaitFor("Inches in focus", [](const ReadOut &r) { return r.Line("focus").value(0) == "QRadioButton"; });
     // From the unit radio back past the bitmap width to the metafile width:
