@@ -80,6 +80,12 @@ protected:
         DoubleClickOpeningDialog(map.center(), "Text Object Editor");
         DialogsExpected = true;
     }
+    // The document opened, its text selected and the text's dialog open.
+    void StartOnTheTextsDialog(const QString &file)
+    {
+        Start({file});
+        OpenTheTextsDialog(SelectTheText());
+    }
     static QRect SavedPlace(const QString &file, const std::string &when)
     {
         const std::vector<SavedRaster> saved = SavedRasters(file);
@@ -153,10 +159,7 @@ TEST_F(RightButton, WithAToolChosenTheRightButtonOpensTheSelectedRastersDialog)
 TEST_F(RightButton, WithTheMapPannedByHandADoubleClickOpensTheSelectedTextsDialog)
 {
     const QString file = TextDocument("text.mpd", "Before", 0);
-    Start({file});
-    const QRect map = SelectTheText();
-
-    OpenTheTextsDialog(map);
+    StartOnTheTextsDialog(file);
     WaitFor("the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
     Key("ctrl+a");
     Type("After");
@@ -236,10 +239,7 @@ TEST_F(RightButton, TheFontConfirmedAsShownLeavesTheDocumentAsSaved)
     const QString file = TextDocument("font.mpd", "Kept", 0);
     const QByteArray saved = FileBytes(file);
     ASSERT_FALSE(saved.isEmpty());
-    Start({file});
-    const QRect map = SelectTheText();
-
-    OpenTheTextsDialog(map);
+    StartOnTheTextsDialog(file);
     AnswerDialog("Font...");
     const ReadOut font = WaitFor("the font dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
     // The font dialog's OK: its buttons come after the text dialog's.
@@ -283,10 +283,7 @@ namespace {
 TEST_F(RightButton, TabInTheTextFieldGoesOnToTheXField)
 {
     const QString file = TextDocument("tabbed.mpd", "Before", 0);
-    Start({file});
-    const QRect map = SelectTheText();
-
-    OpenTheTextsDialog(map);
+    StartOnTheTextsDialog(file);
     WaitFor("the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
     Key("ctrl+a");
     Type("After");
@@ -385,10 +382,7 @@ TEST_F(RightButton, EscapeAndEnterInTheFontDialogAreItsCancelAndOk)
 {
     const QString file = TextDocument("keys.mpd", "Keys", 0);
     const QByteArray saved = FileBytes(file);
-    Start({file});
-    const QRect map = SelectTheText();
-
-    OpenTheTextsDialog(map);
+    StartOnTheTextsDialog(file);
     for (const char *key : {"Escape", "Return"}) {
         SCOPED_TRACE(key);
         AnswerDialog("Font...");
@@ -466,10 +460,7 @@ TEST_F(RightButton, ASlipInThePositionIsRefusedAndEscapeLeavesTheDocumentAsSaved
     const QString file = TextDocument("slip.mpd", "Kept", 0);
     const QByteArray saved = FileBytes(file);
     ASSERT_FALSE(saved.isEmpty());
-    Start({file});
-    const QRect map = SelectTheText();
-
-    OpenTheTextsDialog(map);
+    StartOnTheTextsDialog(file);
     const ReadOut open = WaitFor(
         "the text field", [](const ReadOut &r) { return r.Line("focus").value(0) == "QPlainTextEdit"; });
     EXPECT_EQ(open.Cuts(), "") << "texts of the text dialog cut";
