@@ -809,8 +809,13 @@ void VelkastScenario::ChooseMenu(const QString &menu, const QString &item)
                        << "\n"
                        << open.Text().toStdString();
     ASSERT_TRUE(entry->enabled) << "the item \"" << item.toStdString() << "\" is disabled";
+    // An item may open a box before its click or the closed menu is seen;
+    // whether that box was expected is for the scenario's next wait to judge.
+    const bool expected = DialogsExpected;
+    DialogsExpected = true;
     Click(entry->rect.center());
     WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+    DialogsExpected = expected;
 }
 
 QPoint VelkastScenario::MapPoint(int dx, int dy) const { return Current().Map().topLeft() + QPoint(dx, dy); }
