@@ -74,6 +74,21 @@ bool ToInteger(const std::string &text, int32_t &out)
     return true;
 }
 
+// A typed width in metres as the layer's whole hundredths of a metre;
+// false when it is no number, or gives no width (0) or more than the layer
+// can hold.
+bool MetresWidth(const std::string &text, int32_t &hundredths)
+{
+    double metres = 0;
+    if (!ToNumber(text, metres) || !(metres > 0))
+        return false;
+    const double width = std::nearbyint(metres * 100);
+    if (!(width >= 1 && width <= double(INT32_MAX)))
+        return false;
+    hundredths = int32_t(width);
+    return true;
+}
+
 TCheck CheckOf(const TLayerPropertyValue &v) { return !v.Same ? ckGrey : v.Flag ? ckOn : ckOff; }
 
 // The dialog's name of the control behind each field, as the trace names it.
@@ -136,7 +151,8 @@ bool ScaleTextValid(const std::string &text)
         return false;
     const std::string after = TrimWhite(text.substr(colon + 1), " ");
     double n = 0;
-    return EqualNoCase(after, "Infinity") || ToNumber(after, n);
+    // 0 lifts the limit as Infinity does; a scale below nothing is a slip.
+    return EqualNoCase(after, "Infinity") || (ToNumber(after, n) && n >= 0);
 }
 
 QImage LineStyleSample(int style, int width, int height)
@@ -430,16 +446,15 @@ bool TLayerPropertiesModel::Apply()
     if (Mask & lfLineColour)
         apply(lpLineColour, [&](TLayerPropertyValue &v) { v.Colour = F.LineColour; });
     if (Mask & (lfPixelWidth | lfMetres)) {
-        double metres = 0;
-        const bool metresOk = ToNumber(F.MetresText, metres) && metres > 0;
+        int32_t hundredths = 0;
+        const bool metresOk = MetresWidth(F.MetresText, hundredths);
         if (F.Pixels || (F.Metres && metresOk)) {
             apply(lpWidthInUnits, [&](TLayerPropertyValue &v) { v.Flag = F.Metres; });
             // A pixel width the list does not offer shows no entry: with
             // none chosen the layer keeps its own.
             if (F.Metres || F.PixelWidth >= 0)
-                apply(lpLineWidth, [&](TLayerPropertyValue &v) {
-                    v.Integer = F.Metres ? int32_t(std::nearbyint(metres * 100)) : F.PixelWidth + 1;
-                });
+                apply(lpLineWidth,
+                      [&](TLayerPropertyValue &v) { v.Integer = F.Metres ? hundredths : F.PixelWidth + 1; });
         } else {
             ErrorMessage("Line width is not a valid numerical value.");
             WidthRefused = true;

@@ -47,6 +47,7 @@ TEST(LayerProperties, ATypedScaleIsOneAndANumberOrInfinity)
         {"1 : 5000x", false},   {"25000", false},        {"", true},
         {"  ", true},           {"1 : ", false},         {"2 : 5000", false},
         {"l : 5000", false},    {"1 : 5000 : 2", false}, {"Multi-value", false},
+        {"1 : -5000", false},   {"1 : -0", true},        {"1 : -1e-300", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ScaleTextValid(c.text), c.valid) << '"' << c.text << '"';
@@ -295,6 +296,32 @@ TEST_P(PropertiesTest, WritingFields)
              p.Mask |= lfMetres;
          },
          false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
+        // Widths past the layer's 32-bit hundredths, or so thin they give
+        // none, are refused as 0 is, not cast or rounded into the layer.
+        {"metres past the largest width refused",
+         [](TLayerPropertiesModel &p) {
+             p.F.MetresText = "21474836.48";
+             p.Change(TLayerField::Metres);
+         },
+         false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
+        {"metres near the largest double refused",
+         [](TLayerPropertiesModel &p) {
+             p.F.MetresText = "1e308";
+             p.Change(TLayerField::Metres);
+         },
+         false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
+        {"metres rounding to no width refused",
+         [](TLayerPropertiesModel &p) {
+             p.F.MetresText = "0.004";
+             p.Change(TLayerField::Metres);
+         },
+         false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
+        {"metres at the largest width",
+         [](TLayerPropertiesModel &p) {
+             p.F.MetresText = "21474836.47";
+             p.Change(TLayerField::Metres);
+         },
+         true, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 2147483647); }},
         {"pixels 4",
          [](TLayerPropertiesModel &p) {
              p.F.PixelWidth = 3;
@@ -715,6 +742,10 @@ TEST_P(PropertiesTest, ARefusedScaleKeepsTheDialogOpenOnIt)
         // A letter beyond ASCII is named in the box in the system's code page.
         {false, "1 : 5000\xC2\xBD", Ok},
         {true, "1 : 2\xC3\xA9", CloseYes},
+        // A minus slipped in: a layer limit below nothing that the dialog
+        // would show back as "1 : 1".
+        {true, "1 : -5000", Apply},
+        {false, "1 : -1e308", Ok},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.from ? "from " : "to ") + "\"" + c.typed + "\" way " +
