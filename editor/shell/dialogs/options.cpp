@@ -288,12 +288,41 @@ bool TOptionsModel::ApplyPage()
         paper.PutSizeY(sizeY);
     }
     page.PutPaper(paper);
-    page.PutMarginTop(int32_t(std::nearbyint(margins[0] * 100)));
-    page.PutMarginBottom(int32_t(std::nearbyint(margins[1] * 100)));
-    page.PutMarginLeft(int32_t(std::nearbyint(margins[2] * 100)));
-    page.PutMarginRight(int32_t(std::nearbyint(margins[3] * 100)));
+    // The page takes a margin only while it leaves paper between it and the
+    // opposite one, and drops one it cannot take without a word. Cleared
+    // first, the four go in whatever the order they were typed in, and one
+    // that did not go in is refused here; the page is not set then.
+    using MarginGet = int32_t (IKrtPage::*)() const;
+    using MarginPut = void (IKrtPage::*)(int32_t) const;
+    static constexpr MarginGet kGet[4] = {&IKrtPage::MarginTop, &IKrtPage::MarginBottom,
+                                          &IKrtPage::MarginLeft, &IKrtPage::MarginRight};
+    static constexpr MarginPut kPut[4] = {&IKrtPage::PutMarginTop, &IKrtPage::PutMarginBottom,
+                                          &IKrtPage::PutMarginLeft, &IKrtPage::PutMarginRight};
+    for (const MarginPut put : kPut)
+        (page.*put)(0);
+    for (int i = 0; i < 4; ++i) {
+        const auto asked = int32_t(std::nearbyint(margins[i] * 100));
+        (page.*kPut[i])(asked);
+        if ((page.*kGet[i])() != asked) {
+            RefusedField = kMarginFields[i];
+            ErrorMessage("Page Margin values contain an invalid number.");
+            return false;
+        }
+    }
     page.PutIsPortrait(Page.Portrait);
+    // A scale whose page would not fit the map's coordinates, or would have
+    // next to no extent, leaves the page as it was.
+    const int64_t width = page.Width(), height = page.Height();
+    const double was = page.Scale();
     page.PutScale(scale);
+    const bool unchanged = page.Width() == width && page.Height() == height;
+    const bool wouldChange = !(was > 0) || std::fabs(double(width) * (scale / was - 1)) >= 2 ||
+                             std::fabs(double(height) * (scale / was - 1)) >= 2;
+    if (unchanged && wouldChange) {
+        RefusedField = pfScale;
+        ErrorMessage("Page Scale value is not a valid number.");
+        return false;
+    }
     map_->SetPage(page);
     const auto after = map_->PageCentre();
     if (after != before) {

@@ -585,6 +585,65 @@ TEST_P(OptionsTest, CancelDropsTheLayoutAndThePendingShortcut)
     EXPECT_EQ(model->FunctionLine(0).second, before) << "the cancelled shortcut was stored";
 }
 
+// Values the page itself refuses (margins that leave no paper between them,
+// a scale whose page would not fit the map's coordinates) are reported as
+// the typed slips are, with nothing of the page changed; margins that fit
+// together are taken in any order of typing.
+TEST_P(OptionsTest, PageValuesThePageRefusesAreReportedNotDropped)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake page takes any value";
+    const struct {
+        const char *what;
+        const char *top, *bottom, *scale;
+        TOptionsModel::TPageField refused;
+        const char *error;
+    } cases[] = {
+        {"a top margin longer than the paper", "400", "1.00", "2500", TOptionsModel::pfTop,
+         "Page Margin values contain an invalid number."},
+        {"top and bottom meeting", "15", "15", "2500", TOptionsModel::pfBottom,
+         "Page Margin values contain an invalid number."},
+        {"a scale past the coordinates", "1.00", "1.00", "1000000000000", TOptionsModel::pfScale,
+         "Page Scale value is not a valid number."},
+        {"a scale giving no page", "1.00", "1.00", "0.000001", TOptionsModel::pfScale,
+         "Page Scale value is not a valid number."},
+        {"the top grown as the bottom shrinks", "16", "1.00", "2500", TOptionsModel::pfNone, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const IKrtPage page = map->GetPage();
+        page.PutMarginTop(100);
+        page.PutMarginBottom(1400);
+        page.PutScale(2500);
+        map->SetPage(page);
+        map->SetModified(false);
+        const IKrtPage before = map->GetPage();
+        ASSERT_EQ(before.MarginBottom(), 1400);
+        model->Current = opPageSetup;
+        model->Activate();
+        model->Page.Top = c.top;
+        model->Page.Bottom = c.bottom;
+        model->Page.Scale = c.scale;
+        model->Page.ScaleEdited = true;
+        model->ValueChanged();
+        MessageRecorder box;
+        EXPECT_EQ(model->Apply(), c.error == nullptr);
+        const IKrtPage after = map->GetPage();
+        if (c.error) {
+            EXPECT_EQ(box.texts, std::vector<std::string>{c.error});
+            EXPECT_EQ(model->RefusedField, c.refused);
+            EXPECT_EQ(after.MarginTop(), before.MarginTop());
+            EXPECT_EQ(after.MarginBottom(), before.MarginBottom());
+            EXPECT_EQ(after.Scale(), before.Scale());
+            EXPECT_FALSE(map->IsModified());
+        } else {
+            EXPECT_EQ(box.texts, std::vector<std::string>{});
+            EXPECT_EQ(after.MarginTop(), 1600);
+            EXPECT_EQ(after.MarginBottom(), 100);
+        }
+    }
+}
+
 // A margin or scale refused on Apply, on Ok or on the question asked when
 // the dialog is left is where the typing goes next: the focus is on that
 // field with its text chosen, and the dialog stays open on the page.
