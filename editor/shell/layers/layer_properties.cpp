@@ -426,6 +426,18 @@ bool TLayerPropertiesModel::Apply()
             return false;
         }
         apply(lpNumber, [&](TLayerPropertyValue &v) { v.Integer = n; });
+        // The map keeps one layer to a number and some numbers to itself: a
+        // number it did not take stops the apply as a slip does, rather than
+        // closing the dialog as if it had been given.
+        TLayerPropertyValue given;
+        given.Id = lpNumber;
+        list_.ReadProperty(given);
+        if (!given.First && (!given.Same || given.Integer != n)) {
+            NumberRefused = true;
+            ErrorMessage("Layer number " + std::to_string(n) + " is in use or reserved.");
+            Global().TraceExit("TfrmLayerProperties.Apply()");
+            return false;
+        }
     }
     if ((Mask & lfTheme) && F.Theme >= 0 && F.Theme < int(F.Themes.size()))
         apply(lpTheme, [&](TLayerPropertyValue &v) { v.Text = F.Themes[size_t(F.Theme)]; });

@@ -715,6 +715,59 @@ TEST_P(PropertiesTest, ARefusedNumberKeepsTheDialogOpenOnIt)
     }
 }
 
+// A number the map does not take (another layer's, or one it keeps to
+// itself) is not given in silence: the apply stops there as for a slip,
+// with the dialog open on the number and the rest pending.
+TEST_P(PropertiesTest, ANumberTheMapRefusesKeepsTheDialogOpenOnIt)
+{
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    model->SelectOnly(RowOf("Rivers"));
+    const int32_t number = b.Layer().Number();
+    const int32_t taken = a.Layer().Number();
+    ASSERT_NE(number, taken);
+    for (const int32_t refused : {taken, int32_t(99), int32_t(70000)}) {
+        SCOPED_TRACE(refused);
+        dialog.ShowFor();
+        ASSERT_TRUE(dialog.isVisible());
+        dialog.txtName->setFocus();
+        dialog.cboTransparency->setCurrentIndex(4);
+        Q_EMIT dialog.cboTransparency->activated(4);
+        const QString typed = QString::number(refused);
+        dialog.txtNumber->setText(typed);
+        Q_EMIT dialog.txtNumber->textEdited(typed);
+        EXPECT_EQ(
+            ConfirmedMessages(dialog, Ok, "number"),
+            std::vector<std::string>{"Layer number " + std::to_string(refused) + " is in use or reserved."});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.focusWidget(), dialog.txtNumber);
+        EXPECT_TRUE(dialog.cmdApply->isEnabled()) << "the changes stay pending";
+        EXPECT_EQ(b.Layer().Number(), number);
+        EXPECT_EQ(b.Layer().Transparency(), 0) << "the field after the number is not written";
+
+        const QString mended = QString::number(number);
+        dialog.txtNumber->setText(mended);
+        Q_EMIT dialog.txtNumber->textEdited(mended);
+        MessageRecorder none(IDYES);
+        dialog.cmdOk->click();
+        EXPECT_EQ(none.texts, std::vector<std::string>{});
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(b.Layer().Transparency(), 40);
+        Set(b, [](const IKrtLayer &l) { l.PutTransparency(0); });
+    }
+
+    // One number for two layers: the first takes it, the second cannot.
+    SelectBoth();
+    props->Read();
+    props->F.Number = "150";
+    props->Change(TLayerField::Number);
+    MessageRecorder box;
+    EXPECT_FALSE(props->Apply());
+    EXPECT_EQ(box.texts, std::vector<std::string>{"Layer number 150 is in use or reserved."});
+    EXPECT_TRUE(props->NumberRefused);
+    EXPECT_EQ(int(a.Layer().Number() == 150) + int(b.Layer().Number() == 150), 1);
+}
+
 // A scale typed with a slip would read as no number, which lifts the
 // layer's limit: Apply, OK and closing with Yes refuse it instead, naming
 // its field, with the dialog left open on that field, its text chosen and
