@@ -138,6 +138,31 @@ TEST_F(OptionsShortcuts, ARefusedMarginHasTheKeyboardBack)
     DialogsExpected = false;
 }
 
+// A margin the page cannot take (longer than the paper) is refused on Ok as
+// a slip is, with the keyboard back in it; left by Escape and No, the map is
+// as it was, so closing asks nothing.
+TEST_F(OptionsShortcuts, AMarginLongerThanThePaperIsRefused)
+{
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ASSERT_TRUE(OpenAtTheTopMargin()) << "Tab reached no margin";
+    Key("ctrl+a");
+    Type("400");
+    WaitFor("the margin typed", [](const ReadOut &r) { return r.FocusText() == "400"; });
+    AnswerDialog("Ok");
+    WaitForDialog("Page Margin values contain an invalid number.");
+    AnswerDialog("OK");
+    WaitFor("the keyboard back in the margin", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "400";
+    });
+    Key("Escape");
+    WaitForDialog("Some option settings have been changed but not confirmed.");
+    AnswerDialog("No");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a page the refused margin left as it was";
+}
+
 // With a function chosen on the Shortcuts page (the keyboard then on "Ok"),
 // Escape leaves the dialog as on every other page: it is no shortcut key.
 TEST_F(OptionsShortcuts, EscapeWithAFunctionChosenLeavesTheDialog)
