@@ -132,8 +132,14 @@ std::string variantText(const VARIANT &v, int depth)
     case VT_R8:
         return byRef ? (v.pdblVal ? CNumberFixed(*v.pdblVal, 2) : std::string()) : CNumberFixed(v.dblVal, 2);
     case VT_BSTR: {
+        // Only a string is held to the row text's length: a number's row
+        // keeps every digit (the largest doubles print with over 300), as a
+        // number cut to 255 characters would read back as another value.
         const BSTR s = byRef ? (v.pbstrVal ? *v.pbstrVal : nullptr) : v.bstrVal;
-        return s ? BstrToWindows1252(s) : std::string();
+        std::string text = s ? BstrToWindows1252(s) : std::string();
+        if (text.size() > kVariantRowLimit)
+            text.resize(kVariantRowLimit);
+        return text;
     }
     case VT_VARIANT:
         if (byRef && v.pvarVal && depth < 8)
@@ -425,10 +431,7 @@ char *ReadVariantColumn(uint32_t array, int32_t *count)
         return nullptr;
     RowWriter rows;
     for (int32_t i = 0; i < a.count; ++i) {
-        std::string text = a.elements[i] ? variantText(*a.elements[i], 0) : std::string();
-        if (text.size() > kVariantRowLimit)
-            text.resize(kVariantRowLimit);
-        rows.add(text);
+        rows.add(a.elements[i] ? variantText(*a.elements[i], 0) : std::string());
     }
     PutIfAsked(count, rows.count());
     return rows.release();

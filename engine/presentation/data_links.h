@@ -35,7 +35,8 @@ struct SheetCell {
 };
 static_assert(sizeof(SheetCell) == 264);
 
-// The longest text of a row made from an automation value.
+// The longest text of a row made from an automation string (numbers keep
+// every digit).
 inline constexpr size_t kVariantRowLimit = 255;
 // The time a spreadsheet has to answer a request.
 inline constexpr DWORD kDdeRequestTimeoutMs = 1000;

@@ -168,7 +168,7 @@ bool ParseNumberWith(const char *text, char decimal, char thousands, double *out
     PutIfAsked(out, 0.0);
     if (!text || !out)
         return false;
-    std::string s(text, strnlen(text, kNumberTextLimit));
+    std::string s(text, strnlen(text, kNumberReadLimit));
     const size_t lead = s.find_first_not_of(" \t\r\n\f\v");
     s.erase(0, lead == s.npos ? s.size() : lead);
     if (thousands && thousands == decimal) {

@@ -20,8 +20,12 @@ struct ProjectionTag;
 
 // Degree-based texts give thousandths of an arc second.
 inline constexpr double kMilliArcSecondsPerDegree = 3600000.0;
-// Number texts are limited to this many characters.
+// Printed number texts are cut to this many characters.
 inline constexpr size_t kNumberTextLimit = 127;
+// A number text is read up to this many characters: more than any double
+// printed in fixed form (309 digits before the point), so that a value
+// handed over as such a text reads back as itself, not as its first digits.
+inline constexpr size_t kNumberReadLimit = 4096;
 
 // The thousands character of the profile ("intl", "sThousand", default
 // ","), read once per process.

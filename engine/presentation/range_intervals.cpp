@@ -61,8 +61,10 @@ void divideLinear(std::vector<RangeInterval> &iv, double from, double to)
     const int n = int(iv.size());
     const double dir = to > from ? 1.0 : -1.0;
     const double step = std::fabs(to - from) / n;
+    // The last bound is `to` itself: n steps added up can fall short of it
+    // by a rounding, which would leave a value equal to `to` in no interval.
     for (int k = 0; k < n; ++k)
-        setBounds(iv[size_t(k)], k * dir * step + from, (k + 1) * dir * step + from);
+        setBounds(iv[size_t(k)], k * dir * step + from, k + 1 == n ? to : (k + 1) * dir * step + from);
     if (boundsFinite(iv) || !std::isfinite(from) || !std::isfinite(to))
         return;
     for (int k = 0; k < n; ++k)
@@ -82,8 +84,16 @@ void divideLogarithmic(std::vector<RangeInterval> &iv, double from, double to)
         s += std::pow(kRangeLogBase, i);
     const double step = (to - from) / s;
     double at = from;
+    // The widths added up can fall short of `to` by a rounding, or pass it
+    // where the last widths are below a rounding of the bounds (many
+    // intervals): the bounds stop at `to`, and the last one is `to` itself,
+    // so that the highest value has its interval and the intervals follow
+    // one another.
+    const bool up = to >= from;
     for (int k = 0; k < n; ++k) {
-        const double next = at + std::pow(kRangeLogBase, n - 1 - k) * step;
+        double next = k + 1 == n ? to : at + std::pow(kRangeLogBase, n - 1 - k) * step;
+        if (up ? next > to : next < to)
+            next = to;
         setBounds(iv[size_t(k)], at, next);
         at = next;
     }

@@ -322,6 +322,8 @@ int PairOperation(HWND window, OBJHANDLE first, OBJHANDLE second, int operation,
     if (doc.classOf(second) != CLASS_GROUP)
         if (const OBJHANDLE top = OutermostGroup(doc, second))
             secondOperand = top;
+    if (secondOperand == first)
+        return 0;
     SetPtr a(OperandSet(doc, first, !bySettings));
     SetPtr b(OperandSet(doc, secondOperand, !bySettings));
     if (!a || !b)
@@ -559,7 +561,11 @@ int PolygonOperationInDLL(HWND window, unsigned int, POINT point, int command)
         int32_t index = -1;
         SetOfObjectsFindInsidePoint(doc.kernel, &set, &kept[0], &clicked, &index, 0);
     }
-    if (!clicked || clicked == first) {
+    // A member of a group stands for its outermost group (as the pair
+    // operation takes it): a click on a member of the selected group is a
+    // click on the first operand itself.
+    const OBJHANDLE top = clicked ? OutermostGroup(doc, clicked) : 0;
+    if (!clicked || clicked == first || (top && top == first)) {
         EditingBeep();
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -334,6 +335,34 @@ TEST_F(DataLinksTest, VariantColumns)
     PresValueArrayUnregister(valuesId);
     VariantClear(&text);
     VariantClear(&longText);
+}
+
+// Numbers at the ends of the double's range print with over 300 digits: their
+// rows keep every digit and read back as the value handed over, where a row
+// cut like a long string would read as a number 10^50 times smaller.
+TEST_F(DataLinksTest, VariantNumbersKeepEveryDigit)
+{
+    const double values[] = {1e300, -1.7976931348623157e308, 3.4e38};
+    VARIANT elements[3]{};
+    elements[0].vt = VT_R8;
+    elements[0].dblVal = values[0];
+    elements[1].vt = VT_R8;
+    elements[1].dblVal = values[1];
+    elements[2].vt = VT_R4;
+    elements[2].fltVal = float(values[2]);
+    const VARIANT *pointers[] = {&elements[0], &elements[1], &elements[2]};
+    const uint32_t id = PresValueArrayRegister(pointers, 3);
+    Read r;
+    r.rows = ReadVariantColumn(id, &r.count);
+    ASSERT_EQ(r.count, 3);
+    const Rows rows = r.split();
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string row(rows[i]);
+        SCOPED_TRACE(row);
+        EXPECT_GT(row.size(), 38u);
+        EXPECT_EQ(std::strtod(row.c_str(), nullptr), i == 2 ? double(float(values[2])) : values[i]);
+    }
+    PresValueArrayUnregister(id);
 }
 
 TEST_F(DataLinksTest, UnknownLinkTypesReadNothing)

@@ -11,9 +11,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,9 +121,22 @@ TEST(GeoTextTest, NumbersPrintsAndPositions)
     double v = 1;
     EXPECT_FALSE(ParseNumberWith(nullptr, '.', ',', &v));
     EXPECT_EQ(v, 0.0);
+    // A text longer than a printed number's limit is read whole: the
+    // largest doubles print with over 300 digits, and their first 127 digits
+    // would read as a number 10^180 times smaller.
     const std::string longText(300, '7');
     ASSERT_TRUE(ParseNumberWith(longText.c_str(), '.', ',', &v));
-    EXPECT_EQ(v, std::stod(std::string(kNumberTextLimit, '7')));
+    EXPECT_EQ(v, std::stod(longText));
+    char printed[400] = {};
+    std::to_chars(printed, printed + sizeof printed - 1, -1.7976931348623157e308, std::chars_format::fixed,
+                  2);
+    ASSERT_GT(std::strlen(printed), 300u);
+    ASSERT_TRUE(ParseNumberWith(printed, '.', ',', &v));
+    EXPECT_EQ(v, -1.7976931348623157e308);
+    // Past the largest double: no number, not a cut one.
+    const std::string tooLong(400, '7');
+    EXPECT_FALSE(ParseNumberWith(tooLong.c_str(), '.', ',', &v));
+    EXPECT_EQ(v, 0.0);
 }
 
 TEST(GeoTextTest, RowsOfTwoColumns)

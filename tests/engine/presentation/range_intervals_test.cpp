@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -325,3 +326,51 @@ TEST(RangeIntervals, TypedNumbersAndDecimals)
 }
 
 } // namespace
+
+// Widths added up fall short of the end by a rounding for many ordinary
+// ends and counts (0 to 1 in four logarithmic intervals ends at
+// 0.99999999999999989): the last bound is the end itself, so that the value
+// at the end, the highest of a self-adjusting set, has its class.
+TEST(RangeIntervals, LastBoundIsTheEndItself)
+{
+    struct Case {
+        int n;
+        double from, to;
+        RangeDivision division;
+    };
+    const Case cases[] = {
+        {4, 0, 1, RangeDivision::Logarithmic},   {3, 0, 3.71, RangeDivision::Logarithmic},
+        {4, 0, 7.3, RangeDivision::Logarithmic}, {2, 0, 0.3, RangeDivision::Logarithmic},
+        {1, -3.3, 0.3, RangeDivision::Linear},   {2, -3.3, 2.9, RangeDivision::Linear},
+        {4, 1, 0, RangeDivision::Logarithmic},   {2, 2.9, -3.3, RangeDivision::Linear},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + " " + std::to_string(c.from) + " to " + std::to_string(c.to));
+        RangeHeader h{};
+        std::vector<RangeInterval> iv;
+        ASSERT_EQ(SuggestIntervals(h, iv, c.n, c.from, c.to, c.division, {}, 1), SuggestStatus::Done);
+        EXPECT_GE(RangeClassify(iv, c.to), 0) << "the end has its interval";
+        EXPECT_GE(RangeClassify(iv, c.from), 0);
+        if (c.division == RangeDivision::Logarithmic && c.from < c.to) {
+            // Self adjusting over values from `from` to `to`.
+            RangeHeader a{};
+            a.flags = RANGE_SELF_ADJUST | RANGE_LOGARITHMIC;
+            std::vector<RangeInterval> adjusted(static_cast<size_t>(c.n));
+            ASSERT_TRUE(RangesSelfAdjustBounds(a, adjusted, {c.from, c.to}));
+            EXPECT_EQ(adjusted.back().upper, c.to);
+            EXPECT_EQ(RangeClassify(adjusted, c.to), c.n - 1) << "the highest value in the last interval";
+        }
+    }
+    // Many logarithmic intervals: the last widths are below a rounding of
+    // the bounds, whose sum then passes the end. The bounds stop at the end
+    // and the intervals still follow one another.
+    RangeHeader a{};
+    a.flags = RANGE_SELF_ADJUST | RANGE_LOGARITHMIC;
+    std::vector<RangeInterval> many(59);
+    ASSERT_TRUE(RangesSelfAdjustBounds(a, many, {-1, 5e307}));
+    for (size_t k = 0; k + 1 < many.size(); ++k) {
+        EXPECT_LE(many[k].lower, many[k].upper) << k;
+        EXPECT_EQ(many[k].upper, many[k + 1].lower) << k;
+    }
+    EXPECT_EQ(many.back().upper, 5e307);
+}

@@ -327,3 +327,34 @@ TEST_F(PolygonBooleanTest, DisplaySelectAndDelPolygonStructMakesOnePolygonPerCon
 }
 
 } // namespace
+
+namespace {
+
+// A click on a member of the selected group finds the group itself as the
+// second operand: the operation would take the group with itself and, with
+// the group switch set, delete its polygons twice.
+TEST_F(PolygonBooleanTest, ClickOnAMemberOfTheSelectedGroupIsAClickOnItself)
+{
+    setting("Delete Polygons In Groups After Union", 1);
+    setting("Delete Polygons In Groups After Intersection", 1);
+    showWorld({-50, -50, 150, 150});
+    const OBJHANDLE a = polygon(Square(0, 0, 10));
+    const OBJHANDLE b = polygon(Square(50, 50, 10));
+    const OBJHANDLE g = group({a, b});
+    int beeps = 0;
+    const BeepSink previous = SetBeepSink([&beeps](UINT) { ++beeps; });
+    const _COORDPT inA{5, 5};
+    SelListPointsSet(window, &inA, &inA);
+    for (const int command : {kCommandUnion, kCommandIntersection, kCommandComplement, kCommandXor}) {
+        SCOPED_TRACE(command);
+        select({g});
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        expectNoChange([&] { EXPECT_EQ(PolygonOperationInDLL(window, 0, POINT{0, 0}, command), 1); });
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+        EXPECT_TRUE(alive(a) && alive(b) && alive(g));
+    }
+    SetBeepSink(previous);
+    EXPECT_EQ(beeps, 4);
+}
+
+} // namespace
