@@ -294,7 +294,12 @@ void CMapCtrl::SetMapScale(double scale)
         return;
     }
     StopDrawingThread();
-    PM_ScaleWordToDisplaySet(m_pView, m_hWnd, scale);
+    // A scale the view refuses (none, below zero, not a number, one that
+    // would show less than a few units) changes nothing either.
+    if (!PM_ScaleWordToDisplaySet(m_pView, m_hWnd, scale)) {
+        m_dMapScale = m_pView->scaleDenominator;
+        return;
+    }
     FireDisplayScaleChanged();
     FullRepaint();
     m_dMapScale = m_pView->scaleDenominator;

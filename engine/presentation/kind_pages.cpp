@@ -951,12 +951,16 @@ int PiePageRun(HWND window, OBJHANDLE descr)
     model.areaTrue = b.flags & PIE_AREA_TRUE;
     model.OpenRadii(b.rHi, b.rLo);
     model.explode.assign(size_t(model.columns), 0.0);
+    // The fractions as stored, and as the page shows them (0 to 1): a slice
+    // left as shown keeps its stored fraction on Finish.
+    std::vector<double> storedExplode(size_t(model.columns), 0.0);
     std::vector<COLORREF> colours(size_t(model.columns), 0);
     std::vector<std::string> names(static_cast<size_t>(model.columns));
     for (int k = 0; k < columns; ++k) {
         const OBJHANDLE c = C_GetNth(kernel, descr, k);
         PieColumnStyle s;
         if (PresDataRead(kernel, c, CLASS_PRESDESCRCOL, 0, &s, sizeof s)) {
+            storedExplode[size_t(k)] = s.explode;
             model.explode[size_t(k)] = std::clamp(std::isfinite(s.explode) ? s.explode : 0.0, 0.0, 1.0);
             colours[size_t(k)] = s.colour;
         }
@@ -964,6 +968,7 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         C_GetName(kernel, c, n, sizeof n);
         names[size_t(k)] = n;
     }
+    const std::vector<double> shownExplode = model.explode;
     model.selected = model.columns == 1 ? 0 : -1;
     char presName[128] = {};
     P_GetName(kernel, descr, presName, sizeof presName);
@@ -1158,8 +1163,9 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         for (int k = 0; k < columns; ++k) {
             const OBJHANDLE col = C_GetNth(kernel, descr, k);
             PieColumnStyle s;
+            const double fraction = model.explode[size_t(k)];
             if (PresDataRead(kernel, col, CLASS_PRESDESCRCOL, 0, &s, sizeof s)) {
-                s.explode = model.explode[size_t(k)];
+                s.explode = fraction == shownExplode[size_t(k)] ? storedExplode[size_t(k)] : fraction;
                 PresDataWrite(kernel, col, CLASS_PRESDESCRCOL, 0, &s, sizeof s);
             }
         }

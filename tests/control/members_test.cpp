@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <tuple>
 
@@ -397,6 +399,34 @@ TEST_F(Members, PropertiesReadBackAsDocumented)
     EXPECT_EQ(Put("MapScale", VariantFromDouble(50000)), S_OK);
     EXPECT_NEAR(Get("MapScale").dblVal, 50000, 50) << "the engine fits the scale to whole pixels";
     EXPECT_EQ(sink->Of(EVENT_DISPLAYSCALECHANGED).back().args.at(0), Get("MapScale").dblVal);
+}
+
+// A scale the view cannot take (none, below zero, not a number, one that
+// would show less than a few units) leaves the view as it was: nothing is
+// told and the control is not marked modified, as for the scale it has.
+TEST_F(Members, AMapScaleTheViewRefusesChangesNothing)
+{
+    Polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    ctl->Command(mCmdViewAllObjects);
+    const double scale = Get("MapScale").dblVal;
+    ASSERT_GT(scale, 0.0);
+    const MAP_COORDRECT world = ctl->view()->worldRect;
+    for (const double refused : {0.0, -5000.0, std::numeric_limits<double>::quiet_NaN(), 1e-9}) {
+        SCOPED_TRACE(refused);
+        ctl->SetModifiedFlag(false);
+        const size_t told = sink->Of(EVENT_DISPLAYSCALECHANGED).size();
+        EXPECT_EQ(Put("MapScale", VariantFromDouble(refused)), S_OK);
+        EXPECT_EQ(Get("MapScale").dblVal, scale);
+        EXPECT_EQ(std::memcmp(&ctl->view()->worldRect, &world, sizeof world), 0);
+        EXPECT_EQ(sink->Of(EVENT_DISPLAYSCALECHANGED).size(), told);
+        EXPECT_FALSE(ctl->IsControlModified());
+    }
+    // A scale it takes is still told and marks the control.
+    ctl->SetModifiedFlag(false);
+    EXPECT_EQ(Put("MapScale", VariantFromDouble(scale * 2)), S_OK);
+    EXPECT_NE(Get("MapScale").dblVal, scale);
+    EXPECT_EQ(sink->Of(EVENT_DISPLAYSCALECHANGED).back().args.at(0), Get("MapScale").dblVal);
+    EXPECT_TRUE(ctl->IsControlModified());
 }
 
 TEST_F(Members, ConversionsWriteTheSecondObject)

@@ -296,8 +296,15 @@ void LegendPageModel::SetTitle(const std::string &title)
 void LegendPageModel::SetChecks(bool first, bool second, bool third)
 {
     LegendRecord r = Record();
-    r.options = uint16_t((r.options & ~LEGEND_OPTION_BITS) | (first ? LEGEND_INCLUDE : 0) |
-                         (second ? LEGEND_INCLUDE_TEXT : 0) | (third ? LEGEND_CONTINUOUS : 0));
+    // Only a box the page shows for the kind sets its bit: a bit without
+    // one (a text legend's "include", bits a script set) stays as it is.
+    const bool checked[] = {first, second, third};
+    const uint16_t bits[] = {LEGEND_INCLUDE, LEGEND_INCLUDE_TEXT, LEGEND_CONTINUOUS};
+    uint16_t options = r.options;
+    for (int i = 0; i < 3; ++i)
+        if (CheckBox(i).text)
+            options = uint16_t(checked[i] ? options | bits[i] : options & ~bits[i]);
+    r.options = options;
     write(r);
 }
 

@@ -86,7 +86,8 @@ public:
     std::string Title() const;
     // Copies at most 128 characters of the text into the legend.
     void SetTitle(const std::string &title);
-    // The options from the check boxes; the pie legend type stays.
+    // The options from the check boxes the kind shows; the bits of boxes
+    // it hides and the pie legend type stay.
     void SetChecks(bool first, bool second, bool third);
     // A click at y in a preview h high: the key below its top quarter (text
     // legends: always the title). true when the part changed.

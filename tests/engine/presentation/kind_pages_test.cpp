@@ -775,6 +775,82 @@ TEST_F(KindPagesTest, PiePageFinishWithoutChangeKeepsTheRadii)
     EXPECT_EQ(b.rHi, 1.5);
 }
 
+// Explode fractions outside 0 to 1 (a script sets a column's offset, or a
+// file holds one) are shown and drawn as their nearest end; Finish leaves
+// every slice as the page showed it, so the stored fractions stay as they
+// were, and a slice dragged takes its new fraction.
+TEST_F(KindPagesTest, PiePageFinishKeepsTheExplodeFractionsItDidNotChange)
+{
+    const double stored[] = {2.5, -0.5, std::numeric_limits<double>::quiet_NaN(), 0.25};
+    const auto fractions = [this](OBJHANDLE d) {
+        std::vector<double> out;
+        for (OBJHANDLE c : PresReferenced(rec.kernel, d, REF_PRES_COLUMN)) {
+            PieColumnStyle s{};
+            EXPECT_TRUE(PresDataRead(rec.kernel, c, CLASS_PRESDESCRCOL, 0, &s, sizeof s));
+            out.push_back(s.explode);
+        }
+        return out;
+    };
+    const auto same = [](const std::vector<double> &a, const std::vector<double> &b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "slice 3 dragged" : "unchanged");
+        const OBJHANDLE d = descr(PRES_PIE, 4);
+        PieBlock b;
+        ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+        b.flags |= PIE_EXPLODED;
+        ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+        int k = 0;
+        for (OBJHANDLE c : PresReferenced(rec.kernel, d, REF_PRES_COLUMN)) {
+            PieColumnStyle s{};
+            ASSERT_TRUE(PresDataRead(rec.kernel, c, CLASS_PRESDESCRCOL, 0, &s, sizeof s));
+            s.explode = stored[k++];
+            ASSERT_TRUE(PresDataWrite(rec.kernel, c, CLASS_PRESDESCRCOL, 0, &s, sizeof s));
+        }
+        const std::vector<double> before = fractions(d);
+        answer = [&](QDialog &dialog) {
+            if (drag) {
+                QWidget *preview = DialogItem(&dialog, kPiePreview);
+                PiePageModel geometry;
+                geometry.width = preview->width();
+                geometry.height = preview->height();
+                geometry.diameterHigh = 2 * b.rHi;
+                geometry.columns = 4;
+                geometry.explode = {1.0, 0.0, 0.0, 0.25};
+                // Slice 3 of four, the lower right quarter, dragged outward
+                // along its middle by a tenth of the radius.
+                const double m = geometry.MiddleAngle(3), r = geometry.Radius() * 0.5;
+                const double off = geometry.Radius() * 0.25;
+                const QPointF from(geometry.CentreX() + std::cos(m) * (r + off),
+                                   geometry.CentreY() - std::sin(m) * (r + off));
+                const QPointF to(from.x() + std::cos(m) * geometry.Radius() * 0.1,
+                                 from.y() - std::sin(m) * geometry.Radius() * 0.1);
+                for (const auto &[type, at] :
+                     {std::pair{QEvent::MouseButtonPress, from}, std::pair{QEvent::MouseMove, to},
+                      std::pair{QEvent::MouseButtonRelease, to}}) {
+                    const Qt::MouseButtons held =
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+                    QMouseEvent e(type, at, preview->mapToGlobal(at),
+                                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                                  Qt::NoModifier);
+                    QApplication::sendEvent(preview, &e);
+                }
+            }
+            return finish(dialog);
+        };
+        EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+        const std::vector<double> after = fractions(d);
+        ASSERT_EQ(after.size(), 4u);
+        if (!drag) {
+            EXPECT_TRUE(same(after, before)) << after[0] << " " << after[1] << " " << after[2];
+        } else {
+            EXPECT_TRUE(same({after[0], after[1], after[2]}, {before[0], before[1], before[2]}));
+            EXPECT_NEAR(after[3], 0.35, 0.02);
+        }
+    }
+}
+
 // A pie diameter or symbol size slip typed and confirmed with Enter in its
 // field is refused: the message names the field, which keeps the slip
 // selected, and the block keeps its values until a number is typed.

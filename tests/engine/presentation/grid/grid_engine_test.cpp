@@ -8,6 +8,8 @@
 // PNG before committing it.
 #include "tests/engine/presentation/grid/grid_fixture.h"
 
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/undo.h"
 #include "engine/presentation/pres_failure.h"
 #include "platform/region.h"
 #include "platform/registry.h"
@@ -472,6 +474,23 @@ TEST_F(GridPresTest, DuplicatedOrContainsComparesWithTheActiveLayer)
         EXPECT_EQ(DuplicatedOrContains(h, window), c.expected) << c.why;
     }
     EXPECT_FALSE(DuplicatedOrContains(0, window));
+}
+
+// A polygon of the active layer deleted by the user (kept hidden for its
+// undo) is no longer there to be duplicated or contained; undone, it is.
+TEST_F(GridPresTest, DuplicatedOrContainsPassesOverADeletedPolygon)
+{
+    const std::vector<MAP_COORDPT> ring{{10, 10}, {70, 10}, {70, 70}, {10, 70}};
+    OBJHANDLE h = 0;
+    ASSERT_EQ(map_polygon_Create(window, &h, ring.data(), int32_t(ring.size()), 0), 1);
+    ASSERT_TRUE(DuplicatedOrContains(h, window)) << "a's ring";
+    ASSERT_TRUE(Undo_DeleteOBJect(kernel(), a));
+    Undo_SetNewStep(window, kernel(), 1);
+    ASSERT_FALSE(IsOBJectInDocument(kernel(), a));
+    EXPECT_FALSE(DuplicatedOrContains(h, window)) << "a deleted";
+    ASSERT_TRUE(Undo_Undo(kernel()));
+    ASSERT_TRUE(IsOBJectInDocument(kernel(), a));
+    EXPECT_TRUE(DuplicatedOrContains(h, window)) << "a's deletion undone";
 }
 
 // The settings a new grid starts from: each value counts as absent when it

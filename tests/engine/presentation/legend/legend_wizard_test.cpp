@@ -388,6 +388,55 @@ TEST_F(LegendWizardTest, AnExistingLegendFinishedAsShownStaysAsItWas)
     }
 }
 
+// The legend page shows one, three or none of its option boxes by kind:
+// Finish keeps the options the page has no box for (a text legend's
+// "include", which every new legend has; bits a script or a file set).
+TEST_F(LegendWizardTest, FinishKeepsTheOptionsThePageShowsNoBoxFor)
+{
+    const uint16_t all = LEGEND_INCLUDE | LEGEND_INCLUDE_TEXT | LEGEND_CONTINUOUS;
+    const struct {
+        uint16_t kind;
+        uint16_t options;
+    } cases[] = {
+        {PRES_TEXT, LEGEND_INCLUDE},    {PRES_TEXT, all},   {PRES_DOTS, all}, {PRES_SYMBOLS, all},
+        {PRES_DOTS, LEGEND_CONTINUOUS}, {PRES_RANGES, all},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " with options " + std::to_string(c.options));
+        const OBJHANDLE d = listed(c.kind, "Shown");
+        const OBJHANDLE l = legendFor(d, 40, 40, 10, 8, c.options);
+        SelListClear(kernel, GetRootOBJect(window, CLASS_SELLIST));
+        AddToSelectionWithoutRemoving(kernel, GetRootOBJect(window, CLASS_SELLIST), l);
+        const LegendRecord before = record(l);
+        rec.flags &= ~WNDRES_MODIFIED;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+            DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+            return dialog.result();
+        });
+        EXPECT_EQ(ReDefLegend(window), 1);
+        SetModalDialogHook(previous);
+        const LegendRecord after = record(l);
+        EXPECT_EQ(after.options, c.options);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    }
+    // A box the page shows still sets its bit: "Include Values" of a dot
+    // density legend turned off keeps the bits it has no box for.
+    const OBJHANDLE d = listed(PRES_DOTS, "Boxed");
+    const OBJHANDLE l = legendFor(d, 40, 40, 10, 8, all);
+    SelListClear(kernel, GetRootOBJect(window, CLASS_SELLIST));
+    AddToSelectionWithoutRemoving(kernel, GetRootOBJect(window, CLASS_SELLIST), l);
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        DialogItemAs<QCheckBox>(&dialog, kLegendCheck1)->click();
+        DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(ReDefLegend(window), 1);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(record(l).options, LEGEND_INCLUDE_TEXT | LEGEND_CONTINUOUS);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+}
+
 TEST_F(LegendWizardTest, BackPreselectsAndAnExistingLegendIsEdited)
 {
     const OBJHANDLE a = listed(PRES_RANGES, "A");
