@@ -205,8 +205,23 @@ int32_t StoredRasterScale(double scale)
     return std::max(1, truncToInt32(std::nearbyint(scale)));
 }
 
+// A size given at creation that an update would refuse: a negative one
+// would place the raster inside out (never drawn nor found, yet saved).
+// Refused with the update's reasons before anything is made.
+void CheckRasterSize(const KrtRaster &raster)
+{
+    std::string reasons;
+    if (raster.height != RASTER_NOT_GIVEN && raster.height < 0)
+        reasons += "The raster height must be >= 0\n";
+    if (raster.width != RASTER_NOT_GIVEN && raster.width < 0)
+        reasons += "The raster width must be >= 0\n";
+    if (!reasons.empty())
+        throw AutomationException(kErrorRasterSettings, reasons);
+}
+
 OBJHANDLE CreateRaster(CMapCtrl &control, KrtRaster &raster)
 {
+    CheckRasterSize(raster);
     control.StopDrawingThread();
     raster.map = MapLink(&control);
     OBJHANDLE h = 0;
