@@ -10,6 +10,7 @@
 #include "control/automation/library_objects.h"
 #include "control/automation/krt_poly.h"
 #include "engine/kernel/layer_groups.h"
+#include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/window/undo_window.h"
@@ -931,6 +932,89 @@ TEST_F(ObjectModelTest, PresentationsLegendsAndGroupsOfOneMapChangeNothingInAnot
     ClearExcepInfo(&info);
     EXPECT_EQ(colourHere(), colourBefore);
     EXPECT_FALSE(ctl->GetIsModified());
+}
+
+} // namespace
+
+namespace {
+
+// An object the user discarded stays hidden in the store, with its links,
+// for undo. A host that removes it afterwards (from the map's collection,
+// or from the collection of the group it was a member of) removes nothing:
+// the map is neither marked nor changed, and undo gives the object back
+// where it was, a member of its group.
+TEST_F(ObjectModelTest, ADiscardedObjectIsRemovedFromNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE gone = Polyline({{200, 200}, {300, 300}, {400, 200}});
+    const OBJHANDLE other = Polyline({{0, 500}, {100, 600}});
+    const OBJHANDLE members[] = {gone, other};
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(editing(), &group, members, 2, 0), 1);
+    auto objects = Property("MapObjects");
+    auto groupMembers = Obj(
+        On(Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(group))})).get(), "Group")).get(),
+           "Objects"));
+    ASSERT_TRUE(groupMembers);
+    HeldThenDiscarded(gone, kept);
+    ASSERT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, gone), 0);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    struct Case {
+        const char *what;
+        IDispatch *from;
+        int32_t result;
+    } const cases[] = {{"the group's members", groupMembers.get(), 0},
+                       {"the map's objects", objects.get(), 0}};
+    for (const Case &c : cases) {
+        ctl->SetIsModified(false);
+        EXPECT_EQ(Long(On(c.from, "Remove", {VariantFromLong(int32_t(gone))})), c.result) << c.what;
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+    }
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, gone), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), gone), group);
+    // A live member still leaves its group.
+    ctl->SetIsModified(false);
+    EXPECT_EQ(Long(On(groupMembers.get(), "Remove", {VariantFromLong(int32_t(other))})), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), other), OBJHANDLE(0));
+    EXPECT_TRUE(ctl->GetIsModified());
+}
+
+} // namespace
+
+namespace {
+
+// A group the user discarded keeps its members, hidden with it, for undo:
+// the host's collection of that group unlinks none of them.
+TEST_F(ObjectModelTest, ADiscardedGroupKeepsItsMembers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE a = Polyline({{200, 200}, {300, 300}, {400, 200}});
+    const OBJHANDLE b = Polyline({{0, 500}, {100, 600}});
+    const OBJHANDLE members[] = {a, b};
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(editing(), &group, members, 2, 0), 1);
+    auto objects = Property("MapObjects");
+    auto groupMembers = Obj(
+        On(Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(group))})).get(), "Group")).get(),
+           "Objects"));
+    ASSERT_TRUE(groupMembers);
+    HeldThenDiscarded(group, kept);
+    ASSERT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, group), 0);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    ctl->SetIsModified(false);
+    EXPECT_EQ(Long(On(groupMembers.get(), "Remove", {VariantFromLong(int32_t(b))})), 0);
+    EXPECT_FALSE(ctl->GetIsModified());
+    EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "");
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, group), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), a), group);
+    EXPECT_EQ(map_object_group_Get(hwnd(), b), group);
 }
 
 } // namespace
