@@ -11,6 +11,8 @@
 #include "control/automation/krt_poly.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/layers.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/undo.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/window/undo_window.h"
@@ -1015,6 +1017,65 @@ TEST_F(ObjectModelTest, ADiscardedGroupKeepsItsMembers)
     EXPECT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, group), 1);
     EXPECT_EQ(map_object_group_Get(hwnd(), a), group);
     EXPECT_EQ(map_object_group_Get(hwnd(), b), group);
+}
+
+} // namespace
+
+namespace {
+
+// The page and its nail live in the page layer alone. A host's hLayer, or
+// Move to Layer with the page among the selection, leaves the page there
+// (taken out, the map had no page any more: none to set up, print or
+// show), and puts nothing into the page layer; the other selected objects
+// still move, and a refused move leaves the map unmarked.
+TEST_F(ObjectModelTest, ThePageStaysInItsLayer)
+{
+    const OBJHANDLE square = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE ordinary = ctl->GetObjectLayer(square);
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    const OBJHANDLE pageLayer = ctl->GetObjectLayer(page);
+    ASSERT_TRUE(IsPageLayer(ctl->wndRes()->kernel, pageLayer));
+    auto item = [&](OBJHANDLE h) {
+        return Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(h))}));
+    };
+    const struct {
+        const char *what;
+        OBJHANDLE object, into, stays;
+    } refused[] = {
+        {"the page into an ordinary layer", page, ordinary, pageLayer},
+        {"a polygon into the page layer", square, pageLayer, ordinary},
+    };
+    for (const auto &c : refused) {
+        ctl->SetIsModified(false);
+        PutOn(item(c.object).get(), "hLayer", VariantFromLong(int32_t(c.into)));
+        EXPECT_EQ(ctl->GetObjectLayer(c.object), c.stays) << c.what;
+        EXPECT_EQ(PageGetFromWindow(hwnd()), page) << c.what;
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+    }
+
+    // Move to Layer, the page selected with the polygon, another layer
+    // active: the polygon moves, the page stays.
+    OBJHANDLE other = 0;
+    ASSERT_EQ(map_layer_Create(editing(), &other, nullptr, 0, 9, "Other", COLORREF(-1), -1, -1, -1,
+                               LDF_VISIBLE | 2 | LDF_ACTIVE, 0xFFFF, 0),
+              1);
+    ASSERT_EQ(map_layer_Search(hwnd(), -1, nullptr), other);
+    const OBJHANDLE both[] = {page, square};
+    ASSERT_EQ(map_selection_Set(editing(), both, 2, 0, 0, 0, 0, 0, 0, -1, 1, 0), 1);
+    ctl->SetIsModified(false);
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionMoveToLayer), 1);
+    EXPECT_EQ(ctl->GetObjectLayer(square), other);
+    EXPECT_EQ(ctl->GetObjectLayer(page), pageLayer);
+    EXPECT_EQ(PageGetFromWindow(hwnd()), page);
+    EXPECT_TRUE(ctl->GetIsModified());
+
+    // The page alone selected: nothing moves, the map stays unmarked.
+    ASSERT_EQ(map_selection_Set(editing(), &page, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0), 1);
+    ctl->SetIsModified(false);
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionMoveToLayer), 1);
+    EXPECT_EQ(PageGetFromWindow(hwnd()), page);
+    EXPECT_FALSE(ctl->GetIsModified());
 }
 
 } // namespace
