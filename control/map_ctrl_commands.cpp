@@ -812,7 +812,15 @@ bool CMapCtrl::MoveSelectionToLayer()
         int32_t got = 0;
         map_selection_Get(m_hWnd, &got, handles.data(), count, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr, 1);
-        got = std::clamp(got, 0, count);
+        handles.resize(size_t(std::clamp(got, 0, count)));
+        // The page and its nail stay in the page layer: taken out of it the
+        // page is lost to the map. Nothing goes into the page layer either.
+        OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
+        std::erase_if(handles,
+                      [&](OBJHANDLE h) { return IsPageLayer(kernel, map_object_layer_Get(m_hWnd, h)) != 0; });
+        if (IsPageLayer(kernel, layer))
+            handles.clear();
+        got = int32_t(handles.size());
         // The layer only gains members (objects already in it stay where
         // they are): its members before and after tell whether any moved.
         const auto members = [&] {
@@ -827,8 +835,9 @@ bool CMapCtrl::MoveSelectionToLayer()
             return held;
         };
         const std::vector<OBJHANDLE> before = members();
-        map_layer_Set(m_hWnd, layer, handles.data(), got, -1, nullptr, COLORREF(-1), -1, -1, -1, 7, 0xFFFF, 0,
-                      0);
+        if (got > 0)
+            map_layer_Set(m_hWnd, layer, handles.data(), got, -1, nullptr, COLORREF(-1), -1, -1, -1, 7,
+                          0xFFFF, 0, 0);
         moved = members() != before;
         if (moved && WorldRectIsValid(&bounds))
             InvalidateGraphRect(m_hWnd, &bounds, 1);

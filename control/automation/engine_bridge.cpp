@@ -205,8 +205,23 @@ int32_t StoredRasterScale(double scale)
     return std::max(1, truncToInt32(std::nearbyint(scale)));
 }
 
+// A size given at creation that an update would refuse: a negative one
+// would place the raster inside out (never drawn nor found, yet saved).
+// Refused with the update's reasons before anything is made.
+void CheckRasterSize(const KrtRaster &raster)
+{
+    std::string reasons;
+    if (raster.height != RASTER_NOT_GIVEN && raster.height < 0)
+        reasons += "The raster height must be >= 0\n";
+    if (raster.width != RASTER_NOT_GIVEN && raster.width < 0)
+        reasons += "The raster width must be >= 0\n";
+    if (!reasons.empty())
+        throw AutomationException(kErrorRasterSettings, reasons);
+}
+
 OBJHANDLE CreateRaster(CMapCtrl &control, KrtRaster &raster)
 {
+    CheckRasterSize(raster);
     control.StopDrawingThread();
     raster.map = MapLink(&control);
     OBJHANDLE h = 0;
@@ -930,8 +945,15 @@ int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer)
     // An object given the layer it is in (layer 0 being the active layer)
     // stays as it is: nothing moves and the map has no change to save.
     const OBJHANDLE target = layer ? layer : control.GetObjectLayer(0);
-    if (map_object_layer_Get(control.hwnd(), object) == target)
+    const OBJHANDLE current = map_object_layer_Get(control.hwnd(), object);
+    if (current == target)
         return 1;
+    // The page layer holds the page and its nail alone: the page taken out
+    // of it is lost to the map (no page to set up, print or show), and an
+    // object put into it is hidden with it.
+    OBJectKernel *kernel = control.wndRes()->kernel;
+    if (IsPageLayer(kernel, current) || IsPageLayer(kernel, target))
+        return 0;
     control.StopDrawingThread();
     const int done = map_layer_Set(control.hwnd(), layer, &object, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1,
                                    LDF_OWN_STATE, LAYER_FLAGS_KEEP, 0, 0);

@@ -67,10 +67,26 @@ bool PlainFace(const char *face)
     return true;
 }
 
+// A text as element content: the five markup characters as their entities;
+// a line break as a character reference, so that an element stays on its
+// one line and a reader gets the text back as it stands (a parser would
+// turn a raw CR LF into LF); a tab as it is (element content keeps it, and
+// the page layer's name begins with one); any other control code, which
+// XML cannot carry at all, as a question mark, so that the dump stays well
+// formed.
 void AppendEscaped(std::string &out, const char *text)
 {
     for (const char *p = text; *p; ++p) {
         switch (*p) {
+        case '\t':
+            out += '\t';
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
         case '&':
             out += "&amp;";
             break;
@@ -87,7 +103,7 @@ void AppendEscaped(std::string &out, const char *text)
             out += "&apos;";
             break;
         default:
-            out += *p;
+            out += static_cast<unsigned char>(*p) < 0x20 ? '?' : *p;
         }
     }
 }

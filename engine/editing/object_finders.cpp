@@ -313,7 +313,9 @@ CMapObjArr *GetObjByDevice(HWND window, const RECT *rect, int enclosed, int mode
             Finder finder(rec, mode);
             OBJectKernel *kernel = rec->kernel;
             const POINT p{rect->left, rect->top};
-            const RECT square{p.x - 1, p.y - 1, p.x + 1, p.y + 1};
+            // A point at the ends of the 32-bit range keeps its square inside it.
+            const RECT square{Saturated32(int64_t(p.x) - 1), Saturated32(int64_t(p.y) - 1),
+                              Saturated32(int64_t(p.x) + 1), Saturated32(int64_t(p.y) + 1)};
             MAP_COORDRECT area{};
             PM_WindowToMapRect(view, &square, &area);
             area = NormalisedRect(area);

@@ -95,3 +95,47 @@ TEST_F(ControlTest, PointAndRectangleQueriesTakeOnlyTheirOwnObjects)
 }
 
 } // namespace
+
+namespace {
+
+// Points and rectangles at the ends of the 32-bit range: every query fires
+// its two markers around what it reports and answers the number reported;
+// a point far out finds nothing, and the whole plane finds the square.
+TEST_F(ControlTest, QueriesAtTheEndsOfTheRange)
+{
+    const OBJHANDLE square = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const int32_t ends[] = {INT32_MIN, INT32_MAX};
+    auto fired = [&](DISPID event, int32_t answer, const std::string &what) {
+        ASSERT_EQ(int32_t(sink->events.size()), answer + 2) << what;
+        EXPECT_EQ(sink->events.front(), Q(event, 5, 0, -2)) << what;
+        EXPECT_EQ(sink->events.back(), Q(event, 5, 0, -1)) << what;
+    };
+    for (int32_t x : ends)
+        for (int32_t y : ends) {
+            const std::string at = std::to_string(x) + ", " + std::to_string(y);
+            auto p = Point(x, y);
+            for (const auto &[name, event] :
+                 {std::pair{"QueryByMapPoint", 3}, std::pair{"QueryByWndPoint", 5}}) {
+                sink->events.clear();
+                const int32_t n = Call(name, {VariantFromLong(5), Obj(p.get())}).lVal;
+                fired(event, n, std::string(name) + " at " + at);
+                EXPECT_EQ(n, 0) << name << " at " << at;
+            }
+        }
+    auto plane = Rect(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN);
+    for (const auto &[name, event] : {std::pair{"QueryByMapRect", 4}, std::pair{"QueryByWndRect", 6}})
+        for (bool enclosed : {false, true}) {
+            sink->events.clear();
+            const int32_t n =
+                Call(name, {VariantFromLong(5), Obj(plane.get()), VariantFromBool(enclosed)}).lVal;
+            fired(event, n, name);
+            if (event == 4)
+                EXPECT_NE(
+                    std::find_if(sink->events.begin(), sink->events.end(),
+                                 [&](const RecordedEvent &e) { return e.args.at(1) == double(square); }),
+                    sink->events.end())
+                    << name << (enclosed ? " enclosed" : "");
+        }
+}
+
+} // namespace

@@ -27,6 +27,7 @@
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/window/window_queries.h"
+#include "engine/window/window_rasters.h"
 #include "platform/message_box.h"
 
 #include <QImage>
@@ -788,6 +789,43 @@ TEST_F(BridgeRasters, EngineRasterErrorsPassThroughWithTheirNumbers)
     EXPECT_EQ(Raised([&] { KrtObjectFromAutomation(*ctl, D(raster.get())); }), 1051);
     EXPECT_EQ(objects(), before);
     EXPECT_EQ(raster->hObject, 0u);
+}
+
+// A raster needs a size of at least nothing on either axis: a negative
+// width or height, given at creation as at an update, is refused with the
+// engine's reason, and nothing is made (a raster whose rectangle is inside
+// out is never drawn nor found, but saved with the map).
+TEST_F(BridgeRasters, ANegativeSizeMakesNoRaster)
+{
+    const struct {
+        const char *what;
+        int32_t width, height;
+        const char *reason;
+    } cases[] = {
+        {"width", -600, RASTER_NOT_GIVEN, "The raster width must be >= 0"},
+        {"height", RASTER_NOT_GIVEN, -1, "The raster height must be >= 0"},
+        {"both", -1, -2, "The raster height must be >= 0\nThe raster width must be >= 0"},
+    };
+    for (const auto &c : cases) {
+        auto raster = PlacedRaster();
+        raster->width = c.width;
+        raster->height = c.height;
+        const int32_t before = objects();
+        const int32_t stepsBefore = steps();
+        ctl->SetIsModified(false);
+        std::string text;
+        EXPECT_EQ(Raised([&] { KrtObjectFromAutomation(*ctl, D(raster.get())); }, &text), 1052) << c.what;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
+        EXPECT_EQ(objects(), before) << c.what;
+        EXPECT_EQ(steps(), stepsBefore) << c.what;
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+        EXPECT_EQ(raster->hObject, 0u) << c.what;
+    }
+    // A size of nothing stays allowed, as an update allows it.
+    auto flat = PlacedRaster();
+    flat->width = 0;
+    flat->height = 0;
+    EXPECT_NE(KrtObjectFromAutomation(*ctl, D(flat.get())), 0u);
 }
 
 // --- Lifetime -----------------------------------------------------------------------------

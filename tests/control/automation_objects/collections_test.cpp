@@ -345,6 +345,43 @@ TEST_F(CollectionsTest, TheDumpOfEachKind)
               std::string::npos);
 }
 
+// A text of two lines, or with another control code, and names with them:
+// each element stays on its one line, and the line breaks come back as they
+// stand through any XML reader; a tab stays as it is, and a control code
+// XML cannot carry is a question mark.
+TEST_F(CollectionsTest, TheDumpKeepsOneLinePerElementWhateverTheTexts)
+{
+    const OBJHANDLE two = AddText("first\r\nsecond\tend", {7, 8}, "Arial");
+    const OBJHANDLE bell = AddText("a\x07z", {9, 10}, "Arial");
+    const OBJHANDLE marked = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    Identify(marked, "P\r\n2", "two\r\nlines");
+    AddLayer(7, "Two\nlines");
+    const struct {
+        const char *collection;
+        std::string element;
+    } cases[] = {
+        {"MapTexts", "<hObj>" + std::to_string(two) + "</hObj>"},
+        {"MapTexts", "<hObj>" + std::to_string(bell) + "</hObj>"},
+        {"MapIDs", "<Primary>P&#13;&#10;2</Primary><Secondary>two&#13;&#10;lines</Secondary>"},
+        {"MapObjects", "<ID1>P&#13;&#10;2</ID1><ID2>two&#13;&#10;lines</ID2>"},
+        {"MapLayers", "<Name>Two&#10;lines</Name>"},
+    };
+    for (const auto &c : cases) {
+        const std::string dump = Dump(Collection(c.collection).get());
+        const size_t at = dump.find(c.element);
+        ASSERT_NE(at, std::string::npos) << c.collection << ": " << dump;
+        // The element's line: from the break before it to the break after.
+        const size_t begin = dump.rfind("\r\n", at) + 2;
+        const size_t end = dump.find("\r\n", at);
+        const std::string line = dump.substr(begin, end - begin);
+        EXPECT_EQ(line.find_first_of("\r\n\x01\x07"), std::string::npos) << c.collection << ": " << line;
+        EXPECT_EQ(line.back(), '>') << c.collection << ": " << line;
+    }
+    const std::string texts = Dump(Collection("MapTexts").get());
+    EXPECT_NE(texts.find("<txt>first&#13;&#10;second\tend</txt>"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("<txt>a?z</txt>"), std::string::npos) << texts;
+}
+
 TEST_F(CollectionsTest, BoundingRectanglesByKind)
 {
     EXPECT_EQ(Get("MapTexts").vt, VT_DISPATCH);

@@ -10,6 +10,9 @@
 #include "control/automation/library_objects.h"
 #include "control/automation/krt_poly.h"
 #include "engine/kernel/layer_groups.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/layers.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/undo.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/window/undo_window.h"
@@ -930,6 +933,148 @@ TEST_F(ObjectModelTest, PresentationsLegendsAndGroupsOfOneMapChangeNothingInAnot
               DISP_E_EXCEPTION);
     ClearExcepInfo(&info);
     EXPECT_EQ(colourHere(), colourBefore);
+    EXPECT_FALSE(ctl->GetIsModified());
+}
+
+} // namespace
+
+namespace {
+
+// An object the user discarded stays hidden in the store, with its links,
+// for undo. A host that removes it afterwards (from the map's collection,
+// or from the collection of the group it was a member of) removes nothing:
+// the map is neither marked nor changed, and undo gives the object back
+// where it was, a member of its group.
+TEST_F(ObjectModelTest, ADiscardedObjectIsRemovedFromNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE gone = Polyline({{200, 200}, {300, 300}, {400, 200}});
+    const OBJHANDLE other = Polyline({{0, 500}, {100, 600}});
+    const OBJHANDLE members[] = {gone, other};
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(editing(), &group, members, 2, 0), 1);
+    auto objects = Property("MapObjects");
+    auto groupMembers = Obj(
+        On(Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(group))})).get(), "Group")).get(),
+           "Objects"));
+    ASSERT_TRUE(groupMembers);
+    HeldThenDiscarded(gone, kept);
+    ASSERT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, gone), 0);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    struct Case {
+        const char *what;
+        IDispatch *from;
+        int32_t result;
+    } const cases[] = {{"the group's members", groupMembers.get(), 0},
+                       {"the map's objects", objects.get(), 0}};
+    for (const Case &c : cases) {
+        ctl->SetIsModified(false);
+        EXPECT_EQ(Long(On(c.from, "Remove", {VariantFromLong(int32_t(gone))})), c.result) << c.what;
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "") << c.what;
+    }
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, gone), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), gone), group);
+    // A live member still leaves its group.
+    ctl->SetIsModified(false);
+    EXPECT_EQ(Long(On(groupMembers.get(), "Remove", {VariantFromLong(int32_t(other))})), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), other), OBJHANDLE(0));
+    EXPECT_TRUE(ctl->GetIsModified());
+}
+
+} // namespace
+
+namespace {
+
+// A group the user discarded keeps its members, hidden with it, for undo:
+// the host's collection of that group unlinks none of them.
+TEST_F(ObjectModelTest, ADiscardedGroupKeepsItsMembers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE kept = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE a = Polyline({{200, 200}, {300, 300}, {400, 200}});
+    const OBJHANDLE b = Polyline({{0, 500}, {100, 600}});
+    const OBJHANDLE members[] = {a, b};
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(editing(), &group, members, 2, 0), 1);
+    auto objects = Property("MapObjects");
+    auto groupMembers = Obj(
+        On(Obj(On(Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(group))})).get(), "Group")).get(),
+           "Objects"));
+    ASSERT_TRUE(groupMembers);
+    HeldThenDiscarded(group, kept);
+    ASSERT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, group), 0);
+    const QByteArray before = SavedInto(dir.path(), "before");
+    ctl->SetIsModified(false);
+    EXPECT_EQ(Long(On(groupMembers.get(), "Remove", {VariantFromLong(int32_t(b))})), 0);
+    EXPECT_FALSE(ctl->GetIsModified());
+    EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "");
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(IsOBJectInDocument(ctl->wndRes()->kernel, group), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), a), group);
+    EXPECT_EQ(map_object_group_Get(hwnd(), b), group);
+}
+
+} // namespace
+
+namespace {
+
+// The page and its nail live in the page layer alone. A host's hLayer, or
+// Move to Layer with the page among the selection, leaves the page there
+// (taken out, the map had no page any more: none to set up, print or
+// show), and puts nothing into the page layer; the other selected objects
+// still move, and a refused move leaves the map unmarked.
+TEST_F(ObjectModelTest, ThePageStaysInItsLayer)
+{
+    const OBJHANDLE square = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE ordinary = ctl->GetObjectLayer(square);
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    const OBJHANDLE pageLayer = ctl->GetObjectLayer(page);
+    ASSERT_TRUE(IsPageLayer(ctl->wndRes()->kernel, pageLayer));
+    auto item = [&](OBJHANDLE h) {
+        return Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(h))}));
+    };
+    const struct {
+        const char *what;
+        OBJHANDLE object, into, stays;
+    } refused[] = {
+        {"the page into an ordinary layer", page, ordinary, pageLayer},
+        {"a polygon into the page layer", square, pageLayer, ordinary},
+    };
+    for (const auto &c : refused) {
+        ctl->SetIsModified(false);
+        PutOn(item(c.object).get(), "hLayer", VariantFromLong(int32_t(c.into)));
+        EXPECT_EQ(ctl->GetObjectLayer(c.object), c.stays) << c.what;
+        EXPECT_EQ(PageGetFromWindow(hwnd()), page) << c.what;
+        EXPECT_FALSE(ctl->GetIsModified()) << c.what;
+    }
+
+    // Move to Layer, the page selected with the polygon, another layer
+    // active: the polygon moves, the page stays.
+    OBJHANDLE other = 0;
+    ASSERT_EQ(map_layer_Create(editing(), &other, nullptr, 0, 9, "Other", COLORREF(-1), -1, -1, -1,
+                               LDF_VISIBLE | 2 | LDF_ACTIVE, 0xFFFF, 0),
+              1);
+    ASSERT_EQ(map_layer_Search(hwnd(), -1, nullptr), other);
+    const OBJHANDLE both[] = {page, square};
+    ASSERT_EQ(map_selection_Set(editing(), both, 2, 0, 0, 0, 0, 0, 0, -1, 1, 0), 1);
+    ctl->SetIsModified(false);
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionMoveToLayer), 1);
+    EXPECT_EQ(ctl->GetObjectLayer(square), other);
+    EXPECT_EQ(ctl->GetObjectLayer(page), pageLayer);
+    EXPECT_EQ(PageGetFromWindow(hwnd()), page);
+    EXPECT_TRUE(ctl->GetIsModified());
+
+    // The page alone selected: nothing moves, the map stays unmarked.
+    ASSERT_EQ(map_selection_Set(editing(), &page, 1, 0, 0, 0, 0, 0, 0, -1, 1, 0), 1);
+    ctl->SetIsModified(false);
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionMoveToLayer), 1);
+    EXPECT_EQ(PageGetFromWindow(hwnd()), page);
     EXPECT_FALSE(ctl->GetIsModified());
 }
 
