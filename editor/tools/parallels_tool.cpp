@@ -613,9 +613,13 @@ bool TParallelTool::DrawMulti()
     const TTraceSteps trace("ParallelTool.DrawMulti()");
     bool ok = false;
     if (map_ && ReadSpacing()) {
-        map_->BeginUndoStep();
-        ok = map_->Control().Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1, 4, 0);
-        map_->EndUndoStep(kParallelStep);
+        // Buffers the control cannot make (past the coordinates' range)
+        // leave no step and the document's mark as it was.
+        InUndoStepIf(*map_, kParallelStep, [&] {
+            const std::set<int32_t> before = Handles();
+            ok = map_->Control().Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1, 4, 0);
+            return MadeSince(before) || map_->IsModified();
+        });
     }
     return ok;
 }

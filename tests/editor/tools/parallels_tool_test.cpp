@@ -525,6 +525,36 @@ TEST_P(ParallelsTest, AParallelPastTheCoordinateRangeLeavesNoStepAndNoMark)
               (std::vector<TPoint>{{0, 2000000000}, {10000, 2000000000}}));
 }
 
+// Buffers of several lines that the control cannot make leave no step;
+// those it makes are one.
+TEST_P(ParallelsTest, BuffersOfSeveralObjectsAreOneStepOrNone)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control buffers nothing";
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        int32_t y;
+        bool made;
+    } cases[] = {{2140000000, false}, {0, true}};
+    for (const auto &c : cases) {
+        const IKrtObject a = Line(MakePolyline({{0, c.y}, {10000, c.y}}));
+        const IKrtObject b = Line(MakePolyline({{0, c.y + 1000}, {10000, c.y + 1000}}));
+        DeselectAll();
+        Select(a);
+        Select(b);
+        TheTool().Spacing()->setText(c.made ? "6" : "1000000");
+        const int32_t before = steps();
+        const int32_t count = map->Control().MapObjects().Count();
+        map->SetModified(false);
+        Click(kDrawParallelId);
+        EXPECT_EQ(map->Control().MapObjects().Count() > count, c.made) << c.y;
+        EXPECT_EQ(map->IsModified(), c.made) << c.y;
+        EXPECT_EQ(steps(), before + (c.made ? 1 : 0)) << c.y;
+        if (c.made)
+            EXPECT_EQ(map->NextUndoCode, 28);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, ParallelsTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
