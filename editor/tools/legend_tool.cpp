@@ -607,12 +607,10 @@ bool TLegendTool::Extract()
     std::set<int32_t> labelXs;
     std::vector<std::string> labels;
     std::vector<bool> lineKeys;
-    bool privateLayers = false;
     for (int n = 1; n < 256; ++n) {
         const IKrtObject layer = GetLayer(n);
         if (!layer)
             break;
-        privateLayers = true;
         ++layerCount_;
         bool lineKey = false;
         for (const IKrtObject &o : ObjectsOf(map_->GetLayerObjects(layer))) {
@@ -650,8 +648,12 @@ bool TLegendTool::Extract()
         widthUnits_ = 0;
     }
     columns_ = labelXs.empty() ? 2 : std::clamp(int(labelXs.size()), 1, 3);
-    if (objects_.empty() && privateLayers)
-        RemoveLayers();
+    // Key layers left empty (the legend's objects deleted by hand) stay
+    // until the legend is drawn again or removed: taken away here, on the
+    // selection change or refresh that follows the deletion, each went as a
+    // step of its own, and every Undo of the deletion brought an empty layer
+    // back that the next selection change took away again, so the legend
+    // never came back.
     return !objects_.empty();
 }
 

@@ -4,6 +4,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/map_copier.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -24,6 +25,12 @@
 namespace {
 
 constexpr int64_t kLongestWaitMs = 5000;
+
+// The steps a macro's own changes are undone by, as the editor's own
+// commands record them: Move to Layer, Copy to Layer, Add Layer.
+constexpr int32_t kMoveToLayerStep = 25;
+constexpr int32_t kCopyToLayerStep = 26;
+constexpr int32_t kAddLayerStep = 44;
 
 int64_t SteadyMs()
 {
@@ -188,9 +195,9 @@ void TMacro::RunLine(const std::string &line)
     else if (word == "selectlayerareasinside")
         SelectAreasInside(arg, true);
     else if (word == "moveselectionto")
-        MoveSelection(arg, false);
+        InUndoStepIfChanged(map, kMoveToLayerStep, [&] { MoveSelection(arg, false); });
     else if (word == "copyselectionto")
-        MoveSelection(arg, true);
+        InUndoStepIfChanged(map, kCopyToLayerStep, [&] { MoveSelection(arg, true); });
     else if (word == "gmlfolder") {
         // The macro file is Windows-1252: the folder is named by its letters,
         // and kept as the file system spells it.
@@ -243,12 +250,17 @@ void TMacro::SetLayer(const std::string &argument)
         return; // a blank name makes no layer
     map.HoldEvent(meContentChanged);
     int32_t number = 0;
-    if (WholeNumber(argument, number)) {
-        if (number < 1 || map.GetLayerByNumber(number))
-            number = map.NextLayerNumber();
-        CurrentLayer = map.NewLayer("New Layer", number);
-    } else
-        CurrentLayer = map.NewLayer(argument, map.NextLayerNumber());
+    const bool numbered = WholeNumber(argument, number);
+    // The new layer is a step of its own, as a layer added in the layer
+    // list is: an Undo takes it away, and not the step before it.
+    InUndoStepIfChanged(map, kAddLayerStep, [&] {
+        if (numbered) {
+            if (number < 1 || map.GetLayerByNumber(number))
+                number = map.NextLayerNumber();
+            CurrentLayer = map.NewLayer("New Layer", number);
+        } else
+            CurrentLayer = map.NewLayer(argument, map.NextLayerNumber());
+    });
 }
 
 void TMacro::SelectAreasInside(const std::string &identifier, bool layerFilter)

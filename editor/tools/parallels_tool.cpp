@@ -386,52 +386,60 @@ bool TParallelTool::ReadSpacing()
     return true;
 }
 
-bool TParallelTool::DrawLine() { return DrawLineStep(true); }
+bool TParallelTool::DrawLine() { return DrawLineStep({}); }
 
-bool TParallelTool::DrawLineStep(bool ownStep)
+bool TParallelTool::DrawLineStep(const std::function<void()> &beforeDrawing)
 {
     const TTraceSteps trace("ParallelTool.DrawLine()");
-    bool ok = false;
-    if (map_ && ReadSpacing()) {
-        const std::vector<IKrtObject> selected = ObjectsOf(map_->GetSelected());
-        const IKrtObject source =
-            !selected.empty() && IsShape(selected.front()) ? selected.front() : IKrtObject();
-        if (source)
-            base_ = GeometryOf(source);
-        base_.Closed = false;
-        if (base_.Count() >= 2) {
-            if (ownStep)
-                map_->BeginUndoStep();
-            ok = true;
-            try {
-                TPoly p1 = TParallelModel::Parallel(base_, spacingUnits_);
-                std::optional<TPoly> p2;
-                if (second_ && second_->isChecked()) {
-                    base_.Reverse();
-                    p2 = TParallelModel::Parallel(base_, spacingUnits_);
-                }
-                const bool enclose = enclose_ && enclose_->isChecked();
-                if (enclose) {
-                    p1 = TParallelModel::Enclose(p1, p2, base_, Ends());
-                    p2.reset();
-                }
-                lastParallel_ = map_->AddPolyGeometry(p1, IKrtObject());
-                if (p2)
-                    map_->AddPolyGeometry(*p2, IKrtObject());
-                if (!(second_ && second_->isChecked()) && lastParallel_) {
-                    if (source)
-                        source.PutIsSelected(false);
-                    lastParallel_.PutIsSelected(true);
-                    map_->UpdateSelectionTypes();
-                }
-            } catch (const std::exception &e) {
-                ok = false;
-                ErrorMessage(std::string("The parallel line cannot be drawn: ") + e.what());
-            }
-            if (ownStep)
-                map_->EndUndoStep(kParallelStep);
+    if (!map_ || !ReadSpacing())
+        return false;
+    const TPoly previous = base_;
+    const std::vector<IKrtObject> selected = ObjectsOf(map_->GetSelected());
+    const IKrtObject source =
+        !selected.empty() && IsShape(selected.front()) ? selected.front() : IKrtObject();
+    if (source)
+        base_ = GeometryOf(source);
+    base_.Closed = false;
+    if (base_.Count() < 2)
+        return false;
+    // The lines are worked out before anything changes: lines that would
+    // leave the coordinates' range are refused whole, the map, the
+    // selection and the line drawn from as they were.
+    const bool both = second_ && second_->isChecked();
+    const bool enclose = enclose_ && enclose_->isChecked();
+    TPoly p1;
+    std::optional<TPoly> p2;
+    try {
+        p1 = TParallelModel::Parallel(base_, spacingUnits_);
+        if (both) {
+            base_.Reverse();
+            p2 = TParallelModel::Parallel(base_, spacingUnits_);
         }
+        if (enclose) {
+            p1 = TParallelModel::Enclose(p1, p2, base_, Ends());
+            p2.reset();
+        }
+    } catch (const std::exception &e) {
+        base_ = previous;
+        ErrorMessage(std::string("The parallel line cannot be drawn: ") + e.what());
+        return false;
     }
+    bool ok = false;
+    InUndoStepIf(*map_, kParallelStep, [&] {
+        if (beforeDrawing)
+            beforeDrawing();
+        lastParallel_ = map_->AddPolyGeometry(p1, IKrtObject());
+        if (p2)
+            map_->AddPolyGeometry(*p2, IKrtObject());
+        if (!both && lastParallel_) {
+            if (source)
+                source.PutIsSelected(false);
+            lastParallel_.PutIsSelected(true);
+            map_->UpdateSelectionTypes();
+        }
+        ok = bool(lastParallel_);
+        return map_->IsModified();
+    });
     return ok;
 }
 
@@ -442,19 +450,28 @@ bool TParallelTool::SwitchSide()
         return false;
     // The deleted parallel was the selection: the kept base line is drawn
     // from on its other side.
+    const IKrtObject old = lastParallel_;
+    const TPoly previous = base_;
+    const bool wasSelected = old.IsSelected();
     map_->HoldEvent(meSelectionChanged);
-    lastParallel_.PutIsSelected(false);
+    old.PutIsSelected(false);
     map_->HoldEvent(meNone);
     map_->UpdateSelectionTypes();
-    const IKrtObject old = lastParallel_;
     if (!(enclose_ && enclose_->isChecked()))
         base_.Reverse();
-    // One step: the old parallel's deletion and the new one.
-    map_->BeginUndoStep();
-    map_->DeleteObject(old);
-    const bool ok = DrawLineStep(false);
-    map_->EndUndoStep(kParallelStep);
-    return ok;
+    // One step: the old parallel's deletion and the new one. A parallel
+    // that cannot be drawn on the other side leaves the old one in place.
+    if (DrawLineStep([&] { map_->DeleteObject(old); }))
+        return true;
+    base_ = previous;
+    if (old.ObjectType() != otNone) {
+        lastParallel_ = old;
+        map_->HoldEvent(meSelectionChanged);
+        old.PutIsSelected(wasSelected);
+        map_->HoldEvent(meNone);
+        map_->UpdateSelectionTypes();
+    }
+    return false;
 }
 
 std::set<int32_t> TParallelTool::Handles() const
@@ -596,9 +613,13 @@ bool TParallelTool::DrawMulti()
     const TTraceSteps trace("ParallelTool.DrawMulti()");
     bool ok = false;
     if (map_ && ReadSpacing()) {
-        map_->BeginUndoStep();
-        ok = map_->Control().Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1, 4, 0);
-        map_->EndUndoStep(kParallelStep);
+        // Buffers the control cannot make (past the coordinates' range)
+        // leave no step and the document's mark as it was.
+        InUndoStepIf(*map_, kParallelStep, [&] {
+            const std::set<int32_t> before = Handles();
+            ok = map_->Control().Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1, 4, 0);
+            return MadeSince(before) || map_->IsModified();
+        });
     }
     return ok;
 }

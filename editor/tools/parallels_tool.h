@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -93,7 +94,10 @@ private:
         std::set<int32_t> before; // every object's handle before the call
     };
     bool ReadSpacing();
-    bool DrawLineStep(bool ownStep);
+    // Draws the parallels of the selected line (or of the line kept from
+    // before); beforeDrawing runs inside the same undo step, once the lines
+    // are known to be drawable.
+    bool DrawLineStep(const std::function<void()> &beforeDrawing);
     int Ends() const;
     int Corners() const;
     IKrtObject EnsureRedLiningLayer();

@@ -467,6 +467,42 @@ TEST_P(LegendTest, ItsLayerRemovedInTheLayerListComesBackWholeWithOneUndo)
     EXPECT_EQ(objectsPerLayer(), drawn);
 }
 
+// A legend deleted by hand (its frame selects it whole) comes back whole
+// with one Undo: its emptied layers stay until it is drawn again or
+// removed, so the selection changes around the Undo take nothing away.
+TEST_P(LegendTest, ALegendDeletedByHandComesBackWithOneUndo)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    FillLayer("Woods", 0x00AA00);
+    LineLayer("Roads", 0x0000FF);
+    Choose({"Woods", "Roads"});
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    DeselectAll();
+    const std::multiset<std::string> drawn = Summary(*map);
+    const IKrtObject box = map->FindObject("_LgndBox");
+    box.PutIsSelected(true);
+    map->SelectionChanged(1);
+    mgr->ToolClick(nullptr, 185);
+    TheTool().Refresh();
+    EXPECT_FALSE(map->FindObject("_LgndBox"));
+    EXPECT_EQ(map->NextUndoCode, 100) << "the deletion is the last step";
+    EXPECT_TRUE(mgr->GetState(kRemoveLegendId)) << "the empty layers can be removed";
+    Undo();
+    TheTool().Refresh();
+    DeselectAll();
+    EXPECT_TRUE(map->FindObject("_LgndBox"));
+    EXPECT_EQ(Summary(*map), drawn);
+    // Removing a legend deleted by hand takes its layers in one step.
+    box.PutIsSelected(true);
+    map->SelectionChanged(1);
+    mgr->ToolClick(nullptr, 185);
+    mgr->ToolClick(nullptr, kRemoveLegendId);
+    EXPECT_FALSE(TheTool().GetLayer(0));
+    EXPECT_FALSE(TheTool().GetLayer(1));
+    EXPECT_EQ(map->NextUndoCode, 22);
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, LegendTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

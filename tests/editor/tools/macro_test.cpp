@@ -355,6 +355,53 @@ TEST_P(MacroTest, CutStencilClipsTheMapToThePolygon)
     }
 }
 
+// A macro's move, copy and new layer are each a step of their own, undone
+// by the next Undo under its own caption; the step before stays.
+TEST_P(MacroTest, MovesCopiesAndNewLayersAreUndoneOneLineAtATime)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    const IKrtObject b = map->NewLayer("B", 101);
+    const struct {
+        const char *line;
+        int32_t code;
+    } cases[] = {
+        {"moveselectionto(B)", 25}, {"copyselectionto(B)", 26}, {"setlayer(Z)", 44}, {"setlayer(70)", 44}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const IKrtObject l = Poly({{0, 0}, {1000, 0}}, true);
+        const std::string id = "L" + std::to_string(++n);
+        l.PutPrimaryID(id);
+        map->BeginUndoStep();
+        const IKrtObject m = Poly({{0, 500}, {1000, 500}}, true);
+        map->EndUndoStep(28);
+        const std::string before = SavedSelecting({l.hObject()});
+        map->SetModified(false);
+        const std::string select = "selectid(" + id + ")";
+        Load({select.c_str(), c.line});
+        EXPECT_TRUE(macro->Run());
+        EXPECT_TRUE(map->IsModified()) << c.line;
+        EXPECT_EQ(map->NextUndoCode, c.code) << c.line;
+        EXPECT_FALSE(SameBytes(SavedSelecting({l.hObject()}), before)) << c.line;
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedSelecting({l.hObject()}), before)) << c.line;
+        EXPECT_NE(m.ObjectType(), otNone) << c.line << ": the step before stays";
+        EXPECT_EQ(map->NextUndoCode, 28) << c.line;
+    }
+    // A move to the layer the selection is on changes nothing: no step.
+    const IKrtObject l = Poly({{0, 0}, {1000, 0}}, true, b);
+    l.PutPrimaryID("OnB");
+    map->BeginUndoStep();
+    Poly({{0, 500}, {1000, 500}}, true);
+    map->EndUndoStep(28);
+    DeselectAll();
+    map->SetModified(false);
+    Load({"selectid(OnB)", "moveselectionto(B)"});
+    EXPECT_TRUE(macro->Run());
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(map->NextUndoCode, 28);
+}
+
 class MacroTabTest : public TabTest<TMacroTool, kMacroToolId> {
 protected:
     std::string Write(const char *name, const std::string &bytes)

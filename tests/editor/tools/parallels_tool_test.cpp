@@ -470,6 +470,91 @@ TEST_P(ParallelsTest, BuffersThatMakeNothingLeaveNoStepAndNoMark)
     EXPECT_EQ(map->NextUndoCode, 28);
 }
 
+// A parallel that would leave the coordinate range is refused as a whole:
+// no step that undoes nothing, no mark, the line still selected.
+TEST_P(ParallelsTest, AParallelPastTheCoordinateRangeLeavesNoStepAndNoMark)
+{
+    const IKrtObject source = Line(MakePolyline({{0, -2000000000}, {10000, -2000000000}}));
+    const auto steps = [&] { return IsFake() ? 0 : map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    for (const bool both : {false, true}) {
+        DeselectAll();
+        Select(source);
+        TheTool().SecondSide()->setChecked(both);
+        TheTool().Enclose()->setChecked(false);
+        TheTool().Spacing()->setText("2000000");
+        const std::string before = SavedSelecting({source.hObject()});
+        const int32_t stepsBefore = steps();
+        map->SetModified(false);
+        MessageRecorder messages;
+        Click(kDrawParallelId);
+        EXPECT_EQ(messages.texts.size(), 1u) << both;
+        EXPECT_FALSE(map->IsModified()) << both;
+        EXPECT_EQ(steps(), stepsBefore) << both;
+        EXPECT_TRUE(SameBytes(SavedSelecting({source.hObject()}), before)) << both;
+    }
+    if (IsFake())
+        return;
+    // One side fits, the other does not: Switch sides keeps the parallel.
+    const IKrtObject high = Line(MakePolyline({{0, 2100000000}, {10000, 2100000000}}));
+    DeselectAll();
+    Select(high);
+    TheTool().SecondSide()->setChecked(false);
+    TheTool().FirstSide()->setChecked(true);
+    TheTool().Spacing()->setText("1000000");
+    Click(kDrawParallelId);
+    const IKrtObject south = TheTool().LastParallel();
+    ASSERT_TRUE(south);
+    EXPECT_EQ(Vertices(south), (std::vector<TPoint>{{0, 2000000000}, {10000, 2000000000}}));
+    ASSERT_TRUE(mgr->GetState(kSwitchSidesId));
+    const std::string drawn = SavedSelecting({south.hObject()});
+    const int32_t stepsBefore = steps();
+    map->SetModified(false);
+    MessageRecorder messages;
+    Click(kSwitchSidesId);
+    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(south.ObjectType(), otNone) << "the parallel stays";
+    EXPECT_EQ(TheTool().LastParallel().hObject(), south.hObject());
+    EXPECT_TRUE(south.IsSelected());
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(steps(), stepsBefore);
+    EXPECT_TRUE(SameBytes(SavedSelecting({south.hObject()}), drawn));
+    // The base line is as it was: drawing again gives the same side.
+    DeselectAll();
+    Click(kDrawParallelId);
+    EXPECT_EQ(Vertices(TheTool().LastParallel()),
+              (std::vector<TPoint>{{0, 2000000000}, {10000, 2000000000}}));
+}
+
+// Buffers of several lines that the control cannot make leave no step;
+// those it makes are one.
+TEST_P(ParallelsTest, BuffersOfSeveralObjectsAreOneStepOrNone)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control buffers nothing";
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        int32_t y;
+        bool made;
+    } cases[] = {{2140000000, false}, {0, true}};
+    for (const auto &c : cases) {
+        const IKrtObject a = Line(MakePolyline({{0, c.y}, {10000, c.y}}));
+        const IKrtObject b = Line(MakePolyline({{0, c.y + 1000}, {10000, c.y + 1000}}));
+        DeselectAll();
+        Select(a);
+        Select(b);
+        TheTool().Spacing()->setText(c.made ? "6" : "1000000");
+        const int32_t before = steps();
+        const int32_t count = map->Control().MapObjects().Count();
+        map->SetModified(false);
+        Click(kDrawParallelId);
+        EXPECT_EQ(map->Control().MapObjects().Count() > count, c.made) << c.y;
+        EXPECT_EQ(map->IsModified(), c.made) << c.y;
+        EXPECT_EQ(steps(), before + (c.made ? 1 : 0)) << c.y;
+        if (c.made)
+            EXPECT_EQ(map->NextUndoCode, 28);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, ParallelsTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
