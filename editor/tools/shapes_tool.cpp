@@ -91,8 +91,11 @@ void TShapeParms::Parse(const std::string &value)
 std::string TShapeParms::Join() const
 {
     std::string text;
+    // A typed separator would split its field in two and shift every later
+    // field into another shape's place: such a field is stored empty, and
+    // read back as its default as any damaged field is.
     for (size_t i = 0; i < fields_.size(); ++i)
-        text += (i ? "|" : "") + fields_[i];
+        text += (i ? "|" : "") + (fields_[i].find('|') == std::string::npos ? fields_[i] : std::string());
     return text;
 }
 

@@ -39,6 +39,18 @@ TEST(ShapeParms, DamagedValuesTakeDefaultsFieldByField)
     p.SetOption(skBox, 0);
     EXPECT_EQ(p.Option(skBox), 0);
     EXPECT_EQ(p.Option(skCircle), 2) << "other bits kept";
+
+    // A separator typed into a dimension does not split its field when the
+    // parameters are stored: the other shapes' values stay in their places.
+    TShapeParms typed;
+    typed.SetField(1, "1|2");
+    typed.SetField(5, "30");
+    TShapeParms read;
+    read.Parse(typed.Join());
+    EXPECT_EQ(read.Field(1), "25") << "the damaged field takes its default";
+    EXPECT_EQ(read.Field(2), "90");
+    EXPECT_EQ(read.Field(5), "30");
+    EXPECT_EQ(read.Field(6), "24");
 }
 
 TEST(ShapeModel, DimensionsAreReadTurnedAndRefused)
