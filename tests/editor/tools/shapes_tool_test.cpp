@@ -303,6 +303,15 @@ TEST_P(ShapesTest, ParametersLiveInTheSettingsKey)
     // The next start reads them back.
     TShapesTool next(*mgr, kShapesToolId);
     EXPECT_EQ(next.Parms().Join(), stored);
+
+    // A separator typed into the box's width, stored by an option's click:
+    // the next start finds every other value in its place.
+    Type(Tool().First(), "1|2");
+    Tool().SetOption(1);
+    TShapesTool after(*mgr, kShapesToolId);
+    EXPECT_EQ(after.Parms().Field(3), "25") << "the damaged width takes its default";
+    EXPECT_EQ(after.Parms().Field(4), "7");
+    EXPECT_EQ(after.Parms().Field(6), Tool().Parms().Field(6));
 }
 
 // Each shape's captions, and the circle's first caption after each
