@@ -496,6 +496,31 @@ TEST_F(TreeImportDialogTest, PositionAndCanopyChoicesShowTheirBoxes)
     EXPECT_EQ(form.Labels[tfRadius3]->text(), "(S) :");
 }
 
+// A remembered layout's north column stays in its box, hidden in diameter
+// mode: the import reads only the diameter, and without one it asks for a
+// radius column.
+TEST_F(TreeImportDialogTest, HiddenRadiusBoxesAreNotReadInDiameterMode)
+{
+    // Three columns: X 1, Y 2 and the north radius 3.
+    Global().SettingsKey().WriteString("TreeFormat", "03000102030000000000000000");
+    TfrmImportTrees form;
+    form.FileName = Write("100,200,8\r\n");
+    ASSERT_TRUE(form.FormActivate());
+    ASSERT_EQ(form.Boxes[tfRadius1]->Tag(), 3);
+    form.chkUseDiameter->click();
+    ASSERT_FALSE(form.Boxes[tfRadius1]->isVisibleTo(&form));
+    form.cmdImportClick();
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_EQ(boxes.texts.back(), "No radius column has been selected.");
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    form.DropColumn(tfRadius3, 2);
+    form.cmdImportClick();
+    ASSERT_EQ(form.Survey.Count(), 1);
+    EXPECT_DOUBLE_EQ(form.Survey.Tree(0)->Radius(3), 400) << "half the diameter of 8 m";
+    EXPECT_DOUBLE_EQ(form.Survey.Tree(0)->Radius(1), 0) << "the hidden north box's column is not read";
+    form.chkUseDiameter->click();
+}
+
 // A header row stands fixed above the sample's records: shaded and not
 // selectable, across every column; without one every row is a record.
 TEST_F(TreeImportDialogTest, AHeaderRowIsFixedInTheSample)
