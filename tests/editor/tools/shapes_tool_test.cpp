@@ -154,6 +154,16 @@ TEST(ShapeModel, ShapesLabelsAndLineUpdates)
     EXPECT_EQ(node->Get(1), TPoint(305, 395));
     EXPECT_EQ(node->Get(0), TPoint(0, 0));
     EXPECT_FALSE(TShapeModel::Relocate(line, TPoint(0, 0), 2147483647, 0, true));
+    // From one end of the coordinates to the other: a shift wider than 32
+    // bits to a place within them.
+    TPoly far(false);
+    far.AddXY(INT32_MIN + 10, 0);
+    far.AddXY(INT32_MIN + 110, 0);
+    const std::optional<TPoly> across = TShapeModel::Relocate(
+        far, TPoint(INT32_MIN + 10, 0), int64_t(INT32_MAX) - 200 - (INT32_MIN + 10), 0, true);
+    ASSERT_TRUE(across);
+    EXPECT_EQ(across->Get(0), TPoint(INT32_MAX - 200, 0));
+    EXPECT_EQ(across->Get(1), TPoint(INT32_MAX - 100, 0));
 }
 
 class ShapesTest : public TabTest<TShapesTool, kShapesToolId> {
