@@ -32,6 +32,7 @@ constexpr uint8_t kDeselectId = 166;
 constexpr uint8_t kDiscardId = 185;
 constexpr uint8_t kViewSelectedId = 200;
 constexpr uint8_t kUndoCommandId = 210;
+constexpr uint8_t kRedoCommandId = 212;
 constexpr uint8_t kDeselectObjectsId = 222;
 constexpr int32_t kObjectEdit = 15;
 
@@ -588,28 +589,31 @@ void TIdentifiersTool::RemoveIDs()
     const TTraceSteps trace("TIdentifiersTool.RemoveIDs()");
     const int n = int(list_->selectedItems().size());
     if (n > 0 && AskYesNo(TIdentEdits::RemoveQuestion(n))) {
-        map_->BeginUndoStep();
         filling_ = true;
+        // An item can name an object deleted since the list was filled (by
+        // a tool's own step, which the list does not hear of): its
+        // identifiers cannot be written, and a removal of nothing but such
+        // items leaves no step and the document's mark as it was.
         try {
-            for (int i = list_->count() - 1; i >= 0; --i) {
-                QListWidgetItem *item = list_->item(i);
-                if (!item->isSelected())
-                    continue;
-                Global().TraceText("Removing IDs for " + ToWindows1252(item->text()));
-                if (const IKrtObject o = ItemObject(item)) {
-                    o.PutPrimaryID("");
-                    o.PutSecondaryID("");
+            // The control marks the document only for identifiers it clears.
+            InUndoStepIfChanged(*map_, kObjectEdit, [&] {
+                for (int i = list_->count() - 1; i >= 0; --i) {
+                    QListWidgetItem *item = list_->item(i);
+                    if (!item->isSelected())
+                        continue;
+                    Global().TraceText("Removing IDs for " + ToWindows1252(item->text()));
+                    if (const IKrtObject o = ItemObject(item)) {
+                        o.PutPrimaryID("");
+                        o.PutSecondaryID("");
+                    }
+                    delete list_->takeItem(i);
                 }
-                delete list_->takeItem(i);
-            }
+            });
         } catch (...) {
             filling_ = false;
-            map_->EndUndoStep(kObjectEdit);
             throw;
         }
         filling_ = false;
-        map_->EndUndoStep(kObjectEdit);
-        map_->SetModified(true);
         map_->Idents.Build();
     }
     ShowCurrent(TShowSender::Tool);
@@ -692,6 +696,8 @@ void TIdentifiersTool::OnCommandChanged(TPMap &map)
 {
     if (&map != map_ || !uiBuilt_)
         return;
-    if (map.Command == ToolIdToCommand(kDiscardId) || map.Command == ToolIdToCommand(kUndoCommandId))
+    // Redo as Undo: a deletion or an identifier done again changes the list.
+    if (map.Command == ToolIdToCommand(kDiscardId) || map.Command == ToolIdToCommand(kUndoCommandId) ||
+        map.Command == ToolIdToCommand(kRedoCommandId))
         RefreshIfActive();
 }

@@ -91,8 +91,11 @@ void TShapeParms::Parse(const std::string &value)
 std::string TShapeParms::Join() const
 {
     std::string text;
+    // A typed separator would split its field in two and shift every later
+    // field into another shape's place: such a field is stored empty, and
+    // read back as its default as any damaged field is.
     for (size_t i = 0; i < fields_.size(); ++i)
-        text += (i ? "|" : "") + fields_[i];
+        text += (i ? "|" : "") + (fields_[i].find('|') == std::string::npos ? fields_[i] : std::string());
     return text;
 }
 
@@ -250,7 +253,7 @@ std::optional<TPoly> TShapeModel::UpdateLine(const TPoly &line, double length)
     return result;
 }
 
-std::optional<TPoly> TShapeModel::Relocate(const TPoly &poly, const TPoint &picked, int32_t dx, int32_t dy,
+std::optional<TPoly> TShapeModel::Relocate(const TPoly &poly, const TPoint &picked, int64_t dx, int64_t dy,
                                            bool whole)
 {
     TPoly result = poly;
@@ -734,10 +737,11 @@ bool TShapesTool::Relocate(bool whole)
     }
     TPoly poly(o.ObjectType() == otPolygon);
     FromKrtPoly(poly, o.Poly());
-    const std::optional<TPoly> moved = TShapeModel::Relocate(
-        poly, *picked_, int32_t(int64_t(*e) - picked_->x), int32_t(int64_t(*n) - picked_->y), whole);
-    if (!moved || !geometry::FitsCoord(double(int64_t(*e) - picked_->x)) ||
-        !geometry::FitsCoord(double(int64_t(*n) - picked_->y))) {
+    // In 64 bits: a vertex moved from one end of the coordinates to the
+    // other is shifted by more than 32 bits hold.
+    const std::optional<TPoly> moved =
+        TShapeModel::Relocate(poly, *picked_, int64_t(*e) - picked_->x, int64_t(*n) - picked_->y, whole);
+    if (!moved) {
         ErrorMessage("The object would lie outside the map's coordinate range.");
         return false;
     }

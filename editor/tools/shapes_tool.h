@@ -85,7 +85,7 @@ public:
     static std::optional<TPoly> UpdateLine(const TPoly &line, double length);
     // Every vertex (whole) or every vertex equal to the picked one moved by
     // (dx, dy); empty when a coordinate leaves 32 bits.
-    static std::optional<TPoly> Relocate(const TPoly &poly, const TPoint &picked, int32_t dx, int32_t dy,
+    static std::optional<TPoly> Relocate(const TPoly &poly, const TPoint &picked, int64_t dx, int64_t dy,
                                          bool whole);
 };
 

@@ -26,10 +26,25 @@ constexpr size_t kLongestFirstLine = 4094;
 // The columns a saved layout can name (two hexadecimal digits).
 constexpr int kMaxSetupColumn = 255;
 
-double Number(const std::string &text)
+// A number of the survey clamped to lo ... hi; 0 (clamped) when the text is
+// no number. A number too long for a double still counts by its sign and
+// size: a huge value is the bound it passes, a tiny one is 0.
+double ClampedNumber(const std::string &text, double lo, double hi)
 {
     double v = 0;
-    return ValidFloat(text, v) ? v : 0;
+    if (!ValidFloat(text, v) && IsNumeric(text)) {
+        const size_t point = text.find('.');
+        const std::string whole = text.substr(0, point);
+        if (whole.find_first_of("123456789") != std::string::npos)
+            v = text[0] == '-' ? lo : hi;
+    }
+    return std::clamp(v, lo, hi);
+}
+
+// A whole number of the survey clamped to lo ... hi (halves to even).
+int32_t ClampedWhole(const std::string &text, int32_t lo, int32_t hi)
+{
+    return int32_t(std::nearbyint(ClampedNumber(text, lo, hi)));
 }
 
 // The number of stem diameter columns the Diameter field reads.
@@ -88,9 +103,9 @@ bool TTreeImportModel::RecogniseFormat()
         return false;
     const std::vector<std::string> &row = sample_.front();
     for (const TTreeFormat &format : Formats) {
-        const std::string title = AsciiFolded(format.Title);
+        const std::string title = Windows1252Upper(format.Title);
         if (std::none_of(row.begin(), row.end(),
-                         [&](const std::string &cell) { return AsciiFolded(cell) == title; }))
+                         [&](const std::string &cell) { return Windows1252Upper(cell) == title; }))
             continue;
         for (int field = 0; field < kTreeFieldCount; ++field) {
             const std::string key = AsciiFolded(kTreeFieldKeys[field]) + "=";
@@ -173,33 +188,34 @@ std::string TTreeImportModel::CheckColumns() const
         return "No Easting column has been selected.";
     if (Column(tfY) == 0)
         return "No Northing column has been selected.";
-    if (Column(tfRadius1) == 0 && Column(tfRadius2) == 0 && Column(tfRadius3) == 0 && Column(tfRadius4) == 0)
+    if (!ReadsField(tfRadius1) && !ReadsField(tfRadius2) && !ReadsField(tfRadius3) && !ReadsField(tfRadius4))
         return "No radius column has been selected.";
     return {};
+}
+
+bool TTreeImportModel::ReadsField(int field) const
+{
+    // The canopy diameter alone defines the canopy in diameter mode: the
+    // radius boxes are hidden then, and a column they hold (a remembered
+    // layout's) is not read.
+    if (UseDiameter && (field == tfRadius1 || field == tfRadius2 || field == tfRadius4))
+        return false;
+    return Column(field) > 0;
 }
 
 int TTreeImportModel::FieldOfColumn(int column) const
 {
     for (int field = 0; field < kTreeFieldCount; ++field)
-        if (columns_[size_t(field)] == column)
+        if (columns_[size_t(field)] == column && ReadsField(field))
             return field;
     return -1;
 }
 
-double TTreeImportModel::ReadCoordinate(const std::string &text)
-{
-    return std::clamp(Number(text), -1e11, 1e11);
-}
+double TTreeImportModel::ReadCoordinate(const std::string &text) { return ClampedNumber(text, -1e11, 1e11); }
 
-double TTreeImportModel::ReadRadius(const std::string &text) { return std::clamp(Number(text), 0.0, 100.0); }
+double TTreeImportModel::ReadRadius(const std::string &text) { return ClampedNumber(text, 0.0, 100.0); }
 
-int32_t TTreeImportModel::ReadStems(const std::string &text)
-{
-    int32_t v = 0;
-    if (!ValidInteger(text, v))
-        v = 0;
-    return std::clamp(v, 1, 20);
-}
+int32_t TTreeImportModel::ReadStems(const std::string &text) { return ClampedWhole(text, 1, 20); }
 
 int32_t TTreeImportModel::ReadCategory(const std::string &text)
 {
@@ -218,16 +234,13 @@ int32_t TTreeImportModel::ReadCategory(const std::string &text)
     }
 }
 
-double TTreeImportModel::ReadHeight(const std::string &text) { return std::clamp(Number(text), 0.0, 80.0); }
+double TTreeImportModel::ReadHeight(const std::string &text) { return ClampedNumber(text, 0.0, 80.0); }
 
 int32_t TTreeImportModel::CombineStemDiameters(const std::vector<std::string> &texts)
 {
     double sum = 0;
     for (const std::string &t : texts) {
-        int32_t v = 0;
-        if (!ValidInteger(t, v))
-            v = 0;
-        v = std::clamp(v, 25, 10000);
+        const int32_t v = ClampedWhole(t, 25, 10000);
         if (v > 25)
             sum += double(v) * v;
     }

@@ -105,6 +105,8 @@ public:
 private:
     // The field the column belongs to, or -1.
     int FieldOfColumn(int column) const;
+    // Whether the field has a column that the import reads.
+    bool ReadsField(int field) const;
     std::string HeaderText(int column) const;
 
     std::string fileName_;

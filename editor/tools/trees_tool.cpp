@@ -41,6 +41,8 @@ namespace {
 constexpr size_t kMaxIdent = 12;
 constexpr uint8_t kDeselectId = 166;
 constexpr uint8_t kPolylineId = 169;
+constexpr uint8_t kUndoCommandId = 210;
+constexpr uint8_t kRedoCommandId = 212;
 constexpr const char *kFewStemsHint = "For 2 - 5 stems : use semicolons between individual values.";
 constexpr const char *kManyStemsHint =
     "For more than 5 stems : enter average stem diameter and number of stems.";
@@ -525,8 +527,15 @@ void TTreesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TTreesTool::OnCommandChanged(TPMap &map)
 {
-    if (&map == map_ && active_)
+    if (&map != map_)
+        return;
+    if (active_)
         SetActive(false);
+    // Undo and Redo can give back another legend block than the one drawn
+    // last (a block drawn again, undone): the legend finds the block the
+    // map now holds, so that its box selects and its layer shows the block.
+    if (map.Command == ToolIdToCommand(kUndoCommandId) || map.Command == ToolIdToCommand(kRedoCommandId))
+        legend_.Extract();
 }
 
 void TTreesTool::MapMouse(TPMap &map)

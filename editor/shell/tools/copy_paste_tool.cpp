@@ -2,10 +2,12 @@
 
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/krt_move.h"
 #include "editor/shell/map/map_object_helpers.h"
 #include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"
 
@@ -154,6 +156,16 @@ TPoint TCopySource::Centre() const
         return {};
     return {int32_t(std::nearbyint(double(right) / 2 + double(left) / 2)),
             int32_t(std::nearbyint(double(bottom) / 2 + double(top) / 2))};
+}
+
+bool TCopySource::FitsMovedBy(int64_t dx, int64_t dy) const
+{
+    const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    for (const TCopyEntry &e : Entries)
+        if (!fits(e.Bounds.Min.x + dx) || !fits(e.Bounds.Max.x + dx) || !fits(e.Bounds.Min.y + dy) ||
+            !fits(e.Bounds.Max.y + dy))
+            return false;
+    return true;
 }
 
 // --- The copy and paste tool ---
@@ -358,7 +370,7 @@ bool TCopyPasteTool::NeedsSourceScale() const
 }
 
 void TCopyPasteTool::PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary,
-                                int32_t dx, int32_t dy)
+                                int64_t dx, int64_t dy)
 {
     if (ident.Text.empty())
         return;
@@ -378,10 +390,10 @@ void TCopyPasteTool::PasteIdent(const IKrtObject &created, const TCopiedIdent &i
         if (const int32_t layer = lookup_.Lookup(ident.LabelLayer); layer > 0)
             label.PuthLayer(layer);
     if (dx != 0 || dy != 0)
-        label.Move(dx, dy);
+        MoveKrtObjectBy(label, dx, dy);
 }
 
-IKrtObject TCopyPasteTool::PasteObject(const TCopyEntry &entry, int32_t dx, int32_t dy)
+IKrtObject TCopyPasteTool::PasteObject(const TCopyEntry &entry, int64_t dx, int64_t dy)
 {
     const IKrtObject layer =
         source_.WithLayers ? map_->GetObject(lookup_.Lookup(entry.LayerHandle)) : IKrtObject();
@@ -421,12 +433,12 @@ IKrtObject TCopyPasteTool::PasteObject(const TCopyEntry &entry, int32_t dx, int3
         PasteIdent(created, entry.Secondary, false, dx, dy);
     }
     if (dx != 0 || dy != 0)
-        created.Move(dx, dy);
+        MoveKrtObjectBy(created, dx, dy);
     created.PutIsSelected(true);
     return created;
 }
 
-void TCopyPasteTool::Paste(int32_t dx, int32_t dy)
+void TCopyPasteTool::Paste(int64_t dx, int64_t dy)
 {
     Global().TraceEntry("TCopyPasteTool.Paste()");
     if (!map_ || !source_.SourceMap || source_.Entries.empty()) {
@@ -462,7 +474,7 @@ void TCopyPasteTool::Paste(int32_t dx, int32_t dy)
     Global().TraceExit("TCopyPasteTool.Paste()");
 }
 
-void TCopyPasteTool::PasteEntries(int32_t dx, int32_t dy)
+void TCopyPasteTool::PasteEntries(int64_t dx, int64_t dy)
 {
     TPMap &map = *map_;
     lookup_.Clear();
@@ -499,7 +511,18 @@ void TCopyPasteTool::OnPasteHere(TPMap &map)
     if (&map != map_)
         return;
     const TPoint centre = source_.Centre();
-    Paste(map.MouseArgs.X - centre.x, map.MouseArgs.Y - centre.y);
+    // In 64 bits: the click and the material can lie further apart than 32
+    // bits hold. A shift that would carry any of it past the coordinate
+    // range pastes nothing: wrapped round it pasted elsewhere, and objects
+    // the control would not move stayed where they were copied.
+    const int64_t dx = int64_t(map.MouseArgs.X) - centre.x, dy = int64_t(map.MouseArgs.Y) - centre.y;
+    if (!source_.FitsMovedBy(dx, dy)) {
+        Global().TraceError("Paste Here refused : the material would leave the coordinate range");
+        ErrorMessage(
+            "The copied objects cannot be pasted there: they would leave the map's coordinate range.");
+        return;
+    }
+    Paste(dx, dy);
 }
 
 void TCopyPasteTool::MapClosedEvent(TPMap &map)

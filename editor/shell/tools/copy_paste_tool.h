@@ -69,6 +69,9 @@ public:
     void Clear();
     // The centre of the union of the entries' rectangles, halves to even.
     TPoint Centre() const;
+    // Whether every entry's box stays within the coordinate range when
+    // moved by (dx, dy).
+    bool FitsMovedBy(int64_t dx, int64_t dy) const;
 
     TPMap *SourceMap = nullptr;
     bool WithLayers = false;
@@ -95,7 +98,7 @@ public:
 
     void Copy(bool withLayers);
     // Pastes every entry moved by (dx, dy) map units.
-    void Paste(int32_t dx, int32_t dy);
+    void Paste(int64_t dx, int64_t dy);
     bool NeedsSourceScale() const;
     void OnPasteHere(TPMap &map);
     void MapClosedEvent(TPMap &map);
@@ -121,10 +124,10 @@ private:
     void MakeLayers();
     // Makes the layers (with layers) and pastes every entry, in the open
     // step.
-    void PasteEntries(int32_t dx, int32_t dy);
-    IKrtObject PasteObject(const TCopyEntry &entry, int32_t dx, int32_t dy);
-    void PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary, int32_t dx,
-                    int32_t dy);
+    void PasteEntries(int64_t dx, int64_t dy);
+    IKrtObject PasteObject(const TCopyEntry &entry, int64_t dx, int64_t dy);
+    void PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary, int64_t dx,
+                    int64_t dy);
 
     TCopySource source_;
     THandleLookup lookup_;

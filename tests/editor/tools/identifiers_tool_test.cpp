@@ -5,6 +5,7 @@
 #include "tab_fixture.h"
 #include "list_clicks.h"
 
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/support/reg_link.h"
 #include "editor/tools/identifiers_tool.h"
 #include "tests/editor/tools/texts_beyond_ascii.h"
@@ -438,6 +439,47 @@ TEST_P(IdentifiersTest, SearchSelectsAndZoomsAndRemovalAsksWithoutTheOldWarning)
         Undo();
         EXPECT_TRUE(SameBytes(SavedSelecting(none), before));
     }
+}
+
+// The list follows the document through Redo as through Undo: an object
+// whose deletion is done again leaves the list, so that no item names an
+// object the user has discarded (its removal would make an empty step).
+TEST_P(IdentifiersTest, RedoBringsTheListUpToDate)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    const IKrtObject gone = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    const IKrtObject kept = Poly({{5000, 0}, {6000, 0}, {6000, 1000}}, false);
+    map->Idents.AssignID(gone, "GONE1", false);
+    map->Idents.AssignID(kept, "KEPT1", false);
+    mgr->RefreshUITools();
+    ASSERT_EQ(Tool().List()->count(), 2);
+    const auto listed = [&](const char *text) {
+        return !Tool().List()->findItems(text, Qt::MatchExactly).isEmpty();
+    };
+    Choose(gone);
+    mgr->ToolClick(nullptr, 185); // Delete
+    EXPECT_FALSE(listed("GONE1"));
+    Undo();
+    EXPECT_TRUE(listed("GONE1"));
+    mgr->ToolClick(nullptr, 51); // Redo
+    EXPECT_FALSE(listed("GONE1")) << "the deletion done again";
+    EXPECT_TRUE(listed("KEPT1"));
+
+    // An object another tool deleted (in its own step, which the list does
+    // not hear of) is passed over by Remove IDs: no step, no modified mark.
+    Undo();
+    ASSERT_TRUE(listed("GONE1"));
+    InUndoStep(*map, 6, [&] { map->DeleteObject(gone); });
+    SelectItems({"GONE1"});
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const int32_t before = steps();
+    map->SetModified(false);
+    MessageRecorder answers(IDYES);
+    mgr->ToolClick(nullptr, kRemoveIdsId);
+    EXPECT_EQ(steps(), before);
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(kept.PrimaryID(), "KEPT1");
 }
 
 TEST_P(IdentifiersTest, TheLabelFontIsStoredForNewLabelsLoadedFromTheListAndSetOnSelectedLabels)

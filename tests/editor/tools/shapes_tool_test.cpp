@@ -39,6 +39,18 @@ TEST(ShapeParms, DamagedValuesTakeDefaultsFieldByField)
     p.SetOption(skBox, 0);
     EXPECT_EQ(p.Option(skBox), 0);
     EXPECT_EQ(p.Option(skCircle), 2) << "other bits kept";
+
+    // A separator typed into a dimension does not split its field when the
+    // parameters are stored: the other shapes' values stay in their places.
+    TShapeParms typed;
+    typed.SetField(1, "1|2");
+    typed.SetField(5, "30");
+    TShapeParms read;
+    read.Parse(typed.Join());
+    EXPECT_EQ(read.Field(1), "25") << "the damaged field takes its default";
+    EXPECT_EQ(read.Field(2), "90");
+    EXPECT_EQ(read.Field(5), "30");
+    EXPECT_EQ(read.Field(6), "24");
 }
 
 TEST(ShapeModel, DimensionsAreReadTurnedAndRefused)
@@ -142,6 +154,16 @@ TEST(ShapeModel, ShapesLabelsAndLineUpdates)
     EXPECT_EQ(node->Get(1), TPoint(305, 395));
     EXPECT_EQ(node->Get(0), TPoint(0, 0));
     EXPECT_FALSE(TShapeModel::Relocate(line, TPoint(0, 0), 2147483647, 0, true));
+    // From one end of the coordinates to the other: a shift wider than 32
+    // bits to a place within them.
+    TPoly far(false);
+    far.AddXY(INT32_MIN + 10, 0);
+    far.AddXY(INT32_MIN + 110, 0);
+    const std::optional<TPoly> across = TShapeModel::Relocate(
+        far, TPoint(INT32_MIN + 10, 0), int64_t(INT32_MAX) - 200 - (INT32_MIN + 10), 0, true);
+    ASSERT_TRUE(across);
+    EXPECT_EQ(across->Get(0), TPoint(INT32_MAX - 200, 0));
+    EXPECT_EQ(across->Get(1), TPoint(INT32_MAX - 100, 0));
 }
 
 class ShapesTest : public TabTest<TShapesTool, kShapesToolId> {
@@ -291,6 +313,15 @@ TEST_P(ShapesTest, ParametersLiveInTheSettingsKey)
     // The next start reads them back.
     TShapesTool next(*mgr, kShapesToolId);
     EXPECT_EQ(next.Parms().Join(), stored);
+
+    // A separator typed into the box's width, stored by an option's click:
+    // the next start finds every other value in its place.
+    Type(Tool().First(), "1|2");
+    Tool().SetOption(1);
+    TShapesTool after(*mgr, kShapesToolId);
+    EXPECT_EQ(after.Parms().Field(3), "25") << "the damaged width takes its default";
+    EXPECT_EQ(after.Parms().Field(4), "7");
+    EXPECT_EQ(after.Parms().Field(6), Tool().Parms().Field(6));
 }
 
 // Each shape's captions, and the circle's first caption after each

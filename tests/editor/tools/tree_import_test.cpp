@@ -91,7 +91,7 @@ TEST_F(TreeImportTest, FilesAreCheckedByTheirFirstLine)
 TEST_F(TreeImportTest, ColumnTextsConvertToTheirFields)
 {
     const struct {
-        const char *text;
+        std::string text;
         int32_t stems;
         double radius;
         double height;
@@ -112,6 +112,13 @@ TEST_F(TreeImportTest, ColumnTextsConvertToTheirFields)
         {"1e5", 1, 0, 0, 0, 0},
         {"-200000000000", 1, 0, 0, 0, -1e11},
         {"3.", 3, 3, 3, 0, 3},
+        // Numbers past a 32-bit whole number or a double are still numbers:
+        // they take the bound they pass, and a tiny one is 0.
+        {"3000000000", 20, 100, 80, 0, 3e9},
+        {"-3000000000", 1, 0, 0, 0, -3e9},
+        {std::string(400, '9'), 20, 100, 80, 0, 1e11},
+        {"-" + std::string(400, '9'), 1, 0, 0, 0, -1e11},
+        {"0." + std::string(400, '0') + "1", 1, 0, 0, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -130,6 +137,8 @@ TEST_F(TreeImportTest, ColumnTextsConvertToTheirFields)
         {{"25", "-9", ""}, 0},
         {{"26"}, 26},
         {{"20000"}, 10000},
+        {{"3000000000"}, 10000},
+        {{std::string(400, '9'), "", "", "", ""}, 10000},
     };
     for (const auto &d : diameters)
         EXPECT_EQ(TTreeImportModel::CombineStemDiameters(d.texts), d.diameter) << d.texts.front();
@@ -204,6 +213,17 @@ TEST_F(TreeImportTest, RecordsAreReadFromEveryLine)
     EXPECT_DOUBLE_EQ(survey.Tree(1)->Radius(3), 600);
     survey.Tree(1)->Normalise();
     EXPECT_DOUBLE_EQ(survey.Tree(1)->Radius(0), 600);
+    // The hidden radius boxes' columns are not read in diameter mode (T1's
+    // north column holds 4), nor do they stand for the diameter column.
+    EXPECT_DOUBLE_EQ(survey.Tree(0)->Radius(1), 0);
+    model.SetColumn(tfRadius3, 4);
+    EXPECT_EQ(model.CheckColumns(), "");
+    ASSERT_TRUE(model.ImportData(survey));
+    EXPECT_DOUBLE_EQ(survey.Tree(0)->Radius(3), 200) << "the column the north box also holds";
+    model.SetColumn(tfRadius3, 0);
+    EXPECT_EQ(model.CheckColumns(), "No radius column has been selected.");
+    model.UseDiameter = false;
+    EXPECT_EQ(model.CheckColumns(), "");
 }
 
 TEST_F(TreeImportTest, FilesWithoutHeaderAndWithoutRecords)
@@ -278,6 +298,13 @@ TEST_F(TreeImportTest, TemplateFormatsAreRecognised)
     EXPECT_EQ(model.Column(tfStems), 0);
     EXPECT_EQ(model.BoxText(tfStems), "Stems") << "the format's header is shown even when missing";
     EXPECT_EQ(model.Column(tfDesc), 1);
+
+    // The title's letters match in either case, accented ones too (past the
+    // checked start of the first line).
+    model.Formats = {{"Arbre \xC9t\xE9", {"X=Est", "Y=Nord", "Radius1=N"}}};
+    ASSERT_TRUE(model.ScanFile(Write("Nord,Est,N," + std::string(300, 'x') + ",ARBRE \xC9T\xC9\n")));
+    ASSERT_TRUE(model.RecogniseFormat());
+    EXPECT_EQ(model.Column(tfX), 2);
 
     ASSERT_TRUE(model.ScanFile(Write("Species,Easting,Northing\n")));
     EXPECT_FALSE(model.RecogniseFormat());
@@ -467,6 +494,31 @@ TEST_F(TreeImportDialogTest, PositionAndCanopyChoicesShowTheirBoxes)
     form.chkUseDiameter->click();
     EXPECT_TRUE(form.Boxes[tfRadius1]->isVisibleTo(&form));
     EXPECT_EQ(form.Labels[tfRadius3]->text(), "(S) :");
+}
+
+// A remembered layout's north column stays in its box, hidden in diameter
+// mode: the import reads only the diameter, and without one it asks for a
+// radius column.
+TEST_F(TreeImportDialogTest, HiddenRadiusBoxesAreNotReadInDiameterMode)
+{
+    // Three columns: X 1, Y 2 and the north radius 3.
+    Global().SettingsKey().WriteString("TreeFormat", "03000102030000000000000000");
+    TfrmImportTrees form;
+    form.FileName = Write("100,200,8\r\n");
+    ASSERT_TRUE(form.FormActivate());
+    ASSERT_EQ(form.Boxes[tfRadius1]->Tag(), 3);
+    form.chkUseDiameter->click();
+    ASSERT_FALSE(form.Boxes[tfRadius1]->isVisibleTo(&form));
+    form.cmdImportClick();
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_EQ(boxes.texts.back(), "No radius column has been selected.");
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    form.DropColumn(tfRadius3, 2);
+    form.cmdImportClick();
+    ASSERT_EQ(form.Survey.Count(), 1);
+    EXPECT_DOUBLE_EQ(form.Survey.Tree(0)->Radius(3), 400) << "half the diameter of 8 m";
+    EXPECT_DOUBLE_EQ(form.Survey.Tree(0)->Radius(1), 0) << "the hidden north box's column is not read";
+    form.chkUseDiameter->click();
 }
 
 // A header row stands fixed above the sample's records: shaded and not

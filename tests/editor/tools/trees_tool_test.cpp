@@ -601,6 +601,42 @@ TEST_P(TreesTabTest, TheLegendBoxLayerRemovedInTheLayerListComesBackWholeWithOne
     EXPECT_EQ(TheTool().Legend().Objects().size(), 5u);
 }
 
+// Undo and Redo of a legend drawn again leave the tool holding the block
+// that the map shows: selecting its box selects the whole block.
+TEST_P(TreesTabTest, TheLegendBlockFollowsUndoAndRedo)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    map->SetPageScale(1250);
+    const std::string templates = dir.path().toStdString() + "/legends.txt";
+    std::ofstream(templates, std::ios::binary)
+        << "TITLE=T\r\nSIZE=100|60\r\nLINE=0|50|100|50\r\nRPA=20|20|5\r\nTEXT=x|50|50\r\n";
+    TheTool().LegendFile = templates;
+    TheTool().LoadTemplates();
+    TheTool().HeadingEdit->setText("Trees");
+    ASSERT_EQ(TheTool().BuildLegend(), 5);
+    ASSERT_EQ(TheTool().BuildLegend(), 5) << "drawn again in place of the first";
+    // The parts the box's selection takes along, counted on the map.
+    const auto selectedWithTheBox = [this] {
+        DeselectAll();
+        const IKrtObject box = map->FindObject("_TreeBox");
+        if (!box)
+            return -1;
+        box.PutIsSelected(true);
+        map->FireEvent(meSelectionChanged);
+        int selected = 0;
+        for (int32_t type = tlBox + 1; type <= tlText; ++type)
+            if (const IKrtObject layer = map->GetLayerByNumber(kTreeLayerBase + type))
+                for (const IKrtObject &o : ObjectsOf(map->GetLayerObjects(layer)))
+                    selected += o.IsSelected() ? 1 : 0;
+        return selected;
+    };
+    Undo();
+    EXPECT_EQ(selectedWithTheBox(), 4) << "the first block, given back by Undo";
+    mgr->ToolClick(nullptr, 51); // Redo
+    EXPECT_EQ(selectedWithTheBox(), 4) << "the second block, drawn again by Redo";
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, TreesTabTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

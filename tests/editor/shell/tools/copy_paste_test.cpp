@@ -249,6 +249,58 @@ TEST_P(CopyPasteTest, PasteHerePutsTheCentreOnTheClickedPoint)
     }
 }
 
+// Paste Here across the whole coordinate range: material copied near one
+// end is pasted with its centre on a click near the other (a shift wider
+// than 32 bits, which narrowed at once wrapped round and pasted elsewhere);
+// a click that would carry a box past the range pastes nothing, and says
+// so, where each object the control would not move stayed where it was
+// copied.
+TEST_P(CopyPasteTest, PasteHereAcrossTheWholeCoordinateRange)
+{
+    const struct {
+        int32_t from, click;
+        bool pasted;
+    } cases[] = {{INT32_MIN + 10, INT32_MAX - 200, true},
+                 {INT32_MAX - 300, INT32_MIN + 100, true},
+                 {0, INT32_MAX - 10, false},
+                 {0, INT32_MIN + 10, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.click));
+        map->RunCommand(mCmdDeselect);
+        const IKrtObject square = SquareOnRoads(c.from, 0);
+        square.PutIsSelected(true);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+        const size_t before = Shapes(*map).size();
+        const int32_t code = map->NextUndoCode;
+        map->SetModified(false);
+        MessageRecorder boxes;
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteHere));
+        map->MouseEvent(c.click, 30, 513, 1);
+        map->MouseEvent(c.click, 30, 514, 0);
+        if (c.pasted) {
+            ASSERT_EQ(Shapes(*map).size(), before + 1);
+            IKrtObject pasted;
+            for (const IKrtObject &o : Shapes(*map))
+                if (o.hObject() != square.hObject())
+                    pasted = o;
+            ASSERT_TRUE(pasted);
+            const TBounds box = FromKrtRect(pasted.BoundingRectangle());
+            EXPECT_EQ(box.Min.x, c.click - 50);
+            EXPECT_EQ(box.Min.y, 0);
+            EXPECT_TRUE(boxes.texts.empty());
+        } else {
+            EXPECT_EQ(Shapes(*map).size(), before);
+            EXPECT_EQ(map->NextUndoCode, code);
+            EXPECT_FALSE(map->IsModified());
+            EXPECT_EQ(boxes.texts.size(), 1u);
+            if (!boxes.texts.empty())
+                EXPECT_NE(boxes.texts[0].find("range"), std::string::npos) << boxes.texts[0];
+        }
+        for (const IKrtObject &o : Shapes(*map))
+            map->DeleteObject(o);
+    }
+}
+
 // Another command chosen while Paste Here waits (the polygon tool) ends
 // the wait: its first click is the polygon's, and nothing is pasted.
 TEST_P(CopyPasteTest, AnotherCommandEndsTheWaitOfPasteHere)
