@@ -195,9 +195,16 @@ LOGFONTA TextDialogModel::FontForDialog(int dpi) const
 
 void TextDialogModel::FontDialogClosed(const LOGFONTA &font, bool ok, COLORREF colour, int ownColour, int dpi)
 {
+    // The height the dialog was given, back unchanged (a cancel, or OK on
+    // the same size), is the size the text has: whole pixels do not hold
+    // every size in points at every resolution (11 points at 110 pixels
+    // per inch are 16 pixels, read back as 10 points).
+    const LONG points = font.lfHeight == FontHeightFromPoints(data.font.lfHeight, dpi)
+                            ? data.font.lfHeight
+                            : FontPointsFromHeight(font.lfHeight, dpi);
     data.font = font;
     data.font.lfFaceName[sizeof data.font.lfFaceName - 1] = 0;
-    data.font.lfHeight = FontPointsFromHeight(font.lfHeight, dpi);
+    data.font.lfHeight = points;
     if (!ok)
         return;
     data.colour = colour;
