@@ -178,8 +178,10 @@ std::pair<int64_t, int64_t> MoveWithinPlane(const MAP_COORDRECT &r, int64_t dx, 
 // whole width, more than a 32-bit move holds).
 void MoveView(MAP_COORDRECT *r, std::pair<int64_t, int64_t> move)
 {
-    *r = MAP_COORDRECT{int32_t(r->x1 + move.first), int32_t(r->y1 + move.second), int32_t(r->x2 + move.first),
-                       int32_t(r->y2 + move.second)};
+    // Held in range also for a rectangle that is not one yet (a new view's
+    // empty rectangle, whose edges lie the wrong way round).
+    *r = MAP_COORDRECT{Saturate(r->x1 + move.first), Saturate(r->y1 + move.second),
+                       Saturate(r->x2 + move.first), Saturate(r->y2 + move.second)};
 }
 
 // The picture moved by (px, py) after the visible world rectangle did; when
