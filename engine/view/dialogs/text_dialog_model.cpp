@@ -148,6 +148,12 @@ bool TextDialogModel::DegreesFieldValid(const std::string &text)
     return WholeNumberFieldValid(text, INT32_MIN / 10, INT32_MAX / 10);
 }
 
+int TextDialogModel::DegreesFieldValue(const std::string &text)
+{
+    int64_t value = 0;
+    return ParseWholeNumber(text, INT32_MIN / 10, INT32_MAX / 10, value) ? int(value) : 0;
+}
+
 void TextDialogModel::Accept(const std::string &newText, int horz, int vert, int lock,
                              const std::string &xText, const std::string &yText)
 {
@@ -157,9 +163,19 @@ void TextDialogModel::Accept(const std::string &newText, int horz, int vert, int
     f |= vert == 1 ? 4 : vert == 2 ? 8 : 0;
     f |= lock == 1 ? 0x10 : lock == 2 ? 0x20 : 0;
     flags = f;
-    // The fields are read through 32-character buffers.
-    data.x = int32_t(std::atol(xText.substr(0, 31).c_str()));
-    data.y = int32_t(std::atol(yText.substr(0, 31).c_str()));
+    data.x = PositionFieldValue(xText);
+    data.y = PositionFieldValue(yText);
+}
+
+int32_t TextDialogModel::PositionFieldValue(const std::string &text)
+{
+    // A whole number the field takes is read whole, however many blanks or
+    // leading zeros it has; other text as atol reads its first 31
+    // characters (a 32-character buffer).
+    int64_t value = 0;
+    if (ParseWholeNumber(text, INT32_MIN, INT32_MAX, value))
+        return int32_t(value);
+    return int32_t(std::atol(text.substr(0, 31).c_str()));
 }
 
 std::string TextDialogModel::FontLabel() const
@@ -179,9 +195,16 @@ LOGFONTA TextDialogModel::FontForDialog(int dpi) const
 
 void TextDialogModel::FontDialogClosed(const LOGFONTA &font, bool ok, COLORREF colour, int ownColour, int dpi)
 {
+    // The height the dialog was given, back unchanged (a cancel, or OK on
+    // the same size), is the size the text has: whole pixels do not hold
+    // every size in points at every resolution (11 points at 110 pixels
+    // per inch are 16 pixels, read back as 10 points).
+    const LONG points = font.lfHeight == FontHeightFromPoints(data.font.lfHeight, dpi)
+                            ? data.font.lfHeight
+                            : FontPointsFromHeight(font.lfHeight, dpi);
     data.font = font;
     data.font.lfFaceName[sizeof data.font.lfFaceName - 1] = 0;
-    data.font.lfHeight = FontPointsFromHeight(font.lfHeight, dpi);
+    data.font.lfHeight = points;
     if (!ok)
         return;
     data.colour = colour;

@@ -83,12 +83,17 @@ public:
     // The orientation dialog's degrees likewise: a whole number whose tenths
     // fit the rotation.
     static bool DegreesFieldValid(const std::string &text);
+    // The degrees of a field DegreesFieldValid takes.
+    static int DegreesFieldValue(const std::string &text);
     static constexpr const char *kDegreesRefused = "The escapement must be a whole number of degrees.";
     // A whole number from lowest to highest, blanks around it and a sign
     // allowed.
     static bool WholeNumberFieldValid(const std::string &text, int64_t lowest, int64_t highest);
+    // A position field's value: the whole number of a field that
+    // PositionFieldValid takes, else what atol reads.
+    static int32_t PositionFieldValue(const std::string &text);
     // OK: the text (cut to 2048 bytes), the flags word rebuilt from the
-    // three selections, the anchor read from its two fields as atol does.
+    // three selections, the anchor from its two fields (PositionFieldValue).
     void Accept(const std::string &newText, int horz, int vert, int lock, const std::string &xText,
                 const std::string &yText);
 

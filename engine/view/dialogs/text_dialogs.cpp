@@ -246,8 +246,11 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
             RefuseTypedField(window_, edit_, TextDialogModel::kDegreesRefused, "Text Orientation");
             return;
         }
-        edited = edit_->text() != QString::number(degrees);
-        degrees = std::atoi(edit_->text().toLatin1().constData());
+        // The number typed counts, not its spelling: the degrees shown,
+        // typed again with a blank or a leading zero, are no change.
+        const int typed = TextDialogModel::DegreesFieldValue(ToWindows1252(edit_->text()));
+        edited = typed != degrees;
+        degrees = typed;
         done(IDOK);
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +67,10 @@ int PM_TextToDegreesValue(int32_t *value, double f, const char *text)
         ++p;
     const bool negative = *p == '-';
     long long D = std::strtoll(work, nullptr, 10);
+    // The most negative number strtoll gives has no positive counterpart:
+    // it stands for the largest, as its sign rides on the factor.
     if (D < 0)
-        D = -D;
+        D = D == LLONG_MIN ? LLONG_MAX : -D;
     if (negative)
         f = -f;
     const char *q = work;

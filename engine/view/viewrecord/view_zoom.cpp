@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -162,10 +163,44 @@ int UncoveredStrips(HWND window, int px, int py, RECT out[2])
     return n;
 }
 
-// The picture moved by (px, py) after the visible world rectangle did.
-void FollowMove(PresentationManager *view, HWND window, int px, int py, bool fillEvery, bool paintLast)
+// The move of the visible world rectangle by (dx, dy) that keeps it inside
+// the 32-bit plane: a move past an edge stops at it, so that the rectangle
+// keeps its size. Saturating each edge instead would squeeze the view at
+// the plane's edge, at last to no height or width, after which no zoom
+// could fit it again.
+std::pair<int64_t, int64_t> MoveWithinPlane(const MAP_COORDRECT &r, int64_t dx, int64_t dy)
+{
+    return {std::clamp<int64_t>(dx, int64_t(INT32_MIN) - r.x1, int64_t(INT32_MAX) - r.x2),
+            std::clamp<int64_t>(dy, int64_t(INT32_MIN) - r.y1, int64_t(INT32_MAX) - r.y2)};
+}
+
+// Moves the rectangle by a move MoveWithinPlane gave (up to the plane's
+// whole width, more than a 32-bit move holds).
+void MoveView(MAP_COORDRECT *r, std::pair<int64_t, int64_t> move)
+{
+    // Held in range also for a rectangle that is not one yet (a new view's
+    // empty rectangle, whose edges lie the wrong way round).
+    *r = MAP_COORDRECT{Saturate(r->x1 + move.first), Saturate(r->y1 + move.second),
+                       Saturate(r->x2 + move.first), Saturate(r->y2 + move.second)};
+}
+
+// The picture moved by (px, py) after the visible world rectangle did; when
+// the rectangle stopped short at the plane's edge (`whole`), the picture
+// cannot follow by whole pixels and the whole client area is drawn again.
+void FollowMove(PresentationManager *view, HWND window, int px, int py, bool fillEvery, bool paintLast,
+                bool whole)
 {
     SendMessageA(window, MAPN_REPAINT, 0, 0);
+    if (whole) {
+        RECT c{0, 0, 0, 0};
+        GetClientRect(window, &c);
+        PM_CalculateScrolls(view, window, 1);
+        PM_UnionErasedRect(view, &c);
+        InvalidateRect(window, &c, FALSE);
+        if (const ViewWindowServices &s = PM_WindowServicesOf(window); s.fillStrip)
+            s.fillStrip(window, c, paintLast);
+        return;
+    }
     ScrollWindow(window, px, py, nullptr, nullptr);
     MoveErasedRect(view, px, py);
     PM_CalculateScrolls(view, window, 1);
@@ -492,9 +527,27 @@ int PM_UpdateScale(PresentationManager *view, HWND window)
 
 void PM_WorldRectFromDisplay(PresentationManager *view)
 {
+    // The spans are rounded in 64 bits: a view zoomed out over most of the
+    // plane spans more than a 32-bit value on a wide window, and cutting the
+    // span there would narrow the rectangle against the scale.
+    // At the plane's right or bottom edge the rectangle grows the other way
+    // instead, so that it keeps the span of the display at the scale.
+    const auto span = [](double v) { return v == v ? int64_t(std::clamp(v + 0.5, 0.0, 8.0e9)) : int64_t(0); };
     MAP_COORDRECT &v = view->worldRect;
-    v.x2 = Saturate(int64_t(v.x1) + PM_Round(double(Width(view->displayRect)) * view->inverseScale));
-    v.y1 = Saturate(int64_t(v.y2) - PM_Round(double(Height(view->displayRect)) * view->inverseScale));
+    const int64_t w = span(double(Width(view->displayRect)) * view->inverseScale);
+    const int64_t h = span(double(Height(view->displayRect)) * view->inverseScale);
+    if (int64_t(v.x1) + w > INT32_MAX) {
+        v.x1 = Saturate(int64_t(INT32_MAX) - w);
+        v.x2 = INT32_MAX;
+    } else {
+        v.x2 = int32_t(int64_t(v.x1) + w);
+    }
+    if (int64_t(v.y2) - h < INT32_MIN) {
+        v.y2 = Saturate(int64_t(INT32_MIN) + h);
+        v.y1 = INT32_MIN;
+    } else {
+        v.y1 = int32_t(int64_t(v.y2) - h);
+    }
 }
 
 void PM_UpdateClipRect(PresentationManager *view)
@@ -595,12 +648,18 @@ int PM_ScrollWindowToPosition(PresentationManager *view, HWND window, int hPos, 
     px = px / 8 * 8; // whole bytes of the vertex bitmap
     if (px == 0 && py == 0)
         return 0;
+    const int64_t wx = -int64_t(RoundAway(px * view->inverseScale)), wy = RoundAway(py * view->inverseScale);
+    const std::pair<int64_t, int64_t> move = MoveWithinPlane(view->worldRect, wx, wy);
+    const auto [mx, my] = move;
+    if (mx == 0 && my == 0)
+        return 0;
+    const bool whole = mx != wx || my != wy;
     StopDrawing(window);
-    WorldRectMove(&view->worldRect, -RoundAway(px * view->inverseScale), RoundAway(py * view->inverseScale));
+    MoveView(&view->worldRect, move);
     PM_UpdateClipRect(view);
-    if (const ViewWindowServices &s = PM_WindowServicesOf(window); s.shiftVertexBitmap)
+    if (const ViewWindowServices &s = PM_WindowServicesOf(window); s.shiftVertexBitmap && !whole)
         s.shiftVertexBitmap(window, px, py);
-    FollowMove(view, window, px, py, false, false);
+    FollowMove(view, window, px, py, false, false, whole);
     return 1;
 }
 
@@ -608,13 +667,17 @@ int PM_PanMap(PresentationManager *view, HWND window, int dx, int dy)
 {
     if (dx == 0 && dy == 0)
         return 0;
-    const int32_t wx = RoundAway(dx * view->inverseScale), wy = RoundAway(dy * view->inverseScale);
+    const int64_t wx = -int64_t(RoundAway(dx * view->inverseScale)), wy = RoundAway(dy * view->inverseScale);
     if (wx == 0 && wy == 0)
         return 0;
+    const std::pair<int64_t, int64_t> move = MoveWithinPlane(view->worldRect, wx, wy);
+    const auto [mx, my] = move;
+    if (mx == 0 && my == 0)
+        return 0;
     StopDrawing(window);
-    WorldRectMove(&view->worldRect, -wx, wy);
+    MoveView(&view->worldRect, move);
     PM_UpdateClipRect(view);
-    FollowMove(view, window, dx, dy, true, false);
+    FollowMove(view, window, dx, dy, true, false, mx != wx || my != wy);
     return 1;
 }
 
@@ -626,10 +689,14 @@ int PM_ScrollWindowToPoint(PresentationManager *view, HWND window, MAP_COORDPT p
     const int px = -RoundAway(double(ddx) * view->scale), py = RoundAway(double(ddy) * view->scale);
     if (px == 0 && py == 0)
         return 0;
+    const std::pair<int64_t, int64_t> move = MoveWithinPlane(view->worldRect, ddx, ddy);
+    const auto [mx, my] = move;
+    if (mx == 0 && my == 0)
+        return 0;
     StopDrawing(window);
-    WorldRectMove(&view->worldRect, Saturate(ddx), Saturate(ddy));
+    MoveView(&view->worldRect, move);
     PM_UpdateClipRect(view);
-    FollowMove(view, window, px, py, false, true);
+    FollowMove(view, window, px, py, false, true, mx != ddx || my != ddy);
     return 1;
 }
 

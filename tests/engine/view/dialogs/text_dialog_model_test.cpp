@@ -158,4 +158,26 @@ TEST(TextDialogModelTest, TheFontDialogTakesTheFontAlwaysAndColoursOnlyOnOk)
     EXPECT_EQ(m.OrientationDegrees(), -45) << "truncated toward zero";
 }
 
+// The font dialog left by Cancel, or confirmed on the height it was given,
+// keeps the text's size at every screen resolution, though whole pixels
+// hold only some sizes in points; another height is read back in points.
+TEST(TextDialogModelTest, TheFontDialogLeftOnItsHeightKeepsTheSize)
+{
+    for (const int dpi : {72, 96, 100, 110, 120, 133, 144})
+        for (LONG size = 1; size <= 40; ++size)
+            for (const bool ok : {false, true}) {
+                TextDialogModel m;
+                m.data.font.lfHeight = size;
+                const LOGFONTA given = m.FontForDialog(dpi);
+                m.FontDialogClosed(given, ok, RGB(0, 0, 0), 1, dpi);
+                EXPECT_EQ(m.data.font.lfHeight, size) << size << " pt at " << dpi << " dpi, ok " << ok;
+            }
+    TextDialogModel m;
+    m.data.font.lfHeight = 11;
+    LOGFONTA chosen = m.FontForDialog(110);
+    chosen.lfHeight = -31; // another size chosen
+    m.FontDialogClosed(chosen, true, RGB(0, 0, 0), 1, 110);
+    EXPECT_EQ(m.data.font.lfHeight, 20);
+}
+
 } // namespace

@@ -578,7 +578,10 @@ TEST_F(TextDialogsTest, TheOrientationDialogShowsWholeDegreesAndStoresTenths)
         const char *typed; // null: confirmed as shown
         int rotation;
     };
-    for (const Case &c : {Case{nullptr, 459}, Case{"46", 460}, Case{"-30", -300}, Case{"45", 459}}) {
+    // The degrees shown typed again with blanks, a sign or leading zeros are
+    // the same number: no change.
+    for (const Case &c : {Case{nullptr, 459}, Case{"46", 460}, Case{"-30", -300}, Case{"45", 459},
+                          Case{" 45 ", 459}, Case{"+045", 459}, Case{"046", 460}}) {
         const OBJHANDLE h = makeText("turn", {0, 0}, 12, 0, 459);
         QString shownDegrees;
         bool rotationFieldEnabled = true;
@@ -626,6 +629,35 @@ TEST_F(TextDialogsTest, EnterOnTheOrientationPictureIsOk)
     };
     EXPECT_EQ(DlgText(window, h, MAP_COORDPT{100, 100}), TEXTDLG_ROTATION);
     EXPECT_EQ(data(h).rotation, 300);
+}
+
+// A position the field takes is read whole: blanks or leading zeros beyond
+// the 31 characters a C buffer would read do not turn it into 0.
+TEST_F(TextDialogsTest, APositionTakenByTheFieldIsReadWhole)
+{
+    const struct {
+        QString typed;
+        int32_t x;
+    } cases[] = {{QString(40, QLatin1Char(' ')) + QStringLiteral("1234"), 1234},
+                 {QString(35, QLatin1Char('0')) + QStringLiteral("77"), 77},
+                 {QStringLiteral("-") + QString(32, QLatin1Char('0')) + QStringLiteral("5"), -5},
+                 {QStringLiteral("+2147483647"), INT32_MAX}};
+    for (const auto &c : cases) {
+        boxes.clear();
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("Far");
+            DialogItemAs<QLineEdit>(&d, 171)->setText(c.typed);
+            return click(d, IDOK);
+        };
+        for (OBJHANDLE h : layerTexts())
+            OBJectDelete(kernel, h);
+        EXPECT_NE(DlgText(window, 0, MAP_COORDPT{1500, 2500}), -1) << c.typed.toStdString();
+        EXPECT_TRUE(boxes.empty()) << c.typed.toStdString();
+        const std::vector<OBJHANDLE> texts = layerTexts();
+        ASSERT_EQ(texts.size(), 1u) << c.typed.toStdString();
+        EXPECT_EQ(data(texts[0]).anchorX, c.x) << c.typed.toStdString();
+        EXPECT_EQ(data(texts[0]).anchorY, 2500);
+    }
 }
 
 TEST_F(TextDialogsTest, TheOrientationDialogRefusesDegreesThatAreNoWholeNumber)

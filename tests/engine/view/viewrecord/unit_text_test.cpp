@@ -64,6 +64,9 @@ TEST(UnitText, TextAsValues)
          "30'",
          1, -18000},
         {6, "12", 1, 432000},
+        // Degrees beyond what the reader holds keep their sign.
+        {6, "-99999999999999999999", 1, -INT32_MAX},
+        {6, "99999999999999999999", 1, INT32_MAX},
         {99, "12", 0, 777},
     };
     for (const Case &c : cases) {

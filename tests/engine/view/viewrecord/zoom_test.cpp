@@ -230,3 +230,33 @@ TEST(Zoom, CentringAPointMovesTheViewOntoIt)
     EXPECT_LE(update.left, 402 - 50);
     EXPECT_LE(update.top, 302 - 50);
 }
+
+// At the edges of the 32-bit plane the view stops rather than being
+// squeezed: panning past the bottom edge keeps its size (so zooming still
+// works), and a wider window at the right edge grows the view to the left.
+TEST(Zoom, TheViewStopsAtThePlanesEdgeAndKeepsItsSize)
+{
+    ScopedView v;
+    ScopedWindow w(402, 302);
+    v->worldRect = {0, INT32_MIN + 1000, 400000, INT32_MIN + 301000};
+    PM_OnWndSize(v.get(), w.hwnd, 0, nullptr);
+    const MAP_COORDRECT start = v->worldRect;
+    const int64_t height = int64_t(start.y2) - start.y1;
+    EXPECT_EQ(PM_PanMap(v.get(), w.hwnd, 0, -100), 1); // 100 pixels south: 100000 units, past the edge
+    EXPECT_EQ(v->worldRect.y1, INT32_MIN);
+    EXPECT_EQ(int64_t(v->worldRect.y2) - v->worldRect.y1, height);
+    EXPECT_EQ(PM_PanMap(v.get(), w.hwnd, 0, -100), 0) << "already at the edge";
+    EXPECT_EQ(PM_ScrollWindowToPoint(v.get(), w.hwnd, MAP_COORDPT{200000, INT32_MIN}), 0);
+    EXPECT_EQ(int64_t(v->worldRect.y2) - v->worldRect.y1, height);
+    MAP_COORDRECT empty;
+    WorldRectInit(&empty);
+    EXPECT_EQ(PM_ZoomWorld(v.get(), w.hwnd, &empty, 1), 1) << "the view can still be zoomed";
+
+    MAP_COORDRECT right{INT32_MAX - 400000, 0, INT32_MAX, 300000};
+    ASSERT_EQ(PM_SetWorldRect(v.get(), w.hwnd, &right, 1), 1);
+    ASSERT_DOUBLE_EQ(v->inverseScale, 1000.0);
+    const RECT wider{0, 0, 802, 302};
+    PM_OnWndSize(v.get(), w.hwnd, 0, &wider);
+    EXPECT_EQ(v->worldRect.x2, INT32_MAX);
+    EXPECT_EQ(int64_t(v->worldRect.x2) - v->worldRect.x1, 800000) << "grown to the left";
+}
