@@ -48,10 +48,10 @@ std::string LockNameOf(const std::string &document) { return ChangeFileExt(docum
 
 // Sets a flag for one scope and clears it on every way out, with the wait
 // cursor shown while it is set.
-class InstallingScope {
+class FlagScope {
 public:
-    explicit InstallingScope(bool &flag) : flag_(flag) { flag_ = true; }
-    ~InstallingScope()
+    explicit FlagScope(bool &flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope()
     {
         if (cursor_)
             QApplication::restoreOverrideCursor();
@@ -123,7 +123,7 @@ void TMapDocuments::InstallMap(const std::string &fileName)
     if (installing_)
         return;
     Global().TraceEntry("InstallMap(" + fileName + ")");
-    InstallingScope scope(installing_);
+    FlagScope scope(installing_);
 
     // A new map starts from the page template that ships with the program;
     // without it there is no new map, only the reason.
@@ -461,11 +461,8 @@ bool TMapDocuments::SaveThroughScratch(TPMap &map, const std::string &fileName, 
     return true;
 }
 
-bool TMapDocuments::SaveViaScratch(const std::string &fileName)
+bool TMapDocuments::SaveViaScratch(TPMap &map, const std::string &fileName)
 {
-    TPMap *map = host_.CurrentMap();
-    if (!map)
-        return false;
     const std::string scratch = PathJoin(Global().LocalDataFolder(), "Scratch.mpd");
     // Another editor of this user saving to a network folder at the same
     // moment writes the same scratch file: without the lock each could copy
@@ -479,7 +476,7 @@ bool TMapDocuments::SaveViaScratch(const std::string &fileName)
     QFile::remove(Q(scratch));
     bool saved = false;
     try {
-        saved = SaveThroughScratch(*map, fileName, scratch);
+        saved = SaveThroughScratch(map, fileName, scratch);
     } catch (const ControlException &e) {
         Global().TraceError("Save failed : " + std::string(e.what()));
         saveFailure_ = e.what();
@@ -504,9 +501,17 @@ bool TMapDocuments::SaveBesideDocument(TPMap &map, const std::string &fileName)
 
 bool TMapDocuments::SaveMap(bool saveAs)
 {
-    const TTraceSteps trace("SaveMap()");
+    if (saving_) {
+        Global().TraceNote("+++ Save refused while saving +++");
+        return false;
+    }
+    // The map is the one current at the command, and its tab stays, though
+    // the trace lines let pending messages run (a click on another tab, on
+    // the close glyph): both are settled before the first of them.
+    FlagScope savingNow(saving_);
     TMapTab *tab = pages_.ActiveTab();
     TPMap *map = tab ? tab->Info().Map() : nullptr;
+    const TTraceSteps trace("SaveMap()");
     if (!map)
         return false;
     const std::string previous = tab->Info().FullName;
@@ -541,7 +546,7 @@ bool TMapDocuments::SaveMap(bool saveAs)
             if (const IKrtObject parking = map->GetLayerByNumber(kPenParkingLayer))
                 parking.PutSecondaryID(TimeText() + " : " + kSaveStamp);
             Global().TraceNote("Saving : " + file);
-            saved = IsNetworkFolderOf(ExtractFilePath(file)) ? SaveViaScratch(file)
+            saved = IsNetworkFolderOf(ExtractFilePath(file)) ? SaveViaScratch(*map, file)
                                                              : SaveBesideDocument(*map, file);
         } catch (const ControlException &e) {
             Global().TraceError("Save failed : " + std::string(e.what()));
@@ -599,7 +604,7 @@ bool TMapDocuments::SaveMap(bool saveAs)
 bool TMapDocuments::CloseMap(const std::string &shownName)
 {
     Global().TraceEntry("CloseMap(" + shownName + ")");
-    if (host_.IsBusy()) {
+    if (host_.IsBusy() || saving_) {
         Global().TraceNote("+++ Aborted while BUSY +++");
         Global().TraceExit("CloseMap()");
         return false;

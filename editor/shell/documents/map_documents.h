@@ -159,12 +159,13 @@ public:
 
     // True when saved.
     bool SaveMap(bool saveAs);
-    // Saves the current map through "Scratch.mpd" of the local data folder
-    // (for network folders), holding the scratch file's lock for the time;
-    // true when the document was replaced.
-    bool SaveViaScratch(const std::string &fileName);
+    // Saves the map through "Scratch.mpd" of the local data folder (for
+    // network folders), holding the scratch file's lock for the time; true
+    // when the document was replaced.
+    bool SaveViaScratch(TPMap &map, const std::string &fileName);
     // Closes the active tab, asking about unsaved changes under the name
-    // shown; true when it was closed.
+    // shown; true when it was closed. Refused (false) while a map is being
+    // saved.
     bool CloseMap(const std::string &shownName);
     // Closes every tab, stopping at the first that stays; true when all
     // went.
@@ -193,4 +194,7 @@ private:
     TMapPageControl &pages_;
     QTimer *lockTimer_ = nullptr;
     bool installing_ = false;
+    // Set while SaveMap runs: the trace lines of a save let pending messages
+    // run, and a tab closed then would leave the save with a map gone.
+    bool saving_ = false;
 };

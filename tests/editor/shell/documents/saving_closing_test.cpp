@@ -24,6 +24,19 @@ INSTANTIATE_TEST_SUITE_P(Fake, Saving, ::testing::Values(ControlKind::Fake), Kin
 INSTANTIATE_TEST_SUITE_P(Kinds, SavingOnBoth, ::testing::ValuesIn(ControlKinds()), KindName);
 INSTANTIATE_TEST_SUITE_P(Fake, Closing, ::testing::Values(ControlKind::Fake), KindName);
 
+// The editor's trace log written for a scope: each of its lines lets
+// pending messages run, as in the editor.
+class TracingOn {
+public:
+    TracingOn() { Global().StartLog(logs_.path().toStdString()); }
+    ~TracingOn() { Global().StopLog(); }
+    TracingOn(const TracingOn &) = delete;
+    TracingOn &operator=(const TracingOn &) = delete;
+
+private:
+    QTemporaryDir logs_;
+};
+
 // Only the document (and its lock) lie in the folder: no temporary file
 // stays behind.
 QStringList FolderFiles(const std::string &folder)
@@ -275,6 +288,40 @@ TEST_P(Saving, NetworkFolderGoesThroughTheScratchFile)
     Map().Registry.Unsubscribe(&watch);
 }
 
+// Another tab made current while a save to a network folder is under way
+// (its trace lines let the click on the tab run): the document gets the map
+// that was saved, not the one now current.
+TEST_P(Saving, ANetworkSaveWritesItsOwnMapWhateverTabBecomesCurrent)
+{
+    documents->IsNetworkFolderOf = [](const std::string &) { return true; };
+    AnsweringBoxes boxes;
+    const std::string other = MakeDocument("other.mpd");
+    WriteAll(other, "FakeKrt map document\nother\n");
+    documents->InstallMap(other);
+    const std::string doc = MakeDocument("remote.mpd");
+    WriteAll(doc, "FakeKrt map document\nold\n");
+    documents->InstallMap(doc);
+    ASSERT_EQ(pages->TabCount(), 2);
+    TPMap *saved = Active().Info().Map();
+    struct Watch {
+        std::string scratch;
+        std::string written;
+        void OnSaved(TPMap &) { written = ReadAll(scratch); }
+    } watch{Global().LocalDataFolder() + "Scratch.mpd", {}};
+    saved->Subscribe<&Watch::OnSaved>(meSaved, &watch);
+    // The trace lines of the save let pending messages run.
+    const TracingOn tracing;
+    QMetaObject::invokeMethod(
+        qApp, [&] { pages->setCurrentIndex(0); }, Qt::QueuedConnection);
+    EXPECT_TRUE(documents->SaveMap(false));
+    EXPECT_EQ(host.current, pages->Tab(0)->Info().Map()) << "the click on the other tab came in";
+    EXPECT_FALSE(watch.written.empty()) << "the saved map wrote the scratch file";
+    EXPECT_EQ(ReadAll(doc), watch.written);
+    EXPECT_EQ(ReadAll(other), "FakeKrt map document\nother\n");
+    EXPECT_EQ(saved->FileName, doc);
+    saved->Registry.Unsubscribe(&watch);
+}
+
 // Two editors of one user share the scratch file: a save to a network
 // folder while another holds it is refused and loses nothing, and goes
 // through once the other is done.
@@ -507,6 +554,41 @@ TEST_P(Closing, BusyRefusesAndClosingAllStopsAtTheFirstCancel)
     EXPECT_EQ(pages->TabCount(), 0);
     EXPECT_EQ(host.current, nullptr);
     EXPECT_EQ(FolderFiles(folder), (QStringList{"a.mpd", "b.mpd", "c.mpd"}));
+}
+
+TEST_P(Closing, AMapIsNotClosedWhileItIsBeingSaved)
+{
+    // Saving writes trace lines, which let pending messages run: a close of
+    // the tab that was waiting (its glyph pressed, the window closed) comes
+    // in while the save is under way.
+    AnsweringBoxes boxes(IDNO);
+    documents->InstallMap(MakeDocument("first.mpd"));
+    const std::string second = MakeDocument("second.mpd");
+    documents->InstallMap(second);
+    ASSERT_EQ(pages->TabCount(), 2);
+    TPMap *saved = Active().Info().Map();
+    saved->SetModified(true);
+    // The trace lines of the save let pending messages run.
+    const TracingOn tracing;
+    bool closeAnswered = false, closed = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            closed = documents->CloseMap(second);
+            closeAnswered = true;
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(documents->SaveMap(false));
+    ASSERT_TRUE(closeAnswered) << "the waiting close came in";
+    EXPECT_FALSE(closed) << "not while the map was being saved";
+    ASSERT_EQ(pages->TabCount(), 2);
+    EXPECT_EQ(Active().Info().Map(), saved);
+    EXPECT_FALSE(saved->IsModified());
+    EXPECT_EQ(Active().Info().FullName, second);
+
+    // Afterwards it closes as ever.
+    EXPECT_TRUE(documents->CloseMap(second));
+    EXPECT_EQ(pages->TabCount(), 1);
 }
 
 // Presses the left button on the tab bar at a point.
