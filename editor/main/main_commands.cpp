@@ -541,11 +541,22 @@ void TfrmMain::ReportFirstPaint()
 
 void TfrmMain::CopyPage()
 {
-    const TTraceSteps trace("CopyPage()");
+    // Trace lines and the making of the new map let pending messages run:
+    // a click on another tab then makes another map current. The source is
+    // the map current at the command (when its tab is still open), the
+    // target the new map, whichever is current afterwards.
     TPMap *source = currentMap_;
+    const TTraceSteps trace("CopyPage()");
+    const int tabsBefore = mapPages_->TabCount();
     documents_->NewMap();
-    TPMap *target = currentMap_;
-    if (source && target && target != source) {
+    const int tabs = mapPages_->TabCount();
+    TMapTab *made = tabs > tabsBefore ? mapPages_->Tab(tabs - 1) : nullptr;
+    TPMap *target = made ? made->Info().Map() : nullptr;
+    bool sourceOpen = false;
+    for (int i = 0; i < tabs; ++i)
+        if (TMapTab *tab = mapPages_->Tab(i); tab && tab != made && tab->Info().Map() == source)
+            sourceOpen = true;
+    if (source && sourceOpen && target && target != source) {
         SetProgressMode(true);
         try {
             target->CopyFrom(*source);

@@ -1909,6 +1909,46 @@ TEST_P(MainWindowRealTest, CopyPageCopiesThePrintableAreaIntoANewTab)
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 
+TEST_P(MainWindowRealTest, CopyPageCopiesIntoItsNewMapWhateverTabBecomesCurrent)
+{
+    // The command's trace lines and the making of the new map let pending
+    // messages run: a click on another tab that was waiting makes that
+    // tab's map current, and it is neither the page copied nor the place
+    // for the copy.
+    {
+        // New maps in centimetres at 1:2500, as the program's templates are.
+        QWidget tab;
+        TPMap page(&tab, ClassOf(GetParam()));
+        page.Control().UnitsSet(1, 3);
+        page.Control().UnitsSet(2, 3);
+        page.SetPageScale(2500.0);
+        ASSERT_TRUE(page.Save(Path("folders/common/") + kEditorFolderTail + "P.mpd"));
+    }
+    TfrmMain &m = Start();
+    TPMap *source = m.CurrentMap();
+    ASSERT_NE(source, nullptr);
+    BuildPageFixture(*source);
+    m.Documents().InstallMap(MakeDocument("other.mpd"));
+    TMapPageControl &pages = m.MapPages();
+    ASSERT_EQ(pages.TabCount(), 2);
+    TPMap *other = pages.Tab(1)->Info().Map();
+    const int32_t otherObjects = other->Control().MapObjects().Count();
+    pages.setCurrentIndex(0);
+    ASSERT_EQ(m.CurrentMap(), source);
+    QMetaObject::invokeMethod(
+        qApp, [&pages] { pages.setCurrentIndex(1); }, Qt::QueuedConnection);
+    m.CopyPage();
+    QApplication::processEvents();
+    ASSERT_EQ(pages.TabCount(), 3);
+    TPMap *copy = pages.Tab(2)->Info().Map();
+    EXPECT_EQ(other->Control().MapObjects().Count(), otherObjects) << "nothing copied into the other map";
+    EXPECT_FALSE(other->IsModified());
+    EXPECT_GT(copy->Control().MapObjects().Count(), otherObjects) << "the copy went into the new map";
+    EXPECT_TRUE(copy->IsModified());
+    EXPECT_FALSE(m.InProgressMode());
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
 TEST_P(MainWindowRealTest, APageOnTheObjectsExtentMovesToTheViewAndStaysWithinTheCoordinates)
 {
     TfrmMain &m = Start();
