@@ -604,7 +604,9 @@ bool TMapDocuments::SaveMap(bool saveAs)
 bool TMapDocuments::CloseMap(const std::string &shownName)
 {
     Global().TraceEntry("CloseMap(" + shownName + ")");
-    if (host_.IsBusy() || saving_) {
+    // A map being saved or installed is in use until that is done; their
+    // trace lines and message runs may bring a close in meanwhile.
+    if (host_.IsBusy() || saving_ || installing_) {
         Global().TraceNote("+++ Aborted while BUSY +++");
         Global().TraceExit("CloseMap()");
         return false;

@@ -165,7 +165,7 @@ public:
     bool SaveViaScratch(TPMap &map, const std::string &fileName);
     // Closes the active tab, asking about unsaved changes under the name
     // shown; true when it was closed. Refused (false) while a map is being
-    // saved.
+    // saved or installed.
     bool CloseMap(const std::string &shownName);
     // Closes every tab, stopping at the first that stays; true when all
     // went.

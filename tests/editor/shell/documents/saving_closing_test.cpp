@@ -591,6 +591,32 @@ TEST_P(Closing, AMapIsNotClosedWhileItIsBeingSaved)
     EXPECT_EQ(pages->TabCount(), 1);
 }
 
+TEST_P(Closing, AMapIsNotClosedWhileItIsBeingInstalled)
+{
+    // Installing lets pending messages run once the new tab is the active
+    // one: a close that was waiting would free the map being installed.
+    AnsweringBoxes boxes(IDNO);
+    documents->InstallMap(MakeDocument("first.mpd"));
+    documents->InstallMap(MakeDocument("second.mpd"));
+    const std::string third = MakeDocument("third.mpd");
+    bool closeAnswered = false, closed = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            closed = documents->CloseMap(Active().Info().FullName);
+            closeAnswered = true;
+        },
+        Qt::QueuedConnection);
+    documents->InstallMap(third);
+    ASSERT_TRUE(closeAnswered) << "the waiting close came in";
+    EXPECT_FALSE(closed) << "not while the map was being installed";
+    ASSERT_EQ(pages->TabCount(), 3);
+    EXPECT_EQ(Active().Info().FullName, third);
+    EXPECT_EQ(host.current, Active().Info().Map());
+    EXPECT_TRUE(documents->CloseMap(third));
+    EXPECT_EQ(pages->TabCount(), 2);
+}
+
 // Presses the left button on the tab bar at a point.
 void Press(QWidget *bar, QPoint at)
 {
