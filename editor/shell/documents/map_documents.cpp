@@ -501,8 +501,8 @@ bool TMapDocuments::SaveBesideDocument(TPMap &map, const std::string &fileName)
 
 bool TMapDocuments::SaveMap(bool saveAs)
 {
-    if (saving_) {
-        Global().TraceNote("+++ Save refused while saving +++");
+    if (saving_ || installing_) {
+        Global().TraceNote("+++ Save refused while saving or installing +++");
         return false;
     }
     // The map is the one current at the command, and its tab stays, though

@@ -615,6 +615,25 @@ TEST_P(Closing, AMapIsNotClosedWhileItIsBeingInstalled)
     EXPECT_EQ(host.current, Active().Info().Map());
     EXPECT_TRUE(documents->CloseMap(third));
     EXPECT_EQ(pages->TabCount(), 2);
+
+    // Nor is one saved before it is read: the save would offer the empty
+    // map of the tab under a new name.
+    AnsweringSaveDialog dialog;
+    dialog.answer = folder + "/elsewhere.mpd";
+    bool saveAnswered = false, saved = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            saved = documents->SaveMap(false);
+            saveAnswered = true;
+        },
+        Qt::QueuedConnection);
+    documents->InstallMap(third);
+    ASSERT_TRUE(saveAnswered) << "the waiting save came in";
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(dialog.requests.empty());
+    EXPECT_FALSE(Exists(folder + "/elsewhere.mpd"));
+    EXPECT_EQ(Active().Info().FullName, third);
 }
 
 // Presses the left button on the tab bar at a point.
