@@ -499,7 +499,9 @@ bool TMapDocuments::SaveBesideDocument(TPMap &map, const std::string &fileName)
     return SaveThroughScratch(map, fileName, QFile::encodeName(temporary.fileName()).toStdString());
 }
 
-bool TMapDocuments::SaveMap(bool saveAs)
+bool TMapDocuments::SaveMap(bool saveAs) { return SaveTab(pages_.ActiveTab(), saveAs); }
+
+bool TMapDocuments::SaveTab(TMapTab *tab, bool saveAs)
 {
     if (saving_ || installing_) {
         Global().TraceNote("+++ Save refused while saving or installing +++");
@@ -509,7 +511,6 @@ bool TMapDocuments::SaveMap(bool saveAs)
     // the trace lines let pending messages run (a click on another tab, on
     // the close glyph): both are settled before the first of them.
     FlagScope savingNow(saving_);
-    TMapTab *tab = pages_.ActiveTab();
     TPMap *map = tab ? tab->Info().Map() : nullptr;
     const TTraceSteps trace("SaveMap()");
     if (!map)
@@ -603,15 +604,21 @@ bool TMapDocuments::SaveMap(bool saveAs)
 
 bool TMapDocuments::CloseMap(const std::string &shownName)
 {
-    Global().TraceEntry("CloseMap(" + shownName + ")");
-    // A map being saved or installed is in use until that is done; their
-    // trace lines and message runs may bring a close in meanwhile.
-    if (host_.IsBusy() || saving_ || installing_) {
+    // A map being saved, installed or asked about is in use until that is
+    // done; their trace lines and message runs may bring a close in
+    // meanwhile.
+    if (host_.IsBusy() || saving_ || installing_ || closing_) {
+        Global().TraceEntry("CloseMap(" + shownName + ")");
         Global().TraceNote("+++ Aborted while BUSY +++");
         Global().TraceExit("CloseMap()");
         return false;
     }
+    // The tab closed is the one active at the command, settled before the
+    // first trace line, which lets pending messages run (a click on
+    // another tab).
+    FlagScope closingNow(closing_);
     TMapTab *tab = pages_.ActiveTab();
+    Global().TraceEntry("CloseMap(" + shownName + ")");
     if (!tab) {
         Global().TraceExit("CloseMap()");
         return false;
@@ -624,7 +631,7 @@ bool TMapDocuments::CloseMap(const std::string &shownName)
         const int answer = AskYesNoCancel("The map " + PathToWindows1252(name) +
                                           " has been updated.\r\r"
                                           "Do you want to save the changes?");
-        closed = answer == IDYES ? SaveMap(false) : answer == IDNO;
+        closed = answer == IDYES ? SaveTab(tab, false) : answer == IDNO;
     }
     if (closed) {
         if (map && !map->ReadOnly && !tab->Info().FullName.empty())
@@ -633,8 +640,10 @@ bool TMapDocuments::CloseMap(const std::string &shownName)
             map->Closing();
         if (host_.CurrentMap() == map)
             host_.CurrentMap() = nullptr;
+        // The next tab becomes the active one when the closed one was (a
+        // click on another tab may have come in meanwhile).
         const int index = pages_.indexOf(tab);
-        if (pages_.TabCount() > 1)
+        if (pages_.TabCount() > 1 && pages_.currentWidget() == tab)
             pages_.setCurrentIndex((index + 1) % pages_.TabCount());
         pages_.removeTab(pages_.indexOf(tab));
         delete tab;

@@ -165,7 +165,7 @@ public:
     bool SaveViaScratch(TPMap &map, const std::string &fileName);
     // Closes the active tab, asking about unsaved changes under the name
     // shown; true when it was closed. Refused (false) while a map is being
-    // saved or installed.
+    // saved, installed or asked about.
     bool CloseMap(const std::string &shownName);
     // Closes every tab, stopping at the first that stays; true when all
     // went.
@@ -179,6 +179,8 @@ public:
     TMapPageControl &Pages() const { return pages_; }
 
 private:
+    // Saves the map of the tab (SaveMap: the active one).
+    bool SaveTab(TMapTab *tab, bool saveAs);
     // The control writes scratch, whose bytes then replace the document.
     bool SaveThroughScratch(TPMap &map, const std::string &fileName, const std::string &scratch);
     // Saves through a hidden scratch file beside the document.
@@ -197,4 +199,6 @@ private:
     // Set while SaveMap runs: the trace lines of a save let pending messages
     // run, and a tab closed then would leave the save with a map gone.
     bool saving_ = false;
+    // Set while CloseMap runs (its question lets messages run too).
+    bool closing_ = false;
 };

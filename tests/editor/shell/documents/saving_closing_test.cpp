@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QMouseEvent>
 
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -634,6 +635,52 @@ TEST_P(Closing, AMapIsNotClosedWhileItIsBeingInstalled)
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_FALSE(Exists(folder + "/elsewhere.mpd"));
     EXPECT_EQ(Active().Info().FullName, third);
+}
+
+TEST_P(Closing, TheTabClosedIsTheOneActiveAtTheCommandAndItsQuestionAllowsNoOtherClose)
+{
+    // The trace lines of the close, and its question, let pending messages
+    // run: a click on another tab, a second close.
+    const TracingOn tracing;
+    int questions = 0;
+    bool innerAnswered = false, innerClosed = true;
+    std::function<void()> duringQuestion;
+    const auto oldHook = SetMessageBoxHook([&](const MessageBoxRequest &) {
+        ++questions;
+        if (duringQuestion) {
+            QMetaObject::invokeMethod(qApp, std::exchange(duringQuestion, {}), Qt::QueuedConnection);
+            QApplication::processEvents();
+        }
+        return IDNO;
+    });
+    const std::string first = MakeDocument("first.mpd"), second = MakeDocument("second.mpd"),
+                      third = MakeDocument("third.mpd");
+    for (const std::string &f : {first, second, third})
+        documents->InstallMap(f);
+    ASSERT_EQ(pages->TabCount(), 3);
+    pages->setCurrentIndex(1);
+    QMetaObject::invokeMethod(
+        qApp, [this] { pages->setCurrentIndex(0); }, Qt::QueuedConnection);
+    EXPECT_TRUE(documents->CloseMap(second));
+    ASSERT_EQ(pages->TabCount(), 2);
+    EXPECT_EQ(pages->Tab(0)->Info().FullName, first);
+    EXPECT_EQ(pages->Tab(1)->Info().FullName, third) << "the second tab went, as named";
+    EXPECT_EQ(pages->currentIndex(), 0) << "the tab the click made active stays so";
+    EXPECT_EQ(host.current, pages->Tab(0)->Info().Map());
+
+    // A close that comes in while the question is asked is refused.
+    Active().Info().Map()->SetModified(true);
+    duringQuestion = [&] {
+        innerClosed = documents->CloseMap(Active().Info().FullName);
+        innerAnswered = true;
+    };
+    EXPECT_TRUE(documents->CloseMap(first));
+    EXPECT_EQ(questions, 1);
+    ASSERT_TRUE(innerAnswered);
+    EXPECT_FALSE(innerClosed);
+    ASSERT_EQ(pages->TabCount(), 1);
+    EXPECT_EQ(Active().Info().FullName, third);
+    SetMessageBoxHook(oldHook);
 }
 
 // Presses the left button on the tab bar at a point.
