@@ -573,15 +573,26 @@ void TfrmMain::CopyPage()
 
 void TfrmMain::PurgeLayers()
 {
+    // The layers removed are those counted in the question, of the map
+    // current at the command: the trace line and the question let pending
+    // messages run (a click on another tab).
+    TPMap *map = currentMap_;
     const TTraceSteps trace("PurgeLayers()");
-    if (currentMap_) {
-        const int count = currentMap_->PurgeEmptyLayers(false);
-        if (count == 0)
-            InfoMessage("There are no removable empty layers.");
-        else if (AskYesNo(count == 1 ? std::string("One layer will be removed.")
-                                     : std::to_string(count) + " layers will be removed."))
-            currentMap_->PurgeEmptyLayers(true);
-    }
+    auto open = [this, map] {
+        for (int i = 0; map && i < mapPages_->TabCount(); ++i)
+            if (TMapTab *tab = mapPages_->Tab(i); tab && tab->Info().Map() == map)
+                return true;
+        return false;
+    };
+    if (!open())
+        return;
+    const int count = map->PurgeEmptyLayers(false);
+    if (count == 0)
+        InfoMessage("There are no removable empty layers.");
+    else if (AskYesNo(count == 1 ? std::string("One layer will be removed.")
+                                 : std::to_string(count) + " layers will be removed.") &&
+             open())
+        map->PurgeEmptyLayers(true);
 }
 
 void TfrmMain::MapCleaner()

@@ -1909,6 +1909,39 @@ TEST_P(MainWindowRealTest, CopyPageCopiesThePrintableAreaIntoANewTab)
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 
+TEST_P(MainWindowRealTest, PurgeRemovesTheLayersOfTheMapItAskedAbout)
+{
+    // The question lets pending messages run: a click on another tab that
+    // comes in then does not turn the purge onto that tab's map.
+    TfrmMain &m = Start();
+    TPMap *asked = m.CurrentMap();
+    ASSERT_NE(asked, nullptr);
+    ASSERT_TRUE(asked->NewLayer("Empty here", 0));
+    m.Documents().InstallMap(MakeDocument("other.mpd"));
+    TMapPageControl &pages = m.MapPages();
+    ASSERT_EQ(pages.TabCount(), 2);
+    TPMap *other = pages.Tab(1)->Info().Map();
+    ASSERT_TRUE(other->NewLayer("Empty there", 0));
+    pages.setCurrentIndex(0);
+    ASSERT_EQ(m.CurrentMap(), asked);
+    const int askedEmpty = asked->PurgeEmptyLayers(false), otherEmpty = other->PurgeEmptyLayers(false);
+    ASSERT_GE(askedEmpty, 1);
+    ASSERT_GE(otherEmpty, 1);
+    const auto fixtureHook = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        boxes.push_back(r.text);
+        QMetaObject::invokeMethod(
+            qApp, [&pages] { pages.setCurrentIndex(1); }, Qt::QueuedConnection);
+        QApplication::processEvents();
+        return IDYES;
+    });
+    m.PurgeLayers();
+    SetMessageBoxHook(fixtureHook);
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(m.CurrentMap(), other) << "the click came in";
+    EXPECT_EQ(asked->PurgeEmptyLayers(false), 0);
+    EXPECT_EQ(other->PurgeEmptyLayers(false), otherEmpty) << "the other map keeps its layers";
+}
+
 TEST_P(MainWindowRealTest, CopyPageCopiesIntoItsNewMapWhateverTabBecomesCurrent)
 {
     // The command's trace lines and the making of the new map let pending
