@@ -46,6 +46,17 @@
 namespace {
 
 constexpr int32_t kCleanerActionCode = 40;
+
+// Whether a tab of the pages (other than the one given) holds the map: a
+// command that let messages run checks that its map was not closed
+// meanwhile.
+bool OpenIn(TMapPageControl &pages, const TPMap *map, const TMapTab *besides = nullptr)
+{
+    for (int i = 0; map && i < pages.TabCount(); ++i)
+        if (const TMapTab *tab = pages.Tab(i); tab && tab != besides && tab->Info().Map() == map)
+            return true;
+    return false;
+}
 constexpr uint8_t kDeselectToolId = 223;
 
 // The open dialog's filter of each import library.
@@ -552,11 +563,7 @@ void TfrmMain::CopyPage()
     const int tabs = mapPages_->TabCount();
     TMapTab *made = tabs > tabsBefore ? mapPages_->Tab(tabs - 1) : nullptr;
     TPMap *target = made ? made->Info().Map() : nullptr;
-    bool sourceOpen = false;
-    for (int i = 0; i < tabs; ++i)
-        if (TMapTab *tab = mapPages_->Tab(i); tab && tab != made && tab->Info().Map() == source)
-            sourceOpen = true;
-    if (source && sourceOpen && target && target != source) {
+    if (source && OpenIn(*mapPages_, source, made) && target && target != source) {
         SetProgressMode(true);
         try {
             target->CopyFrom(*source);
@@ -578,12 +585,7 @@ void TfrmMain::PurgeLayers()
     // messages run (a click on another tab).
     TPMap *map = currentMap_;
     const TTraceSteps trace("PurgeLayers()");
-    auto open = [this, map] {
-        for (int i = 0; map && i < mapPages_->TabCount(); ++i)
-            if (TMapTab *tab = mapPages_->Tab(i); tab && tab->Info().Map() == map)
-                return true;
-        return false;
-    };
+    auto open = [this, map] { return OpenIn(*mapPages_, map); };
     if (!open())
         return;
     const int count = map->PurgeEmptyLayers(false);
