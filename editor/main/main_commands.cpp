@@ -46,6 +46,17 @@
 namespace {
 
 constexpr int32_t kCleanerActionCode = 40;
+
+// Whether a tab of the pages (other than the one given) holds the map: a
+// command that let messages run checks that its map was not closed
+// meanwhile.
+bool OpenIn(TMapPageControl &pages, const TPMap *map, const TMapTab *besides = nullptr)
+{
+    for (int i = 0; map && i < pages.TabCount(); ++i)
+        if (const TMapTab *tab = pages.Tab(i); tab && tab != besides && tab->Info().Map() == map)
+            return true;
+    return false;
+}
 constexpr uint8_t kDeselectToolId = 223;
 
 // The open dialog's filter of each import library.
@@ -541,11 +552,18 @@ void TfrmMain::ReportFirstPaint()
 
 void TfrmMain::CopyPage()
 {
-    const TTraceSteps trace("CopyPage()");
+    // Trace lines and the making of the new map let pending messages run:
+    // a click on another tab then makes another map current. The source is
+    // the map current at the command (when its tab is still open), the
+    // target the new map, whichever is current afterwards.
     TPMap *source = currentMap_;
+    const TTraceSteps trace("CopyPage()");
+    const int tabsBefore = mapPages_->TabCount();
     documents_->NewMap();
-    TPMap *target = currentMap_;
-    if (source && target && target != source) {
+    const int tabs = mapPages_->TabCount();
+    TMapTab *made = tabs > tabsBefore ? mapPages_->Tab(tabs - 1) : nullptr;
+    TPMap *target = made ? made->Info().Map() : nullptr;
+    if (source && OpenIn(*mapPages_, source, made) && target && target != source) {
         SetProgressMode(true);
         try {
             target->CopyFrom(*source);
@@ -562,15 +580,21 @@ void TfrmMain::CopyPage()
 
 void TfrmMain::PurgeLayers()
 {
+    // The layers removed are those counted in the question, of the map
+    // current at the command: the trace line and the question let pending
+    // messages run (a click on another tab).
+    TPMap *map = currentMap_;
     const TTraceSteps trace("PurgeLayers()");
-    if (currentMap_) {
-        const int count = currentMap_->PurgeEmptyLayers(false);
-        if (count == 0)
-            InfoMessage("There are no removable empty layers.");
-        else if (AskYesNo(count == 1 ? std::string("One layer will be removed.")
-                                     : std::to_string(count) + " layers will be removed."))
-            currentMap_->PurgeEmptyLayers(true);
-    }
+    auto open = [this, map] { return OpenIn(*mapPages_, map); };
+    if (!open())
+        return;
+    const int count = map->PurgeEmptyLayers(false);
+    if (count == 0)
+        InfoMessage("There are no removable empty layers.");
+    else if (AskYesNo(count == 1 ? std::string("One layer will be removed.")
+                                 : std::to_string(count) + " layers will be removed.") &&
+             open())
+        map->PurgeEmptyLayers(true);
 }
 
 void TfrmMain::MapCleaner()

@@ -48,10 +48,10 @@ std::string LockNameOf(const std::string &document) { return ChangeFileExt(docum
 
 // Sets a flag for one scope and clears it on every way out, with the wait
 // cursor shown while it is set.
-class InstallingScope {
+class FlagScope {
 public:
-    explicit InstallingScope(bool &flag) : flag_(flag) { flag_ = true; }
-    ~InstallingScope()
+    explicit FlagScope(bool &flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope()
     {
         if (cursor_)
             QApplication::restoreOverrideCursor();
@@ -123,7 +123,7 @@ void TMapDocuments::InstallMap(const std::string &fileName)
     if (installing_)
         return;
     Global().TraceEntry("InstallMap(" + fileName + ")");
-    InstallingScope scope(installing_);
+    FlagScope scope(installing_);
 
     // A new map starts from the page template that ships with the program;
     // without it there is no new map, only the reason.
@@ -461,11 +461,8 @@ bool TMapDocuments::SaveThroughScratch(TPMap &map, const std::string &fileName, 
     return true;
 }
 
-bool TMapDocuments::SaveViaScratch(const std::string &fileName)
+bool TMapDocuments::SaveViaScratch(TPMap &map, const std::string &fileName)
 {
-    TPMap *map = host_.CurrentMap();
-    if (!map)
-        return false;
     const std::string scratch = PathJoin(Global().LocalDataFolder(), "Scratch.mpd");
     // Another editor of this user saving to a network folder at the same
     // moment writes the same scratch file: without the lock each could copy
@@ -479,7 +476,7 @@ bool TMapDocuments::SaveViaScratch(const std::string &fileName)
     QFile::remove(Q(scratch));
     bool saved = false;
     try {
-        saved = SaveThroughScratch(*map, fileName, scratch);
+        saved = SaveThroughScratch(map, fileName, scratch);
     } catch (const ControlException &e) {
         Global().TraceError("Save failed : " + std::string(e.what()));
         saveFailure_ = e.what();
@@ -502,11 +499,20 @@ bool TMapDocuments::SaveBesideDocument(TPMap &map, const std::string &fileName)
     return SaveThroughScratch(map, fileName, QFile::encodeName(temporary.fileName()).toStdString());
 }
 
-bool TMapDocuments::SaveMap(bool saveAs)
+bool TMapDocuments::SaveMap(bool saveAs) { return SaveTab(pages_.ActiveTab(), saveAs); }
+
+bool TMapDocuments::SaveTab(TMapTab *tab, bool saveAs)
 {
-    const TTraceSteps trace("SaveMap()");
-    TMapTab *tab = pages_.ActiveTab();
+    if (saving_ || installing_) {
+        Global().TraceNote("+++ Save refused while saving or installing +++");
+        return false;
+    }
+    // The map is the one current at the command, and its tab stays, though
+    // the trace lines let pending messages run (a click on another tab, on
+    // the close glyph): both are settled before the first of them.
+    FlagScope savingNow(saving_);
     TPMap *map = tab ? tab->Info().Map() : nullptr;
+    const TTraceSteps trace("SaveMap()");
     if (!map)
         return false;
     const std::string previous = tab->Info().FullName;
@@ -541,7 +547,7 @@ bool TMapDocuments::SaveMap(bool saveAs)
             if (const IKrtObject parking = map->GetLayerByNumber(kPenParkingLayer))
                 parking.PutSecondaryID(TimeText() + " : " + kSaveStamp);
             Global().TraceNote("Saving : " + file);
-            saved = IsNetworkFolderOf(ExtractFilePath(file)) ? SaveViaScratch(file)
+            saved = IsNetworkFolderOf(ExtractFilePath(file)) ? SaveViaScratch(*map, file)
                                                              : SaveBesideDocument(*map, file);
         } catch (const ControlException &e) {
             Global().TraceError("Save failed : " + std::string(e.what()));
@@ -598,13 +604,21 @@ bool TMapDocuments::SaveMap(bool saveAs)
 
 bool TMapDocuments::CloseMap(const std::string &shownName)
 {
-    Global().TraceEntry("CloseMap(" + shownName + ")");
-    if (host_.IsBusy()) {
+    // A map being saved, installed or asked about is in use until that is
+    // done; their trace lines and message runs may bring a close in
+    // meanwhile.
+    if (host_.IsBusy() || saving_ || installing_ || closing_) {
+        Global().TraceEntry("CloseMap(" + shownName + ")");
         Global().TraceNote("+++ Aborted while BUSY +++");
         Global().TraceExit("CloseMap()");
         return false;
     }
+    // The tab closed is the one active at the command, settled before the
+    // first trace line, which lets pending messages run (a click on
+    // another tab).
+    FlagScope closingNow(closing_);
     TMapTab *tab = pages_.ActiveTab();
+    Global().TraceEntry("CloseMap(" + shownName + ")");
     if (!tab) {
         Global().TraceExit("CloseMap()");
         return false;
@@ -617,7 +631,7 @@ bool TMapDocuments::CloseMap(const std::string &shownName)
         const int answer = AskYesNoCancel("The map " + PathToWindows1252(name) +
                                           " has been updated.\r\r"
                                           "Do you want to save the changes?");
-        closed = answer == IDYES ? SaveMap(false) : answer == IDNO;
+        closed = answer == IDYES ? SaveTab(tab, false) : answer == IDNO;
     }
     if (closed) {
         if (map && !map->ReadOnly && !tab->Info().FullName.empty())
@@ -626,8 +640,10 @@ bool TMapDocuments::CloseMap(const std::string &shownName)
             map->Closing();
         if (host_.CurrentMap() == map)
             host_.CurrentMap() = nullptr;
+        // The next tab becomes the active one when the closed one was (a
+        // click on another tab may have come in meanwhile).
         const int index = pages_.indexOf(tab);
-        if (pages_.TabCount() > 1)
+        if (pages_.TabCount() > 1 && pages_.currentWidget() == tab)
             pages_.setCurrentIndex((index + 1) % pages_.TabCount());
         pages_.removeTab(pages_.indexOf(tab));
         delete tab;

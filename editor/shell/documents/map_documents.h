@@ -159,12 +159,13 @@ public:
 
     // True when saved.
     bool SaveMap(bool saveAs);
-    // Saves the current map through "Scratch.mpd" of the local data folder
-    // (for network folders), holding the scratch file's lock for the time;
-    // true when the document was replaced.
-    bool SaveViaScratch(const std::string &fileName);
+    // Saves the map through "Scratch.mpd" of the local data folder (for
+    // network folders), holding the scratch file's lock for the time; true
+    // when the document was replaced.
+    bool SaveViaScratch(TPMap &map, const std::string &fileName);
     // Closes the active tab, asking about unsaved changes under the name
-    // shown; true when it was closed.
+    // shown; true when it was closed. Refused (false) while a map is being
+    // saved, installed or asked about.
     bool CloseMap(const std::string &shownName);
     // Closes every tab, stopping at the first that stays; true when all
     // went.
@@ -178,6 +179,8 @@ public:
     TMapPageControl &Pages() const { return pages_; }
 
 private:
+    // Saves the map of the tab (SaveMap: the active one).
+    bool SaveTab(TMapTab *tab, bool saveAs);
     // The control writes scratch, whose bytes then replace the document.
     bool SaveThroughScratch(TPMap &map, const std::string &fileName, const std::string &scratch);
     // Saves through a hidden scratch file beside the document.
@@ -193,4 +196,9 @@ private:
     TMapPageControl &pages_;
     QTimer *lockTimer_ = nullptr;
     bool installing_ = false;
+    // Set while SaveMap runs: the trace lines of a save let pending messages
+    // run, and a tab closed then would leave the save with a map gone.
+    bool saving_ = false;
+    // Set while CloseMap runs (its question lets messages run too).
+    bool closing_ = false;
 };

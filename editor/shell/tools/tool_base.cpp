@@ -144,10 +144,21 @@ bool TORVUITool::RefreshTab()
 void TORVUITool::Activate(uint8_t id)
 {
     shown_ = id == id_;
-    if (!shown_)
+    // Building lets pending messages run: a second click on the tool then
+    // finds the building under way, which ends with the refresh; building
+    // again would put a second set of controls on the tab.
+    if (!shown_ || building_)
         return;
-    if (!uiBuilt_)
-        BuildUI();
+    if (!uiBuilt_) {
+        building_ = true;
+        try {
+            BuildUI();
+        } catch (...) {
+            building_ = false;
+            throw;
+        }
+        building_ = false;
+    }
     Refresh();
     UpdateButtons();
 }

@@ -167,4 +167,6 @@ protected:
     QPointer<TToolTab> tab_;
     bool uiBuilt_ = false;
     bool shown_ = false;
+    // Set while an activation builds the controls.
+    bool building_ = false;
 };

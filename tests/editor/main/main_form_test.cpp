@@ -1903,8 +1903,160 @@ TEST_P(MainWindowRealTest, CopyPageCopiesThePrintableAreaIntoANewTab)
     TPMap *target = m.CurrentMap();
     ASSERT_NE(target, nullptr);
     ASSERT_NE(target, source) << "the copy has a tab of its own";
+    EXPECT_TRUE(target->IsModified()) << "closing the copy asks to save it";
     EXPECT_FALSE(m.InProgressMode());
     CheckPageCopy(*source, *target, f, GetParam());
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+TEST_P(MainWindowRealTest, PurgeRemovesTheLayersOfTheMapItAskedAbout)
+{
+    // The question lets pending messages run: a click on another tab that
+    // comes in then does not turn the purge onto that tab's map.
+    TfrmMain &m = Start();
+    TPMap *asked = m.CurrentMap();
+    ASSERT_NE(asked, nullptr);
+    ASSERT_TRUE(asked->NewLayer("Empty here", 0));
+    m.Documents().InstallMap(MakeDocument("other.mpd"));
+    TMapPageControl &pages = m.MapPages();
+    ASSERT_EQ(pages.TabCount(), 2);
+    TPMap *other = pages.Tab(1)->Info().Map();
+    ASSERT_TRUE(other->NewLayer("Empty there", 0));
+    pages.setCurrentIndex(0);
+    ASSERT_EQ(m.CurrentMap(), asked);
+    const int askedEmpty = asked->PurgeEmptyLayers(false), otherEmpty = other->PurgeEmptyLayers(false);
+    ASSERT_GE(askedEmpty, 1);
+    ASSERT_GE(otherEmpty, 1);
+    const auto fixtureHook = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        boxes.push_back(r.text);
+        QMetaObject::invokeMethod(
+            qApp, [&pages] { pages.setCurrentIndex(1); }, Qt::QueuedConnection);
+        QApplication::processEvents();
+        return IDYES;
+    });
+    m.PurgeLayers();
+    SetMessageBoxHook(fixtureHook);
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(m.CurrentMap(), other) << "the click came in";
+    EXPECT_EQ(asked->PurgeEmptyLayers(false), 0);
+    EXPECT_EQ(other->PurgeEmptyLayers(false), otherEmpty) << "the other map keeps its layers";
+}
+
+TEST_P(MainWindowRealTest, CopyPageCopiesIntoItsNewMapWhateverTabBecomesCurrent)
+{
+    // The command's trace lines and the making of the new map let pending
+    // messages run: a click on another tab that was waiting makes that
+    // tab's map current, and it is neither the page copied nor the place
+    // for the copy.
+    {
+        // New maps in centimetres at 1:2500, as the program's templates are.
+        QWidget tab;
+        TPMap page(&tab, ClassOf(GetParam()));
+        page.Control().UnitsSet(1, 3);
+        page.Control().UnitsSet(2, 3);
+        page.SetPageScale(2500.0);
+        ASSERT_TRUE(page.Save(Path("folders/common/") + kEditorFolderTail + "P.mpd"));
+    }
+    TfrmMain &m = Start();
+    TPMap *source = m.CurrentMap();
+    ASSERT_NE(source, nullptr);
+    BuildPageFixture(*source);
+    m.Documents().InstallMap(MakeDocument("other.mpd"));
+    TMapPageControl &pages = m.MapPages();
+    ASSERT_EQ(pages.TabCount(), 2);
+    TPMap *other = pages.Tab(1)->Info().Map();
+    const int32_t otherObjects = other->Control().MapObjects().Count();
+    pages.setCurrentIndex(0);
+    ASSERT_EQ(m.CurrentMap(), source);
+    QMetaObject::invokeMethod(
+        qApp, [&pages] { pages.setCurrentIndex(1); }, Qt::QueuedConnection);
+    m.CopyPage();
+    QApplication::processEvents();
+    ASSERT_EQ(pages.TabCount(), 3);
+    TPMap *copy = pages.Tab(2)->Info().Map();
+    EXPECT_EQ(other->Control().MapObjects().Count(), otherObjects) << "nothing copied into the other map";
+    EXPECT_FALSE(other->IsModified());
+    EXPECT_GT(copy->Control().MapObjects().Count(), otherObjects) << "the copy went into the new map";
+    EXPECT_TRUE(copy->IsModified());
+    EXPECT_FALSE(m.InProgressMode());
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+TEST_P(MainWindowRealTest, APageOnTheObjectsExtentMovesToTheViewAndStaysWithinTheCoordinates)
+{
+    TfrmMain &m = Start();
+    m.resize(1100, 800);
+    m.show();
+    QApplication::processEvents();
+    TPMap *map = m.CurrentMap();
+    ASSERT_NE(map, nullptr);
+    auto square = [map](int64_t left, int64_t bottom, int64_t side) {
+        const IKrtPoly poly = IKrtPoly::New();
+        for (auto [x, y] : {std::pair{left, bottom},
+                            {left + side, bottom},
+                            {left + side, bottom + side},
+                            {left, bottom + side}})
+            poly.Points().AddXY(int32_t(x), int32_t(y));
+        poly.PutIsPolyline(false);
+        return map->AddPoly(poly, map->GetActiveLayer());
+    };
+    auto pageOn = [map](int32_t x, int32_t y) {
+        const IKrtPage page = map->GetPage();
+        page.PutOriginX(x);
+        page.PutOriginY(y);
+        map->SetPage(page);
+    };
+    auto viewCentre = [map] {
+        const TPoint c = map->ViewCentre();
+        return std::pair<int64_t, int64_t>(c.x, c.y);
+    };
+    auto pageCentre = [map] {
+        const IKrtPage page = map->GetPage();
+        return std::pair<int64_t, int64_t>(int64_t(page.OriginX()) + page.Width() / 2,
+                                           int64_t(page.OriginY()) + page.Height() / 2);
+    };
+
+    // A page of about 500 m across.
+    map->SetPageScale(100000.0);
+    ASSERT_GT(map->GetPage().Width(), 20000);
+
+    // Placed by the user on none of the objects' edges: it stays.
+    const IKrtObject first = square(1000000, 1000000, 400000);
+    ASSERT_TRUE(first);
+    map->SetCommand(mCmdViewAllObjects);
+    QApplication::processEvents();
+    pageOn(1000007, 1000011);
+    m.RelocatePageOutline();
+    EXPECT_EQ(map->GetPage().OriginX(), 1000007);
+    EXPECT_EQ(map->GetPage().OriginY(), 1000011);
+    // On the objects' left edge: the middle of the view (less the scroll
+    // bars it shows, within a few pixels).
+    pageOn(1000000, 1000011);
+    m.RelocatePageOutline();
+    const auto [vx, vy] = viewCentre();
+    const auto [px, py] = pageCentre();
+    const double pixel = std::abs(map->MapUnitsPerPixel());
+    ASSERT_GT(pixel, 0);
+    EXPECT_LE(double(std::abs(px - vx)), 12 * pixel);
+    EXPECT_LE(double(std::abs(py - vy)), 12 * pixel);
+    EXPECT_NE(map->GetPage().OriginX(), 1000000);
+
+    // Objects at the lowest coordinates: the view's middle lies less than
+    // half a page from the edge of the plane, and the page goes no further
+    // than that edge (it does not come out at the other end).
+    ASSERT_TRUE(map->DeleteObject(first));
+    const IKrtObject low = square(int64_t(INT32_MIN) + 10, int64_t(INT32_MIN) + 10, 2000);
+    ASSERT_TRUE(low);
+    map->SetCommand(mCmdViewAllObjects);
+    QApplication::processEvents();
+    const IKrtRect bounds = map->Control().MapObjects().BoundingRectangle();
+    pageOn(bounds.left(), bounds.top());
+    m.RelocatePageOutline();
+    const IKrtPage page = map->GetPage();
+    EXPECT_LT(page.OriginX(), 0) << "the page came out at the other end of the plane";
+    EXPECT_LT(page.OriginY(), 0) << "the page came out at the other end of the plane";
+    EXPECT_LE(int64_t(page.OriginX()), int64_t(bounds.left()));
+    EXPECT_LE(int64_t(page.OriginY()), int64_t(bounds.top()));
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QMouseEvent>
 
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -23,6 +24,19 @@ class Closing : public DocumentsTest {};
 INSTANTIATE_TEST_SUITE_P(Fake, Saving, ::testing::Values(ControlKind::Fake), KindName);
 INSTANTIATE_TEST_SUITE_P(Kinds, SavingOnBoth, ::testing::ValuesIn(ControlKinds()), KindName);
 INSTANTIATE_TEST_SUITE_P(Fake, Closing, ::testing::Values(ControlKind::Fake), KindName);
+
+// The editor's trace log written for a scope: each of its lines lets
+// pending messages run, as in the editor.
+class TracingOn {
+public:
+    TracingOn() { Global().StartLog(logs_.path().toStdString()); }
+    ~TracingOn() { Global().StopLog(); }
+    TracingOn(const TracingOn &) = delete;
+    TracingOn &operator=(const TracingOn &) = delete;
+
+private:
+    QTemporaryDir logs_;
+};
 
 // Only the document (and its lock) lie in the folder: no temporary file
 // stays behind.
@@ -275,6 +289,40 @@ TEST_P(Saving, NetworkFolderGoesThroughTheScratchFile)
     Map().Registry.Unsubscribe(&watch);
 }
 
+// Another tab made current while a save to a network folder is under way
+// (its trace lines let the click on the tab run): the document gets the map
+// that was saved, not the one now current.
+TEST_P(Saving, ANetworkSaveWritesItsOwnMapWhateverTabBecomesCurrent)
+{
+    documents->IsNetworkFolderOf = [](const std::string &) { return true; };
+    AnsweringBoxes boxes;
+    const std::string other = MakeDocument("other.mpd");
+    WriteAll(other, "FakeKrt map document\nother\n");
+    documents->InstallMap(other);
+    const std::string doc = MakeDocument("remote.mpd");
+    WriteAll(doc, "FakeKrt map document\nold\n");
+    documents->InstallMap(doc);
+    ASSERT_EQ(pages->TabCount(), 2);
+    TPMap *saved = Active().Info().Map();
+    struct Watch {
+        std::string scratch;
+        std::string written;
+        void OnSaved(TPMap &) { written = ReadAll(scratch); }
+    } watch{Global().LocalDataFolder() + "Scratch.mpd", {}};
+    saved->Subscribe<&Watch::OnSaved>(meSaved, &watch);
+    // The trace lines of the save let pending messages run.
+    const TracingOn tracing;
+    QMetaObject::invokeMethod(
+        qApp, [&] { pages->setCurrentIndex(0); }, Qt::QueuedConnection);
+    EXPECT_TRUE(documents->SaveMap(false));
+    EXPECT_EQ(host.current, pages->Tab(0)->Info().Map()) << "the click on the other tab came in";
+    EXPECT_FALSE(watch.written.empty()) << "the saved map wrote the scratch file";
+    EXPECT_EQ(ReadAll(doc), watch.written);
+    EXPECT_EQ(ReadAll(other), "FakeKrt map document\nother\n");
+    EXPECT_EQ(saved->FileName, doc);
+    saved->Registry.Unsubscribe(&watch);
+}
+
 // Two editors of one user share the scratch file: a save to a network
 // folder while another holds it is refused and loses nothing, and goes
 // through once the other is done.
@@ -507,6 +555,132 @@ TEST_P(Closing, BusyRefusesAndClosingAllStopsAtTheFirstCancel)
     EXPECT_EQ(pages->TabCount(), 0);
     EXPECT_EQ(host.current, nullptr);
     EXPECT_EQ(FolderFiles(folder), (QStringList{"a.mpd", "b.mpd", "c.mpd"}));
+}
+
+TEST_P(Closing, AMapIsNotClosedWhileItIsBeingSaved)
+{
+    // Saving writes trace lines, which let pending messages run: a close of
+    // the tab that was waiting (its glyph pressed, the window closed) comes
+    // in while the save is under way.
+    AnsweringBoxes boxes(IDNO);
+    documents->InstallMap(MakeDocument("first.mpd"));
+    const std::string second = MakeDocument("second.mpd");
+    documents->InstallMap(second);
+    ASSERT_EQ(pages->TabCount(), 2);
+    TPMap *saved = Active().Info().Map();
+    saved->SetModified(true);
+    // The trace lines of the save let pending messages run.
+    const TracingOn tracing;
+    bool closeAnswered = false, closed = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            closed = documents->CloseMap(second);
+            closeAnswered = true;
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(documents->SaveMap(false));
+    ASSERT_TRUE(closeAnswered) << "the waiting close came in";
+    EXPECT_FALSE(closed) << "not while the map was being saved";
+    ASSERT_EQ(pages->TabCount(), 2);
+    EXPECT_EQ(Active().Info().Map(), saved);
+    EXPECT_FALSE(saved->IsModified());
+    EXPECT_EQ(Active().Info().FullName, second);
+
+    // Afterwards it closes as ever.
+    EXPECT_TRUE(documents->CloseMap(second));
+    EXPECT_EQ(pages->TabCount(), 1);
+}
+
+TEST_P(Closing, AMapIsNotClosedWhileItIsBeingInstalled)
+{
+    // Installing lets pending messages run once the new tab is the active
+    // one: a close that was waiting would free the map being installed.
+    AnsweringBoxes boxes(IDNO);
+    documents->InstallMap(MakeDocument("first.mpd"));
+    documents->InstallMap(MakeDocument("second.mpd"));
+    const std::string third = MakeDocument("third.mpd");
+    bool closeAnswered = false, closed = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            closed = documents->CloseMap(Active().Info().FullName);
+            closeAnswered = true;
+        },
+        Qt::QueuedConnection);
+    documents->InstallMap(third);
+    ASSERT_TRUE(closeAnswered) << "the waiting close came in";
+    EXPECT_FALSE(closed) << "not while the map was being installed";
+    ASSERT_EQ(pages->TabCount(), 3);
+    EXPECT_EQ(Active().Info().FullName, third);
+    EXPECT_EQ(host.current, Active().Info().Map());
+    EXPECT_TRUE(documents->CloseMap(third));
+    EXPECT_EQ(pages->TabCount(), 2);
+
+    // Nor is one saved before it is read: the save would offer the empty
+    // map of the tab under a new name.
+    AnsweringSaveDialog dialog;
+    dialog.answer = folder + "/elsewhere.mpd";
+    bool saveAnswered = false, saved = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            saved = documents->SaveMap(false);
+            saveAnswered = true;
+        },
+        Qt::QueuedConnection);
+    documents->InstallMap(third);
+    ASSERT_TRUE(saveAnswered) << "the waiting save came in";
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(dialog.requests.empty());
+    EXPECT_FALSE(Exists(folder + "/elsewhere.mpd"));
+    EXPECT_EQ(Active().Info().FullName, third);
+}
+
+TEST_P(Closing, TheTabClosedIsTheOneActiveAtTheCommandAndItsQuestionAllowsNoOtherClose)
+{
+    // The trace lines of the close, and its question, let pending messages
+    // run: a click on another tab, a second close.
+    const TracingOn tracing;
+    int questions = 0;
+    bool innerAnswered = false, innerClosed = true;
+    std::function<void()> duringQuestion;
+    const auto oldHook = SetMessageBoxHook([&](const MessageBoxRequest &) {
+        ++questions;
+        if (duringQuestion) {
+            QMetaObject::invokeMethod(qApp, std::exchange(duringQuestion, {}), Qt::QueuedConnection);
+            QApplication::processEvents();
+        }
+        return IDNO;
+    });
+    const std::string first = MakeDocument("first.mpd"), second = MakeDocument("second.mpd"),
+                      third = MakeDocument("third.mpd");
+    for (const std::string &f : {first, second, third})
+        documents->InstallMap(f);
+    ASSERT_EQ(pages->TabCount(), 3);
+    pages->setCurrentIndex(1);
+    QMetaObject::invokeMethod(
+        qApp, [this] { pages->setCurrentIndex(0); }, Qt::QueuedConnection);
+    EXPECT_TRUE(documents->CloseMap(second));
+    ASSERT_EQ(pages->TabCount(), 2);
+    EXPECT_EQ(pages->Tab(0)->Info().FullName, first);
+    EXPECT_EQ(pages->Tab(1)->Info().FullName, third) << "the second tab went, as named";
+    EXPECT_EQ(pages->currentIndex(), 0) << "the tab the click made active stays so";
+    EXPECT_EQ(host.current, pages->Tab(0)->Info().Map());
+
+    // A close that comes in while the question is asked is refused.
+    Active().Info().Map()->SetModified(true);
+    duringQuestion = [&] {
+        innerClosed = documents->CloseMap(Active().Info().FullName);
+        innerAnswered = true;
+    };
+    EXPECT_TRUE(documents->CloseMap(first));
+    EXPECT_EQ(questions, 1);
+    ASSERT_TRUE(innerAnswered);
+    EXPECT_FALSE(innerClosed);
+    ASSERT_EQ(pages->TabCount(), 1);
+    EXPECT_EQ(Active().Info().FullName, third);
+    SetMessageBoxHook(oldHook);
 }
 
 // Presses the left button on the tab bar at a point.

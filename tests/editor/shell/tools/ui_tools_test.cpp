@@ -82,6 +82,30 @@ TEST(UITools, ARefreshWhileTheControlsAreBeingBuiltWaits)
     EXPECT_EQ(m.text->refreshes, 1);
 }
 
+TEST(UITools, AnActivationWhileTheControlsAreBeingBuiltBuildsNothingMore)
+{
+    // A second click on the tool while its tab builds (BuildUI lets pending
+    // messages run) finds the building under way: one set of controls.
+    UIManager m;
+    MessageRecorder boxes;
+    QMetaObject::invokeMethod(
+        qApp, [&] { m.mgr.ActivateUITools(75); }, Qt::QueuedConnection);
+    m.mgr.ActivateUITools(75);
+    QApplication::processEvents();
+    EXPECT_EQ(m.text->builds, 1);
+    EXPECT_TRUE(m.text->UIBuilt());
+    EXPECT_TRUE(m.text->Shown());
+    EXPECT_TRUE(boxes.texts.empty());
+    // Another tool activated meanwhile hides it; the building one still ends
+    // built.
+    QMetaObject::invokeMethod(
+        qApp, [&] { m.mgr.ActivateUITools(75); }, Qt::QueuedConnection);
+    m.mgr.ActivateUITools(86);
+    EXPECT_EQ(m.identifiers->builds, 1);
+    EXPECT_TRUE(m.identifiers->UIBuilt());
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 TEST(UITools, TabsAttachOnlyToToolsWithControls)
 {
     UIManager m;
