@@ -1,5 +1,7 @@
 #include "editor/exchange/kml_file.h"
 
+#include "editor/exchange/shp_file.h"
+
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/tpmap.h"
@@ -79,39 +81,102 @@ bool KMLAddPlacemark(TXMLElement *document, const TPoly *poly, uint8_t grid, con
         return false;
     // Every vertex is converted before the placemark is made.
     TGeoLib geo;
-    const bool point = !name.empty();
-    const int count = point ? 1 : poly->Count();
-    std::vector<std::string> tuples;
-    for (int i = 0; i < count; ++i) {
-        const TPoint &p = poly->Get(i);
+    const auto tuple = [&](const TPoint &p, std::string &out) {
         double latitude = 0, longitude = 0;
         if (!geo.GridToLatLon(grid, p.x / 100.0, p.y / 100.0, latitude, longitude) ||
             !std::isfinite(latitude) || !std::isfinite(longitude))
             return false;
-        tuples.push_back(KMLNumber(longitude) + "," + KMLNumber(latitude));
-    }
-    if (!point && poly->Closed)
-        tuples.push_back(tuples.front());
-
-    TXMLElement *placemark = document->AddChild("Placemark");
+        out = KMLNumber(longitude) + "," + KMLNumber(latitude);
+        return true;
+    };
+    const bool point = !name.empty();
     if (point) {
+        std::string at;
+        if (!tuple(poly->Get(0), at))
+            return false;
+        TXMLElement *placemark = document->AddChild("Placemark");
         placemark->AddChildValue("name", name);
         placemark->AddChildValue("styleUrl", "#Defaults");
-        placemark->AddChild("Point")->AddChildValue("coordinates", tuples[0]);
+        placemark->AddChild("Point")->AddChildValue("coordinates", at);
         return true;
     }
+    // A ring's or a line's tuples; a ring closes on its first vertex.
+    const auto tuples = [&](const TPoly &part, bool ring, std::vector<std::string> &out) {
+        out.clear();
+        for (int i = 0; i < part.Count(); ++i) {
+            std::string t;
+            if (!tuple(part.Get(i), t))
+                return false;
+            out.push_back(std::move(t));
+        }
+        if (ring && !out.empty())
+            out.push_back(out.front());
+        return true;
+    };
+    // The editor joins a polygon's holes (and further islands) to its ring
+    // by doubled bridges: each ring is written as a boundary of its own, the
+    // holes as inner boundaries of the ring that holds them, so that a
+    // reader gets the holes rather than one ring running out along each
+    // bridge and back.
+    std::vector<TPoly> rings;
+    if (poly->Closed) {
+        TPolys split;
+        split.Add(*poly).Closed = true;
+        split.SplitHoles();
+        for (TPoly &ring : split.Items())
+            if (ring.Count() >= 3)
+                rings.push_back(std::move(ring));
+    }
+    struct TPolygonRings {
+        std::vector<std::string> outer;
+        std::vector<std::vector<std::string>> inner;
+    };
+    std::vector<TPolygonRings> polygons;
+    std::vector<std::string> line;
+    if (rings.size() > 1) {
+        const TNestedRings nested = NestByDepth(std::move(rings));
+        std::vector<int> polygonOf(nested.Rings.size(), -1);
+        for (size_t i = 0; i < nested.Rings.size(); ++i) {
+            if (nested.Hole[i])
+                continue;
+            polygonOf[i] = int(polygons.size());
+            polygons.emplace_back();
+            if (!tuples(nested.Rings[i], true, polygons.back().outer))
+                return false;
+        }
+        for (size_t i = 0; i < nested.Rings.size(); ++i) {
+            if (!nested.Hole[i])
+                continue;
+            std::vector<std::string> inner;
+            if (!tuples(nested.Rings[i], true, inner))
+                return false;
+            polygons[size_t(polygonOf[size_t(nested.Parent[i])])].inner.push_back(std::move(inner));
+        }
+    } else if (!tuples(*poly, poly->Closed, line)) {
+        return false;
+    }
+
+    TXMLElement *placemark = document->AddChild("Placemark");
     placemark->AddChildValue("name",
                              (poly->Closed ? "Polygon " : "Polyline ") + std::to_string(document->Count()));
     placemark->AddChildValue("styleUrl", "#Defaults");
-    TXMLElement *coordinates = nullptr;
-    if (poly->Closed)
-        coordinates = placemark->AddChild("Polygon")
-                          ->AddChild("outerBoundaryIs")
-                          ->AddChild("LinearRing")
-                          ->AddChild("coordinates");
-    else
-        coordinates = placemark->AddChild("LineString")->AddChild("coordinates");
-    coordinates->Values = std::move(tuples);
+    if (!poly->Closed) {
+        placemark->AddChild("LineString")->AddChild("coordinates")->Values = std::move(line);
+        return true;
+    }
+    if (polygons.empty()) {
+        polygons.emplace_back();
+        polygons.back().outer = std::move(line);
+    }
+    TXMLElement *holder = polygons.size() > 1 ? placemark->AddChild("MultiGeometry") : placemark;
+    for (TPolygonRings &polygon : polygons) {
+        TXMLElement *element = holder->AddChild("Polygon");
+        element->AddChild("outerBoundaryIs")->AddChild("LinearRing")->AddChild("coordinates")->Values =
+            std::move(polygon.outer);
+        for (std::vector<std::string> &inner : polygon.inner)
+            element->AddChild("innerBoundaryIs")->AddChild("LinearRing")->AddChild("coordinates")->Values =
+                std::move(inner);
+    }
     return true;
 }
 

@@ -74,7 +74,22 @@ std::vector<std::string> TShpImportModel::AutoIdentifiers(const std::string &fir
     while (ids.size() < count) {
         const char last = id.back();
         if (last < '0' || last > '9') {
-            id.back() = char(uint8_t(last) + 1);
+            // The next code that Windows-1252 prints: no control code (DEL
+            // after "~", NUL after the last code) or unassigned code goes
+            // into an identifier. Past the last code, "\xFF", there is none:
+            // a "1" behind it goes on as a number.
+            const auto prints = [](uint8_t c) {
+                return c >= 0x20 && c != 0x7F && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 &&
+                       c != 0x9D;
+            };
+            uint8_t next = uint8_t(last);
+            do
+                ++next;
+            while (next != 0 && !prints(next));
+            if (next == 0)
+                id += '1';
+            else
+                id.back() = char(next);
         } else {
             size_t start = id.size();
             while (start > 0 && id[start - 1] >= '0' && id[start - 1] <= '9')

@@ -682,7 +682,13 @@ bool TfrmMain::Import(const std::string &libraryKey)
         Global().TraceExit("Import(" + libraryKey + ")");
         return false;
     }
-    const int32_t before = currentMap_->Control().MapObjects().Count();
+    // Layers are objects of the map too: an import that purges the empty
+    // layers (the DXF import takes the user's with its own) may leave fewer
+    // objects than it found although it drew, so the layers are not counted.
+    const auto drawn = [map = currentMap_] {
+        return map->Control().MapObjects().Count() - map->Control().MapLayers().Count();
+    };
+    const int32_t before = drawn();
     FileDialogRequest request;
     request.owner = 0;
     request.initialPath = Global().AppKey().GetString(libraryKey, Global().DocumentsFolder());
@@ -705,7 +711,7 @@ bool TfrmMain::Import(const std::string &libraryKey)
     }
     // Only an import that brought objects changes the view and the page: a
     // cancelled or failed one leaves the map as it was.
-    const bool grew = currentMap_->Control().MapObjects().Count() > before;
+    const bool grew = drawn() > before;
     if (grew) {
         currentMap_->SetCommand(mCmdViewAllObjects);
         RelocatePageOutline();

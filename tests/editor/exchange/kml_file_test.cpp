@@ -617,6 +617,53 @@ TEST(KMLFile, AFilesTuplesAreConvertedOneWayWithOneQuestionAtMost)
     }
 }
 
+// A polygon's holes, which the editor joins to its ring by doubled bridges,
+// are written as inner boundaries of that ring, and a further island as a
+// polygon of its own: GDAL reads the rings GEOS calls valid, not one ring
+// running out along each bridge and back. A polygon without holes keeps its
+// one boundary.
+TEST(KMLFile, HolesAreWrittenAsInnerBoundaries)
+{
+    if (RunTool({"ogrinfo", "--version"}).rfind("<", 0) == 0)
+        GTEST_SKIP() << "GDAL's ogrinfo is not installed";
+    struct Case {
+        const char *what;
+        int holes, islands;
+        int polygons, innerRings;
+    };
+    const Case cases[] = {{"plain", 0, 0, 1, 0}, {"two holes", 2, 0, 1, 2}, {"hole and island", 1, 1, 2, 1}};
+    for (const Case &c : cases) {
+        TPoly poly = GeometryFactory().Rectangle(50000000, 570000000, 50100000, 570100000);
+        if (c.holes > 0)
+            poly.AddHole(GeometryFactory().Rectangle(50010000, 570010000, 50030000, 570030000));
+        if (c.holes > 1)
+            poly.AddHole(GeometryFactory().Rectangle(50060000, 570060000, 50080000, 570080000));
+        // An island inside the hole, joined to the rings by a bridge as a
+        // hole is.
+        if (c.islands > 0)
+            poly.AddHole(GeometryFactory().Rectangle(50015000, 570015000, 50025000, 570025000));
+        TKMLFile kml;
+        ASSERT_TRUE(KMLAddPlacemark(kml.Document, &poly, kZone30, "")) << c.what;
+        QTemporaryDir dir;
+        const std::string file = dir.filePath("holes.kml").toStdString();
+        ASSERT_TRUE(kml.SaveToFile(file));
+        EXPECT_EQ(RunTool({"xmllint", "--noout", file}), "") << c.what;
+        const std::string info = RunTool({"ogrinfo", "-ro", "-al", "-q", file});
+        static const QRegularExpression geometry("^  (MULTIPOLYGON|POLYGON) (.*)$",
+                                                 QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = geometry.match(QString::fromStdString(info));
+        ASSERT_TRUE(m.hasMatch()) << c.what << "\n" << info;
+        const QString rings = m.captured(2);
+        const int between = int(rings.count(")),(("));
+        EXPECT_EQ(m.captured(1) == "POLYGON" ? 1 : between + 1, c.polygons) << c.what << "\n" << info;
+        EXPECT_EQ(int(rings.count("),(")) - between, c.innerRings) << c.what << "\n" << info;
+        const std::string valid = RunTool({"ogrinfo", "-ro", "-q", "-dialect", "sqlite", "-sql",
+                                           "SELECT ST_IsValid(geometry) AS v FROM holes", file});
+        EXPECT_NE(valid.find("v (Integer) = 1"), std::string::npos) << c.what << "\n" << valid;
+        EXPECT_NE(info.find("Polygon 2"), std::string::npos) << c.what << "\n" << info;
+    }
+}
+
 TEST(KMLFile, OutsideToolsReadTheSelectionFile)
 {
     TKMLFile kml;

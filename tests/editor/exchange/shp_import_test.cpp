@@ -31,6 +31,17 @@ TEST(ShpImportRules, AutomaticIdentifiers)
     EXPECT_EQ(TShpImportModel::AutoIdentifiers("ID 009", 2), (V{"ID 009", "ID 010"}));
     EXPECT_EQ(TShpImportModel::AutoIdentifiers("ID 000", 2), (V{"ID 000", "ID 000"}));
     EXPECT_EQ(TShpImportModel::AutoIdentifiers("", 2), V{});
+    // At the end of the codes no control code comes next: DEL after "~"
+    // and the unassigned 0x81 are passed over, and after the last code, where
+    // NUL came, the sequence goes on as a number.
+    EXPECT_EQ(TShpImportModel::AutoIdentifiers("A~", 3), (V{"A~", "A\x80", "A\x82"}));
+    EXPECT_EQ(TShpImportModel::AutoIdentifiers("A\xFF", 4), (V{"A\xFF",
+                                                               "A\xFF"
+                                                               "1",
+                                                               "A\xFF"
+                                                               "2",
+                                                               "A\xFF"
+                                                               "3"}));
 }
 
 TEST(ShpImportRules, ExponentValuesAndLayerNamesAndMarkerSizes)

@@ -17,6 +17,7 @@
 #include "editor/shell/dialogs/options.h"
 #include "editor/shell/layers/layer_list.h"
 #include "editor/main/install_checks.h"
+#include "editor/exchange/dxf_forms.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/paths.h"
@@ -26,6 +27,7 @@
 #include "editor/shell/tools/copy_paste_tool.h"
 #include "editor/shell/tools/tool_framework.h"
 #include "editor/shell/tools/undo_redo_tools.h"
+#include "editor/tools/map_cleaner.h"
 #include "editor/tools/streets_tool.h"
 #include "editor_build_folders.h"
 #include "tests/editor/shell/map/map_fixture.h"
@@ -2087,6 +2089,70 @@ TEST_P(MainWindowRealTest, ImportsThatBringNothingLeaveThePageWhereItWas)
         EXPECT_EQ((std::pair<int32_t, int32_t>{after.OriginX(), after.OriginY()}), origin);
     }
     EXPECT_FALSE(map->IsModified());
+}
+
+// The DXF import takes the map's empty layers away with its own "Empty
+// Layer", so a map of several empty layers holds fewer objects after an
+// import that drew a line: the import still counts as one that brought
+// something (the view shows all objects and the map cleaner follows).
+TEST_P(MainWindowRealTest, AnImportThatPurgesMoreLayersThanItMakesStillCounts)
+{
+    TfrmMain &m = Start();
+    TPMap *map = m.CurrentMap();
+    ASSERT_NE(map, nullptr);
+    for (int i = 0; i < 4; ++i)
+        map->NewLayer("Empty " + std::to_string(i), map->NextLayerNumber());
+    const int32_t lines = [&] {
+        int32_t n = 0;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            n += o.ObjectType() == otPolyline ? 1 : 0;
+        return n;
+    }();
+    const int32_t objectsBefore = map->Control().MapObjects().Count();
+    const std::string drawing = Path("one line.dxf");
+    {
+        QFile file(QString::fromStdString(drawing));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nroads\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                   "0\nENDSEC\n0\nEOF\n");
+    }
+    fileAnswer = drawing;
+    bool cleaner = false;
+    SetModalDialogHook([&](QDialog &d, int) {
+        cleaner = cleaner || dynamic_cast<TfrmCleaner *>(&d);
+        if (auto *dxf = dynamic_cast<TfrmImportDXF *>(&d)) {
+            dxf->cmdImportClick();
+            return int(IDOK);
+        }
+        return int(IDCANCEL);
+    });
+    // The cleaner shows itself: it is closed as soon as it is shown.
+    struct CloseCleaner : QObject {
+        bool shown = false;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show)
+                if (auto *c = dynamic_cast<TfrmCleaner *>(o)) {
+                    shown = true;
+                    QMetaObject::invokeMethod(c, &QDialog::reject, Qt::QueuedConnection);
+                }
+            return false;
+        }
+    } closer;
+    qApp->installEventFilter(&closer);
+    const bool imported = m.Import("DXFLib");
+    qApp->removeEventFilter(&closer);
+    SetModalDialogHook({});
+    cleaner = cleaner || closer.shown;
+    EXPECT_LT(map->Control().MapObjects().Count(), objectsBefore) << "the empty layers were purged";
+    int32_t after = 0;
+    TMapEnumerator all(map->Control().MapObjects());
+    while (const IKrtObject o = all.Next())
+        after += o.ObjectType() == otPolyline ? 1 : 0;
+    ASSERT_EQ(after, lines + 1) << Boxes();
+    EXPECT_TRUE(imported);
+    EXPECT_TRUE(cleaner) << "the map cleaner follows the import";
 }
 
 TEST_P(MainWindowRealTest, StartsWithTheProgramsTemplatesWhereverTheFoldersAre)
