@@ -925,4 +925,63 @@ TEST_F(IdentifierDialogTest, RandomListModeWorkKeepsTheListTrueAndCancelUndoesIt
     }
 }
 
+// Random work in object mode on objects with and without identifiers:
+// Cancel gives back the document's bytes; OK that made no record and left
+// the text options as they were leaves the document's bytes and the map
+// unmodified.
+TEST_F(IdentifierDialogTest, RandomObjectModeWorkCancelledOrConfirmedUnchanged)
+{
+    const OBJHANDLE bare = line(5000);
+    const std::vector<OBJHANDLE> objects{a, b, c, bare};
+    const char *const typed[] = {"", "a", "B", "C", "\xE9", "alpha", "beta", "gamma"};
+    std::mt19937 random(1217);
+    const auto pick = [&](auto &array) -> auto & { return array[random() % std::size(array)]; };
+    for (int round = 0; round < 40; ++round) {
+        OBJHANDLE object = pick(objects);
+        SetSelection(window, &object, 1, 0, 0);
+        const std::vector<char> before = saved();
+        rec.flags = 0;
+        const int opened = Undo_GetPositionCurStep(kernel);
+        uint16_t optionsBefore = 0, optionsAfter = 0;
+        bool cancel = random() % 2 == 0;
+        {
+            IdentifierDialogModel m(window);
+            ASSERT_TRUE(m.objectMode());
+            optionsBefore = m.options();
+            bool deleted = false;
+            for (int act = 0; act < 6 && !deleted; ++act) {
+                switch (random() % 4) {
+                case 0:
+                    m.ClickTextOption(random() % 2 ? IDC_IDDLG_SHOW_CODE : IDC_IDDLG_SHOW_NAME);
+                    break;
+                case 1:
+                    m.code = pick(typed);
+                    m.name = pick(typed);
+                    break;
+                case 2:
+                    m.SelectItems({int(random() % std::max<size_t>(m.items().size(), 1))});
+                    break;
+                default:
+                    deleted = random() % 3 == 0 && m.Delete();
+                    break;
+                }
+            }
+            optionsAfter = m.options();
+            cancel = cancel && !deleted; // Delete ends the dialog with OK
+            if (cancel)
+                m.Cancel();
+            else
+                m.Ok();
+        }
+        const bool recorded = Undo_GetPositionCurStep(kernel) != opened;
+        EXPECT_FALSE(cancel && recorded) << "round " << round << ": Cancel left a record";
+        if (cancel || (!recorded && optionsAfter == optionsBefore)) {
+            EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0) << "round " << round;
+            SetSelection(window, &object, 1, 0, 0);
+            const std::vector<char> after = saved();
+            ASSERT_TRUE(after == before) << "round " << round;
+        }
+    }
+}
+
 } // namespace
