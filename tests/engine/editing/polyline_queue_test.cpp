@@ -1,4 +1,5 @@
 #include "engine/editing/polyline_queue.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 class PolylineQueueTest : public EditingTest {
@@ -125,4 +128,44 @@ TEST_F(PolylineQueueTest, NothingHappensWithoutAPolylineAtTheEnd)
     EXPECT_TRUE(counts().empty()) << "an empty selection sends no notification";
     AddPolylineToQueue(0);
     RemovePolylineFromQueue(0);
+}
+
+// Random adds, nearest adds and removes on a grid of polylines: the chain
+// never holds a polyline twice, every member knows it is selected, and
+// after a plain add the free end is an end of the polyline just added.
+TEST_F(PolylineQueueTest, RandomStepsOnAGridKeepTheChainWhole)
+{
+    std::vector<OBJHANDLE> lines;
+    for (int32_t y = 0; y <= 30; y += 10)
+        for (int32_t x = 0; x < 30; x += 10) {
+            lines.push_back(polyline({{x, y}, {x + 10, y}}));
+            lines.push_back(polyline({{y, x + 10}, {y, x}}));
+        }
+    select(lines[0], {1, 0});
+    std::mt19937 random(1217);
+    for (int step = 0; step < 300; ++step) {
+        const unsigned what = random() % 3;
+        const size_t before = chain().size();
+        if (what == 0)
+            AddPolylineToQueue(window);
+        else if (what == 1)
+            AddNearestPolylineToQueue(window);
+        else
+            RemovePolylineFromQueue(window);
+        if (chain().empty())
+            select(lines[random() % lines.size()], {5, 0});
+        const std::vector<OBJHANDLE> members = chain();
+        std::vector<OBJHANDLE> sorted = members;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "step " << step;
+        for (OBJHANDLE h : members)
+            ASSERT_NE(SendOBJectMessage(kernel(), h, h, 0, GRM_GETFLAGS, 0x0008, 0), 0) << "step " << step;
+        if (what == 0 && members.size() > before) {
+            MAP_COORDPT first{}, last{};
+            ASSERT_NE(SetOfLinesegmentPointGet(kernel(), members.back(), 0, &first), nullptr);
+            ASSERT_NE(SetOfLinesegmentPointGet(kernel(), members.back(), -1, &last), nullptr);
+            const MAP_COORDPT end = freeEnd();
+            EXPECT_TRUE(CoordPtEqual(end, first) || CoordPtEqual(end, last)) << "step " << step;
+        }
+    }
 }

@@ -16,7 +16,11 @@
 #include "platform/wait_cursor.h"
 #include "tests/engine/editing/editing_fixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 #include <set>
 
 namespace {
@@ -192,6 +196,59 @@ TEST_F(SelectionTest, CheckPointInRootAsksTheGivenSet)
     EXPECT_EQ(CheckPointInRoot(window, list, 0, inA), 1);
     EXPECT_EQ(CheckPointInRoot(window, list, 0, pixelOf({1500, 500})), 0);
     EXPECT_EQ(CheckPointInRoot(window, a, 0, inA), 0) << "not a set";
+}
+
+// Random clicks (replace, add, element mode) on plain polygons, on members
+// of nested groups and on empty map, and random rectangles with and without
+// Alt: after each, the list names every selected object once, each of them
+// knows it is selected, no object thinks itself selected outside the list,
+// and a click's answer is -1, 1 (a group level) or the number selected.
+TEST_F(SelectionTest, RandomClicksAndRectanglesKeepTheSelectionWhole)
+{
+    OBJectKernel *k = kernel();
+    const OBJHANDLE c = polygon({{2100, 100}, {2900, 100}, {2900, 900}, {2100, 900}});
+    const OBJHANDLE d = polygon({{100, 1100}, {900, 1100}, {900, 1900}, {100, 1900}});
+    const OBJHANDLE e = polygon({{1100, 1100}, {1900, 1100}, {1900, 1900}, {1100, 1900}});
+    const OBJHANDLE outer = ObjectCreateInActiveLayer(window, CLASS_GROUP);
+    const OBJHANDLE inner = CreateOBJect(k, CLASS_GROUP);
+    ASSERT_TRUE(c && d && e && outer && inner);
+    ASSERT_EQ(PutInGroup(k, inner, outer), 1);
+    ASSERT_EQ(PutInGroup(k, d, inner), 1);
+    ASSERT_EQ(PutInGroup(k, e, inner), 1);
+    ASSERT_EQ(PutInGroup(k, c, outer), 1);
+    const std::vector<OBJHANDLE> all{a, b, c, d, e, outer, inner};
+    const MAP_COORDPT spots[] = {{500, 500},   {1500, 500},  {2500, 500}, {500, 1500},
+                                 {1500, 1500}, {3500, 2500}, {2500, 1500}};
+    const uint32_t flagSets[] = {0, SELECT_ADD, SELECT_ELEMENT, SELECT_ADD | SELECT_ELEMENT};
+    std::mt19937 random(1217);
+    for (int step = 0; step < 400; ++step) {
+        const std::string where = "step " + std::to_string(step);
+        const uint32_t flags = flagSets[random() % std::size(flagSets)];
+        if (random() % 4 == 0) {
+            MAP_COORDRECT r{int32_t(random() % 4000), int32_t(random() % 3000), int32_t(random() % 4000),
+                            int32_t(random() % 3000)};
+            SetKeyState(VK_MENU, random() % 2 == 0);
+            const int n = random() % 2 ? OnSelectByRect(window, flags, &r) : OnRectSelect(window, flags, &r);
+            SetKeyState(VK_MENU, false);
+            ASSERT_TRUE(n == 0 || n == 1 || n == int(selected().size())) << where << " rectangle";
+        } else {
+            const int n = click(spots[random() % std::size(spots)], flags);
+            ASSERT_TRUE(n == -1 || n == 1 || n == int(selected().size())) << where << " click " << n;
+        }
+        std::vector<OBJHANDLE> members;
+        int32_t pos = -1;
+        for (OBJHANDLE h = GetReference(k, list, REF_SELECTED, &pos); h;
+             h = GetReference(k, list, REF_SELECTED, &pos))
+            members.push_back(h);
+        ASSERT_EQ(members.size(), selected().size()) << where << ": an object listed twice";
+        for (OBJHANDLE h : all) {
+            const bool listed = std::find(members.begin(), members.end(), h) != members.end();
+            const bool flagged = SendOBJectMessage(k, h, h, 0, GRM_GETFLAGS, GF_SELECTED, 0) != 0;
+            const bool back = FirstReference(k, h, REF_SELECTED_BACK, nullptr) == list;
+            ASSERT_EQ(flagged, listed) << where << ": object " << h;
+            ASSERT_EQ(back, listed) << where << ": object " << h;
+        }
+    }
 }
 
 } // namespace

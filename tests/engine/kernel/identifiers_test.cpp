@@ -24,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -970,4 +971,87 @@ TEST_F(IdentifierUndoTest, IdentifierMadeAndNamedInOneStepUndoesAndRedoesWhole)
     ASSERT_EQ(Undo_Redo(kernel), 1);
     const Saved redone = save();
     EXPECT_TRUE(redone == after) << differences(after, redone);
+}
+
+// Random SetID calls (new, renamed, shown, hidden, removed, refused) with
+// undo and redo among them: after every call the list stays in strict text
+// order with every identifier found by its texts, every object carries at
+// most one identifier that names it back, and every text object belongs to
+// its identifier.
+TEST_F(IdentifierUndoTest, RandomCallsKeepTheListAndLinksWhole)
+{
+    populate();
+    std::vector<OBJHANDLE> objects;
+    for (int i = 0; i < 8; ++i)
+        objects.push_back(makeObject(layer0, {i * 20, 0, i * 20 + 10, 10}));
+    const char *const parts[] = {"", "A", "A1", "B", "\xE9", "A\xE9", "Oak", "Ash", "A B", nullptr};
+    const int shows[] = {-1, 0, 1};
+    std::mt19937 random(20261217);
+    const auto pick = [&](auto &array) -> auto & { return array[random() % std::size(array)]; };
+    const auto check = [&](const std::string &what) {
+        const std::vector<OBJHANDLE> ids = targets(idsList, REF_IDLIST_MEMBER);
+        for (size_t i = 1; i < ids.size(); ++i)
+            ASSERT_LT(IdTextCompare(text(ids[i - 1]).c_str(), text(ids[i]).c_str()), 0)
+                << what << ": " << text(ids[i - 1]) << " / " << text(ids[i]);
+        for (OBJHANDLE id : ids) {
+            char code[ID_CODE_MAX + 1] = {}, name[ID_NAME_MAX + 1] = {};
+            OBJHANDLE list = 0, t1 = 0, t2 = 0;
+            GetIDOBJs(kernel, id, code, name, nullptr, &list, nullptr, &t1, &t2);
+            ASSERT_EQ(list, idsList) << what;
+            const int32_t slot = FindIDSlot(kernel, idsList, code, name);
+            ASSERT_GE(slot, 0) << what << ": " << text(id);
+            ASSERT_EQ(GetNthReferenced(kernel, idsList, slot), id) << what;
+            for (OBJHANDLE user : targets(id, REF_ID_USER))
+                ASSERT_EQ(GetID(kernel, user), id) << what;
+            if (t1)
+                ASSERT_EQ(FirstReference(kernel, t1, REF_ID_TEXT1_BACK, nullptr), id) << what;
+            if (t2)
+                ASSERT_EQ(FirstReference(kernel, t2, REF_ID_TEXT2_BACK, nullptr), id) << what;
+        }
+        for (OBJHANDLE object : objects) {
+            ASSERT_LE(targets(object, REF_ID).size(), 1u) << what;
+            if (const OBJHANDLE id = GetID(kernel, object)) {
+                const std::vector<OBJHANDLE> users = targets(id, REF_ID_USER);
+                ASSERT_NE(std::find(users.begin(), users.end(), object), users.end()) << what;
+                ASSERT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << what << ": not listed";
+            }
+        }
+    };
+    // The saved document at each step of the history, and where undo and
+    // redo stand in it: undo and redo give back the bytes of their step, and
+    // a call that records nothing changes nothing.
+    std::vector<Saved> states{save()};
+    size_t at = 0;
+    for (int step = 0; step < 200; ++step) {
+        const unsigned action = random() % 10;
+        std::string what = "step " + std::to_string(step);
+        if (action == 0) {
+            what += " undo";
+            if (Undo_Undo(kernel))
+                ASSERT_GT(at--, 0u) << what;
+        } else if (action == 1) {
+            what += " redo";
+            if (Undo_Redo(kernel))
+                ASSERT_LT(++at, states.size()) << what;
+        } else {
+            const OBJHANDLE object = pick(objects);
+            const char *code = pick(parts), *name = pick(parts);
+            const int sc = pick(shows), sn = pick(shows);
+            what += std::string(" set ") + (code ? code : "(null)") + "/" + (name ? name : "(null)") + " " +
+                    std::to_string(sc) + std::to_string(sn);
+            const int before = Undo_GetPositionCurStep(kernel);
+            int error = 0;
+            set(object, code, name, sc, sn, &error, 1);
+            if (Undo_GetPositionCurStep(kernel) != before) {
+                Undo_SetNewStep(window, kernel, 260);
+                states.resize(++at);
+                states.push_back(save());
+            }
+        }
+        check(what);
+        if (HasFatalFailure())
+            return;
+        const Saved now = save();
+        ASSERT_TRUE(now == states[at]) << what << ":" << differences(states[at], now);
+    }
 }

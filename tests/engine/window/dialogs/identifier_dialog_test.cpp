@@ -15,6 +15,7 @@
 #include "engine/window/dialogs/identifier_dialog.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/clipboard.h"
+#include "platform/collation.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/wait_cursor.h"
@@ -37,6 +38,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -826,6 +829,159 @@ TEST_F(IdentifierDialogTest, HelpAsksTheWindowForTheDialogsTopic)
     const std::vector<LPARAM> topics =
         HelpTopicsAsked(window, IDC_IDDLG_HELP, IDC_IDDLG_CODE, [&] { EXPECT_EQ(IdDlgSettings(window), 1); });
     EXPECT_EQ(topics, (std::vector<LPARAM>{IDDLG_HELP_TOPIC, IDDLG_HELP_TOPIC}));
+}
+
+// Random work in list mode (choices, typed texts applied as the field is
+// left, text options, Delete, the order): after every act the list shows
+// the document's identifiers, each item with its identifier's texts, in
+// the list's order; Cancel then gives back the document's bytes, and OK
+// keeps what the acts made.
+TEST_F(IdentifierDialogTest, RandomListModeWorkKeepsTheListTrueAndCancelUndoesIt)
+{
+    for (int i = 0; i < 4; ++i)
+        identified(line(3000 + 1000 * i), ("D" + std::to_string(i)).c_str(), "delta");
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    const char *const typed[] = {"", "a", "B", "C", "x", "\xE9", "D1", "alpha", "beta", "new"};
+    std::mt19937 random(1217);
+    const auto pick = [&](auto &array) -> auto & { return array[random() % std::size(array)]; };
+    for (int round = 0; round < 30; ++round) {
+        SetSelection(window, nullptr, 0, 0, 0); // OK selected the chosen users
+        const std::vector<char> before = saved();
+        rec.flags = 0;
+        const int opened = Undo_GetPositionCurStep(kernel);
+        bool unchanged = false;
+        {
+            IdentifierDialogModel m(window);
+            ASSERT_FALSE(m.objectMode());
+            for (int act = 0; act < 25; ++act) {
+                const unsigned what = random() % 6;
+                std::set<int> chosen;
+                switch (what) {
+                case 0:
+                case 1:
+                    for (size_t i = 0; i < m.items().size(); ++i)
+                        if (random() % 3 == 0)
+                            chosen.insert(int(i));
+                    m.SelectItems(chosen);
+                    break;
+                case 2:
+                    m.code = pick(typed);
+                    m.name = pick(typed);
+                    m.EditFocusLost(true);
+                    break;
+                case 3:
+                    m.ClickTextOption(random() % 2 ? IDC_IDDLG_SHOW_CODE : IDC_IDDLG_SHOW_NAME);
+                    break;
+                case 4:
+                    m.Delete();
+                    break;
+                default:
+                    m.SetOrder(int(random() % 2));
+                    break;
+                }
+                const std::string where = "round " + std::to_string(round) + " act " + std::to_string(act) +
+                                          " kind " + std::to_string(what);
+                std::vector<std::string> expected;
+                int32_t pos = -1;
+                for (OBJHANDLE id = GetReference(kernel, ids, REF_IDLIST_MEMBER, &pos); id;
+                     id = GetReference(kernel, ids, REF_IDLIST_MEMBER, &pos)) {
+                    char code[ID_CODE_MAX + 1] = {}, name[ID_NAME_MAX + 1] = {};
+                    GetIDOBJs(kernel, id, code, name, nullptr, nullptr, nullptr, nullptr, nullptr);
+                    expected.push_back(m.order() == 0 ? std::string(code) + '\t' + name
+                                                      : std::string(name) + '\t' + code);
+                }
+                std::vector<std::string> shown = texts(m);
+                for (const IdDlgItem &item : m.items()) {
+                    char code[ID_CODE_MAX + 1] = {}, name[ID_NAME_MAX + 1] = {};
+                    GetIDOBJs(kernel, item.id, code, name, nullptr, nullptr, nullptr, nullptr, nullptr);
+                    ASSERT_EQ(item.text, m.order() == 0 ? std::string(code) + '\t' + name
+                                                        : std::string(name) + '\t' + code)
+                        << where;
+                }
+                ASSERT_TRUE(std::is_sorted(m.items().begin(), m.items().end(),
+                                           [](const IdDlgItem &x, const IdDlgItem &y) {
+                                               return lstrcmpiA(x.text.c_str(), y.text.c_str()) < 0;
+                                           }))
+                    << where;
+                for (int sel : m.selection())
+                    ASSERT_LT(size_t(sel), m.items().size()) << where;
+                std::sort(expected.begin(), expected.end());
+                std::sort(shown.begin(), shown.end());
+                ASSERT_EQ(shown, expected) << where;
+            }
+            unchanged = Undo_GetPositionCurStep(kernel) == opened;
+            if (round % 2 == 0)
+                m.Cancel();
+            else
+                m.Ok();
+        }
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, round % 2 == 1 && !unchanged) << "round " << round;
+        // The dialog gone, the layers have their flag back.
+        if (round % 2 == 0 || unchanged) {
+            SetSelection(window, nullptr, 0, 0, 0);
+            const std::vector<char> after = saved();
+            ASSERT_TRUE(after == before) << "round " << round;
+        }
+    }
+}
+
+// Random work in object mode on objects with and without identifiers:
+// Cancel gives back the document's bytes; OK that made no record and left
+// the text options as they were leaves the document's bytes and the map
+// unmodified.
+TEST_F(IdentifierDialogTest, RandomObjectModeWorkCancelledOrConfirmedUnchanged)
+{
+    const OBJHANDLE bare = line(5000);
+    const std::vector<OBJHANDLE> objects{a, b, c, bare};
+    const char *const typed[] = {"", "a", "B", "C", "\xE9", "alpha", "beta", "gamma"};
+    std::mt19937 random(1217);
+    const auto pick = [&](auto &array) -> auto & { return array[random() % std::size(array)]; };
+    for (int round = 0; round < 40; ++round) {
+        OBJHANDLE object = pick(objects);
+        SetSelection(window, &object, 1, 0, 0);
+        const std::vector<char> before = saved();
+        rec.flags = 0;
+        const int opened = Undo_GetPositionCurStep(kernel);
+        uint16_t optionsBefore = 0, optionsAfter = 0;
+        bool cancel = random() % 2 == 0;
+        {
+            IdentifierDialogModel m(window);
+            ASSERT_TRUE(m.objectMode());
+            optionsBefore = m.options();
+            bool deleted = false;
+            for (int act = 0; act < 6 && !deleted; ++act) {
+                switch (random() % 4) {
+                case 0:
+                    m.ClickTextOption(random() % 2 ? IDC_IDDLG_SHOW_CODE : IDC_IDDLG_SHOW_NAME);
+                    break;
+                case 1:
+                    m.code = pick(typed);
+                    m.name = pick(typed);
+                    break;
+                case 2:
+                    m.SelectItems({int(random() % std::max<size_t>(m.items().size(), 1))});
+                    break;
+                default:
+                    deleted = random() % 3 == 0 && m.Delete();
+                    break;
+                }
+            }
+            optionsAfter = m.options();
+            cancel = cancel && !deleted; // Delete ends the dialog with OK
+            if (cancel)
+                m.Cancel();
+            else
+                m.Ok();
+        }
+        const bool recorded = Undo_GetPositionCurStep(kernel) != opened;
+        EXPECT_FALSE(cancel && recorded) << "round " << round << ": Cancel left a record";
+        if (cancel || (!recorded && optionsAfter == optionsBefore)) {
+            EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0) << "round " << round;
+            SetSelection(window, &object, 1, 0, 0);
+            const std::vector<char> after = saved();
+            ASSERT_TRUE(after == before) << "round " << round;
+        }
+    }
 }
 
 } // namespace
