@@ -421,8 +421,18 @@ int ArcStep(ArcWalkState &w)
     // Near 45 degrees both coordinates move about as fast: the step whose
     // other coordinate follows by less is the one that skips no pixel of the
     // rim (stepping x at (3, -3) on a radius of 4 would jump to (4, 0)).
-    const int jumpX = std::abs(byX.y - cur.y), jumpY = std::abs(byY.x - cur.x);
-    const bool stepX = w.evenRim && jumpX != jumpY ? jumpX < jumpY : std::fabs(tx) >= std::fabs(ty);
+    bool stepX = std::fabs(tx) >= std::fabs(ty);
+    if (w.evenRim) {
+        // Only a step that goes on along the arc, by less than a radian, is
+        // a candidate.
+        const auto onward = [&w](POINT p) {
+            const double s = sweepTo(w, angleOf(w, p.x, p.y), w.startAngle);
+            return s > w.sweptSoFar && s < w.sweptSoFar + 1.0;
+        };
+        const int jumpX = std::abs(byX.y - cur.y), jumpY = std::abs(byY.x - cur.x);
+        if (jumpX != jumpY && onward(byX) && onward(byY))
+            stepX = jumpX < jumpY;
+    }
     const POINT next = stepX ? byX : byY;
     if (next.x == cur.x && next.y == cur.y)
         return 0;
