@@ -390,6 +390,20 @@ int RasterDialogModel::RefusedPlacementField()
                   "Raster Object", MB_OK | MB_ICONEXCLAMATION});
             return id;
         }
+    // The far edges must be map coordinates too: an origin near the end of
+    // the range with its width or height would reach past it, and the edge
+    // cut to the range would leave a raster narrower than typed.
+    // The focus goes to the origin when it was typed over, else to the size.
+    for (const auto &[origin, size] :
+         {std::pair{IDC_RASTERDLG_X, IDC_RASTERDLG_WIDTH}, std::pair{IDC_RASTERDLG_Y, IDC_RASTERDLG_HEIGHT}})
+        if (placementValue(origin) + placementValue(size) > INT32_MAX) {
+            ask_({"The raster would reach past the largest map coordinate: move its origin or make it "
+                  "smaller.",
+                  "Raster Object", MB_OK | MB_ICONEXCLAMATION});
+            const auto shown = shownPlacement_.find(origin);
+            const bool originTyped = shown == shownPlacement_.end() || shown->second.first != text(origin);
+            return originTyped ? origin : size;
+        }
     return 0;
 }
 
@@ -402,10 +416,20 @@ int RasterDialogModel::Ok()
     const auto value = [this](int id, int64_t kept) {
         return placementAccepted(id) ? placementValue(id) : kept;
     };
-    const int64_t x = value(IDC_RASTERDLG_X, was.x1);
-    const int64_t y = value(IDC_RASTERDLG_Y, was.y1);
-    const int64_t w = value(IDC_RASTERDLG_WIDTH, int64_t(was.x2) - was.x1);
-    const int64_t h = value(IDC_RASTERDLG_HEIGHT, int64_t(was.y2) - was.y1);
+    int64_t x = value(IDC_RASTERDLG_X, was.x1);
+    int64_t y = value(IDC_RASTERDLG_Y, was.y1);
+    int64_t w = value(IDC_RASTERDLG_WIDTH, int64_t(was.x2) - was.x1);
+    int64_t h = value(IDC_RASTERDLG_HEIGHT, int64_t(was.y2) - was.y1);
+    // An axis whose far edge would pass the largest coordinate keeps the
+    // copy's placement, rather than an edge cut to the range.
+    if (x + w > INT32_MAX) {
+        x = was.x1;
+        w = int64_t(was.x2) - was.x1;
+    }
+    if (y + h > INT32_MAX) {
+        y = was.y1;
+        h = int64_t(was.y2) - was.y1;
+    }
     setBound(_COORDRECT{int32_t(x), int32_t(y), truncToInt32(double(x + w)), truncToInt32(double(y + h))});
     if (char *rec = RasterObjectLock(kernel_, copy_)) {
         RasterObjectData d = RasterRecordLoad(rec);

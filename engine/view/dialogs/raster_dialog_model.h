@@ -101,7 +101,8 @@ public:
     bool ScaleAccepted();
     // OK asked: the first placement field (origin, width, height) typed over
     // with no whole number in the map's unit, or a width or height not above
-    // 0, with a report to ask; 0 when every field can be taken.
+    // 0, or a width or height that would put the far edge past the largest
+    // map coordinate, with a report to ask; 0 when every field can be taken.
     int RefusedPlacementField();
     // OK: writes the fields to the copy (a scale that is no number above 0,
     // or a placement field refused as above, leaves the copy's). The

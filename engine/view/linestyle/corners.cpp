@@ -190,7 +190,11 @@ void RoundCorner(LineStyleContext *ctx, POINT b)
     ctx->geo = ctx->nextGeo;
     const POINT offNext = SideOffset(ctx->geo, outerPlus);
     const POINT end{b.x + offNext.x, b.y + offNext.y};
-    const int radius = int(std::floor((ctx->leftHalf + ctx->rightHalf + 1) / 2));
+    // The arc runs from the walked segment's outer edge to the next one's, so
+    // its radius is their distance from the vertex: a radius of half the
+    // width rounded up would stand a pixel proud of both edges at odd widths.
+    const double reach = (std::hypot(off.x, off.y) + std::hypot(offNext.x, offNext.y)) / 2;
+    const int radius = std::max(1, int(std::floor(reach + 0.5)));
     ctx->penPos = start;
     ArcWalk(ctx, start, ctx->cornerCentre, end, ctx->cornerSide == 1 ? 1 : -1, radius, ctx->lineProc);
     ctx->penPos = b;
@@ -399,20 +403,37 @@ int ArcStep(ArcWalkState &w)
     const double tx = -ry * w.direction, ty = rx * w.direction; // tangent
     // The coordinate that moves faster along the tangent steps by a pixel;
     // the other follows the circle.
-    POINT next = cur;
-    if (std::fabs(tx) >= std::fabs(ty)) {
-        next.x = cur.x + (tx > 0 ? 1 : -1);
-        const double d = next.x - w.cx;
+    POINT byX = cur, byY = cur;
+    {
+        byX.x = cur.x + (tx > 0 ? 1 : -1);
+        const double d = byX.x - w.cx;
         const double h = std::floor(std::sqrt(std::max(0.0, r * r - d * d)) + 0.5);
         const double side = ry != 0 ? (ry > 0 ? 1 : -1) : (ty > 0 ? 1 : -1);
-        next.y = int(w.cy + side * h);
-    } else {
-        next.y = cur.y + (ty > 0 ? 1 : -1);
-        const double d = next.y - w.cy;
+        byX.y = int(w.cy + side * h);
+    }
+    {
+        byY.y = cur.y + (ty > 0 ? 1 : -1);
+        const double d = byY.y - w.cy;
         const double h = std::floor(std::sqrt(std::max(0.0, r * r - d * d)) + 0.5);
         const double side = rx != 0 ? (rx > 0 ? 1 : -1) : (tx > 0 ? 1 : -1);
-        next.x = int(w.cx + side * h);
+        byY.x = int(w.cx + side * h);
     }
+    // Near 45 degrees both coordinates move about as fast: the step whose
+    // other coordinate follows by less is the one that skips no pixel of the
+    // rim (stepping x at (3, -3) on a radius of 4 would jump to (4, 0)).
+    bool stepX = std::fabs(tx) >= std::fabs(ty);
+    if (w.evenRim) {
+        // Only a step that goes on along the arc, by less than a radian, is
+        // a candidate.
+        const auto onward = [&w](POINT p) {
+            const double s = sweepTo(w, angleOf(w, p.x, p.y), w.startAngle);
+            return s > w.sweptSoFar && s < w.sweptSoFar + 1.0;
+        };
+        const int jumpX = std::abs(byX.y - cur.y), jumpY = std::abs(byY.x - cur.x);
+        if (jumpX != jumpY && onward(byX) && onward(byY))
+            stepX = jumpX < jumpY;
+    }
+    const POINT next = stepX ? byX : byY;
     if (next.x == cur.x && next.y == cur.y)
         return 0;
     double s = sweepTo(w, angleOf(w, next.x, next.y), w.startAngle);
@@ -439,6 +460,7 @@ void ArcWalk(LineStyleContext *ctx, POINT start, POINT centre, POINT end, int di
         radius = int(std::floor((r0 + r1) / 2 + ((ctx->shapeFlags & kShapeArcNoRounding) ? 0 : 0.5)));
     }
     w.radius = radius;
+    w.evenRim = !(ctx->shapeFlags & kShapeMultiLine) && radius >= 3;
     w.startAngle = angleOf(w, start.x, start.y);
     w.totalSweep = sweepTo(w, angleOf(w, end.x, end.y), w.startAngle);
     w.current = start;

@@ -156,6 +156,9 @@ struct ArcWalkState {
     POINT current{0, 0};
     double startAngle = 0, totalSweep = 0, sweptSoFar = 0;
     int steps = 0, maxSteps = 0;
+    // Near 45 degrees take the step that skips no pixel of the rim (the
+    // corner of a single line, whose fans fill only up to the rim).
+    bool evenRim = false;
 };
 // One step of an arc walk to the next pixel of the circle; 0 when the end
 // is reached or passed (the point then stays).

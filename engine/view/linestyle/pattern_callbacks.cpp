@@ -267,6 +267,11 @@ void strokedLine(LineStyleContext *c, int x, int y, const StrokedStyle &style)
     y = low16(y);
     const int s = c->step;
     const int16_t *b = c->breaks;
+    // A dashed line's period starts a new dash after the gap: the pen is
+    // where the last dash ended, and a stroke window opening the period (its
+    // break at -1) would bridge a diagonal step from there, far off the line.
+    if (style.dashedLine && s == 0)
+        restart(c, x, y);
     bool inWindow = false;
     for (int w = 0; w < style.windows && !inWindow; ++w)
         inWindow = strokeWindow(c, s, b[2 * w], b[2 * w + 1], x, y, style.cycle, style.anchorWindows);

@@ -520,8 +520,13 @@ TEST_F(EditRasterObjectTest, OkRefusesAPlacementThatIsNoWholeNumberOfTheMapsUnit
         int id;
         const char *typed;
         bool taken;
+        bool beyond = false; // the far edge past the largest coordinate
     };
     const Case cases[] = {
+        // The width of 2032 from these origins reaches past 2147483647.
+        {4, IDC_RASTERDLG_X, "2147483000", false, true},
+        {4, IDC_RASTERDLG_Y, "2147482700", false, true},
+        {4, IDC_RASTERDLG_WIDTH, "2147483647", true},
         {4, IDC_RASTERDLG_X, "1O0", false},
         {4, IDC_RASTERDLG_X, "abc", false},
         {4, IDC_RASTERDLG_X, "", false},
@@ -575,9 +580,10 @@ TEST_F(EditRasterObjectTest, OkRefusesAPlacementThatIsNoWholeNumberOfTheMapsUnit
             EXPECT_TRUE(stayed);
             EXPECT_TRUE(onField);
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0],
-                      "The origin, width and height must be whole numbers in the map's unit, the width "
-                      "and height above 0.");
+            EXPECT_EQ(boxes[0], c.beyond ? "The raster would reach past the largest map coordinate: move its "
+                                           "origin or make it smaller."
+                                         : "The origin, width and height must be whole numbers in the map's "
+                                           "unit, the width and height above 0.");
             // The hook ended the dialog past the refusal: nothing moved.
             EXPECT_EQ(after.x1, 0);
             EXPECT_EQ(after.y1, 0);
