@@ -23,6 +23,13 @@
 
 namespace {
 
+// The marker character as the button prints it: an ampersand doubled, so
+// that it is drawn rather than taken for a mnemonic mark.
+QString symbolText(const std::string &symbol)
+{
+    return FromWindows1252(symbol).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QComboBox *list(int id, const std::vector<std::string> &items)
 {
     auto *combo = WithItemId(new QComboBox, id);
@@ -88,7 +95,7 @@ CGPSDlg::CGPSDlg(_WNDRES *rec, QWidget *parent) : QWidget(parent), rec_(rec), mo
         if (v == 0)
             return;
         model_.StepSymbol(v);
-        symbol_->setText(FromWindows1252(model_.symbol));
+        symbol_->setText(symbolText(model_.symbol));
         const QSignalBlocker block(spin_);
         spin_->setValue(0);
     });
@@ -119,7 +126,7 @@ void CGPSDlg::showValues()
     parity_->setCurrentIndex(model_.parity);
     port_->setCurrentIndex(model_.port);
     projection_->setText(FromWindows1252(model_.projection));
-    symbol_->setText(FromWindows1252(model_.symbol));
+    symbol_->setText(symbolText(model_.symbol));
     MakeMarkerFont();
 }
 
