@@ -19,6 +19,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -41,8 +43,10 @@ QComboBox *list(int id, const std::vector<std::string> &items)
 QFont qtFontOf(const LOGFONTA &lf)
 {
     QFont f(FromWindows1252(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
+    // The height's size either way; the smallest stored number has no
+    // opposite and is taken as the largest.
     if (lf.lfHeight != 0)
-        f.setPixelSize(int(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));
+        f.setPixelSize(int(std::min<int64_t>(std::llabs(int64_t(lf.lfHeight)), INT32_MAX)));
     f.setBold(lf.lfWeight > 500);
     f.setItalic(lf.lfItalic != 0);
     f.setUnderline(lf.lfUnderline != 0);

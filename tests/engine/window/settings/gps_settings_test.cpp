@@ -351,3 +351,17 @@ TEST_F(GpsSettingsTest, PageLoadsOnShowAppliesWithANoticeAndChoosesTheFont)
 }
 
 } // namespace
+// A stored marker size at the ends of its range gives a font the button can
+// draw: the smallest number, which has no opposite, is no negative size.
+TEST_F(GpsSettingsTest, MarkerSizesAtTheEndsGiveADrawableFont)
+{
+    for (const int32_t size : {INT32_MIN, INT32_MIN + 1, INT32_MAX, -12, 12}) {
+        key.SetValue("GPS Settings\\Marker", "FontSize", &size, 0);
+        CGPSDlg page(&rec);
+        page.show();
+        auto *symbol = DialogItemAs<QPushButton>(&page, CGPSDlg::kSymbolId);
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_GT(symbol->font().pixelSize(), 0) << size;
+        EXPECT_FALSE(symbol->grab().toImage().isNull()) << size;
+    }
+}
