@@ -245,7 +245,14 @@ MAP3D_COORDCUBE *SetOfLinesegmentCalculate3dBR(OBJectKernel *kernel, OBJHANDLE o
     if (!cube || !LockPointSet(kernel, object, a))
         return nullptr;
     *cube = kEmptyCube;
-    for (uint32_t i = 0; i < a.count; ++i) {
+    // From the first point: the empty cube's starting maxima lie above the
+    // smallest values.
+    if (a.count > 0) {
+        const MAP_COORDPT p = a.at(0);
+        const int32_t z = a.z(0);
+        *cube = {p.x, p.y, z, p.x, p.y, z};
+    }
+    for (uint32_t i = 1; i < a.count; ++i) {
         const MAP_COORDPT p = a.at(i);
         const int32_t z = a.z(i);
         cube->xmin = std::min(cube->xmin, p.x);

@@ -34,8 +34,13 @@ bool LockPointSet(OBJectKernel *kernel, OBJHANDLE object, PointSetAccess &access
 
 MAP_COORDRECT PointSetBounds(const PointSetAccess &access)
 {
-    MAP_COORDRECT r = kEmptyBoundRect;
-    for (uint32_t i = 0; i < access.count; ++i) {
+    if (access.count == 0)
+        return kEmptyBoundRect;
+    // From the first point: the empty rectangle's starting maximum lies
+    // above the smallest coordinate.
+    const MAP_COORDPT first = access.at(0);
+    MAP_COORDRECT r{first.x, first.y, first.x, first.y};
+    for (uint32_t i = 1; i < access.count; ++i) {
         const MAP_COORDPT p = access.at(i);
         r.x1 = std::min(r.x1, p.x);
         r.y1 = std::min(r.y1, p.y);

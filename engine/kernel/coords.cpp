@@ -92,6 +92,12 @@ int PtToWorldRect(MAP_COORDRECT *rect, const MAP_COORDPT *pt)
     if (!rect || !pt)
         return 0;
     const MAP_COORDRECT was = *rect;
+    // An empty side starts at the point: the empty rectangle's starting
+    // maximum lies above the smallest coordinate.
+    if (rect->x1 > rect->x2)
+        rect->x1 = rect->x2 = pt->x;
+    if (rect->y1 > rect->y2)
+        rect->y1 = rect->y2 = pt->y;
     *rect = {std::min(rect->x1, pt->x), std::min(rect->y1, pt->y), std::max(rect->x2, pt->x),
              std::max(rect->y2, pt->y)};
     return std::memcmp(&was, rect, sizeof was) != 0;

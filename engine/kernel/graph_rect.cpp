@@ -28,6 +28,12 @@ int SumBoundRect(_COORDRECT *a, const _COORDRECT *b)
     if (!a || !b || b->x1 > b->x2 || b->y1 > b->y2)
         return 0;
     const _COORDRECT old = *a;
+    // An empty rectangle takes b whole: its starting maximum lies above
+    // the smallest coordinate.
+    if (a->x1 > a->x2 || a->y1 > a->y2) {
+        *a = *b;
+        return old.x1 != a->x1 || old.y1 != a->y1 || old.x2 != a->x2 || old.y2 != a->y2;
+    }
     a->x1 = std::min(a->x1, b->x1);
     a->y1 = std::min(a->y1, b->y1);
     a->x2 = std::max(a->x2, b->x2);

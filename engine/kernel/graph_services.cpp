@@ -20,6 +20,12 @@ int z_ToBounds(Z_BOUNDS *range, int32_t z)
 {
     if (!range)
         return 0;
+    // An empty range starts at the height itself: its starting maximum
+    // lies above the smallest height.
+    if (range->low > range->high) {
+        *range = {z, z};
+        return 1;
+    }
     int changed = 0;
     if (z < range->low) {
         range->low = z;

@@ -146,6 +146,25 @@ MAP_COORDRECT centredOnPage(const MAP_COORDRECT &page, int32_t width, int32_t he
                                           : DispatchErrorText(kErrorWrongFileOrFormat) + ": " + reason);
 }
 
+// A negative size given would make the raster inside out: never drawn nor
+// found by a click, yet saved. Refused with the update's reasons before
+// anything is loaded or made.
+void refuseNegativeSize(int32_t width, int32_t height)
+{
+    std::string reasons;
+    if (given(height) && height < 0)
+        reasons += "The raster height must be >= 0\n";
+    if (given(width) && width < 0)
+        reasons += "The raster width must be >= 0\n";
+    if (!reasons.empty())
+        ThrowDispatchException(kErrorRasterSettings, reasons);
+}
+
+bool negativeSize(int32_t width, int32_t height)
+{
+    return (given(width) && width < 0) || (given(height) && height < 0);
+}
+
 void refuseLongNames(const char *file, const char *format)
 {
     if (!RasterNamesFit(file, format))
@@ -165,6 +184,7 @@ int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const ch
     if (!w.kernel)
         ThrowDispatchException(kErrorWrongFileOrFormat);
     refuseLongNames(file, format);
+    refuseNegativeSize(width, height);
     Images images;
     std::string unreadable;
     if (!RasterImportByConverter(file, format, &images.header, imageVisible ? &images.pixels : nullptr,
@@ -217,7 +237,7 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
                      int clipping, uint32_t scale, int useGeoreference, std::string *error)
 {
     const Window w = windowOf(window);
-    if (!w.kernel || !RasterNamesFit(file, format))
+    if (!w.kernel || !RasterNamesFit(file, format) || negativeSize(width, height))
         return 0;
     RasterBodyParams geo = RasterFreshParams();
     Images images;
@@ -275,7 +295,7 @@ int map_RasterCreate2(HWND window, OBJHANDLE *raster, const char *file, const ch
                       int clipping, uint32_t scale, int)
 {
     const Window w = windowOf(window);
-    if (!w.kernel || !RasterNamesFit(file, format))
+    if (!w.kernel || !RasterNamesFit(file, format) || negativeSize(width, height))
         return 0;
     int32_t n = scale ? truncToInt32(double(scale)) : pageScale(window, 1);
     if (n < 1)

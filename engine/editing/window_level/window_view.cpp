@@ -141,6 +141,11 @@ int map_projection_Set(HWND window, const char *module, const char *parameters, 
     if (!rec || !rec->displayView)
         return 0;
     PM_InitStructTag init{};
+    // A module name or parameter text cut to its field would name another
+    // module or projection: refused, the view keeps its own.
+    if ((module && std::strlen(module) >= sizeof init.modulePath) ||
+        (parameters && std::strlen(parameters) >= sizeof init.parameterText))
+        return 0;
     PM_GetInitStruct(rec->displayView, &init);
     docmodel::StoreFieldText(init.modulePath, 0, sizeof init.modulePath, module ? module : "");
     docmodel::StoreFieldText(init.parameterText, 0, sizeof init.parameterText, parameters ? parameters : "");

@@ -188,11 +188,18 @@ bool CPageSet::SetPaperByIndex(int index)
     setup_.paperWidth = std::min(entry.width, entry.height);
     setup_.paperHeight = std::max(entry.width, entry.height);
 
-    double ex = std::trunc(double(GetPageXLenght()) * xRatio + 0.5);
-    double ey = std::trunc(double(GetPageYLenght()) * yRatio + 0.5);
+    const double rx = double(GetPageXLenght()) * xRatio, ry = double(GetPageYLenght()) * yRatio;
+    double ex = std::trunc(rx + 0.5);
+    double ey = std::trunc(ry + 0.5);
     if (ex < kMinExtension || ey < kMinExtension) {
-        const double fx = ex >= kMinExtension ? 1.0 : kMinExtension / std::max(ex, 1.0);
-        const double fy = ey >= kMinExtension ? 1.0 : kMinExtension / std::max(ey, 1.0);
+        // A side that rounds to nothing is scaled up from its own length:
+        // scaling 0 would leave the page a unit wide.
+        if (ex < 1 && rx > 0)
+            ex = rx;
+        if (ey < 1 && ry > 0)
+            ey = ry;
+        const double fx = ex >= kMinExtension ? 1.0 : kMinExtension / std::max(ex, 1e-9);
+        const double fy = ey >= kMinExtension ? 1.0 : kMinExtension / std::max(ey, 1e-9);
         const double f = std::max(fx, fy);
         ex = std::trunc(ex * f + 0.5);
         ey = std::trunc(ey * f + 0.5);
@@ -325,7 +332,15 @@ bool CPageSet::ChangeOrientation()
     setup_ = VPSetupTurned(setup_);
     std::swap(page_.extension.x, page_.extension.y);
     ChangeActivePaperFormatOrientation();
-    UpdatePageObjectCoords();
+    // A turned page that would pass the coordinates' end is moved back
+    // within them, so that its rectangles turn with its extension.
+    const MAP_COORDPT origin = page_.origin, extension = page_.extension;
+    if (!PlacePage(origin.x, origin.y, extension.x, extension.y)) {
+        const auto within = [](int32_t at, int32_t length) {
+            return std::min<int64_t>(at, int64_t(INT32_MAX) - length - 2);
+        };
+        PlacePage(within(origin.x, extension.x), within(origin.y, extension.y), extension.x, extension.y);
+    }
     return true;
 }
 

@@ -19,9 +19,18 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The marker character as the button prints it: an ampersand doubled, so
+// that it is drawn rather than taken for a mnemonic mark.
+QString symbolText(const std::string &symbol)
+{
+    return FromWindows1252(symbol).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 QComboBox *list(int id, const std::vector<std::string> &items)
 {
@@ -34,8 +43,10 @@ QComboBox *list(int id, const std::vector<std::string> &items)
 QFont qtFontOf(const LOGFONTA &lf)
 {
     QFont f(FromWindows1252(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
+    // The height's size either way; the smallest stored number has no
+    // opposite and is taken as the largest.
     if (lf.lfHeight != 0)
-        f.setPixelSize(int(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));
+        f.setPixelSize(int(std::min<int64_t>(std::llabs(int64_t(lf.lfHeight)), INT32_MAX)));
     f.setBold(lf.lfWeight > 500);
     f.setItalic(lf.lfItalic != 0);
     f.setUnderline(lf.lfUnderline != 0);
@@ -88,7 +99,7 @@ CGPSDlg::CGPSDlg(_WNDRES *rec, QWidget *parent) : QWidget(parent), rec_(rec), mo
         if (v == 0)
             return;
         model_.StepSymbol(v);
-        symbol_->setText(FromWindows1252(model_.symbol));
+        symbol_->setText(symbolText(model_.symbol));
         const QSignalBlocker block(spin_);
         spin_->setValue(0);
     });
@@ -119,7 +130,7 @@ void CGPSDlg::showValues()
     parity_->setCurrentIndex(model_.parity);
     port_->setCurrentIndex(model_.port);
     projection_->setText(FromWindows1252(model_.projection));
-    symbol_->setText(FromWindows1252(model_.symbol));
+    symbol_->setText(symbolText(model_.symbol));
     MakeMarkerFont();
 }
 

@@ -175,6 +175,26 @@ TEST_F(WindowObjectsFnTest, ProjectionTextsAreCutToTheirBuffers)
     EXPECT_EQ(map_projection_Get(HWND(0), nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, nullptr),
               0);
+
+    // Texts longer than the stored projection's fields are refused whole,
+    // not cut into another module's name or another projection.
+    const std::string longModule(260, 'm'), longParameters(512, 'p');
+    EXPECT_EQ(map_projection_Set(window, longModule.c_str(), "q=2", 7, 7, 7, 7, 7, 7), 0);
+    EXPECT_EQ(map_projection_Set(window, "def", longParameters.c_str(), 7, 7, 7, 7, 7, 7), 0);
+    char module[8] = {};
+    EXPECT_EQ(map_projection_Get(window, module, nullptr, sizeof module, parameters, nullptr,
+                                 sizeof parameters, &u[0], nullptr, nullptr, nullptr, nullptr, nullptr),
+              1);
+    EXPECT_STREQ(module, "abc");
+    EXPECT_STREQ(parameters, "p=1");
+    EXPECT_EQ(u[0], 1);
+    const std::string fullModule(259, 'm'), fullParameters(511, 'p');
+    EXPECT_EQ(map_projection_Set(window, fullModule.c_str(), fullParameters.c_str(), 1, 2, 3, 4, 5, 6), 1);
+    int32_t moduleLength = 0, parametersLength = 0;
+    map_projection_Get(window, nullptr, &moduleLength, 0, nullptr, &parametersLength, 0, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(moduleLength, 259);
+    EXPECT_EQ(parametersLength, 511);
 }
 
 TEST_F(WindowObjectsFnTest, PageSetUpRoundTripsAndBadScalesAreSkipped)

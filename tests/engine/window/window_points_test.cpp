@@ -130,6 +130,41 @@ TEST_F(WindowPointsTest, HeightsEndToEnd)
     EXPECT_EQ(map3d_poly_Set(window, layer, pts, 4, 0), 0);
 }
 
+// Points at the smallest coordinate or height lie below the empty
+// rectangle's and range's starting maximum: an object made of them spans
+// exactly them.
+TEST_F(WindowPointsTest, PointsAtTheSmallestValuesAreBoundedExactly)
+{
+    const MAP_COORDPT flat[] = {{INT32_MIN, INT32_MIN}, {INT32_MIN, INT32_MIN + 5}};
+    OBJHANDLE line = 0;
+    ASSERT_EQ(map_polyline_Create(window, &line, flat, 2, 0), 1);
+    EXPECT_EQ(ObjectBoundRect(kernel, line), (MAP_COORDRECT{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN + 5}));
+
+    const MAP3D_COORDPT deep[] = {{INT32_MIN, 0, INT32_MIN}, {INT32_MIN, 0, INT32_MIN}};
+    OBJHANDLE low = 0;
+    ASSERT_EQ(map3d_polyline_Create(window, &low, deep, 2, 0), 1);
+    EXPECT_EQ(ObjectBoundRect(kernel, low), (MAP_COORDRECT{INT32_MIN, 0, INT32_MIN, 0}));
+    EXPECT_EQ(rangeOf(kernel, low).low, INT32_MIN);
+    EXPECT_EQ(rangeOf(kernel, low).high, INT32_MIN);
+    EXPECT_EQ(rangeOf(kernel, layer).low, INT32_MIN) << "the layer widens to it";
+
+    const OBJHANDLE generic =
+        OBJECT_Set(window, 1, 0, 0, OTC_POLYLINE, 0, nullptr, 2, flat, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(generic, 0u);
+    EXPECT_EQ(ObjectBoundRect(kernel, generic),
+              (MAP_COORDRECT{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN + 5}));
+
+    Z_BOUNDS r;
+    InitZB(&r);
+    EXPECT_EQ(z_ToBounds(&r, INT32_MIN), 1);
+    EXPECT_EQ(r.low, INT32_MIN);
+    EXPECT_EQ(r.high, INT32_MIN);
+    InitZB(&r);
+    const Z_BOUNDS bottom{INT32_MIN, INT32_MIN};
+    EXPECT_EQ(z_SumBounds(&r, &bottom), 1);
+    EXPECT_EQ(r.high, INT32_MIN);
+}
+
 // A member whose old range is not given may have narrowed: its container
 // works its range out again from all its members.
 TEST_F(WindowPointsTest, AMemberWithoutItsOldRangeHasItsContainerRecomputed)

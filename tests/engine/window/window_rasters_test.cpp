@@ -151,6 +151,31 @@ TEST_F(WindowRastersTest, BothASizeAndAResolutionForOneSideCreateNothing)
     EXPECT_EQ(RasterImageCount(kernel), 0u);
 }
 
+// A negative side would make an inside-out raster that is saved but never
+// drawn nor found: every creator refuses it and makes nothing.
+TEST_F(WindowRastersTest, NegativeSizesCreateNothing)
+{
+    const size_t before = members();
+    EXPECT_EQ(raised([&] { createWide(-1); }),
+              (std::pair<int, std::string>{1052, "The raster width must be >= 0\n"}));
+    EXPECT_EQ(raised([&] { createWide(400, -5); }),
+              (std::pair<int, std::string>{1052, "The raster height must be >= 0\n"}));
+    EXPECT_EQ(raised([&] { createWide(-400, INT32_MIN); }),
+              (std::pair<int, std::string>{
+                  1052, "The raster height must be >= 0\nThe raster width must be >= 0\n"}));
+    OBJHANDLE h = 0;
+    EXPECT_EQ(map_RasterCreate(window, &h, wide.c_str(), "PNG", 0, 0, -10, 10, 1, 1, 0, 0, 0), 0);
+    EXPECT_EQ(map_RasterCreate(window, &h, wide.c_str(), "PNG", 0, 0, 10, -10, 1, 1, 0, 0, 0), 0);
+    EXPECT_EQ(map_RasterCreate2(window, &h, wide.c_str(), "PNG", 0, 0, -10, 10, 1, 1, 0, 0, 0), 0);
+    EXPECT_EQ(map_RasterCreate2(window, &h, wide.c_str(), "PNG", 0, 0, 10, -10, 1, 1, 0, 0, 0), 0);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(members(), before);
+    EXPECT_EQ(RasterImageCount(kernel), 0u);
+
+    // A side of 0 stays allowed, as an update allows it.
+    EXPECT_EQ(bound(createWide(0)), (MAP_COORDRECT{0, 0, 0, 0}));
+}
+
 TEST_F(WindowRastersTest, GeoreferencePlacesTheRasterByItsUpperLeftCorner)
 {
     const std::string file = save("placed.png", Gradient(100, 100), "PNG");

@@ -157,6 +157,47 @@ TEST_F(PageGeometryTest, TurningThePageKeepsItsScale)
     EXPECT_EQ(set->GetScaleMap(), 1250);
 }
 
+// A new paper scales the page by its map units per tenth of a millimetre;
+// a side that comes out below 5 units is raised to 5 with the other side
+// in step, also when it rounds to nothing.
+TEST_F(PageGeometryTest, ANarrowPaperKeepsThePageAtLeastFiveUnitsWide)
+{
+    auto set = a4With(5, 7);
+    set->UpdatePageObjectCoords();
+    ASSERT_EQ(set->GetXExtension(), 5);
+    // 50 of 2100 tenths at 5 units per 2100 is 0.12 units: scaled to 5.
+    ASSERT_TRUE(set->SetPageXLenght(50));
+    EXPECT_EQ(set->GetXExtension(), 5);
+    EXPECT_GE(set->GetYExtension(), 5 * 2970 / 50 - 2) << "in the paper's aspect";
+    EXPECT_LE(set->GetYExtension(), 5 * 2970 / 50 + 2);
+
+    // A side that rounds to 1 is scaled from 1, as before, and the page
+    // then widens to the paper's aspect.
+    auto wider = a4With(60, 85);
+    wider->UpdatePageObjectCoords();
+    ASSERT_TRUE(wider->SetPageXLenght(50));
+    EXPECT_EQ(wider->GetXExtension(), 7);
+}
+
+// A page turned where its new width would pass the coordinates' end moves
+// back within them: its rectangles always turn with its extension.
+TEST_F(PageGeometryTest, ATurnedPageStaysWithinTheCoordinates)
+{
+    auto set = a4With(2100, 2970, 100000, 0);
+    set->UpdatePageObjectCoords();
+    ASSERT_TRUE(set->SetYExtension(kMax - 100));
+    const LONG ex = set->GetXExtension(), ey = set->GetYExtension();
+    ASSERT_TRUE(set->ChangeOrientation());
+    const PageRecord &p = set->Page();
+    EXPECT_NEAR(set->GetXExtension(), ey, 2);
+    EXPECT_NEAR(set->GetYExtension(), ex, 2);
+    EXPECT_EQ(int64_t(p.page.x2) - p.page.x1, set->GetXExtension());
+    EXPECT_EQ(int64_t(p.page.y2) - p.page.y1, set->GetYExtension());
+    EXPECT_EQ(p.page.x1, set->GetXOrigin());
+    EXPECT_LE(p.printable.x2, p.page.x2);
+    EXPECT_GE(p.printable.x1, p.page.x1);
+}
+
 TEST_F(PageGeometryTest, ExtensionSettersKeepTheAspect)
 {
     auto set = a4With(1000, 20);

@@ -191,6 +191,35 @@ TEST_F(GpsSettingsTest, SymbolIsShownAsAWindowsCharacter)
     }
 }
 
+// An ampersand is the marker like any other character: the button prints
+// it instead of taking it for a mnemonic mark and showing nothing.
+TEST_F(GpsSettingsTest, AnAmpersandSymbolIsPrinted)
+{
+    // Whether the button draws anything beyond an empty one of its size.
+    const auto drawsText = [](QPushButton *button) {
+        const QImage withText = button->grab().toImage();
+        const QString text = button->text();
+        button->setText(QString());
+        const QImage empty = button->grab().toImage();
+        button->setText(text);
+        return withText != empty;
+    };
+    SettingsStringSet(&key, "GPS Settings\\Marker", "Symbol", "%");
+    CGPSDlg page(&rec);
+    page.show();
+    auto *symbol = DialogItemAs<QPushButton>(&page, CGPSDlg::kSymbolId);
+    ASSERT_NE(symbol, nullptr);
+    DialogItemAs<QSpinBox>(&page, CGPSDlg::kSpinId)->stepUp();
+    EXPECT_EQ(page.model().symbol, "&");
+    EXPECT_TRUE(drawsText(symbol)) << "an ampersand stepped to";
+
+    SettingsStringSet(&key, "GPS Settings\\Marker", "Symbol", "&");
+    CGPSDlg loaded(&rec);
+    loaded.show();
+    EXPECT_TRUE(drawsText(DialogItemAs<QPushButton>(&loaded, CGPSDlg::kSymbolId))) << "an ampersand stored";
+    EXPECT_EQ(loaded.model().symbol, "&");
+}
+
 // The marker's font chooser confirmed as it opened keeps the stored font:
 // its face (one the system may lack, which the chooser shows as another),
 // its size and its effects; the page still counts as modified.
@@ -322,3 +351,17 @@ TEST_F(GpsSettingsTest, PageLoadsOnShowAppliesWithANoticeAndChoosesTheFont)
 }
 
 } // namespace
+// A stored marker size at the ends of its range gives a font the button can
+// draw: the smallest number, which has no opposite, is no negative size.
+TEST_F(GpsSettingsTest, MarkerSizesAtTheEndsGiveADrawableFont)
+{
+    for (const int32_t size : {INT32_MIN, INT32_MIN + 1, INT32_MAX, -12, 12}) {
+        key.SetValue("GPS Settings\\Marker", "FontSize", &size, 0);
+        CGPSDlg page(&rec);
+        page.show();
+        auto *symbol = DialogItemAs<QPushButton>(&page, CGPSDlg::kSymbolId);
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_GT(symbol->font().pixelSize(), 0) << size;
+        EXPECT_FALSE(symbol->grab().toImage().isNull()) << size;
+    }
+}
