@@ -36,7 +36,10 @@ protected:
         return out;
     }
 
-    OBJHANDLE anyOf(Rng &rng, const std::vector<OBJHANDLE> &v) { return v.empty() ? 0 : v[size_t(pick(rng, int(v.size())))]; }
+    OBJHANDLE anyOf(Rng &rng, const std::vector<OBJHANDLE> &v)
+    {
+        return v.empty() ? 0 : v[size_t(pick(rng, int(v.size())))];
+    }
 
     void expectWhole(const std::string &where)
     {
@@ -53,12 +56,14 @@ protected:
             EXPECT_LE(parents.size(), 1u) << at << ": more than one parent";
             for (OBJHANDLE p : parents) {
                 const std::vector<OBJHANDLE> members = targets(p, REF_GROUP_MEMBER);
-                EXPECT_EQ(std::count(members.begin(), members.end(), h), 1) << at << ": not once among its parent's";
+                EXPECT_EQ(std::count(members.begin(), members.end(), h), 1)
+                    << at << ": not once among its parent's";
             }
             if (GetOBJectClassID(kernel, h) == CLASS_GROUP)
                 for (OBJHANDLE m : targets(h, REF_GROUP_MEMBER)) {
                     const std::vector<OBJHANDLE> back = targets(m, REF_GROUP_PARENT);
-                    EXPECT_EQ(std::count(back.begin(), back.end(), h), 1) << at << ": member " << m << " has no way back";
+                    EXPECT_EQ(std::count(back.begin(), back.end(), h), 1)
+                        << at << ": member " << m << " has no way back";
                 }
             // Up the first parent links: an aspect or nothing within as many
             // steps as there are objects.
@@ -90,7 +95,8 @@ TEST_F(GroupsRandom, EveryCallKeepsTheForestAndTheSelection)
         case 0:
             what = "object";
             if (all.size() < 40)
-                makeObject(layer0, {pick(rng, 100), pick(rng, 100), 100 + pick(rng, 100), 100 + pick(rng, 100)});
+                makeObject(layer0,
+                           {pick(rng, 100), pick(rng, 100), 100 + pick(rng, 100), 100 + pick(rng, 100)});
             break;
         case 1: {
             what = "group under the aspect";
