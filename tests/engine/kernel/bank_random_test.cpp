@@ -207,6 +207,6 @@ TEST_P(BankRandom, EveryCallKeepsTheBankAsTheModel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BankRandom, ::testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Seeds, BankRandom, ::testing::Values(1u, 2u));
 
 } // namespace

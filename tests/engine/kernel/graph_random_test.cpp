@@ -18,11 +18,6 @@ namespace {
 
 using docmodeltest::DocModelTest;
 
-bool sameRect(const _COORDRECT &a, const _COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
 class GraphRandom : public DocModelTest {
 protected:
     using Rng = std::mt19937;
@@ -41,25 +36,6 @@ protected:
         for (_COORDPT &q : p)
             q = {coordinate(rng), coordinate(rng)};
         return p;
-    }
-
-    void expectListsWhole(OBJHANDLE list, uint16_t memberId, const std::string &where)
-    {
-        _COORDRECT want;
-        InitBoundRect(&want);
-        uint32_t most = 0;
-        for (OBJHANDLE m : targets(list, memberId)) {
-            const _COORDRECT r = bound(m);
-            SumBoundRect(&want, &r);
-            most = std::max(most, uint32_t(SendOBJectMessage(kernel, 0, m, 0, GRM_GETMAXDATASPACE, 0, 0)));
-        }
-        const _COORDRECT kept = bound(list);
-        EXPECT_TRUE(sameRect(kept, want))
-            << where << ", list " << list << ": kept (" << kept.x1 << "," << kept.y1 << "," << kept.x2 << ","
-            << kept.y2 << "), members (" << want.x1 << "," << want.y1 << "," << want.x2 << "," << want.y2
-            << ")";
-        EXPECT_EQ(uint32_t(SendOBJectMessage(kernel, 0, list, 0, GRM_GETMAXDATASPACE, 0, 0)), most)
-            << where << ", list " << list << ": largest data space";
     }
 
     std::vector<OBJHANDLE> drawn, groupsMade;
@@ -146,11 +122,11 @@ TEST_F(GraphRandom, ListsKeepTheUnionOfTheirMembers)
             std::fprintf(stderr, "%s\n", what.c_str());
         const std::string where = "step " + std::to_string(step) + ": " + what;
         for (OBJHANDLE l : layerOf)
-            expectListsWhole(l, REF_LAYER_MEMBER, where);
+            EXPECT_EQ(staleFields(l, REF_LAYER_MEMBER), "") << where << ", list " << l;
         for (OBJHANDLE g : groupsMade)
-            expectListsWhole(g, REF_GROUP_MEMBER, where);
-        expectListsWhole(aspect, REF_GROUP_MEMBER, where);
-        expectListsWhole(layers, REF_LAYER_MEMBER, where);
+            EXPECT_EQ(staleFields(g, REF_GROUP_MEMBER), "") << where << ", list " << g;
+        EXPECT_EQ(staleFields(aspect, REF_GROUP_MEMBER), "") << where << ", list " << aspect;
+        EXPECT_EQ(staleFields(layers, REF_LAYER_MEMBER), "") << where << ", list " << layers;
     }
 }
 
