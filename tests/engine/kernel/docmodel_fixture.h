@@ -9,6 +9,7 @@
 #include "engine/kernel/selection_list.h"
 #include "graph_fixture.h"
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,10 @@ protected:
             out << "largest data space " << max << " for " << largest;
         return out.str();
     }
+
+    // The random runs' generator and a number below n from it.
+    using Rng = std::mt19937;
+    static int pick(Rng &rng, int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
 
     uint16_t graphFlags(OBJHANDLE h)
     {

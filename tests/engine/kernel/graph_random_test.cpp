@@ -20,9 +20,6 @@ using docmodeltest::DocModelTest;
 
 class GraphRandom : public DocModelTest {
 protected:
-    using Rng = std::mt19937;
-    static int pick(Rng &rng, int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
-
     int32_t coordinate(Rng &rng)
     {
         static constexpr int32_t kEnds[] = {INT32_MIN + 2, INT32_MIN + 3, -1, 0, 1,

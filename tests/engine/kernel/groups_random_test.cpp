@@ -21,9 +21,6 @@ using docmodeltest::DocModelTest;
 
 class GroupsRandom : public DocModelTest {
 protected:
-    using Rng = std::mt19937;
-    static int pick(Rng &rng, int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
-
     // The document's objects and groups, by a walk of the store.
     std::vector<OBJHANDLE> things()
     {

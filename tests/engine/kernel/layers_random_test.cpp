@@ -21,9 +21,6 @@ using docmodeltest::DocModelTest;
 
 class LayersRandom : public DocModelTest {
 protected:
-    using Rng = std::mt19937;
-    static int pick(Rng &rng, int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
-
     int32_t anyNumber(Rng &rng)
     {
         static constexpr int32_t kNumbers[] = {-1, 0, 1, 2, 7, INT32_MAX - 1, INT32_MAX, INT32_MIN, -100};
