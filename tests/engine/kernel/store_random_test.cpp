@@ -539,22 +539,17 @@ protected:
                 EXPECT_EQ(SortReferences(kernel, a, mode), want) << what;
                 break;
             }
-            case 16: {
-                const uint16_t filter =
-                    pick(rng, 2) ? 0 : kPaired[size_t(pick(rng, int(std::size(kPaired))))];
-                what = "move links " + std::to_string(filter) + " of " + std::to_string(b) + " to " +
-                       std::to_string(a);
-                EXPECT_EQ(MoveReferences(kernel, a, b, filter), move(a, b, filter)) << what;
-                break;
-            }
+            case 16:
             case 17: {
-                if (held > 40)
-                    break;
+                const bool moving = held <= 40 ? pick(rng, 2) == 0 : true;
                 const uint16_t filter =
                     pick(rng, 2) ? 0 : kPaired[size_t(pick(rng, int(std::size(kPaired))))];
-                what = "copy links " + std::to_string(filter) + " of " + std::to_string(b) + " to " +
-                       std::to_string(a);
-                EXPECT_EQ(CopyReferences(kernel, a, b, filter), copy(a, b, filter)) << what;
+                what = std::string(moving ? "move" : "copy") + " links " + std::to_string(filter) + " of " +
+                       std::to_string(b) + " to " + std::to_string(a);
+                if (moving)
+                    EXPECT_EQ(MoveReferences(kernel, a, b, filter), move(a, b, filter)) << what;
+                else
+                    EXPECT_EQ(CopyReferences(kernel, a, b, filter), copy(a, b, filter)) << what;
                 break;
             }
             case 18: {
