@@ -691,14 +691,21 @@ int32_t findPairedSlot(OBJectKernel *kernel, OBJectHead *head, OBJHANDLE holder,
                 if (t[i].target == holder && sameLink(t[i].id, uint16_t(id ^ 1)))
                     ++back;
             if (back + gone == 1) {
+                // A pair left half made (a link retagged between paired and
+                // one-way ids) can break the count: the answer from the end
+                // holds only when no earlier slot has the same link.
                 const OBJectRef *refs = refsOf(head);
+                int32_t last = -1;
                 for (uint32_t i = head->refsHeld; i-- > 0;)
                     if (refs[i].target == target && sameLink(refs[i].id, id)) {
-                        assert(scanForSlot(refs, head->refsHeld, id, target, SlotMatch::SameLink, 0) ==
-                                   int32_t(i) &&
-                               "a paired link is named twice");
-                        return int32_t(i);
+                        if (last >= 0) {
+                            last = -1;
+                            break;
+                        }
+                        last = int32_t(i);
                     }
+                if (last >= 0)
+                    return last;
             }
         }
     }
@@ -1187,9 +1194,19 @@ uint32_t InsertRefInPos(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJ
                         int32_t holderPos, int32_t targetPos)
 {
     const uint32_t slot = InsRef(kernel, holder, id, target, holderPos);
-    if (slot != OBJ_INVALID && (id & REF_PAIRED))
-        InsRef(kernel, target, uint16_t(id ^ 1), holder, targetPos);
-    return slot;
+    if (slot == OBJ_INVALID || !(id & REF_PAIRED))
+        return slot;
+    if (InsRef(kernel, target, uint16_t(id ^ 1), holder, targetPos) != OBJ_INVALID)
+        return slot;
+    // The target refused the other side (a holder kept in order that has
+    // it already): half a pair would outlive its removal by either side,
+    // so the holder's side goes again and nothing is linked.
+    int32_t made = int32_t(slot);
+    if (GetNthReferenced(kernel, holder, made) != target || GetNthReferenceID(kernel, holder, made) != id)
+        made = FindExactRef(kernel, holder, id, target, 0);
+    if (made >= 0)
+        RemRef(kernel, holder, made);
+    return OBJ_INVALID;
 }
 
 uint32_t RemRef(OBJectKernel *kernel, OBJHANDLE holder, int32_t n)

@@ -9,6 +9,8 @@
 #include "engine/kernel/selection_list.h"
 #include "graph_fixture.h"
 
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,33 @@ protected:
 
     std::vector<OBJHANDLE> layerOrder() { return targets(layers, REF_LAYER_MEMBER); }
     std::vector<OBJHANDLE> selected() { return targets(selList, REF_SELECTED); }
+
+    // What the list's rectangle and largest data space hold that its members
+    // do not give; "" when they are what the members give.
+    std::string staleFields(OBJHANDLE list, uint16_t members)
+    {
+        _COORDRECT want;
+        InitBoundRect(&want);
+        uint32_t largest = 0;
+        for (OBJHANDLE m : targets(list, members)) {
+            const _COORDRECT r = bound(m);
+            SumBoundRect(&want, &r);
+            largest =
+                std::max(largest, uint32_t(SendOBJectMessage(kernel, 0, m, 0, GRM_GETMAXDATASPACE, 0, 0)));
+        }
+        const _COORDRECT now = bound(list);
+        const auto max = uint32_t(SendOBJectMessage(kernel, 0, list, 0, GRM_GETMAXDATASPACE, 0, 0));
+        std::ostringstream out;
+        if (!(now == want))
+            out << "rectangle " << now << " for " << want << " ";
+        if (max != largest)
+            out << "largest data space " << max << " for " << largest;
+        return out.str();
+    }
+
+    // The random runs' generator and a number below n from it.
+    using Rng = std::mt19937;
+    static int pick(Rng &rng, int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
 
     uint16_t graphFlags(OBJHANDLE h)
     {

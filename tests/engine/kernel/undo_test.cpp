@@ -239,29 +239,6 @@ protected:
         EXPECT_TRUE(savedBytes() == before) << "undo again";
     }
 
-    // What the list's rectangle and largest data space hold that its members
-    // do not give; "" when they are what the members give.
-    std::string staleFields(OBJHANDLE list, uint16_t members)
-    {
-        _COORDRECT want;
-        InitBoundRect(&want);
-        uint32_t largest = 0;
-        for (OBJHANDLE m : targets(list, members)) {
-            const _COORDRECT r = bound(m);
-            SumBoundRect(&want, &r);
-            largest =
-                std::max(largest, uint32_t(SendOBJectMessage(kernel, 0, m, 0, GRM_GETMAXDATASPACE, 0, 0)));
-        }
-        const _COORDRECT now = bound(list);
-        const auto max = uint32_t(SendOBJectMessage(kernel, 0, list, 0, GRM_GETMAXDATASPACE, 0, 0));
-        std::ostringstream out;
-        if (!(now == want))
-            out << "rectangle " << now << " for " << want << " ";
-        if (max != largest)
-            out << "largest data space " << max << " for " << largest;
-        return out.str();
-    }
-
     void setText(OBJHANDLE text, size_t length)
     {
         std::string s(length, 't');
