@@ -90,6 +90,27 @@ int reachInPixels(_WNDRES *rec, OBJHANDLE layers)
 
 LONG widened(LONG edge, int by) { return LONG(std::clamp<int64_t>(int64_t(edge) + by, INT_MIN, INT_MAX)); }
 
+} // namespace
+
+MAP_COORDRECT ReachedMapArea(_WNDRES *rec, const RECT &window)
+{
+    const PresentationManager *view = rec ? rec->displayView : nullptr;
+    const OBJHANDLE layers =
+        view && rec->kernel ? GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS) : 0;
+    const int reach = layers ? reachInPixels(rec, layers) : 1;
+    const RECT reached{widened(std::min(window.left, window.right), -reach),
+                       widened(std::min(window.top, window.bottom), -reach),
+                       widened(std::max(window.left, window.right), reach),
+                       widened(std::max(window.top, window.bottom), reach)};
+    MAP_COORDRECT area{};
+    if (view)
+        PM_WindowToMapRect(view, &reached, &area);
+    return {std::min(area.x1, area.x2), std::min(area.y1, area.y2), std::max(area.x1, area.x2),
+            std::max(area.y1, area.y2)};
+}
+
+namespace {
+
 // The painter of both the window and paper. On the window the selected
 // objects are drawn after the map in the selection's look, with their
 // marks; on paper they are drawn as the map shows them on its layers, and
@@ -108,13 +129,7 @@ long paintMapObjects(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly, 
 
     // Objects just outside the rectangle reach into it with their pens and
     // marks, or round onto its edge pixels: they are drawn too.
-    const int reach = reachInPixels(rec, layers);
-    const RECT reached{widened(rect->left, -reach), widened(rect->top, -reach), widened(rect->right, reach),
-                       widened(rect->bottom, reach)};
-    MAP_COORDRECT area{};
-    PM_WindowToMapRect(rec->displayView, &reached, &area);
-    area = {std::min(area.x1, area.x2), std::min(area.y1, area.y2), std::max(area.x1, area.x2),
-            std::max(area.y1, area.y2)};
+    MAP_COORDRECT area = ReachedMapArea(rec, *rect);
     MAP_COORDRECT shown{};
     if (PM_GetDisplayBoundRect(window, &shown) && shown.x1 <= shown.x2 && shown.y1 <= shown.y2)
         area = intersect(area, shown);
