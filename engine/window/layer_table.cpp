@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,9 +112,18 @@ void copyName(char *to, size_t size, const std::string &from)
     std::memcpy(to, s.data(), s.size());
 }
 
+// The leading decimal text of a field as a number, as atoi reads it, but
+// held at the ends of the 32-bit range: past them the C library's atoi
+// here keeps the low bits, so a number 4294967301 would read as layer 5.
+int32_t leadingNumber(const std::string &field)
+{
+    const long long n = std::strtoll(field.c_str(), nullptr, 10);
+    return int32_t(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
+}
+
 int32_t parseColour(const std::string &field)
 {
-    if (std::atoi(field.c_str()) == -1)
+    if (leadingNumber(field) == -1)
         return -1;
     std::string s = field;
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
@@ -138,18 +149,18 @@ bool parseEntry(const std::string &line, KMSIniEntry &e)
     if (!splitFields(line, f))
         return false;
     e = KMSIniEntry{};
-    e.number = std::atoi(f[0].c_str());
+    e.number = leadingNumber(f[0]);
     if (e.number == 0)
         return false;
     copyName(e.shortName, sizeof e.shortName, f[1]);
     copyName(e.longName, sizeof e.longName, f[2]);
     e.colour = parseColour(f[3]);
-    e.value1 = std::atoi(f[4].c_str());
-    e.value2 = int32_t(std::atol(f[5].c_str())); // stored in 32 bits
+    e.value1 = leadingNumber(f[4]);
+    e.value2 = leadingNumber(f[5]); // stored in 32 bits
     e.kind = (f[6] == "P" || f[6] == "p") ? 0 : 1;
     e.colour2 = parseColour(f[7]);
     e.code[0] = f[8].empty() ? 0 : f[8][0];
-    e.value3 = std::atoi(f[9].c_str());
+    e.value3 = leadingNumber(f[9]);
     copyName(e.text, sizeof e.text, f[10]);
     e.used = 0;
     return true;

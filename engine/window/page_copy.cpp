@@ -102,13 +102,22 @@ void clipPolyline(HWND window, OBJHANDLE frame, OBJHANDLE line, const MAP_COORDR
 }
 
 // A pasted polygon (or other object) intersected with the frame; the first
-// object selected afterwards takes the pasted object's identifier.
-void clipOther(HWND window, const char *code, const char *name, bool hasId, bool showCode, bool showName)
+// object selected afterwards takes the pasted object's identifier. A pasted
+// polygon gives way to its clipped part, also where the user keeps the
+// operands of an intersection.
+void clipOther(HWND window, OBJHANDLE pasted, OBJHANDLE frame, const char *code, const char *name, bool hasId,
+               bool showCode, bool showName)
 {
-    if (!SelectedPolygonsLogicalOper(window, 406) || !hasId)
+    if (!SelectedPolygonsLogicalOper(window, 406))
         return;
-    const std::vector<OBJHANDLE> selected = SelectionHandles(window, 0);
-    if (!selected.empty())
+    OBJectKernel *kernel = GetWndRes(window)->kernel;
+    std::vector<OBJHANDLE> selected = SelectionHandles(window, 0);
+    std::erase(selected, frame);
+    if (GetOBJectClassID(kernel, pasted) == CLASS_POLYGON && !IsUndoneObj(kernel, pasted)) {
+        std::erase(selected, pasted);
+        remove(window, pasted);
+    }
+    if (hasId && !selected.empty())
         map_object_id_Set(window, selected.front(), code, name, showCode ? 1 : 0, showName ? 1 : 0, 0);
 }
 
@@ -202,7 +211,7 @@ int PastePage(HWND window)
         if (GetOBJectClassID(rec->kernel, o) == CLASS_POLYLINE)
             clipPolyline(window, polygon, o, strip);
         else
-            clipOther(window, code, name, hasId, codeText != 0, nameText != 0);
+            clipOther(window, o, polygon, code, name, hasId, codeText != 0, nameText != 0);
         map_selection_Clear(window, 0);
         remove(window, polygon);
     }

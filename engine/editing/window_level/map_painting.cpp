@@ -4,11 +4,14 @@
 
 #include "engine/editing/display_pass.h"
 #include "engine/editing/hit_tests.h"
+#include "engine/editing/polygon_painters.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/graph_services.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/module_startup.h"
+#include "engine/kernel/references.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/view/dialogs/raster_dialog_model.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -20,6 +23,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -47,6 +51,66 @@ MAP_COORDRECT intersect(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
     return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
+// How far, in window pixels, the drawing of an object reaches past its
+// bound rectangle: half the widest pen of the layers and identifiers (a
+// width in map units at the view's scale), the selection marks around the
+// vertices, and the pixel a map point's rounding moves it either way.
+int reachInPixels(_WNDRES *rec, OBJHANDLE layers)
+{
+    OBJectKernel *kernel = rec->kernel;
+    uint8_t options = rec->selLineFlags;
+    uint32_t widest = 1;
+    int32_t pos = -1;
+    for (OBJHANDLE layer = FirstReference(kernel, layers, REF_LAYER_MEMBER, &pos); layer;
+         layer = GetReference(kernel, layers, REF_LAYER_MEMBER, &pos)) {
+        GraphDispl a{};
+        SendOBJectMessage(kernel, 0, layer, 0, GRM_GETATTRIBUTES, 1, LPARAM(&a));
+        if (a.mask & GD_LINEWIDTH)
+            widest = std::max(widest, a.lineWidth);
+        options |= uint8_t(SendOBJectMessage(kernel, 0, layer, 0, GRM_GETLINEOPTIONS, 0, 0));
+    }
+    if (const OBJHANDLE ids = GetRootOBJKern(kernel, rec->rootObject, CLASS_IDSLIST)) {
+        pos = -1;
+        for (OBJHANDLE id = FirstReference(kernel, ids, REF_IDLIST_MEMBER, &pos); id;
+             id = GetReference(kernel, ids, REF_IDLIST_MEMBER, &pos)) {
+            GraphDispl a{};
+            SendOBJectMessage(kernel, 0, id, 0, GRM_GETATTRIBUTES, 1, LPARAM(&a));
+            if (a.mask & GD_LINEWIDTH)
+                widest = std::max(widest, a.lineWidth);
+        }
+    }
+    // A layer that gives its widths in map units may give them to any line.
+    GraphDispl pen{};
+    pen.lineWidth = widest;
+    int pixels = OutlinePixelWidth(rec->hWnd, pen);
+    pen.lineOptions = options;
+    pixels = std::max(pixels, OutlinePixelWidth(rec->hWnd, pen));
+    return std::max((pixels + 1) / 2, SELECTION_MARK_SIZE / 2) + 1;
+}
+
+LONG widened(LONG edge, int by) { return LONG(std::clamp<int64_t>(int64_t(edge) + by, INT_MIN, INT_MAX)); }
+
+} // namespace
+
+MAP_COORDRECT ReachedMapArea(_WNDRES *rec, const RECT &window)
+{
+    const PresentationManager *view = rec ? rec->displayView : nullptr;
+    const OBJHANDLE layers =
+        view && rec->kernel ? GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS) : 0;
+    const int reach = layers ? reachInPixels(rec, layers) : 1;
+    const RECT reached{widened(std::min(window.left, window.right), -reach),
+                       widened(std::min(window.top, window.bottom), -reach),
+                       widened(std::max(window.left, window.right), reach),
+                       widened(std::max(window.top, window.bottom), reach)};
+    MAP_COORDRECT area{};
+    if (view)
+        PM_WindowToMapRect(view, &reached, &area);
+    return {std::min(area.x1, area.x2), std::min(area.y1, area.y2), std::max(area.x1, area.x2),
+            std::max(area.y1, area.y2)};
+}
+
+namespace {
+
 // The painter of both the window and paper. On the window the selected
 // objects are drawn after the map in the selection's look, with their
 // marks; on paper they are drawn as the map shows them on its layers, and
@@ -63,10 +127,9 @@ long paintMapObjects(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly, 
     const POINT origin = PM_GetBrushOrg(rec->displayView);
     SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
 
-    MAP_COORDRECT area{};
-    PM_WindowToMapRect(rec->displayView, rect, &area);
-    area = {std::min(area.x1, area.x2), std::min(area.y1, area.y2), std::max(area.x1, area.x2),
-            std::max(area.y1, area.y2)};
+    // Objects just outside the rectangle reach into it with their pens and
+    // marks, or round onto its edge pixels: they are drawn too.
+    MAP_COORDRECT area = ReachedMapArea(rec, *rect);
     MAP_COORDRECT shown{};
     if (PM_GetDisplayBoundRect(window, &shown) && shown.x1 <= shown.x2 && shown.y1 <= shown.y2)
         area = intersect(area, shown);

@@ -21,6 +21,13 @@ MAP_EXPORT long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectio
 // selectionOnly the selected objects alone.
 long OnDstrPrintPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly);
 
+// The map area whose objects the drawing of a window rectangle must take
+// (ordered): the area under the rectangle in the window's display view,
+// widened by how far a drawing reaches past its objects' bound rectangles
+// (half the widest pen of the layers and identifiers, the selection marks
+// around the vertices, and a pixel of rounding).
+MAP_COORDRECT ReachedMapArea(_WNDRES *rec, const RECT &window);
+
 // The right button on the map: a click on the nail shows the nail's popup
 // menu. Raster objects, which answer it with a dialog, have no such
 // handling yet. Always 1.

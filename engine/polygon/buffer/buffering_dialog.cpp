@@ -1,6 +1,7 @@
 #include "engine/polygon/buffer/buffering_dialog.h"
 
 #include "engine/kernel/map_notifications.h"
+#include "engine/polygon/buffer/buffer_outline.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/dialogs/dialog_items.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cctype>
+#include <cstdint>
 #include <iterator>
 #include <charconv>
 
@@ -34,18 +36,23 @@ namespace {
 
 constexpr const char *kSection = "Settings";
 
+// A stored choice outside its range reads as missing: the run would refuse
+// it without a word, and the calculation type is shown nowhere to be mended.
+// Sizes and segments are shown as stored, for OK to refuse.
 struct Setting {
     const char *name;
     int32_t CBufferingDlg::*member;
     int32_t missing;
+    int32_t low = INT32_MIN, high = INT32_MAX;
 };
 
 constexpr Setting kSettings[] = {
     {kBufferingSizeSetting, &CBufferingDlg::bufferSize, 10},
     {kBufferingSegmentsSetting, &CBufferingDlg::circleSegments, 10},
-    {kBufferingEndingsSetting, &CBufferingDlg::endingsType, 0},
-    {kBufferingCornersSetting, &CBufferingDlg::cornersType, 0},
-    {kBufferingCalculationSetting, &CBufferingDlg::calculationType, 0},
+    {kBufferingEndingsSetting, &CBufferingDlg::endingsType, 0, mc_EndingsNo, mc_EndingsRounded},
+    {kBufferingCornersSetting, &CBufferingDlg::cornersType, 0, mc_CornerSharped, mc_CornerRounded},
+    {kBufferingCalculationSetting, &CBufferingDlg::calculationType, 0, mc_CalculationDefault,
+     mc_CalculationEx},
     {kBufferingTimesSetting, &CBufferingDlg::times, 15},
     {kBufferingBothSidesSetting, &CBufferingDlg::bothSides, 0},
 };
@@ -175,7 +182,9 @@ void CBufferingDlg::LoadSettings()
     const SettingsRegKey &key = KeyOf(record_);
     for (const Setting &s : kSettings) {
         uint32_t value = 0;
-        this->*s.member = key.GetValue(kSection, s.name, &value, 0) ? int32_t(value) : s.missing;
+        const bool stored = key.GetValue(kSection, s.name, &value, 0) != 0;
+        const bool inRange = int32_t(value) >= s.low && int32_t(value) <= s.high;
+        this->*s.member = stored && inRange ? int32_t(value) : s.missing;
     }
 }
 

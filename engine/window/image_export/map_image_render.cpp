@@ -2,6 +2,7 @@
 
 #include "engine/editing/display_mode.h"
 #include "engine/editing/display_pass.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/module_startup.h"
@@ -323,7 +324,12 @@ HBITMAP RenderMapRectToBitmap(HWND window, const MAP_COORDRECT *rect, int size, 
     // window's next paint is not clipped to the rendered area.
     MAP_COORDRECT previous{};
     const bool hadPrevious = LayersClipRectGet(window, 0, &previous) != 0;
-    LayersClipRectSet(window, 0, &map);
+    // Objects just outside the rectangle whose pens reach into the image
+    // are drawn too.
+    RECT onImage{};
+    PM_MapToWindowRect(copy.view(), &map, &onImage);
+    const MAP_COORDRECT reached = ReachedMapArea(rec, onImage);
+    LayersClipRectSet(window, 0, &reached);
     const auto unclip = qScopeGuard([&] { LayersClipRectSet(window, 0, hadPrevious ? &previous : nullptr); });
     if (keepScale) {
         copy.view()->scaleRatio = ratio;

@@ -2,6 +2,7 @@
 // the wheel, panning, and the right button over each kind of tool.
 #include "tools_fixture.h"
 
+#include "engine/kernel/layers.h"
 #include "platform/mouse_capture.h"
 
 namespace {
@@ -152,6 +153,41 @@ TEST_F(ToolsTest, TheRightButtonOverEachKindOfTool)
         EXPECT_EQ(Selected(), c.selectionKept ? 1 : 0) << c.tool;
         EXPECT_EQ(ctl->CurrentTool(), mCmdDeselect);
         ExpectCleanSurface();
+    }
+}
+
+// A part of the window painted again looks as a fresh paint of the whole:
+// a vertical line on the left edge of the part, which rounds to the edge's
+// pixel from either side, and a wide line whose stroke reaches into the
+// part from outside it, are drawn there again.
+TEST_F(ToolsTest, APartRepaintedLooksAsAFreshPaint)
+{
+    struct Case {
+        uint32_t width; // the pen, pixels
+        int edge;       // the part's left edge, pixels right of the line
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 1}, Case{15, 5}, Case{15, 7}}) {
+        int differing = 0;
+        for (int32_t x = 300; x < 340; ++x) {
+            const OBJHANDLE line = Polyline({{x, 100}, {x, 600}});
+            // The layer's pen draws its lines.
+            char *layer = OBJectLock(kernel(), GetOBJectLayer(kernel(), line));
+            ASSERT_NE(layer, nullptr);
+            StoreField<uint32_t>(layer, offsetof(Layer, lineWidth), c.width);
+            Show();
+            const QPoint w = W(x, 350);
+            const RECT part{w.x() + c.edge, w.y() - 20, w.x() + c.edge + 30, w.y() + 20};
+            PM_InvalidateRect(ctl->view(), hwnd(), &part, 1);
+            Settle();
+            const QImage fresh = Reference();
+            // The line reaches the part's left edge.
+            ASSERT_NE(fresh.pixel(w.x() + (c.width > 1 ? c.edge : 0), w.y()), qRgb(255, 255, 255)) << x;
+            if (Surface() != fresh)
+                ++differing;
+            map_selection_Set(editing(), &line, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+            ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
+        }
+        EXPECT_EQ(differing, 0) << "width " << c.width << ", edge " << c.edge;
     }
 }
 

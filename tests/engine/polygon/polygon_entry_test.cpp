@@ -326,3 +326,16 @@ TEST(PolygonEntryTest, TheListFormCorrectsAsTheEntryDoes)
         }
     }
 }
+
+// Rings without area (all points on one line, or one point repeated) make
+// no region: every operation of the list form leaves no ring of them.
+TEST(PolygonEntryTest, RingsWithoutAreaLeaveNothing)
+{
+    const RingSet flat = {
+        {{0, 0}, {10, 0}, {20, 0}}, {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, {{0, 0}, {10, 10}, {5, 5}}};
+    for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_EXCLUSIVE_OR, PLG_A_MINUS_B})
+        for (const RingSet &b : {RingSet{}, flat}) {
+            const RingSet rings = RunThroughList(flat, b, code);
+            EXPECT_TRUE(rings.empty()) << code << " " << b.size() << " rings: " << rings.size();
+        }
+}

@@ -134,6 +134,31 @@ TEST_F(LayerTableTest, NamesKeepTheirLettersAndColoursTakeOnlyHexDigits)
     }
 }
 
+// Numbers past the 32-bit range stop at its ends, as atoi takes them: none
+// comes round to a small number (a layer 4294967301 is no layer 5).
+TEST_F(LayerTableTest, NumbersPastTheirRangeStopAtTheEnds)
+{
+    const std::vector<KMSIniEntry> t =
+        read(write("range.ini", "[Layers]\n"
+                                "4294967301;far;far;4294967295;99999999999;-99999999999;L;-1;c;2147483648;t\n"
+                                "4294967296;zero;wraps to 0;-1;0;0;L;-1;c;0;t\n"
+                                "-2147483649;low;low;-1;-2147483648;2147483647;L;-1;c;-2147483649;t\n"));
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].number, INT32_MAX);
+    EXPECT_EQ(t[0].colour, -1) << "ten digits are no colour";
+    EXPECT_EQ(t[0].value1, INT32_MAX);
+    EXPECT_EQ(t[0].value2, INT32_MIN);
+    EXPECT_EQ(t[0].value3, INT32_MAX);
+    EXPECT_EQ(t[1].number, INT32_MAX);
+    EXPECT_EQ(t[2].number, INT32_MIN);
+    EXPECT_EQ(t[2].value1, INT32_MIN);
+    EXPECT_EQ(t[2].value2, INT32_MAX);
+    EXPECT_EQ(t[2].value3, INT32_MIN);
+    std::vector<KMSIniEntry> table = t;
+    KMSIniEntry found{};
+    EXPECT_EQ(FindKMSEntry(5, table.data(), &found, unsigned(table.size()), 0), 0);
+}
+
 TEST_F(LayerTableTest, FilesWithoutTheSectionOrMissingGiveNothing)
 {
     const struct {

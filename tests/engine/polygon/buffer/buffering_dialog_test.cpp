@@ -88,6 +88,37 @@ TEST_F(BufferingDialogTest, StoredValuesAreShownAndZeroSegmentsShowTen)
     EXPECT_EQ(dlg.bothSides, 1);
 }
 
+// A stored choice that no run takes (a damaged or foreign value) reads as
+// missing, so that OK does not end in a run that silently makes nothing;
+// the calculation type above all, which no control shows for mending.
+TEST_F(BufferingDialogTest, StoredChoicesOutsideTheirRangesReadAsMissing)
+{
+    struct Case {
+        uint32_t endings, corners, calculation;
+        int32_t shownEndings, shownCorners, shownCalculation;
+    } cases[] = {
+        {3, 2, 2, 0, 0, 0},
+        {uint32_t(-1), uint32_t(-1), uint32_t(-1), 0, 0, 0},
+        {0x80000000u, 0x7FFFFFFFu, 5, 0, 0, 0},
+        {2, 1, 1, 2, 1, 1},
+    };
+    for (const Case &c : cases) {
+        store("Buffering - Endings type", c.endings);
+        store("Buffering - Corners type", c.corners);
+        store("Buffering - Calculation type", c.calculation);
+        CBufferingDlg dlg;
+        dlg.Initialize(&rec);
+        EXPECT_EQ(dlg.endingsType, c.shownEndings) << c.endings;
+        EXPECT_EQ(dlg.cornersType, c.shownCorners) << c.corners;
+        EXPECT_EQ(dlg.calculationType, c.shownCalculation) << c.calculation;
+        // OK stores what the run takes.
+        ASSERT_TRUE(dlg.OnOK("10", "10"));
+        int32_t v = -7;
+        EXPECT_TRUE(stored("Buffering - Calculation type", &v));
+        EXPECT_EQ(v, c.shownCalculation);
+    }
+}
+
 TEST_F(BufferingDialogTest, OkChecksTheFieldsAndStoresAllSeven)
 {
     struct Case {

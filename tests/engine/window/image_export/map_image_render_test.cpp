@@ -148,6 +148,24 @@ TEST_F(MapImageTest, TheNextPaintIsNotClippedToTheRenderedArea)
     EXPECT_EQ(clip.y2, 4);
 }
 
+// A wide line just outside the rectangle shows where its pen reaches into
+// the image, as the window shows it.
+TEST_F(MapImageTest, APenReachingInFromOutsideIsDrawn)
+{
+    char *p = OBJectLock(rec.kernel, lineLayer);
+    ASSERT_NE(p, nullptr);
+    StoreField<uint32_t>(p, offsetof(Layer, lineWidth), 40);
+    // The line lies at y = 24, two units (12.5 pixels of the image) away;
+    // its pen reaches 20 pixels.
+    for (const MAP_COORDRECT rect : {MAP_COORDRECT{0, 26, 64, 40}, MAP_COORDRECT{0, 8, 64, 22}}) {
+        const HBITMAP bitmap = RenderMapRectToBitmap(window, &rect, 400, 1);
+        ASSERT_NE(bitmap, 0u);
+        const QImage image = GetBitmapImage(bitmap);
+        DeleteObject(bitmap);
+        EXPECT_GT(count(image, kBlue), 400) << rect.y1;
+    }
+}
+
 TEST_F(MapImageTest, BadInputGivesNoBitmap)
 {
     const MAP_COORDRECT flat{0, 10, 64, 10}, thin{5, 0, 5, 40}, good{0, 0, 64, 48};

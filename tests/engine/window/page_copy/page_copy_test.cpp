@@ -195,6 +195,28 @@ TEST_F(PageCopyTest, PastedObjectsAreClippedToThePrintableAreaOnTheMovedBackPage
     EXPECT_TRUE(sawPiece);
 }
 
+// The pasted polygon gives way to its part inside the printable area
+// whatever the user chose for the Intersection command's operands.
+TEST_F(PageCopyTest, APastedPolygonIsReplacedByItsClippedPartWhateverTheIntersectionKeeps)
+{
+    for (const int deleteAfter : {0, 1}) {
+        m_RegValueSet("Settings", "Delete Polygons After Intersection", deleteAfter);
+        for (OBJHANDLE object : objectsOf(CLASS_POLYGON))
+            Undo_DeleteTree(kernel, object);
+        Undo_SetNewStep(window, kernel, UNDO_OP_DELETE);
+        const OBJHANDLE wide = make(CLASS_POLYGON, {at(0.6, 0.2), at(1.4, 0.2), at(1.4, 0.4), at(0.6, 0.4)});
+        ASSERT_EQ(map_object_id_Set(window, wide, "P7", "Field", 0, 0, 0), 1);
+        ASSERT_EQ(CopyPage(window), 0);
+        deleteAll();
+        PastePage(window);
+        const std::vector<OBJHANDLE> polygons = objectsOf(CLASS_POLYGON);
+        ASSERT_EQ(polygons.size(), 1u) << "the clipped part alone, setting " << deleteAfter;
+        const MAP_COORDRECT cb = bounds(polygons[0]);
+        EXPECT_NEAR(cb.x2, pr.x2, 1) << deleteAfter;
+        EXPECT_EQ(map_id_Search(window, "P7", "Field"), polygons[0]) << deleteAfter;
+    }
+}
+
 // The paste clips each object in its own layer: afterwards the layer the
 // user had active is active again as it stood, here hidden and locked,
 // where the last pasted object's layer stayed active.
