@@ -305,6 +305,29 @@ TEST(ResultValidityTest, GraphsBridgeAHoleUnderRingsPassingOnePointTwice)
                 << "code " << code << " offset " << offset;
 }
 
+// Two counter-clockwise triangles, the ring passing down through a point of
+// its own top edge: judged at that point (the first edge that starts
+// furthest right at the top), the ring was taken as clockwise by the sweep
+// and vanished from its own union, and the graphs judged by their links'
+// order. Judged at the top vertex furthest right, both ways keep it.
+TEST(ResultValidityTest, ARingTouchingItsTopEdgeKeepsItsRegionEitherWay)
+{
+    polygon_validity::Checker checker;
+    const RingSet ring = {{{1000, 1250}, {250, 1250}, {250, 0}, {750, 1250}, {750, 500}, {750, 0}}};
+    const RingSet none;
+    for (const BooleanWay way : {BooleanWay::AUTOMATIC, BooleanWay::GRAPHS}) {
+        BooleanWayScope scope(way);
+        PlgSet a(ring), b(none);
+        PlgOpStatus status = PLG_OP_FAILED;
+        PlgOpResult *result = main_polygon_logical(a.get(), b.get(), PLG_UNION, &status);
+        EXPECT_EQ(status, PLG_OP_OK);
+        EXPECT_EQ(checker.Problem(result), "");
+        EXPECT_DOUBLE_EQ(ClockwiseArea(RingsOf(result)), 468750)
+            << (way == BooleanWay::GRAPHS ? "graphs" : "sweep");
+        DeletePlgOpResult(result);
+    }
+}
+
 // Rings drawn on coarse grids (vertices on other rings' edges, overlaps,
 // rings crossing themselves and passing one point twice) through the graphs
 // alone, by the plane's edges too: valid results with the winding rule's area.
