@@ -681,6 +681,27 @@ int ScanBeam::RemoveOld(ScanMode mode, DL_Iter<Link *> *graphIter)
                 break;
             _BI++;
         }
+        // The collected rings keep their own nodes where they pass through
+        // one point: this node's records may stand apart with another node's
+        // between them, and one left behind would never leave (nor bridge
+        // the holes registered on it).
+        if (mode == ScanMode::HOLE_LINKING) {
+            IScanBeam *resume = _BI.hitroot() ? nullptr : _BI.item();
+            bool stray = false;
+            _BI.tohead();
+            while (!_BI.hitroot()) {
+                if (_BI.item()->Touches(node)) {
+                    leave(_BI.item());
+                    stray = true;
+                    continue;
+                }
+                _BI++;
+            }
+            if (stray)
+                ToFirstBelow(y);
+            else if (resume)
+                _BI.tonode(resume->_handle);
+        }
     }
     return result;
 }

@@ -284,25 +284,38 @@ std::string GraphsProblem(polygon_validity::Checker &checker, const Geos &geos, 
     return "";
 }
 
-// The exclusive or of these passes twice through (1000 2000), and the rings
-// collected from it keep a node each there. The hole below (1500 1000) was
-// registered on a link from the second node, which the beam had taken in
-// below the first node's steeper link instead of above it; that link never
-// left the beam at its end, and the hole came out as a shell of its own.
+// Results that pass one point twice, whose collected rings keep a node each
+// there. In the first, the exclusive or passes twice through (1000 2000): a
+// hole below (1500 1000) was registered on a link from the second node,
+// which the beam had taken in below the first node's steeper link instead
+// of above it, so the link never left the beam at its end. In the second it
+// passes twice through (800 700), the records of one node standing apart
+// with the other's between them: the second of them never left, with the
+// hole below (791 413) registered on it. Either way the hole came out as a
+// shell of its own.
 TEST(ResultValidityTest, GraphsBridgeAHoleUnderRingsPassingOnePointTwice)
 {
     polygon_validity::Checker checker;
     Geos geos;
-    const RingSet a = {{{3000, 2000}, {0, 2000}, {3000, 3000}}};
-    const RingSet b = {{{2000, 2000}, {1000, 3000}, {0, 1000}, {2000, 0}},
-                       {{1000, 2000}, {2000, 0}, {1000, 0}, {3000, 2000}, {3000, 0}, {0, 2000}},
-                       {{3000, 0}, {0, 3000}, {0, 0}, {3000, 3000}}};
-    for (const int64_t offset : {int64_t(0), int64_t(-2147483648LL)})
-        for (int code : kBooleans)
-            EXPECT_EQ(
-                GraphsProblem(checker, geos, Shifted(a, offset, offset), Shifted(b, offset, offset), code),
-                "")
-                << "code " << code << " offset " << offset;
+    const struct {
+        RingSet a, b;
+    } cases[] = {
+        {{{{3000, 2000}, {0, 2000}, {3000, 3000}}},
+         {{{2000, 2000}, {1000, 3000}, {0, 1000}, {2000, 0}},
+          {{1000, 2000}, {2000, 0}, {1000, 0}, {3000, 2000}, {3000, 0}, {0, 2000}},
+          {{3000, 0}, {0, 3000}, {0, 0}, {3000, 3000}}}},
+        {{{{400, 1000}, {800, 400}, {400, 100}, {900, 500}},
+          {{0, 1000}, {500, 900}, {900, 200}, {0, 900}, {800, 700}},
+          {{1000, 0}, {800, 1000}, {500, 100}}},
+         {{{600, 300}, {800, 700}, {100, 1000}}}},
+    };
+    for (const auto &c : cases)
+        for (const int64_t offset : {int64_t(0), int64_t(-2147483648LL)})
+            for (int code : kBooleans)
+                EXPECT_EQ(GraphsProblem(checker, geos, Shifted(c.a, offset, offset),
+                                        Shifted(c.b, offset, offset), code),
+                          "")
+                    << "case " << (&c - cases) << " code " << code << " offset " << offset;
 }
 
 // Two counter-clockwise triangles, the ring passing down through a point of
