@@ -66,7 +66,14 @@ int ByTopThenLeft(Link *a, Link *b)
         return order;
     const double leftA = std::min(a->GetBeginNode()->GetX(), a->GetEndNode()->GetX());
     const double leftB = std::min(b->GetBeginNode()->GetX(), b->GetEndNode()->GetX());
-    return Descending(leftA, leftB);
+    if (const int order = Descending(leftA, leftB))
+        return order;
+    // Of two links from one left end, the one reaching further right: where
+    // a ring touches itself at its top, the link of the vertex furthest right
+    // is the one that tells which way the ring runs.
+    const double rightA = std::max(a->GetBeginNode()->GetX(), a->GetEndNode()->GetX());
+    const double rightB = std::max(b->GetBeginNode()->GetX(), b->GetEndNode()->GetX());
+    return Descending(rightA, rightB);
 }
 
 int ByGraphNumber(Link *a, Link *b) { return Ascending(a->_graphnum, b->_graphnum); }
@@ -88,7 +95,9 @@ void SortByTopThenLeft(DL_Iter<Link *> *iter, ClearMarks clear)
         Clear(link, clear);
         const Node *b = link->GetBeginNode();
         const Node *e = link->GetEndNode();
-        return std::pair<double, double>(-std::max(b->GetY(), e->GetY()), -std::min(b->GetX(), e->GetX()));
+        return std::pair<double, std::pair<double, double>>(
+            -std::max(b->GetY(), e->GetY()),
+            {-std::min(b->GetX(), e->GetX()), -std::max(b->GetX(), e->GetX())});
     });
 }
 

@@ -566,7 +566,13 @@ bool RingRunsClockwise(std::span<const LPoint> ring)
         const LPoint &a = ring[i], &b = ring[(i + 1) % n];
         const LPoint &c = ring[best], &d = ring[(best + 1) % n];
         const double top = std::max(a.GetY(), b.GetY()), bestTop = std::max(c.GetY(), d.GetY());
-        if (top > bestTop || (top == bestTop && std::min(a.GetX(), b.GetX()) > std::min(c.GetX(), d.GetX())))
+        const double left = std::min(a.GetX(), b.GetX()), bestLeft = std::min(c.GetX(), d.GetX());
+        // From one left end, the edge reaching further right, as the graphs
+        // order their links: at a top where the ring touches itself only the
+        // vertex furthest right tells which way it runs.
+        if (top > bestTop ||
+            (top == bestTop && (left > bestLeft || (left == bestLeft && std::max(a.GetX(), b.GetX()) >
+                                                                            std::max(c.GetX(), d.GetX())))))
             best = i;
     }
     const size_t t = ring[best].GetY() >= ring[(best + 1) % n].GetY() ? best : (best + 1) % n;

@@ -36,7 +36,8 @@ struct SweepRing {
 
 // Whether the ring runs clockwise, judged at its top: of the edges that
 // reach the greatest height, the one whose left end lies furthest right
-// (the first such), at its upper end (its first on a level edge); there
+// (from one left end, the one reaching further right; the first such), at
+// its upper end (its first on a level edge); there
 // the flatter of the two edges tells by the way it runs. This is the
 // graphs' judgement too, so that a ring crossing itself keeps the same
 // lobes either way.

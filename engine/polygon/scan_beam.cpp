@@ -464,6 +464,19 @@ void ScanBeam::ToFirstBelow(double y)
         _BI.toroot();
 }
 
+void ScanBeam::PlaceAmongLevelRecords(IScanBeam *record)
+{
+    const double y = record->_ysp;
+    for (;;) {
+        const DL_Node<IScanBeam *> *above = _BI.node()->_prev;
+        if (above == rootnode() || Ysp(above->_item) != y || BeamOrder(record, above->_item) != 1)
+            break;
+        _BI--;
+    }
+    while (!_BI.hitroot() && Ysp(_BI.item()) == y && BeamOrder(_BI.item(), record) == 1)
+        _BI++;
+}
+
 int ScanBeam::FindNew(ScanMode mode, DL_Iter<Link *> *graphIter)
 {
     _low = graphIter->item()->GetBeginNode();
@@ -497,6 +510,11 @@ int ScanBeam::FindNew(ScanMode mode, DL_Iter<Link *> *graphIter)
             IScanBeam *record = new IScanBeam(link, mode != ScanMode::GROUP_FLAGS);
             record->_ysp = _low->GetY();
             record->Set_Direction(_kinetic);
+            // The collected rings keep their own nodes where they pass through
+            // one point: another ring's records may start there already, and
+            // only their slopes tell which way the new one belongs.
+            if (mode == ScanMode::HOLE_LINKING)
+                PlaceAmongLevelRecords(record);
             InsertAtBI(record);
             switch (mode) {
             case ScanMode::NODE_TO_LINK:
@@ -662,6 +680,27 @@ int ScanBeam::RemoveOld(ScanMode mode, DL_Iter<Link *> *graphIter)
             if (removed || y > Ysp(record))
                 break;
             _BI++;
+        }
+        // The collected rings keep their own nodes where they pass through
+        // one point: this node's records may stand apart with another node's
+        // between them, and one left behind would never leave (nor bridge
+        // the holes registered on it).
+        if (mode == ScanMode::HOLE_LINKING) {
+            IScanBeam *resume = _BI.hitroot() ? nullptr : _BI.item();
+            bool stray = false;
+            _BI.tohead();
+            while (!_BI.hitroot()) {
+                if (_BI.item()->Touches(node)) {
+                    leave(_BI.item());
+                    stray = true;
+                    continue;
+                }
+                _BI++;
+            }
+            if (stray)
+                ToFirstBelow(y);
+            else if (resume)
+                _BI.tonode(resume->_handle);
         }
     }
     return result;

@@ -194,6 +194,9 @@ private:
     bool TouchingRun(Node *node, std::vector<IScanBeam *> *run);
     // _BI onto the first record, from the top, lying below y (root if none).
     void ToFirstBelow(double y);
+    // _BI moved, among the records at the new record's height, to where its
+    // slope puts it.
+    void PlaceAmongLevelRecords(IScanBeam *record);
     void DropRecordAtBI();
 
     ScanMode _mode;

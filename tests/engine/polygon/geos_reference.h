@@ -181,7 +181,8 @@ private:
 
 // The way the engine turns each ring clockwise before it counts windings:
 // of the edges that reach the greatest height, the one whose left end lies
-// furthest right, at its upper end; there the flatter of the two edges
+// furthest right (from one left end, the one reaching further right), at its
+// upper end; there the flatter of the two edges
 // tells by the way it runs.
 inline bool TurnedClockwise(const IntRing &ring)
 {
@@ -190,7 +191,10 @@ inline bool TurnedClockwise(const IntRing &ring)
     for (size_t i = 0; i < n; i++) {
         const IntPoint &a = ring[i], &b = ring[(i + 1) % n], &c = ring[best], &d = ring[(best + 1) % n];
         const int64_t top = std::max(a.y, b.y), bestTop = std::max(c.y, d.y);
-        if (top > bestTop || (top == bestTop && std::min(a.x, b.x) > std::min(c.x, d.x)))
+        const int64_t left = std::min(a.x, b.x), bestLeft = std::min(c.x, d.x);
+        if (top > bestTop ||
+            (top == bestTop &&
+             (left > bestLeft || (left == bestLeft && std::max(a.x, b.x) > std::max(c.x, d.x)))))
             best = i;
     }
     const size_t t = ring[best].y >= ring[(best + 1) % n].y ? best : (best + 1) % n;

@@ -148,7 +148,14 @@ TEST_F(GraphTest, LinkOrdersCompareTheirKeysWithoutTolerance)
         {"equal lengths", ByLength, {0, 0}, {3, 4}, {7, 7}, {12, 7}, true},
         {"higher top first", ByTopThenLeft, {0, 0}, {0, 10}, {0, 8}, {50, 0}, false},
         {"equal tops: left end further right first", ByTopThenLeft, {5, 0}, {6, 10}, {3, 10}, {2, 0}, false},
-        {"equal tops and left ends", ByTopThenLeft, {5, 0}, {6, 10}, {5, 10}, {9, 3}, true},
+        {"equal tops and left ends: right end further right first",
+         ByTopThenLeft,
+         {5, 10},
+         {9, 3},
+         {5, 0},
+         {6, 10},
+         false},
+        {"equal tops and both ends", ByTopThenLeft, {5, 0}, {9, 10}, {5, 10}, {9, 3}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

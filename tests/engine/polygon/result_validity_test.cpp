@@ -256,6 +256,123 @@ TEST(ResultValidityTest, HoleBridgeStopsAtTheFirstNodeAbove)
     DeletePlgOpResult(result);
 }
 
+// What is wrong with the result of the graphs ("" when nothing): validity,
+// then the area against the faces the winding rule gives the same linework
+// (the rings here cross themselves, which GEOS's own operations refuse).
+std::string GraphsProblem(polygon_validity::Checker &checker, const Geos &geos, const RingSet &a,
+                          const RingSet &b, int code)
+{
+    BooleanWayScope way(BooleanWay::GRAPHS);
+    PlgSet sa(a), sb(b);
+    PlgOpStatus status = PLG_OP_FAILED;
+    PlgOpResult *result = main_polygon_logical(sa.get(), sb.get(), code, &status);
+    std::string problem = status == PLG_OP_OK ? checker.Problem(result) : "status " + std::to_string(status);
+    const double area = ClockwiseArea(RingsOf(result));
+    DeletePlgOpResult(result);
+    if (!problem.empty())
+        return problem;
+    GeosGeometry region(geos, WindingRuleRegion(geos, a, b, code));
+    double length = 0;
+    for (const RingSet *set : {&a, &b})
+        for (const IntRing &ring : *set)
+            for (size_t i = 0; i < ring.size(); i++)
+                length += std::hypot(double(ring[i].x - ring[(i + 1) % ring.size()].x),
+                                     double(ring[i].y - ring[(i + 1) % ring.size()].y));
+    const double reference = geos.Area(region.get());
+    if (std::fabs(area - reference) > length * 0.5 + 1)
+        return "area " + std::to_string(area) + " but " + std::to_string(reference) + " by the winding rule";
+    return "";
+}
+
+// Results that pass one point twice, whose collected rings keep a node each
+// there. In the first, the exclusive or passes twice through (1000 2000): a
+// hole below (1500 1000) was registered on a link from the second node,
+// which the beam had taken in below the first node's steeper link instead
+// of above it, so the link never left the beam at its end. In the second it
+// passes twice through (800 700), the records of one node standing apart
+// with the other's between them: the second of them never left, with the
+// hole below (791 413) registered on it. Either way the hole came out as a
+// shell of its own.
+TEST(ResultValidityTest, GraphsBridgeAHoleUnderRingsPassingOnePointTwice)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    const struct {
+        RingSet a, b;
+    } cases[] = {
+        {{{{3000, 2000}, {0, 2000}, {3000, 3000}}},
+         {{{2000, 2000}, {1000, 3000}, {0, 1000}, {2000, 0}},
+          {{1000, 2000}, {2000, 0}, {1000, 0}, {3000, 2000}, {3000, 0}, {0, 2000}},
+          {{3000, 0}, {0, 3000}, {0, 0}, {3000, 3000}}}},
+        {{{{400, 1000}, {800, 400}, {400, 100}, {900, 500}},
+          {{0, 1000}, {500, 900}, {900, 200}, {0, 900}, {800, 700}},
+          {{1000, 0}, {800, 1000}, {500, 100}}},
+         {{{600, 300}, {800, 700}, {100, 1000}}}},
+    };
+    for (const auto &c : cases)
+        for (const int64_t offset : {int64_t(0), int64_t(-2147483648LL)})
+            for (int code : kBooleans)
+                EXPECT_EQ(GraphsProblem(checker, geos, Shifted(c.a, offset, offset),
+                                        Shifted(c.b, offset, offset), code),
+                          "")
+                    << "case " << (&c - cases) << " code " << code << " offset " << offset;
+}
+
+// Two counter-clockwise triangles, the ring passing down through a point of
+// its own top edge: judged at that point (the first edge that starts
+// furthest right at the top), the ring was taken as clockwise by the sweep
+// and vanished from its own union, and the graphs judged by their links'
+// order. Judged at the top vertex furthest right, both ways keep it.
+TEST(ResultValidityTest, ARingTouchingItsTopEdgeKeepsItsRegionEitherWay)
+{
+    polygon_validity::Checker checker;
+    const RingSet ring = {{{1000, 1250}, {250, 1250}, {250, 0}, {750, 1250}, {750, 500}, {750, 0}}};
+    const RingSet none;
+    for (const BooleanWay way : {BooleanWay::AUTOMATIC, BooleanWay::GRAPHS}) {
+        BooleanWayScope scope(way);
+        PlgSet a(ring), b(none);
+        PlgOpStatus status = PLG_OP_FAILED;
+        PlgOpResult *result = main_polygon_logical(a.get(), b.get(), PLG_UNION, &status);
+        EXPECT_EQ(status, PLG_OP_OK);
+        EXPECT_EQ(checker.Problem(result), "");
+        EXPECT_DOUBLE_EQ(ClockwiseArea(RingsOf(result)), 468750)
+            << (way == BooleanWay::GRAPHS ? "graphs" : "sweep");
+        DeletePlgOpResult(result);
+    }
+}
+
+// Rings drawn on coarse grids (vertices on other rings' edges, overlaps,
+// rings crossing themselves and passing one point twice) through the graphs
+// alone, by the plane's edges too: valid results with the winding rule's area.
+TEST(ResultValidityTest, GraphsFollowTheWindingRuleOnCoarseGrids)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    std::mt19937 random(20261217);
+    const int64_t offsets[][2] = {{0, 0},
+                                  {2147483647LL - 3000, 2147483647LL - 3000},
+                                  {-2147483648LL, -2147483648LL},
+                                  {-2147483648LL, 2147483647LL - 3000}};
+    int failures = 0;
+    for (const int64_t step : {int64_t(1000), int64_t(300)})
+        for (int round = 0; round < 80 && failures < 10; round++) {
+            RingSet sets[2];
+            for (RingSet &set : sets)
+                for (int k = std::uniform_int_distribution<int>(1, 4)(random); k > 0; k--)
+                    set.push_back(RandomGridRing(random, int(3000 / step), step, 3, 8));
+            const auto &offset = offsets[round % 4];
+            const RingSet a = Shifted(sets[0], offset[0], offset[1]),
+                          b = Shifted(sets[1], offset[0], offset[1]);
+            for (int code : kBooleans) {
+                const std::string problem = GraphsProblem(checker, geos, a, b, code);
+                EXPECT_EQ(problem, "") << "step " << step << " round " << round << " code " << code << "\n"
+                                       << Text(a) << "\n"
+                                       << Text(b);
+                failures += !problem.empty();
+            }
+        }
+}
+
 // The Boolean operations go by the region sweep where it pays and its
 // result is simple, by snap rounding where not, and by the graphs beyond
 // snap rounding's range: every way is held to the same checks.
