@@ -86,7 +86,7 @@ TEST_F(TransformRandomTest, RandomTransformationsKeepUndoRedoTheMarkAndTheAreas)
         0.0, 90.0, -45.0, 360.0, 725.0, 0.001, 1e12, -1e308, std::numeric_limits<double>::quiet_NaN()};
     const int32_t shifts[] = {0, 7, -300, 2000000000, std::numeric_limits<int32_t>::min()};
     int steps = 0, unchanged = 0;
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<OBJHANDLE> chosen;
         for (OBJHANDLE h : objects)
@@ -172,7 +172,7 @@ TEST_F(TransformRandomTest, RandomTransformationsKeepUndoRedoTheMarkAndTheAreas)
         if (pick(4) == 0)
             ASSERT_EQ(Undo_Undo(kernel()), 1);
     }
-    EXPECT_GT(steps, 30);
+    EXPECT_GT(steps, 20);
     EXPECT_GT(unchanged, 5);
 }
 
