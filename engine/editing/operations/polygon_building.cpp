@@ -647,6 +647,24 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
 
     std::vector<Split> onLine, onOutline;
     FindSplits(line, outline, onLine, onOutline);
+    // Where the line crosses itself it is split too: a loop of the line
+    // inside the polygon bounds faces of its own, and a face traced over an
+    // unsplit crossing would cross itself.
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        for (size_t j = i + 1; j + 1 < line.size(); ++j) {
+            std::vector<Split> atI, atJ;
+            FindSplits({line[i], line[i + 1]}, {line[j], line[j + 1]}, atI, atJ);
+            // Two segments in a row meet at their common point anyway.
+            const auto shared = [&](const Split &split) {
+                return j == i + 1 && CoordPtEqual(split.point, line[j]);
+            };
+            for (const Split &split : atI)
+                if (!shared(split))
+                    onLine.push_back({i, split.along, split.point});
+            for (const Split &split : atJ)
+                if (!shared(split))
+                    onLine.push_back({j, split.along, split.point});
+        }
     CPolylineList edges;
     // The parts of the line inside the polygon, tested at their second
     // point, or between the two points of a single segment.

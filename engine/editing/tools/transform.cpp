@@ -135,11 +135,16 @@ bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transfo
         return true;
     if (undo)
         Undo_ChangeObject(kernel, h);
+    const MAP_COORDRECT before = ObjectBoundRect(kernel, h);
     TextObjectPositionSet(kernel, h, anchor.x, anchor.y);
     TextObjectRotationSet(kernel, h, turned);
     if (char *p = OBJectLock(kernel, h))
         StoreField<int16_t>(p, offsetof(TextObjectData, size), scaled);
     TextObjectRecalcRect(window, h);
+    // The layer and groups learn the rectangle the text left, so that they
+    // shrink from it as they do when undo or redo puts the text back.
+    MAP_COORDRECT was = before;
+    SendOBJectMessage(kernel, h, h, 0, GRM_INVALIDATE, 0, LPARAM(&was));
     return true;
 }
 

@@ -191,6 +191,17 @@ bool CircleDialogModel::Apply(HWND window)
         CirclePolygonVertices(centreX, centreY, radius, uint32_t(segments));
     if (vertices.empty())
         return false;
+    // New values that round to the vertices the circle has (more segments
+    // than its radius can hold, a radius a fraction off) change nothing: no
+    // step that would undo nothing, the map not modified.
+    PointSetAccess current;
+    if (changing && LockPointSet(rec->kernel, circle, current) && current.count == vertices.size()) {
+        bool same = true;
+        for (uint32_t i = 0; same && i < current.count; ++i)
+            same = current.at(i).x == vertices[i].x && current.at(i).y == vertices[i].y;
+        if (same)
+            return true;
+    }
     UndoStepScope step(window);
     UnselectAllForUndo(window);
     OBJHANDLE made = 0;
