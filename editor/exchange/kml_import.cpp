@@ -102,7 +102,7 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
         Global().TraceError("KML import failed : " + file_->Error);
         ErrorMessage("File import failed with the following error message :\r\r" + file_->Error + ".");
     } else if (polys.empty()) {
-        // Only points, inner boundaries or overlays: nothing is drawn, so no
+        // Only points, stray inner boundaries or overlays: nothing is drawn, so no
         // layer is made for it and the map is neither marked nor given an
         // empty undo step; the report names what was left out.
         Global().TraceText("KML import : no line or polygon to draw in " + fileName_);
