@@ -141,6 +141,9 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
                                "too far from " + TGeoLib::GridShortName(map.GridSystem()) +
                                    " to be projected into it",
                                count);
+            else if (kind == "inner boundary")
+                report.LeftOut(kind, KMLPluralOf(kind),
+                               "outside the outer boundary of its polygon, or without one", count);
             else
                 report.LeftOut(kind, KMLPluralOf(kind), "the import takes lines and polygons only", count);
         }

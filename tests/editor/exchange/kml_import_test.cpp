@@ -143,6 +143,22 @@ TEST_P(KMLImport, InnerBoundariesAreTheMapPolygonsHoles)
     map->SetCommand(mCmdUndo);
     EXPECT_EQ(Now().objects, before.objects);
     EXPECT_EQ(Now().layers, before.layers);
+
+    // An inner boundary with no outer one to cut is named with its reason.
+    const std::string stray = dir.filePath("stray.kml").toStdString();
+    WriteFile(stray,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>"
+              "<Placemark><LineString><coordinates>-3,43 -2.99,43</coordinates></LineString></Placemark>"
+              "<Placemark><Polygon><innerBoundaryIs><LinearRing><coordinates>-2.995,43.005 -2.993,43.005 "
+              "-2.993,43.007 -2.995,43.005</coordinates></LinearRing></innerBoundaryIs></Polygon></Placemark>"
+              "</Document></kml>");
+    ASSERT_TRUE(model.Activate(stray, map.get())) << model.Status;
+    ASSERT_TRUE(model.Import(*map, false));
+    EXPECT_NE(model.LastReport.find("1 object."), std::string::npos) << model.LastReport;
+    EXPECT_NE(
+        model.LastReport.find("1 inner boundary: outside the outer boundary of its polygon, or without one."),
+        std::string::npos)
+        << model.LastReport;
 }
 
 // A file of points alone passes its sample check but draws nothing: no
