@@ -380,10 +380,11 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
         // The holes are joined to the ring by doubled bridges, the way the
         // editor keeps a polygon with holes; a ring wholly outside the
         // outer one cuts nothing from it.
+        const TPoly outer = rings.empty() ? TPoly() : poly;
         for (const TPoly &hole : rings) {
             const auto &points = hole.Points.Items();
             if (std::any_of(points.begin(), points.end(),
-                            [&](const TPoint &p) { return poly.ContainsPoint(p); }))
+                            [&](const TPoint &p) { return outer.ContainsPoint(p); }))
                 poly.AddHole(hole);
             else
                 ++LeftOut["inner boundary"];
