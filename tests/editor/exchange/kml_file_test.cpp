@@ -654,6 +654,21 @@ TEST(KMLFile, AFilesTuplesAreConvertedOneWayWithOneQuestionAtMost)
     }
 }
 
+// A kilometre square in UTM zone 30 with up to two holes of 200 m, joined
+// to it by doubled bridges as the editor keeps them, and an island of 100 m
+// inside the first hole, joined as a hole is.
+TPoly HoledSquare(int holes, int islands)
+{
+    TPoly poly = GeometryFactory().Rectangle(50000000, 570000000, 50100000, 570100000);
+    if (holes > 0)
+        poly.AddHole(GeometryFactory().Rectangle(50010000, 570010000, 50030000, 570030000));
+    if (holes > 1)
+        poly.AddHole(GeometryFactory().Rectangle(50060000, 570060000, 50080000, 570080000));
+    if (islands > 0)
+        poly.AddHole(GeometryFactory().Rectangle(50015000, 570015000, 50025000, 570025000));
+    return poly;
+}
+
 // A polygon's holes, which the editor joins to its ring by doubled bridges,
 // are written as inner boundaries of that ring, and a further island as a
 // polygon of its own: GDAL reads the rings GEOS calls valid, not one ring
@@ -670,15 +685,7 @@ TEST(KMLFile, HolesAreWrittenAsInnerBoundaries)
     };
     const Case cases[] = {{"plain", 0, 0, 1, 0}, {"two holes", 2, 0, 1, 2}, {"hole and island", 1, 1, 2, 1}};
     for (const Case &c : cases) {
-        TPoly poly = GeometryFactory().Rectangle(50000000, 570000000, 50100000, 570100000);
-        if (c.holes > 0)
-            poly.AddHole(GeometryFactory().Rectangle(50010000, 570010000, 50030000, 570030000));
-        if (c.holes > 1)
-            poly.AddHole(GeometryFactory().Rectangle(50060000, 570060000, 50080000, 570080000));
-        // An island inside the hole, joined to the rings by a bridge as a
-        // hole is.
-        if (c.islands > 0)
-            poly.AddHole(GeometryFactory().Rectangle(50015000, 570015000, 50025000, 570025000));
+        const TPoly poly = HoledSquare(c.holes, c.islands);
         TKMLFile kml;
         ASSERT_TRUE(KMLAddPlacemark(kml.Document, &poly, kZone30, "")) << c.what;
         QTemporaryDir dir;
@@ -763,13 +770,7 @@ TEST(KMLFile, PolygonsWithHolesComeBackWithTheirHoles)
     const Case cases[] = {
         {"one hole", 1, 0, 1, 1, 2}, {"two holes", 2, 0, 1, 1, 3}, {"hole and island", 1, 1, 2, 2, 3}};
     for (const Case &c : cases) {
-        TPoly poly = GeometryFactory().Rectangle(50000000, 570000000, 50100000, 570100000);
-        if (c.holes > 0)
-            poly.AddHole(GeometryFactory().Rectangle(50010000, 570010000, 50030000, 570030000));
-        if (c.holes > 1)
-            poly.AddHole(GeometryFactory().Rectangle(50060000, 570060000, 50080000, 570080000));
-        if (c.islands > 0)
-            poly.AddHole(GeometryFactory().Rectangle(50015000, 570015000, 50025000, 570025000));
+        const TPoly poly = HoledSquare(c.holes, c.islands);
         TKMLFile out;
         ASSERT_TRUE(KMLAddPlacemark(out.Document, &poly, kZone30, "")) << c.what;
         const std::string sent = dir.filePath("sent.kml").toStdString();
