@@ -9,9 +9,11 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -30,14 +32,13 @@ bool ReadTuple(const std::string &tuple, double &x, double &y)
     return okX && okY && std::isfinite(x) && std::isfinite(y);
 }
 
-// Every element in document order, each with the names of the elements
-// that hold it, nearest last.
-void KMLWalkWithAncestors(
-    TXMLElement *e, std::vector<const std::string *> &ancestors,
-    const std::function<void(TXMLElement *, const std::vector<const std::string *> &)> &visit)
+// Every element in document order, each with the elements that hold it,
+// nearest last.
+void KMLWalkWithAncestors(TXMLElement *e, std::vector<TXMLElement *> &ancestors,
+                          const std::function<void(TXMLElement *, const std::vector<TXMLElement *> &)> &visit)
 {
     visit(e, ancestors);
-    ancestors.push_back(&e->Name);
+    ancestors.push_back(e);
     for (int i = 0; i < e->Count(); ++i)
         KMLWalkWithAncestors(e->Child(i), ancestors, visit);
     ancestors.pop_back();
@@ -45,15 +46,29 @@ void KMLWalkWithAncestors(
 
 // The kind of a coordinate list that is not drawn, after the geometry that
 // holds it.
-std::string KMLLeftOutKind(const std::vector<const std::string *> &ancestors)
+std::string KMLLeftOutKind(const std::vector<TXMLElement *> &ancestors)
 {
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-        if (**it == "Point")
+        if ((*it)->Name == "Point")
             return "point";
-        if (**it == "innerBoundaryIs")
+        if ((*it)->Name == "innerBoundaryIs")
             return "inner boundary";
     }
     return "other coordinate list";
+}
+
+// The "Polygon" element whose inner boundary holds a coordinate list, null
+// when the list lies in no inner boundary.
+TXMLElement *KMLPolygonOfInnerBoundary(const std::vector<TXMLElement *> &ancestors)
+{
+    bool inner = false;
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+        if ((*it)->Name == "innerBoundaryIs")
+            inner = true;
+        else if ((*it)->Name == "Polygon")
+            return inner ? *it : nullptr;
+    }
+    return nullptr;
 }
 
 std::string KMLPlural(const std::string &kind, int count)
@@ -230,20 +245,43 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
     LeftOut.clear();
     // The numbers of every element first: one that is not a number refuses
     // the file before any question is asked.
+    using TPairs = std::vector<std::pair<double, double>>;
     struct Pending {
-        bool closed;
-        std::vector<std::pair<double, double>> pairs;
+        bool closed = false;
+        TPairs pairs;
+        // The "Polygon" element of a polygon's outer ring, and the rings of
+        // its inner boundaries.
+        const TXMLElement *polygon = nullptr;
+        std::vector<TPairs> holes;
     };
     std::vector<Pending> pending;
+    std::vector<std::pair<const TXMLElement *, TPairs>> holes;
     std::string kind;
+    const TXMLElement *kindElement = nullptr;
     int element = 0;
     std::map<std::string, int> leftOut;
-    std::vector<const std::string *> ancestors;
-    KMLWalkWithAncestors(&Root, ancestors, [&](TXMLElement *e, const std::vector<const std::string *> &held) {
+    std::vector<TXMLElement *> ancestors;
+    // A ring's tuples without the closing one, which repeats the first.
+    const auto readPairs = [&](const TXMLElement *e, bool ring, TPairs &pairs, const std::string &where) {
+        size_t n = e->Values.size();
+        if (ring && n > 0)
+            --n;
+        for (size_t i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            if (!ReadTuple(e->Values[i], x, y)) {
+                Error = "The coordinate \"" + e->Values[i] + "\" of " + where + " is not a pair of numbers";
+                return false;
+            }
+            pairs.emplace_back(x, y);
+        }
+        return true;
+    };
+    KMLWalkWithAncestors(&Root, ancestors, [&](TXMLElement *e, const std::vector<TXMLElement *> &held) {
         if (!Error.empty())
             return;
         if (e->Name == "Polygon" || e->Name == "LineString") {
             kind = e->Name;
+            kindElement = e;
             return;
         }
         // An image laid on the ground: its box is no line of the map.
@@ -251,36 +289,55 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
             ++leftOut["ground overlay"];
         if (e->Name != "coordinates")
             return;
+        // An inner boundary is a hole of its polygon, joined to the outer
+        // ring once every element is read (KML puts the outer boundary
+        // first, but a reader cannot count on it).
+        if (const TXMLElement *polygon = KMLPolygonOfInnerBoundary(held)) {
+            if (e->Values.empty())
+                return;
+            TPairs ring;
+            if (readPairs(e, true, ring, "an inner boundary of a polygon"))
+                holes.emplace_back(polygon, std::move(ring));
+            return;
+        }
         if (kind.empty()) {
             if (!e->Values.empty())
                 ++leftOut[KMLLeftOutKind(held)];
             return;
         }
         ++element;
-        Pending item{kind == "Polygon", {}};
+        Pending item;
+        item.closed = kind == "Polygon";
+        if (item.closed)
+            item.polygon = kindElement;
         kind.clear();
-        size_t n = e->Values.size();
-        if (item.closed && n > 0)
-            --n;
-        for (size_t i = 0; i < n; ++i) {
-            double x = 0, y = 0;
-            if (!ReadTuple(e->Values[i], x, y)) {
-                Error = "The coordinate \"" + e->Values[i] + "\" of line or polygon " +
-                        std::to_string(element) + " is not a pair of numbers";
-                return;
-            }
-            item.pairs.emplace_back(x, y);
-        }
-        pending.push_back(std::move(item));
+        kindElement = nullptr;
+        if (readPairs(e, item.closed, item.pairs, "line or polygon " + std::to_string(element)))
+            pending.push_back(std::move(item));
     });
     if (!Error.empty())
         return false;
+    std::unordered_map<const TXMLElement *, size_t> outerOf;
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (pending[i].polygon && !pending[i].pairs.empty())
+            outerOf.emplace(pending[i].polygon, i);
+    for (auto &[polygon, ring] : holes) {
+        const auto owner = outerOf.find(polygon);
+        if (owner == outerOf.end() || ring.size() < 3)
+            ++leftOut["inner boundary"];
+        else
+            pending[owner->second].holes.push_back(std::move(ring));
+    }
     LeftOut = std::move(leftOut);
     // One reading of the numbers for the whole file.
     TCoordinator coordinator(grid);
-    for (const Pending &item : pending)
+    for (const Pending &item : pending) {
         for (const auto &[x, y] : item.pairs)
             coordinator.Observe(x, y);
+        for (const TPairs &hole : item.holes)
+            for (const auto &[x, y] : hole)
+                coordinator.Observe(x, y);
+    }
     if (!coordinator.Decide(TCoordinator::kHintDegrees, ask)) {
         Declined = true;
         return false;
@@ -288,29 +345,49 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
     Decision = coordinator.Decision;
     if (coordinator.Kind == TCoordinator::kLatLon)
         OutsideGrid = coordinator.Observed - coordinator.Fitting;
-    for (const Pending &item : pending) {
-        if (item.pairs.empty())
-            continue;
-        TPoly poly(item.closed);
-        bool beyond = false;
-        for (const auto &[x, y] : item.pairs) {
+    // False for degrees too far from the map's grid for its projection;
+    // Error set when a grid position lies outside the map's range.
+    const auto convert = [&](const TPairs &pairs, TPoly &poly) {
+        for (const auto &[x, y] : pairs) {
             if (!coordinator.Convert(x, y)) {
-                // Degrees too far from the map's grid for its projection:
-                // that line or polygon is left out and counted.
-                if (coordinator.Kind == TCoordinator::kLatLon) {
-                    beyond = true;
-                    break;
-                }
-                Error =
-                    "The coordinate " + KMLNumber(x) + "," + KMLNumber(y) + " lies outside the map's range";
-                polys.clear();
+                if (coordinator.Kind != TCoordinator::kLatLon)
+                    Error = "The coordinate " + KMLNumber(x) + "," + KMLNumber(y) +
+                            " lies outside the map's range";
                 return false;
             }
             poly.AddXY(coordinator.X, coordinator.Y);
         }
+        return true;
+    };
+    for (const Pending &item : pending) {
+        if (item.pairs.empty())
+            continue;
+        TPoly poly(item.closed);
+        bool beyond = !convert(item.pairs, poly);
+        std::vector<TPoly> rings;
+        for (size_t i = 0; !beyond && i < item.holes.size(); ++i)
+            beyond = !convert(item.holes[i], rings.emplace_back(true));
+        if (!Error.empty()) {
+            polys.clear();
+            return false;
+        }
+        // Degrees too far from the map's grid for its projection: that
+        // line or polygon is left out and counted.
         if (beyond) {
             ++LeftOut[kKMLBeyondGrid];
             continue;
+        }
+        // The holes are joined to the ring by doubled bridges, the way the
+        // editor keeps a polygon with holes; a ring wholly outside the
+        // outer one cuts nothing from it.
+        const TPoly outer = rings.empty() ? TPoly() : poly;
+        for (const TPoly &hole : rings) {
+            const auto &points = hole.Points.Items();
+            if (std::any_of(points.begin(), points.end(),
+                            [&](const TPoint &p) { return outer.ContainsPoint(p); }))
+                poly.AddHole(hole);
+            else
+                ++LeftOut["inner boundary"];
         }
         polys.push_back(std::move(poly));
     }

@@ -51,9 +51,11 @@ public:
     // (false, Declined set). Every number is read and converted before
     // anything is given: a bad one refuses the file (false, Error says
     // where). Decision says how the numbers were read.
-    // What the file holds that is not drawn (points, inner boundaries of
-    // polygons, other coordinate lists outside a line or polygon, ground
-    // overlays) is counted by kind in LeftOut.
+    // A polygon's inner boundaries are its holes, joined to its outer ring
+    // by doubled bridges as the editor keeps holes. What the file holds
+    // that is not drawn (points, inner boundaries without an outer one or
+    // wholly outside it, other coordinate lists outside a line or polygon,
+    // ground overlays) is counted by kind in LeftOut.
     bool Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask = true);
     // LeftOut as one sentence, empty when nothing was left out.
     std::string LeftOutText() const;

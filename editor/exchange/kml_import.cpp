@@ -102,7 +102,7 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
         Global().TraceError("KML import failed : " + file_->Error);
         ErrorMessage("File import failed with the following error message :\r\r" + file_->Error + ".");
     } else if (polys.empty()) {
-        // Only points, inner boundaries or overlays: nothing is drawn, so no
+        // Only points, stray inner boundaries or overlays: nothing is drawn, so no
         // layer is made for it and the map is neither marked nor given an
         // empty undo step; the report names what was left out.
         Global().TraceText("KML import : no line or polygon to draw in " + fileName_);
@@ -141,6 +141,9 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
                                "too far from " + TGeoLib::GridShortName(map.GridSystem()) +
                                    " to be projected into it",
                                count);
+            else if (kind == "inner boundary")
+                report.LeftOut(kind, KMLPluralOf(kind),
+                               "outside the outer boundary of its polygon, or without one", count);
             else
                 report.LeftOut(kind, KMLPluralOf(kind), "the import takes lines and polygons only", count);
         }

@@ -213,7 +213,7 @@ void CountWkt(const QString &wkt, TWktLeaves &leaves)
 
 // The outside file of every KML geometry, empty ones among them: its lines
 // and polygons (holes too) are read as ogrinfo reads them, and what the
-// import leaves (points, a ring of two points, inner rings) is counted.
+// import leaves (points, a ring of two points) is counted.
 TEST(ExchangeCases, KmlGeometriesAreReadAsGdalReadsThem)
 {
     const std::string path = kExchangeCases + "kml/geometries.kml";
@@ -236,7 +236,16 @@ TEST(ExchangeCases, KmlGeometriesAreReadAsGdalReadsThem)
         ++(p.Closed ? polygons : lines);
     EXPECT_EQ(lines, outside.lines);
     EXPECT_EQ(polygons, outside.polygons);
-    EXPECT_EQ(kml.LeftOut["inner boundary"], outside.innerRings);
+    // Inner rings are the polygons' holes, joined by doubled bridges.
+    int holes = 0;
+    for (const TPoly &p : polys) {
+        TPolys split;
+        split.Add(p).Closed = true;
+        split.SplitHoles();
+        holes += p.Closed ? split.Count() - 1 : 0;
+    }
+    EXPECT_EQ(holes, outside.innerRings);
+    EXPECT_EQ(kml.LeftOut.count("inner boundary"), 0u);
     EXPECT_EQ(kml.LeftOut["point"], outside.points);
     // A ring of two points is no polygon.
     EXPECT_EQ(kml.LeftOut["other coordinate list"], outside.rings);

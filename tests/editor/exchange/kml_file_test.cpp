@@ -6,6 +6,7 @@
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "editor/exchange/kml_file.h"
+#include "editor/exchange/shp_file.h"
 #include "editor/exchange/text_fold.h"
 #include "editor/exchange/xml_tree.h"
 #include "editor/shell/geo/coordinator.h"
@@ -408,6 +409,28 @@ std::map<std::string, int> OutsideGeometries(const std::string &file, int *inner
     return kinds;
 }
 
+// The rings a polygon joins by its doubled bridges, largest first.
+std::vector<TPoly> RingsOf(const TPoly &poly)
+{
+    TPolys split;
+    split.Add(poly).Closed = true;
+    split.SplitHoles();
+    return split.Items();
+}
+
+// The area a polygon with holes joined by bridges covers, in square metres:
+// its outer rings' less its holes'.
+double CoveredArea(const TPoly &poly)
+{
+    const TNestedRings nested = NestByDepth(RingsOf(poly));
+    double area = 0;
+    for (size_t i = 0; i < nested.Rings.size(); ++i) {
+        TPoly ring = nested.Rings[i];
+        area += nested.Hole[i] ? -ring.Area() : ring.Area();
+    }
+    return area;
+}
+
 std::string PolysText(const std::vector<TPoly> &polys)
 {
     std::string text;
@@ -466,15 +489,20 @@ TEST(KMLFile, NoDeclarationOrAByteOrderMarkReadsAsWithADeclaration)
         std::vector<TPoly> polys;
         ASSERT_TRUE(kml.Prepare(kZone30, polys)) << c.what << ": " << kml.Error;
         EXPECT_TRUE(answers.texts.empty()) << c.what;
-        // The line and the outer ring, where the outside reader puts them;
-        // its point and its inner ring are named as left out.
+        // The line and the polygon with its hole, where the outside reader
+        // puts them; its point is named as left out.
         ASSERT_EQ(polys.size(), 2u) << c.what;
-        EXPECT_EQ(kml.LeftOut, (std::map<std::string, int>{{"inner boundary", 1}, {"point", 1}})) << c.what;
-        EXPECT_EQ(kml.LeftOutText(),
-                  "Not imported, as the import takes lines and polygons only: 1 inner boundary, 1 point.");
+        EXPECT_EQ(kml.LeftOut, (std::map<std::string, int>{{"point", 1}})) << c.what;
+        EXPECT_EQ(kml.LeftOutText(), "Not imported, as the import takes lines and polygons only: 1 point.");
+        const std::vector<TPoly> rings = RingsOf(polys[1]);
+        ASSERT_EQ(rings.size(), 2u) << c.what << "\n" << PolysText(polys);
         const std::string info = RunTool({"ogrinfo", "-ro", "-al", "-q", file});
+        const size_t holeAt = info.find("),(");
+        ASSERT_NE(holeAt, std::string::npos) << info;
+        const std::vector<double> hole = NumbersOf(info.substr(holeAt, info.find(')', holeAt + 3) - holeAt));
+        ASSERT_EQ(rings[1].Count(), int(hole.size() / 2) - 1) << c.what;
         for (const auto &[poly, word] :
-             {std::pair{&polys[0], "LINESTRING"}, std::pair{&polys[1], "POLYGON"}}) {
+             {std::pair<const TPoly *, const char *>{&polys[0], "LINESTRING"}, {&rings[0], "POLYGON"}}) {
             const size_t at = info.find(word);
             ASSERT_NE(at, std::string::npos) << info;
             const std::vector<double> numbers = NumbersOf(info.substr(at, info.find(')', at) - at));
@@ -531,10 +559,19 @@ TEST(KMLFile, OutsideSamplesReadAlikeInEveryForm)
             << name;
         EXPECT_EQ(kml.LeftOut["ground overlay"], 1) << name;
         EXPECT_EQ(kml.LeftOut["point"], outside["POINT"]) << name;
-        EXPECT_EQ(kml.LeftOut["inner boundary"], innerRings) << name;
+        // Inner boundaries are the polygons' holes: the one polygon with a
+        // hole lies beyond zone 10, and in its own zone it comes with it.
+        EXPECT_EQ(kml.LeftOut.count("inner boundary"), 0u) << name;
         if (reference.empty())
             reference = PolysText(polys);
         EXPECT_EQ(PolysText(polys), reference) << name;
+        constexpr uint8_t kZone18 = 18;
+        ASSERT_TRUE(kml.Prepare(kZone18, polys)) << name << ": " << kml.Error;
+        int holes = 0;
+        for (const TPoly &p : polys)
+            holes += p.Closed ? int(RingsOf(p).size()) - 1 : 0;
+        EXPECT_EQ(holes, innerRings) << name;
+        EXPECT_EQ(kml.LeftOut.count("inner boundary"), 0u) << name;
     }
 }
 
@@ -617,6 +654,21 @@ TEST(KMLFile, AFilesTuplesAreConvertedOneWayWithOneQuestionAtMost)
     }
 }
 
+// A kilometre square in UTM zone 30 with up to two holes of 200 m, joined
+// to it by doubled bridges as the editor keeps them, and an island of 100 m
+// inside the first hole, joined as a hole is.
+TPoly HoledSquare(int holes, int islands)
+{
+    TPoly poly = GeometryFactory().Rectangle(50000000, 570000000, 50100000, 570100000);
+    if (holes > 0)
+        poly.AddHole(GeometryFactory().Rectangle(50010000, 570010000, 50030000, 570030000));
+    if (holes > 1)
+        poly.AddHole(GeometryFactory().Rectangle(50060000, 570060000, 50080000, 570080000));
+    if (islands > 0)
+        poly.AddHole(GeometryFactory().Rectangle(50015000, 570015000, 50025000, 570025000));
+    return poly;
+}
+
 // A polygon's holes, which the editor joins to its ring by doubled bridges,
 // are written as inner boundaries of that ring, and a further island as a
 // polygon of its own: GDAL reads the rings GEOS calls valid, not one ring
@@ -633,15 +685,7 @@ TEST(KMLFile, HolesAreWrittenAsInnerBoundaries)
     };
     const Case cases[] = {{"plain", 0, 0, 1, 0}, {"two holes", 2, 0, 1, 2}, {"hole and island", 1, 1, 2, 1}};
     for (const Case &c : cases) {
-        TPoly poly = GeometryFactory().Rectangle(50000000, 570000000, 50100000, 570100000);
-        if (c.holes > 0)
-            poly.AddHole(GeometryFactory().Rectangle(50010000, 570010000, 50030000, 570030000));
-        if (c.holes > 1)
-            poly.AddHole(GeometryFactory().Rectangle(50060000, 570060000, 50080000, 570080000));
-        // An island inside the hole, joined to the rings by a bridge as a
-        // hole is.
-        if (c.islands > 0)
-            poly.AddHole(GeometryFactory().Rectangle(50015000, 570015000, 50025000, 570025000));
+        const TPoly poly = HoledSquare(c.holes, c.islands);
         TKMLFile kml;
         ASSERT_TRUE(KMLAddPlacemark(kml.Document, &poly, kZone30, "")) << c.what;
         QTemporaryDir dir;
@@ -662,6 +706,188 @@ TEST(KMLFile, HolesAreWrittenAsInnerBoundaries)
         EXPECT_NE(valid.find("v (Integer) = 1"), std::string::npos) << c.what << "\n" << valid;
         EXPECT_NE(info.find("Polygon 2"), std::string::npos) << c.what << "\n" << info;
     }
+}
+
+// What GDAL reads from a file through GEOS: whether every geometry is
+// valid, the area they cover together (square degrees) and the number of
+// polygons and rings.
+struct TOutsideArea {
+    bool valid = false;
+    double area = 0;
+    int polygons = 0, rings = 0;
+};
+
+TOutsideArea OutsideArea(const std::string &file)
+{
+    TOutsideArea result;
+    static const QRegularExpression listed("^1: (.*?)(?: \\(.*\\))?$", QRegularExpression::MultilineOption);
+    const std::string layer = listed.match(QString::fromStdString(RunTool({"ogrinfo", "-ro", "-q", file})))
+                                  .captured(1)
+                                  .toStdString();
+    const std::string info =
+        RunTool({"ogrinfo", "-ro", "-q", "-dialect", "sqlite", "-sql",
+                 "SELECT MIN(ST_IsValid(geometry)) AS v, ST_Area(ST_Union(geometry)) AS a, "
+                 "SUM(ST_NumGeometries(ST_Multi(geometry))) AS p, "
+                 "SUM(ST_NRings(geometry)) AS r FROM \"" +
+                     layer + "\"",
+                 file});
+    static const QRegularExpression field("^  ([a-z]) \\([A-Za-z]+\\) = (.*)$",
+                                          QRegularExpression::MultilineOption);
+    auto it = field.globalMatch(QString::fromStdString(info));
+    int found = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        ++found;
+        if (m.captured(1) == "v")
+            result.valid = m.captured(2).toInt() == 1;
+        else if (m.captured(1) == "a")
+            result.area = m.captured(2).toDouble();
+        else if (m.captured(1) == "p")
+            result.polygons = m.captured(2).toInt();
+        else if (m.captured(1) == "r")
+            result.rings = m.captured(2).toInt();
+    }
+    EXPECT_EQ(found, 4) << file << "\n" << info;
+    return result;
+}
+
+// A polygon with holes goes out and comes back as the same region, both
+// ways: the editor's own polygon written and read back covers the area it
+// covered, with its holes; and a file made outside with holes read in and
+// written again reads in GDAL as the same valid polygons.
+TEST(KMLFile, PolygonsWithHolesComeBackWithTheirHoles)
+{
+    if (RunTool({"ogrinfo", "--version"}).rfind("<", 0) == 0)
+        GTEST_SKIP() << "GDAL's ogrinfo is not installed";
+    QTemporaryDir dir;
+    // Ours, out and in.
+    struct Case {
+        const char *what;
+        int holes, islands;
+        size_t polys;
+        int polygons, rings;
+    };
+    const Case cases[] = {
+        {"one hole", 1, 0, 1, 1, 2}, {"two holes", 2, 0, 1, 1, 3}, {"hole and island", 1, 1, 2, 2, 3}};
+    for (const Case &c : cases) {
+        const TPoly poly = HoledSquare(c.holes, c.islands);
+        TKMLFile out;
+        ASSERT_TRUE(KMLAddPlacemark(out.Document, &poly, kZone30, "")) << c.what;
+        const std::string sent = dir.filePath("sent.kml").toStdString();
+        ASSERT_TRUE(out.SaveToFile(sent));
+        TKMLFile in;
+        ASSERT_TRUE(in.LoadFromFile(sent)) << in.Root.Error;
+        MessageRecorder answers(IDNO);
+        std::vector<TPoly> polys;
+        ASSERT_TRUE(in.Prepare(kZone30, polys)) << c.what << ": " << in.Error;
+        EXPECT_TRUE(in.LeftOut.empty()) << c.what << ": " << in.LeftOutText();
+        ASSERT_EQ(polys.size(), c.polys) << c.what << "\n" << PolysText(polys);
+        double area = 0;
+        for (const TPoly &p : polys)
+            area += CoveredArea(p);
+        // 1 km square less 200 m squares (plus the island): within the
+        // centimetres the degrees round to.
+        EXPECT_NEAR(area, CoveredArea(poly), 1.0) << c.what;
+        EXPECT_NEAR(area, 1e6 - 40000.0 * c.holes + 10000.0 * c.islands, 1.0) << c.what;
+
+        TKMLFile again;
+        for (const TPoly &p : polys)
+            ASSERT_TRUE(KMLAddPlacemark(again.Document, &p, kZone30, "")) << c.what;
+        const std::string back = dir.filePath("back.kml").toStdString();
+        ASSERT_TRUE(again.SaveToFile(back));
+        const TOutsideArea before = OutsideArea(sent), after = OutsideArea(back);
+        EXPECT_TRUE(before.valid && after.valid) << c.what;
+        EXPECT_EQ(after.polygons, c.polygons) << c.what;
+        EXPECT_EQ(after.rings, c.rings) << c.what;
+        EXPECT_EQ(before.rings, after.rings) << c.what;
+        EXPECT_NEAR(after.area, before.area, before.area * 1e-6) << c.what;
+    }
+
+    // An outside file, in and out.
+    const std::string json =
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":)"
+        R"({"type":"Polygon","coordinates":[[[-3,43],[-2.98,43],[-2.98,43.02],[-3,43.02],[-3,43]],)"
+        R"([[-2.996,43.004],[-2.994,43.004],[-2.994,43.006],[-2.996,43.004]],)"
+        R"([[-2.99,43.01],[-2.985,43.01],[-2.985,43.015],[-2.99,43.015],[-2.99,43.01]]]}}]})";
+    const std::string source = dir.filePath("made.geojson").toStdString();
+    WriteFile(source, json);
+    const std::string made = dir.filePath("made.kml").toStdString();
+    RunTool({"ogr2ogr", "-f", "KML", made, source});
+    TKMLFile in;
+    ASSERT_TRUE(in.LoadFromFile(made)) << in.Root.Error;
+    MessageRecorder answers(IDNO);
+    std::vector<TPoly> polys;
+    ASSERT_TRUE(in.Prepare(kZone30, polys)) << in.Error;
+    EXPECT_TRUE(in.LeftOut.empty()) << in.LeftOutText();
+    ASSERT_EQ(polys.size(), 1u) << PolysText(polys);
+    EXPECT_EQ(RingsOf(polys[0]).size(), 3u) << PolysText(polys);
+    TKMLFile out;
+    ASSERT_TRUE(KMLAddPlacemark(out.Document, &polys[0], kZone30, ""));
+    const std::string back = dir.filePath("back.kml").toStdString();
+    ASSERT_TRUE(out.SaveToFile(back));
+    const TOutsideArea before = OutsideArea(made), after = OutsideArea(back);
+    EXPECT_TRUE(before.valid && after.valid);
+    EXPECT_EQ(before.polygons, 1);
+    EXPECT_EQ(before.rings, 3);
+    EXPECT_EQ(after.polygons, before.polygons);
+    EXPECT_EQ(after.rings, before.rings);
+    // Within the centimetres the degrees round to.
+    EXPECT_NEAR(after.area, before.area, before.area * 2e-5);
+}
+
+// A hole is read only as a hole of the polygon whose inner boundary holds
+// it: an inner boundary wholly outside its outer ring, or of a polygon
+// without an outer ring, is named as left out and cuts nothing.
+TEST(KMLFile, InnerBoundariesOutsideTheirPolygonAreLeftOut)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>";
+    const std::string outer =
+        "<outerBoundaryIs><LinearRing><coordinates>-3,43 -2.99,43 -2.99,43.01 -3,43.01 -3,43"
+        "</coordinates></LinearRing></outerBoundaryIs>";
+    const auto inner = [](const std::string &tuples) {
+        return "<innerBoundaryIs><LinearRing><coordinates>" + tuples +
+               "</coordinates></LinearRing></innerBoundaryIs>";
+    };
+    const std::string inside = inner("-2.996,43.004 -2.994,43.004 -2.994,43.006 -2.996,43.004");
+    const std::string outside = inner("-2.9,43.004 -2.89,43.004 -2.89,43.006 -2.9,43.004");
+    struct Case {
+        const char *what;
+        std::string body;
+        size_t polys;
+        size_t rings;
+        int leftOut;
+    };
+    const Case cases[] = {
+        {"inner first", "<Placemark><Polygon>" + inside + outer + "</Polygon></Placemark>", 1, 2, 0},
+        {"inner outside", "<Placemark><Polygon>" + outer + outside + "</Polygon></Placemark>", 1, 1, 1},
+        {"no outer", "<Placemark><Polygon>" + inside + "</Polygon></Placemark>", 0, 0, 1},
+        {"another polygon's",
+         "<Placemark><Polygon>" + outer + "</Polygon></Placemark><Placemark><Polygon>" + inside +
+             "</Polygon></Placemark>",
+         1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        TKMLFile kml;
+        ASSERT_TRUE(kml.LoadFromText(head + c.body + "</Document></kml>")) << c.what << kml.Root.Error;
+        MessageRecorder answers(IDNO);
+        std::vector<TPoly> polys;
+        ASSERT_TRUE(kml.Prepare(kZone30, polys)) << c.what << ": " << kml.Error;
+        ASSERT_EQ(polys.size(), c.polys) << c.what << "\n" << PolysText(polys);
+        if (c.polys > 0)
+            EXPECT_EQ(RingsOf(polys[0]).size(), c.rings) << c.what << "\n" << PolysText(polys);
+        EXPECT_EQ(kml.LeftOut["inner boundary"], c.leftOut) << c.what;
+    }
+    // A bad number in an inner boundary refuses the file as one elsewhere.
+    TKMLFile kml;
+    ASSERT_TRUE(kml.LoadFromText(head + "<Placemark><Polygon>" + outer +
+                                 inner("-2.996,43.004 x,43 -2.996,43.004") +
+                                 "</Polygon></Placemark></Document></kml>"));
+    std::vector<TPoly> polys;
+    EXPECT_FALSE(kml.Prepare(kZone30, polys));
+    EXPECT_TRUE(polys.empty());
+    EXPECT_TRUE(kml.Error.starts_with("The coordinate \"x,43")) << kml.Error;
+    EXPECT_TRUE(kml.Error.ends_with("\" of an inner boundary of a polygon is not a pair of numbers"))
+        << kml.Error;
 }
 
 TEST(KMLFile, OutsideToolsReadTheSelectionFile)

@@ -106,6 +106,61 @@ TEST_P(KMLImport, CurrentLayerKeepsTheLayerList)
     EXPECT_EQ(map->NextUndoCode, TKMLImportModel::kUndoCode);
 }
 
+// A polygon's inner boundary comes into the map as its hole: the polygon
+// covers its outer ring's area less the hole's, beside the same ring
+// without a hole, and one Undo takes both.
+TEST_P(KMLImport, InnerBoundariesAreTheMapPolygonsHoles)
+{
+    const std::string json = dir.filePath("holed.geojson").toStdString();
+    WriteFile(json, R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Yard"},
+ "geometry":{"type":"Polygon","coordinates":[[[-3.0,43.0],[-2.98,43.0],[-2.98,43.02],[-3.0,43.02],[-3.0,43.0]],
+  [[-2.995,43.005],[-2.993,43.005],[-2.993,43.007],[-2.995,43.007],[-2.995,43.005]]]}},
+{"type":"Feature","properties":{"name":"Field"},
+ "geometry":{"type":"Polygon","coordinates":[[[-3.0,43.0],[-2.98,43.0],[-2.98,43.02],[-3.0,43.02],[-3.0,43.0]]]}}]})");
+    const std::string file = dir.filePath("holed.kml").toStdString();
+    RunTool({"ogr2ogr", "-f", "KML", file, json});
+    MessageRecorder answers(IDNO);
+    const State before = Now();
+    ASSERT_TRUE(model.Activate(file, map.get())) << model.Status;
+    ASSERT_TRUE(model.Import(*map, true));
+    EXPECT_NE(model.LastReport.find("2 objects"), std::string::npos) << model.LastReport;
+    EXPECT_EQ(model.LastReport.find("Left out"), std::string::npos) << model.LastReport;
+    const IKrtObject layer = map->GetLayerByName("holed.kml");
+    ASSERT_FALSE(layer.IsNone());
+    std::vector<double> areas;
+    TMapEnumerator all(map->GetLayerObjects(layer));
+    while (const IKrtObject o = all.Next()) {
+        ASSERT_EQ(o.ObjectType(), otPolygon);
+        areas.push_back(o.Area());
+    }
+    ASSERT_EQ(areas.size(), 2u);
+    std::sort(areas.begin(), areas.end());
+    ASSERT_GT(areas[1], 0);
+    // The hole is a hundredth of the ring in degrees, and nearly so in
+    // metres over two kilometres.
+    EXPECT_NEAR(areas[0] / areas[1], 0.99, 1e-4) << areas[0] << " " << areas[1];
+    map->SetCommand(mCmdUndo);
+    EXPECT_EQ(Now().objects, before.objects);
+    EXPECT_EQ(Now().layers, before.layers);
+
+    // An inner boundary with no outer one to cut is named with its reason.
+    const std::string stray = dir.filePath("stray.kml").toStdString();
+    WriteFile(stray,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>"
+              "<Placemark><LineString><coordinates>-3,43 -2.99,43</coordinates></LineString></Placemark>"
+              "<Placemark><Polygon><innerBoundaryIs><LinearRing><coordinates>-2.995,43.005 -2.993,43.005 "
+              "-2.993,43.007 -2.995,43.005</coordinates></LinearRing></innerBoundaryIs></Polygon></Placemark>"
+              "</Document></kml>");
+    ASSERT_TRUE(model.Activate(stray, map.get())) << model.Status;
+    ASSERT_TRUE(model.Import(*map, false));
+    EXPECT_NE(model.LastReport.find("1 object."), std::string::npos) << model.LastReport;
+    EXPECT_NE(
+        model.LastReport.find("1 inner boundary: outside the outer boundary of its polygon, or without one."),
+        std::string::npos)
+        << model.LastReport;
+}
+
 // A file of points alone passes its sample check but draws nothing: no
 // layer is made for it on either choice, the map is not marked modified
 // and no undo step is left; the report names the points left out.
