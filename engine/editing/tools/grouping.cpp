@@ -139,9 +139,34 @@ int Tool_UnGroup(HWND window, int undo)
         return GROUP_BAD_SELECTION;
     const OBJHANDLE group = chosen[0];
     const std::vector<OBJHANDLE> members = ReferenceTargets(kernel, group, REF_GROUP_MEMBER);
+    // Only the group is dissolved: its members move up to the group that
+    // holds it, and a top-level group's member groups to the aspect, where
+    // the groups at the top are listed. Other members of a top-level group
+    // belong to no group afterwards.
+    const OBJHANDLE parent = GroupParentGet(kernel, group);
+    const uint16_t parentClass = GetOBJectClassID(kernel, parent);
+    std::vector<OBJHANDLE> moving;
+    for (const OBJHANDLE m : members)
+        if (parentClass == CLASS_GROUP ||
+            (parentClass == CLASS_ASPECT && GetOBJectClassID(kernel, m) == CLASS_GROUP))
+            moving.push_back(m);
     // A group without members goes at once, with no step.
     if (undo && !members.empty()) {
         UndoRecordSelection(window);
+        // The moved members, the group they leave and the one they join
+        // change links: their blocks are kept as they were, before the
+        // group's deletion is recorded, so that undo gives the structure
+        // back byte for byte.
+        if (!moving.empty()) {
+            Undo_ChangeObject(kernel, parent);
+            Undo_ChangeObject(kernel, group);
+            for (const OBJHANDLE m : moving)
+                Undo_ChangeObject(kernel, m);
+        }
+    }
+    for (const OBJHANDLE m : moving)
+        PutInGroup(kernel, m, parent);
+    if (undo && !members.empty()) {
         if (const OBJHANDLE id = GetID(kernel, group))
             Undo_DeleteTree(kernel, id);
         Undo_DeleteOBJect(kernel, group);

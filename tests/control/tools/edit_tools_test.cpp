@@ -13,6 +13,7 @@
 #include "engine/presentation/pres_wizard.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "engine/window/undo_window.h"
 #include "platform/mouse_capture.h"
 #include "platform/modal_dialog.h"
@@ -483,6 +484,55 @@ TEST_F(EditTools, APolylineOfTenThousandClicks)
     }
     SendMessageA(hwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakePointLParam(30, 30));
     EXPECT_EQ(PointsOf(FirstSelected()).size(), 10000u);
+    ExpectCleanSurface();
+}
+
+// A group inside a group, chosen with a second click (the first chooses
+// the outer group): Ungroup dissolves it alone, its members joining the
+// outer group, in one step that Undo takes back to the saved bytes before
+// and Redo to those after.
+TEST_F(EditTools, UngroupingAGroupInAGroupMovesItsMembersUp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE other = Polyline({{600, 600}, {700, 650}});
+    const auto group = [&](std::vector<OBJHANDLE> members) {
+        map_selection_Set(editing(), members.data(), int32_t(members.size()), 0, COLORREF(-1), -1, -1, 1, 0,
+                          -1, 1, 0);
+        Settle();
+        EXPECT_EQ(ctl->Command(mCmdMultiselectionGroup), 1);
+        return map_object_group_Get(hwnd(), members[0]);
+    };
+    const OBJHANDLE inner = group({square, line});
+    ASSERT_NE(inner, 0u);
+    const OBJHANDLE outer = group({inner, other});
+    ASSERT_NE(outer, 0u);
+    ASSERT_EQ(map_object_group_Get(hwnd(), inner), outer);
+    ctl->Command(mCmdDeselectObjects);
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Click(W(350, 350));
+    ASSERT_EQ(FirstSelected(), outer);
+    Click(W(350, 350));
+    ASSERT_EQ(FirstSelected(), inner);
+    ASSERT_EQ(Selected(), 1);
+    const QByteArray before = SavedTo(dir.filePath("before.map"));
+    const int32_t steps = Steps();
+
+    EXPECT_EQ(ctl->Command(mCmdMultiselectionUngroup), 1);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), UNDO_OP_UNGROUPING);
+    for (const OBJHANDLE h : {square, line, other})
+        EXPECT_EQ(map_object_group_Get(hwnd(), h), outer) << h;
+    EXPECT_EQ(Selected(), 2);
+    const QByteArray after = SavedTo(dir.filePath("after.map"));
+
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), square), inner);
+    EXPECT_EQ(map_object_group_Get(hwnd(), inner), outer);
+    EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("undone.map"))), "");
+    ASSERT_EQ(ctl->Command(mCmdRedo), 1);
+    EXPECT_EQ(map_object_group_Get(hwnd(), line), outer);
+    EXPECT_EQ(SavedMapDifference(after, SavedTo(dir.filePath("redone.map"))), "");
     ExpectCleanSurface();
 }
 

@@ -470,6 +470,12 @@ TEST_P(LegendTest, ItsLayerRemovedInTheLayerListComesBackWholeWithOneUndo)
 // A legend deleted by hand (its frame selects it whole) comes back whole
 // with one Undo: its emptied layers stay until it is drawn again or
 // removed, so the selection changes around the Undo take nothing away.
+// The saved document is the one before the deletion, byte for byte, with
+// the legend selected as Undo gives it back, and deselected afterwards.
+// Selecting and deselecting leave their marks in the saved document (the
+// selection list's last deselected object, the layers' selected members,
+// the texts' selected points), with or without a deletion in between: the
+// document to compare with is deselected the same way.
 TEST_P(LegendTest, ALegendDeletedByHandComesBackWithOneUndo)
 {
     if (IsFake())
@@ -481,21 +487,29 @@ TEST_P(LegendTest, ALegendDeletedByHandComesBackWithOneUndo)
     DeselectAll();
     const std::multiset<std::string> drawn = Summary(*map);
     const IKrtObject box = map->FindObject("_LgndBox");
-    box.PutIsSelected(true);
-    map->SelectionChanged(1);
+    const auto selectLegend = [&] {
+        box.PutIsSelected(true);
+        map->SelectionChanged(1);
+    };
+    selectLegend();
+    DeselectAll();
+    const std::string deselected = SavedBytes();
+    selectLegend();
+    const std::string selected = SavedBytes();
     mgr->ToolClick(nullptr, 185);
     TheTool().Refresh();
     EXPECT_FALSE(map->FindObject("_LgndBox"));
     EXPECT_EQ(map->NextUndoCode, 100) << "the deletion is the last step";
     EXPECT_TRUE(mgr->GetState(kRemoveLegendId)) << "the empty layers can be removed";
     Undo();
+    EXPECT_TRUE(SameBytes(SavedBytes(), selected)) << "Undo gives back the legend and its selection";
     TheTool().Refresh();
     DeselectAll();
     EXPECT_TRUE(map->FindObject("_LgndBox"));
     EXPECT_EQ(Summary(*map), drawn);
+    EXPECT_TRUE(SameBytes(SavedBytes(), deselected));
     // Removing a legend deleted by hand takes its layers in one step.
-    box.PutIsSelected(true);
-    map->SelectionChanged(1);
+    selectLegend();
     mgr->ToolClick(nullptr, 185);
     mgr->ToolClick(nullptr, kRemoveLegendId);
     EXPECT_FALSE(TheTool().GetLayer(0));

@@ -1,5 +1,6 @@
 #include "engine/editing/tools/grouping.h"
 
+#include "engine/kernel/groups.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/editing/window_level/window_groups.h"
@@ -89,16 +90,77 @@ TEST_F(GroupingTest, Refusals)
     EXPECT_EQ(Tool_UnGroup(0, 1), GROUP_BAD_SELECTION);
 }
 
-TEST_F(GroupingTest, UngroupingANestedGroupDissolvesOnlyIt)
+// Ungrouping dissolves only the selected group: its members move up to the
+// group that holds it, and a top-level group's member groups to the aspect,
+// so that they still move and select with what held them. Undo gives back
+// the structure and the saved bytes; redo the bytes after.
+TEST_F(GroupingTest, UngroupingMovesTheMembersUpToTheGroupThatHoldsIt)
 {
+    const auto members = [&](OBJHANDLE g) { return ReferenceTargets(kernel(), g, REF_GROUP_MEMBER); };
+    // The groups at the top: the members of the active aspect, after those
+    // the document had already.
+    const OBJHANDLE aspect =
+        GetActiveAspect(kernel(), GetRootOBJKern(kernel(), rec.rootObject, CLASS_GROUPS));
+    const std::vector<OBJHANDLE> others = members(aspect);
+    const auto groups = [&](OBJHANDLE top) {
+        std::vector<OBJHANDLE> all = others;
+        all.push_back(top);
+        return all;
+    };
     const OBJHANDLE a = line(0), b = line(100), c = line(200);
     const OBJHANDLE inner = group({a, b});
     const OBJHANDLE outer = group({inner, c});
+    ASSERT_EQ(members(aspect), groups(outer));
+    ASSERT_EQ(members(outer), (std::vector<OBJHANDLE>{inner, c}));
+
+    // The inner group: its members join the outer one.
     select({inner});
-    ASSERT_EQ(selection(), std::vector<OBJHANDLE>{inner});
+    const std::vector<char> nested = saved();
     ASSERT_EQ(Tool_UnGroup(window, 1), GROUP_DONE);
-    EXPECT_EQ(map_object_group_Get(window, c), outer);
-    EXPECT_EQ(map_object_group_Get(window, a), 0u);
+    EXPECT_EQ(lastStepCode(), UNDO_OP_UNGROUPING);
+    EXPECT_TRUE(IsOBJectUndoDeleted(kernel(), inner));
+    EXPECT_EQ(members(outer), (std::vector<OBJHANDLE>{c, a, b}));
+    for (const OBJHANDLE h : {a, b, c})
+        EXPECT_EQ(map_object_group_Get(window, h), outer) << h;
+    EXPECT_EQ(selection(), (std::vector<OBJHANDLE>{a, b}));
+    const std::vector<char> flat = saved();
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(members(outer), (std::vector<OBJHANDLE>{inner, c}));
+    EXPECT_EQ(members(inner), (std::vector<OBJHANDLE>{a, b}));
+    EXPECT_EQ(map_object_group_Get(window, a), inner);
+    EXPECT_EQ(selection(), std::vector<OBJHANDLE>{inner});
+    EXPECT_EQ(firstDifference(saved(), nested), "") << "undo";
+    ASSERT_EQ(Undo_Redo(kernel()), 1);
+    EXPECT_EQ(map_object_group_Get(window, a), outer);
+    EXPECT_EQ(firstDifference(saved(), flat), "") << "redo";
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+
+    // The outer group, at the top: the inner group goes to the aspect, the
+    // line to no group.
+    select({outer});
+    const std::vector<char> top = saved();
+    ASSERT_EQ(Tool_UnGroup(window, 1), GROUP_DONE);
+    EXPECT_EQ(members(aspect), groups(inner));
+    EXPECT_EQ(map_object_group_Get(window, c), 0u);
+    EXPECT_EQ(map_object_group_Get(window, a), inner);
+    EXPECT_EQ(selection(), (std::vector<OBJHANDLE>{inner, c}));
+    const std::vector<char> apart = saved();
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(members(aspect), groups(outer));
+    EXPECT_EQ(members(outer), (std::vector<OBJHANDLE>{inner, c}));
+    EXPECT_EQ(firstDifference(saved(), top), "") << "undo";
+    ASSERT_EQ(Undo_Redo(kernel()), 1);
+    EXPECT_EQ(firstDifference(saved(), apart), "") << "redo";
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+
+    // Without undo recording the members move up the same, and no step is
+    // closed.
+    const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+    select({inner});
+    ASSERT_EQ(Tool_UnGroup(window, 0), GROUP_DONE);
+    EXPECT_EQ(members(outer), (std::vector<OBJHANDLE>{c, a, b}));
+    EXPECT_EQ(map_object_group_Get(window, b), outer);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
 }
 
 TEST_F(GroupingTest, SelectionCounts)
