@@ -30,6 +30,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/view/dialogs/projections_dialog.h"
 #include "engine/view/dialogs/text_dialogs.h"
@@ -735,6 +736,31 @@ void CMapCtrl::DeleteSelection()
     OBJectKernel *kernel = m_pWndRes->kernel;
     const OBJHANDLE selection = GetRootOBJect(m_hWnd, CLASS_SELLIST);
     const OBJHANDLE layersRoot = GetRootOBJect(m_hWnd, CLASS_LAYERS);
+    // The page and its nail are no objects to delete: without them the map
+    // has no page to set up, print or show. They leave the selection, and
+    // with nothing else selected nothing is deleted.
+    {
+        int32_t count = 0;
+        map_selection_Get(m_hWnd, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, 1);
+        std::vector<OBJHANDLE> selected(size_t(std::max(count, 0)));
+        int32_t got = 0;
+        if (count > 0)
+            map_selection_Get(m_hWnd, &got, selected.data(), count, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, 1);
+        selected.resize(size_t(std::clamp(got, 0, count)));
+        const auto onPage = [&](OBJHANDLE h) {
+            return IsPageLayer(kernel, map_object_layer_Get(m_hWnd, h)) != 0;
+        };
+        if (std::any_of(selected.begin(), selected.end(), onPage)) {
+            std::erase_if(selected, onPage);
+            SetSelection(m_hWnd, selected.data(), uint32_t(selected.size()), 0, 1);
+            if (selected.empty()) {
+                SetWaitCursor(false);
+                return;
+            }
+        }
+    }
     MAP_COORDRECT bound{2147483647, 2147483647, -2147483647, -2147483647};
     if (selection)
         SendOBJectMessage(kernel, 0, selection, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound));

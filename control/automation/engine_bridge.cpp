@@ -173,7 +173,12 @@ OBJHANDLE CreateText(CMapCtrl &control, KrtText &text)
 {
     text.map = MapLink();
     control.StopDrawingThread();
-    const int32_t size = text.size != 0 ? text.size : text.font.size;
+    // A size of 0 or less stands for the font description's size, and a
+    // description without one for its own default: a text of no size is
+    // invisible.
+    const int32_t size = text.size > 0        ? text.size
+                         : text.font.size > 0 ? text.font.size
+                                              : FontDescription{}.size;
     const bool ownFace = !text.faceName.empty();
     const std::string &face = ownFace ? text.faceName : text.font.face;
     const int style = ownFace ? text.fontStyle : text.font.style;
@@ -869,6 +874,10 @@ int KrtObjectDeleteEngine(CMapCtrl &control, OBJHANDLE object)
     // The layer groups' root holds every layer: deleting it would empty the
     // map, so it stays.
     if (type == kObjectTypeGroup && LG_RootGet(kernel, object) == object)
+        return 0;
+    // The page layer, the page and its nail stay too: without them the map
+    // has no page to set up, print or show.
+    if (IsPageLayer(kernel, object) || IsPageLayer(kernel, GetOBJectLayer(kernel, object)))
         return 0;
     control.StopDrawingThread();
     const MAP_COORDRECT old = BoundOf(kernel, object);

@@ -252,11 +252,18 @@ void KrtAttribute::AdjustValues()
         const double unit = (toValue - fromValue) / sum;
         double running = fromValue;
         double done = 0.0;
+        // The widths added up can fall short of `toValue` by a rounding, or
+        // pass it where the last widths are below a rounding of the bounds:
+        // the bounds stop at `toValue` and the last one is `toValue` itself,
+        // so a value equal to it has its interval.
+        const bool up = toValue >= fromValue;
         for (size_t i = 0; i < n; ++i) {
             intervals_[i]->fromValue = running;
             const double width = std::pow(kLogBase, double(n - 1 - i));
             done += width;
-            running = spanHeld ? running + width * unit : i + 1 == n ? toValue : share(done / sum);
+            running = i + 1 == n ? toValue : spanHeld ? running + width * unit : share(done / sum);
+            if (up ? running > toValue : running < toValue)
+                running = toValue;
             intervals_[i]->toValue = running;
         }
         return;
@@ -264,8 +271,11 @@ void KrtAttribute::AdjustValues()
     const double step = (toValue - fromValue) / double(n);
     for (size_t i = 0; i < n; ++i) {
         if (spanHeld) {
+            // Each bound is counted from `fromValue`, so an interval ends
+            // where the next one starts, and the last bound is `toValue`
+            // itself: the steps added up can miss it by a rounding.
             intervals_[i]->fromValue = fromValue + double(i) * step;
-            intervals_[i]->toValue = intervals_[i]->fromValue + step;
+            intervals_[i]->toValue = i + 1 == n ? toValue : fromValue + double(i + 1) * step;
         } else {
             intervals_[i]->fromValue = share(double(i) / double(n));
             intervals_[i]->toValue = i + 1 == n ? toValue : share(double(i + 1) / double(n));

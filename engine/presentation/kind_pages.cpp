@@ -324,14 +324,15 @@ bool chooseFont(QWidget *parent, LOGFONTA *font, COLORREF *colour)
 {
     const int dpi = ScreenMetric(LOGPIXELSY);
     LOGFONTA given = *font;
-    given.lfHeight = LONG(-(int64_t(font->lfHeight) * dpi / 72));
+    given.lfHeight = FontHeightFromPoints(font->lfHeight, dpi);
     CMyFontDlg dlg(&given, CF_SCREENFONTS | CF_EFFECTS, 0, parent);
     dlg.SetColor(*colour);
     dlg.ownColour = 1;
     if (dlg.DoModal() != IDOK)
         return false;
     LOGFONTA chosen = dlg.GetLogFont();
-    chosen.lfHeight = LONG(double(chosen.lfHeight) * -72.0 / dpi + 0.5);
+    // The height the dialog was given, back unchanged, keeps the size.
+    chosen.lfHeight = FontPointsFromDialog(chosen.lfHeight, font->lfHeight, dpi);
     *font = chosen;
     *colour = dlg.GetColor();
     return true;

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/groups.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
@@ -103,6 +104,11 @@ int CHILDREN_Add(HWND window, OBJHANDLE container, const OBJHANDLE *objects, int
         return 0;
     const uint16_t kind = ContainerChildKind(cls);
     OBJectKernel *kernel = doc.kernel;
+    // The page layer holds the page and its nail: neither leaves it, so that
+    // the map keeps its page, and it lets none of them go for others.
+    const bool pageLayer = cls == CLASS_LAYER && IsPageLayer(kernel, container);
+    if (pageLayer)
+        replace = 0;
     if (replace) {
         int32_t pos = -1;
         while (OBJHANDLE child = LastReference(kernel, container, kind, &pos)) {
@@ -117,6 +123,8 @@ int CHILDREN_Add(HWND window, OBJHANDLE container, const OBJHANDLE *objects, int
             continue;
         const OBJHANDLE current = containerOf(kernel, object, kind);
         if (current == container)
+            continue;
+        if (cls == CLASS_LAYER && !pageLayer && IsPageLayer(kernel, current))
             continue;
         if (current)
             RemoveReference(kernel, current, kind, object);

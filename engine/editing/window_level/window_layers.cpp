@@ -165,6 +165,26 @@ void recordLayerMoves(const MapDoc &doc, OBJHANDLE layer, const OBJHANDLE *child
         keepForUndo(doc.kernel, h, doc.is(h, CLASS_LAYER));
 }
 
+// The page layer holds the map's page and its nail: taken out of it, the
+// page is lost to the map (nothing left to set up, print or show). The
+// objects of the list that may change layers; the page layer's own members
+// stay where they are unless the layer is the page layer itself.
+std::vector<OBJHANDLE> withoutPageObjects(const MapDoc &doc, OBJHANDLE layer, const OBJHANDLE *children,
+                                          int32_t childCount)
+{
+    std::vector<OBJHANDLE> kept;
+    if (!children || childCount <= 0)
+        return kept;
+    const bool intoPageLayer = doc && IsPageLayer(doc.kernel, layer) != 0;
+    for (int32_t i = 0; i < childCount; ++i) {
+        const OBJHANDLE object = children[i];
+        if (doc && !intoPageLayer && object && IsPageLayer(doc.kernel, GetOBJectLayer(doc.kernel, object)))
+            continue;
+        kept.push_back(object);
+    }
+    return kept;
+}
+
 } // namespace
 
 extern "C" {
@@ -176,10 +196,11 @@ int map_layer_Create(HWND window, OBJHANDLE *layer, const OBJHANDLE *children, i
     PutIfAsked(layer, 0);
     OBJHANDLE made = 0;
     const LayerLook look{colour, fill, lineStyle, width, displayFlags, layerFlags};
-    if (!layerWorker(window, &made, children, childCount, number, name, look, replace))
+    const MapDoc doc(window);
+    const std::vector<OBJHANDLE> moving = withoutPageObjects(doc, 0, children, childCount);
+    if (!layerWorker(window, &made, moving.data(), int32_t(moving.size()), number, name, look, replace))
         return 0;
     PutIfAsked(layer, made);
-    const MapDoc doc(window);
     OBJHANDLE groupRoot = LG_RootGet(doc.kernel, made);
     if (!groupRoot)
         groupRoot = LG_CreateRoot(doc.kernel, made);
@@ -207,8 +228,12 @@ int map_layer_Set(HWND window, OBJHANDLE layer, const OBJHANDLE *children, int32
                                 (LoadField<uint8_t>(p, offsetof(Layer, selectable)) ? LDF_SELECTABLE : 0));
     }
     const LayerLook look{colour, fill, lineStyle, width, displayFlags, layerFlags};
-    recordLayerMoves(doc, layer, children, childCount, replace);
-    return layerWorker(window, &layer, children, childCount, number, name, look, replace);
+    const std::vector<OBJHANDLE> moving = withoutPageObjects(doc, layer, children, childCount);
+    // The page layer lets none of its members go to make room for others.
+    if (IsPageLayer(doc.kernel, layer))
+        replace = 0;
+    recordLayerMoves(doc, layer, moving.data(), int32_t(moving.size()), replace);
+    return layerWorker(window, &layer, moving.data(), int32_t(moving.size()), number, name, look, replace);
 }
 
 int32_t map_layer_Get(HWND window, OBJHANDLE layer, int32_t *childCount, OBJHANDLE *children,

@@ -187,6 +187,11 @@ void addChildren(const MapDoc &doc, OBJHANDLE object, const OBJHANDLE *children,
             if (loop)
                 continue;
         }
+        // The page and its nail stay in the page layer: the map keeps its
+        // page.
+        if (cls == CLASS_LAYER && !IsPageLayer(kernel, object) &&
+            IsPageLayer(kernel, GetOBJectLayer(kernel, child)))
+            continue;
         leaveContainer(kernel, child, kind);
         InsertRefInPos(kernel, object, kind, child, -1, -1);
     }

@@ -304,7 +304,7 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
         if (chooser.DoModal() != IDOK)
             return;
         LOGFONTA chosen = chooser.GetLogFont();
-        chosen.lfHeight = LegendDialogToPoints(chosen.lfHeight, pixelsPerInch);
+        chosen.lfHeight = LegendDialogToPoints(chosen.lfHeight, pixelsPerInch, model.Font().lfHeight);
         model.SetFont(chosen, chooser.GetColor());
         preview->update();
     });

@@ -246,6 +246,13 @@ int32_t LegendDialogToPoints(int32_t height, int pixelsPerInch)
     return int32_t(std::trunc(double(height) * -72.0 / pixelsPerInch + 0.5));
 }
 
+int32_t LegendDialogToPoints(int32_t height, int pixelsPerInch, int32_t givenPoints)
+{
+    return height == LegendPointsToDialog(givenPoints, pixelsPerInch)
+               ? givenPoints
+               : LegendDialogToPoints(height, pixelsPerInch);
+}
+
 // ---------------------------------------------------------------------------
 // The legend page
 

@@ -68,6 +68,10 @@ std::vector<LegendPresItem> LegendPresentationItems(HWND window);
 // (negative: character height) at a resolution.
 int32_t LegendPointsToDialog(int32_t points, int pixelsPerInch);
 int32_t LegendDialogToPoints(int32_t height, int pixelsPerInch);
+// The size back from a font dialog opened on givenPoints: the height it was
+// given, back unchanged, keeps the given size (whole pixels do not hold
+// every size in points at every resolution).
+int32_t LegendDialogToPoints(int32_t height, int pixelsPerInch, int32_t givenPoints);
 
 // The legend page over one legend: its changes act on the legend at once.
 class LegendPageModel {

@@ -60,6 +60,11 @@ LONG FontPointsFromHeight(LONG height, int dpi)
     return LONG(double(height) * -72.0 / dpi + 0.5);
 }
 
+LONG FontPointsFromDialog(LONG height, LONG givenPoints, int dpi)
+{
+    return height == FontHeightFromPoints(givenPoints, dpi) ? givenPoints : FontPointsFromHeight(height, dpi);
+}
+
 std::string RtfFaceName(const char *text, size_t length)
 {
     const std::string_view all(text ? text : "", text ? length : 0);
@@ -195,13 +200,9 @@ LOGFONTA TextDialogModel::FontForDialog(int dpi) const
 
 void TextDialogModel::FontDialogClosed(const LOGFONTA &font, bool ok, COLORREF colour, int ownColour, int dpi)
 {
-    // The height the dialog was given, back unchanged (a cancel, or OK on
-    // the same size), is the size the text has: whole pixels do not hold
-    // every size in points at every resolution (11 points at 110 pixels
-    // per inch are 16 pixels, read back as 10 points).
-    const LONG points = font.lfHeight == FontHeightFromPoints(data.font.lfHeight, dpi)
-                            ? data.font.lfHeight
-                            : FontPointsFromHeight(font.lfHeight, dpi);
+    // The height the dialog was given, back unchanged, is the size the text
+    // has.
+    const LONG points = FontPointsFromDialog(font.lfHeight, data.font.lfHeight, dpi);
     data.font = font;
     data.font.lfFaceName[sizeof data.font.lfFaceName - 1] = 0;
     data.font.lfHeight = points;

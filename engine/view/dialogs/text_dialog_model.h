@@ -45,6 +45,12 @@ void FontFromTextStyle(LOGFONTA &font, int style);
 // Font heights of the font dialog (negative pixels at dpi) and points.
 LONG FontHeightFromPoints(LONG points, int dpi);
 LONG FontPointsFromHeight(LONG height, int dpi);
+// The size in points a font dialog opened on givenPoints hands back as
+// height: the height it was given, back unchanged (a cancel, or OK on the
+// same size), is the given size, since whole pixels do not hold every size
+// in points at every resolution (11 points at 110 pixels per inch are 16
+// pixels, read back as 10 points); any other height is read back.
+LONG FontPointsFromDialog(LONG height, LONG givenPoints, int dpi);
 
 // The face name of the first font entry of rich text: the text from the
 // first blank after "fcharset" up to the next ";}", never read beyond the

@@ -114,13 +114,19 @@ int applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
     return 1;
 }
 
-int createText(HWND window, OBJHANDLE *out, const Attributes &a)
+// The size a new text takes when it is given none: a text starts zeroed,
+// and a size of 0 draws nothing and cannot be picked.
+constexpr int32_t kNewTextSize = 10;
+
+int createText(HWND window, OBJHANDLE *out, Attributes a)
 {
     if (out)
         *out = 0;
     const OBJHANDLE text = createInActiveLayer(window);
     if (!text)
         return 1;
+    if (a.size <= 0)
+        a.size = kNewTextSize;
     applyAttributes(window, text, a);
     if (out)
         *out = text;

@@ -174,6 +174,9 @@ std::pair<int64_t, int64_t> MoveWithinPlane(const MAP_COORDRECT &r, int64_t dx, 
             std::clamp<int64_t>(dy, int64_t(INT32_MIN) - r.y1, int64_t(INT32_MAX) - r.y2)};
 }
 
+// The widest span a rectangle of the 32-bit plane has.
+constexpr int64_t kPlaneSpan = int64_t(INT32_MAX) - INT32_MIN;
+
 // Moves the rectangle by a move MoveWithinPlane gave (up to the plane's
 // whole width, more than a 32-bit move holds).
 void MoveView(MAP_COORDRECT *r, std::pair<int64_t, int64_t> move)
@@ -575,9 +578,11 @@ int PM_SetForPrintPage(PresentationManager *view, HWND window, const RECT *targe
     PM_UpdateScale(view, window);
     view->clipRect = *printable;
     view->clipFlag = 1;
+    // The offset moves the rectangle whole, stopping at the plane's edge:
+    // moving each edge on its own would squeeze a page near the edge.
     if (offset)
-        WorldRectMove(&view->worldRect, PM_Round(offset->x * view->inverseScale),
-                      -PM_Round(offset->y * view->inverseScale));
+        MoveView(&view->worldRect, MoveWithinPlane(view->worldRect, PM_Round(offset->x * view->inverseScale),
+                                                   -int64_t(PM_Round(offset->y * view->inverseScale))));
     return 1;
 }
 
@@ -600,16 +605,20 @@ int PM_SetForMultiPagePrintPage(PresentationManager *view, HWND window, const RE
         return 0;
     const int32_t tw = PM_Round(double(sw) * view->inverseScale),
                   th = PM_Round(double(sh) * view->inverseScale);
+    // Each sheet keeps the sheet's span: one that would pass the plane's
+    // right or bottom edge stops at it and reaches back instead of being
+    // squeezed, and so does the offset's move.
     MAP_COORDRECT &v = view->worldRect;
-    v.x2 = Saturate(int64_t(v.x1) + tw);
-    v.y1 = Saturate(int64_t(v.y2) - th);
-    WorldRectMove(&v, Saturate(((n - 1) % nx) * tw), Saturate(-((n - 1) / nx) * th));
+    const int64_t w = std::clamp<int64_t>(tw, 0, kPlaneSpan), h = std::clamp<int64_t>(th, 0, kPlaneSpan);
+    const int64_t left = std::clamp<int64_t>(int64_t(v.x1) + ((n - 1) % nx) * w, INT32_MIN, INT32_MAX - w);
+    const int64_t top = std::clamp<int64_t>(int64_t(v.y2) - ((n - 1) / nx) * h, INT32_MIN + h, INT32_MAX);
+    v = MAP_COORDRECT{int32_t(left), int32_t(top - h), int32_t(left + w), int32_t(top)};
     view->displayRect = *sheet;
     view->clipRect = *printable;
     view->clipFlag = 1;
     if (offset)
-        WorldRectMove(&v, PM_Round(offset->x * view->inverseScale),
-                      -PM_Round(offset->y * view->inverseScale));
+        MoveView(&v, MoveWithinPlane(v, PM_Round(offset->x * view->inverseScale),
+                                     -int64_t(PM_Round(offset->y * view->inverseScale))));
     return 1;
 }
 

@@ -129,8 +129,12 @@ void GpsSettingsModel::LoadSettings()
     v = 1;
     getNumber(kPortSection, "Number", &v);
     port = SelectString(ports, std::to_string(v));
-    if (port < 0)
-        port = ports.empty() ? -1 : 0;
+    unlistedPortShown_ = -2;
+    if (port < 0 || itemInt(ports, port) != v) {
+        port = port >= 0 ? port : ports.empty() ? -1 : 0;
+        unlistedPortShown_ = port;
+        unlistedPort_ = v;
+    }
 
     SetProjection(getText(kProjectionSection, "Projection"));
     fontName = getText(kMarkerSection, "FontName");
@@ -167,7 +171,10 @@ void GpsSettingsModel::SaveSettings() const
         setNumber(kPortSection, "StopBits", stopValue == 1.5 ? 15 : int(stopValue));
     setNumber(kPortSection, "Bits", itemInt(dataBits, bits));
     setNumber(kPortSection, "Speed", itemInt(speeds, speed));
-    setNumber(kPortSection, "Number", itemInt(ports, port));
+    // A port number the list does not hold, left on the item shown in its
+    // place, keeps what was stored.
+    setNumber(kPortSection, "Number",
+              unlistedPortShown_ != -2 && port == unlistedPortShown_ ? unlistedPort_ : itemInt(ports, port));
     if (!projection.empty())
         SettingsStringSet(&gpsKey(), kProjectionSection, "Projection", projection);
     SettingsStringSet(&gpsKey(), kMarkerSection, "FontName", fontName);

@@ -83,4 +83,10 @@ public:
 
 private:
     _WNDRES *rec_;
+    // A stored port number no listed port stands for (a receiver not
+    // plugged in now) is shown as the first port; left there it is written
+    // back as it was read. The index shown in its place (-2: the number was
+    // listed) and the number.
+    int unlistedPortShown_ = -2;
+    int32_t unlistedPort_ = 0;
 };

@@ -53,6 +53,9 @@ SelectionSettingsModel::SelectionSettingsModel(_WNDRES *rec) : rec_(rec)
     widthRadio = units > 0 ? kUnits : kPixels;
     endingRadio = ending > 0 ? kEndingSecond : kEndingFirst;
     cornerRadio = corner > 0 ? kCornerSecond : kCornerFirst;
+    readWidth_ = width;
+    readRadius_ = radius;
+    readStyle_ = style;
     width = std::clamp<int32_t>(width, 0, kMaxWidth);
     radius = std::clamp<int32_t>(radius, 0, kMaxRadius);
     style = std::clamp<int32_t>(style, 0, 74);
@@ -101,15 +104,21 @@ void SelectionSettingsModel::Apply() const
     const SettingsRegKey *key = rec_ ? rec_->settingsKey : nullptr;
     if (!key)
         return;
+    // A value the page shows fitted to its range and the user left as shown
+    // keeps what was stored: confirming another change of the page does not
+    // change it.
+    const auto kept = [](int32_t now, int32_t read, int32_t lo, int32_t hi) {
+        return now == std::clamp(read, lo, hi) ? read : now;
+    };
     const int32_t values[] = {int32_t(colour),
-                              style,
-                              width,
+                              kept(style, readStyle_, 0, 74),
+                              kept(width, readWidth_, 0, kMaxWidth),
                               widthRadio - kPixels,
                               endingRadio - kEndingFirst,
                               cornerRadio - kCornerFirst,
                               showNodes,
                               changeCursor,
-                              radius};
+                              kept(radius, readRadius_, 0, kMaxRadius)};
     const char *names[] = {"Selected Line Color",       "Selected Line Style",     "Selected Line Width",
                            "Selected Line Width Units", "Selected Line Ending",    "Selected Line Corner",
                            "Show Selected Line Nodes",  "Change Selection Cursor", "Sensible Region Radius"};

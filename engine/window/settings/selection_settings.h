@@ -49,4 +49,7 @@ public:
 
 private:
     _WNDRES *rec_;
+    // The values as they were read, before the page fitted them to its
+    // ranges: one left as shown is written back as it was.
+    int32_t readStyle_ = 0, readWidth_ = 0, readRadius_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -210,6 +211,50 @@ TEST_F(AttributeSets, AdjustValuesBetweenTheLargestDoublesStaysFinite)
         EXPECT_EQ(before, 1e308);
         if (style == 0)
             EXPECT_NEAR(a->Interval(Key(VT_I4, 1))->toValue, 0.0, 1e292);
+    }
+}
+
+// Steps added up from one end can miss the other by a rounding: the last
+// bound is the end itself, each interval starts where the one before ends,
+// and a value equal to either end has its interval, for ends near those of
+// the double range too.
+TEST_F(AttributeSets, AdjustValuesEndsAtTheEnd)
+{
+    const double big = std::numeric_limits<double>::max();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        double from, to;
+        int intervals;
+    };
+    const Case cases[] = {
+        {0.1, 0.7, 7},          {0.0, 0.3, 3},
+        {big / 2, big, 7},      {big * 0.9, big, 6},
+        {-big, -big * 0.9, 6},  {big, big * 0.9, 5}, // from above to below
+        {-big / 2, big / 2, 9},                      // a span just held
+        {0.0, 10 * tiny, 3},    {-1e300, 1e300 * 0.999, 7},
+    };
+    for (int32_t style : {0, 1}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "style " << style << " from " << c.from << " to " << c.to);
+            Made<KrtAttribute> a;
+            a->fromValue = c.from;
+            a->toValue = c.to;
+            a->adjustmentStyle = style;
+            AddIntervals(a.object, std::vector<int32_t>(size_t(c.intervals), 0));
+            a->AdjustValues();
+            double before = c.from;
+            for (int i = 0; i < c.intervals; ++i) {
+                const KrtInterval *interval = a->Interval(Key(VT_I4, i));
+                EXPECT_EQ(interval->fromValue, before) << i;
+                EXPECT_TRUE(std::isfinite(interval->toValue)) << i;
+                before = interval->toValue;
+            }
+            EXPECT_EQ(before, c.to);
+            if (c.to > c.from) {
+                EXPECT_NE(a->Interval(Key(VT_R8, c.to)), nullptr);
+                EXPECT_NE(a->Interval(Key(VT_R8, c.from)), nullptr);
+            }
+        }
     }
 }
 

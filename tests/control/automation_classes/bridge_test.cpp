@@ -193,6 +193,29 @@ TEST_F(Bridge, ATextWithoutFontNameTakesTheDefaultDescription)
     EXPECT_FALSE(GetValue(D(text.get()), "IsDerivedFromID").boolVal);
 }
 
+// A size of 0 or less stands for the font description's size, and a
+// description of no size for the default one: no text is made invisible.
+TEST_F(Bridge, ATextOfNoSizeTakesTheDescriptionsOrTheDefault)
+{
+    struct Case {
+        int32_t size, fontSize, made;
+    };
+    const Case cases[] = {{0, 14, 14}, {-3, 14, 14}, {INT32_MIN, 14, 14}, {-3, 0, 10},
+                          {0, -8, 10}, {7, 14, 7},   {-1, -1, 10}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.fontSize);
+        auto text = Make<KrtText>();
+        text->size = c.size;
+        text->font.size = c.fontSize;
+        const OBJHANDLE h = KrtObjectFromAutomation(*ctl, D(text.get()));
+        ASSERT_NE(h, 0u);
+        int32_t size = 0;
+        map_text_GetEx(hwnd(), h, nullptr, nullptr, 0, nullptr, nullptr, 0, &size, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(size, c.made);
+    }
+}
+
 TEST_F(Bridge, LabelTextsOfIdentifiersAreDerivedFromThem)
 {
     const OBJHANDLE polygon = Polygon({{0, 0}, {100, 0}, {100, 100}});
@@ -384,6 +407,42 @@ TEST_F(Bridge, DeletingALayerIsStep102AndAPolygonNoStepOfItsOwn)
         EXPECT_EQ(KrtObjectDeleteEngine(*ctl, bogus), 0);
     EXPECT_EQ(int32_t(KernelGetHandlesCount(kernel())), all);
     EXPECT_FALSE(modified());
+}
+
+// The page, its nail and their layer are no objects to delete, by the
+// automation's Remove or by Discard of a selection that holds them: the map
+// keeps its page (Page Setup cannot make another). The other selected
+// objects are still discarded.
+TEST_F(Bridge, ThePageAndItsNailAreNotDeleted)
+{
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    const MAP_COORDPT at{1000, 1000};
+    const OBJHANDLE nail = CreateNailOBJOnPage(hwnd(), &at);
+    ASSERT_NE(nail, 0u);
+    const OBJHANDLE pageLayer = GetOBJectLayer(kernel(), page);
+    ASSERT_TRUE(IsPageLayer(kernel(), pageLayer));
+
+    clearModified();
+    const int32_t stepsBefore = steps();
+    for (OBJHANDLE h : {page, nail, pageLayer})
+        EXPECT_EQ(KrtObjectDeleteEngine(*ctl, h), 0);
+    EXPECT_FALSE(modified());
+    EXPECT_EQ(steps(), stepsBefore);
+
+    const OBJHANDLE polygon = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    for (const bool withOther : {false, true}) {
+        SCOPED_TRACE(withOther);
+        std::vector<OBJHANDLE> chosen{page, nail};
+        if (withOther)
+            chosen.push_back(polygon);
+        map_selection_Set(hwnd(), chosen.data(), int32_t(chosen.size()), 0, 0, 0, 0, 0, 0, -1, 1, 0);
+        ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
+        EXPECT_TRUE(IsOBJectInDocument(kernel(), page));
+        EXPECT_TRUE(IsOBJectInDocument(kernel(), nail));
+        EXPECT_EQ(PageGetFromWindow(hwnd()), page);
+        EXPECT_EQ(IsOBJectInDocument(kernel(), polygon) != 0, !withOther) << "the other objects go";
+    }
 }
 
 TEST_F(Bridge, GroupsAreCreatedNamedAndReadBackWhateverPropertyAsksForThem)

@@ -1,5 +1,7 @@
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/window_points.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/undo.h"
 #include "tests/engine/window/window_functions_fixture.h"
@@ -139,6 +141,58 @@ TEST_F(WindowLayersTest, SetWithNullTakesTheActiveLayerAndChildrenJoin)
     EXPECT_EQ(got[1], b);
     EXPECT_EQ(SendOBJectMessage(kernel, layer, layer, 0, GRM_GETFLAGS, 4, 0), 4)
         << "the layer's flag 4 is set again";
+}
+
+// The page and its nail stay in the page layer whoever asks: moved into
+// another layer, made members of a new layer, or let go by a replace of the
+// page layer's members; the other objects of the list still move.
+TEST_F(WindowLayersTest, ThePageAndItsNailStayInThePageLayer)
+{
+    const OBJHANDLE pageLayer = GetPageLayer(window);
+    ASSERT_NE(pageLayer, 0u);
+    const OBJHANDLE page = PageCreate(kernel, pageLayer);
+    ASSERT_NE(page, 0u);
+    const OBJHANDLE nail = make(CLASS_NAIL, pageLayer);
+    const OBJHANDLE other = make(CLASS_POLYLINE, layer);
+    const OBJHANDLE target = newLayer(window, -1, "Target");
+    ASSERT_NE(target, 0u);
+    const OBJHANDLE objects[] = {page, other, nail};
+
+    EXPECT_EQ(map_layer_Set(window, target, objects, 3, -1, nullptr, 0xFFFFFFFF, -1, -1, -1, LDF_OWN_STATE,
+                            LAYER_FLAGS_KEEP, 0, 0),
+              1);
+    EXPECT_EQ(GetOBJectLayer(kernel, page), pageLayer);
+    EXPECT_EQ(GetOBJectLayer(kernel, nail), pageLayer);
+    EXPECT_EQ(GetOBJectLayer(kernel, other), target) << "the other objects still move";
+
+    OBJHANDLE made = 0;
+    EXPECT_EQ(map_layer_Create(window, &made, objects, 3, -1, "Made", 0xFFFFFFFF, -1, -1, -1,
+                               LDF_VISIBLE | LDF_SELECTABLE, LAYER_FLAGS_KEEP, 0),
+              1);
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(GetOBJectLayer(kernel, page), pageLayer);
+    EXPECT_EQ(GetOBJectLayer(kernel, nail), pageLayer);
+    EXPECT_EQ(GetOBJectLayer(kernel, other), made);
+
+    // A replace of the page layer's members with the page alone keeps the nail.
+    EXPECT_EQ(map_layer_Set(window, pageLayer, &page, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1, LDF_OWN_STATE,
+                            LAYER_FLAGS_KEEP, 1, 0),
+              1);
+    EXPECT_EQ(GetOBJectLayer(kernel, page), pageLayer);
+    EXPECT_EQ(GetOBJectLayer(kernel, nail), pageLayer);
+    EXPECT_EQ(PageGetFromWindow(window), page);
+
+    // The generic adders keep them too.
+    const OBJHANDLE another = make(CLASS_POLYGON, layer);
+    const OBJHANDLE more[] = {nail, another, page};
+    EXPECT_EQ(CHILDREN_Add(window, target, more, 3, 0, 0), 1);
+    EXPECT_EQ(GetOBJectLayer(kernel, another), target);
+    EXPECT_EQ(OBJECT_Set(window, 1, 0, layer, 0, 3, more, 0, nullptr, 0, 0, 0, 0, 0, 0), layer);
+    EXPECT_EQ(GetOBJectLayer(kernel, another), layer);
+    EXPECT_EQ(CHILDREN_Add(window, pageLayer, &page, 1, 1, 0), 1);
+    for (const OBJHANDLE h : {page, nail})
+        EXPECT_EQ(GetOBJectLayer(kernel, h), pageLayer) << h;
+    EXPECT_EQ(PageGetFromWindow(window), page);
 }
 
 TEST_F(WindowLayersTest, SearchFindsByNumberAndName)

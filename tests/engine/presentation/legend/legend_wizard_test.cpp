@@ -574,6 +574,16 @@ TEST_F(LegendWizardTest, LegendPageModel)
     EXPECT_EQ(LegendDialogToPoints(-16, 96), 12);
     EXPECT_EQ(LegendDialogToPoints(-15, 96), 11);
     EXPECT_EQ(LegendDialogToPoints(-16, 0), 0);
+
+    // The height the dialog was given, back unchanged, keeps the size at
+    // every resolution; another height is read back.
+    for (const int ppi : {72, 96, 110, 120, 125, 144, 150, 168, 192, 220, 300}) {
+        for (int32_t points = 1; points <= 96; ++points)
+            EXPECT_EQ(LegendDialogToPoints(LegendPointsToDialog(points, ppi), ppi, points), points)
+                << ppi << " ppi, " << points << " pt";
+        EXPECT_EQ(LegendDialogToPoints(-ppi / 3, ppi, 11), LegendDialogToPoints(-ppi / 3, ppi)) << ppi;
+    }
+    EXPECT_EQ(LegendDialogToPoints(LegendPointsToDialog(11, 110), 110), 10) << "the bare round trip shrinks";
 }
 
 // The preview: the title in its quarter, the key below in the classes'

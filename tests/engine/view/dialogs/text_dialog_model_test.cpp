@@ -92,6 +92,24 @@ TEST(TextDialogModelTest, StylesAndFontsConvertBothWays)
     EXPECT_EQ(FontPointsFromHeight(-16, 0), 0) << "no division by a zero resolution";
 }
 
+// A font dialog left on the height it was given hands back the size it was
+// opened on at every resolution (11 points at 110 pixels per inch are 16
+// pixels, which alone read back as 10 points); another height is read back.
+TEST(TextDialogModelTest, FontDialogHeightsKeepTheSizeAtEveryResolution)
+{
+    for (const int dpi : {72, 96, 110, 120, 125, 144, 150, 168, 192, 220, 300}) {
+        for (LONG points = 1; points <= 96; ++points) {
+            const LONG height = FontHeightFromPoints(points, dpi);
+            EXPECT_EQ(FontPointsFromDialog(height, points, dpi), points)
+                << dpi << " dpi, " << points << " pt";
+        }
+        EXPECT_EQ(FontPointsFromDialog(-dpi / 3, 11, dpi), FontPointsFromHeight(-dpi / 3, dpi)) << dpi;
+    }
+    EXPECT_EQ(FontPointsFromHeight(FontHeightFromPoints(11, 110), 110), 10) << "the bare round trip shrinks";
+    EXPECT_EQ(FontPointsFromDialog(-16, 11, 110), 11);
+    EXPECT_EQ(FontPointsFromDialog(-16, 11, 0), 0) << "no division by a zero resolution";
+}
+
 TEST(TextDialogModelTest, FaceNamesAreBoundToTheirField)
 {
     LOGFONTA f{};

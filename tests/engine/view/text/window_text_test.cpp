@@ -2,6 +2,7 @@
 
 #include "engine/kernel/map_file.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -141,13 +142,41 @@ TEST_F(TextTest, BaseCreateTakesTheLayerColourForMinusOne)
     TextObjectData d = data(h);
     EXPECT_EQ(d.colorMode, 0);
     EXPECT_EQ(d.ownColor, 0xFFFFFFFFu);
-    EXPECT_EQ(d.size, 0) << "the defaults of a new text stay";
+    EXPECT_EQ(d.size, 10) << "a new text given no size takes the default, not an invisible 0";
     EXPECT_EQ(std::string(d.faceName), std::string(63, 'f'));
     ASSERT_EQ(map_text_Create(window, &h, "own", &anchor, nullptr, 9, 0, RGB(7, 8, 9), 0, 0, 0, 0), 1);
     d = data(h);
     EXPECT_EQ(d.colorMode, 1);
     EXPECT_EQ(d.ownColor, RGB(7, 8, 9));
     EXPECT_EQ(d.size, 9);
+}
+
+// A new text given a size of 0 or less is made with the default size, so
+// that it is drawn and has a rectangle; a later change with such a size
+// keeps the text's own.
+TEST_F(TextTest, ANewTextWithoutASizeTakesTheDefault)
+{
+    const MAP_COORDPT anchor{100, 200};
+    for (const int32_t given : {0, -1, -12, INT32_MIN}) {
+        SCOPED_TRACE(given);
+        for (const bool extended : {false, true}) {
+            OBJHANDLE h = 0;
+            if (extended)
+                ASSERT_EQ(
+                    map_text_CreateEx(window, &h, "Mill", &anchor, "Arial", given, 0, 0, 0, 0, 0, 0, 0, 1),
+                    1);
+            else
+                ASSERT_EQ(map_text_Create(window, &h, "Mill", &anchor, "Arial", given, 0, 0, 0, 0, 0, 0), 1);
+            ASSERT_NE(h, 0u);
+            EXPECT_EQ(data(h).size, 10);
+            if (extended)
+                EXPECT_NE(data(h).mapHeight, 0) << "the height follows the size";
+            ASSERT_EQ(map_text_SetEx(window, h, nullptr, nullptr, nullptr, 24, -1, 0, 0, 0, 0, 0, 0, 1), 1);
+            ASSERT_EQ(map_text_SetEx(window, h, nullptr, nullptr, nullptr, given, -1, 0, 0, 0, 0, 0, 0, 1),
+                      1);
+            EXPECT_EQ(data(h).size, 24) << "a change without a size keeps the text's own";
+        }
+    }
 }
 
 TEST_F(TextTest, CreateWithoutAWindowRecordMakesNothing)

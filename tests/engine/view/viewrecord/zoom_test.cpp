@@ -194,6 +194,53 @@ TEST(Zoom, MultiSheetPrintTilesThePageRowByRow)
     EXPECT_EQ(v->clipRect.x1, 100);
 }
 
+// A page near the edges of the 32-bit plane: the offset and the sheets move
+// the visible rectangle whole, stopping at the edge and reaching back from
+// it, so that it keeps the page's or the sheet's span instead of being
+// squeezed.
+TEST(Zoom, PrintSetUpNearThePlanesEdgeKeepsTheSpan)
+{
+    struct Case {
+        MAP_COORDRECT page;
+        POINT offset;
+    };
+    const int32_t hi = INT32_MAX, lo = INT32_MIN;
+    const Case cases[] = {
+        {{hi - 25000, hi - 12000, hi, hi}, {10, -5}},
+        {{hi - 25000, hi - 12000, hi, hi}, {2000, -2000}},
+        {{lo, lo, lo + 25000, lo + 12000}, {-2000, 2000}},
+        {{lo, hi - 12000, lo + 25000, hi}, {-10, -10}},
+        {{0, 0, 25000, 12000}, {10, 5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.page.x1 << " " << c.page.y1 << " offset " << c.offset.x << " " << c.offset.y);
+        ScopedView v;
+        const MAP_COORDRECT printable = c.page;
+        const RECT target{0, 0, 250, 120};
+        ASSERT_EQ(PM_SetForPrintPage(v.get(), 0, &target, &c.offset, &c.page, &printable), 1);
+        const MAP_COORDRECT &r = v->worldRect;
+        EXPECT_EQ(int64_t(r.x2) - r.x1, 25000);
+        EXPECT_EQ(int64_t(r.y2) - r.y1, 12000);
+        // The move is the offset's, unless the edge stopped it.
+        const int64_t dx = int64_t(r.x1) - c.page.x1, dy = int64_t(r.y1) - c.page.y1;
+        EXPECT_TRUE(dx == c.offset.x * 100 || r.x1 == lo || r.x2 == hi) << dx;
+        EXPECT_TRUE(dy == -c.offset.y * 100 || r.y1 == lo || r.y2 == hi) << dy;
+
+        const RECT whole{0, 0, 2500, 1200}, sheet{0, 0, 1000, 1000};
+        for (int n = 1; n <= 6; ++n) {
+            SCOPED_TRACE(n);
+            int count = 0;
+            ASSERT_EQ(PM_SetForMultiPagePrintPage(v.get(), 0, &whole, &sheet, &c.offset, n, &count, &c.page,
+                                                  &printable),
+                      1);
+            EXPECT_EQ(count, 6);
+            EXPECT_EQ(int64_t(r.x2) - r.x1, 10000);
+            EXPECT_EQ(int64_t(r.y2) - r.y1, 10000);
+        }
+    }
+}
+
 // Centring a point: the view moves by the point's offset from the middle of
 // the visible world rectangle, the picture by that offset in pixels, and the
 // strips it uncovers are to be painted; the middle itself moves nothing.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,40 @@ TEST_F(GpsSettingsTest, StoredValuesAreSelectedAndStoredBack)
         EXPECT_EQ(stored("GPS Settings\\Port", "Speed"), c.speedBack);
         EXPECT_EQ(stored("GPS Settings\\Port", "StopBits"), c.stopBack);
         EXPECT_EQ(stored("GPS Settings\\Port", "Bits"), c.bitsBack);
+    }
+}
+
+// A stored port the system does not list now (a receiver not plugged in)
+// is shown as the first port; saving the page left there keeps the stored
+// number, and only a port the user chose replaces it.
+TEST_F(GpsSettingsTest, AnUnlistedPortLeftAsShownKeepsItsNumber)
+{
+    struct Case {
+        std::vector<std::string> ports;
+        int32_t stored;
+        int shown;
+    };
+    const Case cases[] = {
+        {{"1", "2"}, 7, 0},
+        {{"10", "2"}, 1, 0}, // "1" is only the start of "10"
+        {{}, 5, -1},
+        {{"3", "4"}, 4, 1}, // listed: stored back as it is
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        store("Number", c.stored);
+        GpsSettingsModel m(&rec);
+        m.ports = c.ports;
+        m.LoadSettings();
+        EXPECT_EQ(m.port, c.shown);
+        m.SaveSettings();
+        EXPECT_EQ(stored("GPS Settings\\Port", "Number"), c.stored);
+        if (c.ports.size() == 2) {
+            m.port = 1 - c.shown;
+            m.SaveSettings();
+            EXPECT_EQ(stored("GPS Settings\\Port", "Number"),
+                      std::atoi(c.ports[size_t(1 - c.shown)].c_str()));
+        }
     }
 }
 

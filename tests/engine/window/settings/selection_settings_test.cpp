@@ -9,6 +9,8 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -194,6 +196,41 @@ TEST_F(SelectionSettingsTest, PageControlsReachTheRecordOnApply)
     EXPECT_EQ(rec.showSelectedNodes, 0);
     EXPECT_EQ(rec.gui->pickRadius, 10);
     EXPECT_EQ(rec.gui->noSelectionCursor, 1);
+}
+
+// Stored values beyond the page's ranges are shown fitted to them; applying
+// a change of another control writes them back as they were, and only a
+// value the user changed is written as changed.
+TEST_F(SelectionSettingsTest, ValuesLeftAsShownKeepWhatWasStored)
+{
+    struct Case {
+        int32_t width, radius, style;
+    };
+    const Case cases[] = {{40000, 25, 90}, {-4, -1, -2}, {INT32_MAX, INT32_MIN, 75}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.radius << " " << c.style);
+        storeNumber("Selected Line Width", c.width);
+        storeNumber("Sensible Region Radius", c.radius);
+        storeNumber("Selected Line Style", c.style);
+        {
+            CSelSettings page(&rec);
+            EXPECT_EQ(DialogItemAs<QSpinBox>(&page, 1063)->value(), std::clamp(c.width, 0, 32767));
+            EXPECT_EQ(DialogItemAs<QSpinBox>(&page, 1055)->value(), std::clamp(c.radius, 0, 10));
+            DialogItemAs<QRadioButton>(&page, SelectionSettingsModel::kUnits)->click();
+            page.Apply();
+            EXPECT_EQ(storedNumber("Selected Line Width"), c.width);
+            EXPECT_EQ(storedNumber("Sensible Region Radius"), c.radius);
+            EXPECT_EQ(storedNumber("Selected Line Style"), c.style);
+            EXPECT_EQ(storedNumber("Selected Line Width Units"), 4) << "the change itself is written";
+        }
+        CSelSettings page(&rec);
+        DialogItemAs<QSpinBox>(&page, 1063)->setValue(7);
+        DialogItemAs<QSpinBox>(&page, 1055)->setValue(3);
+        page.Apply();
+        EXPECT_EQ(storedNumber("Selected Line Width"), 7);
+        EXPECT_EQ(storedNumber("Sensible Region Radius"), 3);
+        EXPECT_EQ(storedNumber("Selected Line Style"), c.style);
+    }
 }
 
 TEST_F(SelectionSettingsTest, WithoutARecordNothingIsWritten)
