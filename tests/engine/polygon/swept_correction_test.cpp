@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -402,5 +403,25 @@ TEST(SweptCorrectionTest, ADistanceBeyondTheSweepsRangeFails)
         // The parameters scaled for the graphs were put back.
         EXPECT_EQ(GetEngineParameters().correctionDistance, 0x1p34);
         EXPECT_EQ(GetEngineParameters().pointTolerance, before.pointTolerance);
+    }
+}
+
+// By the plane's low corner the bands follow the outlines as near zero: the
+// ring's own region was swept there on a grid of half a unit, its thin
+// faces went, and bands missed areas of up to 308 beyond the bound.
+TEST(SweptMakeRingTest, BandsFollowTheOutlinesByThePlanesCorner)
+{
+    CorrectionParametersScope parameters(kBandWidth, kBandDeviation);
+    std::mt19937 random(7);
+    polygon_validity::Checker checker;
+    Geos geos;
+    for (int round = 0; round < 60; round++) {
+        IntRing ring = RandomGridRing(random, 40, 7, 6, 20);
+        for (IntPoint &p : ring)
+            p = {p.x + std::numeric_limits<int32_t>::min() + 10,
+                 p.y + std::numeric_limits<int32_t>::min() + 10};
+        const Outcome outcome = RunOperation(checker, {ring}, PLG_MAKE_RING);
+        ASSERT_EQ(outcome.status, PLG_OP_OK) << Text(ring);
+        EXPECT_EQ(BandsBeyondTheBound(geos, ring, outcome.rings), 0) << Text(ring);
     }
 }
