@@ -442,19 +442,36 @@ void CleanRings(std::span<const EntryRing> rings, std::pmr::vector<LPoint> *poin
 [[noreturn]] void BeyondTheSweep() { EngineError("beyond the range of the region sweep", "Correction"); }
 
 // The grid of a ring's own region, in parts of a map unit: a 1024th, and
-// coarser only where the ring reaches so far out that it would leave the
-// sweep's range. A face of the ring thinner than the grid vanishes from
-// its outlines, and with it the whole disc the correction would grow
-// around it: the grid is kept far below the map's unit.
-double OutlineScale(std::span<const LPoint> ring)
+// coarser only where the ring (measured from the origin it is swept
+// around) reaches so far that it would leave the sweep's range. A face of
+// the ring thinner than the grid vanishes from its outlines, and with it
+// the whole disc the correction would grow around it: the grid is kept far
+// below the map's unit.
+double OutlineScale(std::span<const LPoint> ring, const LPoint &origin)
 {
     double extent = 0;
     for (const LPoint &p : ring)
-        extent = std::max({extent, std::fabs(p.GetX()), std::fabs(p.GetY())});
+        extent = std::max({extent, std::fabs(p.GetX() - origin.GetX()), std::fabs(p.GetY() - origin.GetY())});
     double scale = 1024;
     while (scale > 1 && extent * scale > 0x1p32)
         scale /= 2;
     return scale;
+}
+
+// The whole point nearest the middle of the ring's box: the ring is swept
+// around it, so that the grid depends on the ring's size and not on where
+// it lies in the plane (a small ring near the plane's edge gets the same
+// fine grid as one near zero).
+LPoint OutlineOrigin(std::span<const LPoint> ring)
+{
+    double lowX = ring.front().GetX(), highX = lowX, lowY = ring.front().GetY(), highY = lowY;
+    for (const LPoint &p : ring) {
+        lowX = std::min(lowX, p.GetX());
+        highX = std::max(highX, p.GetX());
+        lowY = std::min(lowY, p.GetY());
+        highY = std::max(highY, p.GetY());
+    }
+    return LPoint(std::floor(lowX / 2 + highX / 2), std::floor(lowY / 2 + highY / 2));
 }
 
 // The outlines of the ring's own region (the union of the ring alone, by
@@ -463,11 +480,12 @@ double OutlineScale(std::span<const LPoint> ring)
 std::vector<std::vector<LPoint>> OwnOutlines(std::span<const LPoint> ring)
 {
     EngineStatus("Extract simple graphs");
-    const double scale = OutlineScale(ring);
+    const LPoint origin = OutlineOrigin(ring);
+    const double scale = OutlineScale(ring, origin);
     std::vector<LPoint> scaled;
     scaled.reserve(ring.size());
     for (const LPoint &p : ring)
-        scaled.emplace_back(p.GetX() * scale, p.GetY() * scale);
+        scaled.emplace_back((p.GetX() - origin.GetX()) * scale, (p.GetY() - origin.GetY()) * scale);
     const SweepRing own[] = {{scaled, 0}};
     std::vector<GridRing> region;
     if (!SweptRings(own, RegionRule::UNION,
@@ -478,7 +496,7 @@ std::vector<std::vector<LPoint>> OwnOutlines(std::span<const LPoint> ring)
         std::vector<LPoint> &points = outlines.emplace_back();
         points.reserve(outline.size());
         for (const GridPoint &p : outline)
-            points.emplace_back(double(p.x) / scale, double(p.y) / scale);
+            points.emplace_back(double(p.x) / scale + origin.GetX(), double(p.y) / scale + origin.GetY());
     }
     return outlines;
 }

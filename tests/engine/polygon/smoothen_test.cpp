@@ -1,5 +1,7 @@
 // Smoothing one ring graph: short links, straight-through nodes, spikes and
 // small zigzags go; a ring of three links and long chords stay.
+#include <random>
+
 #include "polygon_test_support.h"
 
 namespace {
@@ -111,4 +113,63 @@ TEST_F(SmoothenTest, AFlatRingFallsBelowThreeLinksAndPhaseTwoStillRuns)
     AddRing(&graph, {{0, 0}, {10, 0}, {20, 0}, {30, 0}});
     EXPECT_EQ(graph.Smoothen(GetEngineParameters().smoothenDeviation), 1);
     EXPECT_EQ(graph.GetLinkList()->count(), 1);
+}
+
+// Random rings (crossing themselves, with repeated points, straight runs,
+// spikes and zigzags on a fine grid) smoothed until settled stay one ring
+// of two links at every node, or fall below three links; no line of a
+// zero-length link is ever asked for (that would end the operation), and
+// the settled ring is left alone by one more call.
+TEST_F(SmoothenTest, RandomRingsSettleIntoOneRing)
+{
+    std::mt19937 random(20261217);
+    const double deviations[] = {0, 0.5, 1, 3};
+    for (int round = 0; round < 3000; round++) {
+        std::uniform_int_distribution<int> size(4, 24), cell(0, round % 2 ? 6 : 40);
+        // Grid steps of half an internal unit to twenty units: links at and
+        // around the short length of 1.0, zigzags around the deviations.
+        std::uniform_int_distribution<int> coarse(1, 4);
+        const double step = (round % 3 ? 0.5 : 5.0) * coarse(random) / GetEngineParameters().InternalScale();
+        std::vector<MapPoint> ring;
+        for (int k = size(random); k > 0; k--)
+            ring.push_back({cell(random) * step, cell(random) * step});
+        const double deviation = deviations[round % 4];
+        Graph graph;
+        AddRing(&graph, ring);
+        int calls = 0;
+        try {
+            while (graph.GetLinkList()->count() >= 3 && graph.Smoothen(deviation) && ++calls < 200) {
+            }
+        } catch (const GDS_Error &) {
+            ADD_FAILURE() << "round " << round << ": the smoothing ended on an engine error";
+            continue;
+        }
+        EXPECT_LT(calls, 200) << "round " << round;
+        if (graph.GetLinkList()->count() >= 3) {
+            EXPECT_TRUE(IsOneRing(&graph)) << "round " << round;
+            EXPECT_EQ(graph.Smoothen(deviation), 0) << "round " << round;
+        }
+    }
+}
+
+// A node within the deviation of its neighbour's link: the corner moves to
+// where the lines of the links on either side cross, and both nodes of the
+// short link give way to it. Run either way round, the first test of the
+// pair (B near the next link) or the second (E near the link before) takes
+// it.
+TEST_F(SmoothenTest, ANodeNearTheNextLinkGivesWayToTheCrossingOfItsNeighbours)
+{
+    const std::vector<MapPoint> forward = {{10, 20}, {10, 0.5}, {20, 0}, {0, 0}};
+    const std::vector<MapPoint> backward(forward.rbegin(), forward.rend());
+    for (const auto &ring : {forward, backward}) {
+        Graph graph;
+        AddRing(&graph, ring);
+        EXPECT_EQ(SmoothUntilSettled(&graph), 1);
+        EXPECT_EQ(graph.GetLinkList()->count(), 3);
+        EXPECT_TRUE(HasNodeAt(&graph, 10, 0));
+        EXPECT_FALSE(HasNodeAt(&graph, 10, 0.5));
+        EXPECT_FALSE(HasNodeAt(&graph, 20, 0));
+        EXPECT_TRUE(HasNodeAt(&graph, 10, 20));
+        EXPECT_TRUE(IsOneRing(&graph));
+    }
 }

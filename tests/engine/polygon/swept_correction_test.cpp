@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -294,6 +295,49 @@ TEST(SweptCorrectionTest, TanglesTheGraphsMisjudgedFollowTheBuffer)
     }
 }
 
+// The grid of a ring's own region follows the ring's size, not where it
+// lies: a fine tangle by the plane's low corner was swept on a grid of half
+// a unit (a 1024th near zero), its thin faces went from the outlines, and
+// the shrunk ring differed from the buffer by an area of 60.7 beyond the
+// bound. The same tangle near zero, at both corners of the plane, grown
+// and shrunk, follows the buffer, and its result is the one near zero
+// moved along.
+TEST(SweptCorrectionTest, ATangleFarOutTakesTheGridItTakesNearZero)
+{
+    const IntRing lowCorner = {
+        {-2147483471, -2147483464}, {-2147483513, -2147483352}, {-2147483324, -2147483310},
+        {-2147483436, -2147483548}, {-2147483541, -2147483338}, {-2147483373, -2147483268},
+        {-2147483359, -2147483338}, {-2147483464, -2147483471}, {-2147483422, -2147483324},
+        {-2147483485, -2147483520}, {-2147483527, -2147483422}, {-2147483415, -2147483289},
+        {-2147483527, -2147483464}, {-2147483289, -2147483471}, {-2147483520, -2147483513},
+        {-2147483401, -2147483548}, {-2147483527, -2147483359}, {-2147483289, -2147483492},
+        {-2147483289, -2147483478}, {-2147483464, -2147483408}, {-2147483387, -2147483534},
+        {-2147483387, -2147483387}, {-2147483373, -2147483506}};
+    constexpr int64_t kNearZero = 2147483548, kHighCorner = 4294966696;
+    constexpr double kDeviation = 0.1;
+    polygon_validity::Checker checker;
+    Geos geos;
+    for (const double distance : {-3.0, 3.0}) {
+        CorrectionParametersScope parameters(distance, kDeviation);
+        const double bound = std::max(kDeviation, std::fabs(distance) * (1 - std::cos(M_PI / 12)));
+        std::vector<RingSet> moved;
+        for (const int64_t shift : {kNearZero, int64_t(0), kHighCorner}) {
+            IntRing ring;
+            for (const IntPoint &p : lowCorner)
+                ring.push_back({p.x + shift, p.y + shift});
+            EXPECT_EQ(CorrectionProblem(checker, geos, {ring}, distance, bound), "")
+                << "shift " << shift << ", distance " << distance;
+            RingSet result = RunOperation(checker, {ring}, PLG_CORRECTION).rings;
+            for (IntRing &r : result)
+                for (IntPoint &p : r)
+                    p = {p.x - shift + kNearZero, p.y - shift + kNearZero};
+            moved.push_back(result);
+        }
+        EXPECT_EQ(Text(moved[1]), Text(moved[0])) << "low corner, distance " << distance;
+        EXPECT_EQ(Text(moved[2]), Text(moved[0])) << "high corner, distance " << distance;
+    }
+}
+
 // Ring making builds its bands around the outlines of each ring's own
 // region: around the outer ring and the hole of a ring touching itself,
 // around both lobes of a ring crossing itself, and along the faces of
@@ -359,5 +403,25 @@ TEST(SweptCorrectionTest, ADistanceBeyondTheSweepsRangeFails)
         // The parameters scaled for the graphs were put back.
         EXPECT_EQ(GetEngineParameters().correctionDistance, 0x1p34);
         EXPECT_EQ(GetEngineParameters().pointTolerance, before.pointTolerance);
+    }
+}
+
+// By the plane's low corner the bands follow the outlines as near zero: the
+// ring's own region was swept there on a grid of half a unit, its thin
+// faces went, and bands missed areas of up to 308 beyond the bound.
+TEST(SweptMakeRingTest, BandsFollowTheOutlinesByThePlanesCorner)
+{
+    CorrectionParametersScope parameters(kBandWidth, kBandDeviation);
+    std::mt19937 random(7);
+    polygon_validity::Checker checker;
+    Geos geos;
+    for (int round = 0; round < 60; round++) {
+        IntRing ring = RandomGridRing(random, 40, 7, 6, 20);
+        for (IntPoint &p : ring)
+            p = {p.x + std::numeric_limits<int32_t>::min() + 10,
+                 p.y + std::numeric_limits<int32_t>::min() + 10};
+        const Outcome outcome = RunOperation(checker, {ring}, PLG_MAKE_RING);
+        ASSERT_EQ(outcome.status, PLG_OP_OK) << Text(ring);
+        EXPECT_EQ(BandsBeyondTheBound(geos, ring, outcome.rings), 0) << Text(ring);
     }
 }
