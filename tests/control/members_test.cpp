@@ -7,6 +7,8 @@
 #include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/layers.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/converters/converter_service.h"
 #include "engine/window/image_export/image_export.h"
@@ -208,6 +210,37 @@ TEST_F(Members, ImportExFindsARegisteredNameInAnyCaseBeyondAscii)
             c.code)
             << c.member << " " << c.name;
     }
+}
+
+// A file the converter takes but that holds no objects brings nothing: the
+// page is not fitted and the map is not marked; one that brings objects
+// does both.
+TEST_F(Members, ImportExOfAFileWithoutObjectsLeavesPageAndMarkAlone)
+{
+    ConverterFolders conv;
+    conv.Install("plain", "plain.cnv");
+    ConverterFolders::Register(ConverterKind::Import, "PLAIN", "Plain files,*.pla,plain.cnv");
+    Polygon({{900000, 900000}, {950000, 900000}, {950000, 950000}});
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    const auto pageBound = [&] {
+        PageRecord record{};
+        EXPECT_TRUE(PageRead(ctl->wndRes()->kernel, page, &record));
+        return std::vector<int32_t>{record.bound.x1, record.bound.y1, record.bound.x2, record.bound.y2};
+    };
+    const std::vector<int32_t> before = pageBound();
+    const auto import = [&](const char *file) {
+        const std::string path = (dir.path() + "/" + file).toStdString();
+        return Call("ImportEx", {VariantFromString("plain"), VariantFromString(path), VariantFromBool(false)})
+            .lVal;
+    };
+    ctl->SetIsModified(false);
+    EXPECT_EQ(import("empty.pla"), CONVERT_DONE);
+    EXPECT_EQ(pageBound(), before);
+    EXPECT_FALSE(ctl->wndRes()->flags & WNDRES_MODIFIED);
+    EXPECT_EQ(import("one.pla"), CONVERT_DONE);
+    EXPECT_NE(pageBound(), before) << "the page fits the map's objects";
+    EXPECT_TRUE(ctl->wndRes()->flags & WNDRES_MODIFIED);
 }
 
 // The converter service reports why it did nothing; the control shows it
