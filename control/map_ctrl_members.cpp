@@ -519,10 +519,12 @@ std::string CMapCtrl::PointUTMtoMGRS(int32_t x, int32_t y)
 int32_t CMapCtrl::Import(int32_t sheetWindow)
 {
     StopDrawingThread();
+    // Files taken that held no objects brought nothing: the page stays.
+    const uint32_t before = m_pWndRes ? KernelGetHandlesCount(m_pWndRes->kernel) : 0u;
     FailureReport failure;
     const int imported = ImportService(m_hWnd, HWND(sheetWindow), &failure);
     ShowFailure(m_hWnd, failure);
-    if (imported)
+    if (imported && (m_pWndRes ? KernelGetHandlesCount(m_pWndRes->kernel) : 0u) != before)
         FitPageToSelection();
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "engine/kernel/layers.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/window/converters/converter_dialog.h"
 #include "engine/window/converters/converter_service.h"
 #include "engine/window/image_export/image_export.h"
 #include "platform/wait_cursor.h"
@@ -212,10 +213,10 @@ TEST_F(Members, ImportExFindsARegisteredNameInAnyCaseBeyondAscii)
     }
 }
 
-// A file the converter takes but that holds no objects brings nothing: the
-// page is not fitted and the map is not marked; one that brings objects
-// does both.
-TEST_F(Members, ImportExOfAFileWithoutObjectsLeavesPageAndMarkAlone)
+// A file the converter takes but that holds no objects brings nothing,
+// by name (ImportEx) or in the dialog (Import): the page is not fitted and
+// the map is not marked; one that brings objects does both.
+TEST_F(Members, ImportsOfAFileWithoutObjectsLeavePageAndMarkAlone)
 {
     ConverterFolders conv;
     conv.Install("plain", "plain.cnv");
@@ -238,6 +239,19 @@ TEST_F(Members, ImportExOfAFileWithoutObjectsLeavesPageAndMarkAlone)
     EXPECT_EQ(import("empty.pla"), CONVERT_DONE);
     EXPECT_EQ(pageBound(), before);
     EXPECT_FALSE(ctl->wndRes()->flags & WNDRES_MODIFIED);
+    // The same file chosen in the converter dialog of Import.
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *converterDialog = dynamic_cast<ConverterFileDialog *>(&dialog);
+        if (!converterDialog)
+            return int(IDCANCEL);
+        converterDialog->Model().SelectType(0);
+        converterDialog->Model().SetFileNames({(dir.path() + "/empty.pla").toStdString()});
+        return int(IDOK);
+    });
+    ctl->Import(0);
+    SetModalDialogHook({});
+    EXPECT_EQ(pageBound(), before) << "Import";
+    EXPECT_FALSE(ctl->wndRes()->flags & WNDRES_MODIFIED) << "Import";
     EXPECT_EQ(import("one.pla"), CONVERT_DONE);
     EXPECT_NE(pageBound(), before) << "the page fits the map's objects";
     EXPECT_TRUE(ctl->wndRes()->flags & WNDRES_MODIFIED);
