@@ -519,10 +519,12 @@ std::string CMapCtrl::PointUTMtoMGRS(int32_t x, int32_t y)
 int32_t CMapCtrl::Import(int32_t sheetWindow)
 {
     StopDrawingThread();
+    // Files taken that held no objects brought nothing: the page stays.
+    const uint32_t before = m_pWndRes ? KernelGetHandlesCount(m_pWndRes->kernel) : 0u;
     FailureReport failure;
     const int imported = ImportService(m_hWnd, HWND(sheetWindow), &failure);
     ShowFailure(m_hWnd, failure);
-    if (imported)
+    if (imported && (m_pWndRes ? KernelGetHandlesCount(m_pWndRes->kernel) : 0u) != before)
         FitPageToSelection();
     return 1;
 }
@@ -552,11 +554,15 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     StopDrawingThread();
     // The service's code goes back to the caller (0 when the file was taken),
     // so that a refused file is not reported as imported.
+    // A file taken that held no objects brought nothing: the page stays
+    // where it stood, with no step and no mark.
+    const auto objects = [this] { return m_pWndRes ? KernelGetHandlesCount(m_pWndRes->kernel) : 0u; };
+    const uint32_t before = objects();
     FailureReport failure;
     const long result =
         ImportServiceEx(m_hWnd, upper.c_str(), fileName.c_str(), showDialog ? 1 : 0, &failure);
     ShowFailure(m_hWnd, failure);
-    if (result == CONVERT_DONE)
+    if (result == CONVERT_DONE && objects() != before)
         FitPageToSelection();
     return int32_t(result);
 }

@@ -4,6 +4,7 @@
 #include "engine/kernel/number_format.h"
 #include "platform/module.h"
 #include "platform/profile.h"
+#include "platform/leading_number.h"
 
 #include <algorithm>
 #include <array>
@@ -443,7 +444,7 @@ int GetOwnProfileInt(const char *section, const char *key, int defaultValue, HMO
     char text[129];
     if (GetOwnProfileString(section, key, "", text, sizeof text, module, file, letters) == 0)
         return defaultValue;
-    return std::atoi(text);
+    return LeadingNumberHeld<int>(text);
 }
 
 int WriteOwnProfileString(const char *section, const char *key, const char *value, HMODULE module,

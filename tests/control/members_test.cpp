@@ -7,7 +7,10 @@
 #include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/layers.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/window/converters/converter_dialog.h"
 #include "engine/window/converters/converter_service.h"
 #include "engine/window/image_export/image_export.h"
 #include "platform/wait_cursor.h"
@@ -208,6 +211,50 @@ TEST_F(Members, ImportExFindsARegisteredNameInAnyCaseBeyondAscii)
             c.code)
             << c.member << " " << c.name;
     }
+}
+
+// A file the converter takes but that holds no objects brings nothing,
+// by name (ImportEx) or in the dialog (Import): the page is not fitted and
+// the map is not marked; one that brings objects does both.
+TEST_F(Members, ImportsOfAFileWithoutObjectsLeavePageAndMarkAlone)
+{
+    ConverterFolders conv;
+    conv.Install("plain", "plain.cnv");
+    ConverterFolders::Register(ConverterKind::Import, "PLAIN", "Plain files,*.pla,plain.cnv");
+    Polygon({{900000, 900000}, {950000, 900000}, {950000, 950000}});
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    const auto pageBound = [&] {
+        PageRecord record{};
+        EXPECT_TRUE(PageRead(ctl->wndRes()->kernel, page, &record));
+        return std::vector<int32_t>{record.bound.x1, record.bound.y1, record.bound.x2, record.bound.y2};
+    };
+    const std::vector<int32_t> before = pageBound();
+    const auto import = [&](const char *file) {
+        const std::string path = (dir.path() + "/" + file).toStdString();
+        return Call("ImportEx", {VariantFromString("plain"), VariantFromString(path), VariantFromBool(false)})
+            .lVal;
+    };
+    ctl->SetIsModified(false);
+    EXPECT_EQ(import("empty.pla"), CONVERT_DONE);
+    EXPECT_EQ(pageBound(), before);
+    EXPECT_FALSE(ctl->wndRes()->flags & WNDRES_MODIFIED);
+    // The same file chosen in the converter dialog of Import.
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *converterDialog = dynamic_cast<ConverterFileDialog *>(&dialog);
+        if (!converterDialog)
+            return int(IDCANCEL);
+        converterDialog->Model().SelectType(0);
+        converterDialog->Model().SetFileNames({(dir.path() + "/empty.pla").toStdString()});
+        return int(IDOK);
+    });
+    ctl->Import(0);
+    SetModalDialogHook({});
+    EXPECT_EQ(pageBound(), before) << "Import";
+    EXPECT_FALSE(ctl->wndRes()->flags & WNDRES_MODIFIED) << "Import";
+    EXPECT_EQ(import("one.pla"), CONVERT_DONE);
+    EXPECT_NE(pageBound(), before) << "the page fits the map's objects";
+    EXPECT_TRUE(ctl->wndRes()->flags & WNDRES_MODIFIED);
 }
 
 // The converter service reports why it did nothing; the control shows it

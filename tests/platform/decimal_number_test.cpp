@@ -3,10 +3,12 @@
 // and call it; the editor's support tests read with it under a locale whose
 // decimal separator is a comma.
 #include "platform/decimal_number.h"
+#include "platform/leading_number.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -87,6 +89,36 @@ TEST(DecimalNumber, WholeNumbersAsAFieldTakesThem)
         EXPECT_EQ(ParseWholeNumber(c.text, INT32_MIN, INT32_MAX, v), c.read) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
     }
+}
+
+// A stored number is read by its leading digits, as atoi reads it, and one
+// past the 32-bit range stops at its end instead of keeping its low bits.
+TEST(LeadingNumberHeld, ReadsAsAtoiButStopsAtTheRangeEnds)
+{
+    const struct {
+        const char *text;
+        int32_t value;
+    } cases[] = {
+        {"12", 12},
+        {"  -7 px", -7},
+        {"+5", 5},
+        {"9600*", 9600},
+        {"12x", 12},
+        {"", 0},
+        {"x12", 0},
+        {"+-3", 0},
+        {"-", 0},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"4294967301", INT32_MAX},
+        {"99999999999999999999999", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MIN},
+        {"-4294967301", INT32_MIN},
+        {"00000000000000000000042", 42},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LeadingNumberHeld<int32_t>(c.text), c.value) << '"' << c.text << '"';
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
+#include "platform/leading_number.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -144,7 +145,7 @@ void CircleDialogModel::setText(int id, const std::string &text)
 {
     for (const CircleField &f : kFields)
         if (f.editId == id)
-            this->*f.value = int32_t(std::atoi(text.c_str()));
+            this->*f.value = LeadingNumberHeld<int32_t>(text);
 }
 
 std::string CircleDialogModel::FieldRefusal(int id, const std::string &text)
@@ -283,7 +284,7 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
         // next circle's radius or segments.
         int32_t values[std::size(kFields)] = {};
         for (size_t i = 0; i < edits.size(); ++i)
-            values[i] = int32_t(std::atoi(ToWindows1252(edits[i]->text()).c_str()));
+            values[i] = LeadingNumberHeld<int32_t>(ToWindows1252(edits[i]->text()));
         int field = 0;
         const std::string refused =
             CircleDialogModel::CircleRefusal(values[0], values[1], values[2], values[3], &field);

@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/decimal_number.h"
 #include "platform/global_memory.h"
+#include "platform/leading_number.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -175,12 +176,12 @@ void TextDialogModel::Accept(const std::string &newText, int horz, int vert, int
 int32_t TextDialogModel::PositionFieldValue(const std::string &text)
 {
     // A whole number the field takes is read whole, however many blanks or
-    // leading zeros it has; other text as atol reads its first 31
-    // characters (a 32-character buffer).
+    // leading zeros it has; other text by the leading number of its first
+    // 31 characters (a 32-character buffer), held at the anchor's range.
     int64_t value = 0;
     if (ParseWholeNumber(text, INT32_MIN, INT32_MAX, value))
         return int32_t(value);
-    return int32_t(std::atol(text.substr(0, 31).c_str()));
+    return LeadingNumberHeld<int32_t>(std::string_view(text).substr(0, 31));
 }
 
 std::string TextDialogModel::FontLabel() const

@@ -11,6 +11,7 @@
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/unimplemented.h"
 #include "engine/kernel/window_access.h"
@@ -250,16 +251,20 @@ long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, Failur
         // clipboard's.
         const char *bytes = static_cast<const char *>(GlobalLock(block));
         GlobalBlockStream stream(bytes, bytes ? GlobalSize(block) : 0);
+        const uint32_t before = KernelGetHandlesCount(doc.kernel);
         entry(window, &stream, 0, clipboardOpen, point.x, point.y);
         GlobalUnlock(block);
-        map_UndoReset_NextT(window);
-        KernelExpert(window, nullptr);
+        // Data the reader refused, or a stream without objects, brought
+        // nothing: the undo history and the modified mark stay as they were.
+        if (MapDoc after(window); after && KernelGetHandlesCount(after.kernel) != before) {
+            map_UndoReset_NextT(window);
+            KernelExpert(window, nullptr);
+            after.rec->flags |= WNDRES_MODIFIED;
+        }
         RefreshMapWindow(window);
         SendMessageA(window, MAPN_SELCOUNT, WPARAM(SelectedCount(window)), 0);
         result = 1;
     }
-    if (MapDoc after(window); after)
-        after.rec->flags |= WNDRES_MODIFIED;
     FreeLibrary(module);
     return result;
 }

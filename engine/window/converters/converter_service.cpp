@@ -5,6 +5,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
+#include "engine/kernel/object_store.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/raster/converter_entries.h"
 #include "engine/view/raster/converter_table.h"
@@ -91,6 +92,42 @@ bool usableTable(ConverterKind kind, ConverterTable *table, FailureReport *failu
     return false;
 }
 
+// The objects of the map's document, those hidden for undo left out: what
+// an import adds shows in their number.
+uint32_t documentObjects(HWND map)
+{
+    const _WNDRES *rec = GetWndRes(map);
+    return rec && rec->kernel ? KernelGetHandlesCount(rec->kernel) : 0;
+}
+
+struct ImportOutcome {
+    int taken = 0;        // the converter accepted the file
+    bool brought = false; // and the map holds objects it did not hold before
+};
+
+ImportOutcome importFile(HWND map, const std::string &fileName, const std::string &modulePath, HWND sheet,
+                         int *shared, FailureReport *failure)
+{
+    PutIfAsked(failure, {});
+    const WaitCursor wait; // a converter may take long over a large file
+    const HMODULE module = modulePath.empty() ? 0 : LoadLibraryA(modulePath.c_str());
+    if (!module) {
+        notLoadedMessage(failure, ConverterKind::Import, modulePath);
+        return {};
+    }
+    // A file the converter refused, or one it took that held no objects,
+    // brought nothing: the view and the page stay where they were.
+    ImportOutcome outcome;
+    const uint32_t before = documentObjects(map);
+    if (auto entry = reinterpret_cast<GormImportFn>(GetProcAddress(module, kGormImportEntry)))
+        outcome.taken = entry(map, fileName.c_str(), shared, sheet) != 0;
+    outcome.brought = outcome.taken && documentObjects(map) != before;
+    if (outcome.brought)
+        fitToContent(map);
+    FreeLibrary(module);
+    return outcome;
+}
+
 long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *fileName, int showDialog,
                FailureReport *failure)
 {
@@ -127,14 +164,14 @@ long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *
         if (kind == ConverterKind::Import && !model.FileNames().empty())
             file = model.FileNames().front();
     }
-    const int result = kind == ConverterKind::Import
-                           ? ImportFileThroughConverter(map, file, modulePath, 0, nullptr, failure)
-                           : ExportFileThroughConverter(map, file, modulePath, 0, failure);
-    // A file taken by name changed the map as one taken in the dialog does:
-    // closing the map must ask to save it.
-    if (result && kind == ConverterKind::Import)
+    if (kind == ConverterKind::Export)
+        return ExportFileThroughConverter(map, file, modulePath, 0, failure) ? CONVERT_DONE : CONVERT_FAILED;
+    // A file taken by name that brought objects changed the map as one taken
+    // in the dialog does: closing the map must ask to save it.
+    const ImportOutcome outcome = importFile(map, file, modulePath, 0, nullptr, failure);
+    if (outcome.brought)
         markModified(map);
-    return result ? CONVERT_DONE : CONVERT_FAILED;
+    return outcome.taken ? CONVERT_DONE : CONVERT_FAILED;
 }
 
 } // namespace
@@ -142,22 +179,7 @@ long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *
 int ImportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
                                HWND sheet, int *shared, FailureReport *failure)
 {
-    PutIfAsked(failure, {});
-    const WaitCursor wait; // a converter may take long over a large file
-    const HMODULE module = modulePath.empty() ? 0 : LoadLibraryA(modulePath.c_str());
-    if (!module) {
-        notLoadedMessage(failure, ConverterKind::Import, modulePath);
-        return 0;
-    }
-    // A file the converter refused brought nothing: the view and the page
-    // stay where they were.
-    int taken = 0;
-    if (auto entry = reinterpret_cast<GormImportFn>(GetProcAddress(module, kGormImportEntry)))
-        taken = entry(map, fileName.c_str(), shared, sheet) != 0;
-    if (taken)
-        fitToContent(map);
-    FreeLibrary(module);
-    return taken;
+    return importFile(map, fileName, modulePath, sheet, shared, failure).taken;
 }
 
 int ExportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
@@ -206,14 +228,16 @@ int ImportService(HWND map, HWND sheet, FailureReport *failure)
     StoreCurrentConverter(ConverterKind::Import, entry.name);
     int shared = 0;
     int result = 0;
-    bool anyTaken = false;
+    bool anyBrought = false;
     for (const std::string &file : model.FileNames()) {
-        if (!(result = ImportFileThroughConverter(map, file, entry.modulePath, sheet, &shared, failure)))
+        const ImportOutcome outcome = importFile(map, file, entry.modulePath, sheet, &shared, failure);
+        anyBrought = anyBrought || outcome.brought;
+        if (!(result = outcome.taken))
             break;
-        anyTaken = true;
     }
-    // A refused file brought nothing; any taken file may have changed it.
-    if (anyTaken)
+    // Only objects brought change the map: a refused file, or a taken one
+    // that held none, leaves no mark.
+    if (anyBrought)
         markModified(map);
     return result;
 }

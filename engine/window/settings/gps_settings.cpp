@@ -7,6 +7,7 @@
 #include "platform/ascii_case.h"
 #include "platform/registry.h"
 #include "platform/window.h"
+#include "platform/leading_number.h"
 
 #include <QSerialPortInfo>
 
@@ -47,7 +48,7 @@ std::string markerKeyPath() { return gpsKey().path + "\\" + kMarkerSection; }
 // The leading number of an item's text ("9600*" is 9600).
 int itemInt(const std::vector<std::string> &list, int index)
 {
-    return index >= 0 && size_t(index) < list.size() ? std::atoi(list[size_t(index)].c_str()) : 0;
+    return index >= 0 && size_t(index) < list.size() ? LeadingNumberHeld<int>(list[size_t(index)]) : 0;
 }
 
 double itemDouble(const std::vector<std::string> &list, int index)

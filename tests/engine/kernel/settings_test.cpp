@@ -157,6 +157,24 @@ TEST(Settings, ProfileSearchOrderAndWriteGormIni)
     EXPECT_STREQ(buf, "none");
     EXPECT_EQ(GetOwnProfileInt("GORM", "DLLS", 7, 0, given.c_str(), "D"), 0);
     EXPECT_EQ(GetOwnProfileInt("GORM", "None", 7, 0, given.c_str(), "D"), 7);
+    // A stored number is read by its leading digits; one past the 32-bit
+    // range stops at its end instead of keeping its low bits.
+    const struct {
+        const char *stored;
+        int value;
+    } numbers[] = {
+        {"12", 12},
+        {" -3 ", -3},
+        {"12x", 12},
+        {"4294967301", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"-4294967301", INT32_MIN},
+        {"-2147483648", INT32_MIN},
+    };
+    for (const auto &n : numbers) {
+        ASSERT_TRUE(WritePrivateProfileStringA("GORM", "Number", n.stored, given.c_str()));
+        EXPECT_EQ(GetOwnProfileInt("GORM", "Number", 7, 0, given.c_str(), "D"), n.value) << n.stored;
+    }
 
     const int flags[8] = {1, 0, 1, 0, 0, 0, 4, 9};
     ASSERT_EQ(WriteGormIni(10, flags), 1);

@@ -297,6 +297,15 @@ TEST_F(CircleDialogTest, NonNumericTextReadsAsZero)
     EXPECT_EQ(model.centreX, 0);
     EXPECT_EQ(model.radius, 42);
     EXPECT_EQ(model.text(kCircleCentreYId), "2");
+    // Past the 32-bit range a number stops at its end, not at its low bits.
+    const struct {
+        const char *text;
+        int32_t value;
+    } held[] = {{"4294967301", INT32_MAX}, {"-4294967301", INT32_MIN}, {"99999999999999999999x", INT32_MAX}};
+    for (const auto &h : held) {
+        model.setText(kCircleCentreXId, h.text);
+        EXPECT_EQ(model.centreX, h.value) << h.text;
+    }
 }
 
 // OK (and Enter, which presses it) refuses a field that is no whole number:

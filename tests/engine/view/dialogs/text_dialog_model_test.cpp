@@ -33,6 +33,16 @@ TEST(TextDialogModelTest, ListSelectionsFollowTheFlagsWordAndOkRebuildsIt)
     EXPECT_EQ(m.text.size(), kTextDialogMaxText);
     EXPECT_EQ(m.data.x, 0);
     EXPECT_EQ(m.data.y, 0);
+    // Past the anchor's 32-bit range the leading number stops at its end
+    // instead of keeping its low bits ("4294967301" is not 5).
+    const struct {
+        const char *text;
+        int32_t value;
+    } held[] = {{"4294967301x", INT32_MAX}, {"-4294967301x", INT32_MIN}, {"  99999999999 px", INT32_MAX}};
+    for (const auto &h : held) {
+        m.Accept("abc", 0, 0, 0, h.text, h.text);
+        EXPECT_EQ(m.data.x, h.value) << h.text;
+    }
 }
 
 // The position fields take whole numbers of map units that fit the anchor,

@@ -144,10 +144,16 @@ TEST_F(ClipboardPaste, DamagedNativeDataOrAMissingReaderPastesNothing)
     GlobalUnlock(h);
     SetClipboardData(native, h);
     CloseClipboard();
+    rec.flags = 0;
+    ASSERT_TRUE(Undo_HasUndoStep(kernel));
     EXPECT_EQ(DstrEditPaste(window), 1) << "native data was there";
     EXPECT_EQ(objectsOf(CLASS_POLYGON).size(), 1u);
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("Nothing was pasted."), std::string::npos) << messages.back();
+    // Nothing pasted: the drawing of the polygon can still be undone, and
+    // closing the map asks nothing.
+    EXPECT_TRUE(Undo_HasUndoStep(kernel));
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
 
     QTemporaryDir empty;
     setenv("MAP_MODULES_DIR", empty.path().toLocal8Bit().constData(), 1);

@@ -5,12 +5,15 @@
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/layers.h"
 #include "engine/window/converters/converter_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/wait_cursor.h"
 #include "tests/engine/window/converters/converter_fixture.h"
 #include "tests/engine/window/window_fixture.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,43 @@ TEST_F(ConverterServiceTest, AFileTakenByNameMarksTheMapModified)
         EXPECT_EQ(ImportServiceEx(window, "FULL", "in.ful", showDialog), CONVERT_DONE);
         EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "import, dialog " << showDialog;
     }
+}
+
+// A file the converter takes but that holds no objects brought nothing: the
+// map is not marked and the page stays where it stood, whichever form asked;
+// a file that brings objects marks the map and fits the page to them.
+TEST_F(ConverterServiceTest, AFileTakenWithoutObjectsLeavesTheMapAlone)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    const auto pageRect = [&] {
+        MAP_COORDRECT r{0, 0, 0, 0};
+        SendOBJectMessage(rec.kernel, 0, page, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        return std::vector<int32_t>{r.x1, r.y1, r.x2, r.y2};
+    };
+    const std::vector<int32_t> before = pageRect();
+    const struct {
+        const char *how;
+        std::function<bool()> import;
+    } cases[] = {
+        {"by name", [&] { return ImportServiceEx(window, "PLAIN", "empty.pla", 0) == CONVERT_DONE; }},
+        {"by name, with the dialog asked",
+         [&] { return ImportServiceEx(window, "PLAIN", "empty.pla", 1) == CONVERT_DONE; }},
+        {"in the dialog",
+         [&] {
+             answerDialog(1, {"empty1.ful", "empty2.ful"});
+             return ImportService(window, 0) == 1;
+         }},
+    };
+    for (const auto &c : cases) {
+        rec.flags = 0;
+        EXPECT_TRUE(c.import()) << c.how << ": the converter took the file";
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0) << c.how;
+        EXPECT_EQ(pageRect(), before) << c.how;
+    }
+    EXPECT_EQ(ImportServiceEx(window, "PLAIN", "one.pla", 0), CONVERT_DONE);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_NE(pageRect(), before) << "the page fits the triangle";
 }
 
 TEST_F(ConverterServiceTest, TheBusyCursorIsUpWhileAConverterRuns)

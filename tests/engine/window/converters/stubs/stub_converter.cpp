@@ -1,6 +1,8 @@
 // A converter module that tells its calls: each entry appends one line to
 // the file named by STUB_CONVERTER_LOG (the module is unloaded after every
-// call, so it keeps nothing itself).
+// call, so it keeps nothing itself). Its imports draw into the map through
+// the engine, as a real converter does.
+#include "engine/editing/window_level/window_points.h"
 #include "platform/types.h"
 #include "platform/wait_cursor.h"
 
@@ -43,8 +45,17 @@ STUB_EXPORT int GormImport(HWND map, const char *file, int *shared, HWND sheet)
     note("import " + std::string(file) + " map=" + std::to_string(map) + " sheet=" + std::to_string(sheet) +
          " shared=" + (shared ? std::to_string((*shared)++) : std::string("none")) + busy(file));
     // Files named "refused..." are not taken, as a converter refuses a file
-    // of another format.
-    return std::string_view(file).find("refused") == std::string_view::npos ? 1 : 0;
+    // of another format; files named "empty..." are taken and hold no
+    // objects; any other brings the map one triangle.
+    const std::string_view name(file);
+    if (name.find("refused") != std::string_view::npos)
+        return 0;
+    if (name.find("empty") == std::string_view::npos) {
+        const MAP_COORDPT triangle[] = {{1000, 1000}, {5000, 1000}, {3000, 4000}};
+        OBJHANDLE made = 0;
+        map_polygon_Create(map, &made, triangle, 3, 0);
+    }
+    return 1;
 }
 
 STUB_EXPORT int GormExport(HWND map, const char *file, uint32_t *root, HWND sheet)
