@@ -135,4 +135,12 @@ void TUndoTool::Run()
     map_->FireEvent(meObjectsRemoved);
 }
 
-void TRedoTool::Run() { map_->SetCommand(ToolIdToCommand(kRedoCommandId)); }
+// A redone step can delete again what its Undo brought back (a Delete, a
+// Cut, a removal of page furniture): the listeners hear of it as they did
+// the first time, or a legend's labels and the identifiers list outlive the
+// objects they stand for.
+void TRedoTool::Run()
+{
+    map_->SetCommand(ToolIdToCommand(kRedoCommandId));
+    map_->FireEvent(meObjectsRemoved);
+}

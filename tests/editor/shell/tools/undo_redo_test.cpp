@@ -130,7 +130,9 @@ TEST_P(UndoRedoTest, ReportsBecomeCaptionsThatEnableTheCommands)
     mgr.OnUndoRedoChanged = nullptr;
 }
 
-TEST_P(UndoRedoTest, UndoSends459AndTellsTheListenersRedoSends461Only)
+// Both tell the listeners that objects may have gone: a Redo deletes again
+// what a Delete deleted.
+TEST_P(UndoRedoTest, UndoSends459RedoSends461AndBothTellTheListeners)
 {
     struct Case {
         uint8_t id;
@@ -139,7 +141,7 @@ TEST_P(UndoRedoTest, UndoSends459AndTellsTheListenersRedoSends461Only)
     };
     const Case cases[] = {
         {50, {15, 6}, {459, 459}},
-        {51, {15}, {461}},
+        {51, {15, 6}, {461, 461}},
     };
     for (const Case &c : cases) {
         EventLog log;
