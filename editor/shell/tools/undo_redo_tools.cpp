@@ -58,6 +58,7 @@ constexpr TOperation kOperations[] = {
     {42, "Raster Import"},
     {43, "KML Import"},
     {44, "Add Layer"},
+    {45, "Add Theme"},
     {100, "Delete"},
     {102, "Layer Removal"},
     {119, "Parallel Lines"},

@@ -61,6 +61,7 @@ TEST(UndoRedoTools, EachStepOfTheEditorIsNamedByItsOwnCaption)
         {42, "Raster Import"},
         {43, "KML Import"},
         {44, "Add Layer"},
+        {45, "Add Theme"},
         {102, "Layer Removal"},
         {250, "Move"},
         {261, "Change Layer"},
@@ -84,6 +85,7 @@ TEST(UndoRedoTools, EachStepOfTheEditorIsNamedByItsOwnCaption)
         EXPECT_EQ(items.redo.text().toStdString(), std::string("&Redo ") + c.caption) << c.code;
     }
     EXPECT_EQ(kAddLayerUndoCode, 44);
+    EXPECT_EQ(kAddThemeUndoCode, 45);
 }
 
 class UndoRedoTest : public ToolsTest {};
