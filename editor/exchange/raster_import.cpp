@@ -296,7 +296,7 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
                                const std::function<void(int, int)> &progress)
 {
     int added = 0, done = 0;
-    bool stepOpen = false;
+    bool stepOpen = false, wasModified = false;
     LastReport.clear();
     LastReportWorthShowing = false;
     TImportReport report(files.size() == 1 ? TImportReport::FileSource(files[0])
@@ -326,6 +326,7 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
                             "\" is not an image that can be imported.");
             } else {
                 if (!stepOpen) {
+                    wasModified = map.IsModified();
                     map.BeginUndoStep();
                     stepOpen = true;
                 }
@@ -349,7 +350,12 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
             map.EndUndoStep(kUndoCode);
         throw;
     }
-    if (stepOpen)
+    // Images the map could not add, every one, leave no empty step and the
+    // modified mark as it was.
+    if (stepOpen && added == 0) {
+        map.DropUndoStep();
+        map.SetModified(wasModified);
+    } else if (stepOpen)
         map.EndUndoStep(kUndoCode);
     // One report at the end, after the step closed, for a single file and a
     // batch alike.

@@ -31,6 +31,10 @@ constexpr int64_t kLongestWaitMs = 5000;
 constexpr int32_t kMoveToLayerStep = 25;
 constexpr int32_t kCopyToLayerStep = 26;
 constexpr int32_t kAddLayerStep = 44;
+constexpr int32_t kAddThemeStep = 45;
+// The control's own code for a changed layer: its caption, "Change Layer",
+// is the editor's too.
+constexpr int32_t kChangeLayerStep = 261;
 
 int64_t SteadyMs()
 {
@@ -125,36 +129,46 @@ void TMacro::RunLine(const std::string &line)
     if (word == "setlayer")
         SetLayer(arg);
     else if (word == "setlayername") {
-        if (CurrentLayer && !arg.empty()) {
-            const IKrtLayer l = CurrentLayer.Layer();
-            l.PutName(arg);
-            CurrentLayer.PutLayer(l);
-        }
+        // Each change of the layer is a step of the editor's own, as a move
+        // or a new layer is; one that changes nothing leaves none.
+        if (CurrentLayer && !arg.empty())
+            InUndoStepIfChanged(map, kChangeLayerStep, [&] {
+                const IKrtLayer l = CurrentLayer.Layer();
+                l.PutName(arg);
+                CurrentLayer.PutLayer(l);
+            });
     } else if (word == "setlayerline") {
         const int32_t colour = HexValue(arg);
         if (CurrentLayer && colour >= 0)
-            map.SetLayerLineStyle(CurrentLayer, 0, 1, colour, 1); // one pixel wide, not a map unit
+            InUndoStepIfChanged(map, kChangeLayerStep, [&] {
+                map.SetLayerLineStyle(CurrentLayer, 0, 1, colour, 1); // one pixel wide, not a map unit
+            });
     } else if (word == "setlayerfill") {
         const int32_t colour = HexValue(arg);
-        if (CurrentLayer) {
-            if (colour >= 0)
-                map.SetLayerFill(CurrentLayer, uint32_t(colour), 0, 1);
-            else
-                map.SetLayerFill(CurrentLayer, 0, 0, 0);
-        }
+        if (CurrentLayer)
+            InUndoStepIfChanged(map, kChangeLayerStep, [&] {
+                if (colour >= 0)
+                    map.SetLayerFill(CurrentLayer, uint32_t(colour), 0, 1);
+                else
+                    map.SetLayerFill(CurrentLayer, 0, 0, 0);
+            });
     } else if (word == "setactivelayer") {
         if (const IKrtObject layer = ResolveLayer(arg))
             map.SetActiveLayer(layer);
     } else if (word == "settheme") {
-        if (!map.FindGroup(arg)) {
-            const IKrtObject group = map.NewGroup();
-            const IKrtObject root = map.GetRootGroup();
-            if (group && root) {
-                const IKrtGroup r = root.Group();
-                r.Objects().Add(group.Group());
-                root.PutGroup(r);
-            }
-        }
+        // The new group and its place in the root group are one step, under
+        // the editor's caption: the control would close the group's adding
+        // with a code whose caption is another tool's.
+        if (!map.FindGroup(arg))
+            InUndoStepIfChanged(map, kAddThemeStep, [&] {
+                const IKrtObject group = map.NewGroup();
+                const IKrtObject root = map.GetRootGroup();
+                if (group && root) {
+                    const IKrtGroup r = root.Group();
+                    r.Objects().Add(group.Group());
+                    root.PutGroup(r);
+                }
+            });
     } else if (word == "setthemename") {
         // Which theme group it would rename is not settled: accepted, no effect.
     } else if (word == "clearselection") {

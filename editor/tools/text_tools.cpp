@@ -394,26 +394,31 @@ void TTextTool::RelocateText()
         return;
     // An identifier label moves itself: a copy would be a plain text, and
     // the label's object would lose its label.
+    // A move that would take the text out of the coordinates is refused:
+    // the step is dropped with all it made, and the text stays as it was.
     if (text.Text().IsDerivedFromID()) {
-        InUndoStep(*map_, kTextMoveStep, [&] { MoveKrtObjectBy(text, dx, dy); });
+        InUndoStepIf(*map_, kTextMoveStep, [&] { return MoveKrtObjectBy(text, dx, dy); });
         return;
     }
     const std::string primary = text.PrimaryID(), secondary = text.SecondaryID();
     const int32_t group = text.hGroup();
-    InUndoStep(*map_, kTextMoveStep, [&] {
+    InUndoStepIf(*map_, kTextMoveStep, [&] {
+        // The text moves first: a refused move has made nothing.
+        if (!MoveKrtObjectBy(text, dx, dy))
+            return false;
         const IKrtObject copy = map_->CopyObject(text);
+        if (!copy)
+            return true;
         // Only this text goes: the rest of the selection stays.
         map_->DeleteObject(text);
-        if (copy) {
-            MoveKrtObjectBy(copy, dx, dy);
-            if (!primary.empty())
-                copy.PutPrimaryID(primary);
-            if (!secondary.empty())
-                copy.PutSecondaryID(secondary);
-            if (group)
-                map_->AddToGroupHandle(group, copy);
-            copy.PutIsSelected(true);
-        }
+        if (!primary.empty())
+            copy.PutPrimaryID(primary);
+        if (!secondary.empty())
+            copy.PutSecondaryID(secondary);
+        if (group)
+            map_->AddToGroupHandle(group, copy);
+        copy.PutIsSelected(true);
+        return true;
     });
 }
 

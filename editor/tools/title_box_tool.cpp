@@ -339,14 +339,26 @@ void TTitleBoxTool::SaveTemplate()
                      "\" cannot be kept in a template: a template text cannot hold \"|\".");
         return;
     }
-    if (!AddTemplate(name)) {
-        ErrorMessage("The Template name \"" + name + "\" has already been used.");
+    if (!map_)
         return;
-    }
-    if (Write())
+    // The box takes the template's name inside an undo step of the title
+    // box, kept only when the name is new to it and the library was
+    // written: a template that could not be kept leaves the box as it was.
+    bool refused = false, written = false;
+    InUndoStepIf(*map_, kTitleBoxStep, [&] {
+        if (!AddTemplate(name)) {
+            refused = true;
+            return false;
+        }
+        written = Write();
+        if (!written)
+            library_.Remove(int(library_.Items.size()) - 1);
+        return written && map_->IsModified();
+    });
+    if (refused)
+        ErrorMessage("The Template name \"" + name + "\" has already been used.");
+    else if (written)
         FillList();
-    else
-        library_.Remove(int(library_.Items.size()) - 1);
 }
 
 std::string TTitleBoxTool::TextWithBar() const
@@ -852,8 +864,23 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
             return;
         }
         // The scale as shown, confirmed untouched, is no new scale.
-        if (shownScale_.isEmpty() || entered != shownScale_)
+        if (shownScale_.isEmpty() || entered != shownScale_) {
+            // The page keeps its scale, without a word, when the new one
+            // would take it past the map's coordinates or leave it next to
+            // no extent: the user is told, as for a number that is none.
+            const int64_t width = page.Width(), height = page.Height();
+            const double was = page.Scale();
             page.PutScale(typed);
+            const bool unchanged = page.Width() == width && page.Height() == height;
+            const bool wouldChange = !(was > 0) || std::fabs(double(width) * (typed / was - 1)) >= 2 ||
+                                     std::fabs(double(height) * (typed / was - 1)) >= 2;
+            if (unchanged && wouldChange) {
+                ErrorMessage("Page Scale value is not a valid number.");
+                RefreshPage();
+                scale_->setFocus();
+                return;
+            }
+        }
     }
     if (page.IsPortrait() == portrait && page.Scale() == scale)
         return;

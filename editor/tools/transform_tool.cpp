@@ -57,28 +57,28 @@ double TTransformModel::ScaleFactor(double requiredMetres, int64_t length)
 double TTransformModel::Effective(double factor) { return std::fabs(factor - 1) > 0.01 ? factor : 1.0; }
 
 std::optional<TRasterPlacement> TTransformModel::Raster(const TRasterPlacement &r, int32_t px, int32_t py,
-                                                        double f, int32_t dx, int32_t dy)
+                                                        double f, int64_t dx, int64_t dy)
 {
-    const double x = N(double(px) - (double(px) - r.OriginX) * f) + dx;
-    const double y = N(double(py) - (double(py) - r.OriginY) * f) + dy;
+    const double x = N(double(px) - (double(px) - r.OriginX) * f) + double(dx);
+    const double y = N(double(py) - (double(py) - r.OriginY) * f) + double(dy);
     if (!geometry::FitsCoord(x) || !geometry::FitsCoord(y))
         return std::nullopt;
     return TRasterPlacement{int32_t(x), int32_t(y), r.Scale * f};
 }
 
-TPoint TTransformModel::Anchor(const TPoint &p, int32_t px, int32_t py, double f, int32_t dx, int32_t dy)
+TPoint TTransformModel::Anchor(const TPoint &p, int32_t px, int32_t py, double f, int64_t dx, int64_t dy)
 {
-    return TPoint(int32_t(N(double(px) + (double(p.x) - px) * f) + dx),
-                  int32_t(N(double(py) + (double(p.y) - py) * f) + dy));
+    return TPoint(int32_t(N(double(px) + (double(p.x) - px) * f) + double(dx)),
+                  int32_t(N(double(py) + (double(p.y) - py) * f) + double(dy)));
 }
 
-bool TTransformModel::Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int32_t dx, int32_t dy)
+bool TTransformModel::Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int64_t dx, int64_t dy)
 {
     for (int32_t x : {bounds.Min.x, bounds.Max.x})
-        if (!geometry::FitsCoord(N(double(px) + (double(x) - px) * f) + dx))
+        if (!geometry::FitsCoord(N(double(px) + (double(x) - px) * f) + double(dx)))
             return false;
     for (int32_t y : {bounds.Min.y, bounds.Max.y})
-        if (!geometry::FitsCoord(N(double(py) + (double(y) - py) * f) + dy))
+        if (!geometry::FitsCoord(N(double(py) + (double(y) - py) * f) + double(dy)))
             return false;
     return true;
 }
@@ -332,14 +332,14 @@ bool TTransformTool::TransformMap()
             }
     }
     // Everything is checked before anything changes.
-    if (!geometry::FitsCoord(double(dx64)) || !geometry::FitsCoord(double(dy64)) ||
-        (!objects.empty() &&
-         !TTransformModel::Fits(bounds, origin.x, origin.y, f, int32_t(dx64), int32_t(dy64)))) {
+    // The shift itself may be wider than 32 bits (from one end of the
+    // coordinates to the other): only where the objects land counts.
+    if (!objects.empty() && !TTransformModel::Fits(bounds, origin.x, origin.y, f, dx64, dy64)) {
         ErrorMessage("The map cannot be transformed: its coordinates would leave the range of the map.");
         Global().TraceExit("TTransformTool.TransformMap()");
         return false;
     }
-    const int32_t dx = int32_t(dx64), dy = int32_t(dy64);
+    const int64_t dx = dx64, dy = dy64;
     const int32_t px = origin.x, py = origin.y;
 
     // A transform that neither moves nor scales (a length typed within the
@@ -369,7 +369,11 @@ bool TTransformTool::TransformMap()
                 const IKrtObject group = regroup.GroupFor(o);
                 TPoly poly(type == otPolygon);
                 FromKrtPoly(poly, o.Poly());
-                poly.Transform(px, py, dx, dy, f, f, 0);
+                // Each vertex scaled and moved at once: scaled alone, a
+                // vertex may lie past the coordinates that a wide move
+                // brings it back into.
+                for (TPoint &p : poly.Points.Items())
+                    p = TTransformModel::Anchor(p, px, py, f, dx, dy);
                 const IKrtObject layer = map_->GetObject(o.hLayer());
                 map_->DeleteObject(o);
                 // Labels the control left behind go with their object, before
@@ -409,7 +413,11 @@ bool TTransformTool::TransformMap()
                         const IKrtObject group = regroup.GroupFor(o);
                         TText text;
                         FromKrtText(text, source);
-                        text.Transform(px, py, dx, dy, f, f, 0);
+                        const TPoint at = TTransformModel::Anchor(TPoint(text.x, text.y), px, py, f, dx, dy);
+                        // About its own anchor only its size scales.
+                        text.Transform(text.x, text.y, 0, 0, f, f, 0);
+                        text.x = at.x;
+                        text.y = at.y;
                         const IKrtObject added = map_->AddTextGeometry(text, map_->GetObject(o.hLayer()));
                         if (added && group)
                             map_->AddToGroup(added, group);

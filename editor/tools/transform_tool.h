@@ -43,15 +43,20 @@ public:
     static double ScaleFactor(double requiredMetres, int64_t length);
     // The factor as every object is scaled by it: 1 within 1 %.
     static double Effective(double factor);
+    // The moves are 64-bit: from one end of the coordinates to the other is
+    // nearly twice what 32 bits hold, and the scaled point alone may lie
+    // past the coordinates where the move brings it back.
     // The raster scaled by f about (px, py), then moved: its scale stays a
     // real number, and its origin is px − (px − origin) × f.
     static std::optional<TRasterPlacement> Raster(const TRasterPlacement &r, int32_t px, int32_t py, double f,
-                                                  int32_t dx, int32_t dy);
-    // A point scaled by f about (px, py), then moved (a text's anchor).
-    static TPoint Anchor(const TPoint &p, int32_t px, int32_t py, double f, int32_t dx, int32_t dy);
+                                                  int64_t dx, int64_t dy);
+    // A point scaled by f about (px, py), then moved (a text's anchor, a
+    // vertex); the caller has checked that it lands within the coordinates
+    // (Fits).
+    static TPoint Anchor(const TPoint &p, int32_t px, int32_t py, double f, int64_t dx, int64_t dy);
     // Whether the rectangle, scaled about (px, py) and moved, stays within
     // the 32-bit range.
-    static bool Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int32_t dx, int32_t dy);
+    static bool Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int64_t dx, int64_t dy);
 };
 
 class TTransformTool : public TORVUITool {

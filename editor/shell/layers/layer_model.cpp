@@ -1029,16 +1029,25 @@ bool TLayerListModel::AddTheme()
     const IKrtObject root = map_->GetRootGroup();
     if (!root)
         return false;
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("New Theme");
-    const IKrtObject group = map_->AddObject(g);
-    if (!group)
+    // The group, its keeper layer and its place below "Root" are one step,
+    // under the list's caption: the control would close each as a step of
+    // its own, the group's under a code whose caption is another tool's.
+    IKrtObject group;
+    const bool made = InUndoStepIf(*map_, kAddThemeUndoCode, [&] {
+        const IKrtGroup g = IKrtGroup::New();
+        g.PutName("New Theme");
+        group = map_->AddObject(g);
+        if (!group)
+            return false;
+        if (const IKrtObject keeper = map_->NewLayer("_", 0))
+            map_->AddLayerToTheme(group, keeper);
+        const IKrtGroup r = root.Group();
+        r.Objects().Add(group.Group());
+        root.PutGroup(r);
+        return true;
+    });
+    if (!made)
         return false;
-    if (const IKrtObject keeper = map_->NewLayer("_", 0))
-        map_->AddLayerToTheme(group, keeper);
-    const IKrtGroup r = root.Group();
-    r.Objects().Add(group.Group());
-    root.PutGroup(r);
     Rebuild();
     // The row of the group just made: an older theme may still carry the
     // default name, and the rename that follows is the new one's.

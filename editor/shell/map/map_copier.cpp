@@ -280,6 +280,13 @@ void TMapCopier::CopyPageSetup()
     to.PutOriginY(from.OriginY());
     to.PutScale(from.Scale());
     to.PutWidth(from.Width());
+    // The page takes a margin only while it leaves paper between it and the
+    // opposite one: set one at a time over the new map's own margins, a top
+    // grown where the old bottom was large was dropped. Cleared first, the
+    // source's four, which fit together, all go in.
+    for (const auto put : {&IKrtPage::PutMarginLeft, &IKrtPage::PutMarginRight, &IKrtPage::PutMarginTop,
+                           &IKrtPage::PutMarginBottom})
+        (to.*put)(0);
     to.PutMarginLeft(from.MarginLeft());
     to.PutMarginRight(from.MarginRight());
     to.PutMarginTop(from.MarginTop());

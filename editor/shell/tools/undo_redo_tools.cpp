@@ -58,6 +58,7 @@ constexpr TOperation kOperations[] = {
     {42, "Raster Import"},
     {43, "KML Import"},
     {44, "Add Layer"},
+    {45, "Add Theme"},
     {100, "Delete"},
     {102, "Layer Removal"},
     {119, "Parallel Lines"},
@@ -135,4 +136,12 @@ void TUndoTool::Run()
     map_->FireEvent(meObjectsRemoved);
 }
 
-void TRedoTool::Run() { map_->SetCommand(ToolIdToCommand(kRedoCommandId)); }
+// A redone step can delete again what its Undo brought back (a Delete, a
+// Cut, a removal of page furniture): the listeners hear of it as they did
+// the first time, or a legend's labels and the identifiers list outlive the
+// objects they stand for.
+void TRedoTool::Run()
+{
+    map_->SetCommand(ToolIdToCommand(kRedoCommandId));
+    map_->FireEvent(meObjectsRemoved);
+}

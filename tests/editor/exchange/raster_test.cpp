@@ -595,6 +595,33 @@ TEST_P(RasterImport, FilesTheMapCannotTakeChangeNothing)
     EXPECT_EQ(Now(), before);
 }
 
+// An image that reads as one but that the map cannot add as a raster (no
+// converter for its format) is named in the report, and the map is as it
+// was: no empty step to undo, no modified mark.
+TEST_P(RasterImport, AnImageTheMapCannotAddLeavesNoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control takes every image";
+    const std::string ppm = Path("plain.ppm");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(QString::fromStdString(ppm), "PPM"));
+    map->BeginUndoStep();
+    map->NewLayer("Before", 0);
+    map->EndUndoStep(28);
+    const State before = Now();
+    const int32_t steps = map->Control().UndoRedo().GetLong("UndoItemsCount");
+    map->SetModified(false);
+    MessageRecorder answers(IDOK);
+    EXPECT_EQ(model.Import(*map, {ppm}, false), 0);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("could not be added to the map as a raster image"), std::string::npos)
+        << answers.texts[0];
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
+    EXPECT_FALSE(map->IsModified());
+}
+
 TEST(RasterExportRules, ChecksOfWidthAndQuality)
 {
     struct Case {

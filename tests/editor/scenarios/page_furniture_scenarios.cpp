@@ -268,6 +268,33 @@ TEST_F(PageFurniture, ATemplateWithoutASizeLeavesTheRemovalToUndo)
 // A template name typed with a "|", which the library would read back as
 // another name, is refused with a message; the library and the document
 // stay as they were.
+// A page scale typed on the tab that reads as a number but that the page
+// does not take (its page would reach past the map's coordinates) is told,
+// and the document is left as saved: nothing to undo, nothing to save.
+TEST_F(PageFurniture, APageScaleThePageRefusesIsToldAndChangesNothing)
+{
+    const QString file = CentimetreDocument("refused-scale.mpd");
+    Start({file});
+    const ReadOut tab = DrawFirstTitleBoxTemplate();
+    const QRect remove = tab.Button("Remove Title Box template from list")->rect;
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    Key("shift+Tab");
+    WaitFor("the page scale box focused",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    DialogsExpected = true;
+    Key("ctrl+a");
+    Type("1000000000");
+    Key("Return");
+    WaitForDialog("Page Scale value is not a valid number.");
+    AnswerDialog("OK");
+    WaitFor("the message gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save: the refused scale changed the document";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 TEST_F(PageFurniture, ATemplateNameWithABarIsRefusedAndTheLibraryKept)
 {
     const QString file = CentimetreDocument("bar.mpd");

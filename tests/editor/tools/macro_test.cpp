@@ -402,6 +402,44 @@ TEST_P(MacroTest, MovesCopiesAndNewLayersAreUndoneOneLineAtATime)
     EXPECT_EQ(map->NextUndoCode, 28);
 }
 
+// A macro's new theme and its changes of a layer are steps under the
+// editor's captions ("Add Theme", "Change Layer"), undone one line at a
+// time; the step before stays, and a line that changes nothing leaves none.
+TEST_P(MacroTest, ThemesAndLayerChangesAreUndoneOneLineAtATime)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    map->NewLayer("B", 101);
+    const struct {
+        const char *line;
+        int32_t code;
+    } cases[] = {{"settheme(Parks)", 45},
+                 {"setlayername(Lakes)", 261},
+                 {"setlayerline(00FF00)", 261},
+                 {"setlayerfill(400000FF)", 261}};
+    for (const auto &c : cases) {
+        map->BeginUndoStep();
+        const IKrtObject m = Poly({{0, 500}, {1000, 500}}, true);
+        map->EndUndoStep(28);
+        const std::string before = SavedBytes();
+        map->SetModified(false);
+        Load({"setlayer(B)", c.line});
+        EXPECT_TRUE(macro->Run());
+        EXPECT_TRUE(map->IsModified()) << c.line;
+        EXPECT_EQ(map->NextUndoCode, c.code) << c.line;
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedBytes(), before)) << c.line;
+        EXPECT_NE(m.ObjectType(), otNone) << c.line << ": the step before stays";
+        EXPECT_EQ(map->NextUndoCode, 28) << c.line;
+    }
+    // The name the layer has already: no step.
+    map->SetModified(false);
+    Load({"setlayer(B)", "setlayername(B)"});
+    EXPECT_TRUE(macro->Run());
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(map->NextUndoCode, 28);
+}
+
 class MacroTabTest : public TabTest<TMacroTool, kMacroToolId> {
 protected:
     std::string Write(const char *name, const std::string &bytes)

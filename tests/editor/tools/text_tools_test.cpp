@@ -583,6 +583,10 @@ TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
         GTEST_SKIP() << "the fake control marks every write";
     const IKrtObject a = Label("Alpha", 0, 0);
     const IKrtObject b = Label("Beta", 0, 500);
+    const IKrtObject line = Poly({{0, 1000}, {10000, 1000}}, true);
+    map->Idents.AssignID(line, "L1", true);
+    const IKrtObject label = map->Idents.PrimaryLabel(line);
+    ASSERT_TRUE(label);
     const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
     const auto RelocateTo = [&](const char *easting, const char *northing) {
         Tool().EastingBox()->setText(easting);
@@ -601,6 +605,13 @@ TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
         {"a new alignment", {a}, [&] { Click(80); }, true},
         {"texts already lined up", {a, b}, [&] { mgr->ToolClick(nullptr, kJustifyTextId); }, false},
         {"Relocate Text to where the text stands", {b}, [&] { RelocateTo("0.00", "5.00"); }, false},
+        // Placed at the first easting, the text's box (right-aligned, the
+        // label's centred) would reach past it: refused.
+        {"Relocate Text past the coordinates", {b}, [&] { RelocateTo("-21474836.48", "5.00"); }, false},
+        {"Relocate an identifier label past the coordinates",
+         {label},
+         [&] { RelocateTo("-21474836.48", "10.00"); },
+         false},
         {"Relocate Text elsewhere", {b}, [&] { RelocateTo("0.00", "5.01"); }, true},
     };
     for (const Step &c : cases) {

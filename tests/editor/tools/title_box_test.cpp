@@ -632,6 +632,34 @@ TEST_P(TitleBoxTest, SizesFollowTheDocumentsMapUnits)
     EXPECT_EQ(TLayerTool::UnitsPerCentimetre(6), 0) << "degrees are no length";
 }
 
+// A scale that reads as a number but that the page does not take (its page
+// would reach past the map's coordinates, or have next to no extent) is
+// told as one that is no number, and the page, the document and the undo
+// history stay as they were.
+TEST_P(TitleBoxTest, ScalesThePageRefusesAreTold)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control's page takes every positive scale";
+    Load("Title = Plain\r\nSize = 800|300|0|0\r\nLine=0|150|800|150\r\n \r\n");
+    TheTool().Select(0);
+    Click(kTitleBoxSWId);
+    ASSERT_TRUE(map->FindObject("_TBoxBox"));
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    for (const char *typed : {"1000000000", "0.000001"}) {
+        const std::string before = Document();
+        const int32_t count = steps();
+        map->SetModified(false);
+        MessageRecorder messages;
+        TheTool().ScaleCombo()->setEditText(typed);
+        TheTool().PageSettingsChanged(true);
+        ASSERT_EQ(messages.texts.size(), 1u) << typed;
+        EXPECT_EQ(messages.texts[0], "Page Scale value is not a valid number.") << typed;
+        EXPECT_EQ(Document(), before) << typed;
+        EXPECT_EQ(steps(), count) << typed;
+        EXPECT_FALSE(map->IsModified()) << typed;
+    }
+}
+
 TEST_P(TitleBoxTest, BadScalesLogosAndTemplatesAreToldAndChangeNothing)
 {
     // Page scales that are no number leave the page.
@@ -766,12 +794,23 @@ TEST_P(TitleBoxTest, SavingATemplateTakesANewNameAndWritesTheLibrary)
         EXPECT_EQ(TheTool().Templates()->count(), 1) << r.typed;
     }
     answer = "  Copy ";
+    const std::string named = map->FindObject("_TBoxBox").SecondaryID();
+    const std::string document = SavedBytes();
     map->SetModified(false);
     Click(kTitleBoxSaveId);
     SetInputBoxHook(old);
-    // The box on the map now names its template: a change to save.
+    // The box on the map now names its template: a change to save, one
+    // "Title Box" step that Undo takes back.
     EXPECT_EQ(map->FindObject("_TBoxBox").SecondaryID(), "Copy");
     EXPECT_TRUE(map->IsModified());
+    if (!IsFake()) {
+        EXPECT_EQ(map->NextUndoCode, 19);
+        Undo();
+        EXPECT_EQ(map->FindObject("_TBoxBox").SecondaryID(), named);
+        EXPECT_TRUE(SameBytes(SavedBytes(), document));
+        mgr->ToolClick(nullptr, 51); // Redo
+        EXPECT_EQ(map->FindObject("_TBoxBox").SecondaryID(), "Copy");
+    }
     EXPECT_EQ(ReadAll(dir.path().toStdString() + "/Titles.old"), written);
     TTitleLibrary reread;
     reread.Read(library);

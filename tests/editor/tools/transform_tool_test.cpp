@@ -290,6 +290,51 @@ TEST_P(TransformTest, AnotherDocumentMadeCurrentReleasesThePick)
     EXPECT_FALSE(Tool().Picked());
 }
 
+// A pick at one end of the coordinates and a position typed at the other is
+// a shift wider than 32 bits: the objects land inside the coordinates, and
+// the map is transformed, shapes and rasters arriving where they were sent.
+TEST_P(TransformTest, AShiftAcrossTheWholeRangeTakesTheObjectsThere)
+{
+    struct Case {
+        const char *what;
+        int32_t px, py;                 // the picked point
+        const char *easting, *northing; // where it goes
+        int64_t dx, dy;
+    };
+    const Case cases[] = {
+        {"left to right", -2000000000, 0, "20000000", "0", 4000000000, 0},
+        {"top to bottom", 0, 2000000000, "0", "-20000000", 0, -4000000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const IKrtObject &o : ObjectsOf(*map))
+            if (o.ObjectType() == otPolyline || o.ObjectType() == otPolygon || o.ObjectType() == otRaster)
+                map->DeleteObject(o);
+        Poly({{c.px, c.py}, {c.px + 5000, c.py}}, true);
+        Poly({{c.px + 1000, c.py + 1000}, {c.px + 3000, c.py + 1000}, {c.px + 3000, c.py + 2000}}, false);
+        const IKrtObject raster = Raster(c.px + 500, c.py - 500);
+        const auto before = Shapes();
+        const IKrtRaster was = raster.Raster();
+        const int32_t rx = was.OriginX(), ry = was.OriginY();
+        map->MouseEvent(c.px, c.py, 513, 0);
+        ASSERT_TRUE(Tool().Picked());
+        Type(Tool().Easting(), c.easting);
+        Type(Tool().Northing(), c.northing);
+        MessageRecorder boxes;
+        mgr->ToolClick(nullptr, kTransformMapId);
+        EXPECT_TRUE(boxes.texts.empty()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+        auto expected = before;
+        for (auto &shape : expected)
+            for (TPoint &p : shape)
+                p = TPoint(int32_t(p.x + c.dx), int32_t(p.y + c.dy));
+        EXPECT_EQ(Shapes(), expected);
+        const std::vector<IKrtObject> rasters = OfType(otRaster);
+        ASSERT_EQ(rasters.size(), 1u);
+        EXPECT_EQ(rasters[0].Raster().OriginX(), int64_t(rx) + c.dx);
+        EXPECT_EQ(rasters[0].Raster().OriginY(), int64_t(ry) + c.dy);
+    }
+}
+
 TEST_P(TransformTest, GridLabelQuestionAndBadInput)
 {
     // No grid layer: no question, nothing changes.

@@ -192,6 +192,16 @@ TEST_P(TreeGoldens, TheLegendBlockDrawnByTheControl)
                                         templates));
     ASSERT_FALSE(templates.empty());
     map->SetPageScale(1250);
+    // The legend stands in the page's corner within its margins: margins
+    // of their own, not the printer's (a printer that an earlier document
+    // of the process chose gives other ones than none at all).
+    {
+        const IKrtPage page = map->GetPage();
+        for (auto put : {&IKrtPage::PutMarginLeft, &IKrtPage::PutMarginRight, &IKrtPage::PutMarginTop,
+                         &IKrtPage::PutMarginBottom})
+            (page.*put)(100);
+        map->SetPage(page);
+    }
     TTreeLegend legend;
     legend.Map = map.get();
     legend.Random = &random;

@@ -458,6 +458,31 @@ TEST_P(LayersTest, AddedAndInsertedLayersAreOneUndoStepEach)
     }
 }
 
+// A theme added by the list is one step under the list's caption, its
+// group, keeper layer and place below "Root" together: one Undo takes it
+// back, and Redo makes it again.
+TEST_P(LayersTest, AnAddedThemeIsOneUndoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    Layer("A");
+    Bind();
+    model->SetMode(ldmThemes);
+    model->Rebuild();
+    const std::vector<std::string> before = RowTexts();
+    ASSERT_TRUE(model->AddTheme());
+    const std::vector<std::string> after = RowTexts();
+    EXPECT_TRUE(Has(after, "[New Theme]"));
+    EXPECT_EQ(map->NextUndoCode, kAddThemeUndoCode);
+    map->RunCommand(459);
+    model->Rebuild();
+    EXPECT_EQ(RowTexts(), before) << "the theme and its keeper layer went with one Undo";
+    EXPECT_EQ(map->NextRedoCode, kAddThemeUndoCode);
+    map->RunCommand(461);
+    model->Rebuild();
+    EXPECT_EQ(RowTexts(), after);
+}
+
 TEST_P(LayersTest, SixteenCustomColours)
 {
     TLayerListModel m;

@@ -61,6 +61,41 @@ TEST_P(PageCopy, TheNewMapHoldsThePageClippedWithLayersThemesIdentifiersAndGroup
     }
 }
 
+// The page takes a margin only while it leaves paper between it and the
+// opposite one: the source's margins, which fit together, are all taken
+// whatever the new map's margins were (a top grown where the old bottom was
+// large, and the other way round).
+TEST_P(PageCopy, TheSourcesMarginsAreTakenWhateverTheNewMapsWere)
+{
+    using Put = void (IKrtPage::*)(int32_t) const;
+    const auto setMargins = [](TPMap &m, int32_t top, int32_t bottom, int32_t left, int32_t right) {
+        const IKrtPage page = m.GetPage();
+        for (const Put put : {&IKrtPage::PutMarginTop, &IKrtPage::PutMarginBottom, &IKrtPage::PutMarginLeft,
+                              &IKrtPage::PutMarginRight})
+            (page.*put)(0);
+        page.PutMarginTop(top);
+        page.PutMarginBottom(bottom);
+        page.PutMarginLeft(left);
+        page.PutMarginRight(right);
+        m.SetPage(page);
+    };
+    BuildPageFixture(*map);
+    const IKrtPage paper = map->GetPage();
+    const int32_t tall = paper.Paper().SizeY() * 3 / 4, wide = paper.Paper().SizeX() * 3 / 4;
+    setMargins(*map, tall, 100, wide, 100);
+    setMargins(*target, 100, tall, 100, wide);
+    const IKrtPage asked = map->GetPage();
+    ASSERT_EQ(asked.MarginTop(), tall);
+    ASSERT_EQ(asked.MarginLeft(), wide);
+    ASSERT_EQ(target->GetPage().MarginBottom(), tall);
+    target->CopyFrom(*map);
+    const IKrtPage copied = target->GetPage();
+    EXPECT_EQ(copied.MarginTop(), tall);
+    EXPECT_EQ(copied.MarginBottom(), 100);
+    EXPECT_EQ(copied.MarginLeft(), wide);
+    EXPECT_EQ(copied.MarginRight(), 100);
+}
+
 TEST_P(PageCopy, AnObjectWhoseCopyFailsStaysBehindAndTheRestAreCopied)
 {
     if (!IsFake())

@@ -61,6 +61,7 @@ TEST(UndoRedoTools, EachStepOfTheEditorIsNamedByItsOwnCaption)
         {42, "Raster Import"},
         {43, "KML Import"},
         {44, "Add Layer"},
+        {45, "Add Theme"},
         {102, "Layer Removal"},
         {250, "Move"},
         {261, "Change Layer"},
@@ -84,6 +85,7 @@ TEST(UndoRedoTools, EachStepOfTheEditorIsNamedByItsOwnCaption)
         EXPECT_EQ(items.redo.text().toStdString(), std::string("&Redo ") + c.caption) << c.code;
     }
     EXPECT_EQ(kAddLayerUndoCode, 44);
+    EXPECT_EQ(kAddThemeUndoCode, 45);
 }
 
 class UndoRedoTest : public ToolsTest {};
@@ -130,7 +132,9 @@ TEST_P(UndoRedoTest, ReportsBecomeCaptionsThatEnableTheCommands)
     mgr.OnUndoRedoChanged = nullptr;
 }
 
-TEST_P(UndoRedoTest, UndoSends459AndTellsTheListenersRedoSends461Only)
+// Both tell the listeners that objects may have gone: a Redo deletes again
+// what a Delete deleted.
+TEST_P(UndoRedoTest, UndoSends459RedoSends461AndBothTellTheListeners)
 {
     struct Case {
         uint8_t id;
@@ -139,7 +143,7 @@ TEST_P(UndoRedoTest, UndoSends459AndTellsTheListenersRedoSends461Only)
     };
     const Case cases[] = {
         {50, {15, 6}, {459, 459}},
-        {51, {15}, {461}},
+        {51, {15, 6}, {461, 461}},
     };
     for (const Case &c : cases) {
         EventLog log;
