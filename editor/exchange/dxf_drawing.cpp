@@ -608,10 +608,18 @@ void TDXFTransform::Apply(double &x, double &y) const
     Ocs.Apply(x, y, InsertZ);
 }
 
+std::string DXFLayerKey(std::string name)
+{
+    for (char &c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return name;
+}
+
 TDXFDrawing::TDXFDrawing()
 {
     Layers.push_back({"Default", "STANDARD", 7, {}, {}, {}});
-    index_["Default"] = 0;
+    index_[DXFLayerKey("Default")] = 0;
 }
 
 size_t TDXFDrawing::ItemCount() const
@@ -624,7 +632,7 @@ size_t TDXFDrawing::ItemCount() const
 
 TDXFDrawingLayer &TDXFDrawing::LayerOf(const std::string &name)
 {
-    const auto it = index_.find(name);
+    const auto it = index_.find(DXFLayerKey(name));
     return Layers[it == index_.end() ? 0 : it->second];
 }
 
@@ -635,11 +643,11 @@ void TDXFDrawing::Add(std::unique_ptr<TDXFObject> object)
     switch (object->Kind()) {
     case TDXFKind::Layer: {
         const std::string &name = object->Text(0);
-        if (index_.count(name))
+        if (index_.count(DXFLayerKey(name)))
             return;
         double colour = 7;
         DXFNumber(object->Text(2), colour);
-        index_[name] = Layers.size();
+        index_[DXFLayerKey(name)] = Layers.size();
         Layers.push_back({name, object->Text(1), int64_t(std::clamp(colour, -1e9, 1e9)), {}, {}, {}});
         return;
     }

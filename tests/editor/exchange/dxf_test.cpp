@@ -440,6 +440,39 @@ TEST_F(DxfFiles, DrawingsBeyondTheMapsRangeAreRefused)
     EXPECT_TRUE(drawing.Layers[0].MapItems.empty());
 }
 
+// DXF tells layers apart without regard to the case of their letters: an
+// entity or a text naming "walls" belongs to the listed layer
+// "WALLS", not to "Default"; a second entry "Walls" is the same layer.
+TEST_F(DxfFiles, LayerNamesMatchWhateverTheCaseOfTheirLetters)
+{
+    TDXFDrawing drawing;
+    std::string error;
+    const TPairs tables = {{0, "LAYER"}, {2, "WALLS"}, {62, "1"}, {0, "LAYER"}, {2, "Walls"}, {62, "3"}};
+    ASSERT_TRUE(Build(DxfText(Drawing({{0, "LINE"},
+                                       {8, "walls"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {11, "1"},
+                                       {21, "1"},
+                                       {0, "TEXT"},
+                                       {8, "Walls"},
+                                       {1, "A"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {0, "POINT"},
+                                       {8, "other"},
+                                       {10, "0"},
+                                       {20, "0"}},
+                                      {}, tables)),
+                      drawing, error))
+        << error;
+    ASSERT_EQ(drawing.Layers.size(), 2u);
+    EXPECT_EQ(drawing.Layers[1].Name, "WALLS");
+    EXPECT_EQ(drawing.Layers[1].Colour, 1);
+    EXPECT_EQ(drawing.Layers[1].Items.size(), 2u);
+    EXPECT_EQ(drawing.Layers[0].Items.size(), 1u) << "a layer not listed stays with \"Default\"";
+}
+
 TEST(DxfColours, NumbersOutsideTheTableAndNearestNumbers)
 {
     EXPECT_EQ(DXFMapColour(1), 0x0000FF);    // red, as a map colour
