@@ -643,12 +643,24 @@ void TDXFDrawing::Add(std::unique_ptr<TDXFObject> object)
     switch (object->Kind()) {
     case TDXFKind::Layer: {
         const std::string &name = object->Text(0);
-        if (index_.count(DXFLayerKey(name)))
-            return;
         double colour = 7;
         DXFNumber(object->Text(2), colour);
+        const int64_t number = int64_t(std::clamp(colour, -1e9, 1e9));
+        const auto known = index_.find(DXFLayerKey(name));
+        // The file's own entry of the layer "Default" (in any case) gives
+        // the drawing's default layer its name, line type and colour; any
+        // other entry met before is the layer, and a later one is ignored.
+        if (known != index_.end()) {
+            if (known->second == 0 && !defaultListed_) {
+                defaultListed_ = true;
+                Layers[0].Name = name;
+                Layers[0].LineType = object->Text(1);
+                Layers[0].Colour = number;
+            }
+            return;
+        }
         index_[DXFLayerKey(name)] = Layers.size();
-        Layers.push_back({name, object->Text(1), int64_t(std::clamp(colour, -1e9, 1e9)), {}, {}, {}});
+        Layers.push_back({name, object->Text(1), number, {}, {}, {}});
         return;
     }
     case TDXFKind::Block:

@@ -293,4 +293,5 @@ private:
     std::map<const TDXFBlock *, std::vector<TDXFVertices>> blockOutlines_;
     uint64_t expandedEntities_ = 0, expandedPoints_ = 0, expandedInserts_ = 0;
     bool refused_ = false;
+    bool defaultListed_ = false;
 };

@@ -471,6 +471,19 @@ TEST_F(DxfFiles, LayerNamesMatchWhateverTheCaseOfTheirLetters)
     EXPECT_EQ(drawing.Layers[1].Colour, 1);
     EXPECT_EQ(drawing.Layers[1].Items.size(), 2u);
     EXPECT_EQ(drawing.Layers[0].Items.size(), 1u) << "a layer not listed stays with \"Default\"";
+
+    // The file's entry "DEFAULT" is the default layer, named and coloured as
+    // the file says, and not a second layer beside it.
+    TDXFDrawing listed;
+    ASSERT_TRUE(Build(
+        DxfText(Drawing({{0, "LINE"}, {8, "Default"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}, {},
+                        {{0, "LAYER"}, {2, "DEFAULT"}, {62, "5"}, {0, "LAYER"}, {2, "default"}, {62, "6"}})),
+        listed, error))
+        << error;
+    ASSERT_EQ(listed.Layers.size(), 1u);
+    EXPECT_EQ(listed.Layers[0].Name, "DEFAULT");
+    EXPECT_EQ(listed.Layers[0].Colour, 5);
+    EXPECT_EQ(listed.Layers[0].Items.size(), 1u);
 }
 
 TEST(DxfColours, NumbersOutsideTheTableAndNearestNumbers)
