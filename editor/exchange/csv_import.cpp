@@ -36,6 +36,20 @@ std::string NumberText(double v)
 // those beyond ASCII too (the names are Windows-1252 texts), is the same.
 std::string CaseKey(const std::string &name) { return FromWindows1252(name).toCaseFolded().toStdString(); }
 
+// A layer keeps 47 bytes of its name: a category is matched, counted and
+// given its layer by the name that layer keeps, so that a longer category
+// finds its layer again on the next import and two categories that the map
+// cannot tell apart share one layer instead of making two of one name.
+constexpr size_t kLayerNameKept = 47;
+constexpr const char *kIdentsSuffix = " Idents";
+
+std::string CategoryLayerName(const std::string &category)
+{
+    return category.empty() ? std::string("No Category") : category.substr(0, kLayerNameKept);
+}
+
+std::string CategoryKey(const std::string &category) { return CaseKey(CategoryLayerName(category)); }
+
 } // namespace
 
 bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns, TImportReport &report)
@@ -99,25 +113,27 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
         IKrtObject single;
         if (columns[ccCategory] > 0) {
             for (const TCSVRec &r : Records) {
-                const std::string name = r.Category.empty() ? "No Category" : r.Category;
-                if (!layers.count(CaseKey(name)))
-                    layers[CaseKey(name)] = map.NewLayer(name, map.NextLayerNumber());
+                if (!layers.count(CategoryKey(r.Category)))
+                    layers[CategoryKey(r.Category)] =
+                        map.NewLayer(CategoryLayerName(r.Category), map.NextLayerNumber());
             }
         } else {
             single = map.NewLayer(base, map.NextLayerNumber());
         }
         IKrtObject identLayer;
+        // The labels' layer keeps its " Idents" also after a long file name,
+        // so that it never reads as the layer of the points.
         if (columns[ccIdent] > 0)
-            identLayer = map.NewLayer(base + " Idents", map.NextLayerNumber());
+            identLayer = map.NewLayer(base.substr(0, kLayerNameKept - std::string(kIdentsSuffix).size()) +
+                                          kIdentsSuffix,
+                                      map.NextLayerNumber());
         map.Idents.Build();
         map.StoreIdentifierFont();
         const IKrtObject active = identLayer ? identLayer : map.GetLayerByNumber(kPenParkingLayer);
         if (active)
             map.SetActiveLayer(active);
         for (const TCSVRec &r : Records) {
-            const IKrtObject &layer = columns[ccCategory] > 0
-                                          ? layers[CaseKey(r.Category.empty() ? "No Category" : r.Category)]
-                                          : single;
+            const IKrtObject &layer = columns[ccCategory] > 0 ? layers[CategoryKey(r.Category)] : single;
             const IKrtObject symbol = map.NewSymbol(marker, r.X, r.Y, markerSize, layer);
             if (!symbol)
                 continue;
@@ -168,7 +184,7 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
     } else {
         std::set<std::string> categories;
         for (const TCSVRec &r : Records)
-            categories.insert(CaseKey(r.Category));
+            categories.insert(CategoryKey(r.Category));
         const int n = int(categories.size());
         if (n < kAskFromCategories || AskYesNo("This data requires " + std::to_string(n) +
                                                " category layers.\r\rDo you want to continue?")) {

@@ -23,7 +23,7 @@ std::vector<IKrtObject> TDXFDrawing::MakeLayers(TPMap &map)
     try {
         if (Rules) {
             for (const TDXFAliasLayer &rule : Rules->Rules) {
-                const auto it = index_.find(rule.Code);
+                const auto it = index_.find(DXFLayerKey(rule.Code));
                 if (it == index_.end() || Layers[it->second].MapItems.empty())
                     continue;
                 IKrtObject layer = map.GetLayerByNumber(rule.LayerNumber);

@@ -608,10 +608,18 @@ void TDXFTransform::Apply(double &x, double &y) const
     Ocs.Apply(x, y, InsertZ);
 }
 
+std::string DXFLayerKey(std::string name)
+{
+    for (char &c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return name;
+}
+
 TDXFDrawing::TDXFDrawing()
 {
     Layers.push_back({"Default", "STANDARD", 7, {}, {}, {}});
-    index_["Default"] = 0;
+    index_[DXFLayerKey("Default")] = 0;
 }
 
 size_t TDXFDrawing::ItemCount() const
@@ -624,7 +632,7 @@ size_t TDXFDrawing::ItemCount() const
 
 TDXFDrawingLayer &TDXFDrawing::LayerOf(const std::string &name)
 {
-    const auto it = index_.find(name);
+    const auto it = index_.find(DXFLayerKey(name));
     return Layers[it == index_.end() ? 0 : it->second];
 }
 
@@ -635,12 +643,24 @@ void TDXFDrawing::Add(std::unique_ptr<TDXFObject> object)
     switch (object->Kind()) {
     case TDXFKind::Layer: {
         const std::string &name = object->Text(0);
-        if (index_.count(name))
-            return;
         double colour = 7;
         DXFNumber(object->Text(2), colour);
-        index_[name] = Layers.size();
-        Layers.push_back({name, object->Text(1), int64_t(std::clamp(colour, -1e9, 1e9)), {}, {}, {}});
+        const int64_t number = int64_t(std::clamp(colour, -1e9, 1e9));
+        const auto known = index_.find(DXFLayerKey(name));
+        // The file's own entry of the layer "Default" (in any case) gives
+        // the drawing's default layer its name, line type and colour; any
+        // other entry met before is the layer, and a later one is ignored.
+        if (known != index_.end()) {
+            if (known->second == 0 && !defaultListed_) {
+                defaultListed_ = true;
+                Layers[0].Name = name;
+                Layers[0].LineType = object->Text(1);
+                Layers[0].Colour = number;
+            }
+            return;
+        }
+        index_[DXFLayerKey(name)] = Layers.size();
+        Layers.push_back({name, object->Text(1), number, {}, {}, {}});
         return;
     }
     case TDXFKind::Block:

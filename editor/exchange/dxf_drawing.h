@@ -207,6 +207,10 @@ struct TDXFDrawingLayer {
     std::string MapName;
 };
 
+// A DXF layer name as layers are told apart: the case of its letters does
+// not count.
+std::string DXFLayerKey(std::string name);
+
 class TDXFDrawing {
 public:
     TDXFDrawing();
@@ -283,8 +287,11 @@ private:
     // A block's outlines in its own units, expanded once for all its
     // inserts.
     const std::vector<TDXFVertices> &BlockOutlines(const TDXFBlock &block);
+    // Drawing layers by DXF layer name, whatever the case of its letters:
+    // DXF names the layer "WALLS" also as "walls".
     std::map<std::string, size_t> index_;
     std::map<const TDXFBlock *, std::vector<TDXFVertices>> blockOutlines_;
     uint64_t expandedEntities_ = 0, expandedPoints_ = 0, expandedInserts_ = 0;
     bool refused_ = false;
+    bool defaultListed_ = false;
 };

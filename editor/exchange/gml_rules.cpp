@@ -160,9 +160,11 @@ int32_t TOSGMLLayers::LayerOfKey(int32_t key) const
 {
     if (key == 0)
         return -1;
+    // A rule whose map layer could not be made (handle 0) places nothing:
+    // its features count as unassigned, not as ruled out by a 0.
     for (const TOSGMLLayerParms &p : Layers)
         if (p.Key == key)
-            return p.Layer;
+            return p.Layer > 0 ? p.Layer : -1;
     return -1;
 }
 

@@ -52,7 +52,8 @@ public:
     // Rule A, then rule B when that is negative: a handle, 0 (not imported)
     // or -1 (unassigned).
     int32_t LayerFor(const TOSFeature &feature) const;
-    // The layer of the rule with the key; -1 for 0 or an unknown key.
+    // The layer of the rule with the key; -1 for 0, an unknown key or a rule
+    // whose map layer was not made.
     int32_t LayerOfKey(int32_t key) const;
 
     std::string FileName;

@@ -224,6 +224,48 @@ TEST_P(CsvImport, CategoriesMatchInEitherCaseBeyondAscii)
     EXPECT_EQ(map->Control().MapLayers().Count(), layersBefore + 1) << "one new layer for both spellings";
 }
 
+// A layer keeps 47 bytes of its name. Categories longer than that find the
+// layer that keeps their first 47 bytes, on this import and the next, and
+// are counted by it; an empty category and "No Category" are one layer; the
+// labels' layer of a long file name still ends in " Idents".
+TEST_P(CsvImport, LongCategoriesAndNamesFindTheLayersThatKeepThem)
+{
+    map->SetGridSystem(61);
+    const std::string kept(47, 'a');
+    const std::string file = Write("E,N,Id,Kind\r\n"
+                                   "412000,134000,P1," +
+                                       kept +
+                                       "one\r\n"
+                                       "412010,134010,P2," +
+                                       std::string(47, 'A') +
+                                       "two\r\n"
+                                       "412020,134020,P3,\r\n"
+                                       "412030,134030,P4,no category\r\n"
+                                       "412040,134040,P5,k1\r\n"
+                                       "412050,134050,P6,k2\r\n"
+                                       "412060,134060,P7,k3\r\n"
+                                       "412070,134070,P8,k4\r\n"
+                                       "412080,134080,P9,k5\r\n"
+                                       "412090,134090,P10,k6\r\n",
+                                   std::string(50, 'f') + ".csv");
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(model.Activate(file));
+        MessageRecorder answers(IDNO);
+        const int32_t layersBefore = map->Control().MapLayers().Count();
+        ASSERT_TRUE(model.Import(*map, {3, 1, 2, 0, 4}, char(108), 4)) << pass;
+        for (const std::string &text : answers.texts)
+            EXPECT_EQ(text.find("category layers"), std::string::npos) << "eight layers draw without asking";
+        const auto byLayer = SymbolsByLayer();
+        ASSERT_EQ(byLayer.count(kept), 1u) << pass;
+        EXPECT_EQ(byLayer.at(kept).size(), 2u * (pass + 1));
+        ASSERT_EQ(byLayer.count("No Category"), 1u) << pass;
+        EXPECT_EQ(byLayer.at("No Category").size(), 2u * (pass + 1));
+        // Eight category layers and the labels' layer, made once only.
+        EXPECT_EQ(map->Control().MapLayers().Count(), layersBefore + (pass == 0 ? 9 : 1)) << pass;
+    }
+    EXPECT_TRUE(map->GetLayerByName(std::string(40, 'f') + " Idents"));
+}
+
 TEST_P(CsvImport, NineCategoriesAskFirstAndEightDoNot)
 {
     map->SetGridSystem(61);

@@ -440,6 +440,52 @@ TEST_F(DxfFiles, DrawingsBeyondTheMapsRangeAreRefused)
     EXPECT_TRUE(drawing.Layers[0].MapItems.empty());
 }
 
+// DXF tells layers apart without regard to the case of their letters: an
+// entity or a text naming "walls" belongs to the listed layer
+// "WALLS", not to "Default"; a second entry "Walls" is the same layer.
+TEST_F(DxfFiles, LayerNamesMatchWhateverTheCaseOfTheirLetters)
+{
+    TDXFDrawing drawing;
+    std::string error;
+    const TPairs tables = {{0, "LAYER"}, {2, "WALLS"}, {62, "1"}, {0, "LAYER"}, {2, "Walls"}, {62, "3"}};
+    ASSERT_TRUE(Build(DxfText(Drawing({{0, "LINE"},
+                                       {8, "walls"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {11, "1"},
+                                       {21, "1"},
+                                       {0, "TEXT"},
+                                       {8, "Walls"},
+                                       {1, "A"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {0, "POINT"},
+                                       {8, "other"},
+                                       {10, "0"},
+                                       {20, "0"}},
+                                      {}, tables)),
+                      drawing, error))
+        << error;
+    ASSERT_EQ(drawing.Layers.size(), 2u);
+    EXPECT_EQ(drawing.Layers[1].Name, "WALLS");
+    EXPECT_EQ(drawing.Layers[1].Colour, 1);
+    EXPECT_EQ(drawing.Layers[1].Items.size(), 2u);
+    EXPECT_EQ(drawing.Layers[0].Items.size(), 1u) << "a layer not listed stays with \"Default\"";
+
+    // The file's entry "DEFAULT" is the default layer, named and coloured as
+    // the file says, and not a second layer beside it.
+    TDXFDrawing listed;
+    ASSERT_TRUE(Build(
+        DxfText(Drawing({{0, "LINE"}, {8, "Default"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}, {},
+                        {{0, "LAYER"}, {2, "DEFAULT"}, {62, "5"}, {0, "LAYER"}, {2, "default"}, {62, "6"}})),
+        listed, error))
+        << error;
+    ASSERT_EQ(listed.Layers.size(), 1u);
+    EXPECT_EQ(listed.Layers[0].Name, "DEFAULT");
+    EXPECT_EQ(listed.Layers[0].Colour, 5);
+    EXPECT_EQ(listed.Layers[0].Items.size(), 1u);
+}
+
 TEST(DxfColours, NumbersOutsideTheTableAndNearestNumbers)
 {
     EXPECT_EQ(DXFMapColour(1), 0x0000FF);    // red, as a map colour

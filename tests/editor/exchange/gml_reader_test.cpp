@@ -587,6 +587,13 @@ TEST(GMLRules, ChoosingALayer)
     }
     EXPECT_EQ(rules.LayerOfKey(0), -1);
     EXPECT_EQ(rules.LayerOfKey(42), -1);
+    // A rule whose map layer could not be made places nothing: its features
+    // are unassigned (and reported), not taken as ruled out.
+    rules.Layers[0].Layer = 0;
+    TOSFeature building;
+    building.FeatureCode = 10021;
+    EXPECT_EQ(rules.LayerOfKey(1), -1);
+    EXPECT_EQ(rules.LayerFor(building), -1);
 }
 
 TEST(GMLRules, DamagedRulesAreRefusedWhole)
