@@ -1118,9 +1118,11 @@ ReadOut VelkastScenario::WaitForDialog(const QString &text)
     DialogsExpected = true;
     const ReadOut r = WaitFor("a dialog with \"" + text.toStdString() + "\"", [&text](const ReadOut &r) {
         // Shown where the window manager put it, so that its buttons'
-        // places hold.
+        // places hold; a box also has the keyboard, or a key meant for it
+        // reaches the window it blocks and is dropped there.
         for (const ReadOut::Dialog &d : r.Dialogs())
-            if ((d.title.contains(text) || d.text.contains(text)) && d.exposed)
+            if ((d.title.contains(text) || d.text.contains(text)) && d.exposed &&
+                (d.className != "QMessageBox" || r.Active() == "QMessageBox"))
                 return true;
         return false;
     });
