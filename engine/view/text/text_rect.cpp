@@ -114,21 +114,22 @@ void recalc(HWND window, HDC dc, OBJHANDLE text, bool invalidate)
     if (!p)
         return;
     TextObjectData d = TextRecordLoad(p);
+    // The layer and groups are told the rectangle the text leaves, so that
+    // they shrink from it as they do when undo or redo puts the text back,
+    // not only widen by the new one.
+    _COORDRECT left = d.bound;
     Extent e;
     if (!measure(window, dc, p, &e)) {
         d.bound = {d.anchorX, d.anchorY, d.anchorX, d.anchorY};
-        TextRecordStore(p, d);
-        return;
+    } else {
+        const int32_t h = textobj::TextHeightInMap(window, d);
+        placeBox(d, h, e);
+        if (!(p = TextObjectLock(kernel, text)))
+            return;
     }
-    const int32_t h = textobj::TextHeightInMap(window, d);
-    placeBox(d, h, e);
-    if (!(p = TextObjectLock(kernel, text)))
-        return;
     TextRecordStore(p, d);
-    if (invalidate) {
-        _COORDRECT bound = d.bound;
-        SendOBJectMessage(kernel, text, text, 0, GRM_INVALIDATE, 0, LPARAM(&bound));
-    }
+    if (invalidate)
+        SendOBJectMessage(kernel, text, text, 0, GRM_INVALIDATE, 0, LPARAM(&left));
 }
 
 // Every text of every layer, layers and their objects from last to first.

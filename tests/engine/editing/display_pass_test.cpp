@@ -1,5 +1,6 @@
 #include "tests/engine/editing/display_fixture.h"
 
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/references.h"
 #include "engine/editing/window_level/object_wrappers.h"
 #include "platform/event.h"
@@ -7,6 +8,8 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -357,6 +360,59 @@ TEST_F(DisplayPass, HugeAndFarObjectsAreClippedAndDrawn)
     EXPECT_EQ(redInside, 1);
     EXPECT_EQ(pixel(28, 24), kBlue);
     EXPECT_EQ(pixel(32, 40), kWhite);
+}
+
+} // namespace
+
+namespace {
+
+// Random layers (styles, widths, hatches, transparency), shapes running off
+// the window, shared vertices and random selections with random selected
+// vertices: drawn inverted twice, the selection leaves the surface as it
+// was.
+TEST_F(DisplayPass, RandomSelectionsDrawnInvertedTwiceLeaveTheSurface)
+{
+    std::mt19937 rng(1521);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const uint32_t fills[] = {LAYER_NO_FILL, kBlue, 0x01000000u | kRed, 0x05000000u | kBlue, 0x06000000u};
+    std::vector<OBJHANDLE> layers, shapes;
+    for (int k = 0; k < 3; ++k)
+        layers.push_back(layer({RGB(pick(256), pick(256), pick(256)), uint8_t(pick(9)), uint32_t(pick(9)),
+                                fills[pick(5)], LayerLook{}.mask, uint8_t(pick(8)), pick(3) * 50}));
+    const MAP_COORDPT shared{pick(W), pick(H)};
+    auto coordinate = [&](int size) { return pick(5) ? pick(size) : pick(4 * size) - 2 * size; };
+    for (int k = 0; k < 14; ++k) {
+        std::vector<MAP_COORDPT> ring;
+        const int n = 2 + pick(5);
+        for (int i = 0; i < n; ++i)
+            ring.push_back(pick(4) ? MAP_COORDPT{coordinate(W), coordinate(H)} : shared);
+        const OBJHANDLE l = layers[size_t(pick(3))];
+        shapes.push_back(pick(2) ? polygon(ring, l) : polyline(ring, l));
+    }
+    int shown = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        SetSelection(window, nullptr, 0, 0, 0);
+        for (OBJHANDLE h : shapes)
+            if (pick(3) == 0) {
+                select(h);
+                PointSetAccess a;
+                if (pick(2) && LockPointSet(rec.kernel, h, a) && a.count)
+                    StoreField<_COORDPT>(a.fixed, GOH_SELPOINT, a.at(uint32_t(pick(int(a.count)))));
+            }
+        image.fill(0xFFFFFFFFu);
+        EXPECT_EQ(runLayers(), 1);
+        const QImage before = image.copy();
+        const uint16_t inverted = pick(2) ? DM_INVERT_CLEAR : DM_INVERT;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(runSelection(uint16_t(DM_SELECTION | inverted)), 1);
+            shown += i == 0 && image != before;
+        }
+        EXPECT_EQ(image, before);
+        if (image != before)
+            break;
+    }
+    EXPECT_GT(shown, 15) << "drawn once, the selection shows";
 }
 
 } // namespace

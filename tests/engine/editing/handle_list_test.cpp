@@ -8,10 +8,15 @@
 #include "engine/kernel/selection_list.h"
 #include "platform/global_memory.h"
 #include "tests/engine/editing/editing_fixture.h"
+#include "tests/support/geos_context.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <map>
+#include <random>
+#include <string>
 #include <limits>
 
 namespace {
@@ -291,4 +296,70 @@ TEST_F(HandleListTest, NestedListsFormingACycleStopAtTheDepthBound)
     SetOfObjectsSelectByRect(kernel(), layers, 0, &r, nullptr, 0, 0, &list, &count);
     EXPECT_GE(count, 1u);
     GlobalFree(list);
+}
+
+// Random polylines (ends far out among them) and a random selection: the
+// nearest ones come out nearest first, at most five, none selected, and
+// their distances are the five smallest GEOS measures from the point to an
+// unselected polyline's ends.
+TEST_F(HandleListTest, RandomNearestPolylinesAreTheOnesGeosMeasuresNearest)
+{
+    std::mt19937 rng(1522);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    GeosContext geos;
+    GEOSContextHandle_t g = geos.ctx();
+    const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    const OBJHANDLE selection = GetRootOBJKern(kernel(), rec.rootObject, CLASS_SELLIST);
+    const OBJHANDLE layer = GetActiveLayer(kernel(), layers);
+    auto coordinate = [&] {
+        return pick(8) ? pick(2001) - 1000 : (pick(2) ? INT32_MAX - pick(5) : INT32_MIN + pick(5));
+    };
+    auto distance = [&](MAP_COORDPT a, MAP_COORDPT b) {
+        GEOSCoordSequence *sa = GEOSCoordSeq_create_r(g, 1, 2), *sb = GEOSCoordSeq_create_r(g, 1, 2);
+        GEOSCoordSeq_setXY_r(g, sa, 0, a.x, a.y);
+        GEOSCoordSeq_setXY_r(g, sb, 0, b.x, b.y);
+        GEOSGeometry *pa = GEOSGeom_createPoint_r(g, sa), *pb = GEOSGeom_createPoint_r(g, sb);
+        double d = 0;
+        GEOSDistance_r(g, pa, pb, &d);
+        GEOSGeom_destroy_r(g, pa);
+        GEOSGeom_destroy_r(g, pb);
+        return d;
+    };
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        SetOfObjectsUnSelect(window, layers);
+        for (OBJHANDLE h : ReferenceTargets(kernel(), layer, REF_LAYER_MEMBER))
+            OBJectDelete(kernel(), h);
+        std::map<OBJHANDLE, double> nearest; // unselected polylines and their GEOS distance
+        const MAP_COORDPT at{coordinate(), coordinate()};
+        const int n = pick(12);
+        for (int k = 0; k < n; ++k) {
+            const MAP_COORDPT a{coordinate(), coordinate()}, b{coordinate(), coordinate()};
+            if (pick(5) == 0) {
+                polygon({a, b, {a.x, b.y}});
+                continue;
+            }
+            const OBJHANDLE h = polyline({a, {coordinate(), coordinate()}, b});
+            if (pick(4) == 0)
+                AddToSelectionWithoutRemoving(kernel(), selection, h);
+            else
+                nearest[h] = std::min(distance(at, a), distance(at, b));
+        }
+        std::vector<double> want;
+        for (const auto &[h, d] : nearest)
+            want.push_back(d);
+        std::sort(want.begin(), want.end());
+        want.resize(std::min<size_t>(want.size(), 5));
+
+        ListGuard got;
+        got.list = HandleListNew();
+        const int result = CollectNearestPolylines(window, &at, layer, &got.count, &got.list);
+        EXPECT_EQ(result, want.empty() ? 0 : 1);
+        ASSERT_EQ(got.count, want.size());
+        for (uint32_t i = 0; i < got.count; ++i) {
+            const OBJHANDLE h = HandleListAt(got.list, got.count, i);
+            ASSERT_EQ(nearest.count(h), 1u) << "a selected polyline or no polyline, place " << i;
+            EXPECT_NEAR(nearest[h], want[i], 1e-9 * std::max(1.0, want[i])) << "place " << i;
+        }
+    }
 }

@@ -10,8 +10,15 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "tests/engine/editing/editing_fixture.h"
+#include "tests/support/geos_context.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -192,3 +199,96 @@ TEST_F(HitTest, SnappingGoesThroughTheVertexBitmap)
 }
 
 } // namespace
+
+// Random stacks: several polygons share a vertex, several others cover a
+// point, among shapes that do neither. Repeated clicks, each selecting what
+// the click found, step once through every object at the place before any
+// comes again; the containment steps through exactly the polygons that
+// GEOS finds holding the point (off their boundaries).
+TEST_F(HitTest, RandomStacksCycleThroughEveryObjectOnce)
+{
+    std::mt19937 rng(1520);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    GeosContext geos;
+    GEOSContextHandle_t g = geos.ctx();
+    for (int run = 0; run < 60; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        SetOfObjectsUnSelect(window, layers);
+        for (OBJHANDLE h : ReferenceTargets(kernel(), GetActiveLayer(kernel(), layers), REF_LAYER_MEMBER))
+            OBJectDelete(kernel(), h);
+        const MAP_COORDPT v{1000 + pick(2000), 800 + pick(1400)};
+        std::vector<OBJHANDLE> sharing, all;
+        std::vector<std::vector<MAP_COORDPT>> rings;
+        const int shapes = 3 + pick(6);
+        for (int k = 0; k < shapes; ++k) {
+            // Vertices far from v (beyond the pick radius) unless v is one.
+            auto far = [&] {
+                MAP_COORDPT p;
+                do
+                    p = {pick(4000), pick(3000)};
+                while (std::abs(p.x - v.x) < 200 && std::abs(p.y - v.y) < 200);
+                return p;
+            };
+            std::vector<MAP_COORDPT> ring{far(), far(), far()};
+            if (pick(2))
+                ring[size_t(pick(3))] = v;
+            const OBJHANDLE h = pick(4) ? polygon(ring) : polyline(ring);
+            all.push_back(h);
+            rings.push_back(ring);
+            if (std::find(ring.begin(), ring.end(), v) != ring.end())
+                sharing.push_back(h);
+        }
+        // The vertex search: one full round through the objects at v.
+        std::set<OBJHANDLE> seen;
+        for (size_t click = 0; click < sharing.size(); ++click) {
+            const OBJHANDLE h = vertexAt(v);
+            ASSERT_NE(std::find(sharing.begin(), sharing.end(), h), sharing.end()) << "click " << click;
+            EXPECT_TRUE(seen.insert(h).second) << "found again before the others, click " << click;
+            select(h, v);
+        }
+        if (sharing.empty())
+            EXPECT_EQ(vertexAt(v), 0u);
+
+        // The containment at a random point, judged by GEOS.
+        // Mostly the middle of one of the shapes, so that areas stack there.
+        const std::vector<MAP_COORDPT> &middleOf = rings[size_t(pick(int(rings.size())))];
+        const MAP_COORDPT q = pick(4) ? MAP_COORDPT{(middleOf[0].x + middleOf[1].x + middleOf[2].x) / 3,
+                                                    (middleOf[0].y + middleOf[1].y + middleOf[2].y) / 3}
+                                      : MAP_COORDPT{pick(4000), pick(3000)};
+        std::vector<OBJHANDLE> holding;
+        bool clear = true;
+        for (size_t k = 0; k < all.size(); ++k) {
+            if (GetOBJectClassID(kernel(), all[k]) != CLASS_POLYGON)
+                continue;
+            GEOSCoordSequence *s = GEOSCoordSeq_create_r(g, 4, 2);
+            for (unsigned i = 0; i < 4; ++i)
+                GEOSCoordSeq_setXY_r(g, s, i, rings[k][i % 3].x, rings[k][i % 3].y);
+            GEOSGeometry *ring = GEOSGeom_createLinearRing_r(g, s);
+            GEOSGeometry *area = GEOSGeom_createPolygon_r(g, ring, nullptr, 0);
+            GEOSCoordSequence *ps = GEOSCoordSeq_create_r(g, 1, 2);
+            GEOSCoordSeq_setXY_r(g, ps, 0, q.x, q.y);
+            GEOSGeometry *point = GEOSGeom_createPoint_r(g, ps);
+            GEOSGeometry *edge = GEOSBoundary_r(g, area);
+            double distance = 0;
+            GEOSDistance_r(g, edge, point, &distance);
+            clear = clear && distance >= 1.0;
+            if (GEOSContains_r(g, area, point) == 1)
+                holding.push_back(all[k]);
+            GEOSGeom_destroy_r(g, edge);
+            GEOSGeom_destroy_r(g, point);
+            GEOSGeom_destroy_r(g, area);
+        }
+        if (!clear)
+            continue;
+        SetOfObjectsUnSelect(window, layers);
+        seen.clear();
+        for (size_t click = 0; click < holding.size(); ++click) {
+            const OBJHANDLE h = insideAt(q);
+            ASSERT_NE(std::find(holding.begin(), holding.end(), h), holding.end()) << "click " << click << q;
+            EXPECT_TRUE(seen.insert(h).second) << "found again before the others, click " << click;
+            select(h, q);
+        }
+        if (holding.empty())
+            EXPECT_EQ(insideAt(q), 0u) << q;
+    }
+}

@@ -281,8 +281,27 @@ TEST_F(Reproject, TextsAndThePageGoThereAndBack)
     const MAP_COORDPT origin{-500, -800}, extension{21010, 29690};
     ASSERT_EQ(PageSetOrgExtInWindow(window, &origin, &extension), 1);
     const auto lineBefore = dataOf(line), hillBefore = dataOf(hill);
+    // The layer and the layers root keep exactly their members' rectangles:
+    // none keeps the box a text has left.
+    const auto expectTightLists = [&] {
+        const OBJHANDLE layer = GetOBJectLayer(kernel, texts[0]);
+        const OBJHANDLE root = GetRootOBJect(window, CLASS_LAYERS);
+        for (const OBJHANDLE list : {layer, root}) {
+            _COORDRECT want;
+            InitBoundRect(&want);
+            for (const OBJHANDLE m : ReferenceTargets(kernel, list, REF_LAYER_MEMBER)) {
+                const _COORDRECT r = boundOf(m);
+                SumBoundRect(&want, &r);
+            }
+            const _COORDRECT now = boundOf(list);
+            EXPECT_TRUE(now.x1 == want.x1 && now.y1 == want.y1 && now.x2 == want.x2 && now.y2 == want.y2)
+                << (list == root ? "layers root " : "layer ") << now.x1 << " " << now.y1 << " " << now.x2
+                << " " << now.y2 << " for " << want.x1 << " " << want.y1 << " " << want.x2 << " " << want.y2;
+        }
+    };
 
     forward(ShiftForward);
+    expectTightLists();
     for (size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(i);
         const TextState t = textState(texts[i]);
@@ -301,6 +320,7 @@ TEST_F(Reproject, TextsAndThePageGoThereAndBack)
     EXPECT_EQ(e.y, extension.y);
 
     forward(ShiftBack);
+    expectTightLists();
     for (size_t i = 0; i < texts.size(); ++i) {
         const TextState t = textState(texts[i]);
         EXPECT_EQ(t.x, cases[i].anchor.x);

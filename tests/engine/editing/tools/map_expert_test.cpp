@@ -2,6 +2,7 @@
 
 #include "engine/editing/tools/map_expert.h"
 #include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
@@ -312,6 +313,34 @@ TEST_F(MapExpertTest, RepairsMarkTheMapModifiedAndNothingElseDoes)
         rec.flags = 0;
         k.repair();
         EXPECT_FALSE(modified()) << "nothing left to repair";
+    }
+}
+
+// A text's rectangle put right by the texts' repair takes its layer and the
+// layers root with it: neither keeps the wrong, larger rectangle it left.
+TEST_F(MapExpertTest, TextsRecalculatedLeaveTheirListsTight)
+{
+    polygon({{0, 0}, {50, 0}, {50, 50}});
+    const MAP_COORDPT at{20, 20};
+    OBJHANDLE t = 0;
+    ASSERT_EQ(map_text_CreateEx(window, &t, "Text", &at, "Arial", 10, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+    MAP_COORDRECT wrong{-900000, -900000, 900000, 900000};
+    SendOBJectMessage(kernel(), t, t, 0, GRM_SETBOUNDRECT, 0, LPARAM(&wrong));
+    polygon({{60, 60}, {70, 60}, {70, 70}}); // the layer's latest change is another member's
+    ASSERT_EQ(TextsExpert(window, EXPERT_TEXTS_RECALCULATE, nullptr, nullptr), 1);
+    const OBJHANDLE layer = GetOBJectLayer(kernel(), t);
+    for (const OBJHANDLE list : {layer, GetRootOBJect(window, CLASS_LAYERS)}) {
+        MAP_COORDRECT want;
+        InitBoundRect(&want);
+        for (const OBJHANDLE m : ReferenceTargets(kernel(), list, REF_LAYER_MEMBER)) {
+            MAP_COORDRECT r{};
+            SendOBJectMessage(kernel(), 0, m, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+            SumBoundRect(&want, &r);
+        }
+        MAP_COORDRECT now{};
+        SendOBJectMessage(kernel(), 0, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&now));
+        EXPECT_EQ(now, want) << (list == layer ? "layer" : "layers root");
+        EXPECT_LT(now.x2, 900000);
     }
 }
 

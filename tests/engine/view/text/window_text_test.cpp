@@ -1,8 +1,13 @@
 #include "text_fixture.h"
 
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/references.h"
 
 #include <climits>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,3 +241,58 @@ TEST_F(TextTest, MapFileKeepsTextsByteForByte)
 }
 
 } // namespace
+
+namespace {
+
+// The rectangle of a list against the one its members make, "" when equal.
+std::string staleBound(OBJectKernel *kernel, OBJHANDLE list)
+{
+    _COORDRECT want;
+    InitBoundRect(&want);
+    for (OBJHANDLE m : ReferenceTargets(kernel, list, REF_LAYER_MEMBER)) {
+        _COORDRECT r{};
+        SendOBJectMessage(kernel, 0, m, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        SumBoundRect(&want, &r);
+    }
+    _COORDRECT now{};
+    SendOBJectMessage(kernel, 0, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&now));
+    std::ostringstream out;
+    if (!(now == want))
+        out << "rectangle " << now << " for " << want;
+    return out.str();
+}
+
+} // namespace
+
+// Texts set again (moved, resized, given shorter strings) in random order,
+// anchors at the ends of the 32-bit plane among them: after each call the
+// layer and the layers root keep exactly the rectangle of their members,
+// not the one a text has left.
+TEST_F(TextTest, RandomSetsLeaveLayerAndRootRectanglesTight)
+{
+    std::mt19937 rng(1517);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    std::vector<OBJHANDLE> texts;
+    for (int k = 0; k < 5; ++k)
+        texts.push_back(makeText("Text", {1000 * k, 2000 * k}, 10, 0));
+    const OBJHANDLE layer = GetOBJectLayer(kernel, texts[0]);
+    const OBJHANDLE root = GetRootOBJect(window, CLASS_LAYERS);
+    ASSERT_NE(layer, 0u);
+    ASSERT_NE(root, 0u);
+    const int32_t ends[] = {0, 5, -40000, 40000, INT32_MAX, INT32_MIN, INT32_MAX - 3, INT32_MIN + 3};
+    const char *strings[] = {"A", "Text", "A much longer text than the others", "Two\r\nlines", ""};
+    const int sizes[] = {1, 10, 72, 400, 32767};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const OBJHANDLE h = texts[size_t(pick(int(texts.size())))];
+        const MAP_COORDPT at{pick(2) ? ends[pick(8)] : pick(80000) - 40000,
+                             pick(2) ? ends[pick(8)] : pick(80000) - 40000};
+        const bool moves = pick(3) != 0;
+        ASSERT_EQ(map_text_SetEx(window, h, pick(2) ? strings[pick(5)] : nullptr, moves ? &at : nullptr,
+                                 nullptr, sizes[pick(5)], 0, RGB(0, 0, 0), pick(4) * 450, 0,
+                                 uint16_t(pick(2) ? TEXT_LOCK_MAP : 0), 0, 0, 1),
+                  1);
+        ASSERT_EQ(staleBound(kernel, layer), "") << "layer";
+        ASSERT_EQ(staleBound(kernel, root), "") << "layers root";
+    }
+}
