@@ -149,8 +149,11 @@ public:
     bool Export(const std::string &libraryKey);
     bool ExportKRT(const std::string &formatKey);
     void RelocatePageOutline();
+    void RelocatePageOutline(TPMap &map);
     void ShowOptions(int page);
     void MapCleaner();
+    // Cleans the map given, while it is open.
+    void MapCleaner(TPMap *map);
     void PurgeLayers();
     void CopyPage();
     void UserManual();
