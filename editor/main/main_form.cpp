@@ -915,11 +915,15 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     // A close that comes while a command or a click is handled (its trace
     // lines let pending events run) would close the maps under it: it waits
     // for that to end, and asks then.
-    if (InputPending(this)) {
+    if (InputPending(this) && !closeInTurn_) {
         event->ignore();
         HandleInputInTurn(this, [self = QPointer<TfrmMain>(this)] {
+            if (!self)
+                return;
+            self->closeInTurn_ = true;
+            self->close();
             if (self)
-                self->close();
+                self->closeInTurn_ = false;
         });
         return;
     }

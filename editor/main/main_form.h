@@ -193,6 +193,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Set while a close that waited for the input under way has its turn.
+    bool closeInTurn_ = false;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
