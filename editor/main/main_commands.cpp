@@ -124,7 +124,16 @@ void TfrmMain::ToolButtonClick(QObject *sender)
 
 void TfrmMain::InvokeTool(QObject *component, uint8_t id)
 {
+    // The command is meant for the map current when it came. Its trace line
+    // lets pending events run; should they make another map current (a tab
+    // made current other than by a click, which waits its turn), the command
+    // would act on a map the user did not choose it for: it is dropped.
+    TPMap *const map = currentMap_;
     Global().TraceText("InvokeTool(" + buttons_->ToolCaption(id) + ")");
+    if (currentMap_ != map) {
+        Global().TraceNote("+++ Ignored, the map changed : " + buttons_->ToolCaption(id) + " +++");
+        return;
+    }
     // A command without an action is disabled wherever it shows; one that
     // still arrives does nothing.
     if (!IsToolBuilt(id)) {
@@ -597,14 +606,15 @@ void TfrmMain::PurgeLayers()
         map->PurgeEmptyLayers(true);
 }
 
-void TfrmMain::MapCleaner()
+void TfrmMain::MapCleaner() { MapCleaner(currentMap_); }
+
+void TfrmMain::MapCleaner(TPMap *map)
 {
     Global().TraceEntry("MapCleaner()");
-    if (currentMap_ && cleaner_) {
+    if (map && cleaner_ && OpenIn(*mapPages_, map)) {
         // The run is one undo step, opened just before its first change: a
         // run that finds nothing leaves no step behind (after an import the
         // import's own step stays the one to undo).
-        TPMap *map = currentMap_;
         bool stepOpen = false;
         cleaner_->OnChanging = [map, &stepOpen] {
             map->BeginUndoStep();
@@ -676,16 +686,21 @@ void TfrmMain::CheckUpdates()
 
 bool TfrmMain::Import(const std::string &libraryKey)
 {
+    // The map imported into is the one current at the command, settled
+    // before the first trace line: trace lines, the open dialog and the
+    // import's own work let pending events run, and the view, the page and
+    // the cleaner that follow belong to the map that took the objects.
+    TPMap *const map = currentMap_;
     Global().TraceEntry("Import(" + libraryKey + ")");
     TImporterForm *dialog = Importer(libraryKey);
-    if (!currentMap_ || !dialog) {
+    if (!map || !dialog || !OpenIn(*mapPages_, map)) {
         Global().TraceExit("Import(" + libraryKey + ")");
         return false;
     }
     // Layers are objects of the map too: an import that purges the empty
     // layers (the DXF import takes the user's with its own) may leave fewer
     // objects than it found although it drew, so the layers are not counted.
-    const auto drawn = [map = currentMap_] {
+    const auto drawn = [map] {
         return map->Control().MapObjects().Count() - map->Control().MapLayers().Count();
     };
     const int32_t before = drawn();
@@ -697,10 +712,10 @@ bool TfrmMain::Import(const std::string &libraryKey)
     request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     for (;;) {
         const std::optional<std::string> chosen = ShowOpenFileDialog(request);
-        if (!chosen)
+        if (!chosen || !OpenIn(*mapPages_, map))
             break;
         Global().AppKey().WriteString(libraryKey, ExtractFilePath(*chosen));
-        dialog->Map = currentMap_;
+        dialog->Map = map;
         dialog->FileName = *chosen;
         dialog->RefreshTools = [tools = toolMgr_.get()] {
             if (tools)
@@ -709,26 +724,35 @@ bool TfrmMain::Import(const std::string &libraryKey)
         if (dialog->Execute() != TImporterForm::kRetry)
             break;
     }
+    // A map closed meanwhile has nothing more to show.
+    if (!OpenIn(*mapPages_, map)) {
+        Global().TraceNote("+++ The map closed during the import +++");
+        Global().TraceExit("Import(" + libraryKey + ")");
+        return false;
+    }
     // Only an import that brought objects changes the view and the page: a
     // cancelled or failed one leaves the map as it was.
     const bool grew = drawn() > before;
     if (grew) {
-        currentMap_->SetCommand(mCmdViewAllObjects);
-        RelocatePageOutline();
+        map->SetCommand(mCmdViewAllObjects);
+        RelocatePageOutline(*map);
     }
     // Cleaning after an import that brought nothing would only leave an
     // empty undo step.
     if (CleanerFollowsImport(grew, dialog->RunCleaner, Global().OfficeMode(), Global().DebugMode()))
-        MapCleaner();
+        MapCleaner(map);
     Global().TraceExit("Import(" + libraryKey + ")");
     return grew;
 }
 
 bool TfrmMain::ImportKRT(const std::string &formatKey)
 {
+    // As Import: the map is the one current at the command, and the layers
+    // (which an import may purge) do not count as what it brought.
+    TPMap *const map = currentMap_;
     Global().TraceEntry("ImportKRT(" + formatKey + ")");
     bool imported = false;
-    if (currentMap_) {
+    if (map && OpenIn(*mapPages_, map)) {
         FileDialogRequest request;
         request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
         if (formatKey == "MIFF") {
@@ -739,15 +763,19 @@ bool TfrmMain::ImportKRT(const std::string &formatKey)
             request.initialPath = Global().AppKey().GetString("MPDLib", Global().DocumentsFolder());
             request.filters = ParseFileFilter("Map Documents (*.mpd)|*.mpd");
         }
-        if (const std::optional<std::string> chosen = ShowOpenFileDialog(request)) {
-            const int32_t before = currentMap_->Control().MapObjects().Count();
-            const int32_t result = currentMap_->ImportFile(*chosen, formatKey);
+        const std::optional<std::string> chosen = ShowOpenFileDialog(request);
+        if (chosen && OpenIn(*mapPages_, map)) {
+            const auto drawn = [map] {
+                return map->Control().MapObjects().Count() - map->Control().MapLayers().Count();
+            };
+            const int32_t before = drawn();
+            const int32_t result = map->ImportFile(*chosen, formatKey);
             if (result > 0)
                 Global().TraceError("* ImportKRT = " + std::to_string(result) + "*");
             // A failed import leaves the view and the page where they were.
-            if (currentMap_->Control().MapObjects().Count() > before) {
-                currentMap_->SetCommand(mCmdViewAllObjects);
-                RelocatePageOutline();
+            if (OpenIn(*mapPages_, map) && drawn() > before) {
+                map->SetCommand(mCmdViewAllObjects);
+                RelocatePageOutline(*map);
             }
             imported = result == 0;
         }
@@ -758,10 +786,13 @@ bool TfrmMain::ImportKRT(const std::string &formatKey)
 
 bool TfrmMain::Export(const std::string &libraryKey)
 {
+    // The map exported is the one current at the command (the trace line
+    // lets pending events run).
+    TPMap *const map = currentMap_;
     Global().TraceEntry("Export(" + libraryKey + ")");
     bool exported = false;
-    if (TExporterForm *dialog = Exporter(libraryKey); dialog && currentMap_) {
-        dialog->Map = currentMap_;
+    if (TExporterForm *dialog = Exporter(libraryKey); dialog && map && OpenIn(*mapPages_, map)) {
+        dialog->Map = map;
         exported = dialog->Execute() == QDialog::Accepted;
         if (exported)
             Global().TraceText("Export succeeded");
@@ -772,9 +803,10 @@ bool TfrmMain::Export(const std::string &libraryKey)
 
 bool TfrmMain::ExportKRT(const std::string &formatKey)
 {
+    TPMap *const map = currentMap_;
     Global().TraceEntry("ExportKRT(" + formatKey + ")");
     Global().ConvertersKey().WriteString("Current Export", formatKey);
-    const int32_t result = formatKey == "MIFF" && currentMap_ ? currentMap_->Export() : -1;
+    const int32_t result = formatKey == "MIFF" && map && OpenIn(*mapPages_, map) ? map->Export() : -1;
     if (result == 13)
         ErrorMessage("The filename is too long (126 characters maximum).\r\rThe map has not been exported.");
     Global().TraceText("ExportKRT : Result = " + std::to_string(result) + ")");
@@ -784,10 +816,14 @@ bool TfrmMain::ExportKRT(const std::string &formatKey)
 
 void TfrmMain::RelocatePageOutline()
 {
-    if (!currentMap_)
-        return;
-    const IKrtPage page = currentMap_->GetPage();
-    const IKrtRect bounds = currentMap_->Control().MapObjects().BoundingRectangle();
+    if (currentMap_)
+        RelocatePageOutline(*currentMap_);
+}
+
+void TfrmMain::RelocatePageOutline(TPMap &map)
+{
+    const IKrtPage page = map.GetPage();
+    const IKrtRect bounds = map.Control().MapObjects().BoundingRectangle();
     if (!page || !bounds)
         return;
     const int64_t left = page.OriginX(), bottom = page.OriginY();
@@ -799,7 +835,7 @@ void TfrmMain::RelocatePageOutline()
     }
     // The centre of the visible window (less the scroll bars it shows) in
     // map units.
-    QWidget *view = currentMap_->Widget();
+    QWidget *view = map.Widget();
     if (!view)
         return;
     int width = view->width(), height = view->height();
@@ -813,13 +849,13 @@ void TfrmMain::RelocatePageOutline()
     const IKrtPoint window = IKrtPoint::New(), topLeft = IKrtPoint::New(), bottomRight = IKrtPoint::New();
     window.Putx(0);
     window.Puty(0);
-    currentMap_->Control().WindowToMap(window, topLeft);
+    map.Control().WindowToMap(window, topLeft);
     window.Putx(width);
     window.Puty(height);
-    currentMap_->Control().WindowToMap(window, bottomRight);
+    map.Control().WindowToMap(window, bottomRight);
     const int64_t cx = std::llrint((int64_t(topLeft.x()) + bottomRight.x()) / 2.0);
     const int64_t cy = std::llrint((int64_t(topLeft.y()) + bottomRight.y()) / 2.0);
     page.PutOriginX(int32_t(cx - page.Width() / 2));
     page.PutOriginY(int32_t(cy - page.Height() / 2));
-    currentMap_->SetPage(page);
+    map.SetPage(page);
 }

@@ -37,12 +37,14 @@
 #include "editor/tools/map_cleaner.h"
 #include "editor/tools/tree_import_form.h"
 
+#include "platform/input_turns.h"
 #include "platform/printer_devices.h"
 #include "platform/text_codec.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QWindow>
@@ -910,6 +912,21 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    // A close that comes while a command or a click is handled (its trace
+    // lines let pending events run) would close the maps under it: it waits
+    // for that to end, and asks then.
+    if (InputPending(this) && !closeInTurn_) {
+        event->ignore();
+        HandleInputInTurn(this, [self = QPointer<TfrmMain>(this)] {
+            if (!self)
+                return;
+            self->closeInTurn_ = true;
+            self->close();
+            if (self)
+                self->closeInTurn_ = false;
+        });
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
@@ -942,7 +959,13 @@ bool TfrmMain::FilesDropped(const QMimeData &data)
             files.push_back(QFile::encodeName(url.toLocalFile()).toStdString()); // as paths go everywhere
     if (files.empty())
         return false;
-    documents_->DropFiles(files);
+    // Dropped files open in their turn: not in the middle of a command or
+    // a click whose trace lines let the drop in, which would go on with the
+    // map the drop made current.
+    HandleInputInTurn(this, [self = QPointer<TfrmMain>(this), files] {
+        if (self && !self->IsBusy())
+            self->documents_->DropFiles(files);
+    });
     return true;
 }
 

@@ -149,8 +149,11 @@ public:
     bool Export(const std::string &libraryKey);
     bool ExportKRT(const std::string &formatKey);
     void RelocatePageOutline();
+    void RelocatePageOutline(TPMap &map);
     void ShowOptions(int page);
     void MapCleaner();
+    // Cleans the map given, while it is open.
+    void MapCleaner(TPMap *map);
     void PurgeLayers();
     void CopyPage();
     void UserManual();
@@ -190,6 +193,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Set while a close that waited for the input under way has its turn.
+    bool closeInTurn_ = false;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -588,7 +588,7 @@ void TIdentifiersTool::RemoveIDs()
 {
     const TTraceSteps trace("TIdentifiersTool.RemoveIDs()");
     const int n = int(list_->selectedItems().size());
-    if (n > 0 && AskYesNo(TIdentEdits::RemoveQuestion(n))) {
+    if (n > 0 && AskYesNoOnMap(TIdentEdits::RemoveQuestion(n))) {
         filling_ = true;
         // An item can name an object deleted since the list was filled (by
         // a tool's own step, which the list does not hear of): its

@@ -83,7 +83,7 @@ void THaToAcreTool::Convert()
         return;
     TIdents &idents = map_->Idents;
     idents.Build();
-    if (!AskYesNo(kConvertQuestion))
+    if (!AskYesNoOnMap(kConvertQuestion))
         return;
     const double perUnit = HectaresPerAreaUnit(map_->GetUnits(kAreaUnitKind));
     if (perUnit <= 0) {

@@ -464,7 +464,7 @@ bool TTransformTool::SetGridLabel(int32_t grid)
         std::string name = TGeoLib::GridLongName(grid);
         if (grid <= 60)
             name += " Zone " + std::to_string(grid);
-        if (!AskYesNo(
+        if (!AskYesNoOnMap(
                 "Usually this action is sensible only if the map has been transformed. The Grid System will "
                 "be set to \"" +
                 name + "\".\r\rDo you want to proceed?"))

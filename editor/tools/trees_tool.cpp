@@ -617,7 +617,7 @@ bool TTreesTool::CheckLocation(TTreeSurvey &survey)
         return true;
     if (!map_->IsBlank() && !map_->InMapBounds(coordinator.X, coordinator.Y)) {
         Global().TraceText("*** Data lies outside map boundary");
-        return AskYesNo(
+        return AskYesNoOnMap(
             "Data from the file lies outside the current map boundary.\r\rDo you want to continue?");
     }
     return true;

@@ -93,9 +93,14 @@ public:
     // close the active tab.
     bool IsClosePress(const QPoint &pos) const;
 
+private:
+    // Handles a press in its turn.
+    void TakePress(QMouseEvent &pressed);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     QSize tabSizeHint(int index) const override;
 };
 

@@ -1,12 +1,15 @@
 #include "editor/shell/documents/map_documents.h"
 
 #include "editor/shell/map/tpmap.h"
+#include "platform/input_turns.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionTab>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -79,6 +82,35 @@ void TMapTabBar::paintEvent(QPaintEvent *)
 
 void TMapTabBar::mousePressEvent(QMouseEvent *event)
 {
+    // A press on a tab is input of the window like a click on a tool or on
+    // the map: one that comes while another is handled (a trace line or a
+    // question lets pending events run) waits for it to end, so that the
+    // command under way goes on with its map and that map's tab stays open.
+    if (!InputPending(window())) {
+        HandleInputInTurn(window(), [this, event] { TakePress(*event); });
+        return;
+    }
+    const std::shared_ptr<QMouseEvent> copy(event->clone());
+    const QPointer<TMapTabBar> self(this);
+    HandleInputInTurn(window(), [self, copy] {
+        if (self)
+            self->TakePress(*copy);
+    });
+}
+
+void TMapTabBar::wheelEvent(QWheelEvent *event)
+{
+    // The wheel turns tabs too; while other input is handled it turns none.
+    if (InputPending(window())) {
+        event->accept();
+        return;
+    }
+    QTabBar::wheelEvent(event);
+}
+
+void TMapTabBar::TakePress(QMouseEvent &pressed)
+{
+    QMouseEvent *event = &pressed;
     // A press that switches tabs only activates: the glyph closes only the
     // tab that was already active.
     const int before = currentIndex();

@@ -98,6 +98,17 @@ void TORVTool::Unlatch()
         Global().TraceError("Unable to unlatch <TToolBtn>");
 }
 
+bool TORVTool::AskYesNoOnMap(const std::string &question)
+{
+    TPMap *const asked = map_;
+    const bool yes = AskYesNo(question);
+    if (yes && map_ != asked) {
+        Global().TraceNote("+++ Answer dropped, the map changed during the question +++");
+        return false;
+    }
+    return yes;
+}
+
 void TORVTool::ForgetButton()
 {
     button_.clear();

@@ -85,6 +85,11 @@ public:
 protected:
     // Forgets the kept button without releasing it.
     void ForgetButton();
+    // Asks the question; true for Yes while the tool still has the map it
+    // had when it asked. The question lets pending events run: another map
+    // made current (or this one closed) meanwhile is no map the answer was
+    // given for.
+    bool AskYesNoOnMap(const std::string &question);
 
     TPMap *map_ = nullptr;
     bool active_ = false;

@@ -5,9 +5,12 @@
 #include "editor/shell/tools/undo_redo_tools.h"
 #include "editor/shell/support/global.h"
 
+#include "platform/input_turns.h"
 #include "platform/text_codec.h"
 
 #include <QPixmap>
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 
@@ -67,7 +70,16 @@ void TToolMgr::SetMap(TPMap *map)
 
 bool TToolMgr::ToolClick(QObject *sender, uint8_t id)
 {
+    // Every tool acts on the map it had when the command came. The trace
+    // line lets pending events run; should another map become current then
+    // (every tool is handed it), the command is taken and dropped rather
+    // than turned onto that map.
+    TPMap *const map = map_;
     Global().TraceNote("TToolMgr.ToolClick(" + buttons_.ToolCaption(id) + ")");
+    if (map_ != map) {
+        Global().TraceNote("+++ Ignored, the map changed : " + buttons_.ToolCaption(id) + " +++");
+        return true;
+    }
     bool handled = false;
     for (int i = 0; i < tools_.Count() && !handled; ++i) {
         try {
@@ -96,7 +108,17 @@ bool TToolMgr::GetState(uint8_t id)
     return false;
 }
 
-void TToolMgr::ButtonClick(QObject *sender) { ToolClick(sender, ToolIdOf(sender)); }
+void TToolMgr::ButtonClick(QObject *sender)
+{
+    // A tool's button is input of its window like a tool bar button: a
+    // click that comes while another is handled waits for it to end.
+    const QPointer<QObject> button(sender);
+    auto *widget = qobject_cast<QWidget *>(sender);
+    HandleInputInTurn(widget ? widget->window() : nullptr, [this, button] {
+        if (button)
+            ToolClick(button, ToolIdOf(button));
+    });
+}
 
 void TToolMgr::SetButton(TToolBtn *button, uint8_t id)
 {

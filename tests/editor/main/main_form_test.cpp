@@ -34,6 +34,7 @@
 #include "tests/editor/shell/map/page_fixture.h"
 #include "tests/support/race_checker.h"
 
+#include "platform/input_turns.h"
 #include "platform/clipboard.h"
 #include "platform/event.h"
 #include "platform/file_dialog.h"
@@ -53,6 +54,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QFile>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1942,6 +1944,156 @@ TEST_P(MainWindowRealTest, PurgeRemovesTheLayersOfTheMapItAskedAbout)
     EXPECT_EQ(m.CurrentMap(), other) << "the click came in";
     EXPECT_EQ(asked->PurgeEmptyLayers(false), 0);
     EXPECT_EQ(other->PurgeEmptyLayers(false), otherEmpty) << "the other map keeps its layers";
+}
+
+// Posts a left press and release on the tab of the index, as a click
+// waiting in the queue.
+void PostTabClick(TMapPageControl &pages, int index)
+{
+    TMapTabBar &bar = pages.Bar();
+    const QPoint at = bar.tabRect(index).center() + QPoint(bar.tabRect(index).width() / 4, 0);
+    QApplication::postEvent(&bar, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at),
+                                                  bar.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                                                  Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(&bar, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at),
+                                                  bar.mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::NoButton,
+                                                  Qt::NoModifier));
+}
+
+TEST_P(MainWindowRealTest, ACommandGoesOnWithItsMapWhileAClickOnAnotherTabWaits)
+{
+    // A command taken in its turn (as a tool button's) asks its question;
+    // the click on another tab that comes meanwhile has its turn after it,
+    // and the command acted on the map it came for.
+    TfrmMain &m = Start();
+    m.show();
+    TPMap *asked = m.CurrentMap();
+    ASSERT_NE(asked, nullptr);
+    ASSERT_TRUE(asked->NewLayer("Empty here", 0));
+    m.Documents().InstallMap(MakeDocument("other.mpd"));
+    TMapPageControl &pages = m.MapPages();
+    ASSERT_EQ(pages.TabCount(), 2);
+    TPMap *other = pages.Tab(1)->Info().Map();
+    ASSERT_TRUE(other->NewLayer("Empty there", 0));
+    pages.setCurrentIndex(0);
+    ASSERT_EQ(m.CurrentMap(), asked);
+    const int otherEmpty = other->PurgeEmptyLayers(false);
+    ASSERT_GE(otherEmpty, 1);
+    TPMap *currentAtQuestion = nullptr;
+    const auto fixtureHook = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        boxes.push_back(r.text);
+        PostTabClick(pages, 1);
+        QApplication::processEvents();
+        currentAtQuestion = m.CurrentMap();
+        return IDYES;
+    });
+    HandleInputInTurn(&m, [&m] { m.InvokeTool(163); });
+    SetMessageBoxHook(fixtureHook);
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(currentAtQuestion, asked) << "the click waited";
+    EXPECT_EQ(asked->PurgeEmptyLayers(false), 0);
+    EXPECT_EQ(other->PurgeEmptyLayers(false), otherEmpty) << "the other map keeps its layers";
+    for (int i = 0; i < 100 && InputPending(&m); ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(m.CurrentMap(), other) << "the click had its turn";
+    EXPECT_EQ(pages.currentIndex(), 1);
+}
+
+TEST_P(MainWindowRealTest, ACommandWhoseMapChangedAtItsTraceLineIsDropped)
+{
+    // Outside the input's turns (a tab made current from the code) the map
+    // may change at the command's first trace line: neither map is then
+    // acted on.
+    TfrmMain &m = Start();
+    TPMap *asked = m.CurrentMap();
+    ASSERT_NE(asked, nullptr);
+    ASSERT_TRUE(asked->NewLayer("Empty here", 0));
+    m.Documents().InstallMap(MakeDocument("other.mpd"));
+    TMapPageControl &pages = m.MapPages();
+    TPMap *other = pages.Tab(1)->Info().Map();
+    ASSERT_TRUE(other->NewLayer("Empty there", 0));
+    pages.setCurrentIndex(0);
+    const int askedEmpty = asked->PurgeEmptyLayers(false), otherEmpty = other->PurgeEmptyLayers(false);
+    boxAnswer = IDYES;
+    // 163 purges the main window's map, 174 is a map command the tools
+    // send to their map's control.
+    for (const uint8_t id : {uint8_t(163), uint8_t(174)}) {
+        pages.setCurrentIndex(0);
+        ASSERT_EQ(m.CurrentMap(), asked);
+        const int32_t askedCommand = asked->Command, otherCommand = other->Command;
+        QMetaObject::invokeMethod(
+            qApp, [&pages] { pages.setCurrentIndex(1); }, Qt::QueuedConnection);
+        m.InvokeTool(id);
+        EXPECT_EQ(m.CurrentMap(), other);
+        EXPECT_TRUE(boxes.empty()) << Boxes();
+        EXPECT_EQ(asked->PurgeEmptyLayers(false), askedEmpty);
+        EXPECT_EQ(other->PurgeEmptyLayers(false), otherEmpty);
+        EXPECT_EQ(asked->Command, askedCommand) << int(id);
+        EXPECT_EQ(other->Command, otherCommand) << int(id);
+    }
+}
+
+TEST_P(MainWindowRealTest, AnImportGoesIntoTheMapCurrentAtTheCommand)
+{
+    // The open dialog lets pending events run: a tab made current then
+    // neither takes the objects nor has its view, page or cleaning changed.
+    TfrmMain &m = Start();
+    TPMap *asked = m.CurrentMap();
+    ASSERT_NE(asked, nullptr);
+    m.Documents().InstallMap(MakeDocument("other.mpd"));
+    TMapPageControl &pages = m.MapPages();
+    TPMap *other = pages.Tab(1)->Info().Map();
+    pages.setCurrentIndex(0);
+    ASSERT_EQ(m.CurrentMap(), asked);
+    const std::string drawing = Path("one line.dxf");
+    {
+        QFile file(QString::fromStdString(drawing));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nroads\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                   "0\nENDSEC\n0\nEOF\n");
+    }
+    const int32_t askedObjects = asked->Control().MapObjects().Count(),
+                  otherObjects = other->Control().MapObjects().Count();
+    const auto fixtureDialog =
+        SetFileDialogHook([&](const FileDialogRequest &) -> std::optional<std::string> {
+            QMetaObject::invokeMethod(
+                qApp, [&pages] { pages.setCurrentIndex(1); }, Qt::QueuedConnection);
+            QApplication::processEvents();
+            return drawing;
+        });
+    TfrmCleaner *cleaned = nullptr;
+    SetModalDialogHook([&](QDialog &d, int) {
+        if (auto *dxf = dynamic_cast<TfrmImportDXF *>(&d)) {
+            dxf->cmdImportClick();
+            return int(IDOK);
+        }
+        return int(IDCANCEL);
+    });
+    struct CloseCleaner : QObject {
+        TfrmCleaner **seen;
+        explicit CloseCleaner(TfrmCleaner **s) : seen(s) {}
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show)
+                if (auto *c = dynamic_cast<TfrmCleaner *>(o)) {
+                    *seen = c;
+                    QMetaObject::invokeMethod(c, &QDialog::reject, Qt::QueuedConnection);
+                }
+            return false;
+        }
+    } closer(&cleaned);
+    qApp->installEventFilter(&closer);
+    const bool imported = m.Import("DXFLib");
+    qApp->removeEventFilter(&closer);
+    SetModalDialogHook({});
+    SetFileDialogHook(fixtureDialog);
+    EXPECT_TRUE(imported) << Boxes();
+    EXPECT_EQ(m.CurrentMap(), other) << "the tab was made current meanwhile";
+    EXPECT_GT(asked->Control().MapObjects().Count(), askedObjects) << "the line went into the map asked";
+    EXPECT_EQ(other->Control().MapObjects().Count(), otherObjects);
+    EXPECT_FALSE(other->IsModified());
+    if (cleaned)
+        EXPECT_EQ(cleaned->Map(), asked) << "the cleaner ran over the map imported into";
 }
 
 TEST_P(MainWindowRealTest, CopyPageCopiesIntoItsNewMapWhateverTabBecomesCurrent)

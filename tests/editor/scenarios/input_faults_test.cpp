@@ -235,4 +235,44 @@ TEST_F(InputFaults, UndoBelongsToTheTabItIsChosenIn)
     EXPECT_EQ(ReadDocument(file).Count(otPolygon), 0) << "Ctrl+Z undid the drawing";
 }
 
+TEST_F(InputFaults, AToolBarClickJustBeforeAClickOnAnotherTabActsInItsOwnTab)
+{
+    // The Undo button and then the other tab, clicked at once: the command's
+    // trace line lets the tab's click in, which waits for the command to
+    // end. Undo takes back the drawing of the tab it was clicked in, and the
+    // other tab becomes current after it.
+    const QString file = StartWithATriangle();
+    OpenSecondTab();
+    Click(Current().TabRect(0).center());
+    WaitFor("the first tab", [](const ReadOut &o) { return o.CurrentTab() == 0 && !o.Busy(); });
+    const ReadOut r = Current();
+    std::optional<ReadOut::Control> undo;
+    for (const ReadOut::Control &c : MainToolBar(r))
+        if (c.text == "Undo last action")
+            undo = c;
+    ASSERT_TRUE(undo.has_value());
+    WaitUntil("Undo enabled in the first tab", [&] {
+        for (const ReadOut::Control &c : MainToolBar(Current()))
+            if (c.text == "Undo last action")
+                return c.enabled;
+        return false;
+    });
+    MoveTo(undo->rect.center());
+    const int64_t done = Current().CommandsDone();
+    const QPoint tab = r.TabRect(1).center();
+    // One xdotool run: both clicks are queued at the X server before the
+    // program has taken the first.
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(Program().processEnvironment());
+    xdotool.start("xdotool", {"mousedown", "1", "mouseup", "1", "mousemove", QString::number(tab.x()),
+                              QString::number(tab.y()), "mousedown", "1", "mouseup", "1"});
+    ASSERT_TRUE(xdotool.waitForFinished(60000) && xdotool.exitCode() == 0);
+    WaitFor("the Undo done and then the second tab current",
+            [&](const ReadOut &o) { return o.CommandsDone() > done && o.CurrentTab() == 1 && !o.Busy(); });
+    Click(Current().TabRect(0).center());
+    WaitFor("the first tab again", [](const ReadOut &o) { return o.CurrentTab() == 0 && !o.Busy(); });
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 0) << "Undo took back the first tab's drawing";
+}
+
 } // namespace

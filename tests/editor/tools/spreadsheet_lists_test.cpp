@@ -98,6 +98,54 @@ TEST_P(SpreadsheetListsTest, TwoHectaresBecome494AcresWhateverTheAreaUnit)
     }
 }
 
+TEST_P(SpreadsheetListsTest, NoAcresWhenAnotherMapBecameCurrentAtTheCommandOrItsQuestion)
+{
+    // The question and the command's trace line let pending events run;
+    // another map made current then is handed to every tool. The answer
+    // was given for the map asked about, and the command for the map it
+    // came for: neither is turned onto the other map.
+    const IKrtObject field = Poly({{0, 0}, {10000, 0}, {10000, 20000}, {0, 20000}}, false);
+    ASSERT_TRUE(map->Idents.SetID(field, "F1", true));
+    ASSERT_TRUE(map->Idents.SetDescription(field, "old", true));
+    map->Control().UnitsSet(4, 29);
+    QWidget otherTab;
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.Control().UnitsSet(4, 29);
+    other.SetModified(false);
+    auto &tool = ToolOf<THaToAcreTool>(kHaToAcreToolId);
+    {
+        SCOPED_TRACE("during the question");
+        const auto old = SetMessageBoxHook([&](const MessageBoxRequest &) {
+            mgr->SetMap(&other);
+            return IDYES;
+        });
+        tool.Convert();
+        SetMessageBoxHook(old);
+        EXPECT_EQ(field.SecondaryID(), "old");
+        EXPECT_FALSE(other.IsModified());
+        mgr->SetMap(map.get());
+    }
+    {
+        SCOPED_TRACE("at the command's trace line");
+        const TraceLog log;
+        Global().Tracer()->Model().SetMessagePump([] { QCoreApplication::processEvents(); });
+        MessageRecorder yes(IDYES);
+        QMetaObject::invokeMethod(
+            qApp, [&] { mgr->SetMap(&other); }, Qt::QueuedConnection);
+        EXPECT_TRUE(mgr->ToolClick(nullptr, kHaToAcreToolId)) << "taken, and dropped";
+        EXPECT_TRUE(yes.texts.empty());
+        EXPECT_EQ(field.SecondaryID(), "old");
+        EXPECT_FALSE(other.IsModified());
+        EXPECT_TRUE(
+            log.Has("+++ Ignored, the map changed : " + Catalogue().ToolCaption(kHaToAcreToolId) + " +++"));
+        mgr->SetMap(map.get());
+    }
+    // With no other map, Yes converts.
+    MessageRecorder yes(IDYES);
+    tool.Convert();
+    EXPECT_EQ(field.SecondaryID(), "4.94");
+}
+
 // The new descriptions are one undo step, which Undo takes back alone;
 // descriptions that already give the acres leave none.
 TEST_P(SpreadsheetListsTest, TheAcresAreOneUndoStep)

@@ -3,6 +3,7 @@
 #include "editor/shell/documents/document_files.h"
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/paths.h"
+#include "platform/input_turns.h"
 
 #include <QApplication>
 #include <QFile>
@@ -739,6 +740,80 @@ TEST_P(Closing, TheGlyphClosesOnlyTheActiveTabOfSeveral)
     EXPECT_EQ(Active().Info().FullName, folder + "second.mpd");
     EXPECT_EQ(host.current, &Map());
     EXPECT_FALSE(Exists(folder + "first.lck"));
+}
+
+TEST_P(Closing, APressOnTheTabsWaitsForTheInputUnderWay)
+{
+    // A command taken from the window's input lets pending events run (its
+    // trace lines, its questions): a press on another tab, or on the glyph,
+    // that comes then waits for the command to end, which so goes on with
+    // its map in its tab.
+    AnsweringBoxes boxes;
+    const TracingOn tracing;
+    pages->Bar().GlyphOf = [](int) {
+        QPixmap p(16, 16);
+        p.fill(Qt::red);
+        return p;
+    };
+    documents->InstallMap(MakeDocument("first.mpd"));
+    documents->InstallMap(MakeDocument("second.mpd"));
+    pages->show();
+    TMapTabBar &bar = pages->Bar();
+    bar.grab();
+    ASSERT_EQ(pages->currentIndex(), 1);
+    TPMap *second = pages->Tab(1)->Info().Map();
+    const QPoint onFirst = bar.tabRect(0).center(), onGlyph = pages->Tab(1)->Info().GlyphCentre;
+    auto post = [&bar](QPoint at) {
+        QApplication::postEvent(&bar, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at),
+                                                      bar.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+        QApplication::postEvent(&bar, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at),
+                                                      bar.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+    };
+    struct Case {
+        const char *what;
+        QPoint at;
+    };
+    for (const Case &c : {Case{"a press on the other tab", onFirst}, Case{"a press on the glyph", onGlyph}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(pages->currentIndex(), 1);
+        int seenIndex = -1, seenTabs = 0;
+        TPMap *seenCurrent = nullptr;
+        HandleInputInTurn(pages->window(), [&] {
+            post(c.at);
+            Global().TraceText("a command's trace line");
+            QApplication::processEvents();
+            seenIndex = pages->currentIndex();
+            seenTabs = pages->TabCount();
+            seenCurrent = host.current;
+        });
+        EXPECT_EQ(seenIndex, 1) << "the tab stayed while the command ran";
+        EXPECT_EQ(seenTabs, 2);
+        EXPECT_EQ(seenCurrent, second);
+        // The press then has its turn.
+        for (int i = 0; i < 100 && InputPending(pages->window()); ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(InputPending(pages->window()));
+        if (c.at == onFirst) {
+            EXPECT_EQ(pages->currentIndex(), 0);
+            EXPECT_EQ(host.current, pages->Tab(0)->Info().Map());
+            pages->setCurrentIndex(1);
+        } else {
+            ASSERT_EQ(pages->TabCount(), 1) << "the glyph closed the active tab afterwards";
+            EXPECT_EQ(Active().Info().FullName, folder + "first.mpd");
+        }
+    }
+
+    // The wheel, which turns tabs too, turns none while input is handled.
+    documents->InstallMap(MakeDocument("third.mpd"));
+    ASSERT_EQ(pages->currentIndex(), 1);
+    HandleInputInTurn(pages->window(), [&] {
+        QWheelEvent wheel(QPointF(onFirst), bar.mapToGlobal(QPointF(onFirst)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&bar, &wheel);
+        EXPECT_EQ(pages->currentIndex(), 1);
+    });
 }
 
 } // namespace
