@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -124,6 +125,55 @@ TEST(BufferOutline, MatchesGeosForEveryStyle)
                                 0.02 * geos.Area(reference.get()))
                         << what;
                 }
+}
+
+// Lines that turn straight back on themselves, ending within and beyond the
+// stretch they came along, or going on after the turn: with round corners
+// both calculations give GEOS's zone; with sharp ones the cap is a tip
+// reaching s x m beyond the turning point (GEOS bevels it), on the line.
+TEST(BufferOutline, TurnsBackMatchGeosAndSharpTipsReachTheLimit)
+{
+    const ShapeCase shapes[] = {
+        {"turn back within", {{0, 0}, {300, 0}, {100, 0}}, false},
+        {"turn back beyond", {{0, 0}, {300, 0}, {-200, 0}}, false},
+        {"turn back and on", {{0, 0}, {300, 0}, {-200, 0}, {-200, 300}}, false},
+        {"upright turn back", {{0, 0}, {0, 300}, {0, -100}, {250, -100}}, false},
+    };
+    Geos geos;
+    for (const ShapeCase &shape : shapes)
+        for (int calculation : {mc_CalculationDefault, mc_CalculationEx})
+            for (int endings : {mc_EndingsNo, mc_EndingsSquared, mc_EndingsRounded}) {
+                const std::string what = std::string(shape.name) + " calc " + std::to_string(calculation) +
+                                         " endings " + std::to_string(endings);
+                const auto outline = [&](const BufferParameters &p) {
+                    return calculation == mc_CalculationEx ? ExtendedBufferOutline(shape.points, false, p)
+                                                           : DefaultBufferOutline(shape.points, false, p);
+                };
+                const BufferParameters round = Params(40, 12, mc_CornerRounded, endings, mc_BufferBoth, 15);
+                Zone zone(outline(round));
+                ASSERT_EQ(zone.result.outcome, BufferOutcome::Made) << what;
+                GeosGeometry ours(geos, geos.Region(Rings(zone.result)));
+                GeosGeometry reference(geos, GeosBuffer(geos, shape.points, false, 40, round));
+                EXPECT_LE(geos.Hausdorff(ours.get(), reference.get()), Tolerance(round)) << what;
+                EXPECT_NEAR(geos.Area(ours.get()), geos.Area(reference.get()),
+                            0.02 * geos.Area(reference.get()))
+                    << what;
+
+                Zone sharp(outline(Params(40, 12, mc_CornerSharped, endings, mc_BufferBoth, 3)));
+                ASSERT_EQ(sharp.result.outcome, BufferOutcome::Made) << what;
+                const MAP_COORDPT v = shape.points[1], r = shape.points[0];
+                const int dx = v.x > r.x ? 1 : v.x < r.x ? -1 : 0, dy = v.y > r.y ? 1 : v.y < r.y ? -1 : 0;
+                const MAP_COORDPT tip{v.x + dx * 120, v.y + dy * 120};
+                double reach = 0;
+                bool tipFound = false;
+                for (const auto &ring : Rings(sharp.result))
+                    for (const auto &q : ring) {
+                        reach = std::max(reach, double(q.x - v.x) * dx + double(q.y - v.y) * dy);
+                        tipFound = tipFound || (q.x == tip.x && q.y == tip.y);
+                    }
+                EXPECT_TRUE(tipFound) << what;
+                EXPECT_EQ(reach, 120.0) << what;
+            }
 }
 
 int HoleCount(const Geos &geos, const GEOSGeometry *region)
