@@ -176,6 +176,36 @@ TEST(BufferOutline, TurnsBackMatchGeosAndSharpTipsReachTheLimit)
             }
 }
 
+// A line that turns straight back onto its own start (or onto a stretch it
+// runs along later) keeps the cap of its turn: the thinning of the default
+// calculation measures points against the chords between the ones it
+// keeps, and every point of such a fold lies on one.
+TEST(BufferOutline, ThinningKeepsTheCapsOfTurnsBack)
+{
+    const Points folds[] = {
+        {{100, 0}, {100, 300}, {100, 200}, {100, 0}, {100, 400}, {0, 400}},
+        {{0, 0}, {400, 0}, {-150, 0}, {-150, 0}, {500, 0}, {500, 200}},
+    };
+    Geos geos;
+    for (const Points &fold : folds)
+        for (int calculation : {mc_CalculationDefault, mc_CalculationEx})
+            for (int endings : {mc_EndingsNo, mc_EndingsSquared}) {
+                const BufferParameters p = Params(60, 16, mc_CornerRounded, endings, mc_BufferBoth, 15);
+                Zone zone(calculation == mc_CalculationEx ? ExtendedBufferOutline(fold, false, p)
+                                                          : DefaultBufferOutline(fold, false, p));
+                const std::string what = "fold from (" + std::to_string(fold[0].x) + ", " +
+                                         std::to_string(fold[0].y) + ") calc " + std::to_string(calculation) +
+                                         " endings " + std::to_string(endings);
+                ASSERT_EQ(zone.result.outcome, BufferOutcome::Made) << what;
+                GeosGeometry ours(geos, geos.Region(Rings(zone.result)));
+                GeosGeometry reference(geos, GeosBuffer(geos, fold, false, 60, p));
+                EXPECT_LE(geos.Hausdorff(ours.get(), reference.get()), Tolerance(p)) << what;
+                EXPECT_NEAR(geos.Area(ours.get()), geos.Area(reference.get()),
+                            0.01 * geos.Area(reference.get()))
+                    << what;
+            }
+}
+
 int HoleCount(const Geos &geos, const GEOSGeometry *region)
 {
     int holes = 0;
