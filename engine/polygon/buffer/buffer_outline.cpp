@@ -439,19 +439,52 @@ BufferOutcome ChainRing(const BufferPath &path, bool polygon, const BufferParame
     return BufferOutcome::Made;
 }
 
+// The places where the line turns straight back on itself (indices into
+// points, which may repeat a point).
+std::vector<size_t> TurnsBack(const std::vector<MAP_COORDPT> &points)
+{
+    const auto at = [&](size_t i) { return BufferPoint{double(points[i].x), double(points[i].y)}; };
+    std::vector<size_t> turns;
+    size_t before = 0, vertex = 0, seen = 0; // the last two distinct points
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (seen > 0 && at(i) == at(vertex))
+            continue;
+        if (seen >= 2 && TurnAt(at(before), at(vertex), at(i)) == BufferTurn::Back)
+            turns.push_back(vertex);
+        before = vertex;
+        vertex = i;
+        ++seen;
+    }
+    return turns;
+}
+
 // The points thinned by the recursive reduction with the threshold 1, when
-// that leaves more than one point (polyline) or two (polygon).
+// that leaves more than one point (polyline) or two (polygon). The points
+// where the line turns straight back are kept, the stretches between them
+// thinned each on its own: such a point lies on the chord between the points
+// around it, and the reduction would drop it with the cap of its turn.
 std::vector<MAP_COORDPT> Thinned(const std::vector<MAP_COORDPT> &points, bool polygon)
 {
     if (points.size() < 3)
         return points;
-    std::vector<MAP_COORDPT> out(points.size());
-    const unsigned long n = map_Reduce(points.data(), out.data(), points.size(), 0, 1.0);
-    if (n < points.size() && n > (polygon ? 2u : 1u))
-        out.resize(n);
-    else
-        out = points;
-    return out;
+    std::vector<size_t> bounds = TurnsBack(points);
+    bounds.insert(bounds.begin(), 0);
+    bounds.push_back(points.size() - 1);
+    std::vector<MAP_COORDPT> out;
+    std::vector<MAP_COORDPT> stretch(points.size());
+    for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+        const size_t first = bounds[k], count = bounds[k + 1] - first + 1;
+        unsigned long n = count >= 3 ? map_Reduce(points.data() + first, stretch.data(), count, 0, 1.0) : 0;
+        if (n == 0) {
+            std::copy_n(points.begin() + long(first), count, stretch.begin());
+            n = count;
+        }
+        // Each stretch begins with the point the one before ended with.
+        out.insert(out.end(), stretch.begin() + (out.empty() ? 0 : 1), stretch.begin() + long(n));
+    }
+    if (out.size() < points.size() && out.size() > (polygon ? 2u : 1u))
+        return out;
+    return points;
 }
 
 // Whether the loop encloses no area: its points on one line.

@@ -3,7 +3,12 @@
 #include "engine/polygon/engine_operation.h"
 #include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/graph_list.h"
+#include "engine/polygon/polygon_logical.h"
 #include "polygon_test_support.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -314,4 +319,114 @@ TEST_F(RingStepsTest, AnOpenChainIsCollectedWithBothWarnings)
     Graph empty;
     empty.ExtractSimples(OP_UNION, 1);
     EXPECT_TRUE(warnings.empty());
+}
+
+namespace {
+
+// Keeps every phase text.
+struct PhaseRecorder : EngineStatusHandler {
+    std::vector<std::string> *phases;
+    explicit PhaseRecorder(std::vector<std::string> *out) : phases(out) {}
+    void Status(const char *text) override { phases->emplace_back(text); }
+};
+
+// The points of a graph's links in list order, as begin then end, in map
+// units.
+std::vector<std::pair<MapPoint, MapPoint>> LinkEnds(Graph *graph)
+{
+    const double scale = GetEngineParameters().InternalScale();
+    std::vector<std::pair<MapPoint, MapPoint>> ends;
+    for (Link *link : LinksOf(graph))
+        ends.push_back({{link->GetBeginNode()->GetX() / scale, link->GetBeginNode()->GetY() / scale},
+                        {link->GetEndNode()->GetX() / scale, link->GetEndNode()->GetY() / scale}});
+    return ends;
+}
+
+} // namespace
+
+// Rings into graphs: one graph a ring, each put at the head of the list, a
+// link from every point to the next and one back to the first; a ring
+// without points ends the operation with the list's error.
+TEST_F(RingStepsTest, RingsBecomeGraphsInReverseOrder)
+{
+    EnginePolygonList rings;
+    const LPoint triangle[] = {{0, 0}, {0, 10}, {10, 0}};
+    const LPoint single[] = {{7, 7}};
+    AppendGroupAPolygon(&rings, triangle, 3);
+    AppendGroupBPolygon(&rings, single, 1);
+    GraphList graphs;
+    ConvertPolygonsToGraphs(&rings, &graphs);
+    ASSERT_EQ(graphs.count(), 2);
+    DL_Iter<Graph *> iter(&graphs);
+    iter.tohead();
+    Graph *second = iter.item();
+    iter++;
+    Graph *first = iter.item();
+    using Ends = std::vector<std::pair<MapPoint, MapPoint>>;
+    EXPECT_EQ(LinkEnds(second), (Ends{{{7, 7}, {7, 7}}}));
+    EXPECT_EQ(LinksOf(second)[0]->GetBeginNode(), LinksOf(second)[0]->GetEndNode());
+    EXPECT_EQ(LinkEnds(first), (Ends{{{0, 0}, {0, 10}}, {{0, 10}, {10, 0}}, {{10, 0}, {0, 0}}}));
+    EXPECT_EQ(LinksOf(first)[2]->GetEndNode(), LinksOf(first)[0]->GetBeginNode());
+    for (Link *link : LinksOf(second))
+        EXPECT_EQ(link->_group, 1u);
+    for (Link *link : LinksOf(first))
+        EXPECT_EQ(link->_group, 0u);
+
+    EnginePolygonList empty;
+    empty.insend(new EnginePolygon);
+    GraphList none;
+    EXPECT_EQ(ReportOf([&] { ConvertPolygonsToGraphs(&empty, &none); }),
+              "DL_Iter<Dtype>::item()no item at current");
+    EXPECT_TRUE(none.empty());
+}
+
+// The list steps at their edges: a Boolean operation of no graphs stops
+// after its first phase; the union of one graph leaves it as it is (group
+// included); combining links drops a graph left with two links and goes
+// on with the next one.
+TEST_F(RingStepsTest, GraphListStepsAtTheirEdges)
+{
+    {
+        std::vector<std::string> phases;
+        EngineHandlerScope recording(new EngineErrorHandler, new PhaseRecorder(&phases));
+        GraphList graphs;
+        graphs.Boolean(OP_UNION);
+        EXPECT_EQ(phases, std::vector<std::string>{"Performing Boolean Operation"});
+        EXPECT_TRUE(graphs.empty());
+    }
+    {
+        GraphList graphs;
+        auto *graph = new Graph;
+        graphs.insend(graph);
+        AddRing(graph, Square(0, 0, 10, 10), 1);
+        graph->SetNumber(5);
+        const std::vector<Link *> links = LinksOf(graph);
+        graphs.UnionAll();
+        ASSERT_EQ(graphs.count(), 1);
+        DL_Iter<Graph *> iter(&graphs);
+        iter.tohead();
+        EXPECT_EQ(iter.item(), graph);
+        EXPECT_EQ(LinksOf(graph), links);
+        for (Link *link : links) {
+            EXPECT_EQ(link->_group, 1u);
+            EXPECT_EQ(link->_graphnum, 5);
+        }
+    }
+    {
+        GraphList graphs;
+        auto *flat = new Graph, *square = new Graph, *thin = new Graph;
+        graphs.insend(flat);
+        graphs.insend(square);
+        graphs.insend(thin);
+        AddRing(flat, {{0, 0}, {5, 0}, {10, 0}});
+        AddRing(square, {{20, 0}, {20, 10}, {30, 10}, {30, 5}, {30, 0}});
+        // One link shorter than the tolerance (a hundredth of a unit).
+        AddRing(thin, {{40, 0}, {50, 0}, {50, 0.001}});
+        graphs.CombineLinks(GetEngineParameters().internalGrid);
+        ASSERT_EQ(graphs.count(), 1);
+        DL_Iter<Graph *> iter(&graphs);
+        iter.tohead();
+        EXPECT_EQ(iter.item(), square);
+        EXPECT_EQ(LinkCount(square), 4);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -124,6 +125,85 @@ TEST(BufferOutline, MatchesGeosForEveryStyle)
                                 0.02 * geos.Area(reference.get()))
                         << what;
                 }
+}
+
+// Lines that turn straight back on themselves, ending within and beyond the
+// stretch they came along, or going on after the turn: with round corners
+// both calculations give GEOS's zone; with sharp ones the cap is a tip
+// reaching s x m beyond the turning point (GEOS bevels it), on the line.
+TEST(BufferOutline, TurnsBackMatchGeosAndSharpTipsReachTheLimit)
+{
+    const ShapeCase shapes[] = {
+        {"turn back within", {{0, 0}, {300, 0}, {100, 0}}, false},
+        {"turn back beyond", {{0, 0}, {300, 0}, {-200, 0}}, false},
+        {"turn back and on", {{0, 0}, {300, 0}, {-200, 0}, {-200, 300}}, false},
+        {"upright turn back", {{0, 0}, {0, 300}, {0, -100}, {250, -100}}, false},
+    };
+    Geos geos;
+    for (const ShapeCase &shape : shapes)
+        for (int calculation : {mc_CalculationDefault, mc_CalculationEx})
+            for (int endings : {mc_EndingsNo, mc_EndingsSquared, mc_EndingsRounded}) {
+                const std::string what = std::string(shape.name) + " calc " + std::to_string(calculation) +
+                                         " endings " + std::to_string(endings);
+                const auto outline = [&](const BufferParameters &p) {
+                    return calculation == mc_CalculationEx ? ExtendedBufferOutline(shape.points, false, p)
+                                                           : DefaultBufferOutline(shape.points, false, p);
+                };
+                const BufferParameters round = Params(40, 12, mc_CornerRounded, endings, mc_BufferBoth, 15);
+                Zone zone(outline(round));
+                ASSERT_EQ(zone.result.outcome, BufferOutcome::Made) << what;
+                GeosGeometry ours(geos, geos.Region(Rings(zone.result)));
+                GeosGeometry reference(geos, GeosBuffer(geos, shape.points, false, 40, round));
+                EXPECT_LE(geos.Hausdorff(ours.get(), reference.get()), Tolerance(round)) << what;
+                EXPECT_NEAR(geos.Area(ours.get()), geos.Area(reference.get()),
+                            0.02 * geos.Area(reference.get()))
+                    << what;
+
+                Zone sharp(outline(Params(40, 12, mc_CornerSharped, endings, mc_BufferBoth, 3)));
+                ASSERT_EQ(sharp.result.outcome, BufferOutcome::Made) << what;
+                const MAP_COORDPT v = shape.points[1], r = shape.points[0];
+                const int dx = v.x > r.x ? 1 : v.x < r.x ? -1 : 0, dy = v.y > r.y ? 1 : v.y < r.y ? -1 : 0;
+                const MAP_COORDPT tip{v.x + dx * 120, v.y + dy * 120};
+                double reach = 0;
+                bool tipFound = false;
+                for (const auto &ring : Rings(sharp.result))
+                    for (const auto &q : ring) {
+                        reach = std::max(reach, double(q.x - v.x) * dx + double(q.y - v.y) * dy);
+                        tipFound = tipFound || (q.x == tip.x && q.y == tip.y);
+                    }
+                EXPECT_TRUE(tipFound) << what;
+                EXPECT_EQ(reach, 120.0) << what;
+            }
+}
+
+// A line that turns straight back onto its own start (or onto a stretch it
+// runs along later) keeps the cap of its turn: the thinning of the default
+// calculation measures points against the chords between the ones it
+// keeps, and every point of such a fold lies on one.
+TEST(BufferOutline, ThinningKeepsTheCapsOfTurnsBack)
+{
+    const Points folds[] = {
+        {{100, 0}, {100, 300}, {100, 200}, {100, 0}, {100, 400}, {0, 400}},
+        {{0, 0}, {400, 0}, {-150, 0}, {-150, 0}, {500, 0}, {500, 200}},
+    };
+    Geos geos;
+    for (const Points &fold : folds)
+        for (int calculation : {mc_CalculationDefault, mc_CalculationEx})
+            for (int endings : {mc_EndingsNo, mc_EndingsSquared}) {
+                const BufferParameters p = Params(60, 16, mc_CornerRounded, endings, mc_BufferBoth, 15);
+                Zone zone(calculation == mc_CalculationEx ? ExtendedBufferOutline(fold, false, p)
+                                                          : DefaultBufferOutline(fold, false, p));
+                const std::string what = "fold from (" + std::to_string(fold[0].x) + ", " +
+                                         std::to_string(fold[0].y) + ") calc " + std::to_string(calculation) +
+                                         " endings " + std::to_string(endings);
+                ASSERT_EQ(zone.result.outcome, BufferOutcome::Made) << what;
+                GeosGeometry ours(geos, geos.Region(Rings(zone.result)));
+                GeosGeometry reference(geos, GeosBuffer(geos, fold, false, 60, p));
+                EXPECT_LE(geos.Hausdorff(ours.get(), reference.get()), Tolerance(p)) << what;
+                EXPECT_NEAR(geos.Area(ours.get()), geos.Area(reference.get()),
+                            0.01 * geos.Area(reference.get()))
+                    << what;
+            }
 }
 
 int HoleCount(const Geos &geos, const GEOSGeometry *region)
