@@ -532,18 +532,37 @@ OBJHANDLE UpdateGroup(CMapCtrl &control, KrtGroup &group)
     OBJectKernel *kernel = control.wndRes()->kernel;
     if (!group.hObject || GetOBJectClassID(kernel, group.hObject) != CLASS_GROUP)
         return 0;
+    const OBJHANDLE h = group.hObject;
+    ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadGroup(control, h));
+    const auto *before = static_cast<const KrtGroup *>(was.get());
     // The name and the parent the group has already: nothing to write.
-    {
-        ComPtr<IDispatch> read = ComPtr<IDispatch>::Adopt(ReadGroup(control, group.hObject));
-        const auto *now = static_cast<const KrtGroup *>(read.get());
-        if (now && now->name == group.name && now->parent == group.parent)
-            return group.hObject;
-    }
+    if (before && before->name == group.name && before->parent == group.parent)
+        return h;
+    // The group's copy is kept for undo before its name changes, and so are
+    // the member lists a new parent re-links; inside a host's step they are
+    // part of it, else they close a step of their own.
+    const OBJHANDLE oldParent = before ? before->parent : 0;
+    const int recordsBefore = Undo_GetPositionCurStep(kernel);
     control.StopDrawingThread();
-    GrupNameSet(kernel, group.hObject, group.name.c_str());
-    ParentGroupSet(kernel, group.hObject, group.parent);
+    Undo_ChangeObject(kernel, h);
+    if (group.parent != oldParent) {
+        if (oldParent)
+            Undo_ChangeObject(kernel, oldParent);
+        if (group.parent)
+            Undo_ChangeObject(kernel, group.parent);
+    }
+    GrupNameSet(kernel, h, group.name.c_str());
+    ParentGroupSet(kernel, h, group.parent);
+    ComPtr<IDispatch> now = ComPtr<IDispatch>::Adopt(ReadGroup(control, h));
+    const auto *after = static_cast<const KrtGroup *>(now.get());
+    if (before && after && before->name == after->name && before->parent == after->parent) {
+        // The engine kept nothing new (a parent it refused): no step, no mark.
+        Undo_DropSince(kernel, recordsBefore);
+        return h;
+    }
     MarkMapModified(control);
-    return group.hObject;
+    Undo_SetNewStep(control.hwnd(), kernel, kStepChangeLayer);
+    return h;
 }
 
 IDispatch *ReadPoly(CMapCtrl &control, OBJHANDLE h, bool polyline)

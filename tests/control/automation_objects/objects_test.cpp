@@ -9,6 +9,7 @@
 #include "control/automation/krt_presentation.h"
 #include "control/automation/library_objects.h"
 #include "control/automation/krt_poly.h"
+#include "engine/kernel/groups.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/layers.h"
@@ -427,6 +428,72 @@ TEST_F(ObjectModelTest, ALayerLinkedTwiceIntoAGroupsCollectionChangesTheMapOnce)
         EXPECT_TRUE(LG_IsLayerGroup(ctl->wndRes()->kernel, group));
         EXPECT_EQ(ctl->GetIsModified(), first);
     }
+}
+
+// A group renamed through its copy (a theme of layers, or a group of map
+// objects) is one "Change Layer" step: Undo gives back the old name and the
+// saved bytes, Redo the new; the same name again leaves no step and no mark.
+TEST_F(ObjectModelTest, RenamingAGroupIsOneStepThatUndoAndRedoGiveBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto objects = Property("MapObjects");
+    auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
+    auto nameOf = [&](OBJHANDLE h) { return Text(On(Obj(On(item(h).get(), "Group")).get(), "Name")); };
+    auto theme = ComPtr<KrtGroup>::Adopt(new KrtGroup);
+    theme->name = "Transport";
+    const auto themeGroup = OBJHANDLE(Long(On(objects.get(), "Add", {VariantFromDispatch(theme.get())})));
+    ASSERT_NE(themeGroup, 0u);
+    auto members = Obj(On(Obj(On(item(themeGroup).get(), "Group")).get(), "Objects"));
+    ASSERT_TRUE(members);
+    On(members.get(), "Add", {VariantFromDispatch(Obj(On(item(AddLayer(7, "Roads")).get(), "Layer")).get())});
+    ASSERT_TRUE(LG_IsLayerGroup(ctl->wndRes()->kernel, themeGroup));
+    const OBJHANDLE a = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    OBJHANDLE plain = 0;
+    ASSERT_EQ(map_group_Create(editing(), &plain, &a, 1, 0), 1);
+    GrupNameSet(ctl->wndRes()->kernel, plain, "Fields");
+
+    const struct {
+        const char *what;
+        OBJHANDLE group;
+        std::string old, renamed;
+    } cases[] = {
+        {"a theme", themeGroup, "Transport", "Roads and Rail"},
+        {"a group of objects", plain, "Fields", "Meadows"},
+        {"a name made empty", plain, "Fields", ""},
+    };
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(nameOf(c.group), c.old);
+        const int32_t steps = Undo_KernelUndoStepsCount(kernel);
+        const QByteArray before = SavedInto(dir.path(), "before");
+        auto same = Obj(On(item(c.group).get(), "Group"));
+        ctl->SetIsModified(false);
+        ASSERT_EQ(PutOn(item(c.group).get(), "Group", VariantFromDispatch(same.get())), S_OK);
+        EXPECT_FALSE(ctl->GetIsModified()) << "the same name";
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel), steps) << "the same name";
+
+        auto copy = Obj(On(item(c.group).get(), "Group"));
+        ASSERT_EQ(PutOn(copy.get(), "Name", VariantFromString(c.renamed.c_str())), S_OK);
+        ASSERT_EQ(PutOn(item(c.group).get(), "Group", VariantFromDispatch(copy.get())), S_OK);
+        EXPECT_EQ(nameOf(c.group), c.renamed);
+        EXPECT_TRUE(ctl->GetIsModified());
+        ASSERT_EQ(Undo_KernelUndoStepsCount(kernel), steps + 1);
+        EXPECT_EQ(Undo_GetStepWithIndex(hwnd(), 0, 1), 261);
+        const QByteArray renamed = SavedInto(dir.path(), "renamed");
+        EXPECT_NE(SavedMapDifference(before, renamed), "");
+
+        ASSERT_EQ(map_Undo(editing()), 1);
+        EXPECT_EQ(nameOf(c.group), c.old);
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "undone")), "");
+        ASSERT_EQ(map_Redo(editing()), 1);
+        EXPECT_EQ(nameOf(c.group), c.renamed);
+        EXPECT_EQ(SavedMapDifference(renamed, SavedInto(dir.path(), "redone")), "");
+        ASSERT_EQ(map_Undo(editing()), 1);
+        EXPECT_EQ(nameOf(c.group), c.old);
+    }
+    EXPECT_TRUE(LG_IsLayerGroup(kernel, themeGroup)) << "the theme keeps its layers";
 }
 
 TEST_F(ObjectModelTest, LengthIsSetInTheViewsUnit)

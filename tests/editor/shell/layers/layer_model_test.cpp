@@ -580,6 +580,29 @@ TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
     EXPECT_GE(RowOf("[Rivers]"), 1);
 }
 
+// A theme renamed in place is one "Change Layer" step: Undo gives the old
+// name back, Redo the new one.
+TEST_P(LayersTest, AThemeRenameIsUndoneAndRedone)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    if (!WaterThemeChosen())
+        GTEST_SKIP() << "the control has no Root group";
+    const int32_t theme = model->Rows()[size_t(RowOf("[Water]"))].theme->Group.hObject();
+    model->EndRename("Rivers");
+    EXPECT_EQ(map->GetObject(theme).Group().Name(), "Rivers");
+    EXPECT_EQ(map->NextUndoCode, 261);
+    map->RunCommand(459);
+    EXPECT_EQ(map->GetObject(theme).Group().Name(), "Water");
+    EXPECT_EQ(map->NextRedoCode, 261);
+    model->Rebuild();
+    EXPECT_GE(RowOf("[Water]"), 1);
+    map->RunCommand(461);
+    EXPECT_EQ(map->GetObject(theme).Group().Name(), "Rivers");
+    model->Rebuild();
+    EXPECT_GE(RowOf("[Rivers]"), 1);
+}
+
 // A theme is not renamed "Root": the list takes that name for the top group,
 // and a theme so named could then neither be renamed nor removed.
 TEST_P(LayersTest, AThemeIsNotRenamedRoot)
