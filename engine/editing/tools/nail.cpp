@@ -25,6 +25,7 @@
 #include "platform/popup_menu.h"
 #include "platform/window_dc.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -50,6 +51,11 @@ MAP_COORDRECT iconRect(OBJectKernel *kernel, OBJHANDLE nail, MAP_COORDPT centre)
     POINT w{};
     if (PM_MapToWindow(rec->displayView, &centre, &w, 1) != 1)
         return r;
+    // A centre far outside the window maps to the ends of the pixel range:
+    // the icon's corners are kept within it.
+    constexpr LONG kLow = std::numeric_limits<LONG>::min(), kHigh = std::numeric_limits<LONG>::max();
+    w.x = std::clamp<LONG>(w.x, kLow + NAIL_ICON_HOT_X, kHigh - 32);
+    w.y = std::clamp<LONG>(w.y, kLow + NAIL_ICON_HOT_Y, kHigh - 32);
     const RECT pixels{w.x - NAIL_ICON_HOT_X, w.y - NAIL_ICON_HOT_Y, w.x + 32 - NAIL_ICON_HOT_X,
                       w.y + 32 - NAIL_ICON_HOT_Y};
     MAP_COORDRECT m{};

@@ -153,21 +153,38 @@ HGLOBAL OBJectInfoText(OBJectKernel *kernel, OBJHANDLE object, FailureReport *fa
     return GraphDescribe(kernel, object, failure);
 }
 
-void DeleteSelectionForCut(HWND window)
+bool DeleteSelectionForCut(HWND window)
 {
     const MapDoc doc(window);
     const OBJHANDLE list = doc.root(CLASS_SELLIST);
     const OBJHANDLE layers = doc.root(CLASS_LAYERS);
     if (!list || !layers)
-        return;
+        return false;
     const WaitCursor wait;
     _COORDRECT bound = kEmptyBoundRect;
     SendOBJectMessage(doc.kernel, 0, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound));
+    // The page and its nail are no objects to delete: without them the map
+    // has no page to set up, print or show. The copy holds them already;
+    // they only leave the selection.
+    bool keptPage = false;
+    for (OBJHANDLE h : ReferenceTargets(doc.kernel, list, REF_SELECTED))
+        if (IsPageLayer(doc.kernel, GetOBJectLayer(doc.kernel, h))) {
+            RemoveReference(doc.kernel, list, REF_SELECTED, h);
+            keptPage = true;
+        }
+    if (keptPage) {
+        SendOBJectMessage(doc.kernel, list, list, 0, GRM_CALCBOUNDRECT, 0, 0);
+        if (!FirstReference(doc.kernel, list, REF_SELECTED, nullptr)) {
+            InvalidateGraphRect(window, &bound, 1);
+            return false;
+        }
+    }
     PropagateOBJectMessage(doc.kernel, layers, REF_LAYER_MEMBER, GRM_SETFLAGS, 4, 0);
     Undo_DeleteRootTree(doc.kernel, list);
     Undo_SetNewStep(window, doc.kernel, UNDO_OP_CUT);
     PropagateOBJectMessage(doc.kernel, layers, REF_LAYER_MEMBER, GRM_SETFLAGS, 4, 0xFFFF);
     InvalidateGraphRect(window, &bound, 1);
+    return true;
 }
 
 HGLOBAL RenderNativeClipboardData(HWND window, int command)
@@ -220,12 +237,13 @@ long DstrEditCopy(HWND window, unsigned command, FailureReport *failure)
     CloseClipboard();
 
     if (command == COPY_CUT) {
-        DeleteSelectionForCut(window);
+        const bool deleted = DeleteSelectionForCut(window);
         int32_t selected = 0;
         map_selection_Get(window, &selected, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, 0);
         SendMessageA(window, MAPN_SELCOUNT, WPARAM(selected), 0);
-        doc.rec->flags |= WNDRES_MODIFIED;
+        if (deleted)
+            doc.rec->flags |= WNDRES_MODIFIED;
     }
     return 1;
 }

@@ -57,8 +57,10 @@ MAP_EXPORT long DstrEditRenderCopy(HWND window, UINT format, long reserved, Fail
 // Layers root, in a movable global block; 0 when memory runs out, with why
 // in failure when given (GraphDescribe).
 HGLOBAL OBJectInfoText(OBJectKernel *kernel, OBJHANDLE object, FailureReport *failure);
-// Deletes the selection for a cut as one undo step (code 305).
-void DeleteSelectionForCut(HWND window);
+// Deletes the selection for a cut as one undo step (code 305). The page and
+// its nail are copied but stay: they leave the selection instead. False when
+// nothing was left to delete (no step is made).
+bool DeleteSelectionForCut(HWND window);
 // The native stream of the command in a global block; 0 when the stream
 // could not be had.
 HGLOBAL RenderNativeClipboardData(HWND window, int command);

@@ -5,6 +5,7 @@
 
 #include "editor/tools/centre_tools.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 
@@ -308,8 +309,53 @@ TEST_P(StencilToolTest, AStencilAroundEverythingLeavesTheMapAsItWas)
     EXPECT_TRUE(SameBytes(SavedSelecting({stencil.hObject()}), before));
 }
 
+// The page is no object to delete: the editor's Delete (185), the
+// control's Cut (203) and the editor's own Cut (52) with the page selected
+// beside a polygon leave the page in the map. A command that deleted the
+// polygon is one step, and Undo gives back the document byte for byte.
+class PageKeptTest : public EditingTest {
+protected:
+    // The handles of the map's objects of a type.
+    std::vector<int32_t> OfType(int32_t type) const
+    {
+        std::vector<int32_t> found;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (o.ObjectType() == type)
+                found.push_back(o.hObject());
+        return found;
+    }
+};
+
+TEST_P(PageKeptTest, DeleteAndCutLeaveThePage)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control has no page object";
+    const std::vector<int32_t> pages = OfType(otPage);
+    ASSERT_EQ(pages.size(), 1u);
+    for (const uint8_t id : {uint8_t(185), uint8_t(203), uint8_t(52)}) {
+        SCOPED_TRACE(int(id));
+        const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
+        const std::vector<int32_t> selected{pages[0], polygon.hObject()};
+        const std::string before = SavedSelecting(selected);
+        ASSERT_EQ(SelectedHandles().size(), 2u) << "the page is selectable";
+        const int32_t code = map->NextUndoCode;
+        EXPECT_TRUE(mgr->ToolClick(nullptr, id));
+        EXPECT_EQ(OfType(otPage), pages);
+        const std::vector<int32_t> polygons = OfType(otPolygon);
+        const bool deleted = std::find(polygons.begin(), polygons.end(), polygon.hObject()) == polygons.end();
+        EXPECT_EQ(deleted, id != 52) << "the editor's Cut refuses a selection with the page";
+        if (deleted) {
+            EXPECT_NE(map->NextUndoCode, code);
+            Undo();
+        }
+        EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, CentreTest, ::testing::ValuesIn(ControlKinds()), KindName);
 INSTANTIATE_TEST_SUITE_P(Controls, ReflectTest, ::testing::ValuesIn(ControlKinds()), KindName);
 INSTANTIATE_TEST_SUITE_P(Controls, StencilToolTest, ::testing::ValuesIn(ControlKinds()), KindName);
+INSTANTIATE_TEST_SUITE_P(Controls, PageKeptTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/settings.h"
+#include "engine/editing/tools/nail.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/window_groups.h"
@@ -21,6 +22,8 @@
 #include <cinttypes>
 #include <functional>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -219,6 +222,63 @@ TEST_F(ClipboardCopy, ACutDeliversTheCutObjectsWithTheHistoryWhereItWas)
     EXPECT_TRUE(IsUndoneObj(kernel, cut)) << "still deleted after rendering";
     EXPECT_FALSE(IsUndoneObj(kernel, keep));
     EXPECT_EQ(Undo_GetPositionCurStep(kernel), position);
+}
+
+// The page and its nail are copied with what else is selected but stay in
+// the map: the cut deletes only the others, and one Undo brings back the map
+// byte for byte. A cut of the page alone copies it and changes nothing.
+TEST_F(ClipboardCopy, ACutKeepsThePageAndItsNail)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    const MAP_COORDPT at{1000, 1000};
+    const OBJHANDLE nail = CreateNailOBJOnPage(window, &at);
+    ASSERT_NE(nail, 0u);
+    const OBJHANDLE polygon = make(CLASS_POLYGON, {{0, 0}, {10, 0}, {10, 10}});
+    // The map saved with the same selection made and cleared, so that the
+    // selection list's own record reads the same.
+    int saves = 0;
+    const auto mapBytes = [&] {
+        select({page, nail, polygon});
+        select({});
+        const std::string file = folders.path().toStdString() + "/doc" + std::to_string(saves++) + ".mpd";
+        EXPECT_EQ(MapSave(window, file.c_str()), 1);
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto alive = [&](OBJHANDLE h) { return IsOBJectInDocument(kernel, h) && !IsUndoneObj(kernel, h); };
+    // A rendering of the copy sets the display's cached sizes in the
+    // objects it draws: one copy first, so that only the cut tells apart.
+    select({page, nail, polygon});
+    ASSERT_EQ(DstrEditCopy(window, COPY_SELECTION), 1);
+    readText();
+    const std::string before = mapBytes();
+    for (const bool withPolygon : {false, true}) {
+        SCOPED_TRACE(withPolygon);
+        std::vector<OBJHANDLE> chosen{page, nail};
+        if (withPolygon)
+            chosen.push_back(polygon);
+        select(chosen);
+        rec.flags &= ~WNDRES_MODIFIED;
+        const int position = Undo_GetPositionCurStep(kernel);
+        ASSERT_EQ(DstrEditCopy(window, COPY_CUT), 1);
+        EXPECT_TRUE(alive(page));
+        EXPECT_TRUE(alive(nail));
+        EXPECT_EQ(PageGetFromWindow(window), page);
+        EXPECT_EQ(GetNailOBJFromPage(window), nail);
+        EXPECT_EQ(alive(polygon), !withPolygon);
+        EXPECT_FALSE(FirstReference(kernel, list, REF_SELECTED, nullptr))
+            << "the page and nail left the selection";
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel) != position, withPolygon) << "a step only for a deletion";
+        EXPECT_EQ(bool(rec.flags & WNDRES_MODIFIED), withPolygon);
+        EXPECT_EQ(readText().substr(0, 24), "ObjClass:MultiSelection;") << "the page was copied too";
+        if (withPolygon) {
+            EXPECT_EQ(Undo_CurrentStep(kernel).code, UNDO_OP_CUT);
+            ASSERT_EQ(Undo_Undo(kernel), 1);
+        }
+        EXPECT_TRUE(alive(polygon));
+        EXPECT_EQ(mapBytes(), before);
+    }
 }
 
 TEST_F(ClipboardCopy, RenderingRedoesToTheCopyAndUndoesBack)
