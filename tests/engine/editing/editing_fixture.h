@@ -5,7 +5,9 @@
 
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "platform/wait_cursor.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 // A message the map window received.
@@ -66,6 +70,24 @@ protected:
     {
         PointSetAccess a;
         return LockPointSet(kernel(), h, a) ? a.bound() : MAP_COORDRECT{0, 0, 0, 0};
+    }
+    // "" when the list's kept rectangle is the one its members (by the
+    // link filter) make.
+    std::string staleBound(OBJHANDLE list, uint16_t filter)
+    {
+        _COORDRECT want;
+        InitBoundRect(&want);
+        for (OBJHANDLE m : ReferenceTargets(kernel(), list, filter)) {
+            _COORDRECT r{};
+            SendOBJectMessage(kernel(), 0, m, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+            SumBoundRect(&want, &r);
+        }
+        _COORDRECT now{};
+        SendOBJectMessage(kernel(), 0, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&now));
+        std::ostringstream out;
+        if (!(now == want))
+            out << "rectangle " << now << " for " << want;
+        return out.str();
     }
     // The wParam of each message of the kind received so far.
     std::vector<WPARAM> receivedOf(UINT msg) const

@@ -31,24 +31,6 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 class PointSetRandomTest : public EditingTest {
 protected:
-    // "" when the list's rectangle is the one its members make.
-    std::string staleBound(OBJHANDLE list)
-    {
-        _COORDRECT want;
-        InitBoundRect(&want);
-        for (OBJHANDLE m : ReferenceTargets(kernel(), list, REF_LAYER_MEMBER)) {
-            _COORDRECT r{};
-            SendOBJectMessage(kernel(), 0, m, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-            SumBoundRect(&want, &r);
-        }
-        _COORDRECT now{};
-        SendOBJectMessage(kernel(), 0, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&now));
-        std::ostringstream out;
-        if (!(now == want))
-            out << "rectangle " << now << " for " << want;
-        return out.str();
-    }
-
     // "" when every point lies in the object's rectangle and the count fits.
     std::string badObject(OBJHANDLE h)
     {
@@ -162,8 +144,8 @@ TEST_F(PointSetRandomTest, RandomEditsKeepEveryRectangleTight)
             ASSERT_EQ(int(after.size()), n + delta);
         done += result;
         ASSERT_EQ(badObject(h), "");
-        ASSERT_EQ(staleBound(layer), "") << "layer";
-        ASSERT_EQ(staleBound(root), "") << "layers root";
+        ASSERT_EQ(staleBound(layer, REF_LAYER_MEMBER), "") << "layer";
+        ASSERT_EQ(staleBound(root, REF_LAYER_MEMBER), "") << "layers root";
 
         if (isPolygon[k] && after.size() >= 3) {
             GEOSContextHandle_t g = geos.ctx();

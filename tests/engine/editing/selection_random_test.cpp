@@ -29,25 +29,6 @@ namespace {
 
 class SelectionRandomTest : public EditingTest {
 protected:
-    // "" when the list's rectangle is the one its members (by the filter)
-    // make.
-    std::string staleBound(OBJHANDLE list, uint16_t filter)
-    {
-        _COORDRECT want;
-        InitBoundRect(&want);
-        for (OBJHANDLE m : ReferenceTargets(kernel(), list, filter)) {
-            _COORDRECT r{};
-            SendOBJectMessage(kernel(), 0, m, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-            SumBoundRect(&want, &r);
-        }
-        _COORDRECT now{};
-        SendOBJectMessage(kernel(), 0, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&now));
-        std::ostringstream out;
-        if (!(now == want))
-            out << "rectangle " << now << " for " << want;
-        return out.str();
-    }
-
     GEOSGeometry *shape(OBJHANDLE h, bool isPolygon)
     {
         const std::vector<MAP_COORDPT> p = points(h);
