@@ -60,24 +60,23 @@ int reachInPixels(_WNDRES *rec, OBJHANDLE layers)
     OBJectKernel *kernel = rec->kernel;
     uint8_t options = rec->selLineFlags;
     uint32_t widest = 1;
+    const auto takeWidth = [&](OBJHANDLE h) {
+        GraphDispl a{};
+        SendOBJectMessage(kernel, 0, h, 0, GRM_GETATTRIBUTES, 1, LPARAM(&a));
+        if (a.mask & GD_LINEWIDTH)
+            widest = std::max(widest, a.lineWidth);
+    };
     int32_t pos = -1;
     for (OBJHANDLE layer = FirstReference(kernel, layers, REF_LAYER_MEMBER, &pos); layer;
          layer = GetReference(kernel, layers, REF_LAYER_MEMBER, &pos)) {
-        GraphDispl a{};
-        SendOBJectMessage(kernel, 0, layer, 0, GRM_GETATTRIBUTES, 1, LPARAM(&a));
-        if (a.mask & GD_LINEWIDTH)
-            widest = std::max(widest, a.lineWidth);
+        takeWidth(layer);
         options |= uint8_t(SendOBJectMessage(kernel, 0, layer, 0, GRM_GETLINEOPTIONS, 0, 0));
     }
     if (const OBJHANDLE ids = GetRootOBJKern(kernel, rec->rootObject, CLASS_IDSLIST)) {
         pos = -1;
         for (OBJHANDLE id = FirstReference(kernel, ids, REF_IDLIST_MEMBER, &pos); id;
-             id = GetReference(kernel, ids, REF_IDLIST_MEMBER, &pos)) {
-            GraphDispl a{};
-            SendOBJectMessage(kernel, 0, id, 0, GRM_GETATTRIBUTES, 1, LPARAM(&a));
-            if (a.mask & GD_LINEWIDTH)
-                widest = std::max(widest, a.lineWidth);
-        }
+             id = GetReference(kernel, ids, REF_IDLIST_MEMBER, &pos))
+            takeWidth(id);
     }
     // A layer that gives its widths in map units may give them to any line.
     GraphDispl pen{};
