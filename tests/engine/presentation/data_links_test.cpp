@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -360,7 +361,9 @@ TEST_F(DataLinksTest, VariantNumbersKeepEveryDigit)
         const std::string row(rows[i]);
         SCOPED_TRACE(row);
         EXPECT_GT(row.size(), 38u);
-        EXPECT_EQ(std::strtod(row.c_str(), nullptr), i == 2 ? double(float(values[2])) : values[i]);
+        double read = 0;
+        std::from_chars(row.data(), row.data() + row.size(), read);
+        EXPECT_EQ(read, i == 2 ? double(float(values[2])) : values[i]);
     }
     PresValueArrayUnregister(id);
 }
