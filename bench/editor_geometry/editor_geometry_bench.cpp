@@ -9,7 +9,11 @@
 //   its own, as GEOS gives them); ratio ours / GEOS, target at most 1.0;
 // - the point tree's Nearest among 10^5 points against a plain loop over
 //   them: the same point for every query; target: the tree takes at most
-//   1/50 of the loop's time.
+//   1/50 of the loop's time;
+// - the joining of 3,000 holes of 8 vertices into a ring of 4,000 along
+//   bridges, against joining them one by one with every vertex pair of the
+//   growing ring and the hole compared: the same ring; target: at most
+//   1/20 of the scan's time (the scan grows as the square of the holes).
 // Beside the table: the peak memory of one stencil cut and of one
 // GEOSIntersection above the start of each, each side measured in a
 // process of its own (bench_memory.h).
@@ -18,6 +22,7 @@
 #include "bench/support/bench_geos.h"
 #include "bench/support/bench_harness.h"
 #include "bench/support/bench_memory.h"
+#include "tests/editor/shell/geometry/hole_scan.h"
 
 #include <geos_c.h>
 
@@ -111,6 +116,21 @@ size_t BruteNearest(const std::vector<TPoint> &points, const TPoint &to)
             bestDistance = d;
         }
     return best;
+}
+
+// Small octagons in rows and columns inside the ring of the cut.
+std::vector<TPoly> Holes(int count)
+{
+    std::vector<TPoly> holes;
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    for (int k = 0; k < count; ++k) {
+        const int32_t cx = (k % side - side / 2) * 20000, cy = (k / side - side / 2) * 20000;
+        TPoly hole = Ring(8, 3000, 0, 0, 0, 0);
+        hole.MoveBy(cx, cy);
+        hole.Reverse();
+        holes.push_back(std::move(hole));
+    }
+    return holes;
 }
 
 } // namespace
@@ -225,6 +245,29 @@ int main(int argc, char **argv)
                              scan[q] = BruteNearest(points, queries[q]);
                      },
                      [&] { return editor_geometry_bench::CheckNearest(ours, scan); }, 1.0 / 50});
+    }
+    if (harness.Wanted("holes")) {
+        const TPoly ring = Ring(4000, 1500000, 0, 0, 100, 6);
+        const std::vector<TPoly> holes = Holes(3000);
+        TPoly ours, scanned;
+        harness.Run({"holes joined: trees / every pair",
+                     [&] {
+                         ours = ring;
+                         ours.AddHoles(holes);
+                     },
+                     [&] {
+                         scanned = ring;
+                         for (const TPoly &hole : holes)
+                             JoinByScanningEveryPair(scanned, hole);
+                     },
+                     [&] {
+                         bench::Checker c;
+                         c.Equal("points", int64_t(ours.Count()), int64_t(scanned.Count()));
+                         c.Equal("points placed otherwise than by the scan",
+                                 int64_t(ours.Points.Items() != scanned.Points.Items()), 0);
+                         return c.Result();
+                     },
+                     1.0 / 20});
     }
     const int status = harness.Finish();
     if (!peakLine.empty())

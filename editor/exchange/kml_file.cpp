@@ -380,15 +380,16 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
         // The holes are joined to the ring by doubled bridges, the way the
         // editor keeps a polygon with holes; a ring wholly outside the
         // outer one cuts nothing from it.
-        const TPoly outer = rings.empty() ? TPoly() : poly;
-        for (const TPoly &hole : rings) {
+        std::vector<TPoly> holes;
+        for (TPoly &hole : rings) {
             const auto &points = hole.Points.Items();
             if (std::any_of(points.begin(), points.end(),
-                            [&](const TPoint &p) { return outer.ContainsPoint(p); }))
-                poly.AddHole(hole);
+                            [&](const TPoint &p) { return poly.ContainsPoint(p); }))
+                holes.push_back(std::move(hole));
             else
                 ++LeftOut["inner boundary"];
         }
+        poly.AddHoles(holes);
         polys.push_back(std::move(poly));
     }
     return true;

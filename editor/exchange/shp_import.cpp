@@ -392,8 +392,11 @@ std::vector<TPoly> TShpImportModel::NestRings(std::vector<TPoly> rings)
     for (size_t i = 0; i < n; ++i) {
         if (nested.Hole[i])
             continue;
+        std::vector<TPoly> joined;
+        joined.reserve(holes[i].size());
         for (size_t h : holes[i])
-            nested.Rings[i].AddHole(nested.Rings[h]);
+            joined.push_back(std::move(nested.Rings[h]));
+        nested.Rings[i].AddHoles(joined);
         result.push_back(std::move(nested.Rings[i]));
     }
     return result;

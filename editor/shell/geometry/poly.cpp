@@ -136,33 +136,6 @@ bool TPoly::ContainsPoly(const TPoly &other) const
     return true;
 }
 
-void TPoly::AddHole(const TPoly &hole)
-{
-    const std::vector<TPoint> &outer = Points.Items();
-    const std::vector<TPoint> &inner = hole.Points.Items();
-    if (outer.empty() || inner.empty())
-        return;
-    size_t bestI = 0, bestJ = 0;
-    int64_t best = std::numeric_limits<int64_t>::max();
-    for (size_t i = 0; i < outer.size(); i++)
-        for (size_t j = 0; j < inner.size(); j++) {
-            const int64_t d = outer[i].DistanceTo(&inner[j]);
-            if (d < best) {
-                best = d;
-                bestI = i;
-                bestJ = j;
-            }
-        }
-    std::vector<TPoint> bridge;
-    bridge.reserve(inner.size() + 2);
-    for (size_t k = 0; k < inner.size(); k++)
-        bridge.push_back(inner[(bestJ + k) % inner.size()]);
-    bridge.push_back(inner[bestJ]);
-    bridge.push_back(outer[bestI]);
-    Points.Items().insert(Points.Items().begin() + long(bestI) + 1, bridge.begin(), bridge.end());
-    Changed = true;
-}
-
 std::optional<TPoly> TPoly::SplitHole()
 {
     std::vector<TPoint> &p = Points.Items();

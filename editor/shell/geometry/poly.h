@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,13 @@ public:
     void Simplify(double tolerance) { Points.Simplify(tolerance); }
 
     // Joins the hole into this ring along a doubled bridge between their
-    // closest vertices; SplitHole takes the first such bridge out again and
-    // returns the hole's ring, nothing when there is no bridge.
-    void AddHole(const TPoly &hole);
+    // closest vertices (by rounded distance; ties to this ring's earliest
+    // vertex, then the hole's); SplitHole takes the first such bridge out
+    // again and returns the hole's ring, nothing when there is no bridge.
+    void AddHole(const TPoly &hole) { AddHoles(std::span(&hole, 1)); }
+    // The same for each hole in turn, a later one free to hang on an
+    // earlier one's vertices.
+    void AddHoles(std::span<const TPoly> holes);
     std::optional<TPoly> SplitHole();
     // No x value twice, a run of consecutive equal x values counting once.
     bool UniqueXs() const;

@@ -2,11 +2,13 @@
 #include "editor/shell/geometry/points.h"
 #include "editor/shell/geometry/poly.h"
 #include "tests/editor/shell/geometry/geos_support.h"
+#include "tests/editor/shell/geometry/hole_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -189,6 +191,59 @@ TEST(PolyTest, UniqueXs)
     EXPECT_TRUE(MakePolyline({{0, 0}, {1, 5}, {1, 6}, {2, 0}}).UniqueXs());
     EXPECT_FALSE(MakePolyline({{0, 0}, {1, 5}, {2, 6}, {1, 0}}).UniqueXs());
     EXPECT_TRUE(MakePolyline({}).UniqueXs());
+}
+
+TEST(PolyTest, HolesJoinAtTheFirstClosestPairOfTheGrowingRing)
+{
+    struct Case {
+        const char *name;
+        int holes;
+        int32_t cell;   // coordinates on a grid of this step: small steps tie often
+        int32_t spread; // holes lie within this of the origin
+        bool chain;     // each hole nearest the last one's, nesting the bridges
+    };
+    const Case cases[] = {
+        {"coarse grid, many ties", 300, 1, 40, false},
+        {"fine grid", 300, 1, 100000, false},
+        {"a chain hanging each hole on the last", 400, 1, 0, true},
+        {"far coordinates", 200, 1000000, 2000000000, false},
+    };
+    std::mt19937 random(5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<int32_t> at(-c.spread / c.cell, c.spread / c.cell);
+        std::uniform_int_distribution<int> size(1, 6);
+        TPoly ring = MakeRing({{-2, -2}, {3, -2}, {3, 3}, {-2, 3}});
+        if (c.chain)
+            ring = MakeRing({{0, 0}, {0, 5}, {-5, 0}});
+        std::vector<TPoly> holes;
+        for (int k = 0; k < c.holes; ++k) {
+            TPoly hole(true);
+            const int32_t x = c.chain ? 10 * (k + 1) : at(random) * c.cell;
+            const int32_t y = c.chain ? 0 : at(random) * c.cell;
+            for (int v = size(random); v > 0; --v)
+                hole.AddXY(x + (c.chain ? v : at(random) % 3 * c.cell), y + (c.chain ? v : at(random) % 3));
+            holes.push_back(hole);
+        }
+        holes.push_back(TPoly(true)); // an empty hole adds nothing
+        TPoly scanned = ring.Clone();
+        for (const TPoly &hole : holes)
+            if (hole.Count() > 0)
+                JoinByScanningEveryPair(scanned, hole);
+        TPoly joined = ring.Clone();
+        joined.AddHoles(holes);
+        EXPECT_EQ(PointsOf(joined), PointsOf(scanned));
+        EXPECT_TRUE(joined.Changed);
+
+        TPoly one = ring.Clone();
+        for (const TPoly &hole : holes)
+            one.AddHole(hole);
+        EXPECT_EQ(PointsOf(one), PointsOf(scanned));
+    }
+    TPoly empty(true);
+    empty.AddHole(MakeRing({{0, 0}, {1, 0}, {0, 1}}));
+    EXPECT_EQ(empty.Count(), 0);
+    EXPECT_FALSE(empty.Changed);
 }
 
 TEST(TextTest, TransformScalesTheFontAndAddsTheAngle)
