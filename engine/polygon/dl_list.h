@@ -196,7 +196,11 @@ private:
 
     ListNode _rootnode;
     int32_t _count = 0;
-    int16_t _iterlevel = 0;
+    // The number of attached iterators. Each is an object of its own, so a
+    // count as wide as an address cannot wrap round; a narrower one came back
+    // to 0 or 1 past its largest value and let a change through that left the
+    // other iterators on freed nodes.
+    std::ptrdiff_t _iterlevel = 0;
 };
 
 template <class Dtype>

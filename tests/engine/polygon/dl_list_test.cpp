@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <random>
 #include <utility>
@@ -169,6 +170,37 @@ TEST_F(DL_ListTest, DestroyingAListWithAnIteratorReportsAfterFreeingIt)
     alignas(DL_Iter<Item *>) unsigned char storage[sizeof(DL_Iter<Item *>)];
     new (storage) DL_Iter<Item *>(list);
     EXPECT_EQ(ReportOf([&] { delete list; }), "DL_List::~DL_List()\n_iterlevel > 0 ");
+}
+
+// However many iterators stand on a list, changing it while another one is
+// attached is refused: the count of attached iterators never wraps round to
+// a number that lets the change through and leaves one of them on a freed
+// node (65,536 of them brought a 16-bit count back to 0, and one more to 1).
+TEST_F(DL_ListTest, ManyAttachedIteratorsStillRefuseChanges)
+{
+    DL_List<Item *> list;
+    Fill(list, 2);
+    std::vector<std::unique_ptr<DL_Iter<Item *>>> others;
+    for (int i = 0; i < 65536; i++) {
+        others.push_back(std::make_unique<DL_Iter<Item *>>(&list));
+        others.back()->tohead();
+    }
+    EXPECT_EQ(ReportOf([&] { list.insend(&items[2]); }), "DL_List<Dtype>::insend()more then zero iter");
+    {
+        DL_Iter<Item *> iter(&list);
+        iter.tohead();
+        EXPECT_EQ(ReportOf([&] { iter.remove(); }), "DL_Iter<Dtype>::remove()more then one iter");
+        EXPECT_EQ(ReportOf([&] { iter.insbefore(&items[2]); }),
+                  "DL_Iter<Dtype>::insbefore()more then one iter");
+    }
+    EXPECT_EQ(list.count(), 2);
+    for (const auto &other : others)
+        EXPECT_EQ(other->item(), &items[0]);
+    // Every one of them leaves without a report of too many iterators gone.
+    EXPECT_EQ(ReportOf([&] { others.clear(); }), "");
+    EXPECT_EQ(Tags(list), (std::vector<int>{0, 1}));
+    list.insend(&items[2]);
+    EXPECT_EQ(list.count(), 3);
 }
 
 TEST_F(DL_ListTest, EmptyListWalkStandsOnTheSentinel)
