@@ -65,7 +65,9 @@ std::string textOf(OBJectKernel *kernel, OBJHANDLE t)
     return buffer;
 }
 
-int showFlag(IdCheck c) { return c == IdCheck::Unchecked ? -1 : 1; }
+// A box in its third state stands for identifiers that differ: each keeps
+// its text object, or its lack of one, as it is.
+int showFlag(IdCheck c) { return c == IdCheck::Unchecked ? -1 : c == IdCheck::Indeterminate ? 0 : 1; }
 
 } // namespace
 
@@ -306,7 +308,9 @@ bool IdentifierDialogModel::EditFocusLost(bool modified)
         return true;
     refused_ = false;
     Apply(false);
-    enableControls(true, true);
+    // The boxes and Delete act on the chosen items: with none chosen (a
+    // typed search left, an identifier emptied away) they stay greyed.
+    enableControls(!selected_.empty(), !selected_.empty());
     return !refused_;
 }
 

@@ -300,6 +300,98 @@ TEST_F(IdentifierDialogTest, MixedTextObjectsShowIndeterminateAndAClickGivesEver
     EXPECT_EQ(codeOf(c), "C/gamma") << "several items keep their texts";
 }
 
+// A box in its third state stands for identifiers that differ: applying
+// the other box, or leaving a field typed into as a search, leaves each of
+// them as it is rather than giving every one that text.
+TEST_F(IdentifierDialogTest, AnIndeterminateBoxLeavesEachIdentifiersTextAsItIs)
+{
+    const auto nameText = [&](OBJHANDLE object) {
+        return FirstReference(kernel, GetID(kernel, object), REF_ID_TEXT2, nullptr);
+    };
+    ASSERT_NE(SetID(kernel, ids, layers, 0, window, a, "B", "beta", 1, 1, nullptr, 1), 0u);
+    ASSERT_NE(codeText(a), 0u);
+    ASSERT_NE(nameText(a), 0u);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    const struct {
+        const char *what;
+        std::function<void(IdentifierDialogModel &)> act;
+        bool codeTextOfC, nameTextOfC;
+    } cases[] = {
+        {"click on the code box", [](IdentifierDialogModel &m) { m.ClickTextOption(IDC_IDDLG_SHOW_CODE); },
+         true, false},
+        {"click on the name box", [](IdentifierDialogModel &m) { m.ClickTextOption(IDC_IDDLG_SHOW_NAME); },
+         false, true},
+        {"a typed search left",
+         [](IdentifierDialogModel &m) {
+             m.code = "g";
+             m.EditTextChanged();
+             EXPECT_TRUE(m.EditFocusLost(true));
+         },
+         false, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, a), indexOf(m, c)});
+        ASSERT_EQ(m.showCode, IdCheck::Indeterminate);
+        ASSERT_EQ(m.showName, IdCheck::Indeterminate);
+        k.act(m);
+        EXPECT_EQ(codeText(c) != 0, k.codeTextOfC);
+        EXPECT_EQ(nameText(c) != 0, k.nameTextOfC);
+        EXPECT_NE(codeText(a), 0u);
+        EXPECT_NE(nameText(a), 0u);
+        EXPECT_EQ(codeOf(a), "B/beta");
+        EXPECT_EQ(codeOf(c), "C/gamma");
+        m.Cancel();
+        EXPECT_EQ(codeText(c), 0u);
+        EXPECT_EQ(nameText(c), 0u);
+    }
+}
+
+// Leaving a field in list mode greys the boxes and Delete again when no item
+// is chosen afterwards, and leaves them enabled while one is.
+TEST_F(IdentifierDialogTest, ListModeFieldLeftWithNothingChosenKeepsTheBoxesGreyed)
+{
+    {
+        SCOPED_TRACE("a typed search with nothing chosen");
+        const int before = Undo_GetPositionCurStep(kernel);
+        IdentifierDialogModel m(window);
+        ASSERT_TRUE(m.selection().empty());
+        m.code = "g";
+        m.EditTextChanged();
+        EXPECT_TRUE(m.EditFocusLost(true));
+        EXPECT_FALSE(m.checksEnabled);
+        EXPECT_FALSE(m.deleteEnabled);
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel), before) << "a search changes nothing";
+    }
+    {
+        SCOPED_TRACE("the chosen identifier emptied away");
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, c)});
+        m.code.clear();
+        m.name.clear();
+        EXPECT_TRUE(m.EditFocusLost(true));
+        EXPECT_EQ(GetID(kernel, c), 0u);
+        EXPECT_TRUE(m.selection().empty());
+        EXPECT_FALSE(m.checksEnabled);
+        EXPECT_FALSE(m.deleteEnabled);
+        m.Cancel();
+    }
+    {
+        SCOPED_TRACE("the chosen identifier renamed");
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, c)});
+        m.name = "delta";
+        EXPECT_TRUE(m.EditFocusLost(true));
+        EXPECT_EQ(codeOf(c), "C/delta");
+        EXPECT_EQ(m.selection().size(), 1u);
+        EXPECT_TRUE(m.checksEnabled);
+        EXPECT_TRUE(m.deleteEnabled);
+        m.Cancel();
+    }
+    EXPECT_EQ(codeOf(c), "C/gamma");
+}
+
 TEST_F(IdentifierDialogTest, TypedSearchFramesTheFirstMatchWithoutChoosingIt)
 {
     const struct {
