@@ -185,10 +185,14 @@ void IdentifierDialogModel::Fill()
     for (int s : selected_)
         users.push_back(userOf(items_[size_t(s)].id));
     SortOBJHandles(users.data(), int32_t(users.size()));
+    // The item chosen last is remembered by its identifier: in the other
+    // order it stands elsewhere, and a click on the item now at its old
+    // place is a choice of that item, not a second click on the chosen one.
+    const OBJHANDLE singleId =
+        single_ >= 0 && size_t(single_) < items_.size() ? items_[size_t(single_)].id : 0;
     items_.clear();
     selected_.clear();
     framed_ = -1;
-    const int single = single_; // an index, as the list had it
     int32_t pos = -1;
     for (OBJHANDLE id = GetReference(kernel_, idsList_, REF_IDLIST_MEMBER, &pos); id;
          id = GetReference(kernel_, idsList_, REF_IDLIST_MEMBER, &pos)) {
@@ -196,7 +200,10 @@ void IdentifierDialogModel::Fill()
         const std::string c = idCode(kernel_, id, &n);
         addItem(itemText(c, n), id);
     }
-    single_ = single;
+    single_ = -1;
+    for (size_t i = 0; singleId && i < items_.size(); ++i)
+        if (items_[i].id == singleId)
+            single_ = int(i);
     if (objectMode()) {
         for (size_t i = 0; i < items_.size(); ++i)
             if (userOf(items_[i].id) == object_) {

@@ -195,6 +195,31 @@ TEST_F(IdentifierDialogTest, ListModeSortsByTextAndSwitchesTheOrderKeepingTheCho
     EXPECT_FALSE(m.checksEnabled);
 }
 
+// The chosen item follows its identifier when the order changes: a click on
+// the item that now stands at its old place chooses that item, and a second
+// click on the chosen item still clears the choice.
+TEST_F(IdentifierDialogTest, AfterTheOrderChangesAClickOnAnotherItemChoosesIt)
+{
+    const OBJHANDLE d = identified(line(3000), "D", "aardvark");
+    IdentifierDialogModel m(window);
+    EXPECT_EQ(texts(m), (std::vector<std::string>{"a\talpha", "B\tbeta", "C\tgamma", "D\taardvark"}));
+    m.SelectItems({indexOf(m, d)});
+    ASSERT_EQ(m.code, "D");
+    m.SetOrder(1);
+    EXPECT_EQ(texts(m), (std::vector<std::string>{"aardvark\tD", "alpha\ta", "beta\tB", "gamma\tC"}));
+    EXPECT_EQ(m.selection(), (std::set<int>{0}));
+    m.SelectItems({3});
+    EXPECT_EQ(m.selection(), (std::set<int>{3}));
+    EXPECT_EQ(m.code, "C");
+    EXPECT_EQ(m.name, "gamma");
+    EXPECT_TRUE(m.deleteEnabled);
+    m.SetOrder(0);
+    EXPECT_EQ(m.selection(), (std::set<int>{2}));
+    m.SelectItems({2});
+    EXPECT_TRUE(m.selection().empty()) << "the second click on the chosen item";
+    EXPECT_EQ(m.code, "");
+}
+
 TEST_F(IdentifierDialogTest, ListModeAppliesAtOnceAndOkClosesOneStepAndSelectsTheCarriers)
 {
     IdentifierDialogModel m(window);
