@@ -177,10 +177,20 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
     connect(delete_, &QPushButton::clicked, this, [this] { deleteCommand(); });
     // OK takes a text still being typed (Enter in a field, in list mode)
     // before the dialog ends: a refused one keeps the dialog on its field.
+    // In object mode OK applies the fields before the dialog ends: a code
+    // and name another identifier has keep the dialog open on the code.
     connect(ok, &QPushButton::clicked, this, [this] {
         QLineEdit *typed = code_->isModified() ? code_ : name_->isModified() ? name_ : nullptr;
         if (typed && !takeTypedField(typed, true))
             return;
+        if (model_.objectMode()) {
+            model_.code = ToWindows1252(code_->text());
+            model_.name = ToWindows1252(name_->text());
+            if (!model_.ApplyBeforeClosing()) {
+                FocusRefusedField(code_);
+                return;
+            }
+        }
         done(IDOK);
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });

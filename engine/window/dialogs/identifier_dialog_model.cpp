@@ -444,12 +444,23 @@ bool IdentifierDialogModel::Delete()
     return false;
 }
 
+bool IdentifierDialogModel::ApplyBeforeClosing()
+{
+    if (!kernel_ || !objectMode())
+        return true;
+    refused_ = false;
+    Apply(false);
+    appliedForOk_ = !refused_;
+    return !refused_;
+}
+
 int IdentifierDialogModel::Ok()
 {
     if (!kernel_)
         return 1;
     if (objectMode()) {
-        Apply(false);
+        if (!appliedForOk_)
+            Apply(false);
     } else if (!selected_.empty()) {
         const WaitCursor wait;
         std::vector<OBJHANDLE> users;

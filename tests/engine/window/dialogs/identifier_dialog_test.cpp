@@ -13,6 +13,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/dialogs/identifier_dialog.h"
+#include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/clipboard.h"
 #include "platform/collation.h"
@@ -485,6 +486,66 @@ TEST_F(IdentifierDialogTest, ObjectModeEditsTheLastSelectedObjectOnOk)
     again.Ok();
     EXPECT_EQ(lastBox, "Identifier exists");
     EXPECT_EQ(codeOf(a), "B/bravo");
+
+    // Refused as OK is pressed, while the dialog is open; corrected, the
+    // texts are applied once and OK closes one step.
+    const int before = Undo_GetPositionCurStep(kernel);
+    IdentifierDialogModel third(window);
+    third.code = "C";
+    third.name = "gamma";
+    boxes = 0;
+    EXPECT_FALSE(third.ApplyBeforeClosing());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(codeOf(a), "B/bravo");
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel), before);
+    third.name = "charlie";
+    EXPECT_TRUE(third.ApplyBeforeClosing());
+    EXPECT_EQ(codeOf(a), "C/charlie");
+    third.Ok();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(codeOf(a), "C/charlie");
+    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), UNDO_OP_CHANGE_IDENTIFICATION);
+    EXPECT_EQ(map_Undo(window), 1);
+    EXPECT_EQ(codeOf(a), "B/bravo");
+}
+
+// Object mode: OK on the code and name of another identifier tells so while
+// the dialog is open, keeps the typed texts and gives the code field the
+// focus; Escape then leaves the document as it was.
+TEST_F(IdentifierDialogTest, ObjectModeRefusedTextsKeepTheDialogOpen)
+{
+    select({a});
+    const std::vector<char> before = saved();
+    boxes = 0;
+    runActive([&](QDialog &dlg) {
+        auto *code = DialogItemAs<QLineEdit>(&dlg, IDC_IDDLG_CODE);
+        auto *name = DialogItemAs<QLineEdit>(&dlg, IDC_IDDLG_NAME);
+        if (!code || !name) {
+            ADD_FAILURE() << "no fields";
+            return IDCANCEL;
+        }
+        code->setFocus(Qt::TabFocusReason);
+        code->selectAll();
+        QTest::keyClicks(code, "C");
+        name->setFocus(Qt::TabFocusReason);
+        name->selectAll();
+        QTest::keyClicks(name, "gamma");
+        QTest::keyClick(name, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(lastBox, "Identifier exists");
+        EXPECT_TRUE(dlg.isVisible()) << "the dialog ended on refused texts";
+        EXPECT_EQ(QApplication::focusWidget(), code);
+        EXPECT_EQ(code->text(), QStringLiteral("C"));
+        EXPECT_EQ(name->text(), QStringLiteral("gamma"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 10000));
+        return dlg.result();
+    });
+    EXPECT_EQ(boxes, 1) << lastBox;
+    EXPECT_EQ(codeOf(a), "B/beta");
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_EQ(saved(), before);
 }
 
 // Object mode: the dialog confirmed with Enter and nothing changed leaves the
