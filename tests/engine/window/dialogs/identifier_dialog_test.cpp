@@ -956,6 +956,51 @@ TEST_F(IdentifierDialogTest, ListModeRefusedTextIsToldOnceAndKeepsTheFocus)
 // selection as it was: in list mode a second click on the only chosen item
 // clears the choice and the fields, and in object mode a click on the chosen
 // item shows its identifier again in place of what was typed.
+// The list is walked with the keys: End, Home, Down and Up choose the item
+// they lead to, from the one chosen last, and with nothing selected on the
+// map Shift+End chooses from there to the last.
+TEST_F(IdentifierDialogTest, TheKeysWalkTheListItemByItem)
+{
+    for (const bool onObject : {false, true}) {
+        SCOPED_TRACE(onObject ? "object mode" : "list mode");
+        select(onObject ? std::vector<OBJHANDLE>{a} : std::vector<OBJHANDLE>{});
+        runActive([&](QDialog &dlg) {
+            auto *list = DialogItemAs<QListWidget>(&dlg, IDC_IDDLG_LIST);
+            auto *code = DialogItemAs<QLineEdit>(&dlg, IDC_IDDLG_CODE);
+            if (!list || !code) {
+                ADD_FAILURE() << "no list or field";
+                return IDCANCEL;
+            }
+            const auto chosen = [&] {
+                std::set<int> rows;
+                for (QListWidgetItem *i : list->selectedItems())
+                    rows.insert(list->row(i));
+                return rows;
+            };
+            list->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(list, Qt::Key_End);
+            EXPECT_EQ(chosen(), (std::set<int>{2}));
+            QTest::keyClick(list, Qt::Key_Home);
+            EXPECT_EQ(chosen(), (std::set<int>{0}));
+            EXPECT_EQ(code->text(), QStringLiteral("a"));
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(chosen(), (std::set<int>{1}));
+            EXPECT_EQ(code->text(), QStringLiteral("B"));
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(chosen(), (std::set<int>{2}));
+            EXPECT_EQ(code->text(), QStringLiteral("C"));
+            if (!onObject) {
+                QTest::keyClick(list, Qt::Key_Up);
+                QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+                EXPECT_EQ(chosen(), (std::set<int>{1, 2}));
+                EXPECT_EQ(code->text(), QString());
+            }
+            return IDCANCEL;
+        });
+    }
+    EXPECT_EQ(codeOf(a), "B/beta");
+}
+
 TEST_F(IdentifierDialogTest, AClickOnTheChosenItemInTheDialogCountsAsAChoice)
 {
     struct Case {
