@@ -335,4 +335,46 @@ TEST_F(IdentifierDialog, ACodeRefusedOnAFigureIsToldWithTheDialogStillOpen)
     EXPECT_EQ(WithoutTime(FileBytes(file)), WithoutTime(saved)) << "the refused code changed the document";
 }
 
+// With nothing selected and two identifiers chosen, one showing its code on
+// the map and one not, "Include primary ID" stands in its third state; a
+// click on "Include secondary ID" applies that box alone: the identifier
+// without a code label gets none.
+TEST_F(IdentifierDialog, ABoxInItsThirdStateLeavesEachLabelAsItIs)
+{
+    const QString file = MakeDocument("labels.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject west =
+            AddFigure(map, layer, {{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}}, true);
+        const IKrtObject east =
+            AddFigure(map, layer, {{4000, 1000}, {6000, 1000}, {6000, 3000}, {4000, 3000}}, true);
+        map.Idents.Build();
+        map.Idents.SetID(west, "A1", true);
+        map.Idents.SetID(east, "B2", false);
+    });
+    StartSavedWithList(file);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(ReadDocument(file).Count(otText), 1) << "the code of A1 shown on the map";
+
+    // Both identifiers chosen in the list, after the document's own.
+    Key("Tab");
+    Key("Tab");
+    Key("Home");
+    Key("Down");
+    Key("shift+End");
+    const ReadOut both = WaitFor("the boxes enabled", [](const ReadOut &r) {
+        const auto box = r.DialogButton("Include secondary ID");
+        return box.has_value() && box->enabled;
+    });
+    const auto nameBox = both.DialogButton("Include secondary ID");
+    ASSERT_TRUE(nameBox.has_value());
+    Click(nameBox->rect.center());
+    Key("Return");
+    WaitClosed();
+
+    SaveDocument(file);
+    // OK selects the two figures, which the document keeps; the labels are
+    // as they were.
+    EXPECT_EQ(ReadDocument(file).Count(otText), 1) << "a label given to the identifier that had none";
+}
+
 } // namespace
