@@ -246,6 +246,8 @@ void CIdDlg::showState()
     }
     for (int row = 0; row < list_->count(); ++row)
         list_->item(row)->setSelected(model_.selection().count(row) != 0);
+    // The typed search's frame goes with any change the model made.
+    list_->viewport()->update();
     if (model_.objectMode() && !model_.selection().empty())
         list_->setCurrentRow(*model_.selection().begin(), QItemSelectionModel::NoUpdate);
     codeFirst_->setChecked(model_.order() == 0);
