@@ -15,10 +15,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 void ProcessingModel::SetRange(int min, int max)
 {
-    rangeWidth_ = max - min;
+    rangeWidth_ = int64_t(max) - min;
     // The bar takes each bound as a 16-bit word.
     min_ = uint16_t(min);
     max_ = uint16_t(max);
@@ -29,15 +30,18 @@ void ProcessingModel::SetPos(int n)
 {
     if (rangeWidth_ == 0)
         return;
-    pos_ = int(int64_t(n) * 100 / rangeWidth_);
+    // n * 100 fits 64 bits; a percentage beyond the bar's 32 bits stays at
+    // its side rather than wrapping to the other.
+    pos_ = int(std::clamp<int64_t>(int64_t(n) * 100 / rangeWidth_, INT32_MIN, INT32_MAX));
     clampPosition();
 }
 
 void ProcessingModel::StepIt()
 {
-    pos_ += step_;
-    if (pos_ > max_)
-        pos_ = min_ + (pos_ - max_);
+    int64_t pos = int64_t(pos_) + step_;
+    if (pos > max_)
+        pos = min_ + (pos - max_);
+    pos_ = int(std::clamp<int64_t>(pos, INT32_MIN, INT32_MAX));
     clampPosition();
 }
 

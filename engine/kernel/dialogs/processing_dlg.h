@@ -36,7 +36,7 @@ public:
     int Maximum() const { return max_; }
     int Position() const { return pos_; }
     int Step() const { return step_; }
-    int RangeWidth() const { return rangeWidth_; }
+    int64_t RangeWidth() const { return rangeWidth_; }
     const std::string &Text() const { return text_; }
     bool IsCancelled() const { return cancelled_; }
 
@@ -44,7 +44,8 @@ private:
     void clampPosition();
 
     int min_ = 0, max_ = 100, pos_ = 0, step_ = 1;
-    int rangeWidth_ = 100;
+    // Kept in 64 bits: the width of the widest ranges passes 32 bits.
+    int64_t rangeWidth_ = 100;
     std::string text_;
     bool cancelled_ = false;
 };

@@ -177,10 +177,20 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
     connect(delete_, &QPushButton::clicked, this, [this] { deleteCommand(); });
     // OK takes a text still being typed (Enter in a field, in list mode)
     // before the dialog ends: a refused one keeps the dialog on its field.
+    // In object mode OK applies the fields before the dialog ends: a code
+    // and name another identifier has keep the dialog open on the code.
     connect(ok, &QPushButton::clicked, this, [this] {
         QLineEdit *typed = code_->isModified() ? code_ : name_->isModified() ? name_ : nullptr;
         if (typed && !takeTypedField(typed, true))
             return;
+        if (model_.objectMode()) {
+            model_.code = ToWindows1252(code_->text());
+            model_.name = ToWindows1252(name_->text());
+            if (!model_.ApplyBeforeClosing()) {
+                FocusRefusedField(code_);
+                return;
+            }
+        }
         done(IDOK);
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
@@ -219,11 +229,25 @@ void CIdDlg::listSelectionChanged()
 void CIdDlg::showState()
 {
     const QSignalBlocker blockList(list_);
-    list_->clear();
-    for (const IdDlgItem &i : model_.items())
-        list_->addItem(FromWindows1252(i.text));
-    for (int s : model_.selection())
-        list_->item(s)->setSelected(true);
+    // The items are made again only when their texts changed: a list made
+    // again forgets its current item, and the keys would walk from the top
+    // after every choice.
+    const std::vector<IdDlgItem> &items = model_.items();
+    bool same = list_->count() == int(items.size());
+    for (int row = 0; same && row < list_->count(); ++row)
+        same = list_->item(row)->text() == FromWindows1252(items[size_t(row)].text);
+    if (!same) {
+        const int current = list_->currentRow();
+        list_->clear();
+        for (const IdDlgItem &i : items)
+            list_->addItem(FromWindows1252(i.text));
+        if (current >= 0 && current < list_->count())
+            list_->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    }
+    for (int row = 0; row < list_->count(); ++row)
+        list_->item(row)->setSelected(model_.selection().count(row) != 0);
+    // The typed search's frame goes with any change the model made.
+    list_->viewport()->update();
     if (model_.objectMode() && !model_.selection().empty())
         list_->setCurrentRow(*model_.selection().begin(), QItemSelectionModel::NoUpdate);
     codeFirst_->setChecked(model_.order() == 0);

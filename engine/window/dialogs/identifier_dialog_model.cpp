@@ -65,7 +65,9 @@ std::string textOf(OBJectKernel *kernel, OBJHANDLE t)
     return buffer;
 }
 
-int showFlag(IdCheck c) { return c == IdCheck::Unchecked ? -1 : 1; }
+// A box in its third state stands for identifiers that differ: each keeps
+// its text object, or its lack of one, as it is.
+int showFlag(IdCheck c) { return c == IdCheck::Unchecked ? -1 : c == IdCheck::Indeterminate ? 0 : 1; }
 
 } // namespace
 
@@ -183,10 +185,14 @@ void IdentifierDialogModel::Fill()
     for (int s : selected_)
         users.push_back(userOf(items_[size_t(s)].id));
     SortOBJHandles(users.data(), int32_t(users.size()));
+    // The item chosen last is remembered by its identifier: in the other
+    // order it stands elsewhere, and a click on the item now at its old
+    // place is a choice of that item, not a second click on the chosen one.
+    const OBJHANDLE singleId =
+        single_ >= 0 && size_t(single_) < items_.size() ? items_[size_t(single_)].id : 0;
     items_.clear();
     selected_.clear();
     framed_ = -1;
-    const int single = single_; // an index, as the list had it
     int32_t pos = -1;
     for (OBJHANDLE id = GetReference(kernel_, idsList_, REF_IDLIST_MEMBER, &pos); id;
          id = GetReference(kernel_, idsList_, REF_IDLIST_MEMBER, &pos)) {
@@ -194,7 +200,10 @@ void IdentifierDialogModel::Fill()
         const std::string c = idCode(kernel_, id, &n);
         addItem(itemText(c, n), id);
     }
-    single_ = single;
+    single_ = -1;
+    for (size_t i = 0; singleId && i < items_.size(); ++i)
+        if (items_[i].id == singleId)
+            single_ = int(i);
     if (objectMode()) {
         for (size_t i = 0; i < items_.size(); ++i)
             if (userOf(items_[i].id) == object_) {
@@ -306,7 +315,9 @@ bool IdentifierDialogModel::EditFocusLost(bool modified)
         return true;
     refused_ = false;
     Apply(false);
-    enableControls(true, true);
+    // The boxes and Delete act on the chosen items: with none chosen (a
+    // typed search left, an identifier emptied away) they stay greyed.
+    enableControls(!selected_.empty(), !selected_.empty());
     return !refused_;
 }
 
@@ -433,12 +444,23 @@ bool IdentifierDialogModel::Delete()
     return false;
 }
 
+bool IdentifierDialogModel::ApplyBeforeClosing()
+{
+    if (!kernel_ || !objectMode())
+        return true;
+    refused_ = false;
+    Apply(false);
+    appliedForOk_ = !refused_;
+    return !refused_;
+}
+
 int IdentifierDialogModel::Ok()
 {
     if (!kernel_)
         return 1;
     if (objectMode()) {
-        Apply(false);
+        if (!appliedForOk_)
+            Apply(false);
     } else if (!selected_.empty()) {
         const WaitCursor wait;
         std::vector<OBJHANDLE> users;

@@ -110,6 +110,11 @@ public:
     // The Delete button: true when the dialog is to end as by OK (object
     // mode).
     bool Delete();
+    // OK pressed, before the dialog ends: in object mode the fields are
+    // applied now, so that a code and name that another identifier has are
+    // refused (and told) while the dialog is still open to correct them.
+    // False when refused; Ok then applies nothing again.
+    bool ApplyBeforeClosing();
     // OK: applies, stores the options, closes the undo step when anything
     // changed and repaints what changed. Returns the dialog's result 1.
     int Ok();
@@ -141,6 +146,8 @@ private:
     int order_ = 0;
     // Whether the last apply was refused by SetID (and told).
     bool refused_ = false;
+    // Object mode: the fields were applied as OK was pressed.
+    bool appliedForOk_ = false;
     uint16_t options_ = 0;
     _COORDRECT changed_{};
     int undoAtOpening_ = 0;

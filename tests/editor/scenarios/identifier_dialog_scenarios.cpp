@@ -286,4 +286,95 @@ TEST_F(IdentifierDialog, ATextRefusedInTheListIsToldOnceAndTheDialogStaysOnIt)
     EXPECT_EQ(WithoutTime(FileBytes(file)), WithoutTime(saved)) << "the refused code changed the document";
 }
 
+// On a selected figure, OK with the code of another figure's identifier is
+// refused by one "Identifier exists" box while the dialog is still open: the
+// dialog stays on the code field with the text as typed, and Escape then
+// leaves the document as it was saved.
+TEST_F(IdentifierDialog, ACodeRefusedOnAFigureIsToldWithTheDialogStillOpen)
+{
+    const QString file = MakeDocument("pair.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject west =
+            AddFigure(map, layer, {{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}}, true);
+        const IKrtObject east =
+            AddFigure(map, layer, {{4000, 1000}, {6000, 1000}, {6000, 3000}, {4000, 3000}}, true);
+        map.Idents.Build();
+        map.Idents.SetID(west, "A1", false);
+        map.Idents.SetID(east, "B2", false);
+    });
+    StartSavedWithList(file);
+    ASSERT_FALSE(HasFatalFailure());
+    // "B2" (the last item) chosen and confirmed: its figure is selected.
+    ChooseLastItem("B2");
+    Key("Return");
+    WaitClosed();
+    WaitFor("the figure selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+
+    OpenDialog("Identification (Object)");
+    ASSERT_FALSE(HasFatalFailure());
+    WaitFor("the figure's code in its field", [](const ReadOut &r) { return r.FocusText() == "B2"; });
+    Key("ctrl+a");
+    Type("A1");
+    WaitFor("the code typed", [](const ReadOut &r) { return r.FocusText() == "A1"; });
+    Key("Return");
+    const ReadOut told = WaitForDialog("Identifier exists");
+    EXPECT_EQ(told.Dialogs().size(), 2u) << "the dialog closed under the message";
+    WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+    Key("Return"); // the message's OK
+    WaitFor("the dialog alone, on the refused code", [](const ReadOut &r) {
+        const std::vector<ReadOut::Dialog> shown = r.Dialogs();
+        return shown.size() == 1 && shown.front().title == "Identification (Object)" && r.FocusText() == "A1";
+    });
+    Key("Escape");
+    WaitClosed();
+
+    SaveDocument(file);
+    EXPECT_EQ(WithoutTime(FileBytes(file)), WithoutTime(saved)) << "the refused code changed the document";
+}
+
+// With nothing selected and two identifiers chosen, one showing its code on
+// the map and one not, "Include primary ID" stands in its third state; a
+// click on "Include secondary ID" applies that box alone: the identifier
+// without a code label gets none.
+TEST_F(IdentifierDialog, ABoxInItsThirdStateLeavesEachLabelAsItIs)
+{
+    const QString file = MakeDocument("labels.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject west =
+            AddFigure(map, layer, {{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}}, true);
+        const IKrtObject east =
+            AddFigure(map, layer, {{4000, 1000}, {6000, 1000}, {6000, 3000}, {4000, 3000}}, true);
+        map.Idents.Build();
+        map.Idents.SetID(west, "A1", true);
+        map.Idents.SetID(east, "B2", false);
+    });
+    StartSavedWithList(file);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(ReadDocument(file).Count(otText), 1) << "the code of A1 shown on the map";
+
+    // Both identifiers chosen in the list, after the document's own.
+    Key("Tab");
+    Key("Tab");
+    Key("Home");
+    Key("Down");
+    Key("shift+End");
+    const ReadOut both = WaitFor("the boxes enabled", [](const ReadOut &r) {
+        const auto box = r.DialogButton("Include secondary ID");
+        return box.has_value() && box->enabled;
+    });
+    const auto nameBox = both.DialogButton("Include secondary ID");
+    ASSERT_TRUE(nameBox.has_value());
+    Click(nameBox->rect.center());
+    Key("Return");
+    WaitClosed();
+
+    SaveDocument(file);
+    // OK selects the two figures, which the document keeps; the labels are
+    // as they were.
+    EXPECT_EQ(ReadDocument(file).Count(otText), 1) << "a label given to the identifier that had none";
+}
+
 } // namespace

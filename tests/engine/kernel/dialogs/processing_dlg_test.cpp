@@ -52,6 +52,27 @@ TEST(ProcessingModelTest, PositionsArePercentagesOfTheRangeWidth)
     big.SetRange(0, 100);
     big.SetPos(2000000000);
     EXPECT_EQ(big.Position(), 100) << "large positions do not overflow";
+
+    // The ends of the int range: a percentage past 32 bits, a width past
+    // 32 bits and a step that would carry the position past them stay at
+    // their side of the bar.
+    ProcessingModel narrow;
+    narrow.SetRange(0, 1);
+    narrow.SetPos(2000000000);
+    EXPECT_EQ(narrow.Position(), 1) << "full, not wrapped to empty";
+    narrow.SetPos(-2000000000);
+    EXPECT_EQ(narrow.Position(), 0);
+    ProcessingModel wide;
+    wide.SetRange(INT32_MIN, INT32_MAX);
+    EXPECT_EQ(wide.RangeWidth(), int64_t(UINT32_MAX));
+    wide.SetPos(INT32_MAX);
+    EXPECT_EQ(wide.Position(), 49) << "INT32_MAX of a width of 2^32 - 1";
+    ProcessingModel stepped;
+    stepped.SetStep(INT32_MAX);
+    stepped.SetPos(50);
+    stepped.StepIt();
+    EXPECT_GE(stepped.Position(), stepped.Minimum());
+    EXPECT_LE(stepped.Position(), stepped.Maximum());
 }
 
 TEST(ProcessingModelTest, BoundsAreSixteenBitWordsAndTheWidthIsKept)

@@ -13,6 +13,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/dialogs/identifier_dialog.h"
+#include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/clipboard.h"
 #include "platform/collation.h"
@@ -195,6 +196,31 @@ TEST_F(IdentifierDialogTest, ListModeSortsByTextAndSwitchesTheOrderKeepingTheCho
     EXPECT_FALSE(m.checksEnabled);
 }
 
+// The chosen item follows its identifier when the order changes: a click on
+// the item that now stands at its old place chooses that item, and a second
+// click on the chosen item still clears the choice.
+TEST_F(IdentifierDialogTest, AfterTheOrderChangesAClickOnAnotherItemChoosesIt)
+{
+    const OBJHANDLE d = identified(line(3000), "D", "aardvark");
+    IdentifierDialogModel m(window);
+    EXPECT_EQ(texts(m), (std::vector<std::string>{"a\talpha", "B\tbeta", "C\tgamma", "D\taardvark"}));
+    m.SelectItems({indexOf(m, d)});
+    ASSERT_EQ(m.code, "D");
+    m.SetOrder(1);
+    EXPECT_EQ(texts(m), (std::vector<std::string>{"aardvark\tD", "alpha\ta", "beta\tB", "gamma\tC"}));
+    EXPECT_EQ(m.selection(), (std::set<int>{0}));
+    m.SelectItems({3});
+    EXPECT_EQ(m.selection(), (std::set<int>{3}));
+    EXPECT_EQ(m.code, "C");
+    EXPECT_EQ(m.name, "gamma");
+    EXPECT_TRUE(m.deleteEnabled);
+    m.SetOrder(0);
+    EXPECT_EQ(m.selection(), (std::set<int>{2}));
+    m.SelectItems({2});
+    EXPECT_TRUE(m.selection().empty()) << "the second click on the chosen item";
+    EXPECT_EQ(m.code, "");
+}
+
 TEST_F(IdentifierDialogTest, ListModeAppliesAtOnceAndOkClosesOneStepAndSelectsTheCarriers)
 {
     IdentifierDialogModel m(window);
@@ -300,6 +326,98 @@ TEST_F(IdentifierDialogTest, MixedTextObjectsShowIndeterminateAndAClickGivesEver
     EXPECT_EQ(codeOf(c), "C/gamma") << "several items keep their texts";
 }
 
+// A box in its third state stands for identifiers that differ: applying
+// the other box, or leaving a field typed into as a search, leaves each of
+// them as it is rather than giving every one that text.
+TEST_F(IdentifierDialogTest, AnIndeterminateBoxLeavesEachIdentifiersTextAsItIs)
+{
+    const auto nameText = [&](OBJHANDLE object) {
+        return FirstReference(kernel, GetID(kernel, object), REF_ID_TEXT2, nullptr);
+    };
+    ASSERT_NE(SetID(kernel, ids, layers, 0, window, a, "B", "beta", 1, 1, nullptr, 1), 0u);
+    ASSERT_NE(codeText(a), 0u);
+    ASSERT_NE(nameText(a), 0u);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    const struct {
+        const char *what;
+        std::function<void(IdentifierDialogModel &)> act;
+        bool codeTextOfC, nameTextOfC;
+    } cases[] = {
+        {"click on the code box", [](IdentifierDialogModel &m) { m.ClickTextOption(IDC_IDDLG_SHOW_CODE); },
+         true, false},
+        {"click on the name box", [](IdentifierDialogModel &m) { m.ClickTextOption(IDC_IDDLG_SHOW_NAME); },
+         false, true},
+        {"a typed search left",
+         [](IdentifierDialogModel &m) {
+             m.code = "g";
+             m.EditTextChanged();
+             EXPECT_TRUE(m.EditFocusLost(true));
+         },
+         false, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, a), indexOf(m, c)});
+        ASSERT_EQ(m.showCode, IdCheck::Indeterminate);
+        ASSERT_EQ(m.showName, IdCheck::Indeterminate);
+        k.act(m);
+        EXPECT_EQ(codeText(c) != 0, k.codeTextOfC);
+        EXPECT_EQ(nameText(c) != 0, k.nameTextOfC);
+        EXPECT_NE(codeText(a), 0u);
+        EXPECT_NE(nameText(a), 0u);
+        EXPECT_EQ(codeOf(a), "B/beta");
+        EXPECT_EQ(codeOf(c), "C/gamma");
+        m.Cancel();
+        EXPECT_EQ(codeText(c), 0u);
+        EXPECT_EQ(nameText(c), 0u);
+    }
+}
+
+// Leaving a field in list mode greys the boxes and Delete again when no item
+// is chosen afterwards, and leaves them enabled while one is.
+TEST_F(IdentifierDialogTest, ListModeFieldLeftWithNothingChosenKeepsTheBoxesGreyed)
+{
+    {
+        SCOPED_TRACE("a typed search with nothing chosen");
+        const int before = Undo_GetPositionCurStep(kernel);
+        IdentifierDialogModel m(window);
+        ASSERT_TRUE(m.selection().empty());
+        m.code = "g";
+        m.EditTextChanged();
+        EXPECT_TRUE(m.EditFocusLost(true));
+        EXPECT_FALSE(m.checksEnabled);
+        EXPECT_FALSE(m.deleteEnabled);
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel), before) << "a search changes nothing";
+    }
+    {
+        SCOPED_TRACE("the chosen identifier emptied away");
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, c)});
+        m.code.clear();
+        m.name.clear();
+        EXPECT_TRUE(m.EditFocusLost(true));
+        EXPECT_EQ(GetID(kernel, c), 0u);
+        EXPECT_TRUE(m.selection().empty());
+        EXPECT_FALSE(m.checksEnabled);
+        EXPECT_FALSE(m.deleteEnabled);
+        m.Cancel();
+    }
+    {
+        SCOPED_TRACE("the chosen identifier renamed");
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, c)});
+        m.name = "delta";
+        EXPECT_TRUE(m.EditFocusLost(true));
+        EXPECT_EQ(codeOf(c), "C/delta");
+        EXPECT_EQ(m.selection().size(), 1u);
+        EXPECT_TRUE(m.checksEnabled);
+        EXPECT_TRUE(m.deleteEnabled);
+        m.Cancel();
+    }
+    EXPECT_EQ(codeOf(c), "C/gamma");
+}
+
 TEST_F(IdentifierDialogTest, TypedSearchFramesTheFirstMatchWithoutChoosingIt)
 {
     const struct {
@@ -368,6 +486,66 @@ TEST_F(IdentifierDialogTest, ObjectModeEditsTheLastSelectedObjectOnOk)
     again.Ok();
     EXPECT_EQ(lastBox, "Identifier exists");
     EXPECT_EQ(codeOf(a), "B/bravo");
+
+    // Refused as OK is pressed, while the dialog is open; corrected, the
+    // texts are applied once and OK closes one step.
+    const int before = Undo_GetPositionCurStep(kernel);
+    IdentifierDialogModel third(window);
+    third.code = "C";
+    third.name = "gamma";
+    boxes = 0;
+    EXPECT_FALSE(third.ApplyBeforeClosing());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(codeOf(a), "B/bravo");
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel), before);
+    third.name = "charlie";
+    EXPECT_TRUE(third.ApplyBeforeClosing());
+    EXPECT_EQ(codeOf(a), "C/charlie");
+    third.Ok();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(codeOf(a), "C/charlie");
+    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), UNDO_OP_CHANGE_IDENTIFICATION);
+    EXPECT_EQ(map_Undo(window), 1);
+    EXPECT_EQ(codeOf(a), "B/bravo");
+}
+
+// Object mode: OK on the code and name of another identifier tells so while
+// the dialog is open, keeps the typed texts and gives the code field the
+// focus; Escape then leaves the document as it was.
+TEST_F(IdentifierDialogTest, ObjectModeRefusedTextsKeepTheDialogOpen)
+{
+    select({a});
+    const std::vector<char> before = saved();
+    boxes = 0;
+    runActive([&](QDialog &dlg) {
+        auto *code = DialogItemAs<QLineEdit>(&dlg, IDC_IDDLG_CODE);
+        auto *name = DialogItemAs<QLineEdit>(&dlg, IDC_IDDLG_NAME);
+        if (!code || !name) {
+            ADD_FAILURE() << "no fields";
+            return IDCANCEL;
+        }
+        code->setFocus(Qt::TabFocusReason);
+        code->selectAll();
+        QTest::keyClicks(code, "C");
+        name->setFocus(Qt::TabFocusReason);
+        name->selectAll();
+        QTest::keyClicks(name, "gamma");
+        QTest::keyClick(name, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(lastBox, "Identifier exists");
+        EXPECT_TRUE(dlg.isVisible()) << "the dialog ended on refused texts";
+        EXPECT_EQ(QApplication::focusWidget(), code);
+        EXPECT_EQ(code->text(), QStringLiteral("C"));
+        EXPECT_EQ(name->text(), QStringLiteral("gamma"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 10000));
+        return dlg.result();
+    });
+    EXPECT_EQ(boxes, 1) << lastBox;
+    EXPECT_EQ(codeOf(a), "B/beta");
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_EQ(saved(), before);
 }
 
 // Object mode: the dialog confirmed with Enter and nothing changed leaves the
@@ -778,6 +956,51 @@ TEST_F(IdentifierDialogTest, ListModeRefusedTextIsToldOnceAndKeepsTheFocus)
 // selection as it was: in list mode a second click on the only chosen item
 // clears the choice and the fields, and in object mode a click on the chosen
 // item shows its identifier again in place of what was typed.
+// The list is walked with the keys: End, Home, Down and Up choose the item
+// they lead to, from the one chosen last, and with nothing selected on the
+// map Shift+End chooses from there to the last.
+TEST_F(IdentifierDialogTest, TheKeysWalkTheListItemByItem)
+{
+    for (const bool onObject : {false, true}) {
+        SCOPED_TRACE(onObject ? "object mode" : "list mode");
+        select(onObject ? std::vector<OBJHANDLE>{a} : std::vector<OBJHANDLE>{});
+        runActive([&](QDialog &dlg) {
+            auto *list = DialogItemAs<QListWidget>(&dlg, IDC_IDDLG_LIST);
+            auto *code = DialogItemAs<QLineEdit>(&dlg, IDC_IDDLG_CODE);
+            if (!list || !code) {
+                ADD_FAILURE() << "no list or field";
+                return IDCANCEL;
+            }
+            const auto chosen = [&] {
+                std::set<int> rows;
+                for (QListWidgetItem *i : list->selectedItems())
+                    rows.insert(list->row(i));
+                return rows;
+            };
+            list->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(list, Qt::Key_End);
+            EXPECT_EQ(chosen(), (std::set<int>{2}));
+            QTest::keyClick(list, Qt::Key_Home);
+            EXPECT_EQ(chosen(), (std::set<int>{0}));
+            EXPECT_EQ(code->text(), QStringLiteral("a"));
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(chosen(), (std::set<int>{1}));
+            EXPECT_EQ(code->text(), QStringLiteral("B"));
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(chosen(), (std::set<int>{2}));
+            EXPECT_EQ(code->text(), QStringLiteral("C"));
+            if (!onObject) {
+                QTest::keyClick(list, Qt::Key_Up);
+                QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+                EXPECT_EQ(chosen(), (std::set<int>{1, 2}));
+                EXPECT_EQ(code->text(), QString());
+            }
+            return IDCANCEL;
+        });
+    }
+    EXPECT_EQ(codeOf(a), "B/beta");
+}
+
 TEST_F(IdentifierDialogTest, AClickOnTheChosenItemInTheDialogCountsAsAChoice)
 {
     struct Case {
