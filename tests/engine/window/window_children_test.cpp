@@ -3,6 +3,7 @@
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/kernel/selection_list.h"
@@ -224,6 +225,26 @@ TEST_F(WindowChildrenTest, StaleHandlesAreLinkedNowhere)
          [&](OBJHANDLE h) {
              return map_layer_Set(window, h, &live, 1, -1, nullptr, COLORREF(-1), -1, -1, -1, LDF_OWN_STATE,
                                   0, 0, 0);
+         },
+         0},
+        {"OBJECT_Set adding it to a layer", gone, true,
+         [&](OBJHANDLE h) {
+             return int(OBJECT_Set(window, 1, 0, layer, 0, 1, &h, 0, nullptr, 0, 0, 0, 0, 0, 0) == layer);
+         },
+         1},
+        {"OBJECT_Set selecting it", gone, true,
+         [&](OBJHANDLE h) {
+             return int(OBJECT_Set(window, 1, 0, selList, 0, 1, &h, 0, nullptr, 0, 0, 0, 0, 0, 0) == selList);
+         },
+         1},
+        {"OBJECT_Set into it", goneGroup, false,
+         [&](OBJHANDLE h) {
+             return int(OBJECT_Set(window, 1, 0, h, 0, 1, &live, 0, nullptr, 0, 0, 0, 0, 0, 0));
+         },
+         0},
+        {"OBJECT_Set into it as a layer", goneLayer, false,
+         [&](OBJHANDLE h) {
+             return int(OBJECT_Set(window, 1, 0, h, 0, 1, &live, 0, nullptr, 0, 0, 0, 0, 0, 0));
          },
          0},
     };
