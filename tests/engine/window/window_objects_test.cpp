@@ -62,6 +62,10 @@ TEST_F(WindowObjectsFnTest, DiscardedObjectsAreNeitherDeletedMovedNorCopied)
     ASSERT_EQ(Undo_DeleteOBJect(kernel, gone), 1);
     ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
     const size_t members = children(layer, REF_LAYER_MEMBER).size();
+    OBJHANDLE found[2] = {};
+    int32_t hits = -1;
+    EXPECT_EQ(map_get_ContainPoint(window, &points[1], &hits, found, 2), 0) << "a discarded line is not hit";
+    EXPECT_EQ(hits, 0);
 
     OBJHANDLE list[] = {gone};
     EXPECT_EQ(map_objects_Move(window, list, 1, 7, 9, 0), 0) << "nothing moved";
