@@ -227,6 +227,10 @@ TEST_F(WindowChildrenTest, StaleHandlesAreLinkedNowhere)
                                   0, 0, 0);
          },
          0},
+        {"map_layer_predecessor_Set moving it", goneLayer, true,
+         [&](OBJHANDLE h) { return map_layer_predecessor_Set(window, h, layer); }, -1},
+        {"map_layer_predecessor_Set after it", goneLayer, true,
+         [&](OBJHANDLE h) { return map_layer_predecessor_Set(window, layer, h); }, -1},
         {"OBJECT_Set adding it to a layer", gone, true,
          [&](OBJHANDLE h) {
              return int(OBJECT_Set(window, 1, 0, layer, 0, 1, &h, 0, nullptr, 0, 0, 0, 0, 0, 0) == layer);
