@@ -11,6 +11,7 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -196,6 +197,17 @@ TEST_F(WindowChildrenTest, StaleHandlesAreLinkedNowhere)
         ASSERT_EQ(Undo_DeleteOBJect(kernel, h), 1);
     ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
     const OBJHANDLE never = KernGiveAllObjectsAmount(kernel) + 1000;
+    // The readers that list a container's members list none of them.
+    const auto listed = [&](int32_t n, const OBJHANDLE *all, OBJHANDLE h) {
+        return std::find(all, all + std::max(n, 0), h) != all + std::max(n, 0);
+    };
+    OBJHANDLE all[16] = {};
+    EXPECT_TRUE(listed(map_layers_Get(window, nullptr, all, 16), all, layer));
+    EXPECT_FALSE(listed(map_layers_Get(window, nullptr, all, 16), all, goneLayer));
+    EXPECT_FALSE(listed(map_groups_Get(window, nullptr, all, 16), all, goneGroup));
+    EXPECT_TRUE(listed(map_group_Get(window, group, nullptr, all, 16, 0), all, grouped));
+    EXPECT_FALSE(listed(map_group_Get(window, group, nullptr, all, 16, 0), all, gone));
+    EXPECT_FALSE(listed(CHILDREN_Get(window, layer, nullptr, all, 16, 0), all, gone));
 
     // Each member with the kind of object it links, and its result when it
     // refuses; a member for which 0 names something else leaves 0 out.
