@@ -323,7 +323,8 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
                int frameVisible, int imageVisible, int clipping)
 {
     const Window w = windowOf(window);
-    char *p = w.kernel ? RasterObjectLock(w.kernel, raster) : nullptr;
+    // A discarded raster is kept, hidden, for its undo as it was.
+    char *p = w.kernel && IsOBJectInDocument(w.kernel, raster) ? RasterObjectLock(w.kernel, raster) : nullptr;
     if (!p)
         return 0;
     refuseLongNames(file, format);
@@ -420,7 +421,8 @@ int Raster_Set_New_Filename(HWND window, OBJHANDLE raster, const char *file, con
                             std::string *error)
 {
     const Window w = windowOf(window);
-    if (!w.kernel || !RasterObjectLock(w.kernel, raster) || !file || !format || !RasterNamesFit(file, format))
+    if (!w.kernel || !IsOBJectInDocument(w.kernel, raster) || !RasterObjectLock(w.kernel, raster) || !file ||
+        !format || !RasterNamesFit(file, format))
         return 0;
     const std::string module = RasterModuleInFolder(std::string(format) + ".cnv", error);
     if (module.empty())

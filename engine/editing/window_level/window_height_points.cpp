@@ -22,7 +22,8 @@ int pointWorker3d(HWND window, OBJHANDLE *io, const MAP3D_COORDPT *points, int32
     OBJectKernel *kernel = doc.kernel;
     OBJHANDLE object = *io;
     if (object) {
-        if (!IsPointSetClass(doc.classOf(object)))
+        // A discarded object is kept for its undo as it was.
+        if (!IsPointSetClass(doc.classOf(object)) || !IsOBJectInDocument(kernel, object))
             return 0;
     } else {
         object = ObjectCreateInActiveLayer(window, classId);

@@ -15,6 +15,13 @@
 
 namespace {
 
+// An object of the map: discarded objects are kept, hidden, for their undo,
+// and nothing deletes, moves, copies or changes them meanwhile.
+bool inMap(const MapDoc &doc, OBJHANDLE object)
+{
+    return doc.classOf(object) && IsOBJectInDocument(doc.kernel, object);
+}
+
 // The object's extra block: the last REF_EXTRA target of the object.
 OBJHANDLE extraOf(const MapDoc &doc, OBJHANDLE object)
 {
@@ -40,7 +47,7 @@ int map_objects_Delete(HWND window, const OBJHANDLE *objects, int32_t count, int
     if (!doc || !objects)
         return 0;
     for (int32_t i = 0; i < count; ++i)
-        if (doc.classOf(objects[i]))
+        if (inMap(doc, objects[i]))
             DeleteTree(doc.kernel, objects[i], REF_FILTER_FORWARD);
     return 1;
 }
@@ -110,7 +117,7 @@ int map_object_extradata_Set(HWND window, OBJHANDLE object, const uint16_t *type
                              const void *data, uint32_t size, int)
 {
     const MapDoc doc(window);
-    if (!doc.classOf(object) || doc.is(object, CLASS_EXTRA))
+    if (!inMap(doc, object) || doc.is(object, CLASS_EXTRA))
         return 0;
     OBJHANDLE extra = extraOf(doc, object);
     const bool made = !extra;
@@ -165,7 +172,7 @@ int map_object_extradata_Get(HWND window, OBJHANDLE object, uint16_t *type, uint
 int map_object_extradata_Delete(HWND window, OBJHANDLE object, int)
 {
     const MapDoc doc(window);
-    const OBJHANDLE extra = doc.classOf(object) ? extraOf(doc, object) : 0;
+    const OBJHANDLE extra = inMap(doc, object) ? extraOf(doc, object) : 0;
     if (!extra)
         return 0;
     OBJectDelete(doc.kernel, extra);
@@ -181,7 +188,7 @@ int map_objects_Move(HWND window, const OBJHANDLE *objects, int32_t count, int32
     // (or a bad handle) is left where it is and not reported as moved.
     int moved = 0;
     for (int32_t i = 0; i < count; ++i)
-        if (const uint16_t cls = doc.classOf(objects[i]))
+        if (const uint16_t cls = inMap(doc, objects[i]) ? doc.classOf(objects[i]) : 0)
             if (ObjectMove(doc.kernel, objects[i], dx, dy, cls, 0))
                 moved = 1;
     return moved;
@@ -193,7 +200,7 @@ int map_objects_Copy(HWND window, OBJHANDLE *objects, int32_t count, int32_t dx,
     if (!doc || !objects)
         return 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (!doc.classOf(objects[i]))
+        if (!inMap(doc, objects[i]))
             continue;
         OBJHANDLE copy = 0;
         if (ObjectDuplicate(doc.kernel, objects[i], &copy, 1, 0) && copy)

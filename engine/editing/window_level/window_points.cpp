@@ -58,7 +58,9 @@ int pointWorker(HWND window, OBJHANDLE *io, const MAP_COORDPT *points, int32_t c
         return 0;
     OBJHANDLE object = *io;
     if (object) {
-        if (!IsPointSetClass(doc.classOf(object)))
+        // A discarded object is kept for its undo as it was: nothing is
+        // written into it.
+        if (!IsPointSetClass(doc.classOf(object)) || !IsOBJectInDocument(doc.kernel, object))
             return 0;
     } else {
         if (!IsPointSetClass(classId))
@@ -169,7 +171,10 @@ void addChildren(const MapDoc &doc, OBJHANDLE object, const OBJHANDLE *children,
     for (int32_t i = 0; i < count; ++i) {
         const OBJHANDLE child = children[i];
         const uint16_t childClass = doc.classOf(child);
-        if (!childClass || child == object || !takesChild(cls, childClass))
+        // An object discarded for undo keeps its links for the undo: a new
+        // link would break them, and undo would not bring it back whole.
+        if (!childClass || child == object || !takesChild(cls, childClass) ||
+            !IsOBJectInDocument(kernel, child))
             continue;
         if (cls == CLASS_SELLIST) {
             SelectNextGroupLevel(kernel, object, child, nullptr);
@@ -294,7 +299,9 @@ OBJHANDLE OBJECT_Set(HWND window, int mode, uint32_t flags, OBJHANDLE object, in
                 if (!object)
                     return 0;
             }
-        } else if (!doc.classOf(object)) {
+        } else if (!doc.classOf(object) || !IsOBJectInDocument(doc.kernel, object)) {
+            // A discarded object is gone from the map: nothing is written
+            // into it.
             return 0;
         }
         if (children && childCount > 0)

@@ -186,7 +186,8 @@ int m_PolygonClockDirection(HWND window, OBJHANDLE polygon, int counterClockwise
 {
     const MapDoc doc(window);
     PointSetAccess access;
-    if (!doc.is(polygon, CLASS_POLYGON) || !LockPointSet(doc.kernel, polygon, access) || access.count < 3)
+    if (!doc.is(polygon, CLASS_POLYGON) || !IsOBJectInDocument(doc.kernel, polygon) ||
+        !LockPointSet(doc.kernel, polygon, access) || access.count < 3)
         return 1;
     const uint32_t n = access.count;
     uint32_t i = 0;

@@ -63,7 +63,9 @@ struct Attributes {
 int applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
 {
     OBJectKernel *kernel = kernelOf(window);
-    char *p = text ? TextObjectLock(kernel, text) : nullptr;
+    // A discarded text is kept for its undo as it was: nothing is written
+    // into it.
+    char *p = text && IsOBJectInDocument(kernel, text) ? TextObjectLock(kernel, text) : nullptr;
     if (!p)
         return 0;
     TextObjectData d = TextRecordLoad(p);

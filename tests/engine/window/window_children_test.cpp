@@ -3,6 +3,7 @@
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/kernel/selection_list.h"
@@ -10,6 +11,7 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -195,6 +197,17 @@ TEST_F(WindowChildrenTest, StaleHandlesAreLinkedNowhere)
         ASSERT_EQ(Undo_DeleteOBJect(kernel, h), 1);
     ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
     const OBJHANDLE never = KernGiveAllObjectsAmount(kernel) + 1000;
+    // The readers that list a container's members list none of them.
+    const auto listed = [&](int32_t n, const OBJHANDLE *all, OBJHANDLE h) {
+        return std::find(all, all + std::max(n, 0), h) != all + std::max(n, 0);
+    };
+    OBJHANDLE all[16] = {};
+    EXPECT_TRUE(listed(map_layers_Get(window, nullptr, all, 16), all, layer));
+    EXPECT_FALSE(listed(map_layers_Get(window, nullptr, all, 16), all, goneLayer));
+    EXPECT_FALSE(listed(map_groups_Get(window, nullptr, all, 16), all, goneGroup));
+    EXPECT_TRUE(listed(map_group_Get(window, group, nullptr, all, 16, 0), all, grouped));
+    EXPECT_FALSE(listed(map_group_Get(window, group, nullptr, all, 16, 0), all, gone));
+    EXPECT_FALSE(listed(CHILDREN_Get(window, layer, nullptr, all, 16, 0), all, gone));
 
     // Each member with the kind of object it links, and its result when it
     // refuses; a member for which 0 names something else leaves 0 out.
@@ -224,6 +237,30 @@ TEST_F(WindowChildrenTest, StaleHandlesAreLinkedNowhere)
          [&](OBJHANDLE h) {
              return map_layer_Set(window, h, &live, 1, -1, nullptr, COLORREF(-1), -1, -1, -1, LDF_OWN_STATE,
                                   0, 0, 0);
+         },
+         0},
+        {"map_layer_predecessor_Set moving it", goneLayer, true,
+         [&](OBJHANDLE h) { return map_layer_predecessor_Set(window, h, layer); }, -1},
+        {"map_layer_predecessor_Set after it", goneLayer, true,
+         [&](OBJHANDLE h) { return map_layer_predecessor_Set(window, layer, h); }, -1},
+        {"OBJECT_Set adding it to a layer", gone, true,
+         [&](OBJHANDLE h) {
+             return int(OBJECT_Set(window, 1, 0, layer, 0, 1, &h, 0, nullptr, 0, 0, 0, 0, 0, 0) == layer);
+         },
+         1},
+        {"OBJECT_Set selecting it", gone, true,
+         [&](OBJHANDLE h) {
+             return int(OBJECT_Set(window, 1, 0, selList, 0, 1, &h, 0, nullptr, 0, 0, 0, 0, 0, 0) == selList);
+         },
+         1},
+        {"OBJECT_Set into it", goneGroup, false,
+         [&](OBJHANDLE h) {
+             return int(OBJECT_Set(window, 1, 0, h, 0, 1, &live, 0, nullptr, 0, 0, 0, 0, 0, 0));
+         },
+         0},
+        {"OBJECT_Set into it as a layer", goneLayer, false,
+         [&](OBJHANDLE h) {
+             return int(OBJECT_Set(window, 1, 0, h, 0, 1, &live, 0, nullptr, 0, 0, 0, 0, 0, 0));
          },
          0},
     };

@@ -1,6 +1,12 @@
 #include "engine/editing/window_level/page.h"
 #include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
+#include "engine/kernel/undo.h"
+#include "engine/kernel/identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_shapes.h"
+#include "engine/view/text/window_text.h"
 #include "engine/window/window_stubs.h"
 #include "engine/editing/window_level/window_view.h"
 #include "tests/engine/window/window_functions_fixture.h"
@@ -9,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <cstring>
 #include <limits>
 
@@ -40,6 +48,148 @@ TEST_F(WindowObjectsFnTest, LayerBoundsAndDeletion)
     EXPECT_TRUE(children(layer, REF_LAYER_MEMBER).empty());
     EXPECT_EQ(map_objects_Delete(window, gone, 1, 0), 1) << "a freed handle is skipped";
     EXPECT_EQ(map_objects_Delete(window, nullptr, 1, 0), 0);
+}
+
+// An object the user discarded is kept, hidden, for the undo: the members
+// that delete, move or copy objects pass over it, so that undoing the
+// discard brings it back as it was, and nothing is made from it meanwhile.
+TEST_F(WindowObjectsFnTest, DiscardedObjectsAreNeitherDeletedMovedNorCopied)
+{
+    const MAP_COORDPT points[] = {{100, 200}, {300, 400}, {500, 200}};
+    OBJHANDLE gone = 0;
+    ASSERT_EQ(map_polyline_Create(window, &gone, points, 3, 0), 1);
+    const OBJHANDLE kept = make(CLASS_POLYGON, layer);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, gone), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    const size_t members = children(layer, REF_LAYER_MEMBER).size();
+    OBJHANDLE found[2] = {};
+    int32_t hits = -1;
+    EXPECT_EQ(map_get_ContainPoint(window, &points[1], &hits, found, 2), 0) << "a discarded line is not hit";
+    EXPECT_EQ(hits, 0);
+
+    OBJHANDLE list[] = {gone};
+    EXPECT_EQ(map_objects_Move(window, list, 1, 7, 9, 0), 0) << "nothing moved";
+    EXPECT_EQ(map_objects_Copy(window, list, 1, 7, 9, 0), 1);
+    EXPECT_EQ(list[0], gone) << "no copy made";
+    EXPECT_EQ(children(layer, REF_LAYER_MEMBER).size(), members);
+    EXPECT_EQ(map_objects_Delete(window, list, 1, 0), 1);
+    EXPECT_NE(GetOBJectClassID(kernel, gone), 0) << "still held for the undo";
+
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(IsOBJectInDocument(kernel, gone), 1);
+    int32_t total = 0;
+    MAP_COORDPT back[4] = {};
+    ASSERT_EQ(map_polyline_Get(window, gone, &total, back, 4), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(back[i].x == points[i].x && back[i].y == points[i].y) << i;
+    // A live object among them is still handled.
+    OBJHANDLE both[] = {gone, kept};
+    EXPECT_EQ(map_objects_Delete(window, both, 2, 0), 1);
+    EXPECT_EQ(GetOBJectClassID(kernel, gone), 0);
+    EXPECT_EQ(GetOBJectClassID(kernel, kept), 0);
+}
+
+// Every member that writes into an object through its handle leaves a
+// discarded object as it was: undoing the discard gives it back unchanged,
+// without identifier, extra block or heights it did not have.
+TEST_F(WindowObjectsFnTest, WritersLeaveADiscardedObjectAsItWas)
+{
+    const MAP_COORDPT square[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    const MAP3D_COORDPT raised[] = {{1, 2, 3}, {4, 5, 6}};
+    const uint32_t value = 7;
+    const auto polygon = [&] {
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polygon_Create(window, &h, square, 4, 0), 1);
+        return h;
+    };
+    const auto text = [&] {
+        OBJHANDLE h = 0;
+        const MAP_COORDPT at{50, 60};
+        EXPECT_EQ(map_text_Create(window, &h, "Kept", &at, "Arial", 12, 0, 0x123456, 0, 0, 0, 0), 1);
+        return h;
+    };
+    const auto withExtra = [&] {
+        const OBJHANDLE h = polygon();
+        EXPECT_EQ(map_object_extradata_Set(window, h, nullptr, &value, "abc", 3, 0), 1);
+        return h;
+    };
+    // What a host can read of the object.
+    const auto state = [&](OBJHANDLE h) {
+        std::string out;
+        int32_t total = 0;
+        MAP3D_COORDPT points[8] = {};
+        const int32_t n = map3d_poly_Get(window, h, &total, points, 8);
+        for (int32_t i = 0; i < n; ++i)
+            out += std::to_string(points[i].x) + "," + std::to_string(points[i].y) + "," +
+                   std::to_string(points[i].z) + ";";
+        char buffer[64] = {};
+        uint32_t length = 0;
+        MAP_COORDPT at{};
+        COLORREF colour = 0;
+        if (map_text_Get(window, h, &length, buffer, sizeof buffer, &at, nullptr, 0, nullptr, nullptr,
+                         &colour, nullptr, nullptr, nullptr))
+            out += std::string(buffer) + "@" + std::to_string(at.x) + "," + std::to_string(at.y) + "/" +
+                   std::to_string(colour);
+        uint32_t extraValue = 0;
+        if (map_object_extradata_Get(window, h, nullptr, &extraValue, nullptr, nullptr))
+            out += " extra " + std::to_string(extraValue);
+        out += " id " + std::to_string(GetID(kernel, h) != 0);
+        out += " 3d " + std::to_string(map3d_is_object_3d(window, h));
+        out += " layer " + std::to_string(map_object_layer_Get(window, h));
+        return out;
+    };
+    const MAP_COORDPT moved[] = {{5, 5}, {9, 9}};
+    const MAP_COORDPT movedTo{99, 99};
+    const struct Case {
+        const char *name;
+        std::function<OBJHANDLE()> make;
+        std::function<int(OBJHANDLE)> write;
+        int refused;
+    } cases[] = {
+        {"map_polygon_Set", polygon, [&](OBJHANDLE h) { return map_polygon_Set(window, h, moved, 2, 0); }, 0},
+        {"Poly_Set", polygon, [&](OBJHANDLE h) { return Poly_Set(window, &h, moved, 2, 0, CLASS_POLYGON); },
+         0},
+        {"map3d_polygon_Set", polygon,
+         [&](OBJHANDLE h) { return map3d_polygon_Set(window, h, raised, 2, 0); }, 0},
+        {"map3d_poly_Set", polygon, [&](OBJHANDLE h) { return map3d_poly_Set(window, h, raised, 2, 0); }, 0},
+        {"m_PolygonClockDirection", polygon,
+         [&](OBJHANDLE h) { return m_PolygonClockDirection(window, h, 1); }, 1},
+        {"map_object_id_Set", polygon,
+         [&](OBJHANDLE h) { return map_object_id_Set(window, h, "A1", "Name", 1, 1, 0); }, 0},
+        {"map_object_extradata_Set", polygon,
+         [&](OBJHANDLE h) { return map_object_extradata_Set(window, h, nullptr, &value, "xyz", 3, 0); }, 0},
+        {"map_object_extradata_Delete", withExtra,
+         [&](OBJHANDLE h) { return map_object_extradata_Delete(window, h, 0); }, 0},
+        {"map_text_Set", text,
+         [&](OBJHANDLE h) {
+             return map_text_Set(window, h, "Changed", &movedTo, nullptr, 20, 0, 0xFF, 0, 0, 0, 0);
+         },
+         0},
+        {"map_text_SetEx", text,
+         [&](OBJHANDLE h) {
+             return map_text_SetEx(window, h, "Changed", &movedTo, nullptr, 20, 0, 0xFF, 0, 0, 0, 0, 0, 1);
+         },
+         0},
+        {"map3d_text_Set", text,
+         [&](OBJHANDLE h) {
+             const MAP3D_COORDPT at{99, 99, 5};
+             return map3d_text_Set(window, h, "Changed", &at, nullptr, 20, 0, 0xFF, 0, 0, 0, 0);
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        const OBJHANDLE h = c.make();
+        ASSERT_NE(h, 0u) << c.name;
+        const std::string before = state(h);
+        ASSERT_EQ(Undo_DeleteOBJect(kernel, h), 1) << c.name;
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1) << c.name;
+        EXPECT_EQ(c.write(h), c.refused) << c.name;
+        ASSERT_EQ(Undo_Undo(kernel), 1) << c.name;
+        EXPECT_EQ(state(h), before) << c.name;
+        // Still written once it is back in the map.
+        EXPECT_NE(c.write(h), 0) << c.name << " on the object given back";
+        EXPECT_NE(state(h), before) << c.name << " on the object given back";
+    }
 }
 
 TEST_F(WindowObjectsFnTest, ExtraDataRoundTripsAndIsCutToTheBuffer)

@@ -9,6 +9,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/raster_images.h"
+#include "engine/kernel/undo.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/editing/window_level/page.h"
@@ -352,6 +353,34 @@ TEST_F(WindowRastersTest, NewFileNamesLoadThroughThePlainModuleName)
     ASSERT_TRUE(RasterObjectPixelSize(kernel, h, &w, nullptr));
     EXPECT_EQ(w, 30);
     EXPECT_EQ(RasterImageCount(kernel), 2u); // the old image is gone
+}
+
+// A raster the user discarded is kept, hidden, for the undo: it takes no
+// new place, scale, switches or image, and undoing the discard gives it
+// back as it was.
+TEST_F(WindowRastersTest, ADiscardedRasterIsLeftAsItWas)
+{
+    const OBJHANDLE h = createWide(2000, 1000);
+    ASSERT_NE(h, 0u);
+    const std::string square = save("square.png", Gradient(30, 30), "PNG");
+    const MAP_COORDRECT before = bound(h);
+    const RasterObjectData kept = data(h);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, h), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    EXPECT_EQ(Raster_Set(window, h, wide.c_str(), "PNG", 100, 50, 1200, 2000, 5000, 127, 127, 0, 0, 1), 0);
+    EXPECT_EQ(Raster_Set_New_Filename(window, h, square.c_str(), "png"), 0);
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(bound(h), before);
+    const RasterObjectData back = data(h);
+    EXPECT_EQ(back.scale, kept.scale);
+    EXPECT_EQ(back.frameVisible, kept.frameVisible);
+    EXPECT_EQ(back.clippingMode, kept.clippingMode);
+    EXPECT_EQ(std::string(back.fileName), wide);
+    int32_t w = 0;
+    ASSERT_TRUE(RasterObjectPixelSize(kernel, h, &w, nullptr));
+    EXPECT_EQ(w, 1000);
+    // Back in the map it is changed again.
+    EXPECT_EQ(Raster_Set_New_Filename(window, h, square.c_str(), "png"), 1);
 }
 
 // Damaged, truncated, empty, renamed, huge and missing files, a folder and
