@@ -410,6 +410,27 @@ TEST_F(LayersDialogTest, BadNumbersAndWidthsChangeNothing)
     EXPECT_EQ(m.lines()[1].record.lineWidth, 1u); // stops at 1
 }
 
+// With the highest layer number taken, a layer added gets the lowest
+// number no line holds, never the number of another layer.
+TEST_F(LayersDialogTest, AddingPastTheHighestNumberTakesAFreeOne)
+{
+    LayersDialogModel m(window, 0, ask);
+    m.Select({2});
+    ASSERT_TRUE(m.SetNumberText(std::to_string(PAGE_LAYER_NUMBER - 1)));
+    ASSERT_EQ(numbers(m), (std::vector<int32_t>{0, 3, PAGE_LAYER_NUMBER - 1}));
+    m.Add();
+    m.Add();
+    EXPECT_EQ(numbers(m), (std::vector<int32_t>{0, 3, PAGE_LAYER_NUMBER - 1, 1, 2}));
+    EXPECT_EQ(m.fields().number, "4") << "the next number offered is free too";
+
+    const OBJHANDLE made = m.Ok();
+    ASSERT_NE(made, root);
+    std::set<int32_t> seen;
+    for (OBJHANDLE l : ReferenceTargets(kernel, made, REF_LAYER_MEMBER))
+        EXPECT_TRUE(seen.insert(LoadField<int32_t>(OBJectLock(kernel, l), offsetof(Layer, number))).second)
+            << "two layers with one number";
+}
+
 TEST_F(LayersDialogTest, AddDeleteAndMoveKeepLayerZeroFirst)
 {
     LayersDialogModel m(window, 0, ask);
