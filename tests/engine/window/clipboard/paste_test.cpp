@@ -10,6 +10,7 @@
 #include "platform/file_dialog.h"
 #include "platform/gdi_objects.h"
 #include "platform/modal_dialog.h"
+#include "tests/editor/shell/support/file_helpers.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -288,6 +289,17 @@ TEST_F(ClipboardPaste, ACancelledOrUnwritableSaveMakesNothing)
     std::filesystem::create_directory(*saveAs);
     EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}, &failure), 0);
     EXPECT_EQ(failure.text, "ERROR CREATE BMP FILE.!\n");
+    // A disk that fills while the file is written: no file, and the user is
+    // told as for a file that cannot be created.
+    const std::string full = dir.path().toStdString() + "/full.bmp";
+    saveAs = full;
+    failure = {};
+    {
+        const FileSizeLimit limit(64);
+        EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}, &failure), 0);
+    }
+    EXPECT_EQ(failure.text, "ERROR CREATE BMP FILE.!\n");
+    EXPECT_FALSE(std::filesystem::exists(full));
     EXPECT_EQ(failure.caption, "Information !");
     EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(messages.empty());
