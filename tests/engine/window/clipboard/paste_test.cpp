@@ -424,6 +424,15 @@ TEST_F(ClipboardPaste, MapDataTravelsThroughTheOlderCopyAndPaste)
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_TRUE(got[i].x == points[i].x && got[i].y == points[i].y);
     EXPECT_FALSE(Undo_HasUndoStep(kernel));
+
+    // An object given twice is copied once: the data pastes, as one object,
+    // and the text describes the object itself.
+    const OBJHANDLE twice[] = {a, a};
+    ASSERT_EQ(map_edit_Copy(window, twice, 2, 0), 1);
+    EXPECT_EQ(readText().substr(0, 18), "ObjClass:Polyline;");
+    ASSERT_EQ(map_edit_Paste(window, 1), 1);
+    EXPECT_EQ(objectsOf(CLASS_POLYLINE).size(), 3u);
+    EXPECT_TRUE(messages.empty());
 }
 
 std::string record(uint32_t key, uint16_t cls, const std::string &data)
