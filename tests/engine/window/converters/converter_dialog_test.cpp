@@ -9,6 +9,7 @@
 #include "tests/support/temp_settings.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +246,45 @@ TEST_F(ConverterDialogTest, TheDialogIsOwnedByTheMapWindow)
 {
     ConverterDialogModel model(kMap, ConverterKind::Import, table);
     EXPECT_TRUE(DialogOwnedByMapWindow(kMap, [&] { RunConverterDialog(model, "Gorm Import"); }));
+}
+
+// Two converters whose file types read alike: the one whose line the user
+// picks is the one used, whichever of them comes first.
+TEST_F(ConverterDialogTest, ConvertersThatReadAlikeAreToldByTheirPlace)
+{
+    ConverterFolders::Register(ConverterKind::Import, "PLAIN2", "Plain files,*.pla,full.cnv");
+    ConverterTable alike;
+    ASSERT_TRUE(BuildConverterTable(ConverterKind::Import, &alike));
+    std::vector<size_t> plain;
+    for (size_t i = 0; i < alike.entries.size(); ++i)
+        if (alike.entries[i].description == "Plain files")
+            plain.push_back(i);
+    ASSERT_EQ(plain.size(), 2u);
+    for (const size_t picked : plain) {
+        SCOPED_TRACE(alike.entries[picked].name);
+        ConverterDialogModel model(kMap, ConverterKind::Import, alike);
+        const std::string chosen = conv.Path("chosen.pla");
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+            auto *files = dialog.findChild<QFileDialog *>();
+            auto *types = files ? files->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")) : nullptr;
+            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!types || !name)
+                return int(IDCANCEL);
+            // The user picks the line, as a click on it does.
+            types->setCurrentIndex(int(picked));
+            Q_EMIT types->activated(int(picked));
+            Q_EMIT types->textActivated(types->itemText(int(picked)));
+            name->setText(QString::fromStdString(chosen));
+            static_cast<QDialog *>(files)->accept();
+            QApplication::processEvents();
+            return dialog.result();
+        });
+        const bool accepted = RunConverterDialog(model, "Gorm Import");
+        SetModalDialogHook(previous);
+        ASSERT_TRUE(accepted);
+        EXPECT_EQ(model.SelectedType(), picked);
+        EXPECT_EQ(model.SelectedEntry().name, alike.entries[picked].name);
+    }
 }
 
 TEST_F(ConverterDialogTest, CancelledDialogChoosesNothing)
