@@ -378,9 +378,17 @@ bool LayersDialogModel::SetNumberText(const std::string &text)
 
 void LayersDialogModel::SetName(const std::string &name)
 {
+    // A name pasted with control characters: each becomes a blank. A name
+    // beginning with a tab is the mark of the system's own layers (the page
+    // layer), which the lists leave out; a line break would split the
+    // name's line in every list.
+    std::string shown = name;
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
     apply([&](Layer &r) {
         std::memset(r.name, 0, sizeof r.name);
-        std::strncpy(r.name, name.c_str(), LAYER_NAME_SIZE - 1);
+        std::strncpy(r.name, shown.c_str(), LAYER_NAME_SIZE - 1);
     });
 }
 

@@ -272,6 +272,24 @@ TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
     }
 }
 
+// A name pasted with a tab or a line break: a leading tab would make the
+// layer one of the system's hidden layers, gone from the list when the
+// dialog opens again; each control character becomes a blank.
+TEST_F(LayersDialogTest, APastedTabOrLineBreakInANameBecomesABlank)
+{
+    LayersDialogModel m(window, 0, ask);
+    m.Select({1});
+    m.SetName("\troads\r\nmain");
+    EXPECT_STREQ(m.lines()[1].record.name, " roads  main");
+    const OBJHANDLE made = m.Ok();
+    ASSERT_NE(made, root);
+    LayersDialogModel again(window, made, ask);
+    ASSERT_EQ(again.lines().size(), 3u) << "the renamed layer is still listed";
+    EXPECT_STREQ(again.lines()[1].record.name, " roads  main");
+    char name[LAYER_NAME_SIZE] = {};
+    EXPECT_EQ(LayerNumberNameGet(kernel, three, name), 3);
+}
+
 // With no line selected the fields describe a new line: the first change
 // makes it, with the number the field shows, and selects it; the next
 // change goes to that line and makes no other.
