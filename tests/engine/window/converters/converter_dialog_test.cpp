@@ -30,6 +30,19 @@ TEST(ConverterDialog, TypedAddressIsKeptFromItsScheme)
         EXPECT_EQ(CleanTypedFileName(typed), kept) << typed;
 }
 
+// The name typed into the file dialog's field as a person would, then the
+// file dialog's own OK (its check of the name): the dialog's result.
+int TypeNameAndAccept(QDialog &dialog, QFileDialog *files, const std::string &typed)
+{
+    auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name)
+        return int(IDCANCEL);
+    name->setText(QString::fromStdString(typed));
+    static_cast<QDialog *>(files)->accept();
+    QApplication::processEvents();
+    return dialog.result();
+}
+
 class ConverterDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -137,14 +150,7 @@ TEST_F(ConverterDialogTest, AnAddressTypedIntoTheDialogIsTakenAsItStands)
         const std::string &typed = c.first, &kept = c.second;
         ConverterDialogModel model(kMap, ConverterKind::Import, table);
         const ModalDialogHook previous = SetModalDialogHook([&typed](QDialog &dialog, int) {
-            auto *files = dialog.findChild<QFileDialog *>();
-            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name)
-                return int(IDCANCEL);
-            name->setText(QString::fromStdString(typed));
-            static_cast<QDialog *>(files)->accept();
-            QApplication::processEvents();
-            return dialog.result();
+            return TypeNameAndAccept(dialog, dialog.findChild<QFileDialog *>(), typed);
         });
         const bool accepted = RunConverterDialog(model, "Gorm Import");
         SetModalDialogHook(previous);
@@ -267,17 +273,13 @@ TEST_F(ConverterDialogTest, ConvertersThatReadAlikeAreToldByTheirPlace)
         const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
             auto *files = dialog.findChild<QFileDialog *>();
             auto *types = files ? files->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")) : nullptr;
-            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!types || !name)
+            if (!types)
                 return int(IDCANCEL);
             // The user picks the line, as a click on it does.
             types->setCurrentIndex(int(picked));
             Q_EMIT types->activated(int(picked));
             Q_EMIT types->textActivated(types->itemText(int(picked)));
-            name->setText(QString::fromStdString(chosen));
-            static_cast<QDialog *>(files)->accept();
-            QApplication::processEvents();
-            return dialog.result();
+            return TypeNameAndAccept(dialog, files, chosen);
         });
         const bool accepted = RunConverterDialog(model, "Gorm Import");
         SetModalDialogHook(previous);
