@@ -20,6 +20,7 @@
 #include "engine/editing/window_level/window_selection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -170,12 +171,19 @@ int PastePage(HWND window)
         return 0; // nothing was copied: the page stays where it is
     MAP_COORDPT origin{}, extension{};
     PageGetOrgExtInWindow(window, &origin, &extension);
-    const int32_t dx = int32_t(int64_t(remembered->origin.x) - origin.x),
-                  dy = int32_t(int64_t(remembered->origin.y) - origin.y);
     // The page moved back is a change to save even when the clipboard holds
-    // nothing to paste.
-    if ((dx != 0 || dy != 0) && PageMoveOrigin(rec->kernel, page, dx, dy))
+    // nothing to paste. A way back longer than a 32-bit move (across most of
+    // the plane) is made in steps, never wrapped round.
+    int64_t dx = int64_t(remembered->origin.x) - origin.x, dy = int64_t(remembered->origin.y) - origin.y;
+    while (dx != 0 || dy != 0) {
+        const int32_t stepX = int32_t(std::clamp<int64_t>(dx, INT32_MIN, INT32_MAX)),
+                      stepY = int32_t(std::clamp<int64_t>(dy, INT32_MIN, INT32_MAX));
+        if (!PageMoveOrigin(rec->kernel, page, stepX, stepY))
+            break;
         rec->flags |= WNDRES_MODIFIED;
+        dx -= stepX;
+        dy -= stepY;
+    }
     MAP_COORDRECT p{};
     if (!printableOf(window, &p))
         return 0;

@@ -8,7 +8,6 @@
 
 #include <gif_lib.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -21,7 +20,16 @@ int fail(const std::string &text)
     return 0;
 }
 
+// Appends what giflib writes to the byte array it was opened over.
+int appendBytes(GifFileType *gif, const GifByteType *data, int length)
+{
+    static_cast<std::string *>(gif->UserData)->append(reinterpret_cast<const char *>(data), size_t(length));
+    return length;
+}
+
 // Writes a picture of at most 256 colours (a colour table) as a GIF file.
+// The file is made whole in memory first and then written as SaveImageFile
+// writes: a failure keeps the file it would replace.
 int writeGif(const char *fileName, const QImage &indexed)
 {
     // A GIF colour map has a power of two entries, 2 to 256.
@@ -36,8 +44,9 @@ int writeGif(const char *fileName, const QImage &indexed)
         const QRgb c = i < colours ? indexed.color(i) : 0;
         map->Colors[i] = GifColorType{GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
     }
+    std::string bytes;
     int error = 0;
-    GifFileType *gif = EGifOpenFileName(fileName, false, &error);
+    GifFileType *gif = EGifOpen(&bytes, appendBytes, &error);
     if (!gif) {
         GifFreeMapObject(map);
         return fail("The image \"" + PathToWindows1252(fileName) +
@@ -52,13 +61,10 @@ int writeGif(const char *fileName, const QImage &indexed)
     if (EGifCloseFile(gif, &error) != GIF_OK)
         ok = false;
     GifFreeMapObject(map);
-    if (!ok) {
-        std::remove(fileName);
+    if (!ok)
         return fail("The image \"" + PathToWindows1252(fileName) +
                     "\" cannot be written: " + GifErrorString(writeError ? writeError : error));
-    }
-    SetRasterLastError("");
-    return 1;
+    return SaveImageFile(fileName, bytes);
 }
 
 } // namespace

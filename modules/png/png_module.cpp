@@ -8,7 +8,6 @@
 #include "platform/text_codec.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <cstring>
 
@@ -35,17 +34,15 @@ MODULE_EXPORT int PNGConvertAndSave(const char *fileName, int width, int height,
     const QImage picture = PictureFromRgbRows(width, height, stride, bitsPerChannel, rows);
     if (picture.isNull())
         return 0;
-    QFile file(QString::fromLocal8Bit(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        SetRasterLastError("The image \"" + PathToWindows1252(fileName) +
-                           "\" cannot be written: " + file.errorString().toStdString());
+    // Encoded in memory first: a refused mode or a failed write keeps the
+    // file it would replace (SaveImageFile).
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const std::string what = "\"" + PathToWindows1252(fileName) + "\"";
+    if (!WritePng(&buffer, what.c_str(), picture, mode, level))
         return 0;
-    }
-    if (!WritePng(&file, fileName, picture, mode, level)) {
-        file.remove();
-        return 0;
-    }
-    return 1;
+    return SaveImageFile(fileName, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 // The same into a new movable global memory block, which the caller owns

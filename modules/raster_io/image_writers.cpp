@@ -1,10 +1,12 @@
 #include "modules/raster_io/image_writers.h"
 
 #include "modules/raster_io/raster_body.h"
+#include "platform/file.h"
 #include "platform/gdi_objects.h"
 #include "platform/large_image.h"
+#include "platform/text_codec.h"
 
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImageWriter>
 
 #include <cstring>
@@ -26,7 +28,19 @@ int written(QImageWriter &writer, const QImage &picture, const std::string &what
     return 1;
 }
 
+std::string quoted(const char *fileName) { return "\"" + PathToWindows1252(fileName) + "\""; }
+
 } // namespace
+
+int SaveImageFile(const char *fileName, std::string_view bytes)
+{
+    if (!fileName || !*fileName)
+        return fail("No image file was named");
+    if (const AtomicSave saved = SaveFileAtomically(fileName, bytes); !saved)
+        return fail("The image " + quoted(fileName) + " cannot be written: " + saved.reason);
+    SetRasterLastError("");
+    return 1;
+}
 
 QImage BitmapPicture(HBITMAP bitmap)
 {
@@ -43,12 +57,19 @@ int WritePicture(const char *fileName, const QImage &picture, const char *qtForm
         return fail("No image file was named");
     if (picture.isNull())
         return fail("The picture to write is not a bitmap");
-    QImageWriter writer(QString::fromLocal8Bit(fileName), qtFormat);
+    // Made whole in memory first: the file is written only once the picture
+    // could be encoded, and a failed write keeps the file it would replace.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, qtFormat);
     if (quality >= 0)
         writer.setQuality(quality);
     if (compression >= 0)
         writer.setCompression(compression);
-    return written(writer, picture, std::string("\"") + fileName + "\"");
+    if (!written(writer, picture, quoted(fileName)))
+        return 0;
+    return SaveImageFile(fileName, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 QImage PictureFromRgbRows(int width, int height, int stride, int bitsPerChannel, const uint8_t *rows)

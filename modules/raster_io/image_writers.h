@@ -8,13 +8,21 @@
 
 #include <QImage>
 
+#include <string_view>
+
 class QIODevice;
 
 // The bitmap's picture; a null image, with the reason kept, for a bad handle.
 QImage BitmapPicture(HBITMAP bitmap);
 
+// Writes the encoded bytes as the file: it appears only once it is whole,
+// replacing a file of that name then; when anything fails, a file that was
+// there is kept as it was and nothing is left beside it.
+int SaveImageFile(const char *fileName, std::string_view bytes);
+
 // Writes the picture in Qt's format (e.g. "jpeg") with the quality (-1: the
-// writer's default) and the compression (-1: the writer's default).
+// writer's default) and the compression (-1: the writer's default), as
+// SaveImageFile writes a file.
 int WritePicture(const char *fileName, const QImage &picture, const char *qtFormat, int quality,
                  int compression);
 

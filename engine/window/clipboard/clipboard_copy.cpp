@@ -320,8 +320,12 @@ extern "C" int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned lon
     std::vector<OBJHANDLE> set;
     OBJHANDLE described = 0;
     if (objects) {
+        // A handle given again is the same object: copied twice, its data
+        // would repeat a key, which the paste refuses whole.
+        std::unordered_set<OBJHANDLE> given;
         for (unsigned long i = 0; i < count; ++i)
-            if (CheckIfObjectExists(doc.kernel, objects[i]) && !IsUndoneObj(doc.kernel, objects[i]))
+            if (CheckIfObjectExists(doc.kernel, objects[i]) && !IsUndoneObj(doc.kernel, objects[i]) &&
+                given.insert(objects[i]).second)
                 set.push_back(objects[i]);
     } else {
         const OBJHANDLE from = count == 0xFFFFFFFFul ? layers : list;

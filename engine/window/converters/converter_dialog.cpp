@@ -9,6 +9,7 @@
 #include "platform/text_codec.h"
 #include "platform/window.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -132,8 +133,14 @@ ConverterFileDialog::ConverterFileDialog(ConverterDialogModel &model, const std:
     for (const auto &f : model.Filters())
         filters << nameFilter(f);
     files_->setNameFilters(filters);
-    if (!filters.isEmpty())
+    // Two converters may read alike: a file type is told by its place in the
+    // list, never by its text.
+    auto *types = files_->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    if (!filters.isEmpty()) {
         files_->selectNameFilter(filters[int(model.SelectedType())]);
+        if (types && types->count() == filters.size())
+            types->setCurrentIndex(int(model.SelectedType()));
+    }
     applySuffix();
 
     option_ = new QPushButton(QStringLiteral("O&ption"), this);
@@ -145,8 +152,11 @@ ConverterFileDialog::ConverterFileDialog(ConverterDialogModel &model, const std:
     layout->addWidget(files_);
     layout->addLayout(buttons);
 
-    connect(files_, &QFileDialog::filterSelected, this, [this, filters](const QString &filter) {
-        const qsizetype index = filters.indexOf(filter);
+    connect(files_, &QFileDialog::filterSelected, this, [this, filters, types](const QString &filter) {
+        qsizetype index = filters.indexOf(filter);
+        if (types && types->count() == filters.size() && types->currentIndex() >= 0 &&
+            filters.value(types->currentIndex()) == filter)
+            index = types->currentIndex();
         if (model_.SelectType(index < 0 ? size_t(-1) : size_t(index)))
             applySuffix();
         showState();

@@ -209,7 +209,22 @@ int32_t LayersDialogModel::nextFreeNumber() const
     int64_t highest = 0;
     for (const LayerLine &l : lines_)
         highest = std::max<int64_t>(highest, l.record.number);
-    return int32_t(std::min<int64_t>(highest + 1, PAGE_LAYER_NUMBER - 1));
+    if (highest + 1 < PAGE_LAYER_NUMBER)
+        return int32_t(highest + 1);
+    // The highest ordinary number is taken: the lowest one no line holds,
+    // never a number a line has already.
+    std::vector<int32_t> held;
+    for (const LayerLine &l : lines_)
+        if (l.record.number > 0)
+            held.push_back(l.record.number);
+    std::sort(held.begin(), held.end());
+    int32_t free = 1;
+    for (const int32_t n : held)
+        if (n == free)
+            ++free;
+        else if (n > free)
+            break;
+    return free;
 }
 
 std::string LayersDialogModel::unitText(bool inMapUnits) const
@@ -363,9 +378,17 @@ bool LayersDialogModel::SetNumberText(const std::string &text)
 
 void LayersDialogModel::SetName(const std::string &name)
 {
+    // A name pasted with control characters: each becomes a blank. A name
+    // beginning with a tab is the mark of the system's own layers (the page
+    // layer), which the lists leave out; a line break would split the
+    // name's line in every list.
+    std::string shown = name;
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
     apply([&](Layer &r) {
         std::memset(r.name, 0, sizeof r.name);
-        std::strncpy(r.name, name.c_str(), LAYER_NAME_SIZE - 1);
+        std::strncpy(r.name, shown.c_str(), LAYER_NAME_SIZE - 1);
     });
 }
 

@@ -152,8 +152,10 @@ int WriteBitmapFile(HWND, const char *fileName, const BITMAPINFO *info, HBITMAP 
     bytes.append(reinterpret_cast<const char *>(header.data()),
                  sizeof(BITMAPINFOHEADER) + 4 * size_t(colours));
     bytes.append(reinterpret_cast<const char *>(bits.data()), h.biSizeImage);
+    // A file that could not be made whole (a full disk as much as a folder
+    // refusing it) is not there: the user is told either way.
     const AtomicSave saved = SaveFileAtomically(fileName, bytes);
-    if (saved.stage == AtomicSave::Open)
+    if (!saved)
         createFailed(failure);
     return saved ? 1 : 0;
 }

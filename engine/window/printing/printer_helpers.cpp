@@ -13,6 +13,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -200,7 +201,9 @@ int PaperListGet(PaperList *list, int parts, HGLOBAL devNames, const _STATICS *s
         return int(numbers.size());
     }
 
-    size_t count = size_t(nameCount);
+    // The count is that of the first list asked for: the names, else the
+    // sizes, else the numbers (a driver may offer more numbers than names).
+    size_t count = wantNames || wantSizes ? size_t(nameCount) : SIZE_MAX;
     if (wantNames) {
         std::vector<char> nameSlots(static_cast<size_t>(nameCount) * PAPER_NAME_SLOT, 0);
         const int got = DeviceCapabilitiesA(dev, prt, DC_PAPERNAMES, nameSlots.data(), nullptr);
@@ -225,6 +228,8 @@ int PaperListGet(PaperList *list, int parts, HGLOBAL devNames, const _STATICS *s
         }
         count = std::min(count, list->numbers.size());
     }
+    if (count == SIZE_MAX)
+        count = 0; // no list asked for
     // The lists are parallel: none is read past the shortest.
     if (wantNames)
         list->names.resize(count);

@@ -5,6 +5,7 @@
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
 #include "platform/registry.h"
+#include "tests/editor/shell/support/file_helpers.h"
 #include "tests/support/temp_settings.h"
 
 #include <QDir>
@@ -216,6 +217,56 @@ TEST_F(RasterWriters, BadArgumentsWriteNothingAndSayWhy)
     EXPECT_EQ(block, 0u);
     EXPECT_EQ(GlobalBlockCount(), blocks);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "no file left behind";
+}
+
+// An export over a file of the same name replaces it only once the new file
+// is whole: a write that fails (a full disk) or a picture refused keeps the
+// old file as it was, and leaves nothing beside it.
+TEST_F(RasterWriters, AFailedWriteKeepsTheFileItWouldReplace)
+{
+    ConverterModule png("png"), jpg("jpg"), gif("gif"), tiff("tiff");
+    const int stride = (kWidth * 3 + 3) / 4 * 4;
+    const std::vector<uint8_t> rows(size_t(stride) * kHeight, 0x80);
+    auto save = png.Entry<PngSaveFn>("PNGConvertAndSave");
+    struct Case {
+        const char *name;
+        std::function<int(const char *)> write;
+        bool refused; // refused before any byte is written (no full disk needed)
+        const ConverterModule &module;
+    };
+    const Case cases[] = {
+        {"old.jpg", [&](const char *f) { return jpg.Entry<CreateJpgFn>("CreateJPGFile")(f, bitmap, 90); },
+         false, jpg},
+        {"old.tif", [&](const char *f) { return tiff.Entry<CreateFileFn>("CreateTIFFFile")(f, bitmap); },
+         false, tiff},
+        {"old.gif", [&](const char *f) { return gif.Entry<CreateFileFn>("CreateGIFFile")(f, bitmap); }, false,
+         gif},
+        {"old.png", [&](const char *f) { return save(f, kWidth, kHeight, stride, 8, rows.data(), 0, 0); },
+         false, png},
+        {"mode.png", [&](const char *f) { return save(f, kWidth, kHeight, stride, 8, rows.data(), 7, 0); },
+         true, png},
+    };
+    const std::string old = "the picture exported before";
+    for (const Case &c : cases) {
+        const std::string path = Local(c.name);
+        WriteFile(path, old);
+        int result = -1;
+        if (c.refused) {
+            result = c.write(path.c_str());
+        } else {
+            const FileSizeLimit full(rlim_t(old.size()) + 1);
+            result = c.write(path.c_str());
+        }
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_FALSE(c.module.LastError().empty()) << c.name;
+        EXPECT_EQ(ReadFile(path), old) << c.name << ": the old file is lost";
+        // And with room, the export replaces it.
+        ASSERT_EQ(c.refused ? 1 : c.write(path.c_str()), 1) << c.name << " " << c.module.LastError();
+        if (!c.refused)
+            EXPECT_GT(SizeOf(path), qint64(old.size())) << c.name;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(std::size(cases)))
+        << "nothing left beside the files";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/file_dialog.h"
 #include "platform/gdi_objects.h"
 #include "platform/modal_dialog.h"
+#include "tests/editor/shell/support/file_helpers.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -288,6 +289,17 @@ TEST_F(ClipboardPaste, ACancelledOrUnwritableSaveMakesNothing)
     std::filesystem::create_directory(*saveAs);
     EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}, &failure), 0);
     EXPECT_EQ(failure.text, "ERROR CREATE BMP FILE.!\n");
+    // A disk that fills while the file is written: no file, and the user is
+    // told as for a file that cannot be created.
+    const std::string full = dir.path().toStdString() + "/full.bmp";
+    saveAs = full;
+    failure = {};
+    {
+        const FileSizeLimit limit(64);
+        EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}, &failure), 0);
+    }
+    EXPECT_EQ(failure.text, "ERROR CREATE BMP FILE.!\n");
+    EXPECT_FALSE(std::filesystem::exists(full));
     EXPECT_EQ(failure.caption, "Information !");
     EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(messages.empty());
@@ -412,6 +424,15 @@ TEST_F(ClipboardPaste, MapDataTravelsThroughTheOlderCopyAndPaste)
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_TRUE(got[i].x == points[i].x && got[i].y == points[i].y);
     EXPECT_FALSE(Undo_HasUndoStep(kernel));
+
+    // An object given twice is copied once: the data pastes, as one object,
+    // and the text describes the object itself.
+    const OBJHANDLE twice[] = {a, a};
+    ASSERT_EQ(map_edit_Copy(window, twice, 2, 0), 1);
+    EXPECT_EQ(readText().substr(0, 18), "ObjClass:Polyline;");
+    ASSERT_EQ(map_edit_Paste(window, 1), 1);
+    EXPECT_EQ(objectsOf(CLASS_POLYLINE).size(), 3u);
+    EXPECT_TRUE(messages.empty());
 }
 
 std::string record(uint32_t key, uint16_t cls, const std::string &data)

@@ -9,6 +9,7 @@
 #include "tests/support/temp_settings.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,19 @@ TEST(ConverterDialog, TypedAddressIsKeptFromItsScheme)
     };
     for (const auto &[typed, kept] : cases)
         EXPECT_EQ(CleanTypedFileName(typed), kept) << typed;
+}
+
+// The name typed into the file dialog's field as a person would, then the
+// file dialog's own OK (its check of the name): the dialog's result.
+int TypeNameAndAccept(QDialog &dialog, QFileDialog *files, const std::string &typed)
+{
+    auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name)
+        return int(IDCANCEL);
+    name->setText(QString::fromStdString(typed));
+    static_cast<QDialog *>(files)->accept();
+    QApplication::processEvents();
+    return dialog.result();
 }
 
 class ConverterDialogTest : public ::testing::Test {
@@ -136,14 +150,7 @@ TEST_F(ConverterDialogTest, AnAddressTypedIntoTheDialogIsTakenAsItStands)
         const std::string &typed = c.first, &kept = c.second;
         ConverterDialogModel model(kMap, ConverterKind::Import, table);
         const ModalDialogHook previous = SetModalDialogHook([&typed](QDialog &dialog, int) {
-            auto *files = dialog.findChild<QFileDialog *>();
-            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name)
-                return int(IDCANCEL);
-            name->setText(QString::fromStdString(typed));
-            static_cast<QDialog *>(files)->accept();
-            QApplication::processEvents();
-            return dialog.result();
+            return TypeNameAndAccept(dialog, dialog.findChild<QFileDialog *>(), typed);
         });
         const bool accepted = RunConverterDialog(model, "Gorm Import");
         SetModalDialogHook(previous);
@@ -245,6 +252,41 @@ TEST_F(ConverterDialogTest, TheDialogIsOwnedByTheMapWindow)
 {
     ConverterDialogModel model(kMap, ConverterKind::Import, table);
     EXPECT_TRUE(DialogOwnedByMapWindow(kMap, [&] { RunConverterDialog(model, "Gorm Import"); }));
+}
+
+// Two converters whose file types read alike: the one whose line the user
+// picks is the one used, whichever of them comes first.
+TEST_F(ConverterDialogTest, ConvertersThatReadAlikeAreToldByTheirPlace)
+{
+    ConverterFolders::Register(ConverterKind::Import, "PLAIN2", "Plain files,*.pla,full.cnv");
+    ConverterTable alike;
+    ASSERT_TRUE(BuildConverterTable(ConverterKind::Import, &alike));
+    std::vector<size_t> plain;
+    for (size_t i = 0; i < alike.entries.size(); ++i)
+        if (alike.entries[i].description == "Plain files")
+            plain.push_back(i);
+    ASSERT_EQ(plain.size(), 2u);
+    for (const size_t picked : plain) {
+        SCOPED_TRACE(alike.entries[picked].name);
+        ConverterDialogModel model(kMap, ConverterKind::Import, alike);
+        const std::string chosen = conv.Path("chosen.pla");
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+            auto *files = dialog.findChild<QFileDialog *>();
+            auto *types = files ? files->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")) : nullptr;
+            if (!types)
+                return int(IDCANCEL);
+            // The user picks the line, as a click on it does.
+            types->setCurrentIndex(int(picked));
+            Q_EMIT types->activated(int(picked));
+            Q_EMIT types->textActivated(types->itemText(int(picked)));
+            return TypeNameAndAccept(dialog, files, chosen);
+        });
+        const bool accepted = RunConverterDialog(model, "Gorm Import");
+        SetModalDialogHook(previous);
+        ASSERT_TRUE(accepted);
+        EXPECT_EQ(model.SelectedType(), picked);
+        EXPECT_EQ(model.SelectedEntry().name, alike.entries[picked].name);
+    }
 }
 
 TEST_F(ConverterDialogTest, CancelledDialogChoosesNothing)

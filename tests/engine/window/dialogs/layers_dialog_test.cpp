@@ -272,6 +272,24 @@ TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
     }
 }
 
+// A name pasted with a tab or a line break: a leading tab would make the
+// layer one of the system's hidden layers, gone from the list when the
+// dialog opens again; each control character becomes a blank.
+TEST_F(LayersDialogTest, APastedTabOrLineBreakInANameBecomesABlank)
+{
+    LayersDialogModel m(window, 0, ask);
+    m.Select({1});
+    m.SetName("\troads\r\nmain");
+    EXPECT_STREQ(m.lines()[1].record.name, " roads  main");
+    const OBJHANDLE made = m.Ok();
+    ASSERT_NE(made, root);
+    LayersDialogModel again(window, made, ask);
+    ASSERT_EQ(again.lines().size(), 3u) << "the renamed layer is still listed";
+    EXPECT_STREQ(again.lines()[1].record.name, " roads  main");
+    char name[LAYER_NAME_SIZE] = {};
+    EXPECT_EQ(LayerNumberNameGet(kernel, three, name), 3);
+}
+
 // With no line selected the fields describe a new line: the first change
 // makes it, with the number the field shows, and selects it; the next
 // change goes to that line and makes no other.
@@ -408,6 +426,27 @@ TEST_F(LayersDialogTest, BadNumbersAndWidthsChangeNothing)
     m.StepWidth(false);
     m.StepWidth(false);
     EXPECT_EQ(m.lines()[1].record.lineWidth, 1u); // stops at 1
+}
+
+// With the highest layer number taken, a layer added gets the lowest
+// number no line holds, never the number of another layer.
+TEST_F(LayersDialogTest, AddingPastTheHighestNumberTakesAFreeOne)
+{
+    LayersDialogModel m(window, 0, ask);
+    m.Select({2});
+    ASSERT_TRUE(m.SetNumberText(std::to_string(PAGE_LAYER_NUMBER - 1)));
+    ASSERT_EQ(numbers(m), (std::vector<int32_t>{0, 3, PAGE_LAYER_NUMBER - 1}));
+    m.Add();
+    m.Add();
+    EXPECT_EQ(numbers(m), (std::vector<int32_t>{0, 3, PAGE_LAYER_NUMBER - 1, 1, 2}));
+    EXPECT_EQ(m.fields().number, "4") << "the next number offered is free too";
+
+    const OBJHANDLE made = m.Ok();
+    ASSERT_NE(made, root);
+    std::set<int32_t> seen;
+    for (OBJHANDLE l : ReferenceTargets(kernel, made, REF_LAYER_MEMBER))
+        EXPECT_TRUE(seen.insert(LoadField<int32_t>(OBJectLock(kernel, l), offsetof(Layer, number))).second)
+            << "two layers with one number";
 }
 
 TEST_F(LayersDialogTest, AddDeleteAndMoveKeepLayerZeroFirst)

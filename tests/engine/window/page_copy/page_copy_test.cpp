@@ -108,6 +108,35 @@ TEST_F(PageCopyTest, ThePageMovedBackMarksTheMapModifiedWithNothingToPaste)
     EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
 }
 
+// A page copied near one end of the plane and moved near the other goes
+// back where it was copied: the way back is longer than one 32-bit move.
+TEST_F(PageCopyTest, ThePageGoesBackAcrossMostOfThePlane)
+{
+    // Moves of the page by any 64-bit distance, in 32-bit steps.
+    const auto moveBy = [&](int64_t dx, int64_t dy) {
+        while (dx != 0 || dy != 0) {
+            const auto x = int32_t(std::clamp<int64_t>(dx, INT32_MIN, INT32_MAX)),
+                       y = int32_t(std::clamp<int64_t>(dy, INT32_MIN, INT32_MAX));
+            ASSERT_EQ(PageMoveOrigin(kernel, page, x, y), 1);
+            dx -= x;
+            dy -= y;
+        }
+    };
+    const int64_t farAway = 1500000000;
+    moveBy(-farAway - origin.x, -farAway - origin.y);
+    const MAP_COORDPT copiedAt = pageOrigin();
+    ASSERT_EQ(copiedAt.x, -farAway);
+    ASSERT_EQ(CopyPage(window), 0);
+    moveBy(2 * farAway, 2 * farAway);
+    ASSERT_EQ(pageOrigin().x, farAway);
+
+    rec.flags &= ~WNDRES_MODIFIED;
+    PastePage(window);
+    EXPECT_EQ(pageOrigin().x, copiedAt.x);
+    EXPECT_EQ(pageOrigin().y, copiedAt.y);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+}
+
 TEST_F(PageCopyTest, ATextAboveThePrintableAreaStaysBehindAPolygonThereGoes)
 {
     // Between the printable area's top and the page's top: inside the strip.

@@ -135,6 +135,18 @@ TEST_F(PrinterHelpers, PaperListTakesTheDriversListsOrTheTable)
     EXPECT_EQ(list.sizes.size(), 2u);
     EXPECT_EQ(PaperListGet(&list, PAPER_LIST_NAMES, names(p), nullptr), 3);
 
+    // More numbers than names and sizes: the numbers alone are all of the
+    // printer's numbers, and each of its papers is offered.
+    p = a4Printer();
+    p.paperCodes = {1, 9, 8, 11, 5};
+    install(p);
+    ASSERT_EQ(PaperListGet(&list, PAPER_LIST_NUMBERS, names(p), nullptr), 5);
+    EXPECT_EQ(list.numbers.back(), 5);
+    EXPECT_EQ(PaperIsOffered(names(p), 5), 1);
+    EXPECT_EQ(PaperIsOffered(names(p), 11), 1);
+    EXPECT_EQ(PaperListGet(&list, PAPER_LIST_SIZES | PAPER_LIST_NUMBERS, names(p), nullptr), 3);
+    EXPECT_EQ(list.numbers.size(), 3u);
+
     // Numbers asked of a printer that has none; unknown printer; the
     // scratch record names the printer when there is no block.
     p.paperCodes = {};
