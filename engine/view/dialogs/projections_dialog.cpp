@@ -169,14 +169,21 @@ void ProjectionsModel::ProjectionChosen(const ProjectionTag &scratch)
         return;
     ctx_.copy(ctx_.work, &scratch);
     tagProjInfo info;
-    if (!moduleInfo(&info))
-        return;
-    if (std::strncmp(info.text, kProjInfoNoInversion, sizeof info.text) == 0) {
+    const bool module = moduleInfo(&info);
+    const bool noInversion = module && std::strncmp(info.text, kProjInfoNoInversion, sizeof info.text) == 0;
+    if (noInversion && !permanentLocked_) {
+        userPermanent_ = ctx_.permanent;
         ctx_.permanent = 1;
         permanentLocked_ = true;
         ctx_.changeFlags |= PROJCHANGE_PERMANENT;
+    } else if (!noInversion && permanentLocked_) {
+        // The box was forced on for a module that is no longer the chosen
+        // one: the user's own choice holds again.
+        ctx_.permanent = userPermanent_;
+        permanentLocked_ = false;
     }
-    ctx_.changeFlags |= PROJCHANGE_MODULE;
+    if (module)
+        ctx_.changeFlags |= PROJCHANGE_MODULE;
 }
 
 void ProjectionsModel::LengthUnitChosen(const std::string &longName)

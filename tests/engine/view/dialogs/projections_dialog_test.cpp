@@ -426,6 +426,44 @@ TEST_F(ProjectionsDocumentTest, ARecordOfItsOwnLeavesTheParentWindowsDocumentAlo
     ProjMan_FreeProjection(&own);
 }
 
+// "Permanent" is forced on only while the module that cannot be inverted is
+// the chosen one: choosing another module afterwards gives the box back to
+// the user as it was, so confirming keeps the map's coordinates and its
+// undo history. The box stayed on and greyed before, and OK converted the
+// map for good through a module that can be inverted.
+TEST_F(ProjectionsDocumentTest, TheForcedPermanentBoxGoesWithTheModuleThatForcedIt)
+{
+    const OBJHANDLE line = addLineWithUndoStep();
+    int visit = 0;
+    answers[CSelectProjectionDlg::kTemplateId] = [&visit](QDialog &d) {
+        auto *list = DialogItemAs<QListWidget>(&d, 600);
+        const char *name = visit++ == 0 ? "No Inversion Test" : "Dansk Cartesian Test";
+        list->setCurrentItem(list->findItems(name, Qt::MatchExactly).first());
+        return click(d, IDOK);
+    };
+    bool lockedFirst = false, checkedAfter = true, enabledAfter = false;
+    answers[CProjectionsDlg::kTemplateId] = [&](QDialog &d) {
+        auto *permanent = DialogItemAs<QCheckBox>(&d, 614);
+        click(d, 610);
+        lockedFirst = permanent->isChecked() && !permanent->isEnabled();
+        click(d, 610);
+        checkedAfter = permanent->isChecked();
+        enabledAfter = permanent->isEnabled();
+        return click(d, IDOK);
+    };
+    rec.flags = 0;
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), PROJCHANGE_MODULE);
+    EXPECT_TRUE(lockedFirst);
+    EXPECT_FALSE(checkedAfter) << "back to the user's own state";
+    EXPECT_TRUE(enabledAfter);
+    const std::vector<MAP_COORDPT> now = pointsOf(line);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].x, 10) << "the map is not converted";
+    EXPECT_EQ(now[1].y, 400);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1) << "the map's history is kept";
+    EXPECT_NE(view->hLib, 0u) << "the view shows the map through the module chosen";
+}
+
 } // namespace
 
 namespace {
