@@ -638,8 +638,14 @@ int ProjectionWizard(HWND window, char *name, int embedded)
         if (r == kEdit || r == kNew) {
             if (r == kEdit && model.scheme.name == kDefaultSchemeName)
                 continue;
-            if (r == kNew)
+            if (r == kNew) {
+                // The "_1" always fits: a name cut back to what a key holds
+                // would be the old scheme's again and overwrite it.
+                const size_t room = SchemeNameKeyMax() - 2;
+                if (model.scheme.name.size() > room)
+                    model.scheme.name.resize(room);
                 model.scheme.name += "_1";
+            }
             const int s = wizard.steps();
             if (s == kBack)
                 continue;
