@@ -301,7 +301,10 @@ int DIBStretchToWindow(HWND window, HDC dc, HGLOBAL bits, HGLOBAL header, HPALET
             skipT = height - int(c);
         }
         if (width - skipL - skipR > 0 && height - skipB - skipT > 0) {
-            const MAP_COORDPT corners[2] = {{int32_t(left), int32_t(bottom)}, {int32_t(right), int32_t(top)}};
+            // Rounded up to whole pixels, an edge of a raster at the plane's
+            // right or top edge lies one unit past it: held at the plane.
+            const auto onPlane = [](double e) { return int32_t(std::clamp(e, -2147483648.0, 2147483647.0)); };
+            const MAP_COORDPT corners[2] = {{onPlane(left), onPlane(bottom)}, {onPlane(right), onPlane(top)}};
             POINT w[2]{};
             PM_MapToWindow(view, corners, w, 2);
             const RECT dest{w[0].x, w[1].y, w[1].x, w[0].y};
