@@ -69,8 +69,12 @@ int splitStretch(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int
 int clampedStretch(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void *bits,
                    const BITMAPINFO *info, UINT usage, DWORD rop, bool whitenThin)
 {
-    x = std::max(x, -32700);
-    y = std::max(y, -32700);
+    // A destination that starts far past the right or bottom edge shows
+    // nothing wherever it starts: held where its far edge and the halves
+    // of its quadrants still have a value.
+    constexpr int kFarthest = INT32_MAX - 2 * 32701;
+    x = std::clamp(x, -32700, kFarthest);
+    y = std::clamp(y, -32700, kFarthest);
     w = std::min(w, 32700);
     h = std::min(h, 32700);
     if (whitenThin && (sw < 2 || sh < 2)) {

@@ -268,6 +268,33 @@ TEST_F(DibDrawingTest, ARasterAtThePlanesEdgeIsDrawnWhereItLies)
     EXPECT_EQ(c.image.pixel(250, 150) & 0xFFFFFF, c.image.pixel(10, 290) & 0xFFFFFF) << "nothing else drawn";
 }
 
+// A picture one pixel wide is drawn as a white rectangle, and one whose
+// stretch is refused in quadrants: far to the right of and below a window
+// zoomed in closely, their window corners lie at the end of the 32-bit
+// range, and their far edges were taken past it.
+TEST_F(DibDrawingTest, PicturesFarPastTheWindowDrawNothingAndStayInRange)
+{
+    PresentationManager *v = rec.displayView;
+    v->worldRect = {0, 0, 1, 1};
+    v->scale = 1000;
+    v->inverseScale = 0.001;
+    Canvas c(400, 300);
+    for (const int width : {1, 64}) {
+        const TestDib d = Picture(width, 2, 24);
+        Blocks b(d);
+        const MAP_COORDRECT raster{3000000, -3000000, 3000000 + width * 10 - 1, -3000000 + 19};
+        MAP_COORDRECT visible = raster;
+        DeviceLimit limit(200); // the wide one in quadrants
+        EXPECT_EQ(DIBStretchToWindow(window, c.dc, b.bits, b.header, 0, &raster, &visible, 0), 1) << width;
+        EXPECT_EQ(StretchDIBSplit(c.dc, INT32_MAX, INT32_MAX, 400, 300, 0, 0, width, 2, d.bits.data(),
+                                  reinterpret_cast<const BITMAPINFO *>(d.info.data()), DIB_RGB_COLORS,
+                                  SRCCOPY),
+                  1)
+            << width;
+    }
+    EXPECT_EQ(c.Count(), 0) << "nothing lands in the window";
+}
+
 TEST_F(DibDrawingTest, APaletteDrawsTheTableColoursAndTheContextIsPutBack)
 {
     const TestDib d = Picture(64, 48, 8);
