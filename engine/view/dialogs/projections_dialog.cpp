@@ -509,14 +509,17 @@ int ProjMan_SelectProjection(ProjectionTag *view, HWND window)
             return 0;
         }
     }
-    if (result)
+    // The copy binds the module's entries afresh, unexchanged: the direction
+    // step follows every copy, or a view from a cartesian map to a spheric
+    // world (confirmed after a click on "Permanent" alone) would convert
+    // the wrong way round.
+    if (result) {
         ProjMan_CopyProjection(view, &work);
-    ProjMan_FreeProjection(&work);
-    if (result & (PROJCHANGE_MODULE | PROJCHANGE_SYSTEM)) {
         ProjMan_UpdateScales(view, ProjMan_SetBackwardAndForwardFunctions(view));
-        if (documentsOwn)
-            rec->flags |= WNDRES_MODIFIED;
     }
+    ProjMan_FreeProjection(&work);
+    if ((result & (PROJCHANGE_MODULE | PROJCHANGE_SYSTEM)) && documentsOwn)
+        rec->flags |= WNDRES_MODIFIED;
     if (result && ctx.permanent && view->hLib) {
         if (documentsOwn) {
             map_UndoReset(window);

@@ -426,6 +426,51 @@ TEST_F(ProjectionsDocumentTest, ARecordOfItsOwnLeavesTheParentWindowsDocumentAlo
     ProjMan_FreeProjection(&own);
 }
 
+// A view from a cartesian map to a spheric world converts with the module's
+// entries exchanged. Confirming the dialog after a click on "Permanent"
+// alone copies the record back into the view: the copy was bound afresh,
+// unexchanged, so the view converted the wrong way round, and a conversion
+// for good wrote the inverse coordinates into the map.
+TEST_F(ProjectionsDocumentTest, AClickOnPermanentAloneKeepsTheDirectionOfConversion)
+{
+    view->baseKind = CS_CARTESIAN;
+    view->transformedKind = CS_SPHERIC;
+    ASSERT_EQ(ProjMan_LoadProjection(modulePath("dlg_spheric").c_str(), view), 1);
+    ASSERT_EQ(ProjMan_SetBackwardAndForwardFunctions(view), 0) << "exchanged";
+    ProjMan_UpdateScales(view, 0);
+    const auto forwardOf = [this](MAP_COORDPT p) {
+        view->Forward(view->hInstanceData, &p, &p, 1);
+        return p;
+    };
+    ASSERT_EQ(forwardOf({10, 20}).x, -990) << "the module's Backward converts map to world";
+
+    // "Permanent" on and off again: the view keeps converting as it did.
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        DialogItemAs<QCheckBox>(&d, 614)->click();
+        DialogItemAs<QCheckBox>(&d, 614)->click();
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_EQ(forwardOf({10, 20}).x, -990);
+    EXPECT_EQ(forwardOf({10, 20}).y, -1980);
+
+    // "Permanent" on: the map takes the coordinates the view showed.
+    const OBJHANDLE line = addLineWithUndoStep();
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        DialogItemAs<QCheckBox>(&d, 614)->click();
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), PROJCHANGE_MODULE);
+    const std::vector<MAP_COORDPT> now = pointsOf(line);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].x, 10 - 1000);
+    EXPECT_EQ(now[0].y, 20 - 2000);
+    EXPECT_EQ(now[1].x, 300 - 1000);
+    EXPECT_EQ(now[1].y, 400 - 2000);
+    EXPECT_EQ(view->hLib, 0u);
+    EXPECT_EQ(view->baseKind, CS_SPHERIC);
+}
+
 // "Permanent" is forced on only while the module that cannot be inverted is
 // the chosen one: choosing another module afterwards gives the box back to
 // the user as it was, so confirming keeps the map's coordinates and its
