@@ -314,6 +314,24 @@ TEST_F(ControlDialogs, ProjectionSetupShowsItsListWithoutAWarning)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// Projection Setup confirmed with Return as it opened leaves the map as it
+// was: closing asks nothing and the file keeps its bytes.
+TEST_F(ControlDialogs, ProjectionSetupConfirmedUnchangedLeavesTheMapAlone)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut shown = RunControlCommand(tab, 31, "< No Projection >");
+    ASSERT_EQ(shown.Dialogs().size(), 1u);
+    EXPECT_EQ(shown.Cuts(), "");
+    Key("Return");
+    WaitClosed("the Projections");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the dialog confirmed unchanged";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 // Two polygons drawn: the list offers both, most recent first; Escape takes
 // nothing back, Return the most recent step alone, which Redo then offers
 // and the Redo List gives again.
