@@ -131,7 +131,10 @@ size_t SchemeNameKeyMax()
 
 bool IsStorableSchemeName(const std::string &name)
 {
-    return !name.empty() && name.find('\\') == std::string::npos && name.size() <= SchemeNameKeyMax();
+    // "< None >" is the list's entry for no scheme: a scheme under that name
+    // would never be stored, and the one finished would be lost.
+    return !name.empty() && name.find('\\') == std::string::npos && name.size() <= SchemeNameKeyMax() &&
+           name != noneText();
 }
 
 int StoreProjectionScheme(const ProjectionScheme &scheme)

@@ -405,7 +405,7 @@ TEST_F(ProjectionWizardTest, ADatumListLeftWithNothingChosenTakesItsFirstDatum)
 
 TEST_F(ProjectionWizardTest, TheNameHandedBackFitsTheCallersField)
 {
-    bool finishWhenEmpty = true, finishWithBackslash = true;
+    bool finishWhenEmpty = true, finishWithBackslash = true, finishAsNone = true;
     char name[kSchemeNameMax + 1] = "";
     script({press(1194), press(1227), press(1227), press(1227), [&](QDialog &d) {
                 auto *edit = DialogItemAs<QLineEdit>(&d, 1235);
@@ -413,12 +413,17 @@ TEST_F(ProjectionWizardTest, TheNameHandedBackFitsTheCallersField)
                 finishWhenEmpty = DialogItem(&d, 1231)->isEnabled();
                 edit->setText("a\\b");
                 finishWithBackslash = DialogItem(&d, 1231)->isEnabled();
+                // The list's entry for no scheme is no name for one: the
+                // scheme finished under it was never stored.
+                edit->setText("< None >");
+                finishAsNone = DialogItem(&d, 1231)->isEnabled();
                 edit->setText(QString(300, QLatin1Char('n')));
                 return click(d, 1231);
             }});
     EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
     EXPECT_FALSE(finishWhenEmpty);
     EXPECT_FALSE(finishWithBackslash);
+    EXPECT_FALSE(finishAsNone);
     EXPECT_EQ(std::strlen(name), SchemeNameKeyMax()) << "the field takes no more than a key can hold";
     EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{name}) << "and the scheme is stored";
     EXPECT_LE(SchemeNameKeyMax(), kSchemeNameMax);
