@@ -131,7 +131,10 @@ size_t SchemeNameKeyMax()
 
 bool IsStorableSchemeName(const std::string &name)
 {
-    return !name.empty() && name.find('\\') == std::string::npos && name.size() <= SchemeNameKeyMax();
+    // "< None >" is the list's entry for no scheme: a scheme under that name
+    // would never be stored, and the one finished would be lost.
+    return !name.empty() && name.find('\\') == std::string::npos && name.size() <= SchemeNameKeyMax() &&
+           name != noneText();
 }
 
 int StoreProjectionScheme(const ProjectionScheme &scheme)
@@ -638,8 +641,14 @@ int ProjectionWizard(HWND window, char *name, int embedded)
         if (r == kEdit || r == kNew) {
             if (r == kEdit && model.scheme.name == kDefaultSchemeName)
                 continue;
-            if (r == kNew)
+            if (r == kNew) {
+                // The "_1" always fits: a name cut back to what a key holds
+                // would be the old scheme's again and overwrite it.
+                const size_t room = SchemeNameKeyMax() - 2;
+                if (model.scheme.name.size() > room)
+                    model.scheme.name.resize(room);
                 model.scheme.name += "_1";
+            }
             const int s = wizard.steps();
             if (s == kBack)
                 continue;

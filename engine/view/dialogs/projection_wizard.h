@@ -42,7 +42,8 @@ int SchemeDatumRow(const std::string &name);
 std::vector<std::string> StoredSchemeNames();
 // The longest name whose key path still fits the registry's 128 characters.
 size_t SchemeNameKeyMax();
-// A name that can be stored: not empty, no backslash, not too long.
+// A name that can be stored: not empty, no backslash, not too long, and
+// not the list's "< None >".
 bool IsStorableSchemeName(const std::string &name);
 // Reads the six values; a value that cannot be read leaves its field. False
 // when the scheme's key cannot be opened.

@@ -169,14 +169,21 @@ void ProjectionsModel::ProjectionChosen(const ProjectionTag &scratch)
         return;
     ctx_.copy(ctx_.work, &scratch);
     tagProjInfo info;
-    if (!moduleInfo(&info))
-        return;
-    if (std::strncmp(info.text, kProjInfoNoInversion, sizeof info.text) == 0) {
+    const bool module = moduleInfo(&info);
+    const bool noInversion = module && std::strncmp(info.text, kProjInfoNoInversion, sizeof info.text) == 0;
+    if (noInversion && !permanentLocked_) {
+        userPermanent_ = ctx_.permanent;
         ctx_.permanent = 1;
         permanentLocked_ = true;
         ctx_.changeFlags |= PROJCHANGE_PERMANENT;
+    } else if (!noInversion && permanentLocked_) {
+        // The box was forced on for a module that is no longer the chosen
+        // one: the user's own choice holds again.
+        ctx_.permanent = userPermanent_;
+        permanentLocked_ = false;
     }
-    ctx_.changeFlags |= PROJCHANGE_MODULE;
+    if (module)
+        ctx_.changeFlags |= PROJCHANGE_MODULE;
 }
 
 void ProjectionsModel::LengthUnitChosen(const std::string &longName)
@@ -502,14 +509,17 @@ int ProjMan_SelectProjection(ProjectionTag *view, HWND window)
             return 0;
         }
     }
-    if (result)
+    // The copy binds the module's entries afresh, unexchanged: the direction
+    // step follows every copy, or a view from a cartesian map to a spheric
+    // world (confirmed after a click on "Permanent" alone) would convert
+    // the wrong way round.
+    if (result) {
         ProjMan_CopyProjection(view, &work);
-    ProjMan_FreeProjection(&work);
-    if (result & (PROJCHANGE_MODULE | PROJCHANGE_SYSTEM)) {
         ProjMan_UpdateScales(view, ProjMan_SetBackwardAndForwardFunctions(view));
-        if (documentsOwn)
-            rec->flags |= WNDRES_MODIFIED;
     }
+    ProjMan_FreeProjection(&work);
+    if ((result & (PROJCHANGE_MODULE | PROJCHANGE_SYSTEM)) && documentsOwn)
+        rec->flags |= WNDRES_MODIFIED;
     if (result && ctx.permanent && view->hLib) {
         if (documentsOwn) {
             map_UndoReset(window);

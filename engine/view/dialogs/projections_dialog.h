@@ -102,6 +102,8 @@ private:
 
     ProjectionDialogContext &ctx_;
     bool permanentLocked_ = false;
+    // The box's state the user gave it before a module forced it on.
+    int userPermanent_ = 0;
 };
 
 // The "Select Projection" dialog without a window; it works on the

@@ -8,6 +8,7 @@
 #include "platform/leading_number.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,13 +74,44 @@ std::string RtfFaceName(const char *text, size_t length)
     const size_t word = rtf.find("fcharset");
     if (word == std::string_view::npos)
         return "Arial";
-    const size_t blank = rtf.find(' ', word);
-    if (blank == std::string_view::npos)
+    // The name follows the character set's number after a blank; word
+    // processors put more of the font's description between them (control
+    // words such as \fprq2, groups such as {\*\panose ...}), which is no
+    // part of the name.
+    size_t i = word + std::strlen("fcharset");
+    while (i < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[i])))
+        ++i;
+    bool separated = false;
+    while (i < rtf.size()) {
+        if (rtf[i] == ' ') {
+            ++i;
+            separated = true;
+        } else if (rtf[i] == '\\' && i + 1 < rtf.size() &&
+                   std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+            ++i;
+            while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i])))
+                ++i;
+            while (i < rtf.size() && (rtf[i] == '-' || std::isdigit(static_cast<unsigned char>(rtf[i]))))
+                ++i;
+            separated = true;
+        } else if (rtf[i] == '{') {
+            for (int depth = 0; i < rtf.size(); ++i) {
+                depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            if (i < rtf.size())
+                ++i;
+            separated = true;
+        } else {
+            break;
+        }
+    }
+    if (!separated || i >= rtf.size())
         return "Arial"; // no name follows
 
-    const size_t end = rtf.find(";}", blank + 1);
-    return std::string(
-        rtf.substr(blank + 1, end == std::string_view::npos ? std::string_view::npos : end - blank - 1));
+    const size_t end = rtf.find(";}", i);
+    return std::string(rtf.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
 }
 
 TextDlgData TextDefaultsRead(HWND window, uint16_t *flags)

@@ -69,8 +69,12 @@ int splitStretch(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int
 int clampedStretch(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void *bits,
                    const BITMAPINFO *info, UINT usage, DWORD rop, bool whitenThin)
 {
-    x = std::max(x, -32700);
-    y = std::max(y, -32700);
+    // A destination that starts far past the right or bottom edge shows
+    // nothing wherever it starts: held where its far edge and the halves
+    // of its quadrants still have a value.
+    constexpr int kFarthest = INT32_MAX - 2 * 32701;
+    x = std::clamp(x, -32700, kFarthest);
+    y = std::clamp(y, -32700, kFarthest);
     w = std::min(w, 32700);
     h = std::min(h, 32700);
     if (whitenThin && (sw < 2 || sh < 2)) {
@@ -301,7 +305,10 @@ int DIBStretchToWindow(HWND window, HDC dc, HGLOBAL bits, HGLOBAL header, HPALET
             skipT = height - int(c);
         }
         if (width - skipL - skipR > 0 && height - skipB - skipT > 0) {
-            const MAP_COORDPT corners[2] = {{int32_t(left), int32_t(bottom)}, {int32_t(right), int32_t(top)}};
+            // Rounded up to whole pixels, an edge of a raster at the plane's
+            // right or top edge lies one unit past it: held at the plane.
+            const auto onPlane = [](double e) { return int32_t(std::clamp(e, -2147483648.0, 2147483647.0)); };
+            const MAP_COORDPT corners[2] = {{onPlane(left), onPlane(bottom)}, {onPlane(right), onPlane(top)}};
             POINT w[2]{};
             PM_MapToWindow(view, corners, w, 2);
             const RECT dest{w[0].x, w[1].y, w[1].x, w[0].y};

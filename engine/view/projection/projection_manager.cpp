@@ -126,6 +126,15 @@ int LoadModuleByName(const std::string &name, ProjectionTag *tag, bool warn = tr
     return 1;
 }
 
+// Whether the record's Forward slot holds its module's Backward entry.
+bool ConvertsExchanged(const ProjectionTag &tag)
+{
+    if (!tag.hLib)
+        return false;
+    const FARPROC backward = GetProcAddress(tag.hLib, kProjectionEntryNames[1]);
+    return backward && reinterpret_cast<FARPROC>(tag.Forward) == backward;
+}
+
 // Opens the "Projections" key under the current user, else the machine.
 HKEY OpenProjectionsKey()
 {
@@ -324,6 +333,11 @@ int ProjMan_CopyProjection(ProjectionTag *destination, const ProjectionTag *sour
             result = 0;
         } else {
             result = LoadModuleByName(name, destination);
+            // The copy converts as its source does: the entries of a source
+            // whose direction step exchanged them (a cartesian map shown in
+            // a spheric world) are exchanged in the copy too.
+            if (result && ConvertsExchanged(*source))
+                std::swap(destination->Forward, destination->Backward);
             if (result && source->hInstanceData && destination->hInstanceData) {
                 const void *from = GlobalLock(source->hInstanceData);
                 void *to = GlobalLock(destination->hInstanceData);

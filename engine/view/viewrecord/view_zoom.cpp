@@ -505,9 +505,17 @@ int PM_ScaleWordToDisplaySet(PresentationManager *view, HWND window, double N)
     if (BothAngular(view)) {
         MAP_COORDPT end{Saturate(cx + 100), Saturate(cy)};
         PM_FindPointInDistance(view, MAP_COORDPT{Saturate(cx), Saturate(cy)}, &end, double(W / 2));
-        W = (int64_t(end.x) - cx) * 2;
+        // The ground distance can ask for less than a unit of the map (then
+        // nothing can be shown at this scale) or reach the plane's edge
+        // (then the width spans the plane).
+        W = std::min((int64_t(end.x) - cx) * 2, kPlaneSpan);
+        if (W < 4)
+            return 0;
     }
-    const int64_t H = W * h / w;
+    // Exact in integers while W holds 31 bits (h holds 32); a width that
+    // spans the plane takes the ratio in doubles instead of overflowing.
+    const int64_t H =
+        W <= INT32_MAX ? W * h / w : int64_t(std::min(double(W) * double(h) / double(w), double(kPlaneSpan)));
     const MAP_COORDRECT t{Saturate(cx - W / 2), Saturate(cy - H / 2), Saturate(cx + W / 2),
                           Saturate(cy + H / 2)};
     PM_ZoomWorld(view, window, &t, 1);

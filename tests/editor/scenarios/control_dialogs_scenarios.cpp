@@ -293,24 +293,24 @@ TEST_F(ControlDialogs, ATopMarginLongerThanTheLandscapePageIsRefused)
 
 // Projection Setup opens the list of projections at once, twice over: the
 // registered library that is no projection module (the grid references'
-// UTM helper) is left out of the list without a warning box. Escape leaves
-// the document unasked.
+// UTM helper) is left out of the list without a warning box. Escape, and
+// Return on the dialog as it opened, leave the document unasked.
 TEST_F(ControlDialogs, ProjectionSetupShowsItsListWithoutAWarning)
 {
     const QString file = BlankDocument();
     const QByteArray saved = FileBytes(file);
     Start({file});
     const ReadOut tab = OpenMacrosTab();
-    for (int time = 0; time < 2; ++time) {
+    for (const char *key : {"Escape", "Return"}) {
         const ReadOut shown = RunControlCommand(tab, 31, "< No Projection >");
         ASSERT_EQ(shown.Dialogs().size(), 1u);
         EXPECT_EQ(shown.Dialogs().front().title, "Projections");
         EXPECT_EQ(shown.Cuts(), "");
-        Key("Escape");
+        Key(key);
         WaitClosed("the Projections");
     }
     DialogsExpected = false;
-    EXPECT_FALSE(Quit()) << "closing asked to save a document the dialog left alone";
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the dialog left alone or confirmed unchanged";
     EXPECT_EQ(FileBytes(file), saved);
 }
 

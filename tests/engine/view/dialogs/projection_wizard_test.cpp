@@ -405,7 +405,7 @@ TEST_F(ProjectionWizardTest, ADatumListLeftWithNothingChosenTakesItsFirstDatum)
 
 TEST_F(ProjectionWizardTest, TheNameHandedBackFitsTheCallersField)
 {
-    bool finishWhenEmpty = true, finishWithBackslash = true;
+    bool finishWhenEmpty = true, finishWithBackslash = true, finishAsNone = true;
     char name[kSchemeNameMax + 1] = "";
     script({press(1194), press(1227), press(1227), press(1227), [&](QDialog &d) {
                 auto *edit = DialogItemAs<QLineEdit>(&d, 1235);
@@ -413,15 +413,53 @@ TEST_F(ProjectionWizardTest, TheNameHandedBackFitsTheCallersField)
                 finishWhenEmpty = DialogItem(&d, 1231)->isEnabled();
                 edit->setText("a\\b");
                 finishWithBackslash = DialogItem(&d, 1231)->isEnabled();
+                // The list's entry for no scheme is no name for one: the
+                // scheme finished under it was never stored.
+                edit->setText("< None >");
+                finishAsNone = DialogItem(&d, 1231)->isEnabled();
                 edit->setText(QString(300, QLatin1Char('n')));
                 return click(d, 1231);
             }});
     EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
     EXPECT_FALSE(finishWhenEmpty);
     EXPECT_FALSE(finishWithBackslash);
+    EXPECT_FALSE(finishAsNone);
     EXPECT_EQ(std::strlen(name), SchemeNameKeyMax()) << "the field takes no more than a key can hold";
     EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{name}) << "and the scheme is stored";
     EXPECT_LE(SchemeNameKeyMax(), kSchemeNameMax);
+}
+
+// "New ..." on a scheme whose name is as long as a key can hold makes room
+// for the "_1" at the end of the name: the name field cut the longer name
+// back to the old one, and finishing then wrote the new scheme over the
+// old one without a word.
+TEST_F(ProjectionWizardTest, NewOnTheLongestNameKeepsTheOldScheme)
+{
+    ProjectionScheme old = EmptyProjectionScheme();
+    old.name = std::string(SchemeNameKeyMax(), 'n');
+    old.fromDatum = old.toDatum = "WGS-84";
+    ASSERT_EQ(StoreProjectionScheme(old), 1);
+    script({press(1194),
+            [](QDialog &d) {
+                auto *to = DialogItemAs<QComboBox>(&d, 1204);
+                to->setCurrentIndex(to->findText("European_1950"));
+                return click(d, 1227);
+            },
+            press(1227), press(1227), press(1231)});
+    char name[kSchemeNameMax + 1] = {};
+    std::memcpy(name, old.name.data(), old.name.size());
+    EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
+    const std::string made = name;
+    EXPECT_NE(made, old.name);
+    EXPECT_EQ(made.size(), SchemeNameKeyMax());
+    EXPECT_EQ(made.substr(made.size() - 2), "_1");
+    EXPECT_EQ(StoredSchemeNames().size(), 2u);
+    ProjectionScheme kept, added;
+    ASSERT_TRUE(ReadProjectionScheme(old.name, kept));
+    EXPECT_EQ(kept.toDatum, "WGS-84") << "the old scheme keeps its values";
+    ASSERT_TRUE(ReadProjectionScheme(made, added));
+    EXPECT_EQ(added.toDatum, "European_1950");
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

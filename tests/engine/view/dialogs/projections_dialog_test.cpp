@@ -426,6 +426,89 @@ TEST_F(ProjectionsDocumentTest, ARecordOfItsOwnLeavesTheParentWindowsDocumentAlo
     ProjMan_FreeProjection(&own);
 }
 
+// A view from a cartesian map to a spheric world converts with the module's
+// entries exchanged. Confirming the dialog after a click on "Permanent"
+// alone copies the record back into the view: the copy was bound afresh,
+// unexchanged, so the view converted the wrong way round, and a conversion
+// for good wrote the inverse coordinates into the map.
+TEST_F(ProjectionsDocumentTest, AClickOnPermanentAloneKeepsTheDirectionOfConversion)
+{
+    view->baseKind = CS_CARTESIAN;
+    view->transformedKind = CS_SPHERIC;
+    ASSERT_EQ(ProjMan_LoadProjection(modulePath("dlg_spheric").c_str(), view), 1);
+    ASSERT_EQ(ProjMan_SetBackwardAndForwardFunctions(view), 0) << "exchanged";
+    ProjMan_UpdateScales(view, 0);
+    const auto forwardOf = [this](MAP_COORDPT p) {
+        view->Forward(view->hInstanceData, &p, &p, 1);
+        return p;
+    };
+    ASSERT_EQ(forwardOf({10, 20}).x, -990) << "the module's Backward converts map to world";
+
+    // "Permanent" on and off again: the view keeps converting as it did.
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        DialogItemAs<QCheckBox>(&d, 614)->click();
+        DialogItemAs<QCheckBox>(&d, 614)->click();
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+    EXPECT_EQ(forwardOf({10, 20}).x, -990);
+    EXPECT_EQ(forwardOf({10, 20}).y, -1980);
+
+    // "Permanent" on: the map takes the coordinates the view showed.
+    const OBJHANDLE line = addLineWithUndoStep();
+    answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
+        DialogItemAs<QCheckBox>(&d, 614)->click();
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), PROJCHANGE_MODULE);
+    const std::vector<MAP_COORDPT> now = pointsOf(line);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].x, 10 - 1000);
+    EXPECT_EQ(now[0].y, 20 - 2000);
+    EXPECT_EQ(now[1].x, 300 - 1000);
+    EXPECT_EQ(now[1].y, 400 - 2000);
+    EXPECT_EQ(view->hLib, 0u);
+    EXPECT_EQ(view->baseKind, CS_SPHERIC);
+}
+
+// "Permanent" is forced on only while the module that cannot be inverted is
+// the chosen one: choosing another module afterwards gives the box back to
+// the user as it was, so confirming keeps the map's coordinates and its
+// undo history. The box stayed on and greyed before, and OK converted the
+// map for good through a module that can be inverted.
+TEST_F(ProjectionsDocumentTest, TheForcedPermanentBoxGoesWithTheModuleThatForcedIt)
+{
+    const OBJHANDLE line = addLineWithUndoStep();
+    int visit = 0;
+    answers[CSelectProjectionDlg::kTemplateId] = [&visit](QDialog &d) {
+        auto *list = DialogItemAs<QListWidget>(&d, 600);
+        const char *name = visit++ == 0 ? "No Inversion Test" : "Dansk Cartesian Test";
+        list->setCurrentItem(list->findItems(name, Qt::MatchExactly).first());
+        return click(d, IDOK);
+    };
+    bool lockedFirst = false, checkedAfter = true, enabledAfter = false;
+    answers[CProjectionsDlg::kTemplateId] = [&](QDialog &d) {
+        auto *permanent = DialogItemAs<QCheckBox>(&d, 614);
+        click(d, 610);
+        lockedFirst = permanent->isChecked() && !permanent->isEnabled();
+        click(d, 610);
+        checkedAfter = permanent->isChecked();
+        enabledAfter = permanent->isEnabled();
+        return click(d, IDOK);
+    };
+    rec.flags = 0;
+    EXPECT_EQ(ProjMan_SelectProjection(view, window), PROJCHANGE_MODULE);
+    EXPECT_TRUE(lockedFirst);
+    EXPECT_FALSE(checkedAfter) << "back to the user's own state";
+    EXPECT_TRUE(enabledAfter);
+    const std::vector<MAP_COORDPT> now = pointsOf(line);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].x, 10) << "the map is not converted";
+    EXPECT_EQ(now[1].y, 400);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1) << "the map's history is kept";
+    EXPECT_NE(view->hLib, 0u) << "the view shows the map through the module chosen";
+}
+
 } // namespace
 
 namespace {

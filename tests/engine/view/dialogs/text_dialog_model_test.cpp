@@ -141,6 +141,11 @@ TEST(TextDialogModelTest, TheRichTextFaceNameIsReadWithinTheText)
         {R"({\rtf1 no font table})", "Arial"},
         {R"({\rtf1{\fonttbl{\f0\fcharset0 Cut off here)", "Cut off here"},
         {R"({\rtf1\fcharset0)", "Arial"},
+        // Word processors describe the font further before its name.
+        {R"({\rtf1{\fonttbl{\f0\froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}}})",
+         "Times New Roman"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset0 \fprq2 Calibri;}}})", "Calibri"},
+        {R"({\rtf1{\fonttbl{\f0\fswiss\fprq2\fcharset0 Liberation Sans;}}})", "Liberation Sans"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RtfFaceName(c.rtf.data(), c.rtf.size()), c.face) << c.rtf;

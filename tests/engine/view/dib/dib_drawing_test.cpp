@@ -246,6 +246,55 @@ TEST_F(DibDrawingTest, ARasterLargerThanTheWindowIsCutToTheWindow)
         }
 }
 
+// A raster that reaches the plane's right and top edges, seen through a
+// window that ends short of them: the edges of its visible part, rounded up
+// to whole picture pixels, lie one unit past the plane. They were taken
+// round to its far side, and the picture was not drawn where it lies.
+TEST_F(DibDrawingTest, ARasterAtThePlanesEdgeIsDrawnWhereItLies)
+{
+    PresentationManager *v = rec.displayView;
+    const int32_t x0 = INT32_MAX - 50000, y0 = INT32_MAX - 40000;
+    v->worldRect = {x0, y0, x0 + 40000, y0 + 30000};
+    const TestDib d = Picture(2, 2, 24);
+    Blocks b(d);
+    Canvas c(400, 300);
+    const MAP_COORDRECT raster{INT32_MAX - 20000, INT32_MAX - 20000, INT32_MAX, INT32_MAX};
+    MAP_COORDRECT visible = raster;
+    ASSERT_EQ(DIBStretchToWindow(window, c.dc, b.bits, b.header, 0, &raster, &visible, 0), 1);
+    // The picture's lower left pixel fills the window's upper right corner
+    // (map x from INT32_MAX - 20000, map y up to INT32_MAX - 10000).
+    for (const QPoint at : {QPoint(310, 10), QPoint(390, 10), QPoint(350, 90)})
+        EXPECT_EQ(c.image.pixel(at) & 0xFFFFFF, PixelOf(d, 0, 1)) << at.x() << "," << at.y();
+    EXPECT_EQ(c.image.pixel(250, 150) & 0xFFFFFF, c.image.pixel(10, 290) & 0xFFFFFF) << "nothing else drawn";
+}
+
+// A picture one pixel wide is drawn as a white rectangle, and one whose
+// stretch is refused in quadrants: far to the right of and below a window
+// zoomed in closely, their window corners lie at the end of the 32-bit
+// range, and their far edges were taken past it.
+TEST_F(DibDrawingTest, PicturesFarPastTheWindowDrawNothingAndStayInRange)
+{
+    PresentationManager *v = rec.displayView;
+    v->worldRect = {0, 0, 1, 1};
+    v->scale = 1000;
+    v->inverseScale = 0.001;
+    Canvas c(400, 300);
+    for (const int width : {1, 64}) {
+        const TestDib d = Picture(width, 2, 24);
+        Blocks b(d);
+        const MAP_COORDRECT raster{3000000, -3000000, 3000000 + width * 10 - 1, -3000000 + 19};
+        MAP_COORDRECT visible = raster;
+        DeviceLimit limit(200); // the wide one in quadrants
+        EXPECT_EQ(DIBStretchToWindow(window, c.dc, b.bits, b.header, 0, &raster, &visible, 0), 1) << width;
+        EXPECT_EQ(StretchDIBSplit(c.dc, INT32_MAX, INT32_MAX, 400, 300, 0, 0, width, 2, d.bits.data(),
+                                  reinterpret_cast<const BITMAPINFO *>(d.info.data()), DIB_RGB_COLORS,
+                                  SRCCOPY),
+                  1)
+            << width;
+    }
+    EXPECT_EQ(c.Count(), 0) << "nothing lands in the window";
+}
+
 TEST_F(DibDrawingTest, APaletteDrawsTheTableColoursAndTheContextIsPutBack)
 {
     const TestDib d = Picture(64, 48, 8);

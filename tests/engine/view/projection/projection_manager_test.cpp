@@ -284,6 +284,34 @@ TEST(ProjectionManager, CopyGivesTheDestinationItsOwnModuleAndState)
     EXPECT_EQ(GlobalBlockCount(), blocksBefore); // every state block was freed
 }
 
+// A copy converts as its source does: a record from a cartesian map to a
+// spheric world has its entries exchanged, and the copy (the view copies
+// that print and export an image work on) took the module's entries as
+// they are bound, so it converted the other way round.
+TEST(ProjectionManager, ACopyConvertsInTheDirectionOfItsSource)
+{
+    ModuleSandbox sandbox;
+    sandbox.Register("r", "recording.so");
+    for (const bool exchanged : {true, false}) {
+        ProjectionTag source = EmptyTag();
+        ASSERT_EQ(ProjMan_LoadProjection("recording.so", &source), 1);
+        source.baseKind = exchanged ? CS_CARTESIAN : CS_SPHERIC;
+        source.transformedKind = exchanged ? CS_SPHERIC : CS_CARTESIAN;
+        ASSERT_EQ(ProjMan_SetBackwardAndForwardFunctions(&source), exchanged ? 0 : 1);
+        ProjectionTag copy = EmptyTag();
+        ASSERT_EQ(ProjMan_CopyProjection(&copy, &source), 1);
+        for (ProjectionTag *t : {&source, &copy}) {
+            MAP_COORDPT p{0, 0}, q{0, 0};
+            t->Forward(t->hInstanceData, &p, &p, 1);
+            t->Backward(t->hInstanceData, &q, &q, 1);
+            EXPECT_EQ(p.x, exchanged ? -1000 : 1000) << exchanged << (t == &copy ? " copy" : " source");
+            EXPECT_EQ(q.x, exchanged ? 1000 : -1000) << exchanged << (t == &copy ? " copy" : " source");
+        }
+        ProjMan_FreeProjection(&copy);
+        ProjMan_FreeProjection(&source);
+    }
+}
+
 TEST(ProjectionManager, CopyReloadsByNameAndNeverByACutPath)
 {
     ModuleSandbox sandbox;

@@ -307,3 +307,38 @@ TEST(Zoom, TheViewStopsAtThePlanesEdgeAndKeepsItsSize)
     EXPECT_EQ(v->worldRect.x2, INT32_MAX);
     EXPECT_EQ(int64_t(v->worldRect.x2) - v->worldRect.x1, 800000) << "grown to the left";
 }
+
+// On a map in angles the width wanted is found on the ground: a scale whose
+// few metres are less than one unit of the map cannot be shown and changes
+// nothing, and one past the earth's reach across a view of the whole plane
+// spans the plane without overflowing.
+TEST(Zoom, ScaleOneToNOnAnglesAtTheEndsOfItsRange)
+{
+    ScopedWindow w(1282, 802);
+    {
+        ScopedView v;
+        v->projection.baseKind = v->projection.transformedKind = CS_SPHERIC;
+        v->projection.baseUnit = v->projection.transformedUnit = 6; // 1/10 second, about 3 m
+        v->worldRect = {0, 0, 128000, 80000};
+        PM_OnWndSize(v.get(), w.hwnd, 0, nullptr);
+        const MAP_COORDRECT before = v->worldRect;
+        // 1281 pixels of 274/1280 mm: about 0.27 m; at 1:20 about 5.5 m, so
+        // half the width is under one unit.
+        EXPECT_EQ(PM_ScaleWordToDisplaySet(v.get(), w.hwnd, 20.0), 0);
+        EXPECT_EQ(v->worldRect.x1, before.x1);
+        EXPECT_EQ(v->worldRect.x2, before.x2);
+        EXPECT_EQ(v->worldRect.y1, before.y1);
+        EXPECT_EQ(v->worldRect.y2, before.y2);
+    }
+    {
+        ScopedView v;
+        v->projection.baseKind = v->projection.transformedKind = CS_SPHERIC;
+        v->projection.baseUnit = v->projection.transformedUnit = 8; // 1/1000 second
+        v->worldRect = {INT32_MIN + 2, INT32_MIN + 2, INT32_MAX - 2, INT32_MAX - 2};
+        PM_OnWndSize(v.get(), w.hwnd, 0, nullptr);
+        EXPECT_EQ(PM_ScaleWordToDisplaySet(v.get(), w.hwnd, 1e12), 1);
+        EXPECT_LE(v->worldRect.x1, v->worldRect.x2);
+        EXPECT_LE(v->worldRect.y1, v->worldRect.y2);
+        EXPECT_GT(int64_t(v->worldRect.y2) - v->worldRect.y1, 0);
+    }
+}
