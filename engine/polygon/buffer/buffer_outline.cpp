@@ -52,12 +52,16 @@ class PieceList {
 public:
     void add(const BufferPath &ring, bool groupA)
     {
+        // A piece that leaves the plane spoils the zone: it is not kept, nor
+        // rounded (its coordinates have no 32-bit value).
+        if (offPlane_ || !std::all_of(ring.begin(), ring.end(), InPlane)) {
+            offPlane_ = true;
+            return;
+        }
         std::vector<LPoint> points;
-        for (const BufferPoint &p : ring) {
-            offPlane_ = offPlane_ || !InPlane(p);
+        for (const BufferPoint &p : ring)
             if (points.empty() || points.back().GetX() != p.x || points.back().GetY() != p.y)
                 points.emplace_back(p.x, p.y);
-        }
         while (points.size() > 1 && points.back().GetX() == points.front().GetX() &&
                points.back().GetY() == points.front().GetY())
             points.pop_back();

@@ -509,15 +509,33 @@ TEST(BufferOutline, BadInputIsRefused)
         {"size 0", {{0, 0}, {10, 0}}, false, 0, BufferOutcome::BadParams},
         {"near the plane's edge", {{big, 0}, {big, 1000}}, false, 10000, BufferOutcome::OffPlane},
         {"size far beyond the plane", {{0, 0}, {10, 0}}, false, int64_t(1) << 40, BufferOutcome::OffPlane},
+        // (Pieces that leave the plane are never rounded into it.)
+        {"polygon near the plane's edge",
+         {{big, 0}, {big, 1000}, {big - 1000, 0}},
+         true,
+         10000,
+         BufferOutcome::OffPlane},
+        {"polygon near the negative edge",
+         {{-big, 0}, {-big, 1000}, {1000 - big, 0}},
+         true,
+         10000,
+         BufferOutcome::OffPlane},
     };
     for (const Case &c : cases)
-        for (int calculation : {0, 1}) {
-            const BufferParameters p = Params(c.size, 10, mc_CornerRounded, mc_EndingsRounded);
-            Zone zone(calculation ? ExtendedBufferOutline(c.points, c.polygon, p)
-                                  : DefaultBufferOutline(c.points, c.polygon, p));
-            EXPECT_EQ(zone.result.outcome, c.outcome) << c.name << " calc " << calculation;
-            EXPECT_EQ(zone.result.set, nullptr) << c.name;
-        }
+        for (int calculation : {0, 1})
+            for (int corners : {mc_CornerRounded, mc_CornerSharped}) {
+                const BufferParameters p = Params(c.size, 10, corners, mc_EndingsRounded, mc_BufferBoth);
+                Zone zone(calculation ? ExtendedBufferOutline(c.points, c.polygon, p)
+                                      : DefaultBufferOutline(c.points, c.polygon, p));
+                EXPECT_EQ(zone.result.outcome, c.outcome) << c.name << " calc " << calculation;
+                EXPECT_EQ(zone.result.set, nullptr) << c.name;
+            }
+    // A text's disc beyond either edge.
+    for (const MAP_COORDPT anchor : {MAP_COORDPT{big, 0}, MAP_COORDPT{0, -big}, MAP_COORDPT{-big, big}}) {
+        Zone zone(TextBufferOutline(anchor, 10000, 9));
+        EXPECT_EQ(zone.result.outcome, BufferOutcome::OffPlane) << anchor.x << ", " << anchor.y;
+        EXPECT_EQ(zone.result.set, nullptr);
+    }
 }
 
 TEST(BufferOutline, DegenerateButUsableShapesGiveZones)
