@@ -764,17 +764,39 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
             next.push_back(c);
         next.push_back(first);
     }
-    // Drop corners on a straight run.
+    // Drop corners on a straight run, but where the outline touches itself:
+    // a point that is a corner twice stays, else the other corner would lie
+    // in the middle of the run's edge (no valid polygon).
     const size_t corners = point.size();
     std::vector<char> &gone = Scratch<char, 3>();
     gone.assign(corners, 0);
+    std::vector<char> &touching = Scratch<char, 5>();
+    touching.assign(corners, 0);
+    {
+        std::vector<uint32_t> &table = Scratch<uint32_t, 19>();
+        size_t size = 16;
+        while (size < corners * 2)
+            size <<= 1;
+        table.assign(size, UINT32_MAX);
+        for (uint32_t c = 0; c < corners; ++c)
+            for (size_t slot = PointHash(point[c]) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+                if (table[slot] == UINT32_MAX) {
+                    table[slot] = c;
+                    break;
+                }
+                if (point[table[slot]] == point[c]) {
+                    touching[c] = touching[table[slot]] = 1;
+                    break;
+                }
+            }
+    }
     std::vector<uint32_t> &previous = Scratch<uint32_t, 14>();
     previous.resize(corners);
     for (uint32_t c = 0; c < corners; ++c)
         previous[next[c]] = c;
     for (uint32_t c = 0; c < corners; ++c) {
         const Pt &a = point[previous[c]], &b = point[c], &d = point[next[c]];
-        if (next[c] != c && previous[c] != next[c] && Orientation(a, b, d) == 0 &&
+        if (!touching[c] && next[c] != c && previous[c] != next[c] && Orientation(a, b, d) == 0 &&
             Wide(b.x - a.x) * (d.x - b.x) + Wide(b.y - a.y) * (d.y - b.y) > 0) {
             next[previous[c]] = next[c];
             previous[next[c]] = previous[c];

@@ -2,6 +2,7 @@
 
 #include "tests/engine/polygon/buffer/owned_set.h"
 #include "tests/engine/polygon/geos_reference.h"
+#include "tests/support/polygon_validity.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,33 @@ TEST(WindingUnion, RingsMeetingOneAnother)
             holes += GEOSGetNumInteriorRings_r(geos.ctx(), GEOSGetGeometryN_r(geos.ctx(), region.get(), g));
         EXPECT_EQ(holes, c.holes) << c.name;
     }
+}
+
+// Where the region's outline touches itself at a point that lies on a
+// straight run of another part of it, that point stays a corner of the run:
+// dropped as a corner on a straight line, it would leave the other part's
+// corner in the middle of an edge, which is no valid polygon. (The second
+// ring is the zone of a line buffered at 1 whose start's cap touches the
+// zone of a later stretch.)
+TEST(WindingUnion, ATouchingPointStaysACornerOfAStraightRun)
+{
+    const RingCase cases[] = {
+        {"triangle touching a square's side from outside",
+         {{0, 0}, {0, 50}, {-50, 0}, {-50, 100}, {0, 50}, {0, 100}, {100, 100}, {100, 0}}},
+        {"cap touching a band",
+         {{1, 1},      {123, -91},  {300, -190}, {301, -191}, {301, -192}, {44, -347}, {112, -507},
+          {111, -508}, {110, -507}, {21, -298},  {-35, -268}, {-36, -267}, {8, 90},    {-137, 378},
+          {-136, 379}, {-135, 378}, {10, 90},    {-34, -266}, {22, -296},  {23, -296}, {23, -297},
+          {43, -345},  {298, -191}, {122, -93},  {121, -93},  {-1, -1},    {-1, 1}}},
+    };
+    polygon_validity::Checker checker;
+    for (const RingCase &c : cases)
+        for (const WindingRing &ring : {c.ring, Shifted(c.ring, -2147479000, 7)}) {
+            Owned ours(WindingUnion({ring}));
+            ASSERT_NE(ours.set, nullptr) << c.name;
+            EXPECT_EQ(checker.Problem(ours.set), "") << c.name;
+            ExpectSameRegion(ring, c.name, {ring[0].x, ring[0].y});
+        }
 }
 
 } // namespace
