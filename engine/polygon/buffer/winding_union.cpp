@@ -1,8 +1,11 @@
 #include "engine/polygon/buffer/winding_union.h"
 
+#include "engine/polygon/result_simplicity.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory_resource>
 #include <numeric>
 
 namespace {
@@ -863,6 +866,10 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
             }
         }
     }
+    // Whether a bridge ends at a point rounded off its edge: the edge's two
+    // parts through that point lean over by less than a unit and may then
+    // meet a corner nearby.
+    bool offEdge = false;
     for (const Hole &hole : holes) {
         const Pt c = point[hole.top];
         uint32_t edge = UINT32_MAX;
@@ -893,6 +900,7 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
             return nullptr;
         // edge -> q -> hole top ... around the hole ... -> top again -> q -> on.
         const Pt q{c.x, int64_t(std::llround(nearest))};
+        offEdge = offEdge || Cross(point[edge], point[next[edge]], q) != 0;
         const uint32_t q1 = uint32_t(point.size()), q2 = q1 + 1, top2 = q1 + 2, after = next[edge],
                        beforeTop = previous[hole.top];
         const uint32_t ringOfEdge = ringOf[edge];
@@ -940,6 +948,20 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
         }
         std::reverse(points.begin() + long(first), points.end());
         polygons.push_back({int32_t(first), int32_t(points.size() - first)});
+    }
+    // Where a bridge was rounded off its edge the rings are checked; rings
+    // that meet other than at their ends and bridges are left to the
+    // Boolean engine.
+    if (offEdge) {
+        std::vector<GridPoint> grid;
+        grid.reserve(points.size());
+        for (const PlgList &p : points)
+            grid.push_back({p.x, p.y});
+        std::vector<size_t> sizes;
+        for (const PlgListWithNumPoints &ring : polygons)
+            sizes.push_back(size_t(ring.numPoints));
+        if (!RoundedRingsAreSimple(grid, sizes, std::pmr::get_default_resource()))
+            return nullptr;
     }
     auto *set = new PlgOpResult{nullptr, nullptr, int32_t(points.size()), int32_t(polygons.size())};
     if (!polygons.empty()) {
