@@ -1,11 +1,8 @@
 #include "engine/polygon/buffer/winding_union.h"
 
-#include "engine/polygon/result_simplicity.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory_resource>
 #include <numeric>
 
 namespace {
@@ -866,10 +863,6 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
             }
         }
     }
-    // Whether a bridge ends at a point rounded off its edge: the edge's two
-    // parts through that point lean over by less than a unit and may then
-    // meet a corner nearby.
-    bool offEdge = false;
     for (const Hole &hole : holes) {
         const Pt c = point[hole.top];
         uint32_t edge = UINT32_MAX;
@@ -899,8 +892,28 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
         if (edge == UINT32_MAX || !leftward)
             return nullptr;
         // edge -> q -> hole top ... around the hole ... -> top again -> q -> on.
-        const Pt q{c.x, int64_t(std::llround(nearest))};
-        offEdge = offEdge || Cross(point[edge], point[next[edge]], q) != 0;
+        // The bridge's upper end: on the edge where a whole point is, else
+        // the whole point just below it, so that the bridge crosses nothing
+        // (any edge between would have been met first); the edge's two
+        // parts through it then lean down by less than a unit, which is
+        // taken only when no corner lies in the sliver between them and the
+        // edge.
+        const Pt &ea = point[edge], &eb = point[next[edge]];
+        Pt q{c.x, int64_t(std::llround(nearest))};
+        if (Cross(ea, eb, q) != 0) {
+            q.y = int64_t(std::floor(nearest));
+            while (q.y > c.y && Cross(ea, eb, q) < 0) // (the edge runs left: below is its left)
+                --q.y;
+            const int side = Sign(Cross(ea, q, eb));
+            for (uint32_t k = 0; k < point.size(); ++k) {
+                const Pt &p = point[k];
+                if ((k < gone.size() && gone[k]) || p == ea || p == eb || p == q)
+                    continue;
+                if (side * Sign(Cross(ea, q, p)) >= 0 && side * Sign(Cross(q, eb, p)) >= 0 &&
+                    side * Sign(Cross(eb, ea, p)) >= 0)
+                    return nullptr;
+            }
+        }
         const uint32_t q1 = uint32_t(point.size()), q2 = q1 + 1, top2 = q1 + 2, after = next[edge],
                        beforeTop = previous[hole.top];
         const uint32_t ringOfEdge = ringOf[edge];
@@ -948,20 +961,6 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
         }
         std::reverse(points.begin() + long(first), points.end());
         polygons.push_back({int32_t(first), int32_t(points.size() - first)});
-    }
-    // Where a bridge was rounded off its edge the rings are checked; rings
-    // that meet other than at their ends and bridges are left to the
-    // Boolean engine.
-    if (offEdge) {
-        std::vector<GridPoint> grid;
-        grid.reserve(points.size());
-        for (const PlgList &p : points)
-            grid.push_back({p.x, p.y});
-        std::vector<size_t> sizes;
-        for (const PlgListWithNumPoints &ring : polygons)
-            sizes.push_back(size_t(ring.numPoints));
-        if (!RoundedRingsAreSimple(grid, sizes, std::pmr::get_default_resource()))
-            return nullptr;
     }
     auto *set = new PlgOpResult{nullptr, nullptr, int32_t(points.size()), int32_t(polygons.size())};
     if (!polygons.empty()) {
