@@ -23,13 +23,19 @@ protected:
     // list of operations.
     static constexpr const char *kStep = "Parallel Line";
 
+    // The roads layer with the two squares at the corners.
+    static IKrtObject CornerSquares(TPMap &map)
+    {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        return layer;
+    }
+
     QString SquaresDocument()
     {
         return MakeDocument("squares.mpd", [](TPMap &map) {
-            const IKrtObject layer = AddRoadsLayer(map);
-            AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
-            AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}},
-                      true);
+            const IKrtObject layer = CornerSquares(map);
             const QRect m = kMiddle;
             AddFigure(map, layer,
                       {{m.left(), m.top()},
@@ -77,6 +83,17 @@ protected:
         EXPECT_TRUE(shown.DialogButton("Help").has_value());
         EXPECT_EQ(shown.Cuts(), "") << "a text of the dialog cut short";
         return shown;
+    }
+
+    // The size field reached from OK (the focus when the dialog opens)
+    // past Cancel, Help and the two groups of radio buttons, its text
+    // selected for typing over.
+    void GoToTheSize()
+    {
+        for (int i = 0; i < 5; ++i)
+            Key("Tab");
+        WaitFor("the size in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
+        Key("ctrl+a");
     }
 
     void WaitClosed()
@@ -129,12 +146,7 @@ TEST_F(Buffering, ANegativeSizeShrinksAndTooManySegmentsAreRefused)
     const QString file = SquaresDocument();
     Start({file});
     OpenBuffering();
-    // From OK (the focus when the dialog opens) past Cancel, Help and the
-    // two groups of radio buttons to the size.
-    for (int i = 0; i < 5; ++i)
-        Key("Tab");
-    WaitFor("the size in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
-    Key("ctrl+a");
+    GoToTheSize();
     // (A text typed by the harness may not begin with a minus sign.)
     Key("minus");
     Type("25");
@@ -177,9 +189,7 @@ TEST_F(Buffering, ANearlyStraightFoldKeepsItsTip)
 {
     const QRect m = kMiddle;
     const QString file = MakeDocument("fold.mpd", [&m](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
-        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        const IKrtObject layer = CornerSquares(map);
         std::vector<QPoint> fold;
         for (const QPoint &p : {QPoint(0, 0), QPoint(293, 154), QPoint(378, 199), QPoint(517, 272),
                                 QPoint(276, 145), QPoint(510, 268), QPoint(632, 332)})
@@ -188,10 +198,7 @@ TEST_F(Buffering, ANearlyStraightFoldKeepsItsTip)
     });
     Start({file});
     OpenBuffering();
-    for (int i = 0; i < 5; ++i)
-        Key("Tab");
-    WaitFor("the size in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
-    Key("ctrl+a");
+    GoToTheSize();
     Type("100");
     WaitFor("100 typed", [](const ReadOut &r) { return r.FocusText() == "100"; });
     Key("Return");
