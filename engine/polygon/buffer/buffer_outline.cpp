@@ -52,12 +52,16 @@ class PieceList {
 public:
     void add(const BufferPath &ring, bool groupA)
     {
+        // A piece that leaves the plane spoils the zone: it is not kept, nor
+        // rounded (its coordinates have no 32-bit value).
+        if (offPlane_ || !std::all_of(ring.begin(), ring.end(), InPlane)) {
+            offPlane_ = true;
+            return;
+        }
         std::vector<LPoint> points;
-        for (const BufferPoint &p : ring) {
-            offPlane_ = offPlane_ || !InPlane(p);
+        for (const BufferPoint &p : ring)
             if (points.empty() || points.back().GetX() != p.x || points.back().GetY() != p.y)
                 points.emplace_back(p.x, p.y);
-        }
         while (points.size() > 1 && points.back().GetX() == points.front().GetX() &&
                points.back().GetY() == points.front().GetY())
             points.pop_back();
@@ -439,17 +443,28 @@ BufferOutcome ChainRing(const BufferPath &path, bool polygon, const BufferParame
     return BufferOutcome::Made;
 }
 
-// The places where the line turns straight back on itself (indices into
-// points, which may repeat a point).
+// Whether the path r -> v -> t turns by more than a right angle at v, so
+// that it goes on back the way it came (straight back among them).
+bool TurnsMoreThanRightAngle(const MAP_COORDPT &r, const MAP_COORDPT &v, const MAP_COORDPT &t)
+{
+    const int64_t ux = int64_t(v.x) - r.x, uy = int64_t(v.y) - r.y;
+    const int64_t wx = int64_t(t.x) - v.x, wy = int64_t(t.y) - v.y;
+    return __int128(ux) * wx + __int128(uy) * wy < 0;
+}
+
+// The places where the line turns back by more than a right angle (indices
+// into points, which may repeat a point): straight back, or nearly so.
 std::vector<size_t> TurnsBack(const std::vector<MAP_COORDPT> &points)
 {
-    const auto at = [&](size_t i) { return BufferPoint{double(points[i].x), double(points[i].y)}; };
+    const auto same = [&](size_t i, size_t j) {
+        return points[i].x == points[j].x && points[i].y == points[j].y;
+    };
     std::vector<size_t> turns;
     size_t before = 0, vertex = 0, seen = 0; // the last two distinct points
     for (size_t i = 0; i < points.size(); ++i) {
-        if (seen > 0 && at(i) == at(vertex))
+        if (seen > 0 && same(i, vertex))
             continue;
-        if (seen >= 2 && TurnAt(at(before), at(vertex), at(i)) == BufferTurn::Back)
+        if (seen >= 2 && TurnsMoreThanRightAngle(points[before], points[vertex], points[i]))
             turns.push_back(vertex);
         before = vertex;
         vertex = i;
@@ -460,9 +475,12 @@ std::vector<size_t> TurnsBack(const std::vector<MAP_COORDPT> &points)
 
 // The points thinned by the recursive reduction with the threshold 1, when
 // that leaves more than one point (polyline) or two (polygon). The points
-// where the line turns straight back are kept, the stretches between them
-// thinned each on its own: such a point lies on the chord between the points
-// around it, and the reduction would drop it with the cap of its turn.
+// where the line turns back by more than a right angle are kept, the
+// stretches between them thinned each on its own: where the line turns
+// straight back, or so nearly that the fold stays within a unit of the
+// chord between the points around it, the reduction would drop the turn,
+// and with it the cap (or the sharp tip) that the turn puts beyond the
+// chord's ends. Turns of a right angle or less put nothing there.
 std::vector<MAP_COORDPT> Thinned(const std::vector<MAP_COORDPT> &points, bool polygon)
 {
     if (points.size() < 3)

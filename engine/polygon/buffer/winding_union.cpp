@@ -764,17 +764,39 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
             next.push_back(c);
         next.push_back(first);
     }
-    // Drop corners on a straight run.
+    // Drop corners on a straight run, but where the outline touches itself:
+    // a point that is a corner twice stays, else the other corner would lie
+    // in the middle of the run's edge (no valid polygon).
     const size_t corners = point.size();
     std::vector<char> &gone = Scratch<char, 3>();
     gone.assign(corners, 0);
+    std::vector<char> &touching = Scratch<char, 5>();
+    touching.assign(corners, 0);
+    {
+        std::vector<uint32_t> &table = Scratch<uint32_t, 19>();
+        size_t size = 16;
+        while (size < corners * 2)
+            size <<= 1;
+        table.assign(size, UINT32_MAX);
+        for (uint32_t c = 0; c < corners; ++c)
+            for (size_t slot = PointHash(point[c]) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+                if (table[slot] == UINT32_MAX) {
+                    table[slot] = c;
+                    break;
+                }
+                if (point[table[slot]] == point[c]) {
+                    touching[c] = touching[table[slot]] = 1;
+                    break;
+                }
+            }
+    }
     std::vector<uint32_t> &previous = Scratch<uint32_t, 14>();
     previous.resize(corners);
     for (uint32_t c = 0; c < corners; ++c)
         previous[next[c]] = c;
     for (uint32_t c = 0; c < corners; ++c) {
         const Pt &a = point[previous[c]], &b = point[c], &d = point[next[c]];
-        if (next[c] != c && previous[c] != next[c] && Orientation(a, b, d) == 0 &&
+        if (!touching[c] && next[c] != c && previous[c] != next[c] && Orientation(a, b, d) == 0 &&
             Wide(b.x - a.x) * (d.x - b.x) + Wide(b.y - a.y) * (d.y - b.y) > 0) {
             next[previous[c]] = next[c];
             previous[next[c]] = previous[c];
@@ -870,7 +892,28 @@ PlgOpResult *WindingUnion(const std::vector<WindingRing> &rings)
         if (edge == UINT32_MAX || !leftward)
             return nullptr;
         // edge -> q -> hole top ... around the hole ... -> top again -> q -> on.
-        const Pt q{c.x, int64_t(std::llround(nearest))};
+        // The bridge's upper end: on the edge where a whole point is, else
+        // the whole point just below it, so that the bridge crosses nothing
+        // (any edge between would have been met first); the edge's two
+        // parts through it then lean down by less than a unit, which is
+        // taken only when no corner lies in the sliver between them and the
+        // edge.
+        const Pt &ea = point[edge], &eb = point[next[edge]];
+        Pt q{c.x, int64_t(std::llround(nearest))};
+        if (Cross(ea, eb, q) != 0) {
+            q.y = int64_t(std::floor(nearest));
+            while (q.y > c.y && Cross(ea, eb, q) < 0) // (the edge runs left: below is its left)
+                --q.y;
+            const int side = Sign(Cross(ea, q, eb));
+            for (uint32_t k = 0; k < point.size(); ++k) {
+                const Pt &p = point[k];
+                if ((k < gone.size() && gone[k]) || p == ea || p == eb || p == q)
+                    continue;
+                if (side * Sign(Cross(ea, q, p)) >= 0 && side * Sign(Cross(q, eb, p)) >= 0 &&
+                    side * Sign(Cross(eb, ea, p)) >= 0)
+                    return nullptr;
+            }
+        }
         const uint32_t q1 = uint32_t(point.size()), q2 = q1 + 1, top2 = q1 + 2, after = next[edge],
                        beforeTop = previous[hole.top];
         const uint32_t ringOfEdge = ringOf[edge];

@@ -10,6 +10,7 @@
 #include "editor/shell/map/tpmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -22,13 +23,19 @@ protected:
     // list of operations.
     static constexpr const char *kStep = "Parallel Line";
 
+    // The roads layer with the two squares at the corners.
+    static IKrtObject CornerSquares(TPMap &map)
+    {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        return layer;
+    }
+
     QString SquaresDocument()
     {
         return MakeDocument("squares.mpd", [](TPMap &map) {
-            const IKrtObject layer = AddRoadsLayer(map);
-            AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
-            AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}},
-                      true);
+            const IKrtObject layer = CornerSquares(map);
             const QRect m = kMiddle;
             AddFigure(map, layer,
                       {{m.left(), m.top()},
@@ -76,6 +83,17 @@ protected:
         EXPECT_TRUE(shown.DialogButton("Help").has_value());
         EXPECT_EQ(shown.Cuts(), "") << "a text of the dialog cut short";
         return shown;
+    }
+
+    // The size field reached from OK (the focus when the dialog opens)
+    // past Cancel, Help and the two groups of radio buttons, its text
+    // selected for typing over.
+    void GoToTheSize()
+    {
+        for (int i = 0; i < 5; ++i)
+            Key("Tab");
+        WaitFor("the size in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
+        Key("ctrl+a");
     }
 
     void WaitClosed()
@@ -128,12 +146,7 @@ TEST_F(Buffering, ANegativeSizeShrinksAndTooManySegmentsAreRefused)
     const QString file = SquaresDocument();
     Start({file});
     OpenBuffering();
-    // From OK (the focus when the dialog opens) past Cancel, Help and the
-    // two groups of radio buttons to the size.
-    for (int i = 0; i < 5; ++i)
-        Key("Tab");
-    WaitFor("the size in focus", [](const ReadOut &r) { return r.FocusText() == "10"; });
-    Key("ctrl+a");
+    GoToTheSize();
     // (A text typed by the harness may not begin with a minus sign.)
     Key("minus");
     Type("25");
@@ -163,6 +176,50 @@ TEST_F(Buffering, ANegativeSizeShrinksAndTooManySegmentsAreRefused)
     const Document buffered = ReadDocument(file);
     ASSERT_EQ(buffered.Count(otPolygon), 4);
     EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, -25), 1) << "no polygon on the square shrunk by 25";
+}
+
+// A line in the middle that runs out, folds back nearly along itself (a few
+// hundredths of a degree off straight back) past its middle, and out again:
+// buffered at 100 with sharp corners, the fold's backward turn puts its tip
+// 15 x 100 units back along the line, far beyond the line's start. The
+// whole fold lies within a unit of the line from start to end, which the
+// thinning of the points before the buffer must not take for a straight
+// line.
+TEST_F(Buffering, ANearlyStraightFoldKeepsItsTip)
+{
+    const QRect m = kMiddle;
+    const QString file = MakeDocument("fold.mpd", [&m](TPMap &map) {
+        const IKrtObject layer = CornerSquares(map);
+        std::vector<QPoint> fold;
+        for (const QPoint &p : {QPoint(0, 0), QPoint(293, 154), QPoint(378, 199), QPoint(517, 272),
+                                QPoint(276, 145), QPoint(510, 268), QPoint(632, 332)})
+            fold.push_back(QPoint(m.left() + 10000 + p.x(), m.top() + 10000 + p.y()));
+        AddFigure(map, layer, fold, false);
+    });
+    Start({file});
+    OpenBuffering();
+    GoToTheSize();
+    Type("100");
+    WaitFor("100 typed", [](const ReadOut &r) { return r.FocusText() == "100"; });
+    Key("Return");
+    WaitClosed();
+    ExpectUndo(kStep);
+    SaveDocument(file);
+    const Document buffered = ReadDocument(file);
+    ASSERT_EQ(buffered.Count(otPolygon), 3);
+    int zones = 0;
+    for (const DocumentObject &o : buffered.objects)
+        if (o.type == otPolygon && std::abs(o.bounds.width()) < 15000) {
+            ++zones;
+            // The tip reaches 1500 units back from the fold's turn at
+            // (276, 145), along the line's direction (0.885, 0.465): its
+            // leftmost x is about 276 - 1328 = -1052 from the line's
+            // start, where the line's own rectangle ends at -47.
+            const int left = std::min(o.bounds.left(), o.bounds.right()) - (m.left() + 10000);
+            EXPECT_LT(left, -1000) << "the tip of the backward turn is missing";
+            EXPECT_GT(left, -1100);
+        }
+    EXPECT_EQ(zones, 1);
 }
 
 TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)

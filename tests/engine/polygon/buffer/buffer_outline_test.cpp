@@ -206,6 +206,54 @@ TEST(BufferOutline, ThinningKeepsTheCapsOfTurnsBack)
             }
 }
 
+// A line that turns back nearly along itself (not exactly: its turns are a
+// few hundredths of a degree off straight back) has every point of the fold
+// within a unit of the chord between the ends of the stretch, yet each turn
+// puts a cap (or, with sharp corners, a tip at the mitre limit) beyond the
+// ends of that chord. The default calculation's thinning keeps such points,
+// so that it gives the extended calculation's zone, which thins nothing.
+TEST(BufferOutline, ThinningKeepsTheCapsAndTipsOfNearTurnsBack)
+{
+    struct Fold {
+        const char *name;
+        Points points;
+        int64_t size;
+    } folds[] = {
+        {"out, back past the start's cap, out again",
+         {{0, 0}, {293, 154}, {378, 199}, {517, 272}, {276, 145}, {510, 268}, {632, 332}},
+         500},
+        {"back and forth before a bend",
+         {{-251, 63}, {24, 287}, {172, 178}, {87, 240}, {343, 52}, {392, 16}},
+         60},
+        {"polygon with a near fold",
+         {{24, 287}, {172, 178}, {87, 240}, {343, 52}, {392, 16}, {392, 400}, {24, 400}},
+         60},
+    };
+    Geos geos;
+    for (const Fold &fold : folds) {
+        const bool polygon = fold.name[0] == 'p';
+        for (int corners : {mc_CornerRounded, mc_CornerSharped})
+            for (int endings : {mc_EndingsNo, mc_EndingsRounded}) {
+                const BufferParameters p = Params(fold.size, 16, corners, endings, mc_BufferBoth, 15);
+                const std::string what = std::string(fold.name) + ", corners " + std::to_string(corners) +
+                                         ", endings " + std::to_string(endings);
+                Zone standard(DefaultBufferOutline(fold.points, polygon, p));
+                Zone extended(ExtendedBufferOutline(fold.points, polygon, p));
+                ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
+                ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
+                GeosGeometry a(geos, geos.Region(Rings(standard.result)));
+                GeosGeometry b(geos, geos.Region(Rings(extended.result)));
+                // (Both rounded to whole units, the default piece by piece:
+                // the thin tips may differ by a few units along their axes.)
+                EXPECT_LE(geos.Hausdorff(a.get(), b.get()), 3.0) << what;
+                if (corners == mc_CornerRounded && !polygon) {
+                    GeosGeometry reference(geos, GeosBuffer(geos, fold.points, false, double(fold.size), p));
+                    EXPECT_LE(geos.Hausdorff(a.get(), reference.get()), Tolerance(p)) << what;
+                }
+            }
+    }
+}
+
 int HoleCount(const Geos &geos, const GEOSGeometry *region)
 {
     int holes = 0;
@@ -461,15 +509,33 @@ TEST(BufferOutline, BadInputIsRefused)
         {"size 0", {{0, 0}, {10, 0}}, false, 0, BufferOutcome::BadParams},
         {"near the plane's edge", {{big, 0}, {big, 1000}}, false, 10000, BufferOutcome::OffPlane},
         {"size far beyond the plane", {{0, 0}, {10, 0}}, false, int64_t(1) << 40, BufferOutcome::OffPlane},
+        // (Pieces that leave the plane are never rounded into it.)
+        {"polygon near the plane's edge",
+         {{big, 0}, {big, 1000}, {big - 1000, 0}},
+         true,
+         10000,
+         BufferOutcome::OffPlane},
+        {"polygon near the negative edge",
+         {{-big, 0}, {-big, 1000}, {1000 - big, 0}},
+         true,
+         10000,
+         BufferOutcome::OffPlane},
     };
     for (const Case &c : cases)
-        for (int calculation : {0, 1}) {
-            const BufferParameters p = Params(c.size, 10, mc_CornerRounded, mc_EndingsRounded);
-            Zone zone(calculation ? ExtendedBufferOutline(c.points, c.polygon, p)
-                                  : DefaultBufferOutline(c.points, c.polygon, p));
-            EXPECT_EQ(zone.result.outcome, c.outcome) << c.name << " calc " << calculation;
-            EXPECT_EQ(zone.result.set, nullptr) << c.name;
-        }
+        for (int calculation : {0, 1})
+            for (int corners : {mc_CornerRounded, mc_CornerSharped}) {
+                const BufferParameters p = Params(c.size, 10, corners, mc_EndingsRounded, mc_BufferBoth);
+                Zone zone(calculation ? ExtendedBufferOutline(c.points, c.polygon, p)
+                                      : DefaultBufferOutline(c.points, c.polygon, p));
+                EXPECT_EQ(zone.result.outcome, c.outcome) << c.name << " calc " << calculation;
+                EXPECT_EQ(zone.result.set, nullptr) << c.name;
+            }
+    // A text's disc beyond either edge.
+    for (const MAP_COORDPT anchor : {MAP_COORDPT{big, 0}, MAP_COORDPT{0, -big}, MAP_COORDPT{-big, big}}) {
+        Zone zone(TextBufferOutline(anchor, 10000, 9));
+        EXPECT_EQ(zone.result.outcome, BufferOutcome::OffPlane) << anchor.x << ", " << anchor.y;
+        EXPECT_EQ(zone.result.set, nullptr);
+    }
 }
 
 TEST(BufferOutline, DegenerateButUsableShapesGiveZones)

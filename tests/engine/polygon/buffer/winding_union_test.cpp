@@ -1,7 +1,9 @@
 #include "engine/polygon/buffer/winding_union.h"
+#include "engine/polygon/buffer/buffer_outline.h"
 
 #include "tests/engine/polygon/buffer/owned_set.h"
 #include "tests/engine/polygon/geos_reference.h"
+#include "tests/support/polygon_validity.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,69 @@ TEST(WindingUnion, RingsMeetingOneAnother)
         for (int g = 0; g < GEOSGetNumGeometries_r(geos.ctx(), region.get()); ++g)
             holes += GEOSGetNumInteriorRings_r(geos.ctx(), GEOSGetGeometryN_r(geos.ctx(), region.get(), g));
         EXPECT_EQ(holes, c.holes) << c.name;
+    }
+}
+
+// Where the region's outline touches itself at a point that lies on a
+// straight run of another part of it, that point stays a corner of the run:
+// dropped as a corner on a straight line, it would leave the other part's
+// corner in the middle of an edge, which is no valid polygon. (The second
+// ring is the zone of a line buffered at 1 whose start's cap touches the
+// zone of a later stretch.)
+TEST(WindingUnion, ATouchingPointStaysACornerOfAStraightRun)
+{
+    const RingCase cases[] = {
+        {"triangle touching a square's side from outside",
+         {{0, 0}, {0, 50}, {-50, 0}, {-50, 100}, {0, 50}, {0, 100}, {100, 100}, {100, 0}}},
+        {"cap touching a band",
+         {{1, 1},      {123, -91},  {300, -190}, {301, -191}, {301, -192}, {44, -347}, {112, -507},
+          {111, -508}, {110, -507}, {21, -298},  {-35, -268}, {-36, -267}, {8, 90},    {-137, 378},
+          {-136, 379}, {-135, 378}, {10, 90},    {-34, -266}, {22, -296},  {23, -296}, {23, -297},
+          {43, -345},  {298, -191}, {122, -93},  {121, -93},  {-1, -1},    {-1, 1}}},
+    };
+    polygon_validity::Checker checker;
+    for (const RingCase &c : cases)
+        for (const WindingRing &ring : {c.ring, Shifted(c.ring, -2147479000, 7)}) {
+            Owned ours(WindingUnion({ring}));
+            ASSERT_NE(ours.set, nullptr) << c.name;
+            EXPECT_EQ(checker.Problem(ours.set), "") << c.name;
+            ExpectSameRegion(ring, c.name, {ring[0].x, ring[0].y});
+        }
+}
+
+// A hole's bridge goes straight up from its top to the edge above, at a
+// point rounded to whole units: where that point is off the edge, the two
+// edges through it lean over by less than a unit and may meet a corner of
+// the hole (the zone of a line buffered at 1 that loops round a sliver of a
+// hole). The union is then left to the Boolean engine, whose result is
+// valid.
+TEST(WindingUnion, ABridgeRoundedOntoAnotherCornerIsNotTaken)
+{
+    const WindingRing ring = {{1, -1},     {172, 252},  {-269, 196}, {-192, 283}, {5, 407},   {-29, 410},
+                              {-47, 411},  {-29, 408},  {84, 396},   {-174, 115}, {-85, 33},  {-83, 35},
+                              {-172, 115}, {88, 398},   {-29, 410},  {-29, 409},  {-29, 408}, {-1, 405},
+                              {-194, 285}, {-273, 194}, {168, 250},  {-1, 1}};
+    polygon_validity::Checker checker;
+    for (const WindingRing &shifted : {ring, Shifted(ring, 2147480000, -3)}) {
+        Owned ours(WindingUnion({shifted}));
+        if (ours.set)
+            EXPECT_EQ(checker.Problem(ours.set), "");
+    }
+    // The buffer as a whole: a valid zone.
+    const std::vector<MAP_COORDPT> line = {{0, 0},   {170, 251}, {6, 230},  {-271, 195}, {-193, 284},
+                                           {2, 406}, {-29, 409}, {86, 397}, {-173, 115}, {-84, 34}};
+    BufferParameters p;
+    p.size = 1;
+    p.segments = 37;
+    p.corners = mc_CornerSharped;
+    p.endings = mc_EndingsNo;
+    p.times = 18;
+    for (int calculation : {mc_CalculationDefault, mc_CalculationEx}) {
+        const BufferResult zone = calculation == mc_CalculationEx ? ExtendedBufferOutline(line, false, p)
+                                                                  : DefaultBufferOutline(line, false, p);
+        Owned owned(zone.set);
+        ASSERT_EQ(zone.outcome, BufferOutcome::Made);
+        EXPECT_EQ(checker.Problem(zone.set), "") << "calculation " << calculation;
     }
 }
 
