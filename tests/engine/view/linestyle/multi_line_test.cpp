@@ -56,6 +56,26 @@ struct StampBench {
 
 // At width 16 the span covers rows 12 to 27; the bands are two pixels
 // thick: black edges and a fill in the pen colour for 64.
+// A polyline that turns almost all the way back, its return overlapping the
+// way out: the first segment's corner trims it back to its very start, so it
+// walks nothing. It is drawn as a segment too short for its corner, whole,
+// where it and the return (whose outer edge only the corner walks) vanished.
+TEST(MultiLineCorners, ANearReversalDrawsBothSegments)
+{
+    for (const int style : {62, 64, 66})
+        for (const int flags : {0, int(kLineRoundedCorners), int(kLineSquareEnds)}) {
+            const std::string art = DrawFigure(style, 4, flags, {{5, 5}, {40, 5}, {5, 8}}, 50, 14);
+            SCOPED_TRACE(testing::Message() << "style " << style << " flags " << flags << "\n" << art);
+            // Every column the two segments pass holds some of the line.
+            for (int x = 6; x <= 38; ++x) {
+                bool drawn = false;
+                for (int y = 0; y < 14; ++y)
+                    drawn = drawn || art[size_t(y * 51 + x)] != '.';
+                EXPECT_TRUE(drawn) << "column " << x;
+            }
+        }
+}
+
 TEST(MultiLineStraight, CrossSectionOfStyle64)
 {
     for (int side : {0, 1}) {
