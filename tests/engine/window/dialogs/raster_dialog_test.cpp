@@ -157,6 +157,9 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
         {"scale 5OOO", IDC_RASTERDLG_SCALE, "5OOO", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
         {"scale 50,00", IDC_RASTERDLG_SCALE, "50,00", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
         {"scale 5000.5", IDC_RASTERDLG_SCALE, "5000.5", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
+        // Past the largest scale the raster keeps: not taken as that largest.
+        {"scale 2147483648", IDC_RASTERDLG_SCALE, "2147483648", metres(2032), "125.00 dpi", "125.00 dpi",
+         2032},
         // A resolution slip cannot be used, not read as its leading 25 or 2.
         {"resolution 25O dpi", IDC_RASTERDLG_RES_X, "25O dpi", metres(2032), "125.00 dpi", "125.00 dpi",
          2032},
@@ -506,6 +509,43 @@ TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0)
         RasterObjectData back = data(raster);
         back.scale = 10000;
         RasterRecordStore(RasterObjectLock(kernel, raster), back);
+    }
+}
+
+// The raster keeps its scale in 32 bits: a larger whole number, however
+// long, is refused at OK with its own message and the focus on the scale,
+// never stored cut to the largest; the largest itself is taken.
+TEST_F(EditRasterObjectTest, OkRefusesAScalePastTheLargest)
+{
+    for (const char *typed : {"2147483648", "3000000000", " +99999999999999999999999 "}) {
+        boxes.clear();
+        bool stayed = false, onScale = false;
+        EXPECT_EQ(edit(
+                      [&](QDialog &d) {
+                          d.show();
+                          EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+                          set(d, IDC_RASTERDLG_SCALE, typed);
+                          DialogItemAs<QPushButton>(&d, IDOK)->click();
+                          stayed = d.result() != IDOK;
+                          onScale = d.focusWidget() == DialogItem(&d, IDC_RASTERDLG_SCALE);
+                          set(d, IDC_RASTERDLG_SCALE, "2147483647");
+                          DialogItemAs<QPushButton>(&d, IDOK)->click();
+                      },
+                      IDOK),
+                  1)
+            << typed;
+        EXPECT_TRUE(stayed) << typed;
+        EXPECT_TRUE(onScale) << typed;
+        EXPECT_EQ(boxes, std::vector<std::string>{"The raster scale must be at most 2147483647"}) << typed;
+        EXPECT_EQ(data(raster).scale, INT32_MAX) << typed;
+
+        // Ended without the OK button's check, the raster keeps its scale.
+        ASSERT_NE(RasterObjectLock(kernel, raster), nullptr);
+        RasterObjectData back = data(raster);
+        back.scale = 10000;
+        RasterRecordStore(RasterObjectLock(kernel, raster), back);
+        EXPECT_EQ(edit([&](QDialog &d) { set(d, IDC_RASTERDLG_SCALE, typed); }, IDOK), 1) << typed;
+        EXPECT_EQ(data(raster).scale, 10000) << typed;
     }
 }
 
