@@ -197,6 +197,43 @@ TEST(LineStyleRenderer, ANearReversalStaysWithinTheMitreLimit)
     }
 }
 
+// Style 61 stands one disc on an open figure, b0 pixels after its first
+// point, however long the figure: its pixel count stops at the largest
+// 16-bit number rather than wrapping round to the disc's step again after
+// 65,536 pixels. A zigzag of 70 rows of 1060 pixels is about 75,000 long.
+TEST(LineStyleRenderer, Style61StandsOneDiscOnALongFigure)
+{
+    const int rows = 70;
+    std::vector<POINT> points;
+    for (int i = 0; i < rows; ++i) {
+        const int y = 10 + 20 * i;
+        points.push_back({i % 2 ? 1080 : 20, y});
+        points.push_back({i % 2 ? 20 : 1080, y});
+    }
+    Canvas canvas(1100, 20 * rows + 20);
+    LineStyleContext ctx;
+    LineStyleContextInit(&ctx, 61, canvas.dc, 0, 8, 0);
+    LineStyleDrawPolyline(&ctx, points.data(), int(points.size()), canvas.dc);
+    LineStyleContextRelease(&ctx);
+    // The base line is 3 pixels wide; a disc, 8 across, shows 3 rows above
+    // the centre line. Corners are left out.
+    std::vector<std::pair<int, int>> discs;
+    for (int i = 0; i < rows; ++i) {
+        const int y = 10 + 20 * i;
+        bool in = false;
+        for (int x = i == 0 ? 15 : 30; x <= 1060; ++x) {
+            const bool wide = (canvas.image.pixel(x, y - 3) & 0xFFFFFF) != 0xFFFFFF;
+            if (wide && !in)
+                discs.push_back({i, x});
+            in = wide;
+        }
+    }
+    ASSERT_EQ(discs.size(), 1u) << "second disc on row " << discs.back().first << " at x "
+                                << discs.back().second;
+    EXPECT_EQ(discs[0].first, 0);
+    EXPECT_LE(discs[0].second, 20);
+}
+
 TEST(LineStyleRenderer, RectangleIsAClosedOutline)
 {
     const std::string viaRect = [] {
