@@ -350,11 +350,6 @@ void ComputeCorner(LineStyleContext *ctx, POINT a, POINT b, POINT c, const LineS
     out->segEnd = truncated(e1);
     out->nextStart = truncated(e2);
     out->tooShort = !inBox(out->segEnd, a, b) || !inBox(out->nextStart, b, c);
-    // A multi-line segment trimmed back to its very start would walk
-    // nothing, and a segment that walks nothing draws no corner: at a near
-    // reversal the whole figure would vanish. It is too short as well.
-    if ((ctx->shapeFlags & kShapeMultiLine) && out->segEnd.x == a.x && out->segEnd.y == a.y)
-        out->tooShort = true;
     if (out->tooShort)
         out->segEnd = out->nextStart = b;
 }

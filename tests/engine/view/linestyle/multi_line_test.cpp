@@ -76,6 +76,32 @@ TEST(MultiLineCorners, ANearReversalDrawsBothSegments)
         }
 }
 
+// The same in the middle of a figure: a sharp turn at (196, 187) trims the
+// segment before it back behind its own start. Every segment shows along
+// its middle third.
+TEST(MultiLineCorners, ASegmentTrimmedBehindItsStartIsDrawn)
+{
+    const std::vector<POINT> points{{196, 182}, {97, 196}, {163, 93}, {196, 187}, {147, 86}, {143, 189}};
+    for (const int style : {62, 66, 71}) {
+        Canvas canvas(300, 300);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, style, canvas.dc, 0, 12, kLineRoundedCorners | kLineSquareEnds);
+        LineStyleDrawPolyline(&ctx, points.data(), int(points.size()), canvas.dc);
+        LineStyleContextRelease(&ctx);
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const POINT p = points[i], q = points[i + 1];
+            int near = 0;
+            for (int k = 33; k <= 67; ++k) {
+                const int x = p.x + (q.x - p.x) * k / 100, y = p.y + (q.y - p.y) * k / 100;
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -3; dx <= 3; ++dx)
+                        near += (canvas.image.pixel(x + dx, y + dy) & 0xFFFFFF) != 0xFFFFFF;
+            }
+            EXPECT_GT(near, 0) << "style " << style << " segment " << i;
+        }
+    }
+}
+
 TEST(MultiLineStraight, CrossSectionOfStyle64)
 {
     for (int side : {0, 1}) {
