@@ -112,6 +112,9 @@ void drawSegment(LineStyleContext *ctx, POINT a, POINT b, int indexA, int indexB
     }
     ctx->segStart = a;
     ctx->segEnd = b;
+    // The figure's first segment drawn: repeated points before it, skipped
+    // above, do not make it a later one.
+    ctx->firstSegment = ctx->figure & (kFigureFirstOpen | kFigureFirstClosed);
 
     POINT c{0, 0};
     const bool hasNext = !(ctx->figure & kFigureLone) && NextPoint(ctx, indexB, b, &c);

@@ -76,6 +76,22 @@ TEST(MultiLineCorners, ANearReversalDrawsBothSegments)
         }
 }
 
+// A figure that repeats its first point draws what it draws without the
+// repeat: the first segment drawn is still the first, with no join filled
+// at its first pixel from section points no segment left.
+TEST(MultiLineStraight, ARepeatedFirstPointChangesNothing)
+{
+    for (const int style : {64, 66, 68})
+        for (const int flags : {0, int(kLineSquareEnds)}) {
+            const std::vector<POINT> points{{46, 25}, {26, 4}, {7, 27}};
+            std::vector<POINT> repeated = points;
+            repeated.insert(repeated.begin(), points.front());
+            EXPECT_EQ(DrawFigure(style, 5, flags, repeated, 56, 34),
+                      DrawFigure(style, 5, flags, points, 56, 34))
+                << "style " << style << " flags " << flags;
+        }
+}
+
 // The same in the middle of a figure: a sharp turn at (196, 187) trims the
 // segment before it back behind its own start. Every segment shows along
 // its middle third.
@@ -192,6 +208,7 @@ TEST(MultiLineStraight, FirstPixelOfAnOpenFigureHasNoFill)
     StampBench b(64, 0);
     b.ctx.patternWord |= 0x2000;
     b.ctx.pointsLeft = 2;
+    b.ctx.firstSegment = true;
     linestyle::MultiLineStamp(&b.ctx, 30, 20);
     EXPECT_EQ(Column(b.c, 30, 11, 28), "...............##.");
     EXPECT_FALSE(b.ctx.patternWord & 0x2000);
