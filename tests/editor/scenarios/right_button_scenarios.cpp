@@ -450,6 +450,52 @@ TEST_F(RightButton, EscapeInTheRasterDialogLeavesTheDocumentAsSaved)
 
 namespace {
 
+// A scale past the largest the raster keeps (2147483647), confirmed with
+// Enter, is refused with its own message and the keyboard back in the scale
+// field, not stored cut to that largest; Escape then leaves the document as
+// saved: closing asks nothing and the file keeps its bytes.
+TEST_F(RightButton, AScalePastTheLargestIsRefusedInTheRasterDialog)
+{
+    const QString file =
+        RasterDocument("large.mpd", PicturePng("large.png", kRightPictureColour), kRightRaster, kRightFrame);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    SelectRaster(Shown("opened").center());
+    ChooseTool("Drag map within window");
+    ClickOpeningDialog(Shown("selected").center(), 3, "Raster Object");
+    DialogsExpected = true;
+    WaitFor("the X-Origin field", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
+    });
+    for (int i = 0; i < 9; ++i)
+        Key("Tab");
+    WaitFor("the scale field", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" &&
+               QRegularExpression("^\\d+$").match(r.FocusText()).hasMatch();
+    });
+    Key("ctrl+a");
+    Type("3000000000");
+    WaitFor("the scale typed", [](const ReadOut &r) { return r.FocusText() == "3000000000"; });
+    Key("Return");
+    WaitForDialog("The raster scale must be at most 2147483647");
+    WaitFor("the box active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+    Key("Return");
+    WaitFor("the scale field again, the raster dialog open", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" &&
+               r.FocusText() == "3000000000";
+    });
+    Key("Escape");
+    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
+} // namespace
+
+namespace {
+
 // In the text dialog a position typed with a slip ("12x") is refused by
 // Enter with a message, and the keyboard is back in that field; Escape then
 // closes the dialog and leaves nothing behind: closing asks nothing and the
