@@ -48,10 +48,22 @@ int32_t unitValue(int unit, const std::string &text)
 // The scale field as a whole number, blanks around it allowed; 0, which no
 // scale can be, for a slip such as "5OOO" or "1,5", rather than its leading
 // digits.
+// A whole number past what 64 bits hold counts as the largest, so that it
+// is refused as too large rather than as no number.
 int64_t typedScale(const std::string &text)
 {
     int64_t value = 0;
-    return ParseWholeNumber(text, INT64_MIN, INT64_MAX, value) ? value : 0;
+    if (ParseWholeNumber(text, INT64_MIN, INT64_MAX, value))
+        return value;
+    const size_t from = text.find_first_not_of(' ');
+    const size_t to = text.find_last_not_of(' ');
+    if (from == std::string::npos)
+        return 0;
+    std::string_view digits(text.data() + from, to + 1 - from);
+    if (digits.front() == '+')
+        digits.remove_prefix(1);
+    const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    return whole ? INT64_MAX : 0;
 }
 
 // A resolution as its field shows it: a number as a whole, "dpi" after it
@@ -244,8 +256,10 @@ int RasterDialogModel::Recalc(int id)
         return 1;
     // A scale that is no whole number above 0 changes nothing; a slip is
     // left as typed for OK to refuse.
+    // A scale past the largest the raster keeps changes nothing either:
+    // taken, it would be cut to that largest without a word.
     const int64_t s = id == IDC_RASTERDLG_SCALE ? typedScale(text(IDC_RASTERDLG_SCALE)) : 1;
-    if (s <= 0)
+    if (s <= 0 || s > INT32_MAX)
         return 1;
     ready_ = false;
     if (id == IDC_RASTERDLG_SCALE) {
@@ -365,7 +379,14 @@ int RasterDialogModel::Browse(const RasterFileChooser &chooser)
 
 bool RasterDialogModel::ScaleAccepted()
 {
-    if (typedScale(text(IDC_RASTERDLG_SCALE)) > 0)
+    const int64_t scale = typedScale(text(IDC_RASTERDLG_SCALE));
+    if (scale > INT32_MAX) {
+        // The raster keeps its scale in 32 bits: a larger one is refused
+        // rather than stored cut to the largest.
+        ask_({"The raster scale must be at most 2147483647", "Raster Object", MB_OK | MB_ICONEXCLAMATION});
+        return false;
+    }
+    if (scale > 0)
         return true;
     ask_({"The raster scale must be > 0", "Raster Object", MB_OK | MB_ICONEXCLAMATION});
     return false;
@@ -438,8 +459,8 @@ int RasterDialogModel::Ok()
             d.imageVisible = checked(IDC_RASTERDLG_IMAGE) ? 1 : 0;
             d.clippingMode = checked(IDC_RASTERDLG_CLIPPING) ? 1 : 0;
         }
-        if (const int64_t scale = typedScale(text(IDC_RASTERDLG_SCALE)); scale > 0)
-            d.scale = truncToInt32(double(scale));
+        if (const int64_t scale = typedScale(text(IDC_RASTERDLG_SCALE)); scale > 0 && scale <= INT32_MAX)
+            d.scale = int32_t(scale);
         RasterRecordStore(rec, d);
     }
     return 1;

@@ -97,7 +97,8 @@ public:
     int Browse(const RasterFileChooser &chooser);
     // OK asked: false, with a report to ask, when the scale field holds no
     // whole number above 0 (a slip such as "5OOO" is none), which would leave
-    // the raster without a resolution.
+    // the raster without a resolution, or one past the largest the raster
+    // keeps (2147483647).
     bool ScaleAccepted();
     // OK asked: the first placement field (origin, width, height) typed over
     // with no whole number in the map's unit, or a width or height not above

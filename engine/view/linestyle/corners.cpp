@@ -152,6 +152,13 @@ void setCornerTickLimits(LineStyleContext *ctx, const LineSpanGeometry &g, POINT
 {
     const DP b = toD(ctx->cornerEnd);
     const DP a = toD(ctx->cornerPrev), c = toD(ctx->cornerNext);
+    // At a turn sharp enough for the mitre limit the inner width's edges
+    // meet far beyond the corner (at a near reversal, beyond the window):
+    // their meeting point is held as far from the vertex as the outer join
+    // point the limit left, else the ticks clamped to the edge lines reach
+    // out to it and draw a line across the picture.
+    const DP outerJoin = ctx->cornerSide == 1 ? ctx->plusJoinPoint : ctx->minusJoinPoint;
+    const double reach = ctx->mitreClipped ? dist(outerJoin, b) : 0;
     for (int k = 0; k < 2; ++k) {
         const bool plus = (k == 0) == (ctx->cornerSide == 1); // line 0 on the outer side
         const DP v1 = SideVector(ctx->prevSpanGeometry, plus, true);
@@ -159,6 +166,8 @@ void setCornerTickLimits(LineStyleContext *ctx, const LineSpanGeometry &g, POINT
         DP meet;
         if (!LineIntersection(add(a, v1), add(b, v1), add(b, v2), add(c, v2), &meet))
             meet = add(b, v1);
+        if (const double d = dist(meet, b); ctx->mitreClipped && d > reach)
+            meet = add(b, {(meet.x - b.x) * reach / d, (meet.y - b.y) * reach / d});
         const DP start = add(toD(reference), SideVector(g, plus, true));
         const POINT p0 = nearest(start), p1 = nearest(meet);
         ctx->cornerEdgeLines[k][0] = p0;
@@ -289,7 +298,13 @@ int JoinTurnSide(LineStyleContext *ctx, POINT a, POINT b, POINT c)
     const double limit = (ctx->shapeFlags & (kShapePolygonCorners | kShapeCornerPass)) ? 6.0 * w : 2.5 * w;
     DP &outer = ctx->cornerSide == 1 ? ctx->plusJoinPoint : ctx->minusJoinPoint;
     DP &inner = ctx->cornerSide == 1 ? ctx->minusJoinPoint : ctx->plusJoinPoint;
-    if (!(ctx->patternWord & 0x30) && dist(outer, inner) > limit && dist(inner, B) > limit / 2) {
+    // The multi-line styles, whose pattern words carry 0x10 or 0x20, turn
+    // their corners by their own rules. The same bits in a single line's
+    // word (the arrow style 60; a multi-line style too narrow for its
+    // parallels, drawn as style 0) do not free it of the limit: its mitre
+    // at a near reversal would reach out of the picture.
+    const bool multiLine = (ctx->patternWord & 0x30) && (ctx->shapeFlags & kShapeMultiLine);
+    if (!multiLine && dist(outer, inner) > limit && dist(inner, B) > limit / 2) {
         const DP innerOld = inner;
         const double d = dist(inner, B);
         const POINT moved =

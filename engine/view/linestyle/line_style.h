@@ -131,8 +131,9 @@ struct LineStyleContext {
     uint8_t figure = 0;
     int pointsLeft = 0;
     int pointCount = 0;
-    POINT figureStart{0, 0};  // the first point of the figure (start cap)
-    bool lastSegment = false; // the current segment ends an open figure
+    POINT figureStart{0, 0};   // the first point of the figure (start cap)
+    bool lastSegment = false;  // the current segment ends an open figure
+    bool firstSegment = false; // the current segment is the figure's first drawn
 
     // corner points
     POINT nextStart{0, 0};

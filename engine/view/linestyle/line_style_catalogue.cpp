@@ -183,7 +183,12 @@ double LineStylePatternFactor3(int style) { return rowOrSolid(style).f[2]; }
 double LineStylePatternFactor4(int style) { return rowOrSolid(style).f[3]; }
 double LineStylePatternFactor5(int style) { return rowOrSolid(style).f[4]; }
 
-void LineStyleSetWidth(LineStyleContext *ctx, int style, int width, int endsAndCorners)
+namespace {
+
+int setupPattern(LineStyleContext *ctx, int style);
+
+// The width rules; answers the highest pattern number (0 for width 0).
+int setWidth(LineStyleContext *ctx, int style, int width, int endsAndCorners)
 {
     uint16_t s = uint16_t(style);
     const int W = std::min(width & 0xFFFF, kMaxWidth);
@@ -198,7 +203,7 @@ void LineStyleSetWidth(LineStyleContext *ctx, int style, int width, int endsAndC
     };
     start();
     if (W == 0)
-        return;
+        return 0;
     uint8_t family = LineStyleFamilyFlags(s);
     auto setShape = [&] {
         const uint16_t ends = (endsAndCorners & kLineSquareEnds) ? kShapeSquareEnds : kShapeRoundEnds;
@@ -272,7 +277,7 @@ void LineStyleSetWidth(LineStyleContext *ctx, int style, int width, int endsAndC
     ctx->oldBrush = SelectObject(ctx->dc, ctx->brush);
     ctx->oldPen = SelectObject(ctx->dc, ctx->pen);
 
-    LineStylePatternSetup(ctx, s);
+    const int highest = setupPattern(ctx, s);
 
     if (ctx->shapeFlags & kShapeRoundEnds) {
         ctx->rightHalfSquared = ctx->rightHalf * ctx->rightHalf;
@@ -282,9 +287,21 @@ void LineStyleSetWidth(LineStyleContext *ctx, int style, int width, int endsAndC
             ctx->innerLeftHalfSquared = ctx->innerLeftHalf * ctx->innerLeftHalf;
         }
     }
+    return highest;
 }
 
-void LineStylePatternSetup(LineStyleContext *ctx, int style)
+} // namespace
+
+void LineStyleSetWidth(LineStyleContext *ctx, int style, int width, int endsAndCorners)
+{
+    setWidth(ctx, style, width, endsAndCorners);
+}
+
+namespace {
+
+// The pattern rules; answers the highest number they gave, so that a caller
+// can tell whether the 16-bit fields kept them.
+int setupPattern(LineStyleContext *ctx, int style)
 {
     const StyleRow &r = rowOrSolid(uint16_t(style));
     const double *f = r.f;
@@ -293,6 +310,7 @@ void LineStylePatternSetup(LineStyleContext *ctx, int style)
     const int c = int(std::ceil(ctx->innerLeftHalf + ctx->innerRightHalf));
     int b[9] = {};
     int P = 0;
+    int highest = 0;
     // "b + 2 if c <= 1, else t(b + f * c)", the step of every stroke window.
     auto strokeEnd = [&](int from, double factor) { return c <= 1 ? from + 2 : t(from + factor * c); };
     switch (r.group) {
@@ -386,6 +404,7 @@ void LineStylePatternSetup(LineStyleContext *ctx, int style)
         ctx->markEnd = int16_t(mD);
         P = mD + M;
         ctx->width = mD - mC + 1;
+        highest = mD;
         break;
     }
     case Group::E1:
@@ -443,25 +462,53 @@ void LineStylePatternSetup(LineStyleContext *ctx, int style)
         break;
     }
     }
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         ctx->breaks[i] = int16_t(b[i]);
+        highest = std::max(highest, b[i]);
+    }
     ctx->period = int16_t(P);
+    return std::max(highest, P);
 }
+
+} // namespace
+
+void LineStylePatternSetup(LineStyleContext *ctx, int style) { setupPattern(ctx, style); }
 
 void LineStyleContextInit(LineStyleContext *ctx, int style, HDC dc, COLORREF color, int width,
                           int endsAndCorners)
 {
-    *ctx = LineStyleContext{};
-    ctx->color = color;
-    ctx->dc = dc;
     uint16_t s = uint16_t(style);
-    int w = width < 0 ? 0 : width & 0xFFFF; // a negative width draws nothing
+    int w = width < 0 ? 0 : std::min(width & 0xFFFF, kMaxWidth); // a negative width draws nothing
     if (s >= 74) {
         s = 0;
         w = 1;
     }
-    ctx->endsAndCorners = uint8_t(endsAndCorners);
-    LineStyleSetWidth(ctx, s, w, endsAndCorners & 0xFF);
+    // The pattern numbers are 16-bit: the longest patterns (styles 18, 19,
+    // 21 and 43) pass 32,767 steps below the widest width taken, and a
+    // wrapped number draws dashes at random. Such a line is drawn at the
+    // widest width whose pattern fits, still in its style.
+    // The numbers grow about in proportion to the width: the first narrower
+    // try is that proportion, then the widest that fits is closed in on
+    // between widths known to fit and known not to.
+    int fitting = 0, tooWide = 0;
+    for (;;) {
+        *ctx = LineStyleContext{};
+        ctx->color = color;
+        ctx->dc = dc;
+        ctx->endsAndCorners = uint8_t(endsAndCorners);
+        const int highest = setWidth(ctx, s, w, endsAndCorners & 0xFF);
+        if (highest <= INT16_MAX || w <= 1) {
+            fitting = w;
+            if (tooWide == 0 || fitting + 1 >= tooWide)
+                break;
+            w = fitting + (tooWide - fitting) / 2;
+        } else {
+            tooWide = w;
+            w = fitting ? fitting + (tooWide - fitting) / 2
+                        : std::min(w - 1, int(int64_t(w) * INT16_MAX / highest));
+        }
+        LineStyleContextRelease(ctx);
+    }
     const StyleRow &r = rowOrSolid(ctx->style);
     ctx->lineProc = r.proc;
     RestoreSpans(ctx);

@@ -112,6 +112,9 @@ void drawSegment(LineStyleContext *ctx, POINT a, POINT b, int indexA, int indexB
     }
     ctx->segStart = a;
     ctx->segEnd = b;
+    // The figure's first segment drawn: repeated points before it, skipped
+    // above, do not make it a later one.
+    ctx->firstSegment = ctx->figure & (kFigureFirstOpen | kFigureFirstClosed);
 
     POINT c{0, 0};
     const bool hasNext = !(ctx->figure & kFigureLone) && NextPoint(ctx, indexB, b, &c);
@@ -312,6 +315,18 @@ void PrepareSegmentEnds(LineStyleContext *ctx, POINT a, POINT b, bool startPhase
     if (ctx->cornerPending) {
         CornerGeometry cg;
         NextSegmentGeometry(ctx, a, b, join, &cg);
+        // A multi-line segment whose corner trims its end back to its start,
+        // or behind it, walks nothing of its own, and a segment that walks
+        // nothing draws no corner either: at a near reversal it and the next
+        // segment, whose way the corner walks, vanished. It is too short for
+        // its corner.
+        if (join && !cg.tooShort && (ctx->shapeFlags & kShapeMultiLine) &&
+            (int64_t(cg.segEnd.x) - ctx->segStart.x) * (int64_t(b.x) - a.x) +
+                    (int64_t(cg.segEnd.y) - ctx->segStart.y) * (int64_t(b.y) - a.y) <=
+                0) {
+            cg.tooShort = true;
+            cg.segEnd = cg.nextStart = b;
+        }
         if (join) {
             if (cg.tooShort)
                 ctx->shapeFlags |= kShapeTooShort;

@@ -54,10 +54,13 @@ int phase(const LineStyleContext *ctx) { return ctx->sideToggle & 1; }
 // Round half away from zero.
 double halfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
 
-// The first segment of an open figure (a lone segment included).
+// The first segment of an open figure (a lone segment included), also when
+// the figure repeats its first point: counting the points left would take
+// the first segment drawn after a repeat for a later one and fill a join
+// with no segment before it.
 bool firstOpenSegment(const LineStyleContext *ctx)
 {
-    return (ctx->figure & kFigureOpen) && ctx->pointsLeft == ctx->pointCount - 1;
+    return (ctx->figure & kFigureOpen) && ctx->firstSegment;
 }
 
 bool oneSide(const LineStyleContext *ctx) { return ctx->multiLineFlags & 0x01; }
@@ -147,7 +150,7 @@ void section(LineStyleContext *ctx, int x, int y, bool draw)
             SetRop(ctx, MultiLineFillRop(ctx));
             const bool joinPending = ctx->patternWord & 0x2000;
             if (!(joinPending && firstOpenSegment(ctx))) {
-                if (joinPending && ctx->pointsLeft != ctx->pointCount - 1) {
+                if (joinPending && !ctx->firstSegment) {
                     // The join with the previous segment, from the point the
                     // last join left on its side.
                     POINT &S = ctx->cornerJoinSide == 1 ? ctx->lastEdge : ctx->lastInnerCopy;

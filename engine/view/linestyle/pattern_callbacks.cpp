@@ -84,9 +84,19 @@ void markAdvance(LineStyleContext *c, int x, int y)
         pairedAdvance(c, x, y);
 }
 
+// The count of pixels from the start of the drawing. It stops at the
+// largest 16-bit number rather than wrapping round to step 0 and below,
+// where a long figure would take a second disc, start again without a
+// bridge, or meet its arrow windows again.
+void countUp(LineStyleContext *c)
+{
+    if (c->step < INT16_MAX)
+        c->step = int16_t(c->step + 1);
+}
+
 void countAdvance(LineStyleContext *c, int x, int y)
 {
-    c->step = int16_t(c->step + 1);
+    countUp(c);
     c->ddaStart = {x, y};
 }
 
@@ -502,7 +512,7 @@ void LineProcSolidArrow(int x, int y, LPARAM data)
         c->spanProcEx(x, y, c, 1);
     }
     if (!pass)
-        c->step = int16_t(c->step + 1);
+        countUp(c);
     c->ddaStart = {x, y};
 }
 

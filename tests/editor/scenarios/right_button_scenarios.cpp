@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +86,64 @@ protected:
     {
         Start({file});
         OpenTheTextsDialog(SelectTheText());
+    }
+    // A document of one raster, saved: opened, its raster selected and its
+    // dialog open, the keyboard in the X-Origin field. The file and its
+    // bytes as saved.
+    std::pair<QString, QByteArray> StartOnTheRastersDialog(const QString &name)
+    {
+        const QString file =
+            RasterDocument(name, PicturePng(QString(name).replace(".mpd", ".png"), kRightPictureColour),
+                           kRightRaster, kRightFrame);
+        const QByteArray saved = FileBytes(file);
+        EXPECT_FALSE(saved.isEmpty());
+        Start({file});
+        SelectRaster(Shown("opened").center());
+        ChooseTool("Drag map within window");
+        ClickOpeningDialog(Shown("selected").center(), 3, "Raster Object");
+        DialogsExpected = true;
+        WaitFor("the X-Origin field", [](const ReadOut &r) {
+            return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
+        });
+        return {file, saved};
+    }
+    // A text typed over the focused field of the one dialog open and
+    // confirmed with Enter is refused with a box (which has the keyboard:
+    // Enter is its OK), and the keyboard is back in that field, the dialog
+    // open.
+    void TypedAndRefused(const QString &typed, const char *message)
+    {
+        Key("ctrl+a");
+        Type(typed);
+        WaitFor("the text typed", [&](const ReadOut &r) { return r.FocusText() == typed; });
+        Key("Return");
+        WaitForDialog(message);
+        WaitFor("the box active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+        Key("Return");
+        WaitFor("the field again, the dialog open", [&](const ReadOut &r) {
+            return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" &&
+                   r.FocusText() == typed;
+        });
+    }
+    // Escape closes the dialog open and leaves nothing behind: closing asks
+    // nothing and the file keeps its bytes.
+    void EscapeLeavesTheDocumentAsSaved(const QString &file, const QByteArray &saved)
+    {
+        Key("Escape");
+        WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+        EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+        EXPECT_EQ(FileBytes(file), saved);
+    }
+    // Tab pressed until the keyboard is in the raster dialog's scale field.
+    void TabToTheScale(int tabs)
+    {
+        for (int i = 0; i < tabs; ++i)
+            Key("Tab");
+        WaitFor("the scale field", [](const ReadOut &r) {
+            return r.Line("focus").value(0) == "QLineEdit" &&
+                   QRegularExpression("^\\d+$").match(r.FocusText()).hasMatch();
+        });
     }
     static QRect SavedPlace(const QString &file, const std::string &when)
     {
@@ -411,18 +470,7 @@ namespace {
 // asks nothing and the file keeps its bytes.
 TEST_F(RightButton, EscapeInTheRasterDialogLeavesTheDocumentAsSaved)
 {
-    const QString file =
-        RasterDocument("kept.mpd", PicturePng("kept.png", kRightPictureColour), kRightRaster, kRightFrame);
-    const QByteArray saved = FileBytes(file);
-    ASSERT_FALSE(saved.isEmpty());
-    Start({file});
-    SelectRaster(Shown("opened").center());
-    ChooseTool("Drag map within window");
-    ClickOpeningDialog(Shown("selected").center(), 3, "Raster Object");
-    DialogsExpected = true;
-    WaitFor("the X-Origin field", [](const ReadOut &r) {
-        return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
-    });
+    const auto [file, saved] = StartOnTheRastersDialog("kept.mpd");
     // X, Y, then the width: typed over; Tab on to the height (the width is
     // read as it is left), then the scale field, typed over too.
     Key("Tab");
@@ -430,20 +478,27 @@ TEST_F(RightButton, EscapeInTheRasterDialogLeavesTheDocumentAsSaved)
     Key("ctrl+a");
     Type("12345");
     WaitFor("the width typed", [](const ReadOut &r) { return r.FocusText() == "12345"; });
-    for (int i = 0; i < 7; ++i)
-        Key("Tab");
-    WaitFor("the scale field", [](const ReadOut &r) {
-        return r.Line("focus").value(0) == "QLineEdit" &&
-               QRegularExpression("^\\d+$").match(r.FocusText()).hasMatch();
-    });
+    TabToTheScale(7);
     Key("ctrl+a");
     Type("2500");
     WaitFor("the scale typed", [](const ReadOut &r) { return r.FocusText() == "2500"; });
-    Key("Escape");
-    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
-    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
-    EXPECT_EQ(FileBytes(file), saved);
+    EscapeLeavesTheDocumentAsSaved(file, saved);
+}
+
+} // namespace
+
+namespace {
+
+// A scale past the largest the raster keeps (2147483647), confirmed with
+// Enter, is refused with its own message and the keyboard back in the scale
+// field, not stored cut to that largest; Escape then leaves the document as
+// saved: closing asks nothing and the file keeps its bytes.
+TEST_F(RightButton, AScalePastTheLargestIsRefusedInTheRasterDialog)
+{
+    const auto [file, saved] = StartOnTheRastersDialog("large.mpd");
+    TabToTheScale(9);
+    TypedAndRefused("3000000000", "The raster scale must be at most 2147483647");
+    EscapeLeavesTheDocumentAsSaved(file, saved);
 }
 
 } // namespace
@@ -484,22 +539,8 @@ TEST_F(RightButton, ASlipInThePositionIsRefusedAndEscapeLeavesTheDocumentAsSaved
     const QString x = QString::number(kRightFrame.center().x());
     WaitFor("the x field",
             [&](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == x; });
-    Key("ctrl+a");
-    Type("12x");
-    WaitFor("the slip typed", [](const ReadOut &r) { return r.FocusText() == "12x"; });
-    Key("Return");
-    WaitForDialog("The position must be a whole number");
-    // The box has the keyboard: Enter is its OK.
-    WaitFor("the box active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
-    Key("Return");
-    WaitFor("the x field again, the text dialog open", [](const ReadOut &r) {
-        return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "12x";
-    });
-    Key("Escape");
-    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
-    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
-    EXPECT_EQ(FileBytes(file), saved);
+    TypedAndRefused("12x", "The position must be a whole number");
+    EscapeLeavesTheDocumentAsSaved(file, saved);
 }
 
 } // namespace

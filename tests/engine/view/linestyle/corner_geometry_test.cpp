@@ -39,9 +39,16 @@ const SharpTurn kSharpTurns[] = {
     {"RoundedAtWidth8", kShapeRoundCorners, 0, 8, true, 10, 20},
     // Join points closer than the limit stay where they are.
     {"WithinTheLimit", kShapePolygonCorners, 0, 40, false, 60, 160},
-    // Ends and marks that draw their own corners keep the points.
-    {"PatternBit0x10", kShapePolygonCorners, 0x10, 9, false, 60, 160},
-    {"PatternBit0x20", kShapeRoundCorners, 0x20, 9, false, 60, 160},
+    // The multi-line styles, which turn by their own rules, keep the points.
+    {"MultiLineBit0x10", kShapeMultiLine, 0x2010, 9, false, 60, 160},
+    {"MultiLineBit0x20", kShapeMultiLine, 0x2020, 9, false, 60, 160},
+    // The same bits in a single line's word do not lift the limit: the
+    // arrow style 60 (0x18) and a multi-line style too narrow for its
+    // parallels, drawn as style 0 (0x10, 0x20), would otherwise send their
+    // mitre out of the picture at a near reversal.
+    {"ArrowStyleBit0x10", kShapePolygonCorners, 0x18, 9, true, 27, 54},
+    {"NarrowMultiLineBit0x10", kShapePolygonCorners, 0x10, 9, true, 27, 54},
+    {"NarrowMultiLineBit0x20", kShapeRoundCorners, 0x20, 8, true, 10, 20},
 };
 
 class MitreLimit : public ::testing::TestWithParam<SharpTurn> {};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -154,6 +155,47 @@ TEST(LineStyleCatalogue, WidthAndPatternRules)
     EXPECT_EQ(ctx.ellipseRest, 2);
     EXPECT_EQ(ctx.ellipseSize, 4);
     LineStyleContextRelease(&ctx);
+}
+
+// The pattern numbers are 16-bit: at every width a context is prepared with
+// (up to the widest taken), each breakpoint, mark bound and period of every
+// style is the count its rules give, never one wrapped past 32,767 (style
+// 19 at 2000 pixels would want a period of 44,001 steps). The widest line a
+// style cannot pattern is drawn at the widest it can, still as the style.
+TEST(LineStyleCatalogue, PatternNumbersStayInSixteenBitsAtEveryWidth)
+{
+    Canvas c(1, 1);
+    for (int style = 0; style <= 73; ++style) {
+        int widest = 0;
+        for (int width = 1; width <= 2000; ++width) {
+            LineStyleContext ctx;
+            LineStyleContextInit(&ctx, style, c.dc, 0, width, 0);
+            SCOPED_TRACE(testing::Message() << "style " << style << " width " << width);
+            // No number is below the step before the first (-1), and the
+            // period closes behind every breakpoint and mark bound.
+            int highest = std::max<int>(ctx.markEnd, ctx.markStart);
+            for (const int16_t b : ctx.breaks) {
+                ASSERT_GE(b, -1);
+                highest = std::max<int>(highest, b);
+            }
+            ASSERT_GE(ctx.markInnerStart, -1);
+            ASSERT_GE(ctx.period, 0);
+            if (ctx.period != 0)
+                ASSERT_GT(ctx.period, highest);
+            // A wider request is never drawn narrower than a narrower one.
+            ASSERT_GE(ctx.requestedWidth, widest);
+            widest = ctx.requestedWidth;
+            LineStyleContextRelease(&ctx);
+        }
+    }
+    // The widest requests of the longest patterns keep their style.
+    for (const int style : {18, 19, 21, 43}) {
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, style, c.dc, 0, 2000, 0);
+        EXPECT_EQ(ctx.style, style);
+        EXPECT_GT(ctx.width, 1000) << style;
+        LineStyleContextRelease(&ctx);
+    }
 }
 
 TEST(LineStyleCatalogue, ShapeFlagsAndBindings)

@@ -153,6 +153,87 @@ TEST(LineStyleRenderer, CoordinatesAtThe32BitLimitsAreClippedNotWrapped)
     EXPECT_EQ(d.Count(), 9);
 }
 
+// A polygonal corner at a near reversal is cut by the mitre limit: nothing
+// of it reaches farther from the figure than the limit lets the outer join
+// point go (half the limit back, the whole limit on: 9 widths), for the
+// plain line, the decorated styles (whose inner width meets far beyond the
+// corner), the arrow style 60 and the multi-line styles too narrow for their
+// parallels, drawn as style 0, whose pattern words carry 0x10 or 0x20.
+TEST(LineStyleRenderer, ANearReversalStaysWithinTheMitreLimit)
+{
+    struct Case {
+        int style, width;
+        std::vector<POINT> points;
+    };
+    const std::vector<POINT> oblique{{203, 224}, {141, 185}, {182, 211}};
+    const std::vector<POINT> level{{100, 200}, {300, 201}, {100, 203}};
+    const Case cases[] = {
+        {0, 12, oblique},  {25, 12, oblique}, {30, 12, oblique},
+        {37, 12, oblique}, {61, 12, oblique}, {60, 4, level},
+        {62, 2, level},    {63, 4, level},    {25, 9, {{150, 129}, {222, 216}, {165, 144}}},
+    };
+    for (const Case &c : cases) {
+        Canvas canvas(400, 400);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, c.style, canvas.dc, 0, c.width, 0);
+        LineStyleDrawPolyline(&ctx, c.points.data(), int(c.points.size()), canvas.dc);
+        LineStyleContextRelease(&ctx);
+        int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+        for (const POINT &p : c.points) {
+            left = std::min<int>(left, p.x);
+            right = std::max<int>(right, p.x);
+            top = std::min<int>(top, p.y);
+            bottom = std::max<int>(bottom, p.y);
+        }
+        const int reach = 9 * c.width + 2;
+        int outside = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                if ((canvas.image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF &&
+                    (x < left - reach || x > right + reach || y < top - reach || y > bottom + reach))
+                    ++outside;
+        EXPECT_EQ(outside, 0) << "style " << c.style << " width " << c.width;
+        EXPECT_GT(canvas.Count(), 0) << "style " << c.style << " width " << c.width;
+    }
+}
+
+// Style 61 stands one disc on an open figure, b0 pixels after its first
+// point, however long the figure: its pixel count stops at the largest
+// 16-bit number rather than wrapping round to the disc's step again after
+// 65,536 pixels. A zigzag of 70 rows of 1060 pixels is about 75,000 long.
+TEST(LineStyleRenderer, Style61StandsOneDiscOnALongFigure)
+{
+    const int rows = 70;
+    std::vector<POINT> points;
+    for (int i = 0; i < rows; ++i) {
+        const int y = 10 + 20 * i;
+        points.push_back({i % 2 ? 1080 : 20, y});
+        points.push_back({i % 2 ? 20 : 1080, y});
+    }
+    Canvas canvas(1100, 20 * rows + 20);
+    LineStyleContext ctx;
+    LineStyleContextInit(&ctx, 61, canvas.dc, 0, 8, 0);
+    LineStyleDrawPolyline(&ctx, points.data(), int(points.size()), canvas.dc);
+    LineStyleContextRelease(&ctx);
+    // The base line is 3 pixels wide; a disc, 8 across, shows 3 rows above
+    // the centre line. Corners are left out.
+    std::vector<std::pair<int, int>> discs;
+    for (int i = 0; i < rows; ++i) {
+        const int y = 10 + 20 * i;
+        bool in = false;
+        for (int x = i == 0 ? 15 : 30; x <= 1060; ++x) {
+            const bool wide = (canvas.image.pixel(x, y - 3) & 0xFFFFFF) != 0xFFFFFF;
+            if (wide && !in)
+                discs.push_back({i, x});
+            in = wide;
+        }
+    }
+    ASSERT_EQ(discs.size(), 1u) << "second disc on row " << discs.back().first << " at x "
+                                << discs.back().second;
+    EXPECT_EQ(discs[0].first, 0);
+    EXPECT_LE(discs[0].second, 20);
+}
+
 TEST(LineStyleRenderer, RectangleIsAClosedOutline)
 {
     const std::string viaRect = [] {

@@ -56,6 +56,68 @@ struct StampBench {
 
 // At width 16 the span covers rows 12 to 27; the bands are two pixels
 // thick: black edges and a fill in the pen colour for 64.
+// A polyline that turns almost all the way back, its return overlapping the
+// way out: the first segment's corner trims it back to its very start, so it
+// walks nothing. It is drawn as a segment too short for its corner, whole,
+// where it and the return (whose outer edge only the corner walks) vanished.
+TEST(MultiLineCorners, ANearReversalDrawsBothSegments)
+{
+    for (const int style : {62, 64, 66})
+        for (const int flags : {0, int(kLineRoundedCorners), int(kLineSquareEnds)}) {
+            const std::string art = DrawFigure(style, 4, flags, {{5, 5}, {40, 5}, {5, 8}}, 50, 14);
+            SCOPED_TRACE(testing::Message() << "style " << style << " flags " << flags << "\n" << art);
+            // Every column the two segments pass holds some of the line.
+            for (int x = 6; x <= 38; ++x) {
+                bool drawn = false;
+                for (int y = 0; y < 14; ++y)
+                    drawn = drawn || art[size_t(y * 51 + x)] != '.';
+                EXPECT_TRUE(drawn) << "column " << x;
+            }
+        }
+}
+
+// A figure that repeats its first point draws what it draws without the
+// repeat: the first segment drawn is still the first, with no join filled
+// at its first pixel from section points no segment left.
+TEST(MultiLineStraight, ARepeatedFirstPointChangesNothing)
+{
+    for (const int style : {64, 66, 68})
+        for (const int flags : {0, int(kLineSquareEnds)}) {
+            const std::vector<POINT> points{{46, 25}, {26, 4}, {7, 27}};
+            std::vector<POINT> repeated = points;
+            repeated.insert(repeated.begin(), points.front());
+            EXPECT_EQ(DrawFigure(style, 5, flags, repeated, 56, 34),
+                      DrawFigure(style, 5, flags, points, 56, 34))
+                << "style " << style << " flags " << flags;
+        }
+}
+
+// The same in the middle of a figure: a sharp turn at (196, 187) trims the
+// segment before it back behind its own start. Every segment shows along
+// its middle third.
+TEST(MultiLineCorners, ASegmentTrimmedBehindItsStartIsDrawn)
+{
+    const std::vector<POINT> points{{196, 182}, {97, 196}, {163, 93}, {196, 187}, {147, 86}, {143, 189}};
+    for (const int style : {62, 66, 71}) {
+        Canvas canvas(300, 300);
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, style, canvas.dc, 0, 12, kLineRoundedCorners | kLineSquareEnds);
+        LineStyleDrawPolyline(&ctx, points.data(), int(points.size()), canvas.dc);
+        LineStyleContextRelease(&ctx);
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const POINT p = points[i], q = points[i + 1];
+            int near = 0;
+            for (int k = 33; k <= 67; ++k) {
+                const int x = p.x + (q.x - p.x) * k / 100, y = p.y + (q.y - p.y) * k / 100;
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -3; dx <= 3; ++dx)
+                        near += (canvas.image.pixel(x + dx, y + dy) & 0xFFFFFF) != 0xFFFFFF;
+            }
+            EXPECT_GT(near, 0) << "style " << style << " segment " << i;
+        }
+    }
+}
+
 TEST(MultiLineStraight, CrossSectionOfStyle64)
 {
     for (int side : {0, 1}) {
@@ -146,6 +208,7 @@ TEST(MultiLineStraight, FirstPixelOfAnOpenFigureHasNoFill)
     StampBench b(64, 0);
     b.ctx.patternWord |= 0x2000;
     b.ctx.pointsLeft = 2;
+    b.ctx.firstSegment = true;
     linestyle::MultiLineStamp(&b.ctx, 30, 20);
     EXPECT_EQ(Column(b.c, 30, 11, 28), "...............##.");
     EXPECT_FALSE(b.ctx.patternWord & 0x2000);

@@ -157,6 +157,9 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
         {"scale 5OOO", IDC_RASTERDLG_SCALE, "5OOO", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
         {"scale 50,00", IDC_RASTERDLG_SCALE, "50,00", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
         {"scale 5000.5", IDC_RASTERDLG_SCALE, "5000.5", metres(2032), "125.00 dpi", "125.00 dpi", 2032},
+        // Past the largest scale the raster keeps: not taken as that largest.
+        {"scale 2147483648", IDC_RASTERDLG_SCALE, "2147483648", metres(2032), "125.00 dpi", "125.00 dpi",
+         2032},
         // A resolution slip cannot be used, not read as its leading 25 or 2.
         {"resolution 25O dpi", IDC_RASTERDLG_RES_X, "25O dpi", metres(2032), "125.00 dpi", "125.00 dpi",
          2032},
@@ -472,12 +475,36 @@ TEST_F(EditRasterObjectTest, AnyStoredFieldChangedMarksTheMapModified)
 
 // A scale that is no whole number above 0 (a slip such as "5OOO" is none,
 // not its leading digits) would leave the raster without a resolution or
-// set one never asked for: OK refuses it with a message and keeps the dialog open on the
-// scale field; corrected, OK takes it. Whatever ends the dialog, such a
-// scale is never stored.
-TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0)
+// set one never asked for, and one past 2147483647 (however long) cannot be
+// kept in the raster's 32 bits and would be stored cut: OK refuses either
+// with its message and keeps the dialog open on the scale field; corrected,
+// OK takes it (the largest too). Whatever ends the dialog, such a scale is
+// never stored.
+TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0OrTooLarge)
 {
-    for (const char *typed : {"0", "-5000", "abc", "", "5OOO", "12x", "50,00", "5000.5", "5 000"}) {
+    const std::string notAbove0 = "The raster scale must be > 0",
+                      tooLarge = "The raster scale must be at most 2147483647";
+    const struct {
+        const char *typed;
+        const std::string &box;
+        const char *corrected;
+        int32_t stored;
+    } cases[] = {
+        {"0", notAbove0, "5000", 5000},
+        {"-5000", notAbove0, "5000", 5000},
+        {"abc", notAbove0, "5000", 5000},
+        {"", notAbove0, "5000", 5000},
+        {"5OOO", notAbove0, "5000", 5000},
+        {"12x", notAbove0, "5000", 5000},
+        {"50,00", notAbove0, "5000", 5000},
+        {"5000.5", notAbove0, "5000", 5000},
+        {"5 000", notAbove0, "5000", 5000},
+        {"2147483648", tooLarge, "2147483647", INT32_MAX},
+        {"3000000000", tooLarge, "2147483647", INT32_MAX},
+        {" +99999999999999999999999 ", tooLarge, "2147483647", INT32_MAX},
+    };
+    for (const auto &c : cases) {
+        const char *typed = c.typed;
         boxes.clear();
         bool stayed = false, onScale = false;
         EXPECT_EQ(edit(
@@ -488,7 +515,7 @@ TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0)
                           DialogItemAs<QPushButton>(&d, IDOK)->click();
                           stayed = d.result() != IDOK;
                           onScale = d.focusWidget() == DialogItem(&d, IDC_RASTERDLG_SCALE);
-                          set(d, IDC_RASTERDLG_SCALE, "5000");
+                          set(d, IDC_RASTERDLG_SCALE, c.corrected);
                           DialogItemAs<QPushButton>(&d, IDOK)->click();
                       },
                       IDOK),
@@ -496,12 +523,12 @@ TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0)
             << typed;
         EXPECT_TRUE(stayed) << typed;
         EXPECT_TRUE(onScale) << typed;
-        EXPECT_EQ(boxes, std::vector<std::string>{"The raster scale must be > 0"}) << typed;
-        EXPECT_EQ(data(raster).scale, 5000) << typed;
+        EXPECT_EQ(boxes, std::vector<std::string>{c.box}) << typed;
+        EXPECT_EQ(data(raster).scale, c.stored) << typed;
 
         // Ended without the OK button's check, the raster keeps its scale.
         EXPECT_EQ(edit([&](QDialog &d) { set(d, IDC_RASTERDLG_SCALE, typed); }, IDOK), 1) << typed;
-        EXPECT_EQ(data(raster).scale, 5000) << typed;
+        EXPECT_EQ(data(raster).scale, c.stored) << typed;
         ASSERT_NE(RasterObjectLock(kernel, raster), nullptr);
         RasterObjectData back = data(raster);
         back.scale = 10000;
