@@ -246,7 +246,13 @@ void SelectionMarksAfterMembership(OBJectKernel *kernel, OBJHANDLE holder, OBJHA
 {
     if (!kernel || !member || !chainSelected(kernel, holder))
         return;
-    markBelow(kernel, member, joined || heldBySelected(kernel, member, holder));
+    const bool heldElsewhere = heldBySelected(kernel, member, holder);
+    markBelow(kernel, member, joined || heldElsewhere);
+    // The running measures count what the selection acts on: the member's
+    // come in or go with it, as the selected group's will be taken off
+    // with what it holds then.
+    if (!heldElsewhere)
+        SelectionMeasuresUpdate(kernel, GetOBJectWnd(kernel, holder), 0, member, joined ? 1 : 0);
 }
 
 bool IsSelectableObject(OBJectKernel *kernel, OBJHANDLE object)

@@ -49,7 +49,8 @@ void AddToSelectionWithoutRemoving(OBJectKernel *kernel, OBJHANDLE list, OBJHAND
 // After the member joined the holder (a group) or left it: when the holder
 // or a group above it is selected, the member's tree is drawn as selected
 // (joined), or as its own selection and the groups still holding it say
-// (left), so that the marks follow what a selection of the group acts on.
+// (left), and its measures come into the window's running totals or go,
+// so that marks and totals follow what a selection of the group acts on.
 void SelectionMarksAfterMembership(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE member, bool joined);
 
 LRESULT SelListOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
