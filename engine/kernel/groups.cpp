@@ -426,6 +426,11 @@ LRESULT GroupMemberProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiv
             if (char *q = GraphHeadLock(kernel, receiver, GOH_LIST_SIZE))
                 StoreField(q, GOH_SELSLOT, index);
         }
+        // A member joining or leaving a selected group is drawn as the
+        // selection now acts on it.
+        if (((subCode ^ REF_GROUP_MEMBER) & REF_IDMASK) == 0 &&
+            !GetOBJectFlag(kernel, receiver, OBJF_UNDOCOPY))
+            SelectionMarksAfterMembership(kernel, receiver, sender, message == OBJM_REFINSERTED);
         return 0;
     default:
         return 0;

@@ -15,6 +15,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 using namespace docmodel;
 
@@ -75,6 +78,50 @@ void markTree(OBJectKernel *kernel, OBJHANDLE object, bool drawnSelected)
     else
         TraversTree(kernel, object, REF_GROUP_MEMBER, ClearDrawnUnlessSelected, nullptr,
                     reinterpret_cast<void *>(uintptr_t(object)));
+}
+
+// Whether the group, or a group above it, is selected.
+bool chainSelected(OBJectKernel *kernel, OBJHANDLE group)
+{
+    const uint64_t limit = WalkLimit(kernel);
+    uint64_t steps = 0;
+    for (OBJHANDLE g = group; g && IsClass(kernel, g, CLASS_GROUP) && steps < limit;
+         g = GroupParentGet(kernel, g), ++steps)
+        if (GraphFlags(kernel, g) & GF_SELECTED)
+            return true;
+    return false;
+}
+
+// Whether a group that holds the object, other than `except`, is selected
+// or lies below a selected one.
+bool heldBySelected(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE except)
+{
+    for (const OBJHANDLE parent : RefTargets(kernel, object, REF_GROUP_PARENT))
+        if (parent != except && chainSelected(kernel, parent))
+            return true;
+    return false;
+}
+
+// Gives every object that is no list in the tree below `top` (itself
+// included) the drawn-as-selected mark while it, a group between it and
+// `top`, or (`above`) a group over `top` is selected, and takes it away
+// otherwise.
+void markBelow(OBJectKernel *kernel, OBJHANDLE top, bool above)
+{
+    std::vector<std::pair<OBJHANDLE, bool>> stack{{top, above}};
+    std::unordered_set<OBJHANDLE> seen;
+    while (!stack.empty()) {
+        const auto [node, over] = stack.back();
+        stack.pop_back();
+        if (!seen.insert(node).second)
+            continue;
+        const bool drawn = over || (GraphFlags(kernel, node) & GF_SELECTED) != 0;
+        if (!IsListObject(kernel, node))
+            SetGraphFlags(kernel, node, GF_DRAWNSELECTED, drawn);
+        else
+            for (const OBJHANDLE member : RefTargets(kernel, node, REF_GROUP_MEMBER))
+                stack.emplace_back(member, drawn);
+    }
 }
 
 void onSelected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object, uint16_t subCode, LPARAM slot)
@@ -154,6 +201,9 @@ void onDeselected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
     if (staysSelected)
         return;
     SetGraphFlags(kernel, object, GF_SELECTED, false);
+    // What a selected group above still holds stays drawn as selected.
+    if (heldBySelected(kernel, object, 0))
+        return;
     markTree(kernel, object, false);
 }
 
@@ -191,6 +241,19 @@ void removeFromList(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
 }
 
 } // namespace
+
+void SelectionMarksAfterMembership(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE member, bool joined)
+{
+    if (!kernel || !member || !chainSelected(kernel, holder))
+        return;
+    const bool heldElsewhere = heldBySelected(kernel, member, holder);
+    markBelow(kernel, member, joined || heldElsewhere);
+    // The running measures count what the selection acts on: the member's
+    // come in or go with it, as the selected group's will be taken off
+    // with what it holds then.
+    if (!heldElsewhere)
+        SelectionMeasuresUpdate(kernel, GetOBJectWnd(kernel, holder), 0, member, joined ? 1 : 0);
+}
 
 bool IsSelectableObject(OBJectKernel *kernel, OBJHANDLE object)
 {

@@ -46,6 +46,12 @@ OBJHANDLE SelectNextGroupLevel(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE o
 MAP_EXPORT uint32_t SetSelection(HWND window, const OBJHANDLE *handles, uint32_t count, int add,
                                  int invalidate);
 void AddToSelectionWithoutRemoving(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object);
+// After the member joined the holder (a group) or left it: when the holder
+// or a group above it is selected, the member's tree is drawn as selected
+// (joined), or as its own selection and the groups still holding it say
+// (left), and its measures come into the window's running totals or go,
+// so that marks and totals follow what a selection of the group acts on.
+void SelectionMarksAfterMembership(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE member, bool joined);
 
 LRESULT SelListOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
                           uint16_t message, WPARAM wParam, LPARAM lParam);

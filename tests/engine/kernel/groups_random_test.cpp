@@ -3,8 +3,9 @@
 // and groups deleted, selected, stepped through their group levels, the
 // list cleared) with the rules checked after every call: the groups form a
 // forest (one parent each, no object its own ancestor, both sides of every
-// membership link), and an object carries the selected flag exactly while
-// the selection list holds it, once.
+// membership link), an object carries the selected flag exactly while the
+// selection list holds it, once, and is drawn as selected exactly while the
+// selection holds it or a group above it.
 #include "docmodel_fixture.h"
 
 #include <algorithm>
@@ -49,6 +50,17 @@ protected:
         for (OBJHANDLE h : all) {
             const std::string at = where + ", object " + std::to_string(h);
             EXPECT_EQ((graphFlags(h) & GF_SELECTED) != 0, selSet.count(h) != 0) << at << ": selected flag";
+            // Drawn as selected exactly while the selection acts on it:
+            // selected itself or below a selected group.
+            if (GetOBJectClassID(kernel, h) == CLASS_POLYLINE) {
+                bool acted = selSet.count(h) != 0;
+                size_t up = 0;
+                for (OBJHANDLE g = GroupParentGet(kernel, h);
+                     !acted && g && GetOBJectClassID(kernel, g) == CLASS_GROUP && up++ <= all.size();
+                     g = GroupParentGet(kernel, g))
+                    acted = selSet.count(g) != 0;
+                EXPECT_EQ((graphFlags(h) & GF_DRAWNSELECTED) != 0, acted) << at << ": drawn as selected";
+            }
             const std::vector<OBJHANDLE> parents = targets(h, REF_GROUP_PARENT);
             EXPECT_LE(parents.size(), 1u) << at << ": more than one parent";
             for (OBJHANDLE p : parents) {

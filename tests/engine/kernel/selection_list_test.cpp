@@ -118,6 +118,102 @@ TEST_F(SelectionListTest, MembersStillSelectedStayDrawnWhenTheirGroupGoes)
         EXPECT_EQ(graphFlags(h) & (GF_SELECTED | GF_DRAWNSELECTED), 0) << h;
 }
 
+// Objects that join or leave a selected group, by whatever call moves them,
+// are drawn as the selection then acts on them: a newcomer with the group's
+// marks, a leaver without them (unless selected itself or still under a
+// selected group), and nothing drawn as selected once the selection goes.
+TEST_F(SelectionListTest, MembersJoiningOrLeavingASelectedGroupAreDrawnAsTheSelectionActs)
+{
+    enum Move { PutInto, PutOut, Disconnect, RemoveLink, AcrossInside, GroupInto, GroupOut, SelectedOut };
+    const struct {
+        Move move;
+        const char *name;
+    } cases[] = {
+        {PutInto, "an object put into the selected group"},
+        {PutOut, "a member put out of the selected group"},
+        {Disconnect, "a member disconnected from the selected group"},
+        {RemoveLink, "a member's link taken out of the selected group"},
+        {AcrossInside, "a member moved between groups below the selected one"},
+        {GroupInto, "a group of two put into the selected group"},
+        {GroupOut, "a member group put out of the selected group"},
+        {SelectedOut, "a member selected itself put out of the selected group"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeNest(); // obj in g2 in g1
+        const OBJHANDLE other = makeObject(layer0);
+        const OBJHANDLE loose1 = makeObject(layer0);
+        const OBJHANDLE loose2 = makeObject(layer0);
+        const OBJHANDLE looseGroup = makeGroup(aspect, {loose1, loose2});
+        const OBJHANDLE inner = makeGroup(g1, {});
+        SelectNextGroupLevel(kernel, selList, obj, nullptr); // selects g1
+        ASSERT_EQ(selected(), std::vector<OBJHANDLE>{g1});
+        ASSERT_TRUE(graphFlags(obj) & GF_DRAWNSELECTED);
+
+        std::vector<OBJHANDLE> drawn, plain;
+        switch (c.move) {
+        case PutInto:
+            EXPECT_EQ(PutInGroup(kernel, other, g2), 1);
+            drawn = {obj, other};
+            break;
+        case PutOut:
+            EXPECT_EQ(PutInGroup(kernel, obj, aspect), 1);
+            plain = {obj};
+            break;
+        case Disconnect:
+            EXPECT_EQ(DisconnectMemberGroup(kernel, g2, obj), 1);
+            plain = {obj};
+            break;
+        case RemoveLink:
+            EXPECT_NE(RemoveReference(kernel, g2, REF_GROUP_MEMBER, obj), OBJ_INVALID);
+            plain = {obj};
+            break;
+        case AcrossInside:
+            EXPECT_EQ(PutInGroup(kernel, obj, inner), 1);
+            drawn = {obj};
+            break;
+        case GroupInto:
+            EXPECT_EQ(PutInGroup(kernel, looseGroup, g1), 1);
+            drawn = {obj, loose1, loose2};
+            break;
+        case GroupOut:
+            EXPECT_EQ(PutInGroup(kernel, g2, aspect), 1);
+            plain = {obj};
+            break;
+        case SelectedOut:
+            AddToSelectionWithoutRemoving(kernel, selList, obj);
+            EXPECT_EQ(PutInGroup(kernel, obj, aspect), 1);
+            drawn = {obj};
+            break;
+        }
+        for (OBJHANDLE h : drawn)
+            EXPECT_TRUE(graphFlags(h) & GF_DRAWNSELECTED) << h << " is acted on as selected";
+        for (OBJHANDLE h : plain)
+            EXPECT_FALSE(graphFlags(h) & GF_DRAWNSELECTED) << h << " is not selected";
+
+        SelListClear(kernel, selList);
+        for (OBJHANDLE h : {obj, other, loose1, loose2})
+            EXPECT_EQ(graphFlags(h) & (GF_SELECTED | GF_DRAWNSELECTED), 0)
+                << h << " after the selection went";
+        for (OBJHANDLE h : {obj, other, loose1, loose2, looseGroup, inner, g2, g1})
+            OBJectDelete(kernel, h);
+    }
+}
+
+// An object under two selected groups (the outer one selected, the inner
+// one added beside it) stays drawn as selected when the inner one goes.
+TEST_F(SelectionListTest, AMemberStaysDrawnWhileASelectedGroupAboveHoldsIt)
+{
+    makeNest();
+    SelectNextGroupLevel(kernel, selList, obj, nullptr); // g1
+    AddToSelectionWithoutRemoving(kernel, selList, g2);
+    ASSERT_EQ(selected(), (std::vector<OBJHANDLE>{g1, g2}));
+    EXPECT_NE(RemoveReference(kernel, selList, REF_SELECTED, g2), OBJ_INVALID);
+    EXPECT_TRUE(graphFlags(obj) & GF_DRAWNSELECTED);
+    SelListClear(kernel, selList);
+    EXPECT_FALSE(graphFlags(obj) & GF_DRAWNSELECTED);
+}
+
 TEST_F(SelectionListTest, OrderCountAndDuplicates)
 {
     const OBJHANDLE a = makeObject(layer0), b = makeObject(layer0), c = makeObject(layer0);

@@ -65,6 +65,37 @@ TEST_F(SelectionMeasures, SelectingAndDeselectingFollowTheSwitches)
     }
 }
 
+// A selected group's measures are taken off with what it holds when it
+// leaves the selection: members that joined or left it meanwhile bring
+// theirs in or take them out, so the totals come back to 0.
+TEST_F(SelectionMeasures, MembersJoiningOrLeavingASelectedGroupMoveTheTotals)
+{
+    record.calcSelArea = 1;
+    record.calcSelLength = 1;
+    const OBJHANDLE kept = square(10);
+    const OBJHANDLE leaving = square(20);
+    const OBJHANDLE joining = square(30);
+    const OBJHANDLE outer = makeGroup(aspect, {});
+    const OBJHANDLE inner = makeGroup(outer, {kept, leaving});
+    SelectNextGroupLevel(kernel, selList, kept, nullptr); // the outer group
+    ASSERT_EQ(selected(), std::vector<OBJHANDLE>{outer});
+    EXPECT_DOUBLE_EQ(record.selArea, 100 + 400);
+    EXPECT_DOUBLE_EQ(record.selLength, 40 + 80);
+
+    EXPECT_EQ(PutInGroup(kernel, leaving, aspect), 1);
+    EXPECT_DOUBLE_EQ(record.selArea, 100);
+    EXPECT_EQ(PutInGroup(kernel, joining, inner), 1);
+    EXPECT_DOUBLE_EQ(record.selArea, 100 + 900);
+    EXPECT_DOUBLE_EQ(record.selLength, 40 + 120);
+    // Moved between groups that the selected one holds: counted once.
+    EXPECT_EQ(PutInGroup(kernel, joining, outer), 1);
+    EXPECT_DOUBLE_EQ(record.selArea, 100 + 900);
+
+    EXPECT_NE(RemoveReference(kernel, selList, REF_SELECTED, outer), OBJ_INVALID);
+    EXPECT_DOUBLE_EQ(record.selArea, 0.0);
+    EXPECT_DOUBLE_EQ(record.selLength, 0.0);
+}
+
 TEST_F(SelectionMeasures, AddAnswersAndBadArguments)
 {
     const OBJHANDLE s = square(10);

@@ -163,6 +163,31 @@ TEST_F(GroupingTest, UngroupingMovesTheMembersUpToTheGroupThatHoldsIt)
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
 }
 
+// The selection's running length follows an ungrouping: the members that
+// move up out of the selected group take their lengths out with them and
+// bring them back as they are selected, so they count once.
+TEST_F(GroupingTest, UngroupingKeepsTheSelectionsRunningLength)
+{
+    const OBJHANDLE a = line(0), b = line(100), c = line(200);
+    const OBJHANDLE inner = group({a, b});
+    const OBJHANDLE outer = group({inner, c});
+    rec.calcSelLength = 1;
+    select({inner});
+    const double one = rec.selLength / 2;
+    ASSERT_GT(one, 0.0);
+    ASSERT_EQ(Tool_UnGroup(window, 1), GROUP_DONE);
+    ASSERT_EQ(selection(), (std::vector<OBJHANDLE>{a, b}));
+    EXPECT_DOUBLE_EQ(rec.selLength, 2 * one);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(selection(), std::vector<OBJHANDLE>{inner});
+    select({outer});
+    EXPECT_DOUBLE_EQ(rec.selLength, 3 * one);
+    ASSERT_EQ(Tool_UnGroup(window, 1), GROUP_DONE);
+    ASSERT_EQ(selection(), (std::vector<OBJHANDLE>{inner, c}));
+    EXPECT_DOUBLE_EQ(rec.selLength, 3 * one);
+    rec.calcSelLength = 0;
+}
+
 TEST_F(GroupingTest, SelectionCounts)
 {
     const OBJHANDLE l1 = line(0), l2 = line(100), l3 = line(200);
