@@ -324,17 +324,22 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         if (!s.cutter)
             outlineRuns.insert(counterClockwise ? std::pair{KeyOf(s.a), KeyOf(s.b)}
                                                 : std::pair{KeyOf(s.b), KeyOf(s.a)});
+    // How often the outline runs each edge (either way): crossing an edge
+    // the outline runs an odd number of times goes in or out of the polygon.
+    std::map<std::pair<Key, Key>, int> outlineTimes;
     size_t piece = 0;
     for (const Segment &s : noded) {
         if (s.cutter && where[piece++] != 1)
             continue;
         cutterInside |= s.cutter;
-        if (!s.cutter) {
-            outline.insert(KeyOf(s.a));
-            outline.insert(KeyOf(s.b));
-        }
         const Key a = KeyOf(s.a), b = KeyOf(s.b);
-        edges.insert(a < b ? std::pair{a, b} : std::pair{b, a});
+        const std::pair<Key, Key> edge = a < b ? std::pair{a, b} : std::pair{b, a};
+        if (!s.cutter) {
+            outline.insert(a);
+            outline.insert(b);
+            ++outlineTimes[edge];
+        }
+        edges.insert(edge);
     }
     if (!cutterInside)
         return {};
@@ -391,19 +396,21 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         };
         std::sort(n.begin(), n.end(), [&](const Key &p, const Key &q) { return angle(p) < angle(q); });
     }
-    std::set<std::pair<Key, Key>> walked;
-    std::vector<PointRing> faces;
+    // Every face of the graph, the face on the left of each half-edge.
+    std::map<std::pair<Key, Key>, size_t> faceOf;
+    std::vector<PointRing> walks;
     size_t halfEdges = 0;
     for (const auto &[k, n] : around)
         halfEdges += n.size();
     for (const auto &[start, neighbours] : around)
         for (const Key &first : neighbours) {
-            if (walked.count({start, first}))
+            if (faceOf.count({start, first}))
                 continue;
             PointRing face;
             Key u = start, v = first;
             // Every half-edge is walked once: the walk ends after at most all.
-            for (size_t step = 0; step <= halfEdges && walked.insert({u, v}).second; ++step) {
+            for (size_t step = 0; step <= halfEdges && faceOf.emplace(std::pair{u, v}, walks.size()).second;
+                 ++step) {
                 face.push_back({u.first, u.second});
                 const std::vector<Key> &at = around.at(v);
                 const size_t back = size_t(std::find(at.begin(), at.end(), u) - at.begin());
@@ -411,10 +418,48 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
                 u = v;
                 v = next;
             }
-            if (face.size() >= 3 && Area2(face) > 0 &&
-                (outlineCrosses || !FaceOutsideOutline(face, outlineRuns)))
-                faces.push_back(std::move(face));
+            walks.push_back(std::move(face));
         }
+    // Which faces lie inside the polygon as the map fills it (even-odd):
+    // from the face around everything, each step across an edge goes in or
+    // out as often as the outline runs that edge. An outline that crosses
+    // itself encloses faces that lie outside it (where two of its loops
+    // overlap, or a loop runs round outside another), and those are no
+    // pieces of it.
+    std::vector<Wide> areas(walks.size());
+    size_t outer = 0;
+    for (size_t f = 0; f < walks.size(); ++f) {
+        areas[f] = Area2(walks[f]);
+        if (areas[f] < areas[outer])
+            outer = f;
+    }
+    std::vector<int> inside(walks.size(), -1);
+    std::vector<size_t> pending;
+    if (!walks.empty()) {
+        inside[outer] = 0;
+        pending.push_back(outer);
+    }
+    std::vector<std::vector<std::pair<Key, Key>>> sides(walks.size());
+    for (const auto &[halfEdge, f] : faceOf)
+        sides[f].push_back(halfEdge);
+    while (!pending.empty()) {
+        const size_t f = pending.back();
+        pending.pop_back();
+        for (const auto &[u, v] : sides[f]) {
+            const auto across = faceOf.find({v, u});
+            if (across == faceOf.end() || inside[across->second] >= 0)
+                continue;
+            const auto times = outlineTimes.find(u < v ? std::pair{u, v} : std::pair{v, u});
+            const int flips = times == outlineTimes.end() ? 0 : times->second % 2;
+            inside[across->second] = inside[f] ^ flips;
+            pending.push_back(across->second);
+        }
+    }
+    std::vector<PointRing> faces;
+    for (size_t f = 0; f < walks.size(); ++f)
+        if (walks[f].size() >= 3 && areas[f] > 0 && inside[f] == 1 &&
+            (outlineCrosses || !FaceOutsideOutline(walks[f], outlineRuns)))
+            faces.push_back(std::move(walks[f]));
     if (faces.size() < 2)
         return {};
     return faces;
