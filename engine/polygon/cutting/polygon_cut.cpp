@@ -324,8 +324,19 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         if (!s.cutter)
             outlineRuns.insert(counterClockwise ? std::pair{KeyOf(s.a), KeyOf(s.b)}
                                                 : std::pair{KeyOf(s.b), KeyOf(s.a)});
-    // How often the outline runs each edge (either way): crossing an edge
-    // the outline runs an odd number of times goes in or out of the polygon.
+    // An outline that crosses or touches itself (passes a point twice) can
+    // enclose faces that lie outside the polygon as the map fills it
+    // (even-odd): where two of its loops overlap, or a loop runs round
+    // outside another. Those faces are told by their parity: how often the
+    // outline runs each edge (either way), for crossing an edge it runs an
+    // odd number of times goes in or out of the polygon.
+    bool outlineMeetsItself = outlineCrosses;
+    if (!outlineMeetsItself) {
+        PointRing sorted = polygon;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](MAP_COORDPT p, MAP_COORDPT q) { return KeyOf(p) < KeyOf(q); });
+        outlineMeetsItself = std::adjacent_find(sorted.begin(), sorted.end(), Same) != sorted.end();
+    }
     std::map<std::pair<Key, Key>, int> outlineTimes;
     size_t piece = 0;
     for (const Segment &s : noded) {
@@ -337,7 +348,8 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         if (!s.cutter) {
             outline.insert(a);
             outline.insert(b);
-            ++outlineTimes[edge];
+            if (outlineMeetsItself)
+                ++outlineTimes[edge];
         }
         edges.insert(edge);
     }
@@ -420,12 +432,12 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
             }
             walks.push_back(std::move(face));
         }
-    // Which faces lie inside the polygon as the map fills it (even-odd):
-    // from the face around everything, each step across an edge goes in or
-    // out as often as the outline runs that edge. An outline that crosses
-    // itself encloses faces that lie outside it (where two of its loops
-    // overlap, or a loop runs round outside another), and those are no
-    // pieces of it.
+    // The face around everything lies outside; from it, each step across an
+    // edge goes in or out as often as the outline runs that edge. Within a
+    // simple outline every bounded face lies inside but those that snapping
+    // closes off outside it (FaceOutsideOutline, which an outline meeting
+    // itself would mislead: a face beside a loop runs the loop's edges
+    // against the outline's way and still lies inside).
     std::vector<Wide> areas(walks.size());
     size_t outer = 0;
     for (size_t f = 0; f < walks.size(); ++f) {
@@ -433,32 +445,31 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         if (areas[f] < areas[outer])
             outer = f;
     }
-    std::vector<int> inside(walks.size(), -1);
-    std::vector<size_t> pending;
-    if (!walks.empty()) {
+    std::vector<int> inside(walks.size(), outlineMeetsItself ? -1 : 1);
+    if (outlineMeetsItself && !walks.empty()) {
+        std::vector<std::vector<std::pair<Key, Key>>> sides(walks.size());
+        for (const auto &[halfEdge, f] : faceOf)
+            sides[f].push_back(halfEdge);
+        std::vector<size_t> pending = {outer};
         inside[outer] = 0;
-        pending.push_back(outer);
-    }
-    std::vector<std::vector<std::pair<Key, Key>>> sides(walks.size());
-    for (const auto &[halfEdge, f] : faceOf)
-        sides[f].push_back(halfEdge);
-    while (!pending.empty()) {
-        const size_t f = pending.back();
-        pending.pop_back();
-        for (const auto &[u, v] : sides[f]) {
-            const auto across = faceOf.find({v, u});
-            if (across == faceOf.end() || inside[across->second] >= 0)
-                continue;
-            const auto times = outlineTimes.find(u < v ? std::pair{u, v} : std::pair{v, u});
-            const int flips = times == outlineTimes.end() ? 0 : times->second % 2;
-            inside[across->second] = inside[f] ^ flips;
-            pending.push_back(across->second);
+        while (!pending.empty()) {
+            const size_t f = pending.back();
+            pending.pop_back();
+            for (const auto &[u, v] : sides[f]) {
+                const auto across = faceOf.find({v, u});
+                if (across == faceOf.end() || inside[across->second] >= 0)
+                    continue;
+                const auto times = outlineTimes.find(u < v ? std::pair{u, v} : std::pair{v, u});
+                const int flips = times == outlineTimes.end() ? 0 : times->second % 2;
+                inside[across->second] = inside[f] ^ flips;
+                pending.push_back(across->second);
+            }
         }
     }
     std::vector<PointRing> faces;
     for (size_t f = 0; f < walks.size(); ++f)
         if (walks[f].size() >= 3 && areas[f] > 0 && inside[f] == 1 &&
-            (outlineCrosses || !FaceOutsideOutline(walks[f], outlineRuns)))
+            (outlineMeetsItself || !FaceOutsideOutline(walks[f], outlineRuns)))
             faces.push_back(std::move(walks[f]));
     if (faces.size() < 2)
         return {};

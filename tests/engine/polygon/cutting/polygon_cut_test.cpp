@@ -197,6 +197,16 @@ TEST(PolygonCut, AnOutlineCrossingItselfGivesOnlyTheFacesItFills)
     GEOSGeom_destroy_r(geos.ctx(), middle);
     ExpectTiling(pentagram, pieces);
 
+    // An outline that runs round a square and then, from the same corner,
+    // round a triangle inside it the same way: it meets itself only at that
+    // corner, and the triangle, enclosed twice, is a hole.
+    const PointRing twice = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {60, 20}, {20, 60}};
+    const std::vector<PointRing> halves = SplitRingByPolyline(twice, {{-10, 90}, {110, 90}});
+    EXPECT_EQ(halves.size(), 2u);
+    for (const PointRing &piece : halves)
+        EXPECT_GE(piece.size(), 4u) << tiling_check::Describe(piece);
+    ExpectTiling(twice, halves);
+
     // Random rings of a few corners cross themselves at will; GEOS judges
     // the pieces against the region they fill.
     std::mt19937 random(20261217);
