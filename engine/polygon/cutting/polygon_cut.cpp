@@ -324,17 +324,34 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         if (!s.cutter)
             outlineRuns.insert(counterClockwise ? std::pair{KeyOf(s.a), KeyOf(s.b)}
                                                 : std::pair{KeyOf(s.b), KeyOf(s.a)});
+    // An outline that crosses or touches itself (passes a point twice) can
+    // enclose faces that lie outside the polygon as the map fills it
+    // (even-odd): where two of its loops overlap, or a loop runs round
+    // outside another. Those faces are told by their parity: how often the
+    // outline runs each edge (either way), for crossing an edge it runs an
+    // odd number of times goes in or out of the polygon.
+    bool outlineMeetsItself = outlineCrosses;
+    if (!outlineMeetsItself) {
+        PointRing sorted = polygon;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](MAP_COORDPT p, MAP_COORDPT q) { return KeyOf(p) < KeyOf(q); });
+        outlineMeetsItself = std::adjacent_find(sorted.begin(), sorted.end(), Same) != sorted.end();
+    }
+    std::map<std::pair<Key, Key>, int> outlineTimes;
     size_t piece = 0;
     for (const Segment &s : noded) {
         if (s.cutter && where[piece++] != 1)
             continue;
         cutterInside |= s.cutter;
-        if (!s.cutter) {
-            outline.insert(KeyOf(s.a));
-            outline.insert(KeyOf(s.b));
-        }
         const Key a = KeyOf(s.a), b = KeyOf(s.b);
-        edges.insert(a < b ? std::pair{a, b} : std::pair{b, a});
+        const std::pair<Key, Key> edge = a < b ? std::pair{a, b} : std::pair{b, a};
+        if (!s.cutter) {
+            outline.insert(a);
+            outline.insert(b);
+            if (outlineMeetsItself)
+                ++outlineTimes[edge];
+        }
+        edges.insert(edge);
     }
     if (!cutterInside)
         return {};
@@ -391,19 +408,21 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         };
         std::sort(n.begin(), n.end(), [&](const Key &p, const Key &q) { return angle(p) < angle(q); });
     }
-    std::set<std::pair<Key, Key>> walked;
-    std::vector<PointRing> faces;
+    // Every face of the graph, the face on the left of each half-edge.
+    std::map<std::pair<Key, Key>, size_t> faceOf;
+    std::vector<PointRing> walks;
     size_t halfEdges = 0;
     for (const auto &[k, n] : around)
         halfEdges += n.size();
     for (const auto &[start, neighbours] : around)
         for (const Key &first : neighbours) {
-            if (walked.count({start, first}))
+            if (faceOf.count({start, first}))
                 continue;
             PointRing face;
             Key u = start, v = first;
             // Every half-edge is walked once: the walk ends after at most all.
-            for (size_t step = 0; step <= halfEdges && walked.insert({u, v}).second; ++step) {
+            for (size_t step = 0; step <= halfEdges && faceOf.emplace(std::pair{u, v}, walks.size()).second;
+                 ++step) {
                 face.push_back({u.first, u.second});
                 const std::vector<Key> &at = around.at(v);
                 const size_t back = size_t(std::find(at.begin(), at.end(), u) - at.begin());
@@ -411,10 +430,47 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
                 u = v;
                 v = next;
             }
-            if (face.size() >= 3 && Area2(face) > 0 &&
-                (outlineCrosses || !FaceOutsideOutline(face, outlineRuns)))
-                faces.push_back(std::move(face));
+            walks.push_back(std::move(face));
         }
+    // The face around everything lies outside; from it, each step across an
+    // edge goes in or out as often as the outline runs that edge. Within a
+    // simple outline every bounded face lies inside but those that snapping
+    // closes off outside it (FaceOutsideOutline, which an outline meeting
+    // itself would mislead: a face beside a loop runs the loop's edges
+    // against the outline's way and still lies inside).
+    std::vector<Wide> areas(walks.size());
+    size_t outer = 0;
+    for (size_t f = 0; f < walks.size(); ++f) {
+        areas[f] = Area2(walks[f]);
+        if (areas[f] < areas[outer])
+            outer = f;
+    }
+    std::vector<int> inside(walks.size(), outlineMeetsItself ? -1 : 1);
+    if (outlineMeetsItself && !walks.empty()) {
+        std::vector<std::vector<std::pair<Key, Key>>> sides(walks.size());
+        for (const auto &[halfEdge, f] : faceOf)
+            sides[f].push_back(halfEdge);
+        std::vector<size_t> pending = {outer};
+        inside[outer] = 0;
+        while (!pending.empty()) {
+            const size_t f = pending.back();
+            pending.pop_back();
+            for (const auto &[u, v] : sides[f]) {
+                const auto across = faceOf.find({v, u});
+                if (across == faceOf.end() || inside[across->second] >= 0)
+                    continue;
+                const auto times = outlineTimes.find(u < v ? std::pair{u, v} : std::pair{v, u});
+                const int flips = times == outlineTimes.end() ? 0 : times->second % 2;
+                inside[across->second] = inside[f] ^ flips;
+                pending.push_back(across->second);
+            }
+        }
+    }
+    std::vector<PointRing> faces;
+    for (size_t f = 0; f < walks.size(); ++f)
+        if (walks[f].size() >= 3 && areas[f] > 0 && inside[f] == 1 &&
+            (outlineMeetsItself || !FaceOutsideOutline(walks[f], outlineRuns)))
+            faces.push_back(std::move(walks[f]));
     if (faces.size() < 2)
         return {};
     return faces;

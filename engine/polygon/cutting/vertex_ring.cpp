@@ -3,6 +3,7 @@
 #include "engine/geometry/point_set.h"
 #include "platform/global_memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -320,6 +321,35 @@ std::vector<MAP_COORDPT> PointsOf(OBJectKernel *kernel, OBJHANDLE object, bool &
     return out;
 }
 
+// The next corner of a ring from index in the step direction: a point
+// where the ring turns, or where it runs back along itself (the tip of a
+// spike, collinear with its neighbours but no point on the way between
+// them). Points on the way are passed over (the ring holds no repeated
+// points). Index itself when every point lies on one straight way.
+int32_t NextCornerOrTurnBack(const std::vector<MAP_COORDPT> &points, int32_t index, int32_t step)
+{
+    const int32_t n = int32_t(points.size());
+    if (index < 0 || index >= n)
+        return -1;
+    if (n == 1)
+        return index;
+    using Wide = __int128;
+    const auto wrap = [n](int64_t i) { return int32_t(((i % n) + n) % n); };
+    int32_t j = index;
+    for (int32_t walked = 0; walked < n; ++walked) {
+        const int32_t k = wrap(int64_t(j) + step), next = wrap(int64_t(k) + step);
+        const MAP_COORDPT &pj = points[size_t(j)], &pk = points[size_t(k)], &pn = points[size_t(next)];
+        const Wide ax = Wide(pk.x) - pj.x, ay = Wide(pk.y) - pj.y;
+        const Wide bx = Wide(pn.x) - pk.x, by = Wide(pn.y) - pk.y;
+        if (ax * by - ay * bx != 0 || ax * bx + ay * by < 0)
+            return k;
+        j = k;
+        if (j == index)
+            break;
+    }
+    return index;
+}
+
 // Compares the corners of b walked in the step direction with those of a
 // walked forwards, both from their extreme vertex.
 bool SameCorners(const std::vector<MAP_COORDPT> &a, int32_t ea, const std::vector<MAP_COORDPT> &b, int32_t eb,
@@ -329,8 +359,11 @@ bool SameCorners(const std::vector<MAP_COORDPT> &a, int32_t ea, const std::vecto
     int32_t ia = ea, ib = eb;
     // Each walk meets at most all of its points before it is back.
     for (int32_t guard = 0; guard <= na + nb; ++guard) {
-        ia = PointRingNextCorner(a.data(), ia, na, 1);
-        ib = PointRingNextCorner(b.data(), ib, nb, step);
+        // A ring that runs back along itself somewhere (a line drawn along
+        // an outline and across it) is another shape, though its turns are
+        // the same.
+        ia = NextCornerOrTurnBack(a, ia, 1);
+        ib = NextCornerOrTurnBack(b, ib, step);
         if (ia < 0 || ib < 0 || !SamePoint(a[size_t(ia)], b[size_t(ib)]))
             return false;
         if (ia == ea || ib == eb)
@@ -346,11 +379,20 @@ int SetOfLinesegmentEqual(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b)
     if (a && a == b)
         return 1;
     bool okA = false, okB = false;
-    const std::vector<MAP_COORDPT> pa = PointsOf(kernel, a, okA), pb = PointsOf(kernel, b, okB);
+    std::vector<MAP_COORDPT> pa = PointsOf(kernel, a, okA), pb = PointsOf(kernel, b, okB);
     if (!okA || !okB)
         return 0;
     if (pa.empty() || pb.empty())
         return pa.empty() && pb.empty() ? 1 : 0;
+    // Repeated points make no corner (and would hide a turn back at them).
+    const auto withoutRepeats = [](std::vector<MAP_COORDPT> points) {
+        points.erase(std::unique(points.begin(), points.end(), SamePoint), points.end());
+        while (points.size() > 1 && SamePoint(points.back(), points.front()))
+            points.pop_back();
+        return points;
+    };
+    pa = withoutRepeats(std::move(pa));
+    pb = withoutRepeats(std::move(pb));
     const int32_t ea = PointArrayLowestIndex(pa.data(), int32_t(pa.size()));
     const int32_t eb = PointArrayLowestIndex(pb.data(), int32_t(pb.size()));
     if (!SamePoint(pa[size_t(ea)], pb[size_t(eb)]))

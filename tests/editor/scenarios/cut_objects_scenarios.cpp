@@ -6,6 +6,7 @@
 #include "editor/shell/map/tpmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,79 @@ TEST_F(CutObjects, ANodeCutLeavesAHiddenLockedActiveLayerAsItWas)
     SaveDocument(file);
     EXPECT_EQ(saved(file), "hidden locked active, 4 polygons");
     Screenshot("node-cut");
+}
+
+// A pentagram drawn as one polygon crossing itself: the map fills its five
+// arms and leaves the middle, which its outline encloses twice, empty. The
+// node cut by a line across it cuts the two arms the line runs through;
+// the middle becomes no polygon of its own.
+TEST_F(CutObjects, ANodeCutOfAPolygonCrossingItselfGivesTheArmsItFills)
+{
+    const QString file = MakeDocument("node-cut-pentagram.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        AddFigure(map, roads,
+                  {{120000, 160000}, {96480, 87640}, {158040, 132360}, {81960, 132360}, {143520, 87640}},
+                  true);
+        AddFigure(map, roads, {{60000, 120000}, {180000, 120000}}, false);
+    });
+    // How many polygons the document holds, and how many cover the
+    // pentagram's middle as the map fills them (even-odd).
+    const auto saved = [](const QString &document) {
+        int count = 0, middle = 0;
+        ForEachObject(document, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() != otPolygon)
+                return;
+            ++count;
+            const IKrtPoints points = o.Poly().Points();
+            std::vector<QPoint> ring;
+            for (int32_t i = 0; i < points.Count(); ++i) {
+                const IKrtPoint q = points.Item(i);
+                ring.emplace_back(q.x(), q.y());
+            }
+            bool inside = false;
+            for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+                const QPoint &a = ring[j], &b = ring[i];
+                if ((a.y() > 120000) != (b.y() > 120000) &&
+                    120000.0 < a.x() + (120000.0 - a.y()) * (double(b.x()) - a.x()) / (double(b.y()) - a.y()))
+                    inside = !inside;
+            }
+            middle += inside;
+        });
+        return std::to_string(count) + " polygons, " + std::to_string(middle) + " over the middle";
+    };
+    ASSERT_EQ(saved(file), "3 polygons, 0 over the middle");
+
+    Start({file});
+    const QRect map = Current().Map();
+    // The two small squares at the corners fix where map points show.
+    QRect low, high;
+    WaitForScreen("opened", "the corner squares", [&](const QImage &shot) {
+        low = BoundsOf(shot, kLine, QRect(map.left(), map.center().y(), map.width() / 4, map.height() / 2));
+        high =
+            BoundsOf(shot, kLine,
+                     QRect(map.left() + map.width() * 3 / 4, map.top(), map.width() / 4, map.height() / 4));
+        return low.width() > 2 && high.width() > 2;
+    });
+    const auto at = [&](double x, double y) {
+        return QPoint(
+            int(std::lround(low.left() + 1 + x * (high.right() - 1 - low.left() - 1) / 250000.0)),
+            int(std::lround(low.bottom() - 1 - y * (low.bottom() - 1 - high.top() - 1) / 230000.0)));
+    };
+    // A box round the line holds the pentagram only in part: the line alone
+    // is chosen.
+    Drag(at(50000, 128000), at(190000, 112000));
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Draw", "Cut object");
+    // The pentagram's top corner, in its outline.
+    Click(at(120000, 160000) + QPoint(0, 1));
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    // Five arms, the two the line runs through cut in two, besides the
+    // squares at the corners.
+    EXPECT_EQ(saved(file), "9 polygons, 0 over the middle");
+    Screenshot("node-cut-pentagram");
 }
 
 } // namespace

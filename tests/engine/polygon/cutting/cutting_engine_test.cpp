@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -155,6 +156,41 @@ TEST_F(CuttingEngineTest, PairsThatSeparateNothingGiveNoPieces)
     // Null out pointers are refused, not written.
     EXPECT_EQ(CutObjectsByCutter(window, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(CutObjectsByCutter(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+}
+
+TEST_F(CuttingEngineTest, ALineAlongTheOutlineThatAlsoRunsAcrossItCuts)
+{
+    // The line follows the L's outline but draws its inner edge on across
+    // the L and back: its turns are the L's, yet it separates the L into
+    // its two arms.
+    const OBJHANDLE ell = polygon({{0, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 200}, {0, 200}});
+    const OBJHANDLE line =
+        polyline({{0, 0}, {200, 0}, {200, 100}, {0, 100}, {100, 100}, {100, 200}, {0, 200}});
+    std::vector<OBJHANDLE> pieces;
+    EXPECT_EQ(cut(ell, line, &pieces), 1);
+    ASSERT_EQ(pieces.size(), 2u);
+    std::vector<std::vector<MAP_COORDPT>> got;
+    for (OBJHANDLE piece : pieces) {
+        std::vector<MAP_COORDPT> ring = points(piece);
+        // From the lowest-leftmost point, to compare the pieces as rings.
+        std::rotate(ring.begin(),
+                    std::min_element(ring.begin(), ring.end(),
+                                     [](MAP_COORDPT a, MAP_COORDPT b) {
+                                         return std::pair{a.x, a.y} < std::pair{b.x, b.y};
+                                     }),
+                    ring.end());
+        got.push_back(ring);
+    }
+    std::sort(got.begin(), got.end(), [](const auto &a, const auto &b) { return a.size() > b.size(); });
+    const std::vector<std::vector<MAP_COORDPT>> arms = {{{0, 0}, {200, 0}, {200, 100}, {100, 100}, {0, 100}},
+                                                        {{0, 100}, {100, 100}, {100, 200}, {0, 200}}};
+    for (size_t i = 0; i < arms.size(); ++i) {
+        ASSERT_EQ(got[i].size(), arms[i].size()) << "piece " << i;
+        for (size_t k = 0; k < arms[i].size(); ++k) {
+            EXPECT_EQ(got[i][k].x, arms[i][k].x) << "piece " << i << " point " << k;
+            EXPECT_EQ(got[i][k].y, arms[i][k].y) << "piece " << i << " point " << k;
+        }
+    }
 }
 
 // A point set is degenerate when its points all coincide: one point, a

@@ -175,3 +175,58 @@ TEST(PolygonCut, ALineAcrossANotchNarrowerThanAUnitMakesValidPiecesInside)
         ExpectTiling(c.polygon, pieces);
     }
 }
+
+TEST(PolygonCut, AnOutlineCrossingItselfGivesOnlyTheFacesItFills)
+{
+    // The map fills a polygon even-odd: where an outline crossing itself
+    // encloses a face twice (a pentagram's middle) or runs a loop round
+    // outside itself, the face is no part of the polygon, and a cut must
+    // not make a piece of it.
+    const PointRing pentagram = {{0, 1000}, {-588, -809}, {951, 309}, {-951, 309}, {588, -809}};
+    const PointRing across = {{-1200, 0}, {1200, 0}};
+    const std::vector<PointRing> pieces = SplitRingByPolyline(pentagram, across);
+    // Five arms, the two the line runs through cut in two.
+    EXPECT_EQ(pieces.size(), 7u);
+    tiling_check::Geos geos;
+    GEOSGeometry *middle = GEOSGeom_createPointFromXY_r(geos.ctx(), 0, 0);
+    for (const PointRing &piece : pieces) {
+        GEOSGeometry *g = geos.polygon(piece);
+        EXPECT_FALSE(GEOSIntersects_r(geos.ctx(), g, middle)) << tiling_check::Describe(piece);
+        GEOSGeom_destroy_r(geos.ctx(), g);
+    }
+    GEOSGeom_destroy_r(geos.ctx(), middle);
+    ExpectTiling(pentagram, pieces);
+
+    // An outline that runs round a square and then, from the same corner,
+    // round a triangle inside it the same way: it meets itself only at that
+    // corner, and the triangle, enclosed twice, is a hole.
+    const PointRing twice = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {60, 20}, {20, 60}};
+    const std::vector<PointRing> halves = SplitRingByPolyline(twice, {{-10, 90}, {110, 90}});
+    EXPECT_EQ(halves.size(), 2u);
+    for (const PointRing &piece : halves)
+        EXPECT_GE(piece.size(), 4u) << tiling_check::Describe(piece);
+    ExpectTiling(twice, halves);
+
+    // Random rings of a few corners cross themselves at will; GEOS judges
+    // the pieces against the region they fill.
+    std::mt19937 random(20261217);
+    int cut = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PointRing polygon, cutter;
+        for (int k = 4 + int(random() % 6); k > 0; --k)
+            polygon.push_back({int32_t(random() % 2001) - 1000, int32_t(random() % 2001) - 1000});
+        for (int k = 2 + int(random() % 3); k > 0; --k)
+            cutter.push_back({int32_t(random() % 2401) - 1200, int32_t(random() % 2401) - 1200});
+        const std::vector<PointRing> got = SplitRingByPolyline(polygon, cutter);
+        if (got.empty())
+            continue;
+        ++cut;
+        ExpectTiling(polygon, got);
+        if (HasFailure()) {
+            ADD_FAILURE() << tiling_check::Describe(polygon) << " /" << tiling_check::Describe(cutter);
+            break;
+        }
+    }
+    EXPECT_GT(cut, 200);
+}

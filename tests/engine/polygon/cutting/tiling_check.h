@@ -73,7 +73,12 @@ inline void ExpectTiling(const Ring &polygon, const std::vector<Ring> &pieces)
         ASSERT_NE(parts.back(), nullptr);
         sum += geos.Area(parts.back());
     }
-    GEOSGeometry *whole = geos.polygon(polygon);
+    // The region the map fills (even-odd): an outline that crosses itself
+    // leaves out what its loops enclose twice or run round outside it.
+    GEOSGeometry *outline = geos.polygon(polygon);
+    GEOSGeometry *whole = GEOSMakeValid_r(h, outline);
+    GEOSGeom_destroy_r(h, outline);
+    ASSERT_NE(whole, nullptr);
     const double area = geos.Area(whole);
     EXPECT_NEAR(sum, area, tolerance);
     for (size_t i = 0; i < parts.size(); ++i)

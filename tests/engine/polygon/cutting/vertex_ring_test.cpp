@@ -252,6 +252,35 @@ TEST_F(VertexRingTest, ShapeEqualityIgnoresStartDirectionAndCollinearPoints)
     EXPECT_EQ(SetOfLinesegmentEqual(kernel(), polygon({}), polygon({})), 1);
     const OBJHANDLE dot = polygon({{3, 3}, {3, 3}});
     EXPECT_EQ(SetOfLinesegmentEqual(kernel(), dot, polygon({{3, 3}})), 1);
+
+    // A ring that runs back along itself has that turn back as a corner,
+    // though it is collinear with its neighbours: an L's outline with its
+    // inner edge drawn on across the L (to (0,10)) and back is another
+    // shape, and so is a longer line along the same way.
+    const std::vector<MAP_COORDPT> ell = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
+    const std::vector<Case> turning = {
+        {"the same L with a point on an edge",
+         {{0, 0}, {20, 0}, {20, 10}, {15, 10}, {10, 10}, {10, 20}, {0, 20}},
+         1},
+        {"the same L with a repeated point",
+         {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 10}, {10, 20}, {0, 20}},
+         1},
+        {"an edge drawn on across and back",
+         {{0, 0}, {20, 0}, {20, 10}, {0, 10}, {10, 10}, {10, 20}, {0, 20}},
+         0},
+        {"across and back with the turn repeated",
+         {{0, 0}, {20, 0}, {20, 10}, {0, 10}, {0, 10}, {10, 10}, {10, 20}, {0, 20}},
+         0},
+    };
+    const OBJHANDLE lShape = polygon(ell);
+    for (const Case &c : turning) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SetOfLinesegmentEqual(kernel(), lShape, polygon(c.other)), c.equal);
+        EXPECT_EQ(SetOfLinesegmentEqual(kernel(), polygon(c.other), lShape), c.equal);
+    }
+    EXPECT_EQ(SetOfLinesegmentEqual(kernel(), polygon({{0, 0}, {10, 0}}), polygon({{0, 0}, {20, 0}})), 0);
+    EXPECT_EQ(SetOfLinesegmentEqual(kernel(), polygon({{0, 0}, {10, 0}}), polygon({{10, 0}, {5, 0}, {0, 0}})),
+              1);
 }
 
 TEST_F(VertexRingTest, CoordinatesNearTheIntegerLimits)
