@@ -175,6 +175,10 @@ bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation 
 // One object by its class; false when it was left as it was.
 bool transformObject(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
 {
+    // An object the user discarded is kept hidden for undo: it comes back
+    // as it went, so nothing is written into it (nor recorded for it).
+    if (!IsOBJectInDocument(kernel, h))
+        return true;
     switch (GetOBJectClassID(kernel, h)) {
     case CLASS_POLYGON:
     case CLASS_POLYLINE:

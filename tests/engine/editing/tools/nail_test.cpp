@@ -3,6 +3,8 @@
 
 #include "engine/editing/tools/nail.h"
 
+#include "engine/editing/object_finders.h"
+#include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/transformation_dialog.h"
 #include "engine/kernel/layers.h"
@@ -26,7 +28,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -388,6 +392,57 @@ TEST_F(NailTest, OkWithNothingSelectedMakesNoEmptyStep)
 // OK on values that move nothing, with the nail's centre changed: the nail
 // keeps the new centre (a change to save), the selection is not recorded
 // and the history gets no step that would undo nothing.
+// Wherever the nail is put, off the page too, its layer and the extent of
+// all layers take its rectangle: the finders and hit tests, which pass over
+// layers whose rectangle misses the place, find it where it stands.
+TEST_F(NailTest, TheNailsLayerHoldsItsRectangleWhereverItIsPut)
+{
+    const OBJHANDLE p = polygon({{100, 0}, {200, 0}, {200, 100}});
+    const MAP_COORDPT start{500, 600};
+    SetNailObj2(window, &start);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    ASSERT_NE(nail, 0u);
+    const auto byDialog = [&](MAP_COORDPT at) {
+        select({p});
+        TransformationModel m(window);
+        TransformationValues v = m.Initial();
+        v.centreX = at.x;
+        v.centreY = at.y;
+        m.Apply(v);
+    };
+    const auto byTool = [&](MAP_COORDPT at) { SetNailObj2(window, &at); };
+    const struct {
+        const char *name;
+        std::function<void(MAP_COORDPT)> put;
+        MAP_COORDPT at;
+    } cases[] = {
+        {"dialog, below and left of the page", byDialog, {-50000, -60000}},
+        {"dialog, far above and right", byDialog, {2000000000, 2000000000}},
+        {"dialog, back on the page", byDialog, {700, 800}},
+        {"tool, off the page", byTool, {-90000, 40000}},
+        {"dialog, most negative", byDialog, {-2147483647, -2147483647}},
+        {"tool, largest", byTool, {2147483647, 2147483647}},
+    };
+    const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    for (const auto &c : cases) {
+        c.put(c.at);
+        ASSERT_EQ(record(nail).centre, c.at) << c.name;
+        const MAP_COORDRECT n = ObjectBoundRect(kernel(), nail);
+        for (const OBJHANDLE holder : {GetPageLayer(window), layers}) {
+            const MAP_COORDRECT h = ObjectBoundRect(kernel(), holder);
+            EXPECT_TRUE(h.x1 <= n.x1 && h.y1 <= n.y1 && h.x2 >= n.x2 && h.y2 >= n.y2)
+                << c.name << ": holder " << h.x1 << " " << h.y1 << " " << h.x2 << " " << h.y2;
+        }
+        const MAP_COORDRECT at{c.at.x, c.at.y, c.at.x, c.at.y};
+        std::unique_ptr<CMapObjArr> found(GetObjByMap(window, &at, 0, 1));
+        ASSERT_NE(found, nullptr) << c.name;
+        bool hit = false;
+        for (int32_t i = 0; i < found->GetSize(); ++i)
+            hit = hit || found->GetAt(i) == nail;
+        EXPECT_TRUE(hit) << c.name << ": the nail found where it stands";
+    }
+}
+
 TEST_F(NailTest, OkMovingOnlyTheNailMakesNoStep)
 {
     const OBJHANDLE p = polygon({{100, 0}, {200, 0}, {200, 100}});
