@@ -56,7 +56,12 @@ namespace {
 
 // Half away from zero. (Leaning by the direction of the segment instead would
 // move an exact meeting point of a segment running backwards by one unit.)
-int32_t roundAway(double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); }
+// A meeting point half a unit beyond ends on the plane's edge stays on it.
+int32_t roundAway(double v)
+{
+    const double r = std::trunc(v >= 0 ? v + 0.5 : v - 0.5);
+    return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
+}
 
 bool within(double x, double y, int32_t px, int32_t py)
 {

@@ -70,6 +70,12 @@ TEST(Linesegment, IntersectionPointWithHalfAUnitOfSlackAtTheEnds)
         {{0, 0, 0, 10}, {-5, 3, 5, 3}, 1, {0, 3}},
         {{0, 0, 10, 0}, {20, -5, 20, 5}, 0, {}}, // rejected by the rectangles
         {{10, 10, 0, 0}, {0, 10, 10, 0}, 1, {5, 5}},
+        // Beyond both ends by half a unit on the plane's edges: the point
+        // stays on the edge instead of wrapping to the other side.
+        {{kMax - 1, 0, kMax, 1}, {kMax - 1, 3, kMax, 2}, 1, {kMax, 2}},
+        {{kMin + 1, 0, kMin, 1}, {kMin + 1, 3, kMin, 2}, 1, {kMin, 2}},
+        {{0, kMax - 1, 1, kMax}, {3, kMax - 1, 2, kMax}, 1, {2, kMax}},
+        {{0, kMin + 1, 1, kMin}, {3, kMin + 1, 2, kMin}, 1, {2, kMin}},
     };
     for (const Case &c : cases) {
         MAP_COORDPT p{99, 99};
