@@ -36,11 +36,54 @@ bool roundToInt32(double v, int32_t *out)
     return true;
 }
 
-int32_t floorHalfUp(double v) { return int32_t(std::floor(v + 0.5)); }
-
-int32_t fractionalRound(double v)
+// A crossing beyond the 32-bit plane stays on its edge.
+int32_t onPlane(double v)
 {
-    return std::fmod(v, 1.0) >= 0.5 ? int32_t(std::ceil(v)) : int32_t(std::trunc(v));
+    if (std::isnan(v))
+        return 0;
+    return int32_t(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
+                              double(std::numeric_limits<int32_t>::max())));
+}
+
+int32_t floorHalfUp(double v) { return onPlane(std::floor(v + 0.5)); }
+
+int32_t fractionalRound(double v) { return onPlane(std::fmod(v, 1.0) >= 0.5 ? std::ceil(v) : std::trunc(v)); }
+
+// The crossing of line AB with line PQ, the points' coordinates whole
+// numbers held exactly in doubles (so that a second line's point may lie
+// beyond the 32-bit plane).
+void crossPoint(double ax, double ay, double bx, double by, double px, double py, double qx, double qy,
+                int32_t *x, int32_t *y)
+{
+    if (qy == py) {
+        if (by != ay) {
+            *x = fractionalRound(ax - (ay - py) * (bx - ax) / (by - ay));
+            *y = onPlane(qy);
+        } else {
+            *x = onPlane(px);
+            *y = onPlane(py);
+        }
+        return;
+    }
+    if (bx != ax) {
+        const double k = (qx - px) / (qy - py), m = (by - ay) / (bx - ax);
+        if (k * m == 1.0) {
+            *x = onPlane(px);
+            *y = onPlane(py);
+            return;
+        }
+        const double rx = (px - ax * k * m + k * (ay - py)) / (1 - k * m);
+        *x = floorHalfUp(rx);
+        *y = floorHalfUp((rx - ax) * m + ay);
+        return;
+    }
+    if (qx != px) {
+        *x = onPlane(bx);
+        *y = fractionalRound(py + (ax - px) * (qy - py) / (qx - px));
+        return;
+    }
+    *x = onPlane(px);
+    *y = onPlane(py);
 }
 
 struct Transformation {
@@ -285,46 +328,19 @@ double PointOnCircle(MAP_COORDPT centre, MAP_COORDPT reference, MAP_COORDPT poin
 
 void GetLineCrossPoint(MAP_COORDPT a, MAP_COORDPT b, MAP_COORDPT p, MAP_COORDPT q, int32_t *x, int32_t *y)
 {
-    const double ax = a.x, ay = a.y, bx = b.x, by = b.y, px = p.x, py = p.y, qx = q.x, qy = q.y;
-    if (q.y == p.y) {
-        if (b.y != a.y) {
-            *x = fractionalRound(ax - (ay - py) * (bx - ax) / (by - ay));
-            *y = q.y;
-        } else {
-            *x = p.x;
-            *y = p.y;
-        }
-        return;
-    }
-    if (b.x != a.x) {
-        const double k = (qx - px) / (qy - py), m = (by - ay) / (bx - ax);
-        if (k * m == 1.0) {
-            *x = p.x;
-            *y = p.y;
-            return;
-        }
-        const double rx = (px - ax * k * m + k * (ay - py)) / (1 - k * m);
-        *x = floorHalfUp(rx);
-        *y = floorHalfUp((rx - ax) * m + ay);
-        return;
-    }
-    if (q.x != p.x) {
-        *x = b.x;
-        *y = fractionalRound(py + (ax - px) * (qy - py) / (qx - px));
-        return;
-    }
-    *x = p.x;
-    *y = p.y;
+    crossPoint(a.x, a.y, b.x, b.y, p.x, p.y, q.x, q.y, x, y);
 }
 
 MAP_COORDPT ProjectionOnAxis(MAP_COORDPT centre, MAP_COORDPT reference, MAP_COORDPT point)
 {
     if (centre.x == reference.x && centre.y == reference.y)
         return point;
-    const MAP_COORDPT q{int32_t(int64_t(point.x) - (int64_t(reference.y) - centre.y)),
-                        int32_t(int64_t(point.y) + (int64_t(reference.x) - centre.x))};
+    // The perpendicular's second point may lie beyond the plane: it is
+    // taken exactly, not wrapped round into it.
+    const double qx = double(int64_t(point.x) - (int64_t(reference.y) - centre.y));
+    const double qy = double(int64_t(point.y) + (int64_t(reference.x) - centre.x));
     MAP_COORDPT out{};
-    GetLineCrossPoint(centre, reference, point, q, &out.x, &out.y);
+    crossPoint(centre.x, centre.y, reference.x, reference.y, point.x, point.y, qx, qy, &out.x, &out.y);
     return out;
 }
 

@@ -61,6 +61,17 @@ TEST(TransformArithmetic, ReadOutsAboutACentre)
     EXPECT_EQ(ProjectionOnAxis({10, 10}, {10, 10}, {55, 40}), (MAP_COORDPT{55, 40}));
     EXPECT_EQ(ProjectionOnAxis({0, 0}, {100, 100}, {100, 0}), (MAP_COORDPT{50, 50}));
     EXPECT_EQ(ProjectionOnAxis({0, 0}, {100, 0}, {30, 70}), (MAP_COORDPT{30, 0}));
+    // Far out on the plane the perpendicular's second point lies beyond it;
+    // the foot is still the exact one, and one beyond the plane stays on its
+    // edge.
+    EXPECT_EQ(ProjectionOnAxis({0, 0}, {1000000000, 2000000000}, {-2000000000, 0}),
+              (MAP_COORDPT{-400000000, -800000000}));
+    EXPECT_EQ(ProjectionOnAxis({0, 0}, {2000000000, -2000000000}, {2000000000, 2000000000}),
+              (MAP_COORDPT{0, 0}));
+    EXPECT_EQ(ProjectionOnAxis({0, 0}, {1, 1}, {2147483647, 2147483647}),
+              (MAP_COORDPT{2147483647, 2147483647}));
+    EXPECT_EQ(ProjectionOnAxis({-2147483647, 0}, {2147483647, 1}, {2147483647, 2147483647}),
+              (MAP_COORDPT{2147483647, 1}));
 }
 
 class TransformTest : public ToolsTest {
