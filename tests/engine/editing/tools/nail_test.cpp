@@ -441,6 +441,11 @@ TEST_F(NailTest, TheNailsLayerHoldsItsRectangleWhereverItIsPut)
             hit = hit || found->GetAt(i) == nail;
         EXPECT_TRUE(hit) << c.name << ": the nail found where it stands";
     }
+    // Deleted, it leaves its layer's rectangle to the page.
+    NailDelete(window);
+    const MAP_COORDRECT page = ObjectBoundRect(kernel(), PageGetFromWindow(window));
+    const MAP_COORDRECT layer = ObjectBoundRect(kernel(), GetPageLayer(window));
+    EXPECT_EQ(layer, page);
 }
 
 TEST_F(NailTest, OkMovingOnlyTheNailMakesNoStep)
