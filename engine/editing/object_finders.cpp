@@ -334,6 +334,11 @@ CMapObjArr *GetObjByDevice(HWND window, const RECT *rect, int enclosed, int mode
                            Saturated32(std::min(rect->top, rect->bottom) - w),
                            Saturated32(std::max(rect->left, rect->right) + w),
                            Saturated32(std::max(rect->top, rect->bottom) + w)};
+        // A margin that narrows the rectangle past nothing leaves no place
+        // to find anything (turned inside out, it would be taken as another
+        // rectangle about the same middle).
+        if (widened.left > widened.right || widened.top > widened.bottom)
+            return Finder(rec, mode).release();
         MAP_COORDRECT area{};
         if (!PM_WindowToMapRect(view, &widened, &area))
             return nullptr;

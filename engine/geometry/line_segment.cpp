@@ -54,13 +54,16 @@ int LinesegmentCopy(const Linesegment *source, Linesegment *destination)
 
 namespace {
 
-// Half away from zero. (Leaning by the direction of the segment instead would
-// move an exact meeting point of a segment running backwards by one unit.)
-int32_t roundAway(double v) { return int32_t(v >= 0 ? v + 0.5 : v - 0.5); }
+using Wide = __int128;
 
-bool within(double x, double y, int32_t px, int32_t py)
+Wide magnitude(Wide v) { return v < 0 ? -v : v; }
+
+// The quotient n / d (d > 0) rounded half away from zero, kept on the
+// 32-bit plane.
+int32_t roundQuotient(Wide n, Wide d)
 {
-    return std::fabs(x - px) <= 0.5 && std::fabs(y - py) <= 0.5;
+    const Wide q = n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d));
+    return int32_t(std::clamp<Wide>(q, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -75,25 +78,38 @@ int LinesegmentIntersection(const Linesegment *a, const Linesegment *b, MAP_COOR
     const int64_t by0 = std::min(b->y1, b->y2), by1 = std::max(b->y1, b->y2);
     if (ax0 - 2 > bx1 || ay0 - 2 > by1 || ax1 + 2 < bx0 || ay1 + 2 < by0)
         return 0;
-    const double dx1 = double(a->x2) - a->x1, dy1 = double(a->y2) - a->y1;
-    const double dx2 = double(b->x2) - b->x1, dy2 = double(b->y2) - b->y1;
-    const double d = dy2 * dx1 - dx2 * dy1;
-    if (d == 0.0)
+    // Exactly, in 128 bits: products of the 33-bit differences of nearly
+    // parallel segments across the plane lose in doubles the digits the
+    // meeting point depends on (it came out beyond both segments).
+    const int64_t dx1 = int64_t(a->x2) - a->x1, dy1 = int64_t(a->y2) - a->y1;
+    const int64_t dx2 = int64_t(b->x2) - b->x1, dy2 = int64_t(b->y2) - b->y1;
+    Wide d = Wide(dy2) * dx1 - Wide(dx2) * dy1;
+    if (d == 0)
         return 0;
-    const double ex = double(b->x1) - a->x1, ey = double(a->y1) - b->y1;
-    const double t = (ex * dy2 + ey * dx2) / d;
-    const double u = (ex * dy1 + ey * dx1) / d;
-    const double x = a->x1 + dx1 * t, y = a->y1 + dy1 * t;
-    if (t < 0 && !within(x, y, a->x1, a->y1))
+    const int64_t ex = int64_t(b->x1) - a->x1, ey = int64_t(a->y1) - b->y1;
+    Wide t = Wide(ex) * dy2 + Wide(ey) * dx2; // t = t / d
+    Wide u = Wide(ex) * dy1 + Wide(ey) * dx1; // u = u / d
+    if (d < 0) {
+        d = -d;
+        t = -t;
+        u = -u;
+    }
+    // The point less the first point, times d.
+    const Wide px = Wide(dx1) * t, py = Wide(dy1) * t;
+    // Within half a unit of the point (qx, qy) given less the first point.
+    const auto within = [&](int64_t qx, int64_t qy) {
+        return 2 * magnitude(px - Wide(qx) * d) <= d && 2 * magnitude(py - Wide(qy) * d) <= d;
+    };
+    if (t < 0 && !within(0, 0))
         return 0;
-    if (t > 1 && !within(x, y, a->x2, a->y2))
+    if (t > d && !within(dx1, dy1))
         return 0;
-    if (u < 0 && !within(x, y, b->x1, b->y1))
+    if (u < 0 && !within(ex, -ey))
         return 0;
-    if (u > 1 && !within(x, y, b->x2, b->y2))
+    if (u > d && !within(int64_t(b->x2) - a->x1, int64_t(b->y2) - a->y1))
         return 0;
     if (point)
-        *point = {roundAway(x), roundAway(y)};
+        *point = {roundQuotient(Wide(a->x1) * d + px, d), roundQuotient(Wide(a->y1) * d + py, d)};
     return 1;
 }
 

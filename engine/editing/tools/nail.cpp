@@ -59,9 +59,16 @@ MAP_COORDRECT iconRect(OBJectKernel *kernel, OBJHANDLE nail, MAP_COORDPT centre)
     const RECT pixels{w.x - NAIL_ICON_HOT_X, w.y - NAIL_ICON_HOT_Y, w.x + 32 - NAIL_ICON_HOT_X,
                       w.y + 32 - NAIL_ICON_HOT_Y};
     MAP_COORDRECT m{};
-    if (PM_WindowToMapRect(rec->displayView, &pixels, &m))
-        r = m;
-    return r;
+    if (!PM_WindowToMapRect(rec->displayView, &pixels, &m))
+        return r;
+    // Near the plane's edge the icon's far pixels convert to the edge or
+    // short of it: the rectangle still holds the nail's own position, so
+    // that the nail is found and hit where it stands.
+    m.x1 = std::min(m.x1, centre.x);
+    m.y1 = std::min(m.y1, centre.y);
+    m.x2 = std::max(m.x2, centre.x);
+    m.y2 = std::max(m.y2, centre.y);
+    return m;
 }
 
 void recalc(OBJectKernel *kernel, OBJHANDLE nail)
@@ -69,8 +76,11 @@ void recalc(OBJectKernel *kernel, OBJHANDLE nail)
     NailRecord n{};
     if (!NailRead(kernel, nail, &n))
         return;
-    n.bound = iconRect(kernel, nail, n.centre);
-    NailWrite(kernel, nail, n);
+    MAP_COORDRECT bound = iconRect(kernel, nail, n.centre);
+    // Set as every drawable sets its bound, so that the page layer (and the
+    // extent of all layers) takes the new rectangle: a nail placed off the
+    // page is then found, hit and shown by zoom to all where it stands.
+    SendOBJectMessage(kernel, nail, nail, 0, GRM_SETBOUNDRECT, 0, LPARAM(&bound));
 }
 
 // The nail among the first two objects of the page layer.

@@ -36,11 +36,54 @@ bool roundToInt32(double v, int32_t *out)
     return true;
 }
 
-int32_t floorHalfUp(double v) { return int32_t(std::floor(v + 0.5)); }
-
-int32_t fractionalRound(double v)
+// A crossing beyond the 32-bit plane stays on its edge.
+int32_t onPlane(double v)
 {
-    return std::fmod(v, 1.0) >= 0.5 ? int32_t(std::ceil(v)) : int32_t(std::trunc(v));
+    if (std::isnan(v))
+        return 0;
+    return int32_t(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
+                              double(std::numeric_limits<int32_t>::max())));
+}
+
+int32_t floorHalfUp(double v) { return onPlane(std::floor(v + 0.5)); }
+
+int32_t fractionalRound(double v) { return onPlane(std::fmod(v, 1.0) >= 0.5 ? std::ceil(v) : std::trunc(v)); }
+
+// The crossing of line AB with line PQ, the points' coordinates whole
+// numbers held exactly in doubles (so that a second line's point may lie
+// beyond the 32-bit plane).
+void crossPoint(double ax, double ay, double bx, double by, double px, double py, double qx, double qy,
+                int32_t *x, int32_t *y)
+{
+    if (qy == py) {
+        if (by != ay) {
+            *x = fractionalRound(ax - (ay - py) * (bx - ax) / (by - ay));
+            *y = onPlane(qy);
+        } else {
+            *x = onPlane(px);
+            *y = onPlane(py);
+        }
+        return;
+    }
+    if (bx != ax) {
+        const double k = (qx - px) / (qy - py), m = (by - ay) / (bx - ax);
+        if (k * m == 1.0) {
+            *x = onPlane(px);
+            *y = onPlane(py);
+            return;
+        }
+        const double rx = (px - ax * k * m + k * (ay - py)) / (1 - k * m);
+        *x = floorHalfUp(rx);
+        *y = floorHalfUp((rx - ax) * m + ay);
+        return;
+    }
+    if (qx != px) {
+        *x = onPlane(bx);
+        *y = fractionalRound(py + (ax - px) * (qy - py) / (qx - px));
+        return;
+    }
+    *x = onPlane(px);
+    *y = onPlane(py);
 }
 
 struct Transformation {
@@ -65,7 +108,7 @@ Transformation prepare(MAP_COORDPT centre, long shiftX, long shiftY, double scal
             std::cos(radians)};
 }
 
-bool transformPointSet(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
+bool transformPointSet(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo, bool write)
 {
     PointSetAccess a;
     if (!LockPointSet(kernel, h, a))
@@ -77,6 +120,8 @@ bool transformPointSet(OBJectKernel *kernel, OBJHANDLE h, const Transformation &
     if (!GeomOperRotScal(&t.centre, points.data(), long(points.size()), t.sine, t.cosine, t.scaleX, t.scaleY,
                          t.shiftX, t.shiftY))
         return false;
+    if (!write)
+        return true;
     // A turn or scale too small to move any point after rounding leaves the
     // object as it is: nothing recorded, nothing to repaint.
     if (std::equal(points.begin(), points.end(), was.begin(), was.end(),
@@ -116,7 +161,8 @@ int32_t turnedRotation(int32_t rotation, double angle)
     return int32_t(r);
 }
 
-bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
+bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo,
+                   bool write)
 {
     int32_t x = 0, y = 0;
     if (!TextObjectPositionGet(kernel, h, &x, &y))
@@ -124,6 +170,8 @@ bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transfo
     MAP_COORDPT anchor{x, y};
     if (!GeomOperRotScal(&t.centre, &anchor, 1, t.sine, t.cosine, t.scaleX, t.scaleY, t.shiftX, t.shiftY))
         return false;
+    if (!write)
+        return true;
     int32_t rotation = 0;
     TextObjectRotationGet(kernel, h, &rotation);
     const int32_t turned = turnedRotation(rotation, t.angle);
@@ -150,7 +198,7 @@ bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transfo
 
 // Legends and rasters: the first corner turns about the centre, the extent
 // is scaled; a mirrored extent is put back in order.
-bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
+bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo, bool write)
 {
     const MAP_COORDRECT before = ObjectBoundRect(kernel, h);
     MAP_COORDPT corner{before.x1, before.y1};
@@ -161,6 +209,8 @@ bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation 
     int32_t farX = 0, farY = 0;
     if (!roundToInt32(double(corner.x) + w, &farX) || !roundToInt32(double(corner.y) + hgt, &farY))
         return false;
+    if (!write)
+        return true;
     MAP_COORDRECT now{std::min(corner.x, farX), std::min(corner.y, farY), std::max(corner.x, farX),
                       std::max(corner.y, farY)};
     if (now.x1 == before.x1 && now.y1 == before.y1 && now.x2 == before.x2 && now.y2 == before.y2)
@@ -172,18 +222,24 @@ bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation 
     return true;
 }
 
-// One object by its class; false when it was left as it was.
-bool transformObject(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
+// One object by its class; false when it was left as it was. Without
+// write, only whether it would stay within the plane.
+bool transformObject(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo,
+                     bool write = true)
 {
+    // An object the user discarded is kept hidden for undo: it comes back
+    // as it went, so nothing is written into it (nor recorded for it).
+    if (!IsOBJectInDocument(kernel, h))
+        return true;
     switch (GetOBJectClassID(kernel, h)) {
     case CLASS_POLYGON:
     case CLASS_POLYLINE:
-        return transformPointSet(kernel, h, t, undo);
+        return transformPointSet(kernel, h, t, undo, write);
     case CLASS_TEXT:
-        return transformText(window, kernel, h, t, undo);
+        return transformText(window, kernel, h, t, undo, write);
     case CLASS_LEGEND:
     case CLASS_BITMAP:
-        return transformRectangle(kernel, h, t, undo);
+        return transformRectangle(kernel, h, t, undo, write);
     default:
         return true;
     }
@@ -201,6 +257,20 @@ void collectLeaves(OBJectKernel *kernel, OBJHANDLE h, std::vector<OBJHANDLE> &ou
     } else {
         out.push_back(h);
     }
+}
+
+// The selected objects, the members of selected groups at every depth,
+// once each.
+std::vector<OBJHANDLE> selectedLeaves(OBJectKernel *kernel, OBJHANDLE list)
+{
+    std::vector<OBJHANDLE> leaves;
+    int32_t pos = -1;
+    for (OBJHANDLE h = FirstReference(kernel, list, REF_SELECTED, &pos); h;
+         h = GetReference(kernel, list, REF_SELECTED, &pos))
+        collectLeaves(kernel, h, leaves, 0);
+    std::sort(leaves.begin(), leaves.end());
+    leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
+    return leaves;
 }
 
 } // namespace
@@ -281,46 +351,19 @@ double PointOnCircle(MAP_COORDPT centre, MAP_COORDPT reference, MAP_COORDPT poin
 
 void GetLineCrossPoint(MAP_COORDPT a, MAP_COORDPT b, MAP_COORDPT p, MAP_COORDPT q, int32_t *x, int32_t *y)
 {
-    const double ax = a.x, ay = a.y, bx = b.x, by = b.y, px = p.x, py = p.y, qx = q.x, qy = q.y;
-    if (q.y == p.y) {
-        if (b.y != a.y) {
-            *x = fractionalRound(ax - (ay - py) * (bx - ax) / (by - ay));
-            *y = q.y;
-        } else {
-            *x = p.x;
-            *y = p.y;
-        }
-        return;
-    }
-    if (b.x != a.x) {
-        const double k = (qx - px) / (qy - py), m = (by - ay) / (bx - ax);
-        if (k * m == 1.0) {
-            *x = p.x;
-            *y = p.y;
-            return;
-        }
-        const double rx = (px - ax * k * m + k * (ay - py)) / (1 - k * m);
-        *x = floorHalfUp(rx);
-        *y = floorHalfUp((rx - ax) * m + ay);
-        return;
-    }
-    if (q.x != p.x) {
-        *x = b.x;
-        *y = fractionalRound(py + (ax - px) * (qy - py) / (qx - px));
-        return;
-    }
-    *x = p.x;
-    *y = p.y;
+    crossPoint(a.x, a.y, b.x, b.y, p.x, p.y, q.x, q.y, x, y);
 }
 
 MAP_COORDPT ProjectionOnAxis(MAP_COORDPT centre, MAP_COORDPT reference, MAP_COORDPT point)
 {
     if (centre.x == reference.x && centre.y == reference.y)
         return point;
-    const MAP_COORDPT q{int32_t(int64_t(point.x) - (int64_t(reference.y) - centre.y)),
-                        int32_t(int64_t(point.y) + (int64_t(reference.x) - centre.x))};
+    // The perpendicular's second point may lie beyond the plane: it is
+    // taken exactly, not wrapped round into it.
+    const double qx = double(int64_t(point.x) - (int64_t(reference.y) - centre.y));
+    const double qy = double(int64_t(point.y) + (int64_t(reference.x) - centre.x));
     MAP_COORDPT out{};
-    GetLineCrossPoint(centre, reference, point, q, &out.x, &out.y);
+    crossPoint(centre.x, centre.y, reference.x, reference.y, point.x, point.y, qx, qy, &out.x, &out.y);
     return out;
 }
 
@@ -406,13 +449,7 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
     if (!list)
         return 0;
     const MAP_COORDRECT before = ObjectBoundRect(kernel, list);
-    std::vector<OBJHANDLE> leaves;
-    int32_t pos = -1;
-    for (OBJHANDLE h = FirstReference(kernel, list, REF_SELECTED, &pos); h;
-         h = GetReference(kernel, list, REF_SELECTED, &pos))
-        collectLeaves(kernel, h, leaves, 0);
-    std::sort(leaves.begin(), leaves.end());
-    leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
+    const std::vector<OBJHANDLE> leaves = selectedLeaves(kernel, list);
     if (leaves.empty())
         return 1;
     bool all = true;
@@ -428,4 +465,19 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
         InvalidateGraphRect(window, &after, 1);
     }
     return all ? 1 : 0;
+}
+
+int SelectionTransformFits(HWND window, long centreX, long centreY, long shiftX, long shiftY, double scaleX,
+                           double scaleY, double angle)
+{
+    _WNDRES *rec = GetWndRes(window);
+    const OBJHANDLE list = rec && rec->kernel ? GetRootOBJect(window, CLASS_SELLIST) : 0;
+    if (!list)
+        return 1;
+    const Transformation t =
+        prepare({int32_t(centreX), int32_t(centreY)}, shiftX, shiftY, scaleX, scaleY, angle);
+    for (const OBJHANDLE h : selectedLeaves(rec->kernel, list))
+        if (!transformObject(window, rec->kernel, h, t, false, false))
+            return 0;
+    return 1;
 }

@@ -265,6 +265,53 @@ TEST_F(EditingTools, ATurnThatMovesNoCornerLeavesTheDocumentAsSaved)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// A scale typed into the Transformation dialog that would carry the
+// selected square off the map's coordinates (a billion times its width
+// about its centre): OK says so and keeps the dialog, Escape leaves it,
+// and nothing changed, so closing does not ask to save and the file keeps
+// its bytes.
+TEST_F(EditingTools, AScaleThatWouldLeaveTheCoordinatesIsRefusedAndChangesNothing)
+{
+    const QString file = MakeDocument("far.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{1000, 1000}, {1010, 1000}, {1010, 1010}, {1000, 1010}}, true);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(map.topLeft() + QPoint(5, 5), map.bottomRight() - QPoint(5, 5));
+    WaitFor("the square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    // Nine Tabs reach the angle; three back reach the scale's x.
+    TabToTheTransformationAngle();
+    for (int back = 0; back < 3; ++back)
+        Key("shift+Tab");
+    WaitFor("the scale's x with the keyboard",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "1"; });
+    Type("1000000000");
+    WaitFor("the scale typed", [](const ReadOut &r) { return r.FocusText() == "1000000000"; });
+    Key("Return");
+    WaitFor("the refusal", [](const ReadOut &r) {
+        if (r.Line("active").value(0) != "QMessageBox")
+            return false;
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.exposed && d.className == "QMessageBox" &&
+                d.text.contains("they would leave the map's coordinate range."))
+                return true;
+        return false;
+    });
+    Key("Return"); // the message's OK
+    WaitFor("back in the dialog", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Line("active").value(0) != "QMessageBox";
+    });
+    Key("Escape");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a square that did not change";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 // Lines drawn end to end: a line started on the end of the line just drawn
 // carries that line on, while a line picked by a click elsewhere (on its
 // first corner) keeps its end free, so a line started there is one of its

@@ -70,6 +70,26 @@ TEST(Linesegment, IntersectionPointWithHalfAUnitOfSlackAtTheEnds)
         {{0, 0, 0, 10}, {-5, 3, 5, 3}, 1, {0, 3}},
         {{0, 0, 10, 0}, {20, -5, 20, 5}, 0, {}}, // rejected by the rectangles
         {{10, 10, 0, 0}, {0, 10, 10, 0}, 1, {5, 5}},
+        // Beyond both ends by half a unit on the plane's edges: the point
+        // stays on the edge instead of wrapping to the other side.
+        {{kMax - 1, 0, kMax, 1}, {kMax - 1, 3, kMax, 2}, 1, {kMax, 2}},
+        {{kMin + 1, 0, kMin, 1}, {kMin + 1, 3, kMin, 2}, 1, {kMin, 2}},
+        {{0, kMax - 1, 1, kMax}, {3, kMax - 1, 2, kMax}, 1, {2, kMax}},
+        {{0, kMin + 1, 1, kMin}, {3, kMin + 1, 2, kMin}, 1, {2, kMin}},
+        // Exact halves: the point (-2.5, 4.5) rounds away from zero, and a
+        // meeting exactly half a unit past an end is within the slack.
+        {{-10, -3, 1, 8}, {-5, 7, 9, -7}, 1, {-3, 5}},
+        {{8, 7, -7, -8}, {-7, -10, -10, -1}, 1, {-8, -9}},
+        // Nearly parallel across the whole plane: the meeting point where it
+        // is, and none where the lines meet beyond the segments.
+        {{2147483645, -2147483646, -2147483647, 2147483641},
+         {-2147483648, 2147483641, 2147483640, -2147483641},
+         1,
+         {2147483615, -2147483616}},
+        {{-2147483644, -2147483644, 2147483646, 2147483642},
+         {2147483645, 2147483643, -2147483641, -2147483641},
+         0,
+         {}},
     };
     for (const Case &c : cases) {
         MAP_COORDPT p{99, 99};

@@ -167,6 +167,14 @@ TEST_F(FinderTest, WindowPixelAndMargin)
     EXPECT_EQ(take(GetObjByDevice(window, &above, 1, 1, 3)), Found{line}) << "enclosed ignored for a pixel";
     EXPECT_EQ(take(GetObjByDevice(window, &above, 0, 1, 2)), Found{});
     EXPECT_EQ(GetObjByDevice(window, nullptr, 0, 1, 0), nullptr);
+    // A negative margin narrows the rectangle; narrowed past nothing it
+    // holds nothing, also where the rectangle turned inside out about its
+    // middle would reach the line.
+    const RECT around{onEdge.x - 5, onEdge.y - 5, onEdge.x + 5, onEdge.y + 5};
+    EXPECT_EQ(take(GetObjByDevice(window, &around, 0, 1, -2)), Found{line}) << "narrowed, still on the line";
+    const RECT over{onEdge.x - 5, onEdge.y - 20, onEdge.x + 5, onEdge.y - 10};
+    for (const int margin : {-3, -6, -20, INT32_MIN})
+        EXPECT_EQ(take(GetObjByDevice(window, &over, 0, 1, margin)), Found{}) << "margin " << margin;
 }
 
 } // namespace

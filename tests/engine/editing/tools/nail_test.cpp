@@ -3,6 +3,8 @@
 
 #include "engine/editing/tools/nail.h"
 
+#include "engine/editing/object_finders.h"
+#include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/transformation_dialog.h"
 #include "engine/kernel/layers.h"
@@ -26,7 +28,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -388,6 +392,62 @@ TEST_F(NailTest, OkWithNothingSelectedMakesNoEmptyStep)
 // OK on values that move nothing, with the nail's centre changed: the nail
 // keeps the new centre (a change to save), the selection is not recorded
 // and the history gets no step that would undo nothing.
+// Wherever the nail is put, off the page too, its layer and the extent of
+// all layers take its rectangle: the finders and hit tests, which pass over
+// layers whose rectangle misses the place, find it where it stands.
+TEST_F(NailTest, TheNailsLayerHoldsItsRectangleWhereverItIsPut)
+{
+    const OBJHANDLE p = polygon({{100, 0}, {200, 0}, {200, 100}});
+    const MAP_COORDPT start{500, 600};
+    SetNailObj2(window, &start);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    ASSERT_NE(nail, 0u);
+    const auto byDialog = [&](MAP_COORDPT at) {
+        select({p});
+        TransformationModel m(window);
+        TransformationValues v = m.Initial();
+        v.centreX = at.x;
+        v.centreY = at.y;
+        m.Apply(v);
+    };
+    const auto byTool = [&](MAP_COORDPT at) { SetNailObj2(window, &at); };
+    const struct {
+        const char *name;
+        std::function<void(MAP_COORDPT)> put;
+        MAP_COORDPT at;
+    } cases[] = {
+        {"dialog, below and left of the page", byDialog, {-50000, -60000}},
+        {"dialog, far above and right", byDialog, {2000000000, 2000000000}},
+        {"dialog, back on the page", byDialog, {700, 800}},
+        {"tool, off the page", byTool, {-90000, 40000}},
+        {"dialog, most negative", byDialog, {-2147483647, -2147483647}},
+        {"tool, largest", byTool, {2147483647, 2147483647}},
+    };
+    const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    for (const auto &c : cases) {
+        c.put(c.at);
+        ASSERT_EQ(record(nail).centre, c.at) << c.name;
+        const MAP_COORDRECT n = ObjectBoundRect(kernel(), nail);
+        for (const OBJHANDLE holder : {GetPageLayer(window), layers}) {
+            const MAP_COORDRECT h = ObjectBoundRect(kernel(), holder);
+            EXPECT_TRUE(h.x1 <= n.x1 && h.y1 <= n.y1 && h.x2 >= n.x2 && h.y2 >= n.y2)
+                << c.name << ": holder " << h.x1 << " " << h.y1 << " " << h.x2 << " " << h.y2;
+        }
+        const MAP_COORDRECT at{c.at.x, c.at.y, c.at.x, c.at.y};
+        std::unique_ptr<CMapObjArr> found(GetObjByMap(window, &at, 0, 1));
+        ASSERT_NE(found, nullptr) << c.name;
+        bool hit = false;
+        for (int32_t i = 0; i < found->GetSize(); ++i)
+            hit = hit || found->GetAt(i) == nail;
+        EXPECT_TRUE(hit) << c.name << ": the nail found where it stands";
+    }
+    // Deleted, it leaves its layer's rectangle to the page.
+    NailDelete(window);
+    const MAP_COORDRECT page = ObjectBoundRect(kernel(), PageGetFromWindow(window));
+    const MAP_COORDRECT layer = ObjectBoundRect(kernel(), GetPageLayer(window));
+    EXPECT_EQ(layer, page);
+}
+
 TEST_F(NailTest, OkMovingOnlyTheNailMakesNoStep)
 {
     const OBJHANDLE p = polygon({{100, 0}, {200, 0}, {200, 100}});
@@ -570,6 +630,72 @@ TEST_F(NailTest, OkRefusesAFieldThatIsNoCoordinateOrNumber)
     EXPECT_EQ(record(nail).shiftX, 100);
     EXPECT_EQ(record(nail).shiftY, -200);
     EXPECT_EQ(points(p), (Points{{1100, 800}, {2100, 800}, {2100, 1800}}));
+}
+
+// Values that would carry a selected object off the 32-bit plane are
+// refused as a whole, with a word: OK keeps the dialog open, and neither the
+// objects (also those that would have fitted), the nail, the history nor the
+// saved file change. Values that keep everything on the plane still work.
+TEST_F(NailTest, OkRefusesValuesThatWouldCarryAnObjectOffThePlane)
+{
+    const Points near{{0, 0}, {10, 0}, {10, 10}};
+    const Points far{{1000000, 1000000}, {1000100, 1000000}, {1000100, 1000100}};
+    const OBJHANDLE small = polygon(near), big = polygon(far);
+    select({small, big});
+    const MAP_COORDPT at{0, 0};
+    SetNailObj2(window, &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    const struct {
+        int field;
+        const char *typed;
+    } cases[] = {
+        {1056, "100000"},     // scale x
+        {1058, "-1e300"},     // scale y
+        {1000, "2147000000"}, // shift x
+        {1006, "2147483000"}, // shift y
+    };
+    const std::vector<char> file = saved();
+    for (const auto &c : cases) {
+        boxes.clear();
+        const int steps = Undo_KernelUndoStepsCount(kernel());
+        bool stayed = false;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
+            DialogItemAs<QLineEdit>(&d, c.field)->setText(QString::fromLatin1(c.typed));
+            DialogItemAs<QPushButton>(&d, IDOK)->click();
+            stayed = d.result() == 0;
+            return stayed ? IDCANCEL : d.result();
+        });
+        EXPECT_EQ(Transformation(window), 1) << c.typed;
+        SetModalDialogHook(previous);
+        EXPECT_TRUE(stayed) << c.typed;
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(
+            boxes[0].text,
+            "The selected objects cannot be transformed so: they would leave the map's coordinate range.");
+        EXPECT_EQ(boxes[0].caption, "Transformation");
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.typed;
+        EXPECT_EQ(points(small), near) << c.typed;
+        EXPECT_EQ(points(big), far) << c.typed;
+        EXPECT_EQ(record(nail).scale, 1.0) << c.typed;
+        EXPECT_EQ(record(nail).shiftX, 0) << c.typed;
+        EXPECT_FALSE(modified()) << c.typed;
+        EXPECT_EQ(firstDifference(saved(), file), "") << c.typed;
+    }
+    // A scale that keeps both on the plane.
+    boxes.clear();
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
+        DialogItemAs<QLineEdit>(&d, 1056)->setText("1000");
+        DialogItemAs<QLineEdit>(&d, 1058)->setText("1000");
+        DialogItemAs<QPushButton>(&d, IDOK)->click();
+        return d.result();
+    });
+    EXPECT_EQ(Transformation(window), 1);
+    SetModalDialogHook(previous);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(points(big),
+              (Points{{1000000000, 1000000000}, {1000100000, 1000000000}, {1000100000, 1000100000}}));
+    EXPECT_EQ(lastStepCode(), UNDO_OP_TRANSFORMATIONS);
 }
 
 // OK on fields left as they were shown keeps the nail's values exact, where

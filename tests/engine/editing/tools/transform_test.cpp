@@ -61,6 +61,17 @@ TEST(TransformArithmetic, ReadOutsAboutACentre)
     EXPECT_EQ(ProjectionOnAxis({10, 10}, {10, 10}, {55, 40}), (MAP_COORDPT{55, 40}));
     EXPECT_EQ(ProjectionOnAxis({0, 0}, {100, 100}, {100, 0}), (MAP_COORDPT{50, 50}));
     EXPECT_EQ(ProjectionOnAxis({0, 0}, {100, 0}, {30, 70}), (MAP_COORDPT{30, 0}));
+    // Far out on the plane the perpendicular's second point lies beyond it;
+    // the foot is still the exact one, and one beyond the plane stays on its
+    // edge.
+    EXPECT_EQ(ProjectionOnAxis({0, 0}, {1000000000, 2000000000}, {-2000000000, 0}),
+              (MAP_COORDPT{-400000000, -800000000}));
+    EXPECT_EQ(ProjectionOnAxis({0, 0}, {2000000000, -2000000000}, {2000000000, 2000000000}),
+              (MAP_COORDPT{0, 0}));
+    EXPECT_EQ(ProjectionOnAxis({0, 0}, {1, 1}, {2147483647, 2147483647}),
+              (MAP_COORDPT{2147483647, 2147483647}));
+    EXPECT_EQ(ProjectionOnAxis({-2147483647, 0}, {2147483647, 1}, {2147483647, 2147483647}),
+              (MAP_COORDPT{2147483647, 1}));
 }
 
 class TransformTest : public ToolsTest {
@@ -217,6 +228,34 @@ TEST_F(TransformTest, LegendsAndRastersMoveTheirFirstCorner)
     });
     EXPECT_EQ(rectOf(legend), (MAP_COORDRECT{-100, 0, 100, 200}));
     EXPECT_EQ(DoOperations2(window, both, 0, {0, 0}, 0, 0, 0, 1.0, 1.0, 0.0, 0.0, 0), 1);
+}
+
+// A caller's list may still name objects the user discarded (kept hidden
+// for undo): they are passed over, so undoing the discard brings each back
+// as it went, and the list works on them again once they are back.
+TEST_F(TransformTest, DiscardedObjectsInTheListAreLeftAsTheyWent)
+{
+    const Points ring{{100, 0}, {200, 0}, {200, 100}};
+    const OBJHANDLE p = polygon(ring);
+    const OBJHANDLE legend = rectangleObject(CLASS_LEGEND, {100, 100, 300, 200});
+    const OBJHANDLE both[] = {p, legend};
+    for (const OBJHANDLE h : both)
+        ASSERT_EQ(Undo_DeleteTree(kernel(), h), 1);
+    Undo_SetNewStep(window, kernel(), 3);
+    ASSERT_FALSE(IsOBJectInDocument(kernel(), p));
+    const std::vector<char> discarded = saved();
+    for (const int undo : {0, 1}) {
+        const int position = Undo_GetPositionCurStep(kernel());
+        EXPECT_EQ(DoOperations2(window, both, 2, {0, 0}, 1000, 0, 0, 2.0, 2.0, 0.0, 90.0, undo), 1) << undo;
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position) << "nothing recorded, undo " << undo;
+        EXPECT_EQ(firstDifference(saved(), discarded), "") << undo;
+    }
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(points(p), ring) << "back unchanged";
+    EXPECT_EQ(rectOf(legend), (MAP_COORDRECT{100, 100, 300, 200}));
+    EXPECT_EQ(DoOperations2(window, both, 2, {0, 0}, 1000, 0, 0, 1.0, 1.0, 0.0, 0.0, 0), 1);
+    EXPECT_EQ(points(p), (Points{{1100, 0}, {1200, 0}, {1200, 100}})) << "moved once back";
+    EXPECT_EQ(rectOf(legend), (MAP_COORDRECT{1100, 100, 1300, 200}));
 }
 
 TEST_F(TransformTest, ATurnThatMovesNothingRecordsNothing)
