@@ -538,7 +538,9 @@ TEST_F(PrintMapTest, ScreenLockedTextsKeepTheirScreenRectangleAfterTheJob)
     ASSERT_NE(text, 0u);
     const MAP_COORDRECT before = TextRecordLoad(TextObjectLock(rec.kernel, text)).bound;
     ASSERT_GT(before.y2 - before.y1, 8) << "12 pixels of one world unit each";
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
     PrintMap(window, 0);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "printing changes nothing";
     ASSERT_EQ(ReadPdfInfo(pdf("texts.pdf")).pages, 1);
     const MAP_COORDRECT after = TextRecordLoad(TextObjectLock(rec.kernel, text)).bound;
     EXPECT_EQ(after.x1, before.x1);
