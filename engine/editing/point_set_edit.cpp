@@ -207,13 +207,22 @@ int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const L
         return 0;
     }
     const auto degenerate = [](const Linesegment *e) { return e->x1 == e->x2 && e->y1 == e->y2; };
+    const uint32_t n = a.count;
     if (degenerate(edge1) || degenerate(edge2)) {
         const Linesegment *e = degenerate(edge1) ? edge1 : edge2;
         const MAP_COORDPT v{e->x1, e->y1};
-        const int32_t i = SetOfLinesegmentFindPoint(a, &v, 0);
-        if (i < 0)
+        const int32_t first = SetOfLinesegmentFindPoint(a, &v, 0);
+        if (first < 0)
             return 0;
-        return removeIndex(kernel, object, a, uint32_t(i));
+        // The point where the zero-length edge is: the same point may stand
+        // elsewhere in the ring too (a spike's base), and taking that one
+        // out would move a corner.
+        for (int32_t i = first; i >= 0; i = SetOfLinesegmentFindPoint(a, &v, i + 1)) {
+            const uint32_t next = uint32_t(i) + 1 < n ? uint32_t(i) + 1 : (polygon ? 0 : uint32_t(i));
+            if (next != uint32_t(i) && CoordPtEqual(a.at(next), v))
+                return removeIndex(kernel, object, a, uint32_t(i));
+        }
+        return removeIndex(kernel, object, a, uint32_t(first));
     }
 
     MAP_COORDPT v{}, farA{}, farB{};
@@ -221,18 +230,21 @@ int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const L
         return 0;
     if (newEdge)
         *newEdge = {farA.x, farA.y, farB.x, farB.y};
-    const int32_t found = SetOfLinesegmentFindPoint(a, &v, 0);
-    if (found < 0)
-        return 0;
-    const uint32_t i = uint32_t(found), n = a.count;
-    if (!polygon && (i == 0 || i == n - 1))
-        return 0;
     if (n < 2)
         return 0;
-    const MAP_COORDPT prev = a.at(i == 0 ? n - 1 : i - 1), next = a.at(i == n - 1 ? 0 : i + 1);
-    if (!samePair(prev, next, farA, farB))
-        return 0;
-    return removeIndex(kernel, object, a, i);
+    // The vertex between the two edges: the first place of the point whose
+    // neighbours are the edges' far ends (the point may stand elsewhere in
+    // the ring too, between other neighbours).
+    for (int32_t found = SetOfLinesegmentFindPoint(a, &v, 0); found >= 0;
+         found = SetOfLinesegmentFindPoint(a, &v, found + 1)) {
+        const uint32_t i = uint32_t(found);
+        if (!polygon && (i == 0 || i == n - 1))
+            continue;
+        const MAP_COORDPT prev = a.at(i == 0 ? n - 1 : i - 1), next = a.at(i == n - 1 ? 0 : i + 1);
+        if (samePair(prev, next, farA, farB))
+            return removeIndex(kernel, object, a, i);
+    }
+    return 0;
 }
 
 // ---- appending ----------------------------------------------------------------

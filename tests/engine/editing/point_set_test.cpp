@@ -171,6 +171,24 @@ TEST_F(PointSetTest, RemoveVertexCases)
         {true, four, {10, 10, 10, 10}, {0, 10, 10, 10}, 2, {{0, 0}, {0, 10}, {10, 0}}, false},
         // A degenerate edge on no vertex changes nothing (it once wrote before the points).
         {true, four, {7, 7, 7, 7}, {0, 10, 7, 7}, 0, four, false},
+        // The point of a zero-length edge stands earlier in the ring too (a
+        // spike's base): the repetition goes, not the corner before the spike.
+        {true,
+         {{0, 0}, {10, 0}, {20, 5}, {10, 0}, {10, 0}, {10, 10}, {0, 10}},
+         {10, 0, 10, 0},
+         {10, 10, 10, 0},
+         2,
+         {{0, 0}, {10, 0}, {20, 5}, {10, 0}, {10, 10}, {0, 10}},
+         false},
+        // The vertex between the edges is the second place of its point,
+        // whose neighbours are their far ends.
+        {true,
+         {{0, 0}, {10, 0}, {20, 5}, {10, 0}, {10, 10}, {0, 10}},
+         {20, 5, 10, 0},
+         {10, 10, 10, 0},
+         2,
+         {{0, 0}, {10, 0}, {20, 5}, {10, 10}, {0, 10}},
+         false},
     };
     for (const Case &c : cases) {
         const OBJHANDLE h = make(c.isPolygon ? CLASS_POLYGON : CLASS_POLYLINE, c.start);
