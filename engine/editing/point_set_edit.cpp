@@ -143,9 +143,25 @@ int SetOfLinesegmentExpand(OBJectKernel *kernel, OBJHANDLE *object, const Linese
     if (!object || !oldEdge || !newEdge1 || !newEdge2 || !LockPointSet(kernel, *object, a))
         return 0;
     const MAP_COORDPT o1{oldEdge->x1, oldEdge->y1}, o2{oldEdge->x2, oldEdge->y2};
-    const int32_t i1 = SetOfLinesegmentFindPoint(a, &o1, 0), i2 = SetOfLinesegmentFindPoint(a, &o2, 0);
+    int32_t i1 = SetOfLinesegmentFindPoint(a, &o1, 0), i2 = SetOfLinesegmentFindPoint(a, &o2, 0);
     if (i1 < 0 || i2 < 0)
         return 0;
+    // The edge is where its two ends follow each other: a point can stand
+    // twice in a ring (the two ends of a bridge to a hole, a hole's start),
+    // and its first place may lie elsewhere.
+    // An edge run in its own direction first: a bridge has two, one each
+    // way along the same line.
+    bool placed = false;
+    for (int way = 0; way < 2 && !placed && a.count > 1; ++way)
+        for (uint32_t j = 0; j < a.count && !placed; ++j) {
+            const uint32_t k = j + 1 < a.count ? j + 1 : 0;
+            const MAP_COORDPT from = way == 0 ? o1 : o2, to = way == 0 ? o2 : o1;
+            if (CoordPtEqual(a.at(j), from) && CoordPtEqual(a.at(k), to)) {
+                i1 = int32_t(j);
+                i2 = int32_t(k);
+                placed = true;
+            }
+        }
     const uint32_t lo = uint32_t(std::min(i1, i2)), hi = uint32_t(std::max(i1, i2));
     uint32_t index = hi;
     if (lo == 0 && hi == a.count - 1 && hi - lo > 1)

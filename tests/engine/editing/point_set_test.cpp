@@ -120,6 +120,34 @@ TEST_F(PointSetTest, ExpandInsertsOnTheEdgeAndAppendsOnTheClosingEdge)
     }
 }
 
+// A ring joined to its hole by a bridge holds the bridge's ends and the
+// hole's start twice: a vertex goes on the edge whose ends follow each other,
+// not between the first places of its points.
+TEST_F(PointSetTest, ExpandOnTheEdgesOfABridgedHole)
+{
+    const std::vector<MAP_COORDPT> ring = {{0, 0},   {20, 20}, {40, 20}, {40, 40},   {20, 40},
+                                           {20, 20}, {0, 0},   {0, 100}, {100, 100}, {100, 0}};
+    struct Case {
+        const char *name;
+        Linesegment old;
+        MAP_COORDPT n;
+        size_t index;
+    } cases[] = {
+        {"the hole's closing edge", {20, 40, 20, 20}, {20, 30}, 5},
+        {"the bridge back", {20, 20, 0, 0}, {10, 10}, 6},
+        {"the edge after the bridge", {0, 0, 0, 100}, {0, 50}, 7},
+        {"the ring's closing edge", {100, 0, 0, 0}, {50, 0}, 10},
+    };
+    for (const Case &c : cases) {
+        OBJHANDLE h = polygon(ring);
+        const Linesegment e1{c.old.x1, c.old.y1, c.n.x, c.n.y}, e2{c.n.x, c.n.y, c.old.x2, c.old.y2};
+        ASSERT_EQ(ObjectExpand(kernel(), &h, &c.old, &e1, &e2, CLASS_POLYGON), 1) << c.name;
+        std::vector<MAP_COORDPT> expected = ring;
+        expected.insert(expected.begin() + std::ptrdiff_t(c.index), c.n);
+        EXPECT_EQ(points(h), expected) << c.name;
+    }
+}
+
 TEST_F(PointSetTest, ExpandGrowsTheDataSpaceRepeatedly)
 {
     OBJHANDLE h = polyline({{0, 0}, {1000, 0}});
