@@ -139,13 +139,11 @@ bool AngleOfPointOnCircle(const ArcCircle &circle, double px, double py, double 
 {
     if (!(circle.r > 0))
         return false;
-    const double s = (py - circle.cy) / circle.r;
-    double theta = std::asin(std::clamp(s, -1.0, 1.0));
-    if (s < -1)
-        theta = -1.5707968;
-    else if (s > 1)
-        theta = 1.5707968;
-    double a = (px >= circle.cx ? theta : kArcPi - theta) * kArcRadianToDegree;
+    // The direction from the centre: on the circle it is the arc sine of
+    // the height over the radius (its supplement left of the centre), but
+    // the arc sine loses digits near the top and bottom, tens of units on
+    // a large circle.
+    double a = std::atan2(py - circle.cy, px - circle.cx) * kArcRadianToDegree;
     if (a > 180)
         a -= 360;
     else if (a < -180)
