@@ -202,6 +202,45 @@ TEST(ArcGeometry, RandomThreePointArcsTurnOneWayThroughTheMiddlePoint)
     EXPECT_GT(checked, 500);
 }
 
+// Random two-point arcs, small and reaching the plane's ends: the arc
+// starts and ends on its points, and every entry lies at the radius from
+// one centre.
+TEST(ArcGeometry, RandomTwoPointArcsStartAndEndOnTheirPoints)
+{
+    std::mt19937 rng(41872);
+    int checked = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool far = round % 3 == 0;
+        const double span = far ? 1e3 + double(rng() % 1000000000) : 10 + double(rng() % 5000);
+        const double base = far ? 2147483000.0 - 2 * span - 10 : 0;
+        const double x1 = (rng() % 2 ? 1 : -1) * base * double(rng() % 1000) / 1000,
+                     y1 = (rng() % 2 ? 1 : -1) * base * double(rng() % 1000) / 1000;
+        const double t = double(rng() % 6283) / 1000;
+        const double x2 = std::round(x1 + span * std::cos(t)), y2 = std::round(y1 + span * std::sin(t));
+        const double chord = std::hypot(x2 - x1, y2 - y1);
+        const double radius = (rng() % 2 ? 1 : -1) * chord * (0.51 + double(rng() % 1000) / 200);
+        const uint32_t n = 2 + uint32_t(rng() % 200);
+        Output out(n, false);
+        uint32_t written = 0;
+        const int done = m_GetArcFrom2PointsAndRad(std::round(x1), std::round(y1), 0, x2, y2, 0, radius, n, 0,
+                                                   out.entries(), &written);
+        EXPECT_TRUE(out.guardsIntact(n));
+        // A radius of half the chord or more always gives a circle.
+        EXPECT_EQ(done, 1) << "span " << span << " radius " << radius << " chord " << chord << " at " << x1
+                           << " " << y1;
+        if (!done)
+            continue;
+        ++checked;
+        ASSERT_GE(written, 2u);
+        EXPECT_NEAR(out.x(0), std::round(x1), 1) << "span " << span;
+        EXPECT_NEAR(out.y(0), std::round(y1), 1) << "span " << span;
+        EXPECT_NEAR(out.x(written - 1), x2, 1) << "span " << span;
+        EXPECT_NEAR(out.y(written - 1), y2, 1) << "span " << span;
+    }
+    EXPECT_GT(checked, 500);
+}
+
 TEST(ArcGeometry, TwoPointArcsTakeTheShortWayInTheRadiusDirection)
 {
     struct Case {
@@ -267,7 +306,22 @@ TEST(ArcGeometry, BadInputIsRefusedWithoutWritingOutside)
     Output withHeights(10, true);
     EXPECT_EQ(m_GetArcFrom2PointsAndRad(0, 0, 0, 10, 0, 0, 5, 10, 1, withHeights.entries()), 1);
     EXPECT_TRUE(withHeights.guardsIntact(10));
-    EXPECT_EQ(m_GetArcFrom2PointsAndRad(big, 0, 0, big + 10, 0, 0, 5e9, 10, 0, out.entries()), 0);
+    // An arc is refused when its own vertices leave the plane, not its
+    // circle: a short arc of a large circle stays near its chord.
+    EXPECT_EQ(m_GetArcFrom2PointsAndRad(big, 0, 0, big + 10, 0, 0, 5e9, 10, 0, out.entries()), 1);
+    EXPECT_EQ(out.x(0), 2147483000);
+    EXPECT_EQ(out.x(9), 2147483010);
+    // Bulging right from x = 2147483400 by about 480 leaves the plane;
+    // bulging left does not.
+    int refused = 0;
+    for (const double r : {501.0, -501.0}) {
+        Output edge(10, false);
+        const int done =
+            m_GetArcFrom2PointsAndRad(2147483400, 0, 0, 2147483400, 1000, 0, r, 10, 0, edge.entries());
+        refused += done == 0;
+        EXPECT_TRUE(edge.guardsIntact(10));
+    }
+    EXPECT_EQ(refused, 1);
     EXPECT_EQ(ArcPoints({0, 0, 10}, 0, 90, out.entries(), 1, 0, 0, 0, 0), 0u);
     // Vertices that coincide are written once, and the count says so.
     EXPECT_EQ(ArcPoints({0, 0, 1}, 0, 90, out.entries(), 8, 0, 0, 0, 0), 3u);
