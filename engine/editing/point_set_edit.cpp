@@ -143,9 +143,25 @@ int SetOfLinesegmentExpand(OBJectKernel *kernel, OBJHANDLE *object, const Linese
     if (!object || !oldEdge || !newEdge1 || !newEdge2 || !LockPointSet(kernel, *object, a))
         return 0;
     const MAP_COORDPT o1{oldEdge->x1, oldEdge->y1}, o2{oldEdge->x2, oldEdge->y2};
-    const int32_t i1 = SetOfLinesegmentFindPoint(a, &o1, 0), i2 = SetOfLinesegmentFindPoint(a, &o2, 0);
+    int32_t i1 = SetOfLinesegmentFindPoint(a, &o1, 0), i2 = SetOfLinesegmentFindPoint(a, &o2, 0);
     if (i1 < 0 || i2 < 0)
         return 0;
+    // The edge is where its two ends follow each other: a point can stand
+    // twice in a ring (the two ends of a bridge to a hole, a hole's start),
+    // and its first place may lie elsewhere.
+    // An edge run in its own direction first: a bridge has two, one each
+    // way along the same line.
+    bool placed = false;
+    for (int way = 0; way < 2 && !placed && a.count > 1; ++way)
+        for (uint32_t j = 0; j < a.count && !placed; ++j) {
+            const uint32_t k = j + 1 < a.count ? j + 1 : 0;
+            const MAP_COORDPT from = way == 0 ? o1 : o2, to = way == 0 ? o2 : o1;
+            if (CoordPtEqual(a.at(j), from) && CoordPtEqual(a.at(k), to)) {
+                i1 = int32_t(j);
+                i2 = int32_t(k);
+                placed = true;
+            }
+        }
     const uint32_t lo = uint32_t(std::min(i1, i2)), hi = uint32_t(std::max(i1, i2));
     uint32_t index = hi;
     if (lo == 0 && hi == a.count - 1 && hi - lo > 1)
@@ -207,13 +223,22 @@ int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const L
         return 0;
     }
     const auto degenerate = [](const Linesegment *e) { return e->x1 == e->x2 && e->y1 == e->y2; };
+    const uint32_t n = a.count;
     if (degenerate(edge1) || degenerate(edge2)) {
         const Linesegment *e = degenerate(edge1) ? edge1 : edge2;
         const MAP_COORDPT v{e->x1, e->y1};
-        const int32_t i = SetOfLinesegmentFindPoint(a, &v, 0);
-        if (i < 0)
+        const int32_t first = SetOfLinesegmentFindPoint(a, &v, 0);
+        if (first < 0)
             return 0;
-        return removeIndex(kernel, object, a, uint32_t(i));
+        // The point where the zero-length edge is: the same point may stand
+        // elsewhere in the ring too (a spike's base), and taking that one
+        // out would move a corner.
+        for (int32_t i = first; i >= 0; i = SetOfLinesegmentFindPoint(a, &v, i + 1)) {
+            const uint32_t next = uint32_t(i) + 1 < n ? uint32_t(i) + 1 : (polygon ? 0 : uint32_t(i));
+            if (next != uint32_t(i) && CoordPtEqual(a.at(next), v))
+                return removeIndex(kernel, object, a, uint32_t(i));
+        }
+        return removeIndex(kernel, object, a, uint32_t(first));
     }
 
     MAP_COORDPT v{}, farA{}, farB{};
@@ -221,18 +246,21 @@ int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const L
         return 0;
     if (newEdge)
         *newEdge = {farA.x, farA.y, farB.x, farB.y};
-    const int32_t found = SetOfLinesegmentFindPoint(a, &v, 0);
-    if (found < 0)
-        return 0;
-    const uint32_t i = uint32_t(found), n = a.count;
-    if (!polygon && (i == 0 || i == n - 1))
-        return 0;
     if (n < 2)
         return 0;
-    const MAP_COORDPT prev = a.at(i == 0 ? n - 1 : i - 1), next = a.at(i == n - 1 ? 0 : i + 1);
-    if (!samePair(prev, next, farA, farB))
-        return 0;
-    return removeIndex(kernel, object, a, i);
+    // The vertex between the two edges: the first place of the point whose
+    // neighbours are the edges' far ends (the point may stand elsewhere in
+    // the ring too, between other neighbours).
+    for (int32_t found = SetOfLinesegmentFindPoint(a, &v, 0); found >= 0;
+         found = SetOfLinesegmentFindPoint(a, &v, found + 1)) {
+        const uint32_t i = uint32_t(found);
+        if (!polygon && (i == 0 || i == n - 1))
+            continue;
+        const MAP_COORDPT prev = a.at(i == 0 ? n - 1 : i - 1), next = a.at(i == n - 1 ? 0 : i + 1);
+        if (samePair(prev, next, farA, farB))
+            return removeIndex(kernel, object, a, i);
+    }
+    return 0;
 }
 
 // ---- appending ----------------------------------------------------------------

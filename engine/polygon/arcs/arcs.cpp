@@ -139,13 +139,11 @@ bool AngleOfPointOnCircle(const ArcCircle &circle, double px, double py, double 
 {
     if (!(circle.r > 0))
         return false;
-    const double s = (py - circle.cy) / circle.r;
-    double theta = std::asin(std::clamp(s, -1.0, 1.0));
-    if (s < -1)
-        theta = -1.5707968;
-    else if (s > 1)
-        theta = 1.5707968;
-    double a = (px >= circle.cx ? theta : kArcPi - theta) * kArcRadianToDegree;
+    // The direction from the centre: on the circle it is the arc sine of
+    // the height over the radius (its supplement left of the centre), but
+    // the arc sine loses digits near the top and bottom, tens of units on
+    // a large circle.
+    double a = std::atan2(py - circle.cy, px - circle.cx) * kArcRadianToDegree;
     if (a > 180)
         a -= 360;
     else if (a < -180)
@@ -176,28 +174,34 @@ int AngleSweepIsMinor(double a, double b) { return AngleSweep(a, b) <= 180.0 ? 1
 uint32_t ArcPoints(const ArcCircle &circle, double from, double to, void *out, uint32_t n, int withHeights,
                    double z1, double z2, int clockwise)
 {
-    if (!out || n < 2 || !CircleFits(circle) || !std::isfinite(from) || !std::isfinite(to) ||
-        (withHeights && (!FitsHeight(z1) || !FitsHeight(z2))))
+    if (!out || n < 2 || !std::isfinite(circle.cx) || !std::isfinite(circle.cy) || !std::isfinite(circle.r) ||
+        !std::isfinite(from) || !std::isfinite(to) || (withHeights && (!FitsHeight(z1) || !FitsHeight(z2))))
         return 0;
     double sweep = AngleSweep(from, to);
     if (clockwise)
         sweep -= 360.0;
     const double step = sweep * kArcPi / ((n - 1) * 180.0);
     const double dz = (z2 - z1) / n;
-    char *bytes = static_cast<char *>(out);
-    const size_t stride = withHeights ? sizeof(ArcPoint3) : sizeof(MAP_COORDPT);
-    uint32_t written = 0;
-    ArcPoint3 last{};
+    // The arc's own vertices must lie in the plane, not its whole circle: a
+    // short arc of a large circle stays near its chord. Nothing is written
+    // when one does not fit.
+    thread_local std::vector<ArcPoint3> made;
+    made.clear();
     for (uint32_t k = 0; k < n; ++k) {
         const double a = from * kArcDegreeToRadian + k * step;
-        const ArcPoint3 p{Round(circle.cx + circle.r * std::cos(a)),
-                          Round(circle.cy + circle.r * std::sin(a)), int32_t(std::trunc(z1 + k * dz))};
-        if (written && p.x == last.x && p.y == last.y)
+        const double x = circle.cx + circle.r * std::cos(a), y = circle.cy + circle.r * std::sin(a);
+        if (!FitsCoordinate(x) || !FitsCoordinate(y))
+            return 0;
+        const ArcPoint3 p{Round(x), Round(y), int32_t(std::trunc(z1 + k * dz))};
+        if (!made.empty() && p.x == made.back().x && p.y == made.back().y)
             continue;
-        std::memcpy(bytes + written * stride, &p, stride);
-        last = p;
-        ++written;
+        made.push_back(p);
     }
+    char *bytes = static_cast<char *>(out);
+    const size_t stride = withHeights ? sizeof(ArcPoint3) : sizeof(MAP_COORDPT);
+    const uint32_t written = uint32_t(made.size());
+    for (uint32_t k = 0; k < written; ++k)
+        std::memcpy(bytes + k * stride, &made[k], stride);
     if (withHeights) {
         const int32_t z = int32_t(std::trunc(z2));
         std::memcpy(bytes + (written - 1) * stride + 8, &z, sizeof z);
@@ -272,7 +276,7 @@ int m_GetArcFrom3Points(double x1, double y1, double z1, double x2, double y2, d
         *written = 0;
     ArcCircle circle{};
     double a1 = 0, a2 = 0, a3 = 0;
-    if (!out || n < 2 || !CircleFrom3Points(x1, y1, x2, y2, x3, y3, &circle) || !CircleFits(circle) ||
+    if (!out || n < 2 || !CircleFrom3Points(x1, y1, x2, y2, x3, y3, &circle) ||
         !AngleOfPointOnCircle(circle, x1, y1, &a1) || !AngleOfPointOnCircle(circle, x2, y2, &a2) ||
         !AngleOfPointOnCircle(circle, x3, y3, &a3))
         return 0;

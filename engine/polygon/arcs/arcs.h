@@ -14,10 +14,14 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr double kArcPi = 3.1415926;
-inline constexpr double kArcFullTurn = 6.2831852;
-inline constexpr double kArcDegreeToRadian = 0.017453292222222222;
-inline constexpr double kArcRadianToDegree = 57.295780490442965;
+// Angles in degrees turn into radians and back with pi itself: with pi cut
+// to 3.1415926 a point left of the centre came back about 5e-8 of the
+// radius off (tens of units on a circle of 10^9), so an arc of a large
+// circle started and ended beside its points.
+inline constexpr double kArcPi = 3.141592653589793;
+inline constexpr double kArcFullTurn = 2 * kArcPi;
+inline constexpr double kArcDegreeToRadian = kArcPi / 180;
+inline constexpr double kArcRadianToDegree = 180 / kArcPi;
 
 // An entry of the calculators' output with heights; without heights the
 // entries are MAP_COORDPT (x, y).

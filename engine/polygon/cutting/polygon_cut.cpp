@@ -515,7 +515,7 @@ int CutPolygonByPolyline(HWND window, OBJHANDLE *polygon, int, OBJHANDLE *cutter
     // The doctor marks the map when it deletes what it is given; here that
     // is only the working copy, and the map has not changed.
     const bool modified = rec->flags & WNDRES_MODIFIED;
-    const int doctored = PolygonDoctor(&work, window);
+    const int doctored = PolygonDoctorOnCopy(&work, window, *polygon);
     if (!modified)
         rec->flags &= uint16_t(~WNDRES_MODIFIED);
     if (!doctored) {

@@ -97,7 +97,9 @@ bool RepairEdges(OBJectKernel *kernel, OBJHANDLE polygon)
 
 } // namespace
 
-int PolygonDoctor(OBJHANDLE *polygon, HWND window)
+namespace {
+
+int doctor(OBJHANDLE *polygon, HWND window, OBJHANDLE described)
 {
     _WNDRES *rec = GetWndRes(window);
     if (!polygon || !*polygon || !rec || !rec->kernel)
@@ -119,7 +121,7 @@ int PolygonDoctor(OBJHANDLE *polygon, HWND window)
         return 0;
     const MAP_COORDRECT bound = access.bound();
     char code[64] = {}, name[64] = {};
-    if (!map_object_id_Get(window, *polygon, code, int32_t(sizeof code), name, int32_t(sizeof name), nullptr,
+    if (!map_object_id_Get(window, described, code, int32_t(sizeof code), name, int32_t(sizeof name), nullptr,
                            nullptr)) {
         std::snprintf(code, sizeof code, "(none)");
         std::snprintf(name, sizeof name, "(none)");
@@ -132,7 +134,7 @@ int PolygonDoctor(OBJHANDLE *polygon, HWND window)
                    "%ld,\nbottom: %ld\nDELETE IT?";
     char text[512];
     std::snprintf(text, sizeof text, format, unsigned(count < 0 ? 0 : count),
-                  unsigned(GetOBJectLayerNumber(kernel, *polygon)), code, name, long(bound.x1),
+                  unsigned(GetOBJectLayerNumber(kernel, described)), code, name, long(bound.x1),
                   long(bound.y1), long(bound.x2), long(bound.y2));
     PolygonDoctorQuestion question;
     question.window = window;
@@ -145,4 +147,13 @@ int PolygonDoctor(OBJHANDLE *polygon, HWND window)
         InvalidateGraphRect(window, &bound, 1);
     }
     return 1;
+}
+
+} // namespace
+
+int PolygonDoctor(OBJHANDLE *polygon, HWND window) { return doctor(polygon, window, polygon ? *polygon : 0); }
+
+int PolygonDoctorOnCopy(OBJHANDLE *copy, HWND window, OBJHANDLE original)
+{
+    return doctor(copy, window, original);
 }

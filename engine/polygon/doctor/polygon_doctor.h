@@ -20,3 +20,8 @@ extern "C" {
 int PolygonDoctor(OBJHANDLE *polygon, HWND window);
 
 } // extern "C"
+
+// The same on a working copy of the user's polygon: the question names the
+// polygon it stands for (its layer number and identifiers), which the copy,
+// outside every layer and without identifiers, cannot tell.
+int PolygonDoctorOnCopy(OBJHANDLE *copy, HWND window, OBJHANDLE original);

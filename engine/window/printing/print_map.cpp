@@ -5,6 +5,7 @@
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
@@ -135,6 +136,9 @@ public:
         rec_->displayView = saved_;
         PM_Destructor(view_);
         delete view_;
+        // The pages measured the screen-locked texts for the printer's view:
+        // they are found, picked and clipped by their screen rectangles.
+        TextObjectsRecalcScreenLocked(window_);
         EnableWindow(window_, TRUE);
         InvalidateRect(window_, nullptr, TRUE);
         DeleteDC(dc_);

@@ -133,6 +133,23 @@ TEST_F(DisplayPass, LayersDrawInOrderAndLinkedLayersShowTheirSource)
     EXPECT_EQ(pixel(15, 15), RGB(0, 255, 0));
 }
 
+// A repaint stores its rectangle on the layers root: a layer that shows
+// another layer's objects holds none itself and still shows them.
+TEST_F(DisplayPass, ARepaintRectangleShowsLinkedLayersAndEmptyTrees)
+{
+    const MAP_COORDRECT all{0, 0, W, H};
+    ASSERT_EQ(LayersClipRectSet(window, layers, &all), 1);
+    EXPECT_EQ(runLayers(), 1) << "an empty tree";
+    const OBJHANDLE below = layer({kBlack, 0, 1, kBlue});
+    const OBJHANDLE linked = layer({kBlack, 0, 1, RGB(0, 255, 0)});
+    LayerFlagSet(rec.kernel, linked, 1);
+    InsertRefInPos(rec.kernel, linked, REF_LAYER_LINK_BACK, below, -1, -1);
+    polygon(kSquare, below);
+    EXPECT_EQ(runLayers(), 1);
+    EXPECT_EQ(pixel(15, 15), RGB(0, 255, 0));
+    LayersClipRectSet(window, layers, nullptr);
+}
+
 TEST_F(DisplayPass, HiddenSelectedNodesGetNoMarks)
 {
     const OBJHANDLE h = polygon(kSquare, layer({kRed, 0, 1}));

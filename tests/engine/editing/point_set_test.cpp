@@ -120,6 +120,34 @@ TEST_F(PointSetTest, ExpandInsertsOnTheEdgeAndAppendsOnTheClosingEdge)
     }
 }
 
+// A ring joined to its hole by a bridge holds the bridge's ends and the
+// hole's start twice: a vertex goes on the edge whose ends follow each other,
+// not between the first places of its points.
+TEST_F(PointSetTest, ExpandOnTheEdgesOfABridgedHole)
+{
+    const std::vector<MAP_COORDPT> ring = {{0, 0},   {20, 20}, {40, 20}, {40, 40},   {20, 40},
+                                           {20, 20}, {0, 0},   {0, 100}, {100, 100}, {100, 0}};
+    struct Case {
+        const char *name;
+        Linesegment old;
+        MAP_COORDPT n;
+        size_t index;
+    } cases[] = {
+        {"the hole's closing edge", {20, 40, 20, 20}, {20, 30}, 5},
+        {"the bridge back", {20, 20, 0, 0}, {10, 10}, 6},
+        {"the edge after the bridge", {0, 0, 0, 100}, {0, 50}, 7},
+        {"the ring's closing edge", {100, 0, 0, 0}, {50, 0}, 10},
+    };
+    for (const Case &c : cases) {
+        OBJHANDLE h = polygon(ring);
+        const Linesegment e1{c.old.x1, c.old.y1, c.n.x, c.n.y}, e2{c.n.x, c.n.y, c.old.x2, c.old.y2};
+        ASSERT_EQ(ObjectExpand(kernel(), &h, &c.old, &e1, &e2, CLASS_POLYGON), 1) << c.name;
+        std::vector<MAP_COORDPT> expected = ring;
+        expected.insert(expected.begin() + std::ptrdiff_t(c.index), c.n);
+        EXPECT_EQ(points(h), expected) << c.name;
+    }
+}
+
 TEST_F(PointSetTest, ExpandGrowsTheDataSpaceRepeatedly)
 {
     OBJHANDLE h = polyline({{0, 0}, {1000, 0}});
@@ -171,6 +199,24 @@ TEST_F(PointSetTest, RemoveVertexCases)
         {true, four, {10, 10, 10, 10}, {0, 10, 10, 10}, 2, {{0, 0}, {0, 10}, {10, 0}}, false},
         // A degenerate edge on no vertex changes nothing (it once wrote before the points).
         {true, four, {7, 7, 7, 7}, {0, 10, 7, 7}, 0, four, false},
+        // The point of a zero-length edge stands earlier in the ring too (a
+        // spike's base): the repetition goes, not the corner before the spike.
+        {true,
+         {{0, 0}, {10, 0}, {20, 5}, {10, 0}, {10, 0}, {10, 10}, {0, 10}},
+         {10, 0, 10, 0},
+         {10, 10, 10, 0},
+         2,
+         {{0, 0}, {10, 0}, {20, 5}, {10, 0}, {10, 10}, {0, 10}},
+         false},
+        // The vertex between the edges is the second place of its point,
+        // whose neighbours are their far ends.
+        {true,
+         {{0, 0}, {10, 0}, {20, 5}, {10, 0}, {10, 10}, {0, 10}},
+         {20, 5, 10, 0},
+         {10, 10, 10, 0},
+         2,
+         {{0, 0}, {10, 0}, {20, 5}, {10, 10}, {0, 10}},
+         false},
     };
     for (const Case &c : cases) {
         const OBJHANDLE h = make(c.isPolygon ? CLASS_POLYGON : CLASS_POLYLINE, c.start);

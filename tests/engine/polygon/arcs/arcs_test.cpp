@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,120 @@ TEST(ArcGeometry, ThreePointArcsRunThroughTheirPoints)
     }
 }
 
+// Random arcs through three points, small and reaching the plane's ends:
+// every entry lies on the circle, the arc starts on the first point, turns
+// one way only, passes the middle point on its way and ends on the third.
+TEST(ArcGeometry, RandomThreePointArcsTurnOneWayThroughTheMiddlePoint)
+{
+    std::mt19937 rng(4187);
+    std::uniform_real_distribution<double> turn(0, 2 * M_PI);
+    int checked = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool far = round % 3 == 0;
+        const double r = far ? 1e6 + double(rng() % 1000000000) : 50 + double(rng() % 5000);
+        const double cx =
+            far ? (rng() % 2 ? 1.0 : -1.0) * (2147483000.0 - r - 100) * double(rng() % 1000) / 1000
+                : double(int(rng() % 20000) - 10000);
+        const double cy =
+            far ? (rng() % 2 ? 1.0 : -1.0) * (2147483000.0 - r - 100) * double(rng() % 1000) / 1000
+                : double(int(rng() % 20000) - 10000);
+        double a[3] = {turn(rng), turn(rng), turn(rng)};
+        const auto at = [&](double t) {
+            return std::pair{std::round(cx + r * std::cos(t)), std::round(cy + r * std::sin(t))};
+        };
+        const auto [x1, y1] = at(a[0]);
+        const auto [x2, y2] = at(a[1]);
+        const auto [x3, y3] = at(a[2]);
+        const uint32_t n = 3 + uint32_t(rng() % 300);
+        const int heights = int(rng() % 2);
+        Output out(n, heights);
+        uint32_t written = 0;
+        const int done =
+            m_GetArcFrom3Points(x1, y1, 5, x2, y2, -70, x3, y3, 900, n, heights, out.entries(), 0, &written);
+        EXPECT_TRUE(out.guardsIntact(n));
+        if (!done)
+            continue; // three points on one line after rounding
+        ++checked;
+        ASSERT_GE(written, 2u);
+        ASSERT_LE(written, n);
+        // The circle the calculator found (through the rounded points).
+        ArcCircle c{};
+        ASSERT_TRUE(CircleFrom3Points(x1, y1, x2, y2, x3, y3, &c));
+        EXPECT_EQ(out.x(0), int32_t(x1));
+        EXPECT_EQ(out.y(0), int32_t(y1));
+        EXPECT_EQ(out.x(written - 1), int32_t(x3));
+        EXPECT_EQ(out.y(written - 1), int32_t(y3));
+        // One way round: the turn from each entry to the next has the sign
+        // of the turn from the first point through the middle one to the
+        // last, and all the turns add up to less than a full circle.
+        const auto angle = [&](double x, double y) { return std::atan2(y - c.cy, x - c.cx); };
+        const auto wrapped = [](double d) { return d <= -M_PI ? d + 2 * M_PI : d > M_PI ? d - 2 * M_PI : d; };
+        const auto sweepTo = [&](double from, double to, int sign) {
+            double d = std::fmod(sign * (to - from), 2 * M_PI);
+            return d < 0 ? d + 2 * M_PI : d;
+        };
+        const double t1 = angle(x1, y1), t2 = angle(x2, y2), t3 = angle(x3, y3);
+        const int sign = sweepTo(t1, t2, 1) <= sweepTo(t1, t3, 1) ? 1 : -1;
+        double total = 0;
+        for (uint32_t i = 0; i < written; ++i) {
+            EXPECT_NEAR(Distance(out.x(i), out.y(i), c.cx, c.cy), c.r, 1.0 + c.r * 1e-12) << "entry " << i;
+            if (i == 0)
+                continue;
+            EXPECT_FALSE(out.x(i) == out.x(i - 1) && out.y(i) == out.y(i - 1)) << "entry " << i;
+            const double step = wrapped(angle(out.x(i), out.y(i)) - angle(out.x(i - 1), out.y(i - 1)));
+            EXPECT_GE(sign * step, -1e-6) << "entry " << i << " turns back";
+            total += sign * step;
+        }
+        EXPECT_NEAR(total, sweepTo(t1, t3, sign), 1e-6 + 2.0 / c.r);
+        EXPECT_LE(sweepTo(t1, t2, sign), sweepTo(t1, t3, sign) + 1e-9) << "the middle point is on the way";
+        if (heights) {
+            EXPECT_EQ(out.z(0), 5);
+            EXPECT_EQ(out.z(written - 1), 900);
+        }
+    }
+    EXPECT_GT(checked, 500);
+}
+
+// Random two-point arcs, small and reaching the plane's ends: the arc
+// starts and ends on its points, and every entry lies at the radius from
+// one centre.
+TEST(ArcGeometry, RandomTwoPointArcsStartAndEndOnTheirPoints)
+{
+    std::mt19937 rng(41872);
+    int checked = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool far = round % 3 == 0;
+        const double span = far ? 1e3 + double(rng() % 1000000000) : 10 + double(rng() % 5000);
+        const double base = far ? 2147483000.0 - 2 * span - 10 : 0;
+        const double x1 = (rng() % 2 ? 1 : -1) * base * double(rng() % 1000) / 1000,
+                     y1 = (rng() % 2 ? 1 : -1) * base * double(rng() % 1000) / 1000;
+        const double t = double(rng() % 6283) / 1000;
+        const double x2 = std::round(x1 + span * std::cos(t)), y2 = std::round(y1 + span * std::sin(t));
+        const double chord = std::hypot(x2 - x1, y2 - y1);
+        const double radius = (rng() % 2 ? 1 : -1) * chord * (0.51 + double(rng() % 1000) / 200);
+        const uint32_t n = 2 + uint32_t(rng() % 200);
+        Output out(n, false);
+        uint32_t written = 0;
+        const int done = m_GetArcFrom2PointsAndRad(std::round(x1), std::round(y1), 0, x2, y2, 0, radius, n, 0,
+                                                   out.entries(), &written);
+        EXPECT_TRUE(out.guardsIntact(n));
+        // A radius of half the chord or more always gives a circle.
+        EXPECT_EQ(done, 1) << "span " << span << " radius " << radius << " chord " << chord << " at " << x1
+                           << " " << y1;
+        if (!done)
+            continue;
+        ++checked;
+        ASSERT_GE(written, 2u);
+        EXPECT_NEAR(out.x(0), std::round(x1), 1) << "span " << span;
+        EXPECT_NEAR(out.y(0), std::round(y1), 1) << "span " << span;
+        EXPECT_NEAR(out.x(written - 1), x2, 1) << "span " << span;
+        EXPECT_NEAR(out.y(written - 1), y2, 1) << "span " << span;
+    }
+    EXPECT_GT(checked, 500);
+}
+
 TEST(ArcGeometry, TwoPointArcsTakeTheShortWayInTheRadiusDirection)
 {
     struct Case {
@@ -190,7 +306,22 @@ TEST(ArcGeometry, BadInputIsRefusedWithoutWritingOutside)
     Output withHeights(10, true);
     EXPECT_EQ(m_GetArcFrom2PointsAndRad(0, 0, 0, 10, 0, 0, 5, 10, 1, withHeights.entries()), 1);
     EXPECT_TRUE(withHeights.guardsIntact(10));
-    EXPECT_EQ(m_GetArcFrom2PointsAndRad(big, 0, 0, big + 10, 0, 0, 5e9, 10, 0, out.entries()), 0);
+    // An arc is refused when its own vertices leave the plane, not its
+    // circle: a short arc of a large circle stays near its chord.
+    EXPECT_EQ(m_GetArcFrom2PointsAndRad(big, 0, 0, big + 10, 0, 0, 5e9, 10, 0, out.entries()), 1);
+    EXPECT_EQ(out.x(0), 2147483000);
+    EXPECT_EQ(out.x(9), 2147483010);
+    // Bulging right from x = 2147483400 by about 480 leaves the plane;
+    // bulging left does not.
+    int refused = 0;
+    for (const double r : {501.0, -501.0}) {
+        Output edge(10, false);
+        const int done =
+            m_GetArcFrom2PointsAndRad(2147483400, 0, 0, 2147483400, 1000, 0, r, 10, 0, edge.entries());
+        refused += done == 0;
+        EXPECT_TRUE(edge.guardsIntact(10));
+    }
+    EXPECT_EQ(refused, 1);
     EXPECT_EQ(ArcPoints({0, 0, 10}, 0, 90, out.entries(), 1, 0, 0, 0, 0), 0u);
     // Vertices that coincide are written once, and the count says so.
     EXPECT_EQ(ArcPoints({0, 0, 1}, 0, 90, out.entries(), 8, 0, 0, 0, 0), 3u);

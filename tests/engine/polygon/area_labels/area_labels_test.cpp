@@ -4,7 +4,10 @@
 // keywords would take.
 #include "tests/engine/editing/editing_fixture.h"
 
+#include "engine/editing/window_level/window_children.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/settings.h"
+#include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/bitblt.h"
@@ -207,4 +210,26 @@ TEST_F(PartsOfAreaTest, APolygonTheLineOnlyEntersWeighsATenth)
         EXPECT_GT(centre(label).x, 600);
         EXPECT_LT(centre(label).x, 800);
     }
+}
+
+// Measuring cuts the polygon into pieces that go again: the map, its undo
+// history and its modified mark stay as they were.
+TEST_F(PartsOfAreaTest, MeasuringLeavesTheMapAsItWas)
+{
+    switchOn();
+    polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    const OBJHANDLE line = polyline({{300, -50}, {300, 1050}});
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    const int position = Undo_GetPositionCurStep(kernel());
+    const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+    const OBJHANDLE layer = GetOBJectLayer(kernel(), line);
+    int32_t before = 0, after = 0;
+    CHILDREN_Get(window, layer, &before, nullptr, 0, 1);
+    ASSERT_EQ(CalculatePartsOfPolygonArea(window, line, labels.data()), 1);
+    ASSERT_NE(labels[0], 0u);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    CHILDREN_Get(window, layer, &after, nullptr, 0, 1);
+    EXPECT_EQ(after, before);
 }

@@ -1,6 +1,7 @@
 #include "engine/polygon/cutting/cutting_engine.h"
 
 #include "engine/editing/handle_list.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -260,6 +262,8 @@ TEST_F(CuttingEngineTest, TheDoctorCleansThePolygonBeforeTheCut)
         answer = c.answer;
         const std::vector<MAP_COORDPT> two = {{0, 0}, {100, 100}};
         const OBJHANDLE flat = polygon(two);
+        const std::string code = std::string("K-") + c.name;
+        ASSERT_EQ(map_object_id_Set(window, flat, code.c_str(), "Mill", 0, 0, 0), 1);
         pieces.clear();
         rec.flags &= ~WNDRES_MODIFIED;
         EXPECT_EQ(cut(flat, polyline({{50, -10}, {50, 110}}), &pieces), 1);
@@ -269,6 +273,11 @@ TEST_F(CuttingEngineTest, TheDoctorCleansThePolygonBeforeTheCut)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Doctor");
         EXPECT_EQ(boxes[0].text.rfind("Polygon has only 2 points.", 0), 0u) << boxes[0].text;
+        // The question names the user's polygon, not the working copy the
+        // doctor cleans (which lies in no layer and has no identifiers).
+        const std::string names = "Layer number: " + std::to_string(GetOBJectLayerNumber(kernel(), flat)) +
+                                  "\nIdentifires: " + code + ",Mill\n";
+        EXPECT_NE(boxes[0].text.find(names), std::string::npos) << boxes[0].text;
         EXPECT_EQ(points(flat), two);
     }
     SetMessageBoxHook(previous);

@@ -167,6 +167,46 @@ TEST(PolylineSplit, RandomLinesJoinBackAndLieOnOneSideOfThePolygon)
     EXPECT_GT(split, 80);
 }
 
+// The same near the ends of the 32-bit plane and across the whole of it:
+// the crossings are found and ordered exactly there too.
+TEST(PolylineSplit, RandomLinesAtThePlanesEndsJoinBackAndLieOnOneSide)
+{
+    std::mt19937 random(2147);
+    struct Place {
+        double cx, cy, size;
+    } const places[] = {{2147482000.0 - 1500, -2147482000.0 + 1500, 1},
+                        {0, 0, 1700000}, // a polygon almost as wide as the plane
+                        {-2147000000.0 + 1500000, 2147000000.0 - 1500000, 1000}};
+    int split = 0;
+    for (const Place &at : places)
+        for (int round = 0; round < 150; ++round) {
+            SCOPED_TRACE("centre " + std::to_string(at.cx) + " round " + std::to_string(round));
+            const auto point = [&](double x, double y) {
+                return MAP_COORDPT{int32_t(std::lround(at.cx + x * at.size)),
+                                   int32_t(std::lround(at.cy + y * at.size))};
+            };
+            const int n = 3 + int(random() % 10);
+            PointList polygon;
+            for (int k = 0; k < n; ++k) {
+                const double angle = 6.283185307179586 * (k + 0.5 * (random() % 100) / 100.0) / n;
+                const double radius = 200 + double(random() % 800);
+                polygon.push_back(point(radius * std::cos(angle), radius * std::sin(angle)));
+            }
+            PointList line;
+            for (int k = 0, m = 2 + int(random() % 5); k < m; ++k)
+                line.push_back(round % 3 == 0 && random() % 2 ? polygon[random() % polygon.size()]
+                                                              : point(double(int(random() % 2400) - 1200),
+                                                                      double(int(random() % 2400) - 1200)));
+            const std::vector<PointList> pieces = SplitPolylineAtEdges(line, OutlineEdges(polygon, true));
+            if (pieces.empty())
+                continue;
+            ++split;
+            ExpectJoinsBack(line, pieces);
+            ExpectPiecesOnOneSide(polygon, pieces);
+        }
+    EXPECT_GT(split, 150);
+}
+
 namespace {
 
 class PolylineCutTest : public EditingTest {

@@ -1,5 +1,6 @@
 #include "engine/polygon/doctor/polygon_doctor.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,9 +57,9 @@ TEST_F(PolygonDoctorTest, RepeatedPointsAndBackLoopsGoWithoutAQuestion)
         {"repeated point", {{0, 0}, {100, 0}, {100, 0}, {100, 100}, {0, 100}}, square},
         {"point three times", {{0, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 100}, {0, 100}}, square},
         {"spike", {{0, 0}, {100, 0}, {150, 50}, {100, 0}, {100, 100}, {0, 100}}, square},
-        {"closing point repeated",
-         {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}},
-         {{100, 0}, {100, 100}, {0, 100}, {0, 0}}},
+        // The repetition is the last point, where the ring closes onto the
+        // first: that one goes, and the ring keeps its start.
+        {"closing point repeated", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, square},
     };
     for (const Case &c : cases) {
         OBJHANDLE h = polygon(c.points);
@@ -178,3 +182,73 @@ TEST_F(PolygonDoctorTest, BadHandlesAreRefused)
 }
 
 } // namespace
+
+// Random rings with repeated points and spikes (nested ones too) put in
+// anywhere, the closing point included: the doctor leaves no repeated point
+// and no back loop, keeps the ring's signed area, and keeps the ring's own
+// corners in their order, without a question.
+TEST_F(PolygonDoctorTest, RandomRepeatsAndSpikesLeaveTheRingItWas)
+{
+    std::mt19937 rng(4185);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A convex ring: corners at rising angles on one circle.
+        const int n = 3 + int(rng() % 8);
+        Ring ring;
+        for (int k = 0; k < n; ++k) {
+            const double a = 6.283185307179586 * (k + 0.4 * double(rng() % 100) / 100.0) / n;
+            const MAP_COORDPT p{int32_t(std::lround(1000 * std::cos(a))),
+                                int32_t(std::lround(1000 * std::sin(a)))};
+            if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y)
+                ring.push_back(p);
+        }
+        if (ring.size() < 3)
+            continue;
+        Ring damaged;
+        for (const MAP_COORDPT &p : ring) {
+            damaged.push_back(p);
+            for (int extra = int(rng() % 3); extra-- > 0;) {
+                if (rng() % 2) {
+                    damaged.push_back(p); // repeated
+                } else {
+                    // A spike out and back, sometimes with a spike on its tip.
+                    const MAP_COORDPT tip{p.x + int32_t(rng() % 400) - 200, p.y + int32_t(rng() % 400) - 200};
+                    damaged.push_back(tip);
+                    if (rng() % 3 == 0) {
+                        damaged.push_back({tip.x + 7, tip.y - 3});
+                        damaged.push_back(tip);
+                    }
+                    damaged.push_back(p);
+                }
+            }
+        }
+        if (rng() % 4 == 0)
+            damaged.push_back(damaged.front()); // the closing point repeated
+        OBJHANDLE h = polygon(damaged);
+        asked.clear();
+        ASSERT_EQ(PolygonDoctor(&h, window), 1);
+        EXPECT_TRUE(asked.empty());
+        ASSERT_NE(h, 0u);
+        const Ring left = points(h);
+        ASSERT_GE(left.size(), 3u);
+        const size_t m = left.size();
+        for (size_t i = 0; i < m; ++i) {
+            const MAP_COORDPT &p = left[i], &q = left[(i + 1) % m], &r = left[(i + 2) % m];
+            EXPECT_FALSE(p.x == q.x && p.y == q.y) << "repeated point at " << i;
+            EXPECT_FALSE(p.x == r.x && p.y == r.y) << "back loop at " << i;
+        }
+        EXPECT_EQ(SetOfLinesegmentArea(uint32_t(left.size()), left.data()),
+                  SetOfLinesegmentArea(uint32_t(ring.size()), ring.data()));
+        // The ring's corners, in order from wherever the doctor's ring starts.
+        const auto start = std::find_if(left.begin(), left.end(), [&](const MAP_COORDPT &p) {
+            return p.x == ring.front().x && p.y == ring.front().y;
+        });
+        ASSERT_NE(start, left.end());
+        Ring turned(start, left.end());
+        turned.insert(turned.end(), left.begin(), start);
+        EXPECT_EQ(turned.size(), ring.size());
+        for (size_t i = 0; i < std::min(turned.size(), ring.size()); ++i)
+            EXPECT_TRUE(turned[i].x == ring[i].x && turned[i].y == ring[i].y) << "corner " << i;
+        OBJectDelete(kernel(), h);
+    }
+}

@@ -6,6 +6,8 @@
 #include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/printing/print_map.h"
+#include "engine/view/text/text_internal.h"
+#include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/view_window.h"
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
@@ -518,6 +520,33 @@ TEST_F(PrintMapTest, TheJobDisablesTheWindowKeepsMessagesMovingAndPutsEverything
     EXPECT_TRUE(IsWindowEnabled(window));
     EXPECT_EQ(setup().paperNumber, 256) << "9999 becomes the custom size";
     EXPECT_EQ(ReadPdfInfo(pdf("job.pdf")).pages, 1);
+}
+
+// A screen-locked text is measured for the view it is drawn in, so the
+// pages measure it for the printer's view: when the job ends it is measured
+// for the screen again, where it is found, picked and clipped.
+TEST_F(PrintMapTest, ScreenLockedTextsKeepTheirScreenRectangleAfterTheJob)
+{
+    usePrinter(a4Printer(pdf("texts.pdf")));
+    const OBJHANDLE l = layer();
+    ASSERT_EQ(LayersActiveLayerSet(rec.kernel, layers, l), 1);
+    OBJHANDLE text = 0;
+    const MAP_COORDPT anchor{10, 30};
+    ASSERT_EQ(map_text_CreateEx(window, &text, "Screen", &anchor, "Arial", 12, 0, RGB(255, 0, 0), 0, 0,
+                                TEXT_LOCK_SCREEN, 0, 0, 1),
+              1);
+    ASSERT_NE(text, 0u);
+    const MAP_COORDRECT before = TextRecordLoad(TextObjectLock(rec.kernel, text)).bound;
+    ASSERT_GT(before.y2 - before.y1, 8) << "12 pixels of one world unit each";
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    PrintMap(window, 0);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "printing changes nothing";
+    ASSERT_EQ(ReadPdfInfo(pdf("texts.pdf")).pages, 1);
+    const MAP_COORDRECT after = TextRecordLoad(TextObjectLock(rec.kernel, text)).bound;
+    EXPECT_EQ(after.x1, before.x1);
+    EXPECT_EQ(after.y1, before.y1);
+    EXPECT_EQ(after.x2, before.x2);
+    EXPECT_EQ(after.y2, before.y2);
 }
 
 TEST_F(PrintMapTest, PrinterSetupTakesTheChosenPrinter)
