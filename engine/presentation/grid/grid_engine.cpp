@@ -866,6 +866,10 @@ void ModifyGrid(OBJHANDLE descr, HWND window, FailureReport *failure)
     PutIfAsked(failure, {});
     if (gModifying)
         return; // one at a time
+    // A presentation deleted by the user (kept hidden for its undo) is not
+    // computed into: undone, it comes back as it was deleted.
+    if (!IsOBJectInDocument(PresKernelOf(window), descr))
+        return;
     modify(descr, window, failure);
 }
 

@@ -160,10 +160,14 @@ void DefaultLegend(HWND window, OBJHANDLE legend, OBJHANDLE presentation, MAP_CO
 {
     OBJectKernel *kernel = PresKernelOf(window);
     LegendRecord r;
-    if (!LegendRead(kernel, legend, &r))
+    // A legend deleted by the user (kept hidden for its undo) is not filled:
+    // undone, it comes back as it was deleted. A deleted presentation is
+    // none: it takes no link to the legend.
+    if (!LegendRead(kernel, legend, &r) || !IsOBJectInDocument(kernel, legend))
         return;
     PresDescrRecord d{};
-    const bool described = PresDescrRead(kernel, presentation, &d);
+    const bool described =
+        IsOBJectInDocument(kernel, presentation) && PresDescrRead(kernel, presentation, &d);
     r.kind = described ? d.type : 0;
     LegendTitleSet(r, described ? std::string(d.name, strnlen(d.name, sizeof d.name)) : std::string());
 
