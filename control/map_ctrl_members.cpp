@@ -122,7 +122,9 @@ bool CMapCtrl::ReadDocument(const std::string &name, std::string *error)
 
 int32_t CMapCtrl::Open(const VARIANT &fileName)
 {
-    if (!m_pWndRes)
+    // Inside one of the control's events the operation that fired it may
+    // still work on the document: it is not replaced under it.
+    if (!m_pWndRes || m_firingEvents)
         return 0;
     StopDrawingThread();
     SetWaitCursor(true);
@@ -203,6 +205,9 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
 
 int32_t CMapCtrl::OpenFile(const std::string &name)
 {
+    // Refused inside an event (see Open): nothing changes.
+    if (m_firingEvents)
+        return 0;
     const Variant v = VariantFromString(name);
     const int32_t result = Open(v);
     // A failed open keeps the document and its name.
@@ -623,6 +628,11 @@ bool CMapCtrl::Buffering(int32_t size, int32_t segments, int32_t endings, int32_
 
 int32_t CMapCtrl::Close()
 {
+    // Inside one of the control's events the operation that fired it may
+    // still work on the record (a buffer zone reporting its progress, a
+    // query walking the objects): the record is not freed under it.
+    if (m_firingEvents)
+        return 0;
     StopDrawingThread();
     DestroyWndRes();
     m_pWndRes = new _WNDRES;
