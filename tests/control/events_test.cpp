@@ -126,7 +126,7 @@ TEST_F(ControlTest, TheDocumentIsNotClosedOrReplacedInsideItsEvents)
 
     sink->onEvent = nullptr;
     EXPECT_EQ(ctl->Close(), 1);
-    EXPECT_NE(ctl->wndRes(), record);
+    EXPECT_LT(ctl->QueryAllObjects(6), total) << "closed: the polygon and its zone are gone";
     EXPECT_EQ(ctl->OpenFile(other), 1);
 }
 
