@@ -220,7 +220,9 @@ bool GridBlockRead(OBJectKernel *kernel, OBJHANDLE descr, GridTypeBlock *out)
 
 bool GridBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, const GridTypeBlock &block)
 {
-    if (!isGridDescr(kernel, descr))
+    // A presentation deleted by the user (kept hidden for its undo) takes no
+    // write.
+    if (!isGridDescr(kernel, descr) || !IsOBJectInDocument(kernel, descr))
         return false;
     GridTypeBlock b = block;
     b.engine = 0; // a pointer has no meaning in a document

@@ -84,7 +84,10 @@ bool LegendRead(OBJectKernel *kernel, OBJHANDLE legend, LegendRecord *out)
 
 bool LegendWrite(OBJectKernel *kernel, OBJHANDLE legend, const LegendRecord &in)
 {
-    if (!kernel || !legend || GetOBJectClassID(kernel, legend) != CLASS_LEGEND)
+    // A legend deleted by the user (kept hidden for its undo), or a copy kept
+    // for undo, takes no write: undone, it comes back as it was.
+    if (!kernel || !legend || GetOBJectClassID(kernel, legend) != CLASS_LEGEND ||
+        !IsOBJectInDocument(kernel, legend))
         return false;
     std::memcpy(OBJectLock(kernel, legend), &in, sizeof in);
     return true;

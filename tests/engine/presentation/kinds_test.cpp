@@ -1004,6 +1004,32 @@ TEST_F(KindsTest, TextsKeepOneTextPerColumnWithinTheirDataSpace)
     EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"yyy"}));
 }
 
+// The column fonts of a text presentation the user deleted (kept hidden for
+// its undo) take no write: the deletion undone gives them back as they were,
+// and they are written again once back.
+TEST_F(KindsTest, ADeletedTextPresentationsColumnFontsTakeNoWrite)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\tfirst\r\n"));
+    const OBJHANDLE d = descr(PRES_TEXT, {1});
+    const OBJHANDLE column = C_GetNth(kernel(), d, 0);
+    TextsColumnFont before;
+    ASSERT_TRUE(TextsColumnFontRead(kernel(), column, &before));
+    TextsColumnFont bigger = before;
+    bigger.font.lfHeight = before.font.lfHeight + 10;
+    ASSERT_EQ(DeletePresentation(kernel(), d), 1);
+    Undo_SetNewStep(window, kernel(), 101);
+    ASSERT_FALSE(IsOBJectInDocument(kernel(), column));
+    EXPECT_FALSE(TextsColumnFontWrite(kernel(), column, bigger));
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    TextsColumnFont back;
+    ASSERT_TRUE(TextsColumnFontRead(kernel(), column, &back));
+    EXPECT_EQ(std::memcmp(&back, &before, sizeof back), 0) << "the column as it was deleted";
+    EXPECT_TRUE(TextsColumnFontWrite(kernel(), column, bigger));
+    ASSERT_TRUE(TextsColumnFontRead(kernel(), column, &back));
+    EXPECT_EQ(back.font.lfHeight, bigger.font.lfHeight);
+}
+
 TEST_F(KindsTest, GeocodedTextsHoldEveryColumnsTextAtTheirPoint)
 {
     // x in column 0, y in column 1, the texts in columns 2 and 3. A row

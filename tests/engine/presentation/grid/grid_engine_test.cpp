@@ -513,6 +513,9 @@ TEST_F(GridPresTest, ModifyGridPassesOverADeletedPresentation)
     Undo_SetNewStep(window, kernel(), 101);
     ASSERT_FALSE(IsOBJectInDocument(kernel(), d));
     ModifyGrid(d, window);
+    GridTypeBlock other = g;
+    other.rows = 3;
+    EXPECT_FALSE(GridBlockWrite(kernel(), d, other));
     ASSERT_EQ(Undo_Undo(kernel()), 1);
     ASSERT_TRUE(IsOBJectInDocument(kernel(), d));
     EXPECT_TRUE(savedBytes() == before) << "the presentation comes back as it was deleted";

@@ -430,6 +430,9 @@ TEST_F(LegendTest, DeletedLegendsAndPresentationsComeBackUnchanged)
     LegendBR(window, l);
     DefaultLegend(window, l, other, mapAt(200, 200));
     EXPECT_LT(FindReference(kernel, other, REF_PRES_LEGEND, l), 0) << "no link into a deleted legend";
+    LegendRecord retitled = shrunk;
+    LegendTitleSet(retitled, "Written into the deleted legend");
+    EXPECT_FALSE(LegendWrite(kernel, l, retitled));
     ASSERT_EQ(Undo_Undo(kernel), 1);
     ASSERT_TRUE(IsOBJectInDocument(kernel, l));
     EXPECT_TRUE(bytes(l) == before) << "the legend comes back as it was deleted";
