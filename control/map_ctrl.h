@@ -419,6 +419,9 @@ private:
     // thread: the control reads and writes them under this lock.
     mutable std::mutex m_pendingLock;
     ControlEventTarget *m_events = nullptr;
+    // Events being fired: the operation that fires one may still work on
+    // the record and its store when the container's handler returns.
+    int m_firingEvents = 0;
     QScrollBar *m_hScroll = nullptr;
     QScrollBar *m_vScroll = nullptr;
     EditFigure m_EditFigure;

@@ -16,8 +16,11 @@ Variant L(int32_t v) { return VariantFromLong(v); }
 
 void CMapCtrl::FireEvent(DISPID id, std::span<const Variant> args)
 {
-    if (m_events)
-        m_events->FireEvent(id, args);
+    if (!m_events)
+        return;
+    ++m_firingEvents;
+    m_events->FireEvent(id, args);
+    --m_firingEvents;
 }
 
 void CMapCtrl::FireSelectionChanged(int32_t count)

@@ -122,7 +122,9 @@ bool CMapCtrl::ReadDocument(const std::string &name, std::string *error)
 
 int32_t CMapCtrl::Open(const VARIANT &fileName)
 {
-    if (!m_pWndRes)
+    // Inside one of the control's events the operation that fired it may
+    // still work on the document: it is not replaced under it.
+    if (!m_pWndRes || m_firingEvents)
         return 0;
     StopDrawingThread();
     SetWaitCursor(true);
@@ -203,6 +205,9 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
 
 int32_t CMapCtrl::OpenFile(const std::string &name)
 {
+    // Refused inside an event (see Open): nothing changes.
+    if (m_firingEvents)
+        return 0;
     const Variant v = VariantFromString(name);
     const int32_t result = Open(v);
     // A failed open keeps the document and its name.
@@ -394,8 +399,18 @@ void CMapCtrl::ApplyOrigin(bool alongX, bool alongY)
     // Only the axis given moves: the other coordinate kept may be one the
     // view has left since (a zoom, a pan). An origin where the view stands
     // moves nothing and paints nothing.
-    const int64_t dx = alongX ? int64_t(world.x) - OriginReferenceX(w) : 0;
-    const int64_t dy = alongY ? int64_t(world.y) - OriginReferenceY(w) : 0;
+    // An origin past the plane's edge moves the view up to the edge and no
+    // further: the rectangle keeps its size. Each edge held at the plane's
+    // end on its own would squeeze the view, at last to no width, and an
+    // origin set back could not widen it again.
+    const int64_t dx = alongX ? std::clamp<int64_t>(int64_t(world.x) - OriginReferenceX(w),
+                                                    int64_t(INT32_MIN) - std::min(w.x1, w.x2),
+                                                    int64_t(INT32_MAX) - std::max(w.x1, w.x2))
+                              : 0;
+    const int64_t dy = alongY ? std::clamp<int64_t>(int64_t(world.y) - OriginReferenceY(w),
+                                                    int64_t(INT32_MIN) - std::min(w.y1, w.y2),
+                                                    int64_t(INT32_MAX) - std::max(w.y1, w.y2))
+                              : 0;
     if (dx == 0 && dy == 0)
         return;
     auto shift = [](int32_t &v, int64_t d) { v = int32_t(std::clamp<int64_t>(v + d, INT32_MIN, INT32_MAX)); };
@@ -613,6 +628,11 @@ bool CMapCtrl::Buffering(int32_t size, int32_t segments, int32_t endings, int32_
 
 int32_t CMapCtrl::Close()
 {
+    // Inside one of the control's events the operation that fired it may
+    // still work on the record (a buffer zone reporting its progress, a
+    // query walking the objects): the record is not freed under it.
+    if (m_firingEvents)
+        return 0;
     StopDrawingThread();
     DestroyWndRes();
     m_pWndRes = new _WNDRES;

@@ -70,6 +70,12 @@ void walk(HWND window, OBJHANDLE descr, bool create)
     if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_SYMBOLS, &b))
         return;
     const WaitCursor wait;
+    // The rows are read before the values go back to 0: data that cannot
+    // be read (a sheet closed, nothing on the clipboard) ends the walk with
+    // every symbol as it was, not at 0.
+    std::vector<PresPlace> places;
+    if (!readPlaces(window, descr, (b.flags & SYMBOLS_GEOCODING) != 0, create, &places))
+        return;
     if (!create)
         for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
             SymbolPresentData d;
@@ -78,9 +84,6 @@ void walk(HWND window, OBJHANDLE descr, bool create)
                 PresDataWrite(kernel, p, CLASS_PRESENT, 0, &d, sizeof d);
             }
         }
-    std::vector<PresPlace> places;
-    if (!readPlaces(window, descr, (b.flags & SYMBOLS_GEOCODING) != 0, create, &places))
-        return;
     for (const PresPlace &place : places) {
         double value = 0;
         const bool parsed =

@@ -244,6 +244,10 @@ bool TextsColumnFontRead(OBJectKernel *kernel, OBJHANDLE column, TextsColumnFont
 
 bool TextsColumnFontWrite(OBJectKernel *kernel, OBJHANDLE column, const TextsColumnFont &in)
 {
+    // The column of a presentation the user deleted (kept hidden for its
+    // undo) takes no write.
+    if (!IsOBJectInDocument(kernel, column))
+        return false;
     return PresDataWrite(kernel, column, CLASS_PRESDESCRCOL, 0, &in, sizeof in);
 }
 

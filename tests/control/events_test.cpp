@@ -4,7 +4,12 @@
 
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/map_notify_codes.h"
+#include "engine/editing/window_level/window_selection.h"
+#include "engine/kernel/map_file.h"
+#include "engine/kernel/object_store.h"
 #include "platform/window.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -78,6 +83,51 @@ TEST_F(ControlTest, ASinkThatUnadvisesDuringAnEventStopsHearing)
     EXPECT_EQ(sink->events.size(), 1u) << "the second event of the pair finds no sink";
     SendMessageA(hwnd(), MAPN_SELCOUNT, 1, 0);
     EXPECT_EQ(sink->events.size(), 1u);
+}
+
+// A container that closes or replaces the document from inside one of the
+// control's events is refused (0): the operation that fired the event (a
+// buffer zone reporting its progress, a query walking the objects) still
+// works on the record and its store, and goes on to its end. Outside the
+// events the same calls work.
+TEST_F(ControlTest, TheDocumentIsNotClosedOrReplacedInsideItsEvents)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string other = (dir.path() + "/other.mpd").toStdString();
+    ASSERT_EQ(MapSave(hwnd(), other.c_str()), 1);
+    const OBJHANDLE p = Polygon({{0, 0}, {4000, 0}, {4000, 3000}, {0, 3000}});
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    const _WNDRES *record = ctl->wndRes();
+    OBJectKernel *kernel = record->kernel;
+    std::vector<int32_t> answers;
+    sink->onEvent = [&](const RecordedEvent &e) {
+        if (e.id == EVENT_PROGRESS && answers.empty())
+            answers = {ctl->Close(), ctl->Open(VariantFromString(other)), ctl->OpenFile(other)};
+    };
+    sink->events.clear();
+    EXPECT_TRUE(ctl->Buffering(500, 8, 2, 1, 1, 0, 0));
+    ASSERT_FALSE(sink->Of(EVENT_PROGRESS).empty());
+    EXPECT_EQ(answers, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(ctl->wndRes(), record);
+    EXPECT_EQ(ctl->wndRes()->kernel, kernel);
+    EXPECT_TRUE(IsOBJectInDocument(kernel, p));
+
+    int32_t closed = -1;
+    sink->onEvent = [&](const RecordedEvent &e) {
+        if (e.id == EVENT_QUERYALLOBJECTS && e.args.at(1) == double(p))
+            closed = ctl->Close();
+    };
+    sink->events.clear();
+    const int32_t total = ctl->QueryAllObjects(5);
+    EXPECT_EQ(closed, 0);
+    ASSERT_EQ(int32_t(sink->events.size()), total + 2) << "the query goes on to its end";
+    EXPECT_EQ(sink->events.back().args.at(2), -1.0);
+
+    sink->onEvent = nullptr;
+    EXPECT_EQ(ctl->Close(), 1);
+    EXPECT_LT(ctl->QueryAllObjects(6), total) << "closed: the polygon and its zone are gone";
+    EXPECT_EQ(ctl->OpenFile(other), 1);
 }
 
 } // namespace

@@ -448,6 +448,36 @@ TEST_F(Members, PropertiesReadBackAsDocumented)
     EXPECT_EQ(sink->Of(EVENT_DISPLAYSCALECHANGED).back().args.at(0), Get("MapScale").dblVal);
 }
 
+// An origin at either end of the 32-bit plane moves the view up to the
+// plane's edge and keeps its size, in every alignment; the origin it had
+// set again brings the view back as it was.
+TEST_F(Members, AnOriginAtThePlanesEndKeepsTheViewsSize)
+{
+    Polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    ctl->Command(mCmdViewAllObjects);
+    const MAP_COORDRECT w = ctl->view()->worldRect;
+    const int64_t width = int64_t(w.x2) - w.x1, height = int64_t(w.y2) - w.y1;
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    for (const int16_t alignment : {0, 4, 8}) {
+        for (const int32_t end : {INT32_MAX, INT32_MIN}) {
+            SCOPED_TRACE(std::to_string(alignment) + " at " + std::to_string(end));
+            EXPECT_EQ(Put("OriginAlignment", VariantFromShort(alignment)), S_OK);
+            EXPECT_EQ(Put("OriginX", VariantFromLong(end)), S_OK);
+            EXPECT_EQ(Put("OriginY", VariantFromLong(end)), S_OK);
+            const MAP_COORDRECT moved = ctl->view()->worldRect;
+            EXPECT_EQ(int64_t(moved.x2) - moved.x1, width);
+            EXPECT_EQ(int64_t(moved.y2) - moved.y1, height);
+            EXPECT_EQ(end > 0 ? moved.x2 : moved.x1, end) << "up to the plane's edge";
+            EXPECT_EQ(end > 0 ? moved.y2 : moved.y1, end);
+            EXPECT_EQ(Put("OriginAlignment", VariantFromShort(0)), S_OK);
+            EXPECT_EQ(Put("OriginX", VariantFromLong(w.x1)), S_OK);
+            EXPECT_EQ(Put("OriginY", VariantFromLong(w.y2)), S_OK);
+            EXPECT_EQ(std::memcmp(&ctl->view()->worldRect, &w, sizeof w), 0) << "back as it was";
+        }
+    }
+}
+
 // A scale the view cannot take (none, below zero, not a number, one that
 // would show less than a few units) leaves the view as it was: nothing is
 // told and the control is not marked modified, as for the scale it has.

@@ -220,7 +220,9 @@ bool GridBlockRead(OBJectKernel *kernel, OBJHANDLE descr, GridTypeBlock *out)
 
 bool GridBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, const GridTypeBlock &block)
 {
-    if (!isGridDescr(kernel, descr))
+    // A presentation deleted by the user (kept hidden for its undo) takes no
+    // write.
+    if (!isGridDescr(kernel, descr) || !IsOBJectInDocument(kernel, descr))
         return false;
     GridTypeBlock b = block;
     b.engine = 0; // a pointer has no meaning in a document
@@ -866,6 +868,10 @@ void ModifyGrid(OBJHANDLE descr, HWND window, FailureReport *failure)
     PutIfAsked(failure, {});
     if (gModifying)
         return; // one at a time
+    // A presentation deleted by the user (kept hidden for its undo) is not
+    // computed into: undone, it comes back as it was deleted.
+    if (!IsOBJectInDocument(PresKernelOf(window), descr))
+        return;
     modify(descr, window, failure);
 }
 

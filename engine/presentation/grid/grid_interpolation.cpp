@@ -98,9 +98,30 @@ std::optional<size_t> MergeDuplicates(std::vector<GridSample> &samples, int32_t 
         if (progress && (i & 0xFFF) == 0xFFF && !progress->Advance(int64_t(i), total))
             return std::nullopt;
     }
+    // A mean whose sum overflowed (values near the largest double) is summed
+    // over the values scaled down by a power of two at least their count (an
+    // exact scaling), and scaled back after the division; finite values have
+    // a finite mean.
+    const bool averaging = mode != GRID_DUPLICATES_DISCARD && mode != GRID_DUPLICATES_SUM;
+    std::vector<double> scaled;
+    const auto shiftOf = [](size_t count) { return int(std::ceil(std::log2(double(count)))); };
+    for (size_t i = 0; averaging && i < samples.size(); ++i) {
+        const Group &g = groups[groupOf[i]];
+        if (g.count < 2 || std::isfinite(g.sum))
+            continue;
+        if (scaled.empty())
+            scaled.assign(groups.size(), 0.0);
+        scaled[groupOf[i]] += std::ldexp(samples[i].value, -shiftOf(g.count));
+    }
+    const auto scaledMean = [&](size_t k) {
+        const double mean = std::ldexp(scaled[k] / double(groups[k].count), shiftOf(groups[k].count));
+        constexpr double largest = std::numeric_limits<double>::max();
+        return std::isfinite(scaled[k]) ? std::clamp(mean, -largest, largest) : mean;
+    };
     std::vector<GridSample> kept;
     kept.reserve(groups.size());
-    for (const Group &g : groups) {
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const Group &g = groups[k];
         GridSample s = samples[g.first];
         if (g.count > 1) {
             switch (mode) {
@@ -110,7 +131,7 @@ std::optional<size_t> MergeDuplicates(std::vector<GridSample> &samples, int32_t 
                 s.value = g.sum;
                 break;
             default: // average, and don't care when merging is required
-                s.value = g.sum / double(g.count);
+                s.value = std::isfinite(g.sum) ? g.sum / double(g.count) : scaledMean(k);
                 break;
             }
         }

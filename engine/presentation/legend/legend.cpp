@@ -84,7 +84,10 @@ bool LegendRead(OBJectKernel *kernel, OBJHANDLE legend, LegendRecord *out)
 
 bool LegendWrite(OBJectKernel *kernel, OBJHANDLE legend, const LegendRecord &in)
 {
-    if (!kernel || !legend || GetOBJectClassID(kernel, legend) != CLASS_LEGEND)
+    // A legend deleted by the user (kept hidden for its undo), or a copy kept
+    // for undo, takes no write: undone, it comes back as it was.
+    if (!kernel || !legend || GetOBJectClassID(kernel, legend) != CLASS_LEGEND ||
+        !IsOBJectInDocument(kernel, legend))
         return false;
     std::memcpy(OBJectLock(kernel, legend), &in, sizeof in);
     return true;
@@ -160,10 +163,14 @@ void DefaultLegend(HWND window, OBJHANDLE legend, OBJHANDLE presentation, MAP_CO
 {
     OBJectKernel *kernel = PresKernelOf(window);
     LegendRecord r;
-    if (!LegendRead(kernel, legend, &r))
+    // A legend deleted by the user (kept hidden for its undo) is not filled:
+    // undone, it comes back as it was deleted. A deleted presentation is
+    // none: it takes no link to the legend.
+    if (!LegendRead(kernel, legend, &r) || !IsOBJectInDocument(kernel, legend))
         return;
     PresDescrRecord d{};
-    const bool described = PresDescrRead(kernel, presentation, &d);
+    const bool described =
+        IsOBJectInDocument(kernel, presentation) && PresDescrRead(kernel, presentation, &d);
     r.kind = described ? d.type : 0;
     LegendTitleSet(r, described ? std::string(d.name, strnlen(d.name, sizeof d.name)) : std::string());
 

@@ -573,7 +573,10 @@ void LegendBR(HWND window, OBJHANDLE legend)
     _WNDRES *rec = viewOf(window);
     LegendRecord r;
     RECT rect{};
-    if (!rec || !legend || !LegendRead(rec->kernel, legend, &r) || !LegendWindowRect(window, r, &rect))
+    // A deleted legend (kept hidden for its undo) keeps the rectangle it was
+    // deleted with.
+    if (!rec || !legend || !LegendRead(rec->kernel, legend, &r) || !IsOBJectInDocument(rec->kernel, legend) ||
+        !LegendWindowRect(window, r, &rect))
         return;
     const HDC dc = GetDC(window);
     if (!dc)

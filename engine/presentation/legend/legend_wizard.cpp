@@ -140,7 +140,9 @@ OBJHANDLE LegendWizardRun(HWND window, OBJHANDLE legend, MAP_COORDPT position, L
     if (!kernel)
         return 0;
     LegendRecord start;
-    if (legend && !LegendRead(kernel, legend, &start))
+    // A legend the user deleted (kept hidden for its undo) is none to edit:
+    // its pages would write into it.
+    if (legend && (!LegendRead(kernel, legend, &start) || !IsOBJectInDocument(kernel, legend)))
         legend = 0;
     OBJHANDLE chosen = legend ? GetPresFromLegend(kernel, legend) : 0;
     // A legend made after Back in a redefinition goes where the first was.

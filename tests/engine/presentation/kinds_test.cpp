@@ -897,6 +897,39 @@ TEST_F(KindsTest, SymbolsSumPlacesAndGeocodedRowsAtOnePointShareOneObject)
     EXPECT_EQ(MakePresentation(window, g), 2);
 }
 
+// Data that cannot be read (nothing on the clipboard) ends an actualize
+// before it changes anything: the symbols keep their values and sizes and
+// the map is not marked; data read again sets them afresh.
+TEST_F(KindsTest, SymbolsWhoseDataCannotBeReadKeepTheirValues)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 5000, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t4\r\nB\t6\r\n"));
+    const OBJHANDLE d = descr(PRES_SYMBOLS, {1});
+    ASSERT_EQ(MakePresentation(window, d), 2);
+    const auto value = [&](OBJHANDLE o) {
+        SymbolPresentData data{};
+        EXPECT_TRUE(
+            PresDataRead(kernel(), GetPresentOfObject(kernel(), o, d), CLASS_PRESENT, 0, &data, sizeof data));
+        return data.value;
+    };
+    ASSERT_EQ(value(a), 4.0);
+    ASSERT_EQ(value(b), 6.0);
+    ClipboardContent::Clear();
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    ActualizePresentation(window, d);
+    EXPECT_EQ(value(a), 4.0);
+    EXPECT_EQ(value(b), 6.0);
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\n"));
+    ActualizePresentation(window, d);
+    EXPECT_EQ(value(a), 1.0);
+    EXPECT_EQ(value(b), 0.0) << "a place the data no longer names";
+    EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
+}
+
 TEST_F(KindsTest, SymbolAndTextBlocksGrowToKeepASchemeNameBehindTheirOwnFields)
 {
     const OBJHANDLE symbols = descr(PRES_SYMBOLS, {1});
@@ -969,6 +1002,32 @@ TEST_F(KindsTest, TextsKeepOneTextPerColumnWithinTheirDataSpace)
     filled[3] = 0;
     PresDataWrite(kernel(), p, CLASS_PRESENT, kTextsPresentListOffset, filled.data(), filled.size());
     EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"yyy"}));
+}
+
+// The column fonts of a text presentation the user deleted (kept hidden for
+// its undo) take no write: the deletion undone gives them back as they were,
+// and they are written again once back.
+TEST_F(KindsTest, ADeletedTextPresentationsColumnFontsTakeNoWrite)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\tfirst\r\n"));
+    const OBJHANDLE d = descr(PRES_TEXT, {1});
+    const OBJHANDLE column = C_GetNth(kernel(), d, 0);
+    TextsColumnFont before;
+    ASSERT_TRUE(TextsColumnFontRead(kernel(), column, &before));
+    TextsColumnFont bigger = before;
+    bigger.font.lfHeight = before.font.lfHeight + 10;
+    ASSERT_EQ(DeletePresentation(kernel(), d), 1);
+    Undo_SetNewStep(window, kernel(), 101);
+    ASSERT_FALSE(IsOBJectInDocument(kernel(), column));
+    EXPECT_FALSE(TextsColumnFontWrite(kernel(), column, bigger));
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    TextsColumnFont back;
+    ASSERT_TRUE(TextsColumnFontRead(kernel(), column, &back));
+    EXPECT_EQ(std::memcmp(&back, &before, sizeof back), 0) << "the column as it was deleted";
+    EXPECT_TRUE(TextsColumnFontWrite(kernel(), column, bigger));
+    ASSERT_TRUE(TextsColumnFontRead(kernel(), column, &back));
+    EXPECT_EQ(back.font.lfHeight, bigger.font.lfHeight);
 }
 
 TEST_F(KindsTest, GeocodedTextsHoldEveryColumnsTextAtTheirPoint)

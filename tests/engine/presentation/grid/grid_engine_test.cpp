@@ -493,6 +493,39 @@ TEST_F(GridPresTest, DuplicatedOrContainsPassesOverADeletedPolygon)
     EXPECT_TRUE(DuplicatedOrContains(h, window)) << "a's deletion undone";
 }
 
+// A grid presentation the user deleted (kept hidden for its undo) is not
+// computed again into its hidden block: the deletion undone gives the map
+// back as it was, and ModifyGrid computes it once it is back.
+TEST_F(GridPresTest, ModifyGridPassesOverADeletedPresentation)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    // Settings a host changed and has not had computed yet.
+    GridTypeBlock g = block(d);
+    ASSERT_EQ(g.columns, 14);
+    g.columns = 7;
+    ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
+    const std::vector<char> before = savedBytes();
+
+    ASSERT_EQ(DeletePresentation(kernel(), d), 1);
+    Undo_SetNewStep(window, kernel(), 101);
+    ASSERT_FALSE(IsOBJectInDocument(kernel(), d));
+    ModifyGrid(d, window);
+    GridTypeBlock other = g;
+    other.rows = 3;
+    EXPECT_FALSE(GridBlockWrite(kernel(), d, other));
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    ASSERT_TRUE(IsOBJectInDocument(kernel(), d));
+    EXPECT_TRUE(savedBytes() == before) << "the presentation comes back as it was deleted";
+
+    ModifyGrid(d, window);
+    std::vector<double> values;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &values, nullptr));
+    EXPECT_EQ(values.size(), size_t(7 * block(d).rows)) << "computed again once it is back";
+}
+
 // The settings a new grid starts from: each value counts as absent when it
 // is missing or names nothing known, and the page's closing writes the
 // names the loading reads.

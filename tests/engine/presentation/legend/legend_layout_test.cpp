@@ -404,4 +404,57 @@ TEST_F(LegendTest, MoveShiftsTheRectangle)
               (std::vector<int32_t>{INT32_MAX - 200, INT32_MIN + 50, INT32_MAX - 200, INT32_MIN + 50}));
 }
 
+// A legend or a presentation the user deleted (kept hidden for its undo) is
+// not there to be filled, linked or measured: the deletion undone gives both
+// back as they were, and the calls work on them again.
+TEST_F(LegendTest, DeletedLegendsAndPresentationsComeBackUnchanged)
+{
+    const OBJHANDLE d = ranges({interval(0, 1, kRed), interval(1, 2, kBlue)});
+    const OBJHANDLE l = legendFor(d, 40, 40);
+    // A rectangle its content does not fill, which measuring would change.
+    LegendRecord shrunk = record(l);
+    shrunk.bound[2] = shrunk.bound[0];
+    shrunk.bound[3] = shrunk.bound[1];
+    ASSERT_TRUE(LegendWrite(kernel, l, shrunk));
+    const auto bytes = [this](OBJHANDLE h) {
+        const LegendRecord r = record(h);
+        return std::vector<char>(reinterpret_cast<const char *>(&r),
+                                 reinterpret_cast<const char *>(&r) + sizeof r);
+    };
+    const std::vector<char> before = bytes(l);
+    const OBJHANDLE other = CreatePresDescr(kernel, PRES_DOTS, "Other");
+
+    ASSERT_TRUE(Undo_DeleteOBJect(kernel, l));
+    Undo_SetNewStep(window, kernel, 1);
+    ASSERT_FALSE(IsOBJectInDocument(kernel, l));
+    LegendBR(window, l);
+    DefaultLegend(window, l, other, mapAt(200, 200));
+    EXPECT_LT(FindReference(kernel, other, REF_PRES_LEGEND, l), 0) << "no link into a deleted legend";
+    LegendRecord retitled = shrunk;
+    LegendTitleSet(retitled, "Written into the deleted legend");
+    EXPECT_FALSE(LegendWrite(kernel, l, retitled));
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    ASSERT_TRUE(IsOBJectInDocument(kernel, l));
+    EXPECT_TRUE(bytes(l) == before) << "the legend comes back as it was deleted";
+    EXPECT_EQ(GetPresFromLegend(kernel, l), d);
+    LegendBR(window, l);
+    EXPECT_GT(record(l).bound[2], shrunk.bound[2]) << "measured again once it is back";
+
+    // A deleted presentation takes no link to a new legend, which is made as
+    // for no presentation at all.
+    const std::vector<OBJHANDLE> legendsBefore = PresReferenced(kernel, other, REF_PRES_LEGEND);
+    ASSERT_TRUE(Undo_DeleteOBJect(kernel, other));
+    Undo_SetNewStep(window, kernel, 1);
+    const OBJHANDLE fresh = CreateOBJect(kernel, CLASS_LEGEND);
+    DefaultLegend(window, fresh, other, mapAt(100, 100));
+    EXPECT_EQ(record(fresh).kind, 0);
+    EXPECT_EQ(GetPresFromLegend(kernel, fresh), 0u);
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(PresReferenced(kernel, other, REF_PRES_LEGEND), legendsBefore) << "the presentation as it was";
+    const OBJHANDLE again = CreateOBJect(kernel, CLASS_LEGEND);
+    DefaultLegend(window, again, other, mapAt(100, 100));
+    EXPECT_EQ(record(again).kind, PRES_DOTS);
+    EXPECT_EQ(GetPresFromLegend(kernel, again), other) << "linked once the presentation is back";
+}
+
 } // namespace

@@ -494,6 +494,37 @@ TEST_F(LegendWizardTest, OrphanLegendStartsAtThePresentationPage)
     EXPECT_EQ(windowRect(l).left, windowRect(orphan).left) << "made where the orphan is";
 }
 
+// A legend the user deleted (kept hidden for its undo) is not edited by a
+// wizard started with it: the wizard starts at the presentation page as
+// for no legend, and the deletion undone gives the legend back as it was,
+// which the wizard then edits.
+TEST_F(LegendWizardTest, ADeletedLegendIsNotEdited)
+{
+    const OBJHANDLE d = listed(PRES_RANGES, "A");
+    const OBJHANDLE l = legendFor(d, 50, 50);
+    const LegendRecord before = record(l);
+    ASSERT_TRUE(Undo_DeleteOBJect(kernel, l));
+    Undo_SetNewStep(window, kernel, 1);
+    ASSERT_FALSE(IsOBJectInDocument(kernel, l));
+    ScriptedPages pages;
+    pages.script = {{'P', WIZ_CANCEL}};
+    EXPECT_EQ(run(l, pages), 0u);
+    EXPECT_EQ(pages.shown, "P");
+    EXPECT_TRUE(pages.legends.empty());
+
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    const LegendRecord back = record(l);
+    EXPECT_EQ(std::memcmp(&back, &before, sizeof back), 0) << "the legend as it was deleted";
+    ScriptedPages again;
+    again.script = {{'L', WIZ_FINISH, 0, 0, [&](OBJHANDLE h) {
+                         LegendRecord r = record(h);
+                         LegendTitleSet(r, "Edited");
+                         ASSERT_TRUE(LegendWrite(kernel, h, r));
+                     }}};
+    EXPECT_EQ(run(l, again), l);
+    EXPECT_EQ(LegendTitle(record(l)), "Edited") << "edited once it is back";
+}
+
 TEST_F(LegendWizardTest, StoredFontsBecomeTheNextDefaults)
 {
     const OBJHANDLE d = listed(PRES_RANGES, "A");
