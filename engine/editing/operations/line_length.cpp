@@ -325,7 +325,10 @@ int Join(HWND window, UndoStepScope &step)
 int SetLineLength(HWND window, OBJHANDLE polyline, double length, int undo)
 {
     const MapDoc doc(window);
-    if (!doc || !(length >= 1.0) || !doc.is(polyline, CLASS_POLYLINE))
+    // A discarded polyline (kept hidden for undo) is no longer the user's:
+    // refused, so that undoing the discard brings back the line as it was.
+    if (!doc || !(length >= 1.0) || !doc.is(polyline, CLASS_POLYLINE) ||
+        !IsOBJectInDocument(doc.kernel, polyline))
         return 0;
     Points p = PlainPoints(window, polyline, CLASS_POLYLINE);
     const double current = Hundredths(PartLength(window, p, p.size() - (p.empty() ? 0 : 1)));

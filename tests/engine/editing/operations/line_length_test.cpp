@@ -61,6 +61,25 @@ TEST_F(LineLengthTest, SetLineLengthCases)
     EXPECT_EQ(SetLineLength(0, square, 5, 1), 0);
 }
 
+// A polyline the user discarded (kept hidden for undo) is refused before
+// anything is recorded: no step, no modified mark, and undoing the discard
+// brings back the line as it was.
+TEST_F(LineLengthTest, SetLineLengthRefusesADiscardedPolyline)
+{
+    const Points line = {{0, 0}, {10, 0}};
+    const OBJHANDLE gone = polyline(line);
+    ASSERT_EQ(Undo_DeleteTree(kernel(), gone), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+    for (const double length : {35.0, 5.0}) {
+        SCOPED_TRACE(length);
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        expectNoChange([&] { EXPECT_EQ(SetLineLength(window, gone, length, 1), 0); });
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "the map is not marked modified";
+    }
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(points(gone), line);
+}
+
 TEST_F(LineLengthTest, JoiningMakesOnePolylineWithTheSharedPointOnce)
 {
     const OBJHANDLE a = polyline({{10, 0}, {20, 0}});
