@@ -430,8 +430,9 @@ int CopyRangesToPres(OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE set
     RangeHeader h;
     std::vector<RangeInterval> intervals;
     PresDescrRecord r;
-    if (!PresDescrRead(kernel, presentation, &r) || (r.type != PRES_RANGES && r.type != PRES_GRID) ||
-        !RangeBlockRead(kernel, set, &h, &intervals))
+    // A presentation the user discarded (kept hidden for undo) takes no set.
+    if (!kernel || !IsOBJectInDocument(kernel, presentation) || !PresDescrRead(kernel, presentation, &r) ||
+        (r.type != PRES_RANGES && r.type != PRES_GRID) || !RangeBlockRead(kernel, set, &h, &intervals))
         return 0;
     return RangeBlockWrite(kernel, presentation, h, intervals) ? 1 : 0;
 }
@@ -440,7 +441,8 @@ void RangesDefault(HWND window, OBJHANDLE presentation)
 {
     OBJectKernel *kernel = PresKernelOf(window);
     RangeHeader h;
-    if (!RangeHeaderRead(kernel, presentation, &h) || h.count)
+    if (!kernel || !IsOBJectInDocument(kernel, presentation) || !RangeHeaderRead(kernel, presentation, &h) ||
+        h.count)
         return;
     const OBJHANDLE list = AttrSetsLoad(kernel);
     if (const OBJHANDLE d = AttrSetDefault(kernel, list); d && CopyRangesToPres(kernel, presentation, d)) {

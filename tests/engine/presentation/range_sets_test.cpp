@@ -5,6 +5,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_intervals.h"
 #include "engine/presentation/range_sets.h"
@@ -320,6 +321,21 @@ TEST_F(RangeSetsTest, DefaultAndByName)
     ASSERT_TRUE(RangeBlockRead(kernel(), fresh, &h, &iv));
     EXPECT_EQ(iv.size(), 4u);
     EXPECT_TRUE(h.flags & RANGE_SELF_ADJUST);
+
+    // Presentations the user discarded (kept hidden for undo) take no set:
+    // undoing the discard brings back the classes they had.
+    const OBJHANDLE empty = CreatePresDescr(kernel(), PRES_RANGES, "e");
+    rec.undoEnabled = 1;
+    for (const OBJHANDLE h2 : {pres, empty})
+        ASSERT_EQ(Undo_DeleteOBJect(kernel(), h2), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+    EXPECT_EQ(RangeByName(kernel(), pres, "other"), 0);
+    RangesDefault(window, empty);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    ASSERT_TRUE(RangeBlockRead(kernel(), pres, &h, &iv));
+    EXPECT_EQ(iv.size(), 3u);
+    ASSERT_TRUE(RangeBlockRead(kernel(), empty, &h, &iv));
+    EXPECT_EQ(iv.size(), 0u);
 }
 
 TEST_F(RangeSetsTest, CopyIntoAGridKeepsItsDataBehindTheIntervals)
