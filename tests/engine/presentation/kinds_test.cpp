@@ -16,6 +16,7 @@
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
 #include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/wizard_pages.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -38,6 +39,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <QTreeWidget>
+
 #include <cstring>
 #include <functional>
 #include <set>
@@ -822,6 +825,43 @@ TEST_F(KindsTest, DiscardedPresentationsAreNeitherMadeActualizedNorMoved)
     PresentRecord recordBack{};
     ASSERT_TRUE(PresentRead(kernel(), pie, &recordBack));
     EXPECT_EQ(std::memcmp(&recordBack, &record, sizeof record), 0) << "the rectangle is where it was";
+}
+
+// Deleting a middle column in the topics page and undoing it gives each pie
+// back the values of its own columns.
+TEST_F(KindsTest, UndoingAColumnsDeletionGivesThePiesTheirValuesBack)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\t2\t3\r\n"));
+    const OBJHANDLE d = descr(PRES_PIE, {1, 2, 3});
+    rec.undoEnabled = 1;
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE pie = GetPresentOfObject(kernel(), a, d);
+    MAP_COORDPT anchor;
+    std::vector<double> values;
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    ASSERT_EQ(values, (std::vector<double>{1, 2, 3}));
+
+    TopicsPage page(window);
+    QTreeWidget tree;
+    page.Fill(&tree, 0);
+    const QList<QTreeWidgetItem *> middle =
+        tree.findItems(QStringLiteral("c2"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(middle.size(), 1);
+    ASSERT_TRUE(page.Delete({middle[0]}));
+    ASSERT_EQ(C_Count(kernel(), d), 2);
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{1, 3})) << "the pie of the columns left";
+
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    ASSERT_EQ(C_Count(kernel(), d), 3);
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 3})) << "each column's value back in its place";
+    ASSERT_EQ(Undo_Redo(kernel()), 1);
+    ASSERT_EQ(C_Count(kernel(), d), 2);
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{1, 3}));
 }
 
 TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)
