@@ -372,10 +372,10 @@ char *ReadDdeColumn(HCONV conversation, int32_t column, int32_t firstRow, int32_
     PresDdeLetters(&row, &col);
     char item[64];
     if (firstRow != 0)
-        std::snprintf(item, sizeof item, "%c%d%c%d:%c%d%c%d", row, firstRow, col, column + 1, row, lastRow,
-                      col, column + 1);
+        std::snprintf(item, sizeof item, "%c%d%c%lld:%c%d%c%lld", row, firstRow, col, (long long)column + 1,
+                      row, lastRow, col, (long long)column + 1);
     else
-        std::snprintf(item, sizeof item, "%c%d", col, column + 1);
+        std::snprintf(item, sizeof item, "%c%lld", col, (long long)column + 1);
     HDDEDATA data = 0;
     const DWORD instance = PresDdeInstance();
     if (conversation && instance) {
@@ -467,7 +467,11 @@ int32_t ReadColXYValues(HWND window, OBJHANDLE column, char **x, char **values, 
     *x = link.Numbered(r.keyColumn, &nx);
     // The y list stands beside the x list; value arrays name its array in
     // the value column's word.
-    *y = link.Numbered(r.linkType == LINK_VARIANT ? r.valueColumn : r.keyColumn + 1, &ny);
+    // The last index a document can store has no column beside it.
+    if (r.linkType == LINK_VARIANT || r.keyColumn < INT32_MAX)
+        *y = link.Numbered(r.linkType == LINK_VARIANT ? r.valueColumn : r.keyColumn + 1, &ny);
+    else
+        *y = nullptr;
     *values = link.Values(&nv);
     return *x && *y && *values ? std::min({nx, ny, nv}) : 0;
 }

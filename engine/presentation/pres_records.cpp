@@ -342,6 +342,13 @@ bool PresColumnWrite(OBJectKernel *kernel, OBJHANDLE column, const PresColumnRec
     return writeRecord(kernel, column, CLASS_PRESDESCRCOL, in);
 }
 
+// A record the user discarded (kept hidden for undo) takes no writes: undoing
+// the discard brings it back as it was.
+static bool PresRecordWritable(OBJectKernel *kernel, OBJHANDLE h)
+{
+    return kernel && h && IsOBJectInDocument(kernel, h);
+}
+
 extern "C" {
 
 OBJHANDLE CreatePresDescr(OBJectKernel *kernel, uint16_t type, const char *name)
@@ -382,6 +389,8 @@ void P_GetName(OBJectKernel *kernel, OBJHANDLE descr, char *buffer, int32_t size
 
 void P_SetName(OBJectKernel *kernel, OBJHANDLE descr, const char *name)
 {
+    if (!PresRecordWritable(kernel, descr))
+        return;
     recordNameSet<PresDescrRecord>(kernel, descr, CLASS_PRESDESCR, name);
 }
 
@@ -409,6 +418,8 @@ void C_GetName(OBJectKernel *kernel, OBJHANDLE column, char *buffer, int32_t siz
 
 void C_SetName(OBJectKernel *kernel, OBJHANDLE column, const char *name)
 {
+    if (!PresRecordWritable(kernel, column))
+        return;
     recordNameSet<PresColumnRecord>(kernel, column, CLASS_PRESDESCRCOL, name);
 }
 
@@ -421,7 +432,7 @@ uint16_t P_GetLinkType(OBJectKernel *kernel, OBJHANDLE column)
 OBJHANDLE CreatePresCol(OBJectKernel *kernel, OBJHANDLE descr)
 {
     PresDescrRecord d;
-    if (!PresDescrRead(kernel, descr, &d))
+    if (!PresRecordWritable(kernel, descr) || !PresDescrRead(kernel, descr, &d))
         return 0;
     const KindSizes *k = kindSizes(d.type);
     const OBJHANDLE c = createGrown(kernel, CLASS_PRESDESCRCOL, k ? k->column : 0);
@@ -438,7 +449,7 @@ void FillPresCol(OBJectKernel *kernel, OBJHANDLE column, int32_t valueColumn, co
                  uint16_t linkType, const char *topic, int32_t keyColumn)
 {
     PresColumnRecord r;
-    if (!PresColumnRead(kernel, column, &r))
+    if (!PresRecordWritable(kernel, column) || !PresColumnRead(kernel, column, &r))
         return;
     putText(r.name, sizeof r.name, name);
     r.valueColumn = valueColumn;
@@ -468,7 +479,7 @@ void ReDefPresentation(HWND window, OBJHANDLE descr, uint16_t type)
     OBJectKernel *kernel = PresKernelOf(window);
     PresDescrRecord r;
     const int32_t block = PresTypeBlockSize(type);
-    if (block < 0 || !PresDescrRead(kernel, descr, &r))
+    if (block < 0 || !PresRecordWritable(kernel, descr) || !PresDescrRead(kernel, descr, &r))
         return;
     const int32_t now = int32_t(DataSpaceSize(kernel, descr));
     if (block != now && !ReSizeOBJect(kernel, descr, block - now))
@@ -484,7 +495,9 @@ void ReDefPresentation(HWND window, OBJHANDLE descr, uint16_t type)
 
 int32_t DeletePresentation(OBJectKernel *kernel, OBJHANDLE object)
 {
-    if (!kernel || !object)
+    // A presentation already discarded is not deleted again: its spreadsheet
+    // conversations stay for the undo that brings it back.
+    if (!PresRecordWritable(kernel, object))
         return 0;
     if (GetOBJectClassID(kernel, object) == CLASS_PRESDESCR) {
         for (OBJHANDLE p : ReferenceTargets(kernel, object, REF_PRES_RESULT))

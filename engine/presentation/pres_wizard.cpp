@@ -327,7 +327,9 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr, FailureReport *failure, O
     PutIfAsked(failure, {});
     PutIfAsked(madeLayerOut, 0);
     OBJectKernel *kernel = PresKernelOf(window);
-    if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR)
+    // A presentation the user discarded (kept hidden for undo) is made no
+    // more: undoing the discard brings it back as it was.
+    if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR || !IsOBJectInDocument(kernel, descr))
         return 0;
     OBJHANDLE layer = PresLayerOf(window);
     OBJHANDLE madeLayer = 0;
@@ -388,7 +390,7 @@ void ActualizePresentation(HWND window, OBJHANDLE descr, FailureReport *failure)
 {
     PutIfAsked(failure, {});
     OBJectKernel *kernel = PresKernelOf(window);
-    if (!kernel)
+    if (!kernel || !IsOBJectInDocument(kernel, descr))
         return;
     const KindSteps *k = kindSteps(kernel, descr);
     if (!k)
@@ -434,7 +436,7 @@ int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, Gra
 int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
 {
     PresentRecord r;
-    if (!kernel || !PresentRead(kernel, present, &r))
+    if (!kernel || !IsOBJectInDocument(kernel, present) || !PresentRead(kernel, present, &r))
         return 0;
     MAP_COORDPT anchor;
     if (PresObjectMoves(kernel, present) &&

@@ -217,8 +217,32 @@ AttrFileFault AttrSetsParse(const unsigned char *data, size_t size, std::vector<
     return size == fileSize ? AttrFileFault::None : AttrFileFault::Size;
 }
 
+std::string AttrSetsBeyondFile(const std::vector<RangeSet> &sets)
+{
+    // The file counts its sets, and each set its intervals, in 16 bits, and
+    // its size in 32: a count past them would wrap, and the file would read
+    // back inconsistent.
+    if (sets.size() > kAttrCountMax)
+        return "it would hold " + std::to_string(sets.size()) + " attribute sets, and it holds at most " +
+               std::to_string(kAttrCountMax);
+    uint64_t total = kAttrFileHeaderSize;
+    for (const RangeSet &s : sets) {
+        if (s.intervals.size() > kAttrCountMax)
+            return "the attribute set \"" +
+                   std::string(s.record.name, strnlen(s.record.name, sizeof s.record.name)) + "\" has " +
+                   std::to_string(s.intervals.size()) + " intervals, and a set holds at most " +
+                   std::to_string(kAttrCountMax);
+        total += kAttrSetFixedSize + uint64_t(s.intervals.size()) * sizeof(RangeInterval);
+    }
+    if (total > UINT32_MAX)
+        return "it would be larger than 4 GB";
+    return {};
+}
+
 std::vector<unsigned char> AttrSetsSerialise(const std::vector<RangeSet> &sets)
 {
+    if (!AttrSetsBeyondFile(sets).empty())
+        return {};
     size_t total = kAttrFileHeaderSize;
     for (const RangeSet &s : sets)
         total += kAttrSetFixedSize + s.intervals.size() * sizeof(RangeInterval);
@@ -338,6 +362,9 @@ bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &pat
         PutIfAsked(message, why);
         return false;
     };
+    if (const std::string beyond = AttrSetsBeyondFile(sets); !beyond.empty())
+        return fail("The attribute set file \"" + PathToWindows1252(path) + "\" was not written: " + beyond +
+                    ".");
     if (::access(path.c_str(), F_OK) == 0) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
@@ -403,8 +430,9 @@ int CopyRangesToPres(OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE set
     RangeHeader h;
     std::vector<RangeInterval> intervals;
     PresDescrRecord r;
-    if (!PresDescrRead(kernel, presentation, &r) || (r.type != PRES_RANGES && r.type != PRES_GRID) ||
-        !RangeBlockRead(kernel, set, &h, &intervals))
+    // A presentation the user discarded (kept hidden for undo) takes no set.
+    if (!kernel || !IsOBJectInDocument(kernel, presentation) || !PresDescrRead(kernel, presentation, &r) ||
+        (r.type != PRES_RANGES && r.type != PRES_GRID) || !RangeBlockRead(kernel, set, &h, &intervals))
         return 0;
     return RangeBlockWrite(kernel, presentation, h, intervals) ? 1 : 0;
 }
@@ -413,7 +441,8 @@ void RangesDefault(HWND window, OBJHANDLE presentation)
 {
     OBJectKernel *kernel = PresKernelOf(window);
     RangeHeader h;
-    if (!RangeHeaderRead(kernel, presentation, &h) || h.count)
+    if (!kernel || !IsOBJectInDocument(kernel, presentation) || !RangeHeaderRead(kernel, presentation, &h) ||
+        h.count)
         return;
     const OBJHANDLE list = AttrSetsLoad(kernel);
     if (const OBJHANDLE d = AttrSetDefault(kernel, list); d && CopyRangesToPres(kernel, presentation, d)) {

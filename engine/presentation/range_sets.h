@@ -112,6 +112,11 @@ std::string AttrFileFaultText(AttrFileFault fault);
 // The sets of a file's bytes; the fault when they do not read cleanly
 // (out then holds the sets read before it).
 MAP_EXPORT AttrFileFault AttrSetsParse(const unsigned char *data, size_t size, std::vector<RangeSet> *out);
+// The most sets a file holds, and the most intervals a set holds.
+inline constexpr size_t kAttrCountMax = 0xFFFF;
+// Why the sets do not fit the file's counts and size; empty when they fit.
+MAP_EXPORT std::string AttrSetsBeyondFile(const std::vector<RangeSet> &sets);
+// The file's bytes; empty when the sets do not fit it (AttrSetsBeyondFile).
 MAP_EXPORT std::vector<unsigned char> AttrSetsSerialise(const std::vector<RangeSet> &sets);
 
 struct AttrLoadResult {

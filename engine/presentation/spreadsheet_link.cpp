@@ -375,7 +375,8 @@ int32_t PresDdeConnect(HWND window, OBJHANDLE descr)
         char row = 'R', col = 'C';
         PresDdeLetters(&row, &col);
         char item[40];
-        std::snprintf(item, sizeof item, "%c1:%c%d", col, col, largest + 1);
+        // Counted from 1 past the largest index a document can store.
+        std::snprintf(item, sizeof item, "%c1:%c%lld", col, col, (long long)largest + 1);
         const DWORD instance = ensureInstance();
         const HSZ hsz = DdeCreateStringHandleA(instance, item, CP_WINANSI);
         DdeClientTransaction(nullptr, 0, current, hsz, CF_TEXT, XTYP_ADVSTART | XTYPF_NODATA, TIMEOUT_ASYNC,

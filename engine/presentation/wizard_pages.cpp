@@ -341,6 +341,13 @@ bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
                 continue;
             const std::string name = itemText(item);
             if (const OBJHANDLE c = FindColName(kernel, d, name.c_str())) {
+                // The actualize below rewrites the presentation's block and
+                // objects by the columns left: their copies go into the
+                // deletion's step first, so that undoing it gives each
+                // object its own columns' values back.
+                Undo_ChangeObject(kernel, d);
+                for (const OBJHANDLE p : PresReferenced(kernel, d, REF_PRES_RESULT))
+                    Undo_ChangeObject(kernel, p);
                 DeletePresentation(kernel, c);
                 retitleLegend(window_, d, name);
                 FailureReport failure;

@@ -99,6 +99,15 @@ bool Lengthen(HWND window, Points &p, double wanted)
 
 // ---- joining --------------------------------------------------------------
 
+// A ring makes a polygon only with three points once a closing point equal to
+// the first is left out: fewer make a polygon that has no inside (and that
+// the map's consistency check deletes), so the polylines are kept instead.
+bool RingMakesPolygon(const Points &p)
+{
+    const size_t n = p.size() > 1 && CoordPtEqual(p.front(), p.back()) ? p.size() - 1 : p.size();
+    return n >= 3;
+}
+
 struct EndEntry {
     OBJHANDLE polyline;
     int32_t x, y;
@@ -179,6 +188,8 @@ private:
         t_[i].used = t_[j].used = 1;
         const OBJHANDLE line = t_[i].polyline;
         const Points p = PlainPoints(window_, line, CLASS_POLYLINE);
+        if (!RingMakesPolygon(p))
+            return;
         OBJHANDLE h = 0;
         if (!map_polygon_Create(window_, &h, p.data(), int32_t(p.size()), 0) || !h)
             return;
@@ -250,6 +261,8 @@ private:
             }
         }
         merged.resize(std::min(merged.size(), count));
+        if (closed && !RingMakesPolygon(merged))
+            return;
         OBJHANDLE h = 0;
         const bool made = closed ? map_polygon_Create(window_, &h, merged.data(), int32_t(merged.size()), 0)
                                  : map_polyline_Create(window_, &h, merged.data(), int32_t(merged.size()), 0);
@@ -325,7 +338,10 @@ int Join(HWND window, UndoStepScope &step)
 int SetLineLength(HWND window, OBJHANDLE polyline, double length, int undo)
 {
     const MapDoc doc(window);
-    if (!doc || !(length >= 1.0) || !doc.is(polyline, CLASS_POLYLINE))
+    // A discarded polyline (kept hidden for undo) is no longer the user's:
+    // refused, so that undoing the discard brings back the line as it was.
+    if (!doc || !(length >= 1.0) || !doc.is(polyline, CLASS_POLYLINE) ||
+        !IsOBJectInDocument(doc.kernel, polyline))
         return 0;
     Points p = PlainPoints(window, polyline, CLASS_POLYLINE);
     const double current = Hundredths(PartLength(window, p, p.size() - (p.empty() ? 0 : 1)));

@@ -145,6 +145,10 @@ bool ReadPlainPoints(HWND window, OBJHANDLE object, std::vector<MAP_COORDPT> &po
     classId = doc.classOf(object);
     if (classId != CLASS_POLYGON && classId != CLASS_POLYLINE)
         return false;
+    // A discarded object (kept hidden for undo) is no longer the user's: the
+    // object form would write into it without a record.
+    if (!IsOBJectInDocument(doc.kernel, object))
+        return false;
     if (map3d_is_object_3d(window, object))
         return false;
     points = PlainPoints(window, object, classId);

@@ -313,7 +313,8 @@ int PairOperation(HWND window, OBJHANDLE first, OBJHANDLE second, int operation,
         return 0;
     auto valid = [&](OBJHANDLE h) {
         const uint16_t c = doc.classOf(h);
-        return c == CLASS_POLYGON || c == CLASS_GROUP || (!bySettings && c == CLASS_POLYLINE);
+        return (c == CLASS_POLYGON || c == CLASS_GROUP || (!bySettings && c == CLASS_POLYLINE)) &&
+               IsOBJectInDocument(doc.kernel, h);
     };
     if (!valid(first) || !valid(second))
         return 0;
@@ -583,9 +584,11 @@ int PolygonBooleanOperation(HWND window, OBJHANDLE first, OBJHANDLE second, CMap
         return 0;
     if (operation < PLG_UNION || operation > PLG_A_MINUS_B)
         return 0;
+    // A discarded operand (kept hidden for undo) is refused: combining or
+    // deleting it again would change what undoing its discard brings back.
     auto valid = [&](OBJHANDLE h) {
         const uint16_t c = doc.classOf(h);
-        return c == CLASS_POLYGON || c == CLASS_GROUP;
+        return (c == CLASS_POLYGON || c == CLASS_GROUP) && IsOBJectInDocument(doc.kernel, h);
     };
     if (!valid(first) || !valid(second))
         return 0;

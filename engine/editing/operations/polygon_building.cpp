@@ -636,7 +636,9 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
                         FailureReport *failure)
 {
     const MapDoc doc(window);
-    if (!doc.is(polygon, CLASS_POLYGON) || !doc.is(cutter, CLASS_POLYLINE))
+    // Objects the user discarded (kept hidden for undo) are cut nowhere.
+    if (!doc.is(polygon, CLASS_POLYGON) || !doc.is(cutter, CLASS_POLYLINE) ||
+        !IsOBJectInDocument(doc.kernel, polygon) || !IsOBJectInDocument(doc.kernel, cutter))
         return;
     std::vector<MAP_COORDPT> outline = PlainPoints(window, polygon, CLASS_POLYGON);
     const std::vector<MAP_COORDPT> line = PlainPoints(window, cutter, CLASS_POLYLINE);

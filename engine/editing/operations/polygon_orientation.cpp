@@ -3,6 +3,7 @@
 #include "engine/editing/operations/operation_support.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_services.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/editing/window_level/window_points.h"
@@ -35,9 +36,14 @@ std::vector<FailureReport> Orient(HWND window, bool clockwise)
         if (isClockwise == clockwise) {
             text = clockwise ? "POLYGON IS CLOCKWISE.!\n" : "POLYGON IS COUNTERCLOCKWISE.!\n";
         } else {
+            const std::vector<MAP_COORDPT> before = points;
             std::reverse(points.begin(), points.end());
-            Undo_ChangeObject(doc.kernel, h);
-            map_polygon_Set(window, h, points.data(), int32_t(points.size()), 0);
+            // A flat ring that reads the same backwards is reported as set,
+            // but nothing is written: no step and no modified mark.
+            if (!std::equal(points.begin(), points.end(), before.begin(), before.end(), CoordPtEqual)) {
+                Undo_ChangeObject(doc.kernel, h);
+                map_polygon_Set(window, h, points.data(), int32_t(points.size()), 0);
+            }
             text = clockwise ? "SETTING CLOCKWISTE.!\n" : "SETTINTG COUNTERCLOCKWISE.!\n";
         }
         notes.push_back({text, "Information !", MB_ICONINFORMATION});

@@ -405,6 +405,16 @@ TEST_F(DataLinksTest, CoordinateColumns)
     EXPECT_EQ(fromClipboard.x, (Rows{"E", "W0.125", "1.5"}));
     EXPECT_EQ(fromClipboard.y, (Rows{"N", "N51.5", "2.5"}));
     EXPECT_EQ(fromClipboard.values, (Rows{"pop", "10", "20"}));
+    // The last index a document can store: no column beside it, no data,
+    // and no index wrapping past it.
+    char *x = nullptr, *v = nullptr, *y = nullptr;
+    EXPECT_EQ(ReadColXYValues(window, column("pop", LINK_CLIPBOARD, 0, INT32_MAX, 3), &x, &v, &y), 0);
+    EXPECT_EQ(y, nullptr);
+    held.push_back(x);
+    held.push_back(v);
+    Read dde;
+    dde.rows = ReadDdeColumn(0, INT32_MAX, 2, 40, &dde.count);
+    EXPECT_EQ(dde.count, 3) << "a spreadsheet that cannot answer: the clipboard's lines";
 
     Sheet sheet;
     sheet.names = {"Id", "X", "Y", "Sales"};

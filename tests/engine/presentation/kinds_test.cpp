@@ -8,6 +8,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
 #include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_pie.h"
@@ -15,6 +16,7 @@
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
 #include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/wizard_pages.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -37,6 +39,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <QTreeWidget>
+
 #include <cstring>
 #include <functional>
 #include <set>
@@ -776,6 +780,88 @@ TEST_F(KindsTest, PieMakeKeepsColumnsTotalsAndExtremes)
     ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
     EXPECT_EQ(blk.valueHigh, 4.0);
     EXPECT_EQ(blk.valueLow, 3.0);
+}
+
+// A presentation the user discarded (kept hidden for undo) is neither made
+// again, nor brought up to date with new data, nor are its objects moved:
+// the map is not marked, and undoing the discard brings it back as it was.
+TEST_F(KindsTest, DiscardedPresentationsAreNeitherMadeActualizedNorMoved)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    IdentifiedSquare(window, 200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\t3\r\nB\t2\t-1\r\n"));
+    const OBJHANDLE d = descr(PRES_PIE, {1, 2});
+    ASSERT_EQ(MakePresentation(window, d), 2);
+    const std::vector<OBJHANDLE> made = presents(d);
+    const OBJHANDLE pie = GetPresentOfObject(kernel(), a, d);
+    MAP_COORDPT anchor;
+    std::vector<double> values;
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    PresentRecord record{};
+    ASSERT_TRUE(PresentRead(kernel(), pie, &record));
+
+    rec.undoEnabled = 1;
+    ASSERT_NE(DeletePresentation(kernel(), d), 0);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    ASSERT_TRUE(ClipboardContent::PutText("A\t5\t6\r\nB\t7\t8\r\n"));
+    EXPECT_EQ(MakePresentation(window, d), 0);
+    ActualizePresentation(window, d);
+    EXPECT_EQ(PresObjectMove(kernel(), pie, 1000, 1000), 0);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "the map is not marked modified";
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+    EXPECT_EQ(GetOBJectClassID(kernel(), d), CLASS_PRESDESCR) << "the discarded descriptor is kept for undo";
+
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(presents(d), made);
+    MAP_COORDPT anchorBack;
+    std::vector<double> valuesBack;
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchorBack, &valuesBack));
+    EXPECT_EQ(anchorBack.x, anchor.x);
+    EXPECT_EQ(anchorBack.y, anchor.y);
+    EXPECT_EQ(valuesBack, values);
+    PresentRecord recordBack{};
+    ASSERT_TRUE(PresentRead(kernel(), pie, &recordBack));
+    EXPECT_EQ(std::memcmp(&recordBack, &record, sizeof record), 0) << "the rectangle is where it was";
+}
+
+// Deleting a middle column in the topics page and undoing it gives each pie
+// back the values of its own columns.
+TEST_F(KindsTest, UndoingAColumnsDeletionGivesThePiesTheirValuesBack)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\t2\t3\r\n"));
+    const OBJHANDLE d = descr(PRES_PIE, {1, 2, 3});
+    rec.undoEnabled = 1;
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE pie = GetPresentOfObject(kernel(), a, d);
+    MAP_COORDPT anchor;
+    std::vector<double> values;
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    ASSERT_EQ(values, (std::vector<double>{1, 2, 3}));
+
+    TopicsPage page(window);
+    QTreeWidget tree;
+    page.Fill(&tree, 0);
+    const QList<QTreeWidgetItem *> middle =
+        tree.findItems(QStringLiteral("c2"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(middle.size(), 1);
+    ASSERT_TRUE(page.Delete({middle[0]}));
+    ASSERT_EQ(C_Count(kernel(), d), 2);
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{1, 3})) << "the pie of the columns left";
+
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    ASSERT_EQ(C_Count(kernel(), d), 3);
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 3})) << "each column's value back in its place";
+    ASSERT_EQ(Undo_Redo(kernel()), 1);
+    ASSERT_EQ(C_Count(kernel(), d), 2);
+    ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{1, 3}));
 }
 
 TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)

@@ -5,6 +5,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_intervals.h"
 #include "engine/presentation/range_sets.h"
@@ -226,6 +227,46 @@ TEST_F(RangeSetsTest, FaultyFilesGiveAClearErrorAndAreNotWrittenOver)
     AttrSetsFree(kernel(), mine);
 }
 
+// The file counts sets and intervals in 16 bits: 65,535 of each are written
+// and read back whole; one more is refused with a message naming the file,
+// and the file there stays as it was (a wrapped count would leave it
+// inconsistent, every set in it unreadable and later writes refused).
+TEST_F(RangeSetsTest, CountsPastSixteenBitsAreRefusedBeforeWriting)
+{
+    const std::vector<unsigned char> good = AttrSetsSerialise({makeSet("kept", 2, 1)});
+    const struct Case {
+        const char *name;
+        size_t sets, intervals;
+        bool written;
+    } cases[] = {
+        {"65,535 intervals", 1, 0xFFFF, true},
+        {"65,536 intervals", 1, 0x10000, false},
+        {"65,535 sets", 0xFFFF, 0, true},
+        {"65,536 sets", 0x10000, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, good);
+        RangeSet big = makeSet("big", 0, 1);
+        big.intervals.resize(c.intervals, makeSet("one", 1, 0).intervals[0]);
+        const std::vector<RangeSet> sets(c.sets, big);
+        std::string message;
+        EXPECT_EQ(AttrSetsWriteFile(sets, "", &message), c.written) << message;
+        if (!c.written) {
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(AttrSetsBeyondFile(sets), "");
+            EXPECT_TRUE(AttrSetsSerialise(sets).empty());
+            EXPECT_EQ(readBytes(path), good) << "the file there is kept";
+            continue;
+        }
+        std::vector<RangeSet> back;
+        ASSERT_EQ(AttrSetsReadFile("", &back), AttrFileFault::None);
+        ASSERT_EQ(back.size(), c.sets);
+        EXPECT_EQ(back.back().intervals.size(), c.intervals);
+        EXPECT_EQ(back.back().header.count, c.intervals);
+    }
+}
+
 TEST_F(RangeSetsTest, ReadOnlyFileIsReportedAndKept)
 {
     const std::vector<unsigned char> good = AttrSetsSerialise({makeSet("kept", 2, 1)});
@@ -280,6 +321,21 @@ TEST_F(RangeSetsTest, DefaultAndByName)
     ASSERT_TRUE(RangeBlockRead(kernel(), fresh, &h, &iv));
     EXPECT_EQ(iv.size(), 4u);
     EXPECT_TRUE(h.flags & RANGE_SELF_ADJUST);
+
+    // Presentations the user discarded (kept hidden for undo) take no set:
+    // undoing the discard brings back the classes they had.
+    const OBJHANDLE empty = CreatePresDescr(kernel(), PRES_RANGES, "e");
+    rec.undoEnabled = 1;
+    for (const OBJHANDLE h2 : {pres, empty})
+        ASSERT_EQ(Undo_DeleteOBJect(kernel(), h2), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+    EXPECT_EQ(RangeByName(kernel(), pres, "other"), 0);
+    RangesDefault(window, empty);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    ASSERT_TRUE(RangeBlockRead(kernel(), pres, &h, &iv));
+    EXPECT_EQ(iv.size(), 3u);
+    ASSERT_TRUE(RangeBlockRead(kernel(), empty, &h, &iv));
+    EXPECT_EQ(iv.size(), 0u);
 }
 
 TEST_F(RangeSetsTest, CopyIntoAGridKeepsItsDataBehindTheIntervals)

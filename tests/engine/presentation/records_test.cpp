@@ -444,6 +444,47 @@ TEST_F(PresRecordsTest, DeletionIsUndoneWhole)
     EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), m.descr, REF_PRES_LEGEND), 1u);
 }
 
+// The record interface takes no writes into a presentation the user
+// discarded (kept hidden for undo), nor deletes it again: undoing the
+// discard brings back its name, columns, type block and column word as
+// they were.
+TEST_F(PresRecordsTest, DiscardedRecordsTakeNoWrites)
+{
+    const OBJHANDLE square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const Made m = makePresentation(window, kernel(), presList(), square);
+    rec.undoEnabled = 1;
+    auto state = [&] {
+        PresDescrRecord d{};
+        PresColumnRecord c{};
+        EXPECT_TRUE(PresDescrRead(kernel(), m.descr, &d));
+        EXPECT_TRUE(PresColumnRead(kernel(), m.col1, &c));
+        std::vector<char> bytes(reinterpret_cast<const char *>(&d), reinterpret_cast<const char *>(&d + 1));
+        bytes.insert(bytes.end(), reinterpret_cast<const char *>(&c), reinterpret_cast<const char *>(&c + 1));
+        char *p = OBJectLock(kernel(), m.descr);
+        bytes.insert(bytes.end(), DataSpaceBegin(p), DataSpaceBegin(p) + DataSpaceSize(kernel(), m.descr));
+        bytes.push_back(char(C_Count(kernel(), m.descr)));
+        return bytes;
+    };
+    const std::vector<char> before = state();
+    ASSERT_NE(DeletePresentation(kernel(), m.descr), 0);
+    Undo_SetNewStep(window, kernel(), 101);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
+
+    P_SetName(kernel(), m.descr, "renamed");
+    C_SetName(kernel(), m.col1, "renamed");
+    FillPresCol(kernel(), m.col1, 7, "filled", 9, LINK_CLIPBOARD, "topic", 3);
+    EXPECT_EQ(CreatePresCol(kernel(), m.descr), 0u);
+    ReDefPresentation(window, m.descr, PRES_DOTS);
+    EXPECT_EQ(DeletePresentation(kernel(), m.descr), 0);
+    EXPECT_EQ(DeletePresentation(kernel(), m.col2), 0);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+
+    ASSERT_EQ(Undo_Undo(rec.kernel), 1);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(IsOBJectInDocument(kernel(), m.col2));
+    EXPECT_EQ(C_GetNth(kernel(), m.descr, 1), m.col2);
+}
+
 TEST_F(PresRecordsTest, SavedDocumentKeepsRecordsAndItsStaleIdsReadNothing)
 {
     const OBJHANDLE square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});

@@ -347,6 +347,15 @@ TEST_F(SpreadsheetColumnsTest, OnlyTheFirstValueColumnStartsNoAdvise)
     EXPECT_TRUE(server_->WaitLine("advised 0"));
 }
 
+// The largest value column a document can store: the advise item counts
+// past it instead of wrapping round.
+TEST_F(SpreadsheetColumnsTest, TheLastStorableValueColumnIsAdvisedWithoutWrapping)
+{
+    column(INT32_MAX);
+    ASSERT_EQ(PresDdeConnect(window, descr_), 1);
+    EXPECT_TRUE(server_->WaitLine("advise C1:C2147483648"));
+}
+
 TEST_F(SpreadsheetColumnsTest, FailingSpreadsheetsFallBackToTheClipboard)
 {
     ClipboardContent clip;

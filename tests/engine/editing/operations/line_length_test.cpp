@@ -61,6 +61,25 @@ TEST_F(LineLengthTest, SetLineLengthCases)
     EXPECT_EQ(SetLineLength(0, square, 5, 1), 0);
 }
 
+// A polyline the user discarded (kept hidden for undo) is refused before
+// anything is recorded: no step, no modified mark, and undoing the discard
+// brings back the line as it was.
+TEST_F(LineLengthTest, SetLineLengthRefusesADiscardedPolyline)
+{
+    const Points line = {{0, 0}, {10, 0}};
+    const OBJHANDLE gone = polyline(line);
+    ASSERT_EQ(Undo_DeleteTree(kernel(), gone), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+    for (const double length : {35.0, 5.0}) {
+        SCOPED_TRACE(length);
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        expectNoChange([&] { EXPECT_EQ(SetLineLength(window, gone, length, 1), 0); });
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED) << "the map is not marked modified";
+    }
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(points(gone), line);
+}
+
 TEST_F(LineLengthTest, JoiningMakesOnePolylineWithTheSharedPointOnce)
 {
     const OBJHANDLE a = polyline({{10, 0}, {20, 0}});
@@ -89,6 +108,39 @@ TEST_F(LineLengthTest, TriangleBecomesAPolygonWithoutRepeatedPoint)
     EXPECT_EQ(GetOBJectClassID(kernel(), made), CLASS_POLYGON);
     EXPECT_EQ(points(made).size(), 3u);
     EXPECT_FALSE(alive(g)) << "the group emptied by the join goes";
+}
+
+// Rings of fewer than three points (a closing point equal to the first left
+// out) would make polygons without an inside, which the consistency check
+// then deletes with the lines they replaced: such polylines stay as they are.
+TEST_F(LineLengthTest, RingsOfFewerThanThreePointsMakeNoPolygon)
+{
+    const std::vector<std::vector<Points>> cases = {
+        {{{0, 0}, {10, 0}}, {{10, 0}, {0, 0}}},          // two lines back and forth
+        {{{5, 5}, {5, 5}}, {{50, 50}, {60, 60}}},        // a line of one point twice
+        {{{0, 0}, {10, 0}, {0, 0}}, {{70, 0}, {80, 0}}}, // there and back in one line
+    };
+    for (const std::vector<Points> &lines : cases) {
+        std::vector<OBJHANDLE> made;
+        for (const Points &p : lines)
+            made.push_back(polyline(p));
+        select(made);
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        expectNoChange([&] { EXPECT_EQ(SelectedPolylinesJoin(window), 1); });
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+        for (size_t i = 0; i < made.size(); ++i) {
+            EXPECT_TRUE(alive(made[i]));
+            EXPECT_EQ(points(made[i]), lines[i]);
+        }
+    }
+    // Three points around are a ring: the triangle there and back is still
+    // a polygon when it closes through another line.
+    const OBJHANDLE a = polyline({{0, 100}, {10, 100}, {5, 108}});
+    const OBJHANDLE b = polyline({{5, 108}, {0, 100}});
+    select({a, b});
+    expectOneUndoStep([&] { EXPECT_EQ(SelectedPolylinesJoin(window), 1); }, kUndoJoiningPolylines);
+    ASSERT_EQ(selected().size(), 1u);
+    EXPECT_EQ(points(selected()[0]).size(), 3u);
 }
 
 TEST_F(LineLengthTest, JoinRefusalsAndGaps)

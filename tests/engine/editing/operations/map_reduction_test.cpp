@@ -205,6 +205,20 @@ TEST_F(ReductionObjectsTest, ObjectFormsKeepValidObjects)
     OBJHANDLE h3 = 0;
     ASSERT_EQ(map3d_polyline_Create(window, &h3, p3, 3, 0), 1);
     EXPECT_EQ(map_Reduce(window, h3, 0, 2.0), 0);
+
+    // A discarded polyline (kept hidden for undo) is passed over: undoing
+    // the discard brings it back with all its points.
+    const std::vector<MAP_COORDPT> zigzag = {{0, 0}, {5, 1}, {10, 0}, {15, 1}, {20, 0}};
+    const OBJHANDLE gone = polyline(zigzag);
+    ASSERT_EQ(Undo_DeleteTree(kernel(), gone), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+    expectNoChange([&] {
+        EXPECT_EQ(map_Reduce(window, gone, 1, 2.0), 0);
+        EXPECT_EQ(map_Reduce(window, gone, out, &count, 1, 2.0), 0);
+    });
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(points(gone), zigzag);
 }
 
 class ReducingDialogTest : public OperationsTest {

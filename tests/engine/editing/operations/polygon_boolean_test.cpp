@@ -268,14 +268,24 @@ TEST_F(PolygonBooleanTest, ExportedOperationChecksItsOperands)
     const OBJHANDLE b = polygon(Square(5, 5, 10));
     const OBJHANDLE line = polyline({{0, 0}, {20, 20}});
     OBJHANDLE none = ObjectCreateInActiveLayer(window, CLASS_POLYGON);
+    // Discarded by the user: kept hidden for undo.
+    const OBJHANDLE gone = polygon(Square(2, 2, 10));
+    ASSERT_EQ(Undo_DeleteTree(kernel(), gone), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
     struct Case {
         const char *name;
         OBJHANDLE first, second;
         int operation;
     };
     const std::vector<Case> cases = {
-        {"null", 0, b, 101},         {"same", a, a, 101},     {"polyline", a, line, 102},
-        {"no points", none, b, 103}, {"bad code", a, b, 105}, {"freed handle", a, 0xFFFFF, 104},
+        {"null", 0, b, 101},
+        {"same", a, a, 101},
+        {"polyline", a, line, 102},
+        {"no points", none, b, 103},
+        {"bad code", a, b, 105},
+        {"freed handle", a, 0xFFFFF, 104},
+        {"discarded first", gone, b, 101},
+        {"discarded second", a, gone, 102},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

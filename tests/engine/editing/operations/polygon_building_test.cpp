@@ -295,11 +295,20 @@ TEST_F(PolygonBuildingTest, PolylineCutsAPolygonIntoItsFaces)
         EXPECT_EQ(SortedAreas(pieces), c.areas);
         EXPECT_TRUE(alive(square) && alive(cutter)) << "both are left to the caller";
     }
-    // Bad handles: nothing.
+    // Bad handles, and a polygon or line the user discarded (kept hidden
+    // for undo): nothing.
+    const OBJHANDLE goneSquare = polygon(Square(0, 0, 100));
+    const OBJHANDLE goneLine = polyline({{50, -10}, {50, 110}});
+    const OBJHANDLE across = polyline({{50, -10}, {50, 110}});
+    for (const OBJHANDLE h : {goneSquare, goneLine})
+        ASSERT_EQ(Undo_DeleteTree(kernel(), h), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
     CMapObjArr result;
     expectNoChange([&] {
         PolylineCutPolygon(window, 0, square, &result, 1);
         PolylineCutPolygon(window, square, square, &result, 1);
+        PolylineCutPolygon(window, goneSquare, across, &result, 1);
+        PolylineCutPolygon(window, square, goneLine, &result, 1);
     });
     EXPECT_EQ(result.GetSize(), 0);
 }

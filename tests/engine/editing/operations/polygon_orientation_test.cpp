@@ -66,6 +66,16 @@ TEST_F(PolygonOrientationTest, ZeroAreaCountsAsCounterClockwise)
         EXPECT_EQ(texts(SetSelPolygonsClockwise(window)), std::vector<std::string>{"SETTING CLOCKWISTE.!\n"})
             << "reversed every time";
     EXPECT_EQ(points(flat), (Points{{0, 0}, {5, 0}, {10, 0}}));
+
+    // A flat ring that reads the same backwards: reported as set, and
+    // nothing is recorded or marked, since nothing changes.
+    for (const Points &same : {Points{{0, 0}, {5, 0}, {0, 0}}, Points{{7, 7}, {7, 7}, {7, 7}}}) {
+        select({polygon(same)});
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        expectNoChange([&] { notes = SetSelPolygonsClockwise(window); });
+        EXPECT_EQ(texts(notes), std::vector<std::string>{"SETTING CLOCKWISTE.!\n"});
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+    }
 }
 
 TEST_F(PolygonOrientationTest, GroupsEmptyPolygonsAndOtherObjectsAreLeftAlone)
