@@ -14,6 +14,7 @@
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/projection/unit_table.h"
@@ -246,6 +247,12 @@ void KrtObject::SetGroup(OBJHANDLE group)
     if (!ctl || !kernel || !group || !handle || GetOBJectClassID(kernel, group) != CLASS_GROUP ||
         !IsOBJectInDocument(kernel, group) || DiscardedObject(*ctl, handle) ||
         CheckGroup(kernel, handle, group))
+        return;
+    // Only what a group holds can join one: a handle naming nothing, or a
+    // layer (which a theme holds through links of its own), is left where
+    // it is, and not taken out of what holds it first.
+    const uint16_t cls = GetOBJectClassID(kernel, handle);
+    if (!cls || (IsListClass(cls) && cls != CLASS_GROUP) || !IsOBJectInDocument(kernel, handle))
         return;
     const OBJHANDLE old = map_object_group_Get(ctl->hwnd(), handle);
     // Its own group given again: the object keeps its place among the

@@ -392,12 +392,13 @@ void updateText(const SetIdContext &c, const TextRole &role, const std::string *
     }
     if (!newText)
         return;
-    if (show > 0) {
-        char current[kTextCompareSize + 1] = {};
-        UpperIdentifierTextGet(c.kernel, text, current, kTextCompareSize);
-        if (current[0] && *newText == current)
-            return;
-    }
+    // A text that shows what it should already is left where it is drawn,
+    // whether or not it was asked to show: refreshing it would only take it
+    // to the top of its layer.
+    char current[kTextCompareSize + 1] = {};
+    UpperIdentifierTextGet(c.kernel, text, current, kTextCompareSize);
+    if (current[0] && *newText == current)
+        return;
     refreshText(c, text, *newText);
 }
 
