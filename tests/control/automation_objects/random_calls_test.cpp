@@ -7,6 +7,10 @@
 #include "control/automation/krt_group.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/kernel/undo.h"
+#include "engine/editing/window_level/window_selection.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
 #include "tests/support/saved_map_difference.h"
 
 #include <QTemporaryDir>
@@ -232,6 +236,91 @@ TEST_F(RandomCalls, EveryWriteMarksTheMapExactlyWhenTheDocumentChanged)
         if (what.find(": select") != std::string::npos) {
             EXPECT_FALSE(marked) << what;
         } else if (what.find(": step:") == std::string::npos) {
+            EXPECT_EQ(marked, !difference.empty()) << what << (difference.empty() ? "" : " " + difference);
+            EXPECT_TRUE(Steps() <= steps || !difference.empty()) << what << " recorded a step of nothing";
+        }
+        before = std::move(after);
+        if (HasFailure())
+            break;
+    }
+}
+
+// Commands in random order over random selections, dialogs and boxes
+// answered Cancel: each marks the map exactly when the saved document
+// changed, and records an undo step only with a change. The view's
+// commands move the view, which the document keeps but which is no change
+// of it: they may not mark an unchanged map.
+TEST_F(RandomCalls, EveryCommandMarksTheMapExactlyWhenTheDocumentChanged)
+{
+    SetMessageBoxHook([](const MessageBoxRequest &) { return IDCANCEL; });
+    SetFileDialogHook([](const FileDialogRequest &) { return std::optional<std::string>(); });
+    SetModalDialogHook([](QDialog &, int) { return IDCANCEL; });
+    struct Restore {
+        ~Restore()
+        {
+            SetMessageBoxHook({});
+            SetFileDialogHook({});
+            SetModalDialogHook({});
+        }
+    } restore;
+    std::mt19937 random(20261218u);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    // Commands that change the document or nothing.
+    const int32_t changing[] = {405, 406, 407, 410, 411, 412, 413, 414, 415, 418, 419, 426,
+                                427, 428, 429, 445, 446, 447, 455, 463, 466, 476, 4001};
+    // Commands that move the view or change the selection, which the
+    // document keeps but which are no change of it, and those that settle
+    // the rectangles the page and the texts keep (a paste of nothing
+    // changes only the selection): none of them marks an unchanged map.
+    const int32_t viewing[] = {400, 420, 421, 432, 433, 434, 435, 448, 469, 471, 472, 32930};
+    const std::vector<OBJHANDLE> objects = {square, line, text, other, group};
+
+    settle();
+    QByteArray before = SavedInto(dir.path(), "start");
+    ASSERT_FALSE(before.isEmpty());
+    for (int step = 0; step < 300; ++step) {
+        std::string what = std::to_string(step) + ": ";
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        bool view = false, undoing = false;
+        const size_t kind = pick(7);
+        if (kind == 0) {
+            // A selection of some of the objects: no change of the map.
+            std::vector<OBJHANDLE> chosen;
+            for (const OBJHANDLE h : objects)
+                if (pick(2))
+                    chosen.push_back(h);
+            map_selection_Set(editing(), chosen.data(), int32_t(chosen.size()), 0, 0, 0, 0, 0, 0, -1, 1, 0);
+            what += "select " + std::to_string(chosen.size());
+            view = true;
+        } else if (kind == 1) {
+            const int32_t id = viewing[pick(std::size(viewing))];
+            ctl->Command(id);
+            what += "view " + std::to_string(id);
+            view = true;
+        } else if (kind == 2) {
+            // Undo and Redo give back what the steps hold, which may be more
+            // or less than the document shows: they stir the state for the
+            // other commands and are judged by their own tests.
+            ctl->Command(pick(2) ? mCmdUndo : mCmdRedo);
+            what += "undo or redo";
+            undoing = true;
+        } else {
+            const int32_t id = changing[pick(std::size(changing))];
+            ctl->Command(id);
+            what += "command " + std::to_string(id);
+        }
+        // A tool a command left current is put down.
+        if (ctl->CurrentTool() != mCmdDeselect)
+            ctl->Command(472);
+        SCOPED_TRACE(what);
+        settle();
+        const bool marked = ctl->GetIsModified();
+        QByteArray after = SavedInto(dir.path(), "after");
+        const std::string difference = SavedMapDifference(before, after);
+        if (view) {
+            EXPECT_TRUE(!marked || !difference.empty()) << what << " marked an unchanged map";
+        } else if (!undoing) {
             EXPECT_EQ(marked, !difference.empty()) << what << (difference.empty() ? "" : " " + difference);
             EXPECT_TRUE(Steps() <= steps || !difference.empty()) << what << " recorded a step of nothing";
         }
