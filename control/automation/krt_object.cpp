@@ -11,6 +11,7 @@
 #include "engine/editing/operations/line_length.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/groups.h"
+#include "engine/kernel/identifiers.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -78,6 +79,12 @@ void PutIdentifier(CMapCtrl &ctl, OBJHANDLE object, bool primary, const std::str
         return std::pair{ctl.GetObjectID(object, true), ctl.GetObjectID(object, false)};
     };
     const auto before = held();
+    // The identifier it holds, given again without a word on its label:
+    // nothing to do. The engine would set its labels' texts again and take
+    // them to the top of their layer, a new drawing order for nothing.
+    if (visible == 0 &&
+        IdentifierPartAsKept(text.c_str(), primary) == (primary ? before.first : before.second))
+        return;
     const OBJHANDLE label = IdentifierLabel(ctl, object, primary);
     ctl.StopDrawingThread();
     const int set = ctl.SetObjectID(object, primary, text, visible);

@@ -392,13 +392,12 @@ void updateText(const SetIdContext &c, const TextRole &role, const std::string *
     }
     if (!newText)
         return;
-    // A text that shows what it should already is left where it is drawn,
-    // whether or not it was asked to show: refreshing it would only take it
-    // to the top of its layer.
-    char current[kTextCompareSize + 1] = {};
-    UpperIdentifierTextGet(c.kernel, text, current, kTextCompareSize);
-    if (current[0] && *newText == current)
-        return;
+    if (show > 0) {
+        char current[kTextCompareSize + 1] = {};
+        UpperIdentifierTextGet(c.kernel, text, current, kTextCompareSize);
+        if (current[0] && *newText == current)
+            return;
+    }
     refreshText(c, text, *newText);
 }
 
@@ -629,6 +628,11 @@ double IdValueSet(OBJectKernel *kernel, OBJHANDLE objectOrId, uint16_t n, double
     const double old = LoadField<double>(data, size_t(at));
     StoreField(data, size_t(at), value);
     return old;
+}
+
+std::string IdentifierPartAsKept(const char *text, bool code)
+{
+    return text ? cleanPart(text, code ? ID_CODE_MAX : ID_NAME_MAX) : std::string();
 }
 
 OBJHANDLE SetID(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE layers, OBJHANDLE groups, HWND window,
