@@ -1224,3 +1224,31 @@ TEST_F(ObjectModelTest, ThePageStaysInItsLayer)
 }
 
 } // namespace
+
+namespace {
+
+// A legend written with font sizes at the ends of their range keeps a
+// bounding rectangle that holds its title: no size wraps round.
+TEST_F(ObjectModelTest, ALegendWrittenWithSizesAtTheEndsOfTheirRange)
+{
+    const Alike made = MakeAlike(*ctl);
+    ASSERT_NE(made.legend, 0u);
+    for (const int32_t size : {1, -1, 0, 2147483647, -2147483647 - 1, 1000000, -1000000}) {
+        SCOPED_TRACE(size);
+        auto read = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, made.legend));
+        auto *legend = LibraryObjectAs<KrtLegend>(read.get());
+        ASSERT_TRUE(legend);
+        legend->titleFont.size = size;
+        legend->itemFont.size = size;
+        legend->title = std::string(300, 'W');
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, legend), made.legend);
+        MAP_COORDRECT r{};
+        ASSERT_EQ(map_object_boundrect_Get(hwnd(), made.legend, &r), 1);
+        EXPECT_LE(r.x1, r.x2);
+        EXPECT_LE(r.y1, r.y2);
+        UpdateWindow(hwnd());
+        ctl->WaitForDrawing();
+    }
+}
+
+} // namespace
