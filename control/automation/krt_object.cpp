@@ -11,9 +11,11 @@
 #include "engine/editing/operations/line_length.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/groups.h"
+#include "engine/kernel/identifiers.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/projection/unit_table.h"
@@ -77,6 +79,12 @@ void PutIdentifier(CMapCtrl &ctl, OBJHANDLE object, bool primary, const std::str
         return std::pair{ctl.GetObjectID(object, true), ctl.GetObjectID(object, false)};
     };
     const auto before = held();
+    // The identifier it holds, given again without a word on its label:
+    // nothing to do. The engine would set its labels' texts again and take
+    // them to the top of their layer, a new drawing order for nothing.
+    if (visible == 0 &&
+        IdentifierPartAsKept(text.c_str(), primary) == (primary ? before.first : before.second))
+        return;
     const OBJHANDLE label = IdentifierLabel(ctl, object, primary);
     ctl.StopDrawingThread();
     const int set = ctl.SetObjectID(object, primary, text, visible);
@@ -246,6 +254,12 @@ void KrtObject::SetGroup(OBJHANDLE group)
     if (!ctl || !kernel || !group || !handle || GetOBJectClassID(kernel, group) != CLASS_GROUP ||
         !IsOBJectInDocument(kernel, group) || DiscardedObject(*ctl, handle) ||
         CheckGroup(kernel, handle, group))
+        return;
+    // Only what a group holds can join one: a handle naming nothing, or a
+    // layer (which a theme holds through links of its own), is left where
+    // it is, and not taken out of what holds it first.
+    const uint16_t cls = GetOBJectClassID(kernel, handle);
+    if (!cls || (IsListClass(cls) && cls != CLASS_GROUP) || !IsOBJectInDocument(kernel, handle))
         return;
     const OBJHANDLE old = map_object_group_Get(ctl->hwnd(), handle);
     // Its own group given again: the object keeps its place among the

@@ -163,13 +163,18 @@ void KrtProjection::SetPath(const std::string &text)
         ApplyInitialString();
     else
         initialString = ParameterText();
-    ProjMan_UpdateScales(&tag, 1);
-    ApplyInitialString();
+    Update();
 }
 
 void KrtProjection::Update()
 {
-    ProjMan_UpdateScales(&tag, 1);
+    // The direction follows the systems, as it does wherever the engine
+    // loads a projection or changes its systems (the Projections dialog
+    // runs it on this same record): a cartesian base under a spheric
+    // transformed system converts through the module's inverse, with the
+    // scales on the sides they then stand on. The entries are bound afresh
+    // first, so a change back restores the module's own direction.
+    ProjMan_UpdateScales(&tag, ProjMan_SetBackwardAndForwardFunctions(&tag));
     ApplyInitialString();
 }
 

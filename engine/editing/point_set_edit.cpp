@@ -365,12 +365,16 @@ int moveObject(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, u
     if (classId & CLASSBIT_LIST) {
         if (depth >= kMaxListDepth)
             return 0;
+        // A list moves when one of its members does: an empty layer or
+        // group (or one of members without a mover) is not moved.
         const uint16_t ref = SetMemberReference(classId);
         int32_t pos = -1;
+        int moved = 0;
         for (OBJHANDLE m = GetReference(kernel, object, ref, &pos); m;
              m = GetReference(kernel, object, ref, &pos))
-            moveObject(kernel, m, dx, dy, GetOBJectClassID(kernel, m), undo, depth + 1);
-        return 1;
+            if (moveObject(kernel, m, dx, dy, GetOBJectClassID(kernel, m), undo, depth + 1))
+                moved = 1;
+        return moved;
     }
     // The mover of each class that moves: a class without one is left as it
     // is, and no undo record is made for it.

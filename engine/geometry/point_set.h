@@ -113,6 +113,8 @@ int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const L
 int SetOfLinesegmentJoinLinesegment(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *segment);
 int SetOfLinesegmentAddLinesegment(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *segment);
 int SetOfLinesegmentMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy);
+// 1 when the object moved: a list (layer, group) when one of its members
+// did; a class without a mover, or a list with none that moved, gives 0.
 MAP_EXPORT int ObjectMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId,
                           int undo);
 MAP_EXPORT int SetOfLinesegmentDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy,

@@ -630,6 +630,11 @@ double IdValueSet(OBJectKernel *kernel, OBJHANDLE objectOrId, uint16_t n, double
     return old;
 }
 
+std::string IdentifierPartAsKept(const char *text, bool code)
+{
+    return text ? cleanPart(text, code ? ID_CODE_MAX : ID_NAME_MAX) : std::string();
+}
+
 OBJHANDLE SetID(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE layers, OBJHANDLE groups, HWND window,
                 OBJHANDLE object, const char *code, const char *name, int showCode, int showName, int *error,
                 int undo)

@@ -6,6 +6,8 @@
 // drawing attributes and a small array of numbers for its objects.
 #pragma once
 
+#include <string>
+
 #include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -76,6 +78,9 @@ OBJHANDLE GetIDWnd(HWND window, OBJHANDLE object);
 MAP_EXPORT void GetIDOBJs(OBJectKernel *kernel, OBJHANDLE id, char code[ID_CODE_MAX + 1],
                           char name[ID_NAME_MAX + 1], OBJHANDLE *user, OBJHANDLE *list, int32_t *slot,
                           OBJHANDLE *codeText, OBJHANDLE *nameText);
+// The code (or the name) an identifier keeps of the given text: its first
+// part, cut to 12 (or 32) bytes, as SetID stores it.
+MAP_EXPORT std::string IdentifierPartAsKept(const char *text, bool code);
 // 1 when the object is the code or name text of an identifier.
 MAP_EXPORT int IsFromIDText(OBJectKernel *kernel, OBJHANDLE object);
 // The compare procedure of the IdsList: Ids by text, an Id before any other

@@ -68,7 +68,7 @@ MAP_EXPORT int ProjMan_FreeProjection(ProjectionTag *tag);
 int ProjMan_SetProjectionDynamicFunctions(ProjectionTag *tag);
 // 0 when Forward and Backward were exchanged (base cartesian, transformed
 // spheric), else 1.
-int ProjMan_SetBackwardAndForwardFunctions(ProjectionTag *tag);
+MAP_EXPORT int ProjMan_SetBackwardAndForwardFunctions(ProjectionTag *tag);
 // Passes the unit factors and the datums to the module; each datum goes with
 // the factor of its own system, also after an exchange.
 MAP_EXPORT int ProjMan_UpdateScales(ProjectionTag *tag, int notExchanged);

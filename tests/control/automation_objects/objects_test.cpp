@@ -280,6 +280,84 @@ TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
     EXPECT_FALSE(ctl->GetIsModified());
 }
 
+// A group given to an object that no group can hold (a layer of a theme,
+// a handle naming nothing) changes nothing: the layer stays in its theme
+// and the map is not marked.
+TEST_F(ObjectModelTest, AGroupGivenToWhatNoGroupHoldsChangesNothing)
+{
+    const OBJHANDLE layer = AddLayer(7, "Roads");
+    auto objects = Property("MapObjects");
+    auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
+    auto theme = ComPtr<KrtGroup>::Adopt(new KrtGroup);
+    const auto themeGroup = OBJHANDLE(Long(On(objects.get(), "Add", {VariantFromDispatch(theme.get())})));
+    ASSERT_NE(themeGroup, 0u);
+    auto members = Obj(On(Obj(On(item(themeGroup).get(), "Group")).get(), "Objects"));
+    ASSERT_TRUE(members);
+    On(members.get(), "Add", {VariantFromDispatch(Obj(On(item(layer).get(), "Layer")).get())});
+    ASSERT_TRUE(LG_IsLayerGroup(ctl->wndRes()->kernel, themeGroup));
+    const OBJHANDLE held = map_object_group_Get(hwnd(), layer);
+    const OBJHANDLE a = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    OBJHANDLE plain = 0;
+    ASSERT_EQ(map_group_Create(editing(), &plain, &a, 1, 0), 1);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray before = SavedInto(dir.path(), "before");
+    for (const OBJHANDLE h : {layer, OBJHANDLE(0xFFFFFFF)}) {
+        SCOPED_TRACE(h);
+        ctl->SetIsModified(false);
+        ASSERT_EQ(PutOn(item(h).get(), "hGroup", VariantFromLong(int32_t(plain))), S_OK);
+        EXPECT_FALSE(ctl->GetIsModified());
+        EXPECT_EQ(map_object_group_Get(hwnd(), layer), held) << "the layer stays where it is";
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "");
+    }
+}
+
+// An identifier put again as it stands, while its label shows, leaves the
+// label where it is drawn among the layer's objects: the saved map keeps
+// its bytes and is not marked. A longer code is the same once cut to the
+// twelve characters an identifier keeps.
+TEST_F(ObjectModelTest, AnIdentifierPutAgainLeavesItsLabelWhereItIsDrawn)
+{
+    const OBJHANDLE h = Polyline({{0, 0}, {500, 200}});
+    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(h))}));
+    ASSERT_TRUE(o);
+    On(o.get(), "SetPrimaryIDEx", {VariantFromString("RD-17-NORTHX"), VariantFromBool(true)});
+    ASSERT_NE(Long(On(o.get(), "GetHPrimaryID")), 0) << "the label shows";
+    // Drawn after the label.
+    Polygon({{0, 0}, {10, 0}, {10, 10}});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray before = SavedInto(dir.path(), "before");
+    for (const char *text : {"RD-17-NORTHX", "RD-17-NORTHXYZ"}) {
+        SCOPED_TRACE(text);
+        ctl->SetIsModified(false);
+        ASSERT_EQ(PutOn(o.get(), "PrimaryID", VariantFromString(text)), S_OK);
+        EXPECT_FALSE(ctl->GetIsModified());
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "");
+    }
+}
+
+// Moving a layer without objects moves nothing: Move answers 0 and the map
+// is neither changed nor marked.
+TEST_F(ObjectModelTest, MovingAnEmptyLayerChangesNothing)
+{
+    const OBJHANDLE layer = AddLayer(7, "Empty");
+    Polygon({{0, 0}, {10, 0}, {10, 10}});
+    auto o = Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(layer))}));
+    ASSERT_TRUE(o);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray before = SavedInto(dir.path(), "before");
+    for (const auto &[dx, dy] : {std::pair{10, 5}, std::pair{-1, -2147483647 - 1}}) {
+        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+        ctl->SetIsModified(false);
+        EXPECT_EQ(Long(On(o.get(), "Move", {VariantFromLong(dx), VariantFromLong(dy)})), 0);
+        EXPECT_FALSE(ctl->GetIsModified());
+        EXPECT_EQ(SavedMapDifference(before, SavedInto(dir.path(), "after")), "");
+    }
+}
+
 TEST_F(ObjectModelTest, ObjectsOutlivingTheirMapAnswerEmpty)
 {
     const OBJHANDLE h = Polygon({{0, 0}, {10, 0}, {10, 10}});
@@ -1143,6 +1221,34 @@ TEST_F(ObjectModelTest, ThePageStaysInItsLayer)
     ASSERT_EQ(ctl->Command(mCmdMultiselectionMoveToLayer), 1);
     EXPECT_EQ(PageGetFromWindow(hwnd()), page);
     EXPECT_FALSE(ctl->GetIsModified());
+}
+
+} // namespace
+
+namespace {
+
+// A legend written with font sizes at the ends of their range keeps a
+// bounding rectangle that holds its title: no size wraps round.
+TEST_F(ObjectModelTest, ALegendWrittenWithSizesAtTheEndsOfTheirRange)
+{
+    const Alike made = MakeAlike(*ctl);
+    ASSERT_NE(made.legend, 0u);
+    for (const int32_t size : {1, -1, 0, 2147483647, -2147483647 - 1, 1000000, -1000000}) {
+        SCOPED_TRACE(size);
+        auto read = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, made.legend));
+        auto *legend = LibraryObjectAs<KrtLegend>(read.get());
+        ASSERT_TRUE(legend);
+        legend->titleFont.size = size;
+        legend->itemFont.size = size;
+        legend->title = std::string(300, 'W');
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, legend), made.legend);
+        MAP_COORDRECT r{};
+        ASSERT_EQ(map_object_boundrect_Get(hwnd(), made.legend, &r), 1);
+        EXPECT_LE(r.x1, r.x2);
+        EXPECT_LE(r.y1, r.y2);
+        UpdateWindow(hwnd());
+        ctl->WaitForDrawing();
+    }
 }
 
 } // namespace

@@ -331,6 +331,63 @@ TEST_F(ProjectionTest, ABareModuleNameIsLookedForBesideTheLibrary)
     EXPECT_EQ(Text(On(p.get(), "GetDatumName", {VariantFromLong(5000)})), "");
 }
 
+// A projection whose base system is cartesian and whose transformed system
+// is spheric converts through the module's inverse: its Forward takes the
+// other object's Forward result back to the geographic point, whether the
+// systems were set before or after the module was loaded, and systems set
+// back to the usual direction convert forward again.
+TEST_F(ProjectionTest, AReversedProjectionConvertsThroughTheModulesInverse)
+{
+    auto convert = [](KrtProjection *p, const char *member, int32_t x, int32_t y) {
+        auto from = Point(x, y), to = Point(0, 0);
+        EXPECT_EQ(Long(On(p, member, {VariantFromDispatch(from.get()), VariantFromDispatch(to.get())})), 1);
+        return std::pair{to->x, to->y};
+    };
+    auto usual = ComPtr<KrtProjection>::Adopt(new KrtProjection);
+    ASSERT_EQ(PutOn(usual.get(), "Path", VariantFromString("tm.so")), S_OK);
+    // 15 degrees east, 45 degrees north, in tenths of a second.
+    const int32_t lon = 15 * 36000, lat = 45 * 36000;
+    const auto [east, north] = convert(usual.get(), "Forward", lon, lat);
+    ASSERT_GT(std::abs(east) + std::abs(north), 1000) << "the point is converted to metres";
+
+    auto reverse = [](KrtProjection *p) {
+        On(p, "SetBaseCoordSystem", {VariantFromLong(CS_CARTESIAN)});
+        On(p, "SetTransformedCoordSystem", {VariantFromLong(CS_SPHERIC)});
+        ASSERT_EQ(PutOn(p, "UnitBase", VariantFromLong(4)), S_OK);
+        ASSERT_EQ(PutOn(p, "UnitTransformed", VariantFromLong(6)), S_OK);
+    };
+    for (const bool pathFirst : {false, true}) {
+        SCOPED_TRACE(pathFirst ? "module loaded first" : "systems set first");
+        auto p = ComPtr<KrtProjection>::Adopt(new KrtProjection);
+        if (pathFirst)
+            ASSERT_EQ(PutOn(p.get(), "Path", VariantFromString("tm.so")), S_OK);
+        reverse(p.get());
+        if (!pathFirst)
+            ASSERT_EQ(PutOn(p.get(), "Path", VariantFromString("tm.so")), S_OK);
+        const auto [x, y] = convert(p.get(), "Forward", east, north);
+        EXPECT_NEAR(x, lon, 2);
+        EXPECT_NEAR(y, lat, 2);
+        const auto [e, n] = convert(p.get(), "Backward", lon, lat);
+        EXPECT_NEAR(e, east, 2);
+        EXPECT_NEAR(n, north, 2);
+
+        // Back to the usual direction, and a second reversal: the entries
+        // are exchanged once, never twice.
+        On(p.get(), "SetBaseCoordSystem", {VariantFromLong(CS_SPHERIC)});
+        On(p.get(), "SetTransformedCoordSystem", {VariantFromLong(CS_CARTESIAN)});
+        ASSERT_EQ(PutOn(p.get(), "UnitBase", VariantFromLong(6)), S_OK);
+        ASSERT_EQ(PutOn(p.get(), "UnitTransformed", VariantFromLong(4)), S_OK);
+        const auto [e2, n2] = convert(p.get(), "Forward", lon, lat);
+        EXPECT_NEAR(e2, east, 2);
+        EXPECT_NEAR(n2, north, 2);
+        reverse(p.get());
+        reverse(p.get());
+        const auto [x2, y2] = convert(p.get(), "Forward", east, north);
+        EXPECT_NEAR(x2, lon, 2);
+        EXPECT_NEAR(y2, lat, 2);
+    }
+}
+
 TEST_F(ProjectionTest, SelectProjectionRunsTheEnginesDialogs)
 {
     SetModalDialogHook([](QDialog &d, int id) {

@@ -3,7 +3,8 @@
 // every step the control must stand in a state it can stand in: a known
 // operation state, the mouse held only while an operation runs, no undo
 // records left outside a closed step, a new step only with the map marked,
-// and a selection of objects that are in the document.
+// a selection of objects that are in the document, and (for the first
+// seeds) the map marked only when the saved document changed.
 #include "tools_fixture.h"
 
 #include "engine/editing/window_level/window_layers.h"
@@ -12,6 +13,9 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/mouse_capture.h"
+#include "tests/support/saved_map_difference.h"
+
+#include <QTemporaryDir>
 
 #include <random>
 #include <sstream>
@@ -136,7 +140,14 @@ TEST_F(RandomSequences, EveryStepLeavesTheControlWhole)
                                 mCmdViewPage};
     const Qt::Key keys[] = {Qt::Key_X, Qt::Key_Y, Qt::Key_F, Qt::Key_Control, Qt::Key_Shift};
 
+    // For the first seeds the document is saved after every step as well:
+    // a step that marks the map must have changed it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath("step.mpd");
     for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const bool checkBytes = seed <= 10;
+        QByteArray last = checkBytes ? SavedTo(saved) : QByteArray();
         std::mt19937 random(seed);
         auto pick = [&](int n) { return int(random() % unsigned(n)); };
         std::vector<std::string> trail;
@@ -153,6 +164,8 @@ TEST_F(RandomSequences, EveryStepLeavesTheControlWhole)
                 at = W(pick(1100) - 50, pick(850) - 50);
             }
             const int32_t before = Steps();
+            if (checkBytes)
+                ctl->wndRes()->flags &= ~WNDRES_MODIFIED;
             bool undoCommand = false;
             std::ostringstream what;
             dialogAnswer = pick(2) ? IDOK : IDCANCEL;
@@ -191,7 +204,14 @@ TEST_F(RandomSequences, EveryStepLeavesTheControlWhole)
             what << " (tool " << ctl->CurrentTool() << ", state " << ctl->OperationState() << ", steps "
                  << Steps() << ")";
             trail.push_back(what.str());
-            const std::string broken = Broken(before, undoCommand);
+            std::string broken = Broken(before, undoCommand);
+            if (checkBytes) {
+                const bool marked = (ctl->wndRes()->flags & WNDRES_MODIFIED) != 0;
+                QByteArray now = SavedTo(saved);
+                if (marked && !undoCommand && SavedMapDifference(last, now).empty())
+                    broken += "the map marked with the saved document unchanged; ";
+                last = std::move(now);
+            }
             if (!broken.empty()) {
                 std::string steps;
                 for (size_t i = trail.size() > 12 ? trail.size() - 12 : 0; i < trail.size(); ++i)
