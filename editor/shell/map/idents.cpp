@@ -7,14 +7,13 @@
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/support/text_routines.h"
 #include "platform/ascii_case.h"
+#include "platform/file.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <locale>
 
 namespace {
 
@@ -235,16 +234,15 @@ std::vector<std::string> TIDLogger::ReportLines(const std::string &date) const
 
 bool TIDLogger::WriteReport(const std::string &fileName) const
 {
-    {
-        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.imbue(std::locale::classic());
-        for (const std::string &line : ReportLines(CurrentTimeText()))
-            out << line << "\r\n";
-        out.flush();
-        if (!out)
-            return false;
+    // The report replaces the last one in one step: a write that fails (a
+    // full disk) keeps the old report whole, and the user is told.
+    std::string text;
+    for (const std::string &line : ReportLines(CurrentTimeText()))
+        text += line + "\r\n";
+    if (const AtomicSave saved = SaveFileAtomically(fileName, text); !saved) {
+        ErrorMessage("The report \"" + PathToWindows1252(fileName) +
+                     "\" could not be written: " + saved.reason);
+        return false;
     }
     ShellOpen(0, fileName);
     return true;

@@ -1,10 +1,13 @@
 // The identifier index of a document and the problem log of a batch, on the
 // fake and the real control.
 #include "map_fixture.h"
+#include "../support/file_helpers.h"
 
 #include "editor/shell/map/idents.h"
 #include "editor/shell/support/shell_routines.h"
 #include "platform/message_box.h"
+
+#include <QDir>
 
 #include <fstream>
 #include <iterator>
@@ -383,7 +386,7 @@ TEST(IdentifierReport, IsWrittenWithCrLfLinesAndOpened)
               "  00009 : Identifier \"ABCDEFGHIJKLMN\" (too long) was changed to \"ABCDEFGHIJKL\"");
 }
 
-TEST(IdentifierReport, AFileThatCannotBeWrittenIsRefusedAndNothingOpens)
+TEST(IdentifierReport, AFileThatCannotBeWrittenIsRefusedToldAndNothingOpens)
 {
     TIDLogger logger;
     logger.Start("T");
@@ -393,9 +396,36 @@ TEST(IdentifierReport, AFileThatCannotBeWrittenIsRefusedAndNothingOpens)
         return true;
     });
     QTemporaryDir dir;
+    const Answers answers;
     EXPECT_FALSE(logger.WriteReport(dir.filePath("no such folder/report.txt").toStdString()));
     SetShellLaunchHook(old);
     EXPECT_TRUE(launches.empty());
+    ASSERT_EQ(answers.texts.size(), 1u) << "the failure is told";
+    EXPECT_NE(answers.texts[0].find("no such folder/report.txt\" could not be written: "), std::string::npos)
+        << answers.texts[0];
+}
+
+TEST(IdentifierReport, AFullDiskKeepsTheLastReportWhole)
+{
+    TIDLogger logger;
+    logger.Start("A title long enough to pass the limit below");
+    logger.Mask = 0;
+    for (int i = 1; i <= 40; ++i)
+        logger.Log("Oak/" + std::to_string(i), "Oak", TIDLogger::kDuplicate);
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("Identifier Report.txt").toStdString();
+    const std::string last = " \r\nThe last report\r\n";
+    WriteFile(file, last);
+    const ShellLaunchHook old = SetShellLaunchHook([](const ShellLaunch &) { return true; });
+    const Answers answers;
+    {
+        const FileSizeLimit full(256); // the new report is larger
+        EXPECT_FALSE(logger.WriteReport(file));
+    }
+    SetShellLaunchHook(old);
+    EXPECT_EQ(ReadFile(file), last);
+    EXPECT_EQ(answers.texts.size(), 1u) << "the failure is told";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "nothing left beside it";
 }
 
 } // namespace
