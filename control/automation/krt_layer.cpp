@@ -145,5 +145,12 @@ void KrtLayer::SetName(std::string text)
 {
     if (text.size() > kNameMax)
         text.resize(kNameMax);
+    // Each control character becomes a blank, as in the Layers dialog: a
+    // name beginning with a tab is the mark of the system's own hidden
+    // layers, so the layer would be gone from every list, and a line break
+    // would split its line in them.
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
     name = std::move(text);
 }
