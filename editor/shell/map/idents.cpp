@@ -139,6 +139,7 @@ void TIDLogger::Start(const std::string &title)
 {
     Clear();
     Texts.clear();
+    bars_.clear();
     Title = title;
     ItemCount = 0;
     Mask = 7;
@@ -154,6 +155,7 @@ bool TIDLogger::Log(const std::string &newId, const std::string &oldId, int kind
     if (kind == 0)
         return true;
     Texts.push_back(newId + "|" + oldId);
+    bars_.push_back(newId.size());
     Add(kind + ItemCount * 16);
     if (!(Mask & kind))
         return true;
@@ -174,6 +176,7 @@ void TIDLogger::LogDescription(const std::string &kept, const std::string &given
     if (!Active)
         return;
     Texts.push_back(kept + "|" + given);
+    bars_.push_back(kept.size());
     Add(kDescriptionCut + ItemCount * 16);
     if (!AskDescriptions)
         return;
@@ -208,7 +211,9 @@ std::vector<std::string> TIDLogger::ReportLines(const std::string &date) const
         std::snprintf(item, sizeof item, "%05d", int(entry >> 4));
         std::string line = std::string("  ") + item + " : ";
         const std::string &text = size_t(i) < Texts.size() ? Texts[size_t(i)] : std::string();
-        const size_t bar = text.find('|');
+        const bool divided =
+            bars_.size() == Texts.size() && size_t(i) < bars_.size() && bars_[size_t(i)] < text.size();
+        const size_t bar = divided ? bars_[size_t(i)] : text.find('|');
         const std::string newId = text.substr(0, bar);
         const std::string oldId = bar == std::string::npos ? std::string() : text.substr(bar + 1);
         switch (entry & 15) {

@@ -386,6 +386,31 @@ TEST(IdentifierReport, IsWrittenWithCrLfLinesAndOpened)
               "  00009 : Identifier \"ABCDEFGHIJKLMN\" (too long) was changed to \"ABCDEFGHIJKL\"");
 }
 
+// Identifiers and descriptions come from imported records and may hold a
+// "|" of their own: the report names each text whole.
+TEST(IdentifierReport, TextsHoldingTheDividerAreReportedWhole)
+{
+    TIDLogger logger;
+    logger.Start("T");
+    logger.Mask = 0;
+    logger.AskDescriptions = false;
+    logger.Log("A|B/1", "A|B", TIDLogger::kDuplicate);
+    logger.Log("12345678901|", "12345678901|x", TIDLogger::kTooLong);
+    logger.LogDescription("left|right", "left|right|and more");
+    logger.Log("", "", TIDLogger::kEmpty);
+    const std::vector<std::string> lines = logger.ReportLines("now");
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[9], "  00001 : Identifier \"A|B\" (duplicate) was changed to \"A|B/1\"");
+    EXPECT_EQ(lines[10], "  00002 : Identifier \"12345678901|x\" (too long) was changed to \"12345678901|\"");
+    EXPECT_EQ(lines[11],
+              "  00002 : Description \"left|right|and more\" (too long) was cut to \"left|right\"");
+    EXPECT_EQ(lines[12], "  00003 : Expected identifier value was empty");
+    logger.Start("again");
+    logger.Log("X|Y/1", "X|Y", TIDLogger::kDuplicate);
+    EXPECT_EQ(logger.ReportLines("now").back(),
+              "  00001 : Identifier \"X|Y\" (duplicate) was changed to \"X|Y/1\"");
+}
+
 TEST(IdentifierReport, AFileThatCannotBeWrittenIsRefusedToldAndNothingOpens)
 {
     TIDLogger logger;
