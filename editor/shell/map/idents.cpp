@@ -295,11 +295,18 @@ void TIdents::Build()
         AddItem(o);
     }
     // In the order of the identifiers' texts, case aside: each key once.
+    // Among texts that differ only in case, equal texts go together, so
+    // that a case variant between two equal identifiers ("Elm", "elm",
+    // "Elm") does not keep them from being seen as duplicates below.
     std::vector<std::pair<std::string, size_t>> keys;
     keys.reserve(index_.size());
     for (size_t i = 0; i < index_.size(); ++i)
         keys.emplace_back(CaseKey(index_[i].text), i);
-    std::ranges::stable_sort(keys, {}, &std::pair<std::string, size_t>::first);
+    std::ranges::stable_sort(keys, [this](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return index_[a.second].text < index_[b.second].text;
+    });
     std::vector<Entry> sorted;
     sorted.reserve(index_.size());
     for (const auto &key : keys)

@@ -160,6 +160,23 @@ TEST_P(Idents, BuildGivesAllButTheLastOfEqualIdentifiersASuffix)
     EXPECT_EQ(MapIds(), (std::multiset<std::string>{"Birch", "Elm", "Elm/1", "Elm/2", "elm"}));
 }
 
+// Equal identifiers with a case variant between them in the map's order are
+// still duplicates: each but the last gets its suffix.
+TEST_P(Idents, BuildFindsEqualIdentifiersWithACaseVariantBetweenThem)
+{
+    LineWithId(0, "Elm");
+    if (LineWithId(200, "elm").PrimaryID() != "elm" || LineWithId(400, "Elm").PrimaryID() != "Elm")
+        GTEST_SKIP() << "this control keeps identifiers unique itself: no duplicates can be made";
+    LineWithId(600, "ELM");
+    LineWithId(800, "elm");
+    map->Idents.Build();
+    const std::multiset<std::string> ids = MapIds();
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "no two alike";
+    for (const char *kept : {"Elm", "elm", "ELM"})
+        EXPECT_EQ(ids.count(kept), 1u) << kept;
+}
+
 TEST_P(Idents, AssignIDCutsSuffixesAndLogsEachKindWithItsMessage)
 {
     LineWithId(0, "Cedar");
