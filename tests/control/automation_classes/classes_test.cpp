@@ -444,6 +444,12 @@ TEST(KrtLayerClass, NamesAreCutTo47CharactersHoldNoControlCharacterAndAnEmptyOne
     }
     ASSERT_EQ(PutValue(D(layer.get()), "Name", VariantFromLong(5)).hr, S_OK);
     EXPECT_EQ(layer->name, "5");
+    // Control characters alone would leave a name of blanks, the mark of a
+    // layer the editor's list purges with its objects: refused.
+    for (const char *blanks : {"\t", "\r\n", " \t "}) {
+        ASSERT_EQ(PutValue(D(layer.get()), "Name", VariantFromString(blanks)).hr, S_OK);
+        EXPECT_EQ(layer->name, "5") << int(blanks[0]);
+    }
 }
 
 TEST(KrtLayerClass, DispatchAndTypeLibraryNamesAnswerTheSameIds)
