@@ -713,7 +713,9 @@ void TfrmMain::OnGlobalMessage(const std::string &text)
 
 void TfrmMain::OnMapMouse(TPMap &sender)
 {
-    if (!geoLib_ || !panels_[3])
+    // The panels show the map of the current tab: a map behind another tab
+    // (a command still working on it after the tab changed) is not shown.
+    if (!geoLib_ || !panels_[3] || &sender != currentMap_)
         return;
     if (sender.MouseArgs.EventId == kMouseLeftDown) {
         referenceX_ = sender.MouseArgs.X;
@@ -774,6 +776,12 @@ void TfrmMain::ShowSelectionMeasures(TPMap *map)
 
 void TfrmMain::OnSelection(TPMap &sender)
 {
+    // A selection changed in a map behind another tab (a command that goes
+    // on with its map after a tab click during one of its trace lines)
+    // neither shows in the current tab's panels nor opens the text tool
+    // for the current map.
+    if (&sender != currentMap_)
+        return;
     ShowSelectionMeasures(&sender);
     if (panels_[1]) {
         const int32_t count = sender.SelectedCount();

@@ -212,7 +212,7 @@ private:
         const TMapPageControl &pages = form_.MapPages();
         lines << QString("tabs\t%1\t%2").arg(pages.count()).arg(pages.currentIndex());
         for (int i = 0; i < pages.count(); ++i)
-            lines << QString("tab\t%1\t%2\t").arg(i).arg(Clean(pages.tabText(i).trimmed())) +
+            lines << QString("tab\t%1\t%2\t").arg(i).arg(Caption(pages.tabText(i).trimmed())) +
                          GlobalRect(*pages.tabBar(), pages.tabBar()->tabRect(i)) + "\t" +
                          Clean(pages.tabToolTip(i));
         // The tool page control's shown tabs, the current one marked.

@@ -147,6 +147,10 @@ void TMapPageControl::UpdateCaption(TMapTab &tab)
     const int index = indexOf(&tab);
     if (index < 0)
         return;
-    setTabText(index, QStringLiteral("      ") + QString::fromStdString(tab.Info().ShortName));
+    // The name is the user's: an "&" in it is an ampersand, never a
+    // mnemonic that would take an Alt key from the window (the tab bar
+    // draws its captions itself, as they stand).
+    setTabText(index, QStringLiteral("      ") +
+                          QString::fromStdString(tab.Info().ShortName).replace('&', QStringLiteral("&&")));
     setTabToolTip(index, QString::fromStdString(tab.Info().FullName));
 }

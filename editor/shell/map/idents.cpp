@@ -7,14 +7,13 @@
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/support/text_routines.h"
 #include "platform/ascii_case.h"
+#include "platform/file.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <locale>
 
 namespace {
 
@@ -140,6 +139,7 @@ void TIDLogger::Start(const std::string &title)
 {
     Clear();
     Texts.clear();
+    bars_.clear();
     Title = title;
     ItemCount = 0;
     Mask = 7;
@@ -155,6 +155,7 @@ bool TIDLogger::Log(const std::string &newId, const std::string &oldId, int kind
     if (kind == 0)
         return true;
     Texts.push_back(newId + "|" + oldId);
+    bars_.push_back(newId.size());
     Add(kind + ItemCount * 16);
     if (!(Mask & kind))
         return true;
@@ -175,6 +176,7 @@ void TIDLogger::LogDescription(const std::string &kept, const std::string &given
     if (!Active)
         return;
     Texts.push_back(kept + "|" + given);
+    bars_.push_back(kept.size());
     Add(kDescriptionCut + ItemCount * 16);
     if (!AskDescriptions)
         return;
@@ -209,7 +211,9 @@ std::vector<std::string> TIDLogger::ReportLines(const std::string &date) const
         std::snprintf(item, sizeof item, "%05d", int(entry >> 4));
         std::string line = std::string("  ") + item + " : ";
         const std::string &text = size_t(i) < Texts.size() ? Texts[size_t(i)] : std::string();
-        const size_t bar = text.find('|');
+        const bool divided =
+            bars_.size() == Texts.size() && size_t(i) < bars_.size() && bars_[size_t(i)] < text.size();
+        const size_t bar = divided ? bars_[size_t(i)] : text.find('|');
         const std::string newId = text.substr(0, bar);
         const std::string oldId = bar == std::string::npos ? std::string() : text.substr(bar + 1);
         switch (entry & 15) {
@@ -235,16 +239,15 @@ std::vector<std::string> TIDLogger::ReportLines(const std::string &date) const
 
 bool TIDLogger::WriteReport(const std::string &fileName) const
 {
-    {
-        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.imbue(std::locale::classic());
-        for (const std::string &line : ReportLines(CurrentTimeText()))
-            out << line << "\r\n";
-        out.flush();
-        if (!out)
-            return false;
+    // The report replaces the last one in one step: a write that fails (a
+    // full disk) keeps the old report whole, and the user is told.
+    std::string text;
+    for (const std::string &line : ReportLines(CurrentTimeText()))
+        text += line + "\r\n";
+    if (const AtomicSave saved = SaveFileAtomically(fileName, text); !saved) {
+        ErrorMessage("The report \"" + PathToWindows1252(fileName) +
+                     "\" could not be written: " + saved.reason);
+        return false;
     }
     ShellOpen(0, fileName);
     return true;
@@ -292,11 +295,18 @@ void TIdents::Build()
         AddItem(o);
     }
     // In the order of the identifiers' texts, case aside: each key once.
+    // Among texts that differ only in case, equal texts go together, so
+    // that a case variant between two equal identifiers ("Elm", "elm",
+    // "Elm") does not keep them from being seen as duplicates below.
     std::vector<std::pair<std::string, size_t>> keys;
     keys.reserve(index_.size());
     for (size_t i = 0; i < index_.size(); ++i)
         keys.emplace_back(CaseKey(index_[i].text), i);
-    std::ranges::stable_sort(keys, {}, &std::pair<std::string, size_t>::first);
+    std::ranges::stable_sort(keys, [this](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return index_[a.second].text < index_[b.second].text;
+    });
     std::vector<Entry> sorted;
     sorted.reserve(index_.size());
     for (const auto &key : keys)

@@ -81,7 +81,8 @@ public:
     // False when there was no problem; otherwise asks and gives the answer.
     bool AskForReport() const;
     // The report's lines (CR LF ended) in the file, which is then opened
-    // through the desktop; false when the file cannot be written.
+    // through the desktop; false, told in a box, when the file cannot be
+    // written (the last report is then kept whole).
     bool WriteReport(const std::string &fileName) const;
     // The report's lines, without their ends; the date line as given.
     std::vector<std::string> ReportLines(const std::string &date) const;
@@ -95,6 +96,11 @@ public:
     // Whether cut descriptions are still asked about.
     bool AskDescriptions = true;
     std::string Title;
+
+private:
+    // Where each of Texts divides the new text from the old: either may
+    // hold a "|" of its own (an imported identifier or description).
+    std::vector<size_t> bars_;
 };
 
 class TIdents : public TKRTList {

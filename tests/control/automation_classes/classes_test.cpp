@@ -417,7 +417,7 @@ TEST(FontDescriptions, WhatIsNoFontLeavesTheDescriptionAlone)
 
 // --- KrtLayer and KrtLineStyle ------------------------------------------------------
 
-TEST(KrtLayerClass, NamesAreCutTo47CharactersAndAnEmptyOneReadsAsASpace)
+TEST(KrtLayerClass, NamesAreCutTo47CharactersHoldNoControlCharacterAndAnEmptyOneReadsAsASpace)
 {
     auto layer = Make<KrtLayer>();
     EXPECT_EQ(GetText(D(layer.get()), "Name"), "NoName");
@@ -430,13 +430,26 @@ TEST(KrtLayerClass, NamesAreCutTo47CharactersAndAnEmptyOneReadsAsASpace)
                           {sixty, sixty.substr(0, 47)},
                           {std::string(47, 'a'), std::string(47, 'a')},
                           {std::string(48, 'b'), std::string(47, 'b')},
-                          {"Roads", "Roads"}};
+                          {"Roads", "Roads"},
+                          // A leading tab marks the system's hidden layers;
+                          // control characters become blanks.
+                          {"\troads\r\nmain", " roads  main"},
+                          {"a\x01\x1F\x7F\xA0"
+                           "b",
+                           "a  \x7F\xA0"
+                           "b"}};
     for (const Case &c : cases) {
         ASSERT_EQ(PutValue(D(layer.get()), "Name", VariantFromString(c.put)).hr, S_OK);
         EXPECT_EQ(GetText(D(layer.get()), "Name"), c.get) << c.put.size();
     }
     ASSERT_EQ(PutValue(D(layer.get()), "Name", VariantFromLong(5)).hr, S_OK);
     EXPECT_EQ(layer->name, "5");
+    // Control characters alone would leave a name of blanks, the mark of a
+    // layer the editor's list purges with its objects: refused.
+    for (const char *blanks : {"\t", "\r\n", " \t "}) {
+        ASSERT_EQ(PutValue(D(layer.get()), "Name", VariantFromString(blanks)).hr, S_OK);
+        EXPECT_EQ(layer->name, "5") << int(blanks[0]);
+    }
 }
 
 TEST(KrtLayerClass, DispatchAndTypeLibraryNamesAnswerTheSameIds)

@@ -144,6 +144,32 @@ TEST_F(SelectionMeasurePanels, TheFiguresAreThoseOfTheCurrentTab)
     ExpectSquareShown("back in the first tab");
 }
 
+// A command may go on with its map after a tab click during one of its
+// trace lines: a selection made then in the map behind the new tab is not
+// shown as the current tab's.
+TEST_F(SelectionMeasurePanels, ASelectionChangedBehindAnotherTabIsNotShown)
+{
+    TPMap *first = main->CurrentMap();
+    main->Documents().NewMap();
+    ASSERT_NE(main->CurrentMap(), first);
+    const std::string layer = Panel(1);
+    const IKrtPoly p = IKrtPoly::New();
+    for (auto [px, py] : {std::pair{500000, 200000}, std::pair{500000 + kSide, 200000},
+                          std::pair{500000 + kSide, 200000 + kSide}, std::pair{500000, 200000 + kSide}})
+        p.Points().AddXY(px, py);
+    p.PutIsPolyline(false);
+    const int32_t handle = first->Control().MapObjects().Add(p);
+    ASSERT_GT(handle, 0);
+    first->Control().MapObjects().Item(handle).PutIsSelected(true);
+    ASSERT_EQ(first->SelectedCount(), 1);
+    ExpectNothingShown("selected behind the tab");
+    EXPECT_EQ(Panel(1), layer);
+    main->MapPages().setCurrentIndex(0);
+    QApplication::processEvents();
+    ASSERT_EQ(main->CurrentMap(), first);
+    ExpectSquareShown("its own tab");
+}
+
 TEST_F(SelectionMeasurePanels, ASavedMapMeasuresTheSameWhenOpenedAgain)
 {
     SelectedSquare();

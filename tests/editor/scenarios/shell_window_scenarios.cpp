@@ -306,6 +306,24 @@ TEST_F(ShellWindow, ADocumentNamedBeyondAsciiOpensFromTheCommandLine)
     Key("Escape");
 }
 
+// A document named with an "&": its tab shows the name as it stands and
+// takes no Alt key from the window (Alt+D does not switch to "R&D.mpd").
+TEST_F(ShellWindow, AnAmpersandInADocumentsNameTakesNoAltKey)
+{
+    const QString file = BlankDocument("R&D.mpd");
+    Start({file});
+    WaitFor("the document named in the caption",
+            [&](const ReadOut &out) { return out.Title().endsWith(file); });
+    ChooseMenu("File", "New Map");
+    WaitFor("a second tab, current",
+            [](const ReadOut &out) { return out.TabCount() == 2 && out.CurrentTab() == 1; });
+    // The Shift after it is read once the Alt+D before it was handled.
+    Key("alt+d shift");
+    const ReadOut r = Current();
+    EXPECT_EQ(r.CurrentTab(), 1) << "Alt+D switched to the tab of R&D.mpd";
+    EXPECT_EQ(r.TabCaption(0).trimmed(), "R&D.mpd");
+}
+
 TEST_F(ShellWindow, EscapeInTheLayerPropertiesDropsWhatWasChanged)
 {
     const QString file = MakeDocument("two_layers.mpd", [](TPMap &map) {

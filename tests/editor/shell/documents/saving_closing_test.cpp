@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <functional>
 #include <set>
@@ -740,6 +741,26 @@ TEST_P(Closing, TheGlyphClosesOnlyTheActiveTabOfSeveral)
     EXPECT_EQ(Active().Info().FullName, folder + "second.mpd");
     EXPECT_EQ(host.current, &Map());
     EXPECT_FALSE(Exists(folder + "first.lck"));
+}
+
+// A document's file name is the user's: an "&" in it is shown as it is on
+// its tab, the tab is wide enough for it, and it makes no Alt key of the
+// tab bar (Alt+D is the user's, not a switch to the tab of "R&D.mpd").
+TEST_P(Closing, AnAmpersandInAFileNameIsNoMnemonicOfItsTab)
+{
+    AnsweringBoxes boxes;
+    documents->InstallMap(MakeDocument("R&D.mpd"));
+    documents->InstallMap(MakeDocument("roads.mpd"));
+    pages->show();
+    pages->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pages.get()));
+    ASSERT_EQ(pages->currentIndex(), 1);
+    TMapTabBar &bar = pages->Bar();
+    const int drawn = 18 + bar.fontMetrics().horizontalAdvance(QStringLiteral("R&D.mpd"));
+    EXPECT_GE(bar.tabRect(0).width(), drawn) << "the caption is drawn whole";
+    QTest::keyClick(pages.get(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(pages->currentIndex(), 1) << "Alt+D did not switch tabs";
+    EXPECT_EQ(&Active(), pages->Tab(1));
 }
 
 TEST_P(Closing, APressOnTheTabsWaitsForTheInputUnderWay)

@@ -1,10 +1,13 @@
 // The identifier index of a document and the problem log of a batch, on the
 // fake and the real control.
 #include "map_fixture.h"
+#include "../support/file_helpers.h"
 
 #include "editor/shell/map/idents.h"
 #include "editor/shell/support/shell_routines.h"
 #include "platform/message_box.h"
+
+#include <QDir>
 
 #include <fstream>
 #include <iterator>
@@ -155,6 +158,23 @@ TEST_P(Idents, BuildGivesAllButTheLastOfEqualIdentifiersASuffix)
     // Built again, nothing changes.
     map->Idents.Build();
     EXPECT_EQ(MapIds(), (std::multiset<std::string>{"Birch", "Elm", "Elm/1", "Elm/2", "elm"}));
+}
+
+// Equal identifiers with a case variant between them in the map's order are
+// still duplicates: each but the last gets its suffix.
+TEST_P(Idents, BuildFindsEqualIdentifiersWithACaseVariantBetweenThem)
+{
+    LineWithId(0, "Elm");
+    if (LineWithId(200, "elm").PrimaryID() != "elm" || LineWithId(400, "Elm").PrimaryID() != "Elm")
+        GTEST_SKIP() << "this control keeps identifiers unique itself: no duplicates can be made";
+    LineWithId(600, "ELM");
+    LineWithId(800, "elm");
+    map->Idents.Build();
+    const std::multiset<std::string> ids = MapIds();
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "no two alike";
+    for (const char *kept : {"Elm", "elm", "ELM"})
+        EXPECT_EQ(ids.count(kept), 1u) << kept;
 }
 
 TEST_P(Idents, AssignIDCutsSuffixesAndLogsEachKindWithItsMessage)
@@ -383,7 +403,32 @@ TEST(IdentifierReport, IsWrittenWithCrLfLinesAndOpened)
               "  00009 : Identifier \"ABCDEFGHIJKLMN\" (too long) was changed to \"ABCDEFGHIJKL\"");
 }
 
-TEST(IdentifierReport, AFileThatCannotBeWrittenIsRefusedAndNothingOpens)
+// Identifiers and descriptions come from imported records and may hold a
+// "|" of their own: the report names each text whole.
+TEST(IdentifierReport, TextsHoldingTheDividerAreReportedWhole)
+{
+    TIDLogger logger;
+    logger.Start("T");
+    logger.Mask = 0;
+    logger.AskDescriptions = false;
+    logger.Log("A|B/1", "A|B", TIDLogger::kDuplicate);
+    logger.Log("12345678901|", "12345678901|x", TIDLogger::kTooLong);
+    logger.LogDescription("left|right", "left|right|and more");
+    logger.Log("", "", TIDLogger::kEmpty);
+    const std::vector<std::string> lines = logger.ReportLines("now");
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[9], "  00001 : Identifier \"A|B\" (duplicate) was changed to \"A|B/1\"");
+    EXPECT_EQ(lines[10], "  00002 : Identifier \"12345678901|x\" (too long) was changed to \"12345678901|\"");
+    EXPECT_EQ(lines[11],
+              "  00002 : Description \"left|right|and more\" (too long) was cut to \"left|right\"");
+    EXPECT_EQ(lines[12], "  00003 : Expected identifier value was empty");
+    logger.Start("again");
+    logger.Log("X|Y/1", "X|Y", TIDLogger::kDuplicate);
+    EXPECT_EQ(logger.ReportLines("now").back(),
+              "  00001 : Identifier \"X|Y\" (duplicate) was changed to \"X|Y/1\"");
+}
+
+TEST(IdentifierReport, AFileThatCannotBeWrittenIsRefusedToldAndNothingOpens)
 {
     TIDLogger logger;
     logger.Start("T");
@@ -393,9 +438,36 @@ TEST(IdentifierReport, AFileThatCannotBeWrittenIsRefusedAndNothingOpens)
         return true;
     });
     QTemporaryDir dir;
+    const Answers answers;
     EXPECT_FALSE(logger.WriteReport(dir.filePath("no such folder/report.txt").toStdString()));
     SetShellLaunchHook(old);
     EXPECT_TRUE(launches.empty());
+    ASSERT_EQ(answers.texts.size(), 1u) << "the failure is told";
+    EXPECT_NE(answers.texts[0].find("no such folder/report.txt\" could not be written: "), std::string::npos)
+        << answers.texts[0];
+}
+
+TEST(IdentifierReport, AFullDiskKeepsTheLastReportWhole)
+{
+    TIDLogger logger;
+    logger.Start("A title long enough to pass the limit below");
+    logger.Mask = 0;
+    for (int i = 1; i <= 40; ++i)
+        logger.Log("Oak/" + std::to_string(i), "Oak", TIDLogger::kDuplicate);
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("Identifier Report.txt").toStdString();
+    const std::string last = " \r\nThe last report\r\n";
+    WriteFile(file, last);
+    const ShellLaunchHook old = SetShellLaunchHook([](const ShellLaunch &) { return true; });
+    const Answers answers;
+    {
+        const FileSizeLimit full(256); // the new report is larger
+        EXPECT_FALSE(logger.WriteReport(file));
+    }
+    SetShellLaunchHook(old);
+    EXPECT_EQ(ReadFile(file), last);
+    EXPECT_EQ(answers.texts.size(), 1u) << "the failure is told";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "nothing left beside it";
 }
 
 } // namespace
