@@ -107,9 +107,6 @@ TEST_F(SelectionMeasurePanels, ASquareMeasuresInMetresAndHectaresAndTheFiguresFo
     ExpectNothingShown("deleted");
     Map().SetCommand(459); // undo: the square comes back selected
     ASSERT_EQ(Map().SelectedCount(), 1);
-    fprintf(stderr, "PROBE %f %f units %d %d %d %d\n", Map().SelectionLength(), Map().SelectionArea(),
-            Map().Control().UnitsGet(1), Map().Control().UnitsGet(2), Map().Control().UnitsGet(3),
-            Map().Control().UnitsGet(4));
     ExpectSquareShown("undone");
     Map().SetCommand(461); // redo
     ExpectNothingShown("redone");
