@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -130,6 +131,13 @@ std::string TShpImportModel::LayerBaseName(const std::string &fileName)
     if (dot == std::string::npos || name.find_first_not_of(' ') >= dot)
         return name;
     return name.substr(0, dot);
+}
+
+std::string TShpImportModel::IdentsLayerName(const std::string &base)
+{
+    constexpr size_t kLayerNameKept = 47;
+    constexpr std::string_view kSuffix = " Idents";
+    return base.substr(0, kLayerNameKept - kSuffix.size()) + std::string(kSuffix);
 }
 
 int32_t TShpImportModel::MarkerTextSize(int size, bool portrait, double pageScale)
@@ -290,7 +298,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         if (options.NewLayer) {
             const std::string base = LayerBaseName(fileName_);
             shapeLayer = map.NewLayer(base, map.NextLayerNumber());
-            identLayer = wantIdents ? map.NewLayer(base + " Idents", map.NextLayerNumber()) : shapeLayer;
+            identLayer = wantIdents ? map.NewLayer(IdentsLayerName(base), map.NextLayerNumber()) : shapeLayer;
         }
         map.StoreIdentifierFont();
         map.Idents.Build();

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -169,6 +170,32 @@ TEST_P(ShpImport, ShapesAndLabelsLandInTheirLayersAndTheActiveLayerStays)
         if (idents)
             expected["text in roads Idents"] = 3;
         EXPECT_EQ(byLayer, expected);
+        map->SetCommand(459); // Undo
+    }
+}
+
+// A layer keeps 47 bytes of its name: the labels' layer of a long file name
+// keeps its " Idents", and the two new layers never read alike.
+TEST_P(ShpImport, TheLabelsLayerOfALongNameKeepsItsSuffix)
+{
+    const std::string fits(40, 'a');               // base + " Idents" is 47 bytes
+    const std::string over = std::string(44, 'b'); // the shapes' name fits, the suffix would not
+    const std::string past = std::string(60, 'c'); // the shapes' name itself is cut
+    for (const std::string &base : {fits, over, past}) {
+        SCOPED_TRACE(base.size());
+        for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"})
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(ShapeFixture(std::string("roads.main") + ext)),
+                                    QString::fromStdString(Path(base + ext))));
+        MessageRecorder answers(IDNO);
+        TShpImportOptions options;
+        options.FirstAutoID = "Q1";
+        model.Activate(Path(base + ".shp"));
+        ASSERT_TRUE(model.Import(*map, options));
+        const std::vector<std::string> names = LayerNames();
+        const std::string idents = base.substr(0, 40) + " Idents";
+        EXPECT_EQ(std::count(names.begin(), names.end(), idents), 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), base.substr(0, 47)), 1);
+        EXPECT_EQ(TShpImportModel::IdentsLayerName(base), idents);
         map->SetCommand(459); // Undo
     }
 }
