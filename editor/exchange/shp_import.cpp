@@ -10,6 +10,7 @@
 #include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
 #include "editor/shell/support/paint_hold.h"
 #include "editor/shell/support/paths.h"
 
@@ -118,7 +119,9 @@ std::string TShpImportModel::FixExponent(const std::string &value)
     const double v = QString::fromStdString(value).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return value;
-    return QString::number(v, 'f', 2).toStdString();
+    // Two decimals, an exact half to the even neighbour as every fixed
+    // number the editor writes (1.125 gives 1.12).
+    return FormatFixed(v, 2);
 }
 
 std::string TShpImportModel::LayerBaseName(const std::string &fileName)

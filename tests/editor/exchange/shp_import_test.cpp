@@ -50,6 +50,12 @@ TEST(ShpImportRules, ExponentValuesAndLayerNamesAndMarkerSizes)
     EXPECT_EQ(TShpImportModel::FixExponent("2.5e+00"), "2.50");
     EXPECT_EQ(TShpImportModel::FixExponent("1.25e+002"), "125.00");
     EXPECT_EQ(TShpImportModel::FixExponent("3e+12"), "3e+12");
+    // An exact half goes to the even neighbour; a value just below a half
+    // stays below.
+    EXPECT_EQ(TShpImportModel::FixExponent("1.125e+00"), "1.12");
+    EXPECT_EQ(TShpImportModel::FixExponent("1.375e+00"), "1.38");
+    EXPECT_EQ(TShpImportModel::FixExponent("2.675e+00"), "2.67");
+    EXPECT_EQ(TShpImportModel::FixExponent("-2.5e-001"), "-0.25");
     EXPECT_EQ(TShpImportModel::FixExponent("plain"), "plain");
     EXPECT_EQ(TShpImportModel::LayerBaseName("/data/roads.main.shp"), "roads");
     // A name with nothing but blanks before its point gives no empty or
