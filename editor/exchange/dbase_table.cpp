@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -195,7 +196,12 @@ int64_t TdBaseTable::LoadFirstRows(int64_t limit)
             int offset = 1;
             for (auto &f : fields_) {
                 if (live) {
-                    std::string value = StripBlanks(std::string_view(rec + offset, size_t(f->FieldWidth)));
+                    // Some writers pad a value with zero bytes: it ends at
+                    // the first, as a C string does (a padded empty value is
+                    // empty, not a run of zero bytes).
+                    std::string_view raw(rec + offset, size_t(f->FieldWidth));
+                    raw = raw.substr(0, raw.find('\0'));
+                    std::string value = StripBlanks(raw);
                     if (Utf8)
                         value = ToWindows1252(QString::fromUtf8(value.data(), qsizetype(value.size())));
                     f->Values.push_back(std::move(value));

@@ -10,6 +10,7 @@
 #include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
 #include "editor/shell/support/paint_hold.h"
 #include "editor/shell/support/paths.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -117,7 +119,9 @@ std::string TShpImportModel::FixExponent(const std::string &value)
     const double v = QString::fromStdString(value).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return value;
-    return QString::number(v, 'f', 2).toStdString();
+    // Two decimals, an exact half to the even neighbour as every fixed
+    // number the editor writes (1.125 gives 1.12).
+    return FormatFixed(v, 2);
 }
 
 std::string TShpImportModel::LayerBaseName(const std::string &fileName)
@@ -130,6 +134,13 @@ std::string TShpImportModel::LayerBaseName(const std::string &fileName)
     if (dot == std::string::npos || name.find_first_not_of(' ') >= dot)
         return name;
     return name.substr(0, dot);
+}
+
+std::string TShpImportModel::IdentsLayerName(const std::string &base)
+{
+    constexpr size_t kLayerNameKept = 47;
+    constexpr std::string_view kSuffix = " Idents";
+    return base.substr(0, kLayerNameKept - kSuffix.size()) + std::string(kSuffix);
 }
 
 int32_t TShpImportModel::MarkerTextSize(int size, bool portrait, double pageScale)
@@ -290,7 +301,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         if (options.NewLayer) {
             const std::string base = LayerBaseName(fileName_);
             shapeLayer = map.NewLayer(base, map.NextLayerNumber());
-            identLayer = wantIdents ? map.NewLayer(base + " Idents", map.NextLayerNumber()) : shapeLayer;
+            identLayer = wantIdents ? map.NewLayer(IdentsLayerName(base), map.NextLayerNumber()) : shapeLayer;
         }
         map.StoreIdentifierFont();
         map.Idents.Build();

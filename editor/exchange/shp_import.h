@@ -71,6 +71,10 @@ public:
     // everything from its first "." (the whole name when nothing but blanks
     // comes before that point).
     static std::string LayerBaseName(const std::string &fileName);
+    // The identifier labels' layer of a base name: base + " Idents", the
+    // base cut so that the suffix stays within the 47 bytes a layer keeps of
+    // its name (cut by the map, the two layers of a long name read alike).
+    static std::string IdentsLayerName(const std::string &base);
     // Outer rings with the rings they hold as holes, by containment depth:
     // a ring inside no other, or inside a hole, is an outer ring (an island
     // in a hole is a polygon of its own); a ring whose nearest enclosing

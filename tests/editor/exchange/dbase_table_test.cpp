@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -179,6 +180,34 @@ TEST(dBaseTable, WritesWhatGdalReadsBack)
     EXPECT_EQ(Column(back, 1)[0], "\xA3 caf\xE9");
     EXPECT_EQ(Column(back, 1)[1], std::string(254, 'x'));
     EXPECT_EQ(Column(back, 2), (std::vector<std::string>{"7.00", "12.50"}));
+}
+
+// Values padded with zero bytes, as some writers leave them, end at the
+// first zero byte, as GDAL reads them: a padded empty value is empty.
+TEST(dBaseTable, ValuesPaddedWithZeroBytesEndAtTheFirst)
+{
+    QTemporaryDir dir;
+    const std::string name = dir.filePath("padded.dbf").toStdString();
+    std::string bytes("\x03\x7C\x01\x01", 4);
+    bytes += std::string("\x03\0\0\0", 4);   // three records
+    bytes += std::string("\x41\0\x09\0", 4); // header 65 bytes, records 9
+    bytes += std::string(20, '\0');
+    bytes += std::string("NAME\0\0\0\0\0\0\0C\0\0\0\0\x08", 17) + std::string(15, '\0');
+    bytes += '\r';
+    bytes += std::string(" abc\0\0\0\0\0", 9) + std::string(" \0\0\0\0\0\0\0\0", 9) + " de f    ";
+    bytes += '\x1A';
+    {
+        QFile f(QString::fromStdString(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+    }
+    const std::string info = RunTool({"ogrinfo", "-al", name});
+    EXPECT_NE(info.find("NAME (String) = abc\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("NAME (String) = (null)\n"), std::string::npos) << info;
+    TdBaseTable t;
+    t.FileName = name;
+    ASSERT_EQ(t.Load(false), 3) << t.Reason;
+    EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"abc", "", "de f"}));
 }
 
 TEST(dBaseTable, NothingIsWrittenWithoutRows)

@@ -13,9 +13,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 
+#include <map>
 #include <sstream>
 
 namespace {
@@ -174,6 +177,53 @@ TEST_P(ShpExport, AnUnwritableFolderWritesNothingAndSaysWhich)
     FileSizeLimit limit(120);
     EXPECT_FALSE(model.Export(*map, dir.filePath("full.shp").toStdString()));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+}
+
+// The files beside the set are the user's: a set named like the export's
+// own temporary files is neither written over nor removed; and a set that
+// cannot take its place (here a folder holds the ".shx" name) fails and
+// leaves every file of the older set as it was.
+TEST_P(ShpExport, FilesBesideTheSetAndAnOlderSetThatCannotBeReplacedStayWhole)
+{
+    MessageRecorder answers;
+    TShpExportModel model;
+    model.Items = TShpExportModel::kPolygons;
+    auto bytes = [&](const std::string &name) {
+        QFile f(dir.filePath(QString::fromStdString(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
+    };
+    const std::vector<std::string> theirs = {"map.writing.shp", "map.writing.shx", "map.writing.dbf",
+                                             "map.writing.cpg", "map.writing.prj", "map.replaced.dbf"};
+    for (const std::string &name : theirs)
+        Write("their " + name, name);
+    map->SetGridSystem(61);
+    ASSERT_TRUE(model.Export(*map, dir.filePath("map.shp").toStdString()));
+    ASSERT_TRUE(model.Export(*map, dir.filePath("map.shp").toStdString())) << "over the older set";
+    for (const std::string &name : theirs)
+        EXPECT_EQ(bytes(name), "their " + name);
+    EXPECT_TRUE(Has(Info(dir.filePath("map.shp").toStdString()), "Feature Count: 1"))
+        << Info(Path("map.shp"));
+    EXPECT_TRUE(answers.texts.empty());
+
+    std::map<std::string, std::string> older;
+    for (const char *ext : {".shp", ".dbf", ".cpg", ".prj"}) {
+        const std::string name = std::string("old") + ext;
+        older[name] = Write("old " + name, name);
+        older[name] = bytes(name);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("old.shx"));
+    EXPECT_FALSE(model.Export(*map, dir.filePath("old.shp").toStdString()));
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_TRUE(Has(answers.texts[0], "could not be written")) << answers.texts[0];
+    for (const auto &[name, was] : older)
+        EXPECT_EQ(bytes(name), was) << name;
+    EXPECT_TRUE(QFileInfo(dir.filePath("old.shx")).isDir());
+    // Nothing of the export is left behind.
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left.join(' ').toStdString(),
+              "map.cpg map.dbf map.prj map.replaced.dbf map.shp map.shx map.writing.cpg map.writing.dbf "
+              "map.writing.prj map.writing.shp map.writing.shx old.cpg old.dbf old.prj old.shp");
 }
 
 TEST_P(ShpExport, TheDialogOpensOnTheSelectionsKindAndNothingToExportIsSaid)

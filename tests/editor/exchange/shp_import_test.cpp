@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -49,6 +50,12 @@ TEST(ShpImportRules, ExponentValuesAndLayerNamesAndMarkerSizes)
     EXPECT_EQ(TShpImportModel::FixExponent("2.5e+00"), "2.50");
     EXPECT_EQ(TShpImportModel::FixExponent("1.25e+002"), "125.00");
     EXPECT_EQ(TShpImportModel::FixExponent("3e+12"), "3e+12");
+    // An exact half goes to the even neighbour; a value just below a half
+    // stays below.
+    EXPECT_EQ(TShpImportModel::FixExponent("1.125e+00"), "1.12");
+    EXPECT_EQ(TShpImportModel::FixExponent("1.375e+00"), "1.38");
+    EXPECT_EQ(TShpImportModel::FixExponent("2.675e+00"), "2.67");
+    EXPECT_EQ(TShpImportModel::FixExponent("-2.5e-001"), "-0.25");
     EXPECT_EQ(TShpImportModel::FixExponent("plain"), "plain");
     EXPECT_EQ(TShpImportModel::LayerBaseName("/data/roads.main.shp"), "roads");
     // A name with nothing but blanks before its point gives no empty or
@@ -169,6 +176,32 @@ TEST_P(ShpImport, ShapesAndLabelsLandInTheirLayersAndTheActiveLayerStays)
         if (idents)
             expected["text in roads Idents"] = 3;
         EXPECT_EQ(byLayer, expected);
+        map->SetCommand(459); // Undo
+    }
+}
+
+// A layer keeps 47 bytes of its name: the labels' layer of a long file name
+// keeps its " Idents", and the two new layers never read alike.
+TEST_P(ShpImport, TheLabelsLayerOfALongNameKeepsItsSuffix)
+{
+    const std::string fits(40, 'a');               // base + " Idents" is 47 bytes
+    const std::string over = std::string(44, 'b'); // the shapes' name fits, the suffix would not
+    const std::string past = std::string(60, 'c'); // the shapes' name itself is cut
+    for (const std::string &base : {fits, over, past}) {
+        SCOPED_TRACE(base.size());
+        for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"})
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(ShapeFixture(std::string("roads.main") + ext)),
+                                    QString::fromStdString(Path(base + ext))));
+        MessageRecorder answers(IDNO);
+        TShpImportOptions options;
+        options.FirstAutoID = "Q1";
+        model.Activate(Path(base + ".shp"));
+        ASSERT_TRUE(model.Import(*map, options));
+        const std::vector<std::string> names = LayerNames();
+        const std::string idents = base.substr(0, 40) + " Idents";
+        EXPECT_EQ(std::count(names.begin(), names.end(), idents), 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), base.substr(0, 47)), 1);
+        EXPECT_EQ(TShpImportModel::IdentsLayerName(base), idents);
         map->SetCommand(459); // Undo
     }
 }

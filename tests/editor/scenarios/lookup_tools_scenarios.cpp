@@ -187,12 +187,24 @@ TEST_F(LookupTools, APitchIsPlacedByAClickAndExportedAsAShapefile)
     WaitFor("the pitch selected and its export offered",
             [](const ReadOut &r) { return r.Button("Export pitch as shapefile")->enabled; });
     const QString shp = Dir() + "/pitch.shp";
+    // The user's own files named like the export's temporary ones stay.
+    const QStringList theirs = {"pitch.writing.shp", "pitch.writing.dbf", "pitch.writing.shx"};
+    for (const QString &name : theirs) {
+        QFile f(Dir() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("their " + name).toUtf8());
+    }
     DialogsExpected = true;
     ClickButton("Export pitch as shapefile");
     TypeIntoFileDialog("File &name", shp);
     DialogsExpected = false;
     WaitUntil("the shapefile written",
               [&] { return QFile::exists(shp) && QFile::exists(Dir() + "/pitch.dbf"); });
+    for (const QString &name : theirs) {
+        QFile f(Dir() + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll().toStdString(), ("their " + name).toStdString());
+    }
     const QString info = QString::fromStdString(Run("ogrinfo", {"-al", "-q", shp}));
     EXPECT_EQ(info.count("LINESTRING ("), 4) << info.toStdString();
     std::vector<int> serials;
