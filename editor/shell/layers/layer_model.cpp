@@ -76,6 +76,15 @@ bool IsBlank(const std::string &s) { return s.find_first_not_of(" \t\r\n") == st
 
 } // namespace
 
+std::string LayerNameOf(const std::string &text)
+{
+    std::string name = text.substr(0, kLayerNameLength);
+    for (char &c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    return name;
+}
+
 // --- Scale ranges --------------------------------------------------------------------
 
 int32_t ScaleDenominator(double s)
@@ -749,8 +758,11 @@ void TLayerListModel::EndRename(const std::string &text)
         return;
     const TLayerRow r = rows_[size_t(focused_)];
     if (r.kind == TLayerRow::Layer) {
+        const std::string name = LayerNameOf(text);
+        if (IsBlank(name))
+            return;
         const IKrtLayer l = r.object.Layer();
-        l.PutName(text.substr(0, kLayerNameLength));
+        l.PutName(name);
         r.object.PutLayer(l);
         if (Changed)
             Changed();
@@ -1179,9 +1191,10 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
     if (v.Id == lpName) {
         // A name that is empty after trimming is refused (the next build
         // would purge the layer with everything on it).
-        if (IsBlank(v.Text))
+        const std::string name = LayerNameOf(v.Text);
+        if (IsBlank(name))
             return;
-        l.PutName(v.Text.substr(0, kLayerNameLength));
+        l.PutName(name);
     } else if (v.Id == lpTheme) {
         if (const IKrtObject group = FindThemeGroup(v.Text)) {
             map_->AddLayerToTheme(group, object);

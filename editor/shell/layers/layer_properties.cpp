@@ -312,6 +312,8 @@ void TLayerPropertiesModel::Change(TLayerField field)
             ErrorMessage("Layer names cannot exceed 47 characters.");
             F.Name.resize(47);
         }
+        // Pasted tabs and line breaks show as the blanks they will be.
+        F.Name = LayerNameOf(F.Name);
         break;
     case TLayerField::Visible:
         Mask |= lfVisible;

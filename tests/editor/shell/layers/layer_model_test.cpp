@@ -269,7 +269,14 @@ TEST_P(LayersTest, RenameRefusesBlankNamesAndKeepsTheLayer)
     const struct {
         const char *text;
         const char *want;
-    } cases[] = {{" ", "A"}, {"", "A"}, {"  \t ", "A"}, {"Rivers", "Rivers"}, {" x ", " x "}};
+    } cases[] = {{" ", "A"},
+                 {"", "A"},
+                 {"  \t ", "A"},
+                 {"Rivers", "Rivers"},
+                 {" x ", " x "},
+                 {"\x01\x1F", " x "},   // nothing but control characters
+                 {"\tRoads", " Roads"}, // a leading tab would hide the layer
+                 {"a\r\nb", "a  b"}};
     for (const auto &c : cases) {
         model->SelectOnly(RowOf(a.Layer().Name()));
         std::string text;

@@ -386,6 +386,21 @@ TEST_P(PropertiesTest, LongNamesAreCutAndBadNumbersStopTheApply)
     EXPECT_NE(props->Mask, 0) << "the changes stay pending";
 }
 
+// A pasted tab or line break shows and stays as a blank: a name beginning
+// with a tab is the mark of the system's hidden layers, gone from the list.
+TEST_P(PropertiesTest, ControlCharactersInANameBecomeBlanks)
+{
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    props->F.Name = "\tRoads\r\nA";
+    props->Change(TLayerField::Name);
+    EXPECT_EQ(props->F.Name, " Roads  A");
+    EXPECT_TRUE(props->Apply());
+    EXPECT_EQ(a.Layer().Name(), " Roads  A");
+    model->Rebuild();
+    EXPECT_GE(RowOf(" Roads  A"), 0) << "the renamed layer is still listed";
+}
+
 TEST_P(PropertiesTest, DeletedLayersGetNothing)
 {
     Poly({{0, 0}, {100, 100}}, true, a);
