@@ -152,7 +152,10 @@ bool ScaleTextValid(const std::string &text)
     const std::string after = TrimWhite(text.substr(colon + 1), " ");
     double n = 0;
     // 0 lifts the limit as Infinity does; a scale below nothing is a slip.
-    return EqualNoCase(after, "Infinity") || (ToNumber(after, n) && n >= 0);
+    // A denominator so near 0 that its scale is past every number is one
+    // too: the layer would keep an infinite scale, shown as "1 : 1".
+    return EqualNoCase(after, "Infinity") ||
+           (ToNumber(after, n) && n >= 0 && (n == 0 || std::isfinite(1.0 / n)));
 }
 
 QImage LineStyleSample(int style, int width, int height)

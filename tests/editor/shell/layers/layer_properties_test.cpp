@@ -41,13 +41,32 @@ TEST(LayerProperties, ATypedScaleIsOneAndANumberOrInfinity)
         const char *text;
         bool valid;
     } cases[] = {
-        {"1 : 5000", true},     {"1:5000", true},        {" 1 : 7777 ", true},
-        {"1 : Infinity", true}, {"1 : infinity", true},  {"1 : 2500.5", true},
-        {"1 : 0", true},        {"1 : 2500O", false},    {"1 : 25,000", false},
-        {"1 : 5000x", false},   {"25000", false},        {"", true},
-        {"  ", true},           {"1 : ", false},         {"2 : 5000", false},
-        {"l : 5000", false},    {"1 : 5000 : 2", false}, {"Multi-value", false},
-        {"1 : -5000", false},   {"1 : -0", true},        {"1 : -1e-300", false},
+        {"1 : 5000", true},
+        {"1:5000", true},
+        {" 1 : 7777 ", true},
+        {"1 : Infinity", true},
+        {"1 : infinity", true},
+        {"1 : 2500.5", true},
+        {"1 : 0", true},
+        {"1 : 2500O", false},
+        {"1 : 25,000", false},
+        {"1 : 5000x", false},
+        {"25000", false},
+        {"", true},
+        {"  ", true},
+        {"1 : ", false},
+        {"2 : 5000", false},
+        {"l : 5000", false},
+        {"1 : 5000 : 2", false},
+        {"Multi-value", false},
+        {"1 : -5000", false},
+        {"1 : -0", true},
+        {"1 : -1e-300", false},
+        // A denominator so small that the scale it gives is past every
+        // number; the largest one a layer can keep.
+        {"1 : 1e-310", false},
+        {"1 : 1e-300", true},
+        {"1 : 1e308", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ScaleTextValid(c.text), c.valid) << '"' << c.text << '"';
