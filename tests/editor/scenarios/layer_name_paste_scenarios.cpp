@@ -40,7 +40,8 @@ TEST_F(VelkastScenario, ANamePastedWithATabKeepsTheLayerListed)
     // its greyed Apply gives it the keyboard and changes nothing.
     ASSERT_TRUE(shown.DialogButton("Apply").has_value());
     Click(shown.DialogButton("Apply")->rect.center());
-    WaitFor("the dialog's keyboard", [](const ReadOut &out) { return out.Line("focus").value(0) != "QTabBar"; });
+    WaitFor("the dialog's keyboard",
+            [](const ReadOut &out) { return out.Line("focus").value(0) != "QTabBar"; });
     // Tab on to the name field (each key is taken before the next).
     for (int i = 0; i < 30 && Current().FocusText() != "Roads"; ++i)
         Key("Tab");
