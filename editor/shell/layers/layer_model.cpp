@@ -1007,6 +1007,9 @@ bool TLayerListModel::SelectLayerObjects()
     if (!map_)
         return false;
     TPMap *map = map_;
+    // The deselection is part of the change: a selection that went with
+    // nothing in its place is told too, or the listeners keep showing it.
+    const bool before = map->SelectedCount() > 0;
     map->HoldEvent(meSelectionChanged);
     map->RunCommand(mCmdDeselect);
     for (const IKrtObject &layer : SelectedLayers())
@@ -1016,7 +1019,7 @@ bool TLayerListModel::SelectLayerObjects()
         });
     map->HoldEvent(0);
     const bool any = map->SelectedCount() > 0;
-    if (any)
+    if (any || before)
         map->FireEvent(meSelectionChanged);
     return any;
 }

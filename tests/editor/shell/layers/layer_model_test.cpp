@@ -548,6 +548,33 @@ TEST_P(LayersTest, AddInsertThemesAndSelectObjects)
     EXPECT_TRUE(Has(RowTexts(), "[Root]"));
 }
 
+// "Select layer objects" on a layer without objects still takes the old
+// selection away: the listeners hear that it went (the status bar and the
+// commands that act on a selection), though nothing new is selected.
+TEST_P(LayersTest, SelectingAnEmptyLayersObjectsTellsThatTheOldSelectionWent)
+{
+    const IKrtObject a = Layer("A");
+    Layer("B");
+    const IKrtObject drawn = Poly({{0, 0}, {100, 100}}, true, a);
+    Bind();
+    drawn.PutIsSelected(true);
+    ASSERT_EQ(map->SelectedCount(), 1);
+    int told = 0;
+    map->Subscribe(
+        meSelectionChanged, [](void *data, TPMap &) { ++*static_cast<int *>(data); }, &told);
+    model->SelectOnly(RowOf("B"));
+    EXPECT_FALSE(model->SelectLayerObjects());
+    EXPECT_EQ(map->SelectedCount(), 0);
+    EXPECT_EQ(told, 1) << "the selection went without a word";
+    // Nothing selected before and nothing after: nothing to tell.
+    told = 0;
+    EXPECT_FALSE(model->SelectLayerObjects());
+    EXPECT_EQ(told, 0);
+    model->SelectOnly(RowOf("A"));
+    EXPECT_TRUE(model->SelectLayerObjects());
+    EXPECT_EQ(told, 1);
+}
+
 // A second theme added while the first still has the default name: the
 // rename that follows is the new theme's, not the older one of that name.
 TEST_P(LayersTest, AddThemeRenamesTheThemeItMade)
