@@ -994,10 +994,15 @@ bool TLayerListModel::RemoveLayers()
     if (!AskYesNo(what + "\r\rDo you want to continue?"))
         return false;
     // The step closes before the held event goes and fires, also on a throw.
+    // Layers the map keeps (the pen parking, the page outline) are refused
+    // one by one: a removal of those alone leaves no step for Undo.
     const THeldEvent held(*map_, meObjectsRemoved, true);
-    const TUndoStep step(*map_, 102);
-    for (const IKrtObject &o : layers)
-        map_->DeleteObject(o);
+    InUndoStepIf(*map_, 102, [&] {
+        bool removed = false;
+        for (const IKrtObject &o : layers)
+            removed = map_->DeleteObject(o) || removed;
+        return removed;
+    });
     return true;
 }
 

@@ -428,6 +428,27 @@ TEST_P(LayersTest, RemoveLayerIsOneUndoStepWithOneEvent)
     EXPECT_TRUE(ByName("B"));
 }
 
+// Removing only layers the map keeps (the pen parking and the page
+// outline) removes nothing: no "Layer Removal" step is left for Undo and the
+// document is not marked.
+TEST_P(LayersTest, ARemovalTheMapRefusesLeavesNoStepAndNoMark)
+{
+    Layer("A");
+    Bind();
+    map->SetModified(false);
+    const int32_t undoBefore = map->NextUndoCode;
+    for (const char *kept : {"Pen Parking", "Page Outline"}) {
+        if (!Has(RowTexts(), kept))
+            continue;
+        model->SelectOnly(RowOf(kept));
+        MessageRecorder yes(IDYES);
+        model->RemoveLayers();
+        EXPECT_FALSE(map->IsModified()) << kept;
+        EXPECT_EQ(map->NextUndoCode, undoBefore) << kept;
+        EXPECT_GE(RowOf(kept), 0) << kept;
+    }
+}
+
 TEST_P(LayersTest, AddedAndInsertedLayersAreOneUndoStepEach)
 {
     const IKrtObject a = Layer("A");
