@@ -99,6 +99,17 @@ int32_t ScaleDenominator(double s)
     return int32_t(d);
 }
 
+namespace {
+
+// A range group's ends as a layer's scale fractions. The group's unbounded
+// ends (a "from" of 1, a "to" of 1000000, where layers without a limit are
+// put) go back as no limit: as fractions they would hide the layer past 1:1
+// and past 1:1 000 000 under a heading that says it shows at every scale.
+double RangeFromScale(int32_t from) { return from <= 1 ? 0.0 : 1.0 / from; }
+double RangeToScale(int32_t to) { return to == 1000000 || to <= 1 ? 0.0 : 1.0 / to; }
+
+} // namespace
+
 std::string RangeText(int32_t from, int32_t to)
 {
     if (from == 1 && to > 999999)
@@ -715,8 +726,8 @@ void TLayerListModel::DragDrop(int y)
             map_->AddLayerToTheme(t.theme->Group, src.object);
         } else {
             const IKrtLayer l = src.object.Layer();
-            l.PutVisibleFromScale(1.0 / t.range->From);
-            l.PutVisibleToScale(1.0 / t.range->To);
+            l.PutVisibleFromScale(RangeFromScale(t.range->From));
+            l.PutVisibleToScale(RangeToScale(t.range->To));
             src.object.PutLayer(l);
         }
     }
@@ -964,8 +975,8 @@ bool TLayerListModel::InsertLayer()
         made = map_->NewLayer("New Layer", 0);
         if (made) {
             const IKrtLayer l = made.Layer();
-            l.PutVisibleFromScale(1.0 / r.range->From);
-            l.PutVisibleToScale(1.0 / r.range->To);
+            l.PutVisibleFromScale(RangeFromScale(r.range->From));
+            l.PutVisibleToScale(RangeToScale(r.range->To));
             made.PutLayer(l);
         }
     }

@@ -596,6 +596,40 @@ TEST_P(LayersTest, SelectingAnEmptyLayersObjectsTellsThatTheOldSelectionWent)
     EXPECT_EQ(told, 1);
 }
 
+// The range heading "Visible at all Scales" stands for the layers without
+// limits: a layer dragged onto it, or inserted under it, keeps no limit, so
+// it is still drawn when the view is zoomed out past 1:1 000 000 or in past
+// 1:1. A heading bounded on one side keeps that side.
+TEST_P(LayersTest, TheAllScalesHeadingGivesNoLimits)
+{
+    const IKrtObject a = Layer("A");
+    const IKrtObject b = Layer("B");
+    const IKrtLayer lb = b.Layer();
+    lb.PutVisibleFromScale(1.0 / 5000);
+    lb.PutVisibleToScale(1.0 / 10000);
+    b.PutLayer(lb);
+    const IKrtObject c = Layer("C");
+    const IKrtLayer lc = c.Layer();
+    lc.PutVisibleToScale(1.0 / 25000);
+    c.PutLayer(lc);
+    (void)a;
+    Bind(ldmRanges);
+    model->SelectOnly(RowOf("B"));
+    model->DragDrop(YOf(RowOf("[Visible at all Scales]")));
+    EXPECT_EQ(b.Layer().VisibleFromScale(), 0.0);
+    EXPECT_EQ(b.Layer().VisibleToScale(), 0.0);
+    model->SelectOnly(RowOf("[Visible at all Scales]"));
+    ASSERT_TRUE(model->InsertLayer());
+    const IKrtObject made = map->GetActiveLayer();
+    EXPECT_EQ(made.Layer().VisibleFromScale(), 0.0);
+    EXPECT_EQ(made.Layer().VisibleToScale(), 0.0);
+    // "1:1 - 1:25000": no lower limit, the upper one kept.
+    model->SelectOnly(RowOf("B"));
+    model->DragDrop(YOf(RowOf("[1:1 - 1:25000]")));
+    EXPECT_EQ(b.Layer().VisibleFromScale(), 0.0);
+    EXPECT_EQ(ScaleDenominator(b.Layer().VisibleToScale()), 25000);
+}
+
 // A second theme added while the first still has the default name: the
 // rename that follows is the new theme's, not the older one of that name.
 TEST_P(LayersTest, AddThemeRenamesTheThemeItMade)
