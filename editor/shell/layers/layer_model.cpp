@@ -1161,6 +1161,25 @@ std::vector<std::string> TLayerListModel::ThemeNames() const
     return names;
 }
 
+IKrtObject TLayerListModel::ThemeGroupAt(int index, const std::string &name) const
+{
+    if (!map_ || index < 0)
+        return {};
+    const IKrtObject root = map_->GetRootGroup();
+    if (!root || index == 0)
+        return index == 0 && name == "Root" ? root : IKrtObject();
+    IKrtObject found;
+    int at = 0;
+    ForEachObject(root.Group().Objects(), [&](const IKrtObject &o) {
+        if (o.ObjectType() != otGroup || ++at < index)
+            return true;
+        if (o.Group().Name() == name)
+            found = map_->GetObject(o.hObject());
+        return false;
+    });
+    return found;
+}
+
 // --- Properties ----------------------------------------------------------------------
 
 void TLayerListModel::ReadLayerProperty(const IKrtObject &object, TLayerPropertyValue &v) const
@@ -1215,7 +1234,12 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
             return;
         l.PutName(name);
     } else if (v.Id == lpTheme) {
-        if (const IKrtObject group = FindThemeGroup(v.Text)) {
+        // The entry chosen in the theme box, also when another theme has
+        // its name; by name when the box's list is no longer the map's.
+        IKrtObject group = ThemeGroupAt(v.Integer, v.Text);
+        if (!group)
+            group = FindThemeGroup(v.Text);
+        if (group) {
             map_->AddLayerToTheme(group, object);
             map_->FireEvent(meLayerListChanged);
         }

@@ -266,6 +266,10 @@ public:
     int IndexOfTheme(const IKrtObject &group) const;
     IKrtObject FindThemeGroup(const std::string &name) const;
     std::vector<std::string> ThemeNames() const;
+    // The theme of entry `index` of ThemeNames: the root group for 0, else
+    // that group among the root group's members while it still has that
+    // name; none otherwise. Two themes may share a name.
+    IKrtObject ThemeGroupAt(int index, const std::string &name) const;
 
     // --- Properties ---
     void ReadProperty(TLayerPropertyValue &value) const;

@@ -445,7 +445,10 @@ bool TLayerPropertiesModel::Apply()
         }
     }
     if ((Mask & lfTheme) && F.Theme >= 0 && F.Theme < int(F.Themes.size()))
-        apply(lpTheme, [&](TLayerPropertyValue &v) { v.Text = F.Themes[size_t(F.Theme)]; });
+        apply(lpTheme, [&](TLayerPropertyValue &v) {
+            v.Text = F.Themes[size_t(F.Theme)];
+            v.Integer = F.Theme;
+        });
     if (Mask & lfFromScale)
         apply(lpFromScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(F.FromScale); });
     if (Mask & lfToScale)

@@ -654,6 +654,39 @@ TEST_P(PropertiesTest, ShowingWithChangesPendingTakesTheThemesAgain)
     EXPECT_TRUE(dialog.cmdApply->isEnabled());
 }
 
+// Two themes of one name: the second one chosen in the theme box is the one
+// the layer joins, not the first of that name.
+TEST_P(PropertiesTest, TheThemeChosenIsTheOneItsLayerJoinsWhenTwoShareAName)
+{
+    const IKrtObject root = map->GetRootGroup();
+    if (!root)
+        GTEST_SKIP() << "no Root group to hang themes below";
+    std::vector<IKrtObject> waters;
+    for (int i = 0; i < 2; ++i) {
+        const IKrtGroup g = IKrtGroup::New();
+        g.PutName("Water");
+        const IKrtObject water = map->AddObject(g);
+        ASSERT_TRUE(water);
+        const IKrtGroup r = root.Group();
+        r.Objects().Add(water.Group());
+        root.PutGroup(r);
+        waters.push_back(water);
+    }
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    const std::vector<std::string> want{"Root", "Water", "Water"};
+    ASSERT_EQ(props->F.Themes, want);
+    props->F.Theme = 2;
+    props->Change(TLayerField::Theme);
+    EXPECT_TRUE(props->Apply());
+    EXPECT_EQ(a.Layer().Theme().hObject(), waters[1].hObject());
+    props->Read();
+    props->F.Theme = 1;
+    props->Change(TLayerField::Theme);
+    EXPECT_TRUE(props->Apply());
+    EXPECT_EQ(a.Layer().Theme().hObject(), waters[0].hObject());
+}
+
 // Every change names in the trace the control it came from.
 TEST_P(PropertiesTest, EachChangeTracesItsControl)
 {
