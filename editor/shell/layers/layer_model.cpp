@@ -76,14 +76,20 @@ bool IsBlank(const std::string &s) { return s.find_first_not_of(" \t\r\n") == st
 
 } // namespace
 
-std::string LayerNameOf(const std::string &text)
+namespace {
+
+// Each control character a blank.
+std::string BlankControls(std::string text)
 {
-    std::string name = text.substr(0, kLayerNameLength);
-    for (char &c : name)
+    for (char &c : text)
         if (static_cast<unsigned char>(c) < 0x20)
             c = ' ';
-    return name;
+    return text;
 }
+
+} // namespace
+
+std::string LayerNameOf(const std::string &text) { return BlankControls(text.substr(0, kLayerNameLength)); }
 
 // --- Scale ranges --------------------------------------------------------------------
 
@@ -781,9 +787,11 @@ void TLayerListModel::EndRename(const std::string &text)
         // A name confirmed unchanged leaves the document as it was. "Root"
         // is refused: it names the top group, and a theme of that name could
         // never be renamed or removed again.
-        if (text == r.theme->Name || text == "Root")
+        // Control characters become blanks, as in a layer's name.
+        const std::string name = BlankControls(text);
+        if (IsBlank(name) || name == r.theme->Name || name == "Root")
             return;
-        RenameTheme(*r.theme, text);
+        RenameTheme(*r.theme, name);
         Rebuild();
     }
 }

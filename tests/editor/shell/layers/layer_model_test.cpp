@@ -669,6 +669,23 @@ TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
     EXPECT_GE(RowOf("[Rivers]"), 1);
 }
 
+// A theme's name typed or pasted with tabs or line breaks keeps them as
+// blanks, as layer names do: a line break split the theme's row and its
+// entry in the properties dialog's theme box. One of control characters
+// alone is refused.
+TEST_P(LayersTest, ControlCharactersInAThemeNameBecomeBlanks)
+{
+    if (!WaterThemeChosen())
+        GTEST_SKIP() << "the control has no Root group";
+    model->EndRename("\x01\x1F");
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_GE(RowOf("[Water]"), 1);
+    model->SelectOnly(RowOf("[Water]"));
+    model->EndRename("\tRiver\r\nbank");
+    EXPECT_GE(RowOf("[ River  bank]"), 1);
+    EXPECT_EQ(model->ThemeNames().back(), " River  bank");
+}
+
 // A theme renamed in place is one "Change Layer" step: Undo gives the old
 // name back, Redo the new one.
 TEST_P(LayersTest, AThemeRenameIsUndoneAndRedone)
