@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -233,6 +234,35 @@ DWORD GetPrivateProfileStringA(const char *section, const char *key, const char 
     return copyText(v ? unquote(*v) : std::string(trim(defaultValue ? defaultValue : "")), buffer, size);
 }
 
+namespace {
+
+// An integer value is read by its leading sign and digits, as the callers'
+// files have always been read ("12 pt" is 12, a word is 0). A number past
+// the 32-bit range cannot stand for anything a caller asked for, so it
+// yields the caller's default instead of an undefined result.
+int leadingInteger(const char *text, int defaultValue)
+{
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits)
+        return 0;
+    std::string number = negative ? "-" : "";
+    number.append(digits, p);
+    int value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)end;
+    return error == std::errc() ? value : defaultValue;
+}
+
+} // namespace
+
 UINT GetPrivateProfileIntA(const char *section, const char *key, int defaultValue, const char *fileName)
 {
     if (!section || !key)
@@ -240,7 +270,7 @@ UINT GetPrivateProfileIntA(const char *section, const char *key, int defaultValu
     char text[128];
     if (GetPrivateProfileStringA(section, key, "", text, sizeof text, fileName) == 0)
         return UINT(defaultValue);
-    return UINT(std::atoi(text));
+    return UINT(leadingInteger(text, defaultValue));
 }
 
 BOOL WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *fileName)

@@ -49,6 +49,23 @@ TEST(Profile, ReadsWithWindowsSemantics)
     EXPECT_EQ(std::string(list, n), std::string("GORM\0gorm\0Empty\0", 16));
 }
 
+TEST(Profile, ReadsIntegersByLeadingDigitsWithinRange)
+{
+    TempProfileFolder folder;
+    writeFile(folder.path() + "/n.ini", "[n]\nmax=2147483647\nmin=-2147483648\nabove=2147483648\n"
+                                        "below=-2147483649\nhuge=99999999999999999999999\nunit=12 pt\n"
+                                        "plus=+7\nneg=-5\nsign=-\n");
+    struct Case {
+        const char *key;
+        UINT expected;
+    } cases[] = {
+        {"max", 2147483647u}, {"min", 0x80000000u}, {"above", 9u},     {"below", 9u}, {"huge", 9u},
+        {"unit", 12u},        {"plus", 7u},         {"neg", UINT(-5)}, {"sign", 0u},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GetPrivateProfileIntA("n", c.key, 9, "n.ini"), c.expected) << c.key;
+}
+
 TEST(Profile, TruncatesIntoSmallBuffers)
 {
     TempProfileFolder folder;

@@ -76,6 +76,21 @@ bool IsBlank(const std::string &s) { return s.find_first_not_of(" \t\r\n") == st
 
 } // namespace
 
+namespace {
+
+// Each control character a blank.
+std::string BlankControls(std::string text)
+{
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
+std::string LayerNameOf(const std::string &text) { return BlankControls(text.substr(0, kLayerNameLength)); }
+
 // --- Scale ranges --------------------------------------------------------------------
 
 int32_t ScaleDenominator(double s)
@@ -89,6 +104,17 @@ int32_t ScaleDenominator(double s)
         return 1;
     return int32_t(d);
 }
+
+namespace {
+
+// A range group's ends as a layer's scale fractions. The group's unbounded
+// ends (a "from" of 1, a "to" of 1000000, where layers without a limit are
+// put) go back as no limit: as fractions they would hide the layer past 1:1
+// and past 1:1 000 000 under a heading that says it shows at every scale.
+double RangeFromScale(int32_t from) { return from <= 1 ? 0.0 : 1.0 / from; }
+double RangeToScale(int32_t to) { return to == 1000000 || to <= 1 ? 0.0 : 1.0 / to; }
+
+} // namespace
 
 std::string RangeText(int32_t from, int32_t to)
 {
@@ -706,8 +732,8 @@ void TLayerListModel::DragDrop(int y)
             map_->AddLayerToTheme(t.theme->Group, src.object);
         } else {
             const IKrtLayer l = src.object.Layer();
-            l.PutVisibleFromScale(1.0 / t.range->From);
-            l.PutVisibleToScale(1.0 / t.range->To);
+            l.PutVisibleFromScale(RangeFromScale(t.range->From));
+            l.PutVisibleToScale(RangeToScale(t.range->To));
             src.object.PutLayer(l);
         }
     }
@@ -749,8 +775,11 @@ void TLayerListModel::EndRename(const std::string &text)
         return;
     const TLayerRow r = rows_[size_t(focused_)];
     if (r.kind == TLayerRow::Layer) {
+        const std::string name = LayerNameOf(text);
+        if (IsBlank(name))
+            return;
         const IKrtLayer l = r.object.Layer();
-        l.PutName(text.substr(0, kLayerNameLength));
+        l.PutName(name);
         r.object.PutLayer(l);
         if (Changed)
             Changed();
@@ -758,9 +787,11 @@ void TLayerListModel::EndRename(const std::string &text)
         // A name confirmed unchanged leaves the document as it was. "Root"
         // is refused: it names the top group, and a theme of that name could
         // never be renamed or removed again.
-        if (text == r.theme->Name || text == "Root")
+        // Control characters become blanks, as in a layer's name.
+        const std::string name = BlankControls(text);
+        if (IsBlank(name) || name == r.theme->Name || name == "Root")
             return;
-        RenameTheme(*r.theme, text);
+        RenameTheme(*r.theme, name);
         Rebuild();
     }
 }
@@ -952,8 +983,8 @@ bool TLayerListModel::InsertLayer()
         made = map_->NewLayer("New Layer", 0);
         if (made) {
             const IKrtLayer l = made.Layer();
-            l.PutVisibleFromScale(1.0 / r.range->From);
-            l.PutVisibleToScale(1.0 / r.range->To);
+            l.PutVisibleFromScale(RangeFromScale(r.range->From));
+            l.PutVisibleToScale(RangeToScale(r.range->To));
             made.PutLayer(l);
         }
     }
@@ -982,10 +1013,15 @@ bool TLayerListModel::RemoveLayers()
     if (!AskYesNo(what + "\r\rDo you want to continue?"))
         return false;
     // The step closes before the held event goes and fires, also on a throw.
+    // Layers the map keeps (the pen parking, the page outline) are refused
+    // one by one: a removal of those alone leaves no step for Undo.
     const THeldEvent held(*map_, meObjectsRemoved, true);
-    const TUndoStep step(*map_, 102);
-    for (const IKrtObject &o : layers)
-        map_->DeleteObject(o);
+    InUndoStepIf(*map_, 102, [&] {
+        bool removed = false;
+        for (const IKrtObject &o : layers)
+            removed = map_->DeleteObject(o) || removed;
+        return removed;
+    });
     return true;
 }
 
@@ -995,6 +1031,9 @@ bool TLayerListModel::SelectLayerObjects()
     if (!map_)
         return false;
     TPMap *map = map_;
+    // The deselection is part of the change: a selection that went with
+    // nothing in its place is told too, or the listeners keep showing it.
+    const bool before = map->SelectedCount() > 0;
     map->HoldEvent(meSelectionChanged);
     map->RunCommand(mCmdDeselect);
     for (const IKrtObject &layer : SelectedLayers())
@@ -1004,7 +1043,7 @@ bool TLayerListModel::SelectLayerObjects()
         });
     map->HoldEvent(0);
     const bool any = map->SelectedCount() > 0;
-    if (any)
+    if (any || before)
         map->FireEvent(meSelectionChanged);
     return any;
 }
@@ -1130,6 +1169,25 @@ std::vector<std::string> TLayerListModel::ThemeNames() const
     return names;
 }
 
+IKrtObject TLayerListModel::ThemeGroupAt(int index, const std::string &name) const
+{
+    if (!map_ || index < 0)
+        return {};
+    const IKrtObject root = map_->GetRootGroup();
+    if (!root || index == 0)
+        return index == 0 && name == "Root" ? root : IKrtObject();
+    IKrtObject found;
+    int at = 0;
+    ForEachObject(root.Group().Objects(), [&](const IKrtObject &o) {
+        if (o.ObjectType() != otGroup || ++at < index)
+            return true;
+        if (o.Group().Name() == name)
+            found = map_->GetObject(o.hObject());
+        return false;
+    });
+    return found;
+}
+
 // --- Properties ----------------------------------------------------------------------
 
 void TLayerListModel::ReadLayerProperty(const IKrtObject &object, TLayerPropertyValue &v) const
@@ -1179,11 +1237,17 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
     if (v.Id == lpName) {
         // A name that is empty after trimming is refused (the next build
         // would purge the layer with everything on it).
-        if (IsBlank(v.Text))
+        const std::string name = LayerNameOf(v.Text);
+        if (IsBlank(name))
             return;
-        l.PutName(v.Text.substr(0, kLayerNameLength));
+        l.PutName(name);
     } else if (v.Id == lpTheme) {
-        if (const IKrtObject group = FindThemeGroup(v.Text)) {
+        // The entry chosen in the theme box, also when another theme has
+        // its name; by name when the box's list is no longer the map's.
+        IKrtObject group = ThemeGroupAt(v.Integer, v.Text);
+        if (!group)
+            group = FindThemeGroup(v.Text);
+        if (group) {
             map_->AddLayerToTheme(group, object);
             map_->FireEvent(meLayerListChanged);
         }

@@ -145,6 +145,12 @@ inline constexpr int kLayerNameLeft = 54;
 // The longest name a layer keeps.
 inline constexpr int kLayerNameLength = 47;
 
+// A typed or pasted layer name as the layer keeps it: each control character
+// becomes a blank (a name beginning with a tab is the mark of the system's
+// hidden layers, which every list leaves out, and a line break would split
+// the name's line), cut to the longest name.
+std::string LayerNameOf(const std::string &text);
+
 // Which entries of the context menu are enabled or shown.
 struct TLayerMenuStates {
     bool InsertLayer = false;
@@ -260,6 +266,10 @@ public:
     int IndexOfTheme(const IKrtObject &group) const;
     IKrtObject FindThemeGroup(const std::string &name) const;
     std::vector<std::string> ThemeNames() const;
+    // The theme of entry `index` of ThemeNames: the root group for 0, else
+    // that group among the root group's members while it still has that
+    // name; none otherwise. Two themes may share a name.
+    IKrtObject ThemeGroupAt(int index, const std::string &name) const;
 
     // --- Properties ---
     void ReadProperty(TLayerPropertyValue &value) const;

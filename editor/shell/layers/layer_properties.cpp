@@ -152,7 +152,10 @@ bool ScaleTextValid(const std::string &text)
     const std::string after = TrimWhite(text.substr(colon + 1), " ");
     double n = 0;
     // 0 lifts the limit as Infinity does; a scale below nothing is a slip.
-    return EqualNoCase(after, "Infinity") || (ToNumber(after, n) && n >= 0);
+    // A denominator so near 0 that its scale is past every number is one
+    // too: the layer would keep an infinite scale, shown as "1 : 1".
+    return EqualNoCase(after, "Infinity") ||
+           (ToNumber(after, n) && n >= 0 && (n == 0 || std::isfinite(1.0 / n)));
 }
 
 QImage LineStyleSample(int style, int width, int height)
@@ -312,6 +315,8 @@ void TLayerPropertiesModel::Change(TLayerField field)
             ErrorMessage("Layer names cannot exceed 47 characters.");
             F.Name.resize(47);
         }
+        // Pasted tabs and line breaks show as the blanks they will be.
+        F.Name = LayerNameOf(F.Name);
         break;
     case TLayerField::Visible:
         Mask |= lfVisible;
@@ -440,7 +445,10 @@ bool TLayerPropertiesModel::Apply()
         }
     }
     if ((Mask & lfTheme) && F.Theme >= 0 && F.Theme < int(F.Themes.size()))
-        apply(lpTheme, [&](TLayerPropertyValue &v) { v.Text = F.Themes[size_t(F.Theme)]; });
+        apply(lpTheme, [&](TLayerPropertyValue &v) {
+            v.Text = F.Themes[size_t(F.Theme)];
+            v.Integer = F.Theme;
+        });
     if (Mask & lfFromScale)
         apply(lpFromScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(F.FromScale); });
     if (Mask & lfToScale)

@@ -269,7 +269,14 @@ TEST_P(LayersTest, RenameRefusesBlankNamesAndKeepsTheLayer)
     const struct {
         const char *text;
         const char *want;
-    } cases[] = {{" ", "A"}, {"", "A"}, {"  \t ", "A"}, {"Rivers", "Rivers"}, {" x ", " x "}};
+    } cases[] = {{" ", "A"},
+                 {"", "A"},
+                 {"  \t ", "A"},
+                 {"Rivers", "Rivers"},
+                 {" x ", " x "},
+                 {"\x01\x1F", " x "},   // nothing but control characters
+                 {"\tRoads", " Roads"}, // a leading tab would hide the layer
+                 {"a\r\nb", "a  b"}};
     for (const auto &c : cases) {
         model->SelectOnly(RowOf(a.Layer().Name()));
         std::string text;
@@ -421,6 +428,27 @@ TEST_P(LayersTest, RemoveLayerIsOneUndoStepWithOneEvent)
     EXPECT_TRUE(ByName("B"));
 }
 
+// Removing only layers the map keeps (the pen parking and the page
+// outline) removes nothing: no "Layer Removal" step is left for Undo and the
+// document is not marked.
+TEST_P(LayersTest, ARemovalTheMapRefusesLeavesNoStepAndNoMark)
+{
+    Layer("A");
+    Bind();
+    map->SetModified(false);
+    const int32_t undoBefore = map->NextUndoCode;
+    for (const char *kept : {"Pen Parking", "Page Outline"}) {
+        if (!Has(RowTexts(), kept))
+            continue;
+        model->SelectOnly(RowOf(kept));
+        MessageRecorder yes(IDYES);
+        model->RemoveLayers();
+        EXPECT_FALSE(map->IsModified()) << kept;
+        EXPECT_EQ(map->NextUndoCode, undoBefore) << kept;
+        EXPECT_GE(RowOf(kept), 0) << kept;
+    }
+}
+
 TEST_P(LayersTest, AddedAndInsertedLayersAreOneUndoStepEach)
 {
     const IKrtObject a = Layer("A");
@@ -541,6 +569,67 @@ TEST_P(LayersTest, AddInsertThemesAndSelectObjects)
     EXPECT_TRUE(Has(RowTexts(), "[Root]"));
 }
 
+// "Select layer objects" on a layer without objects still takes the old
+// selection away: the listeners hear that it went (the status bar and the
+// commands that act on a selection), though nothing new is selected.
+TEST_P(LayersTest, SelectingAnEmptyLayersObjectsTellsThatTheOldSelectionWent)
+{
+    const IKrtObject a = Layer("A");
+    Layer("B");
+    const IKrtObject drawn = Poly({{0, 0}, {100, 100}}, true, a);
+    Bind();
+    drawn.PutIsSelected(true);
+    ASSERT_EQ(map->SelectedCount(), 1);
+    int told = 0;
+    map->Subscribe(
+        meSelectionChanged, [](void *data, TPMap &) { ++*static_cast<int *>(data); }, &told);
+    model->SelectOnly(RowOf("B"));
+    EXPECT_FALSE(model->SelectLayerObjects());
+    EXPECT_EQ(map->SelectedCount(), 0);
+    EXPECT_EQ(told, 1) << "the selection went without a word";
+    // Nothing selected before and nothing after: nothing to tell.
+    told = 0;
+    EXPECT_FALSE(model->SelectLayerObjects());
+    EXPECT_EQ(told, 0);
+    model->SelectOnly(RowOf("A"));
+    EXPECT_TRUE(model->SelectLayerObjects());
+    EXPECT_EQ(told, 1);
+}
+
+// The range heading "Visible at all Scales" stands for the layers without
+// limits: a layer dragged onto it, or inserted under it, keeps no limit, so
+// it is still drawn when the view is zoomed out past 1:1 000 000 or in past
+// 1:1. A heading bounded on one side keeps that side.
+TEST_P(LayersTest, TheAllScalesHeadingGivesNoLimits)
+{
+    const IKrtObject a = Layer("A");
+    const IKrtObject b = Layer("B");
+    const IKrtLayer lb = b.Layer();
+    lb.PutVisibleFromScale(1.0 / 5000);
+    lb.PutVisibleToScale(1.0 / 10000);
+    b.PutLayer(lb);
+    const IKrtObject c = Layer("C");
+    const IKrtLayer lc = c.Layer();
+    lc.PutVisibleToScale(1.0 / 25000);
+    c.PutLayer(lc);
+    (void)a;
+    Bind(ldmRanges);
+    model->SelectOnly(RowOf("B"));
+    model->DragDrop(YOf(RowOf("[Visible at all Scales]")));
+    EXPECT_EQ(b.Layer().VisibleFromScale(), 0.0);
+    EXPECT_EQ(b.Layer().VisibleToScale(), 0.0);
+    model->SelectOnly(RowOf("[Visible at all Scales]"));
+    ASSERT_TRUE(model->InsertLayer());
+    const IKrtObject made = map->GetActiveLayer();
+    EXPECT_EQ(made.Layer().VisibleFromScale(), 0.0);
+    EXPECT_EQ(made.Layer().VisibleToScale(), 0.0);
+    // "1:1 - 1:25000": no lower limit, the upper one kept.
+    model->SelectOnly(RowOf("B"));
+    model->DragDrop(YOf(RowOf("[1:1 - 1:25000]")));
+    EXPECT_EQ(b.Layer().VisibleFromScale(), 0.0);
+    EXPECT_EQ(ScaleDenominator(b.Layer().VisibleToScale()), 25000);
+}
+
 // A second theme added while the first still has the default name: the
 // rename that follows is the new theme's, not the older one of that name.
 TEST_P(LayersTest, AddThemeRenamesTheThemeItMade)
@@ -578,6 +667,23 @@ TEST_P(LayersTest, ThemeRenameConfirmedUnchangedChangesNothing)
     model->EndRename("Rivers");
     EXPECT_TRUE(map->IsModified());
     EXPECT_GE(RowOf("[Rivers]"), 1);
+}
+
+// A theme's name typed or pasted with tabs or line breaks keeps them as
+// blanks, as layer names do: a line break split the theme's row and its
+// entry in the properties dialog's theme box. One of control characters
+// alone is refused.
+TEST_P(LayersTest, ControlCharactersInAThemeNameBecomeBlanks)
+{
+    if (!WaterThemeChosen())
+        GTEST_SKIP() << "the control has no Root group";
+    model->EndRename("\x01\x1F");
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_GE(RowOf("[Water]"), 1);
+    model->SelectOnly(RowOf("[Water]"));
+    model->EndRename("\tRiver\r\nbank");
+    EXPECT_GE(RowOf("[ River  bank]"), 1);
+    EXPECT_EQ(model->ThemeNames().back(), " River  bank");
 }
 
 // A theme renamed in place is one "Change Layer" step: Undo gives the old

@@ -41,13 +41,32 @@ TEST(LayerProperties, ATypedScaleIsOneAndANumberOrInfinity)
         const char *text;
         bool valid;
     } cases[] = {
-        {"1 : 5000", true},     {"1:5000", true},        {" 1 : 7777 ", true},
-        {"1 : Infinity", true}, {"1 : infinity", true},  {"1 : 2500.5", true},
-        {"1 : 0", true},        {"1 : 2500O", false},    {"1 : 25,000", false},
-        {"1 : 5000x", false},   {"25000", false},        {"", true},
-        {"  ", true},           {"1 : ", false},         {"2 : 5000", false},
-        {"l : 5000", false},    {"1 : 5000 : 2", false}, {"Multi-value", false},
-        {"1 : -5000", false},   {"1 : -0", true},        {"1 : -1e-300", false},
+        {"1 : 5000", true},
+        {"1:5000", true},
+        {" 1 : 7777 ", true},
+        {"1 : Infinity", true},
+        {"1 : infinity", true},
+        {"1 : 2500.5", true},
+        {"1 : 0", true},
+        {"1 : 2500O", false},
+        {"1 : 25,000", false},
+        {"1 : 5000x", false},
+        {"25000", false},
+        {"", true},
+        {"  ", true},
+        {"1 : ", false},
+        {"2 : 5000", false},
+        {"l : 5000", false},
+        {"1 : 5000 : 2", false},
+        {"Multi-value", false},
+        {"1 : -5000", false},
+        {"1 : -0", true},
+        {"1 : -1e-300", false},
+        // A denominator so small that the scale it gives is past every
+        // number; the largest one a layer can keep.
+        {"1 : 1e-310", false},
+        {"1 : 1e-300", true},
+        {"1 : 1e308", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ScaleTextValid(c.text), c.valid) << '"' << c.text << '"';
@@ -386,6 +405,21 @@ TEST_P(PropertiesTest, LongNamesAreCutAndBadNumbersStopTheApply)
     EXPECT_NE(props->Mask, 0) << "the changes stay pending";
 }
 
+// A pasted tab or line break shows and stays as a blank: a name beginning
+// with a tab is the mark of the system's hidden layers, gone from the list.
+TEST_P(PropertiesTest, ControlCharactersInANameBecomeBlanks)
+{
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    props->F.Name = "\tRoads\r\nA";
+    props->Change(TLayerField::Name);
+    EXPECT_EQ(props->F.Name, " Roads  A");
+    EXPECT_TRUE(props->Apply());
+    EXPECT_EQ(a.Layer().Name(), " Roads  A");
+    model->Rebuild();
+    EXPECT_GE(RowOf(" Roads  A"), 0) << "the renamed layer is still listed";
+}
+
 TEST_P(PropertiesTest, DeletedLayersGetNothing)
 {
     Poly({{0, 0}, {100, 100}}, true, a);
@@ -618,6 +652,39 @@ TEST_P(PropertiesTest, ShowingWithChangesPendingTakesTheThemesAgain)
     EXPECT_EQ(dialog.cboTheme->currentText(), "Root");
     EXPECT_EQ(dialog.cboTransparency->currentIndex(), 4) << "the pending change stays";
     EXPECT_TRUE(dialog.cmdApply->isEnabled());
+}
+
+// Two themes of one name: the second one chosen in the theme box is the one
+// the layer joins, not the first of that name.
+TEST_P(PropertiesTest, TheThemeChosenIsTheOneItsLayerJoinsWhenTwoShareAName)
+{
+    const IKrtObject root = map->GetRootGroup();
+    if (!root)
+        GTEST_SKIP() << "no Root group to hang themes below";
+    std::vector<IKrtObject> waters;
+    for (int i = 0; i < 2; ++i) {
+        const IKrtGroup g = IKrtGroup::New();
+        g.PutName("Water");
+        const IKrtObject water = map->AddObject(g);
+        ASSERT_TRUE(water);
+        const IKrtGroup r = root.Group();
+        r.Objects().Add(water.Group());
+        root.PutGroup(r);
+        waters.push_back(water);
+    }
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    const std::vector<std::string> want{"Root", "Water", "Water"};
+    ASSERT_EQ(props->F.Themes, want);
+    props->F.Theme = 2;
+    props->Change(TLayerField::Theme);
+    EXPECT_TRUE(props->Apply());
+    EXPECT_EQ(a.Layer().Theme().hObject(), waters[1].hObject());
+    props->Read();
+    props->F.Theme = 1;
+    props->Change(TLayerField::Theme);
+    EXPECT_TRUE(props->Apply());
+    EXPECT_EQ(a.Layer().Theme().hObject(), waters[0].hObject());
 }
 
 // Every change names in the trace the control it came from.
