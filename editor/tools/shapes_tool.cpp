@@ -222,8 +222,9 @@ TDimensionLabel TShapeModel::DimensionLabel(const TPoint &a, const TPoint &b, do
     size += size > 2 ? 4 : 1;
     label.Size = size;
     // At most four significant digits and one decimal: from a thousand
-    // metres on the label shows whole metres.
-    const double shown = length >= 1000 ? std::round(length) : length;
+    // metres on the label shows whole metres, an exact half going to the
+    // even one as the decimals' halves do.
+    const double shown = length >= 1000 ? N(length) : length;
     if (shown >= 10000)
         label.Text = FormatScientific(shown, 3) + "m";
     else

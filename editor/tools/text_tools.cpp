@@ -7,6 +7,7 @@
 #include "editor/shell/map/map_scopes.h"
 #include "editor/shell/standins/symbol_picker.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
@@ -392,19 +393,30 @@ void TTextTool::RelocateText()
     // text keeps its place in the drawing order.
     if (dx == 0 && dy == 0)
         return;
+    // A move that would take the text out of the coordinates is refused,
+    // and the user told: the step is dropped with all it made, and the text
+    // stays as it was.
+    bool refused = false;
+    const auto move = [&] {
+        refused = !MoveKrtObjectBy(text, dx, dy);
+        return !refused;
+    };
+    const auto tell = [&] {
+        if (refused)
+            ErrorMessage("The text cannot be moved there: it would leave the map's coordinate range.");
+    };
     // An identifier label moves itself: a copy would be a plain text, and
     // the label's object would lose its label.
-    // A move that would take the text out of the coordinates is refused:
-    // the step is dropped with all it made, and the text stays as it was.
     if (text.Text().IsDerivedFromID()) {
-        InUndoStepIf(*map_, kTextMoveStep, [&] { return MoveKrtObjectBy(text, dx, dy); });
+        InUndoStepIf(*map_, kTextMoveStep, move);
+        tell();
         return;
     }
     const std::string primary = text.PrimaryID(), secondary = text.SecondaryID();
     const int32_t group = text.hGroup();
     InUndoStepIf(*map_, kTextMoveStep, [&] {
         // The text moves first: a refused move has made nothing.
-        if (!MoveKrtObjectBy(text, dx, dy))
+        if (!move())
             return false;
         const IKrtObject copy = map_->CopyObject(text);
         if (!copy)
@@ -420,6 +432,7 @@ void TTextTool::RelocateText()
         copy.PutIsSelected(true);
         return true;
     });
+    tell();
 }
 
 void TTextTool::LoadFromText(const IKrtObject &object)

@@ -540,6 +540,59 @@ TEST_F(EditingTools, RelocateTextToWhereTheTextStandsLeavesTheDocumentAsSaved)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// "Move Text to new position" with the first easting of the coordinates
+// typed: the right-aligned text would reach past it, so it stays; the user is
+// told why, closing does not ask to save, and the file keeps its bytes.
+TEST_F(EditingTools, RelocateTextPastTheCoordinatesIsToldAndChangesNothing)
+{
+    const QString file = MakeDocument("text.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        const IKrtText t = IKrtText::New();
+        t.PutText("Here");
+        const IKrtPoint p = IKrtPoint::New();
+        p.Putx(123456);
+        p.Puty(110050);
+        t.PutPosition(p);
+        t.PutFont(IStdFont::Of("Arial", 10));
+        t.PutSize(10);
+        // Right-aligned: the text reaches west of where it stands.
+        t.PutHorizontalAlignment(2);
+        map.AddText(t, layer);
+    });
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+    Start({file});
+    ClickButton("Add or modify text labels");
+    const ReadOut tab = WaitFor(
+        "the Text tab", [](const ReadOut &r) { return r.Button("Move Text to new position").has_value(); });
+    const QRect add = tab.Button("Create new text item")->rect;
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    Click(QPoint(add.right() - 40, add.top() + 263));
+    Key("ctrl+a");
+    // The sign as a key: typed, xdotool would take it for an option.
+    Key("minus");
+    Type("21474836.48");
+    WaitFor("the easting typed", [](const ReadOut &r) { return r.FocusText() == "-21474836.48"; });
+    DialogsExpected = true;
+    ClickButton("Move Text to new position");
+    WaitFor("the refusal", [](const ReadOut &r) {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.exposed && d.className == "QMessageBox" && d.text.contains("coordinate range"))
+                return true;
+        return false;
+    });
+    Key("Return");
+    WaitFor("the message answered", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nothing changed";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 TEST_F(EditingTools, JustifyTextLinesTheSelectedTextsUpOnTheWesternmostEasting)
 {
     // Three texts on the roads layer, between two polygons that set the

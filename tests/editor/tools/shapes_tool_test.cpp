@@ -127,6 +127,11 @@ TEST(ShapeModel, ShapesLabelsAndLineUpdates)
         {{0, 0}, {123456, 0}, 2500, 0, 3, "1235.0m"},
         {{0, 0}, {99940, 0}, 2500, 0, 3, "999.4m"},
         {{0, 0}, {999960, 0}, 2500, 0, 3, "1.000E+04m"},
+        // an exact half metre goes to the even whole metre, as below a
+        // thousand an exact half of the last decimal does
+        {{0, 0}, {123450, 0}, 2500, 0, 3, "1234.0m"},
+        {{0, 0}, {123550, 0}, 2500, 0, 3, "1236.0m"},
+        {{0, 0}, {12325, 0}, 2500, 0, 3, "123.2m"},
     };
     for (const Label &l : labels) {
         const TDimensionLabel d = TShapeModel::DimensionLabel(l.a, l.b, l.scale);

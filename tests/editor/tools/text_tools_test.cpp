@@ -576,7 +576,8 @@ TEST_P(TextTest, EveryChangeOfTheTabMarksTheDocumentModified)
 // A click that gives the selected text what it already has (an alignment
 // button already down) changes nothing: no undo step, no modified mark, the
 // same document; so do Justify of texts already lined up and Relocate Text
-// to the position the text has. A new setting is one step.
+// to the position the text has. A new setting is one step. A relocation
+// refused because the text would leave the coordinates says so.
 TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
 {
     if (IsFake())
@@ -598,21 +599,23 @@ TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
         std::vector<IKrtObject> selected;
         std::function<void()> act;
         bool changes;
+        bool refused;
     };
     const Step cases[] = {
-        {"right alignment already down", {a}, [&] { Click(82); }, false},
-        {"bottom alignment already down", {a}, [&] { Click(85); }, false},
-        {"a new alignment", {a}, [&] { Click(80); }, true},
-        {"texts already lined up", {a, b}, [&] { mgr->ToolClick(nullptr, kJustifyTextId); }, false},
-        {"Relocate Text to where the text stands", {b}, [&] { RelocateTo("0.00", "5.00"); }, false},
+        {"right alignment already down", {a}, [&] { Click(82); }, false, false},
+        {"bottom alignment already down", {a}, [&] { Click(85); }, false, false},
+        {"a new alignment", {a}, [&] { Click(80); }, true, false},
+        {"texts already lined up", {a, b}, [&] { mgr->ToolClick(nullptr, kJustifyTextId); }, false, false},
+        {"Relocate Text to where the text stands", {b}, [&] { RelocateTo("0.00", "5.00"); }, false, false},
         // Placed at the first easting, the text's box (right-aligned, the
         // label's centred) would reach past it: refused.
-        {"Relocate Text past the coordinates", {b}, [&] { RelocateTo("-21474836.48", "5.00"); }, false},
+        {"Relocate Text past the coordinates", {b}, [&] { RelocateTo("-21474836.48", "5.00"); }, false, true},
         {"Relocate an identifier label past the coordinates",
          {label},
          [&] { RelocateTo("-21474836.48", "10.00"); },
-         false},
-        {"Relocate Text elsewhere", {b}, [&] { RelocateTo("0.00", "5.01"); }, true},
+         false,
+         true},
+        {"Relocate Text elsewhere", {b}, [&] { RelocateTo("0.00", "5.01"); }, true, false},
     };
     for (const Step &c : cases) {
         SCOPED_TRACE(c.what);
@@ -623,7 +626,11 @@ TEST_P(TextTest, SettingsTheTextsAlreadyHaveLeaveNoStep)
         const std::string before = SavedBytes();
         const int32_t count = steps();
         map->SetModified(false);
+        MessageRecorder boxes;
         c.act();
+        ASSERT_EQ(boxes.texts.size(), c.refused ? 1u : 0u);
+        if (c.refused)
+            EXPECT_NE(boxes.texts[0].find("coordinate range"), std::string::npos) << boxes.texts[0];
         EXPECT_EQ(map->IsModified(), c.changes);
         EXPECT_EQ(steps(), count + (c.changes ? 1 : 0));
         if (!c.changes)
