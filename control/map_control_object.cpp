@@ -112,8 +112,11 @@ std::shared_ptr<const MemberTable> MapControl::Table()
                    }),
             Method(MapMember::ExportRasterRect,
                    [](O &o, C &c) {
-                       Ctl(o).ExportRasterRect(c.Dispatch(0), c.String(1), c.arg(2).iVal, c.arg(3).iVal,
-                                               c.arg(4).iVal, c.Dispatch(5));
+                       const std::string refused =
+                           Ctl(o).ExportRasterRect(c.Dispatch(0), c.String(1), c.arg(2).iVal, c.arg(3).iVal,
+                                                   c.arg(4).iVal, c.Dispatch(5));
+                       if (!refused.empty())
+                           throw AutomationException(E_FAIL, refused);
                    }),
             Method(MapMember::Buffering,
                    [](O &o, C &c) {

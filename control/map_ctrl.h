@@ -178,8 +178,11 @@ public:
     int32_t Save(const VARIANT &fileName);
     std::string PointUTMtoMGRS(int32_t x, int32_t y);
     void CopyToClipboard(IDispatch *copyRect, int16_t pixelsX, int16_t pixelsY);
-    void ExportRasterRect(IDispatch *exportRect, const std::string &fileName, int16_t pixelsY,
-                          int16_t pixelsX, int16_t type, IDispatch *parameters);
+    // Writes the rectangle as an image file of the type. Missing objects, an
+    // empty name or a type outside 0 to 4 do nothing; otherwise the reason
+    // (in Windows-1252) when no file was written, empty when it was.
+    std::string ExportRasterRect(IDispatch *exportRect, const std::string &fileName, int16_t pixelsY,
+                                 int16_t pixelsX, int16_t type, IDispatch *parameters);
     bool Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                    int32_t parallelLength, int32_t calculation);
     int32_t ExportEx(const std::string &exportName, const std::string &fileName, bool showDialog);

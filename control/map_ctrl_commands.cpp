@@ -274,7 +274,7 @@ int32_t CMapCtrl::Command(int32_t id)
         if (result != 0) {
             FailureReport failure;
             MultiselectCutReporting(m_hWnd, &failure);
-            ShowFailure(0, failure);
+            ShowFailure(m_hWnd, failure);
         }
         selectionOrTool(result);
         return 1;
@@ -524,7 +524,7 @@ int32_t CMapCtrl::Command(int32_t id)
             StopDrawingThread();
             FailureReport failure;
             ClosePolygonsReporting(m_hWnd, &failure);
-            ShowFailure(0, failure);
+            ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdFitPage:

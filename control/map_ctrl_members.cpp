@@ -595,13 +595,13 @@ void CMapCtrl::CopyToClipboard(IDispatch *copyRect, int16_t pixelsX, int16_t pix
     SetWaitCursor(false);
 }
 
-void CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string &fileName, int16_t pixelsY,
-                                int16_t pixelsX, int16_t type, IDispatch *parameters)
+std::string CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string &fileName, int16_t pixelsY,
+                                       int16_t pixelsX, int16_t type, IDispatch *parameters)
 {
     KrtRect *r = AsKrtRect(exportRect);
     KrtExportParameters *options = AsKrtExportParameters(parameters);
-    if (fileName.empty() || !r || !options)
-        return;
+    if (fileName.empty() || !r || !options || type < kExportBmp || type > kExportGif)
+        return {};
     int16_t values[4];
     options->ToEngine(values);
     const int size = std::max(pixelsY, pixelsX);
@@ -610,10 +610,16 @@ void CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string &fileNa
     const MAP_COORDRECT area = MapRectOf(*r);
     const _EXPORTPARAMS engine{uint16_t(values[0]), uint16_t(values[1]), uint16_t(values[2]),
                                uint16_t(values[3])};
-    if (FailureReport failure;
-        !DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine, &failure))
-        ShowFailure(m_hWnd, failure);
+    FailureReport failure;
+    const bool written =
+        DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine, &failure) != 0;
     SetWaitCursor(false);
+    if (written)
+        return {};
+    // The engine's box (a BMP that cannot be created) is the user's; the
+    // caller hears of every export that wrote nothing, the converters' too.
+    ShowFailure(m_hWnd, failure);
+    return "The image \"" + PathToWindows1252(fileName) + "\" could not be written.";
 }
 
 bool CMapCtrl::Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,

@@ -5,6 +5,7 @@
 #include "control/automation/object_ids.h"
 #include "engine/presentation/range_sets.h"
 #include "platform/automation_bstr.h"
+#include "platform/automation_exception.h"
 #include "platform/automation_variant.h"
 
 #include <algorithm>
@@ -38,6 +39,13 @@ void PutText(char (&field)[N], const std::string &text)
 }
 
 std::string TextOfField(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+// A file operation that left the file as it was tells the script why.
+void ThrowIfRefused(const std::string &refused)
+{
+    if (!refused.empty())
+        throw AutomationException(E_FAIL, refused);
+}
 
 // A set's name as the file holds it: a longer name is kept cut, so the set
 // saved under it is found (and replaced) by the same name again.
@@ -165,12 +173,12 @@ std::shared_ptr<const MemberTable> KrtAttribute::Table()
                    }),
             Method("Save", VT_I4, {},
                    [self](O &o, C &c) {
-                       self(o).Save();
+                       ThrowIfRefused(self(o).Save());
                        c.SetLong(0);
                    }),
             Method("Delete", VT_I4, {VT_BSTR},
                    [self](O &o, C &c) {
-                       self(o).Delete(c.String(0));
+                       ThrowIfRefused(self(o).Delete(c.String(0)));
                        c.SetLong(0);
                    }),
             Method("Read", VT_I4, {VT_BSTR}, [self](O &o, C &c) { c.SetLong(self(o).Read(c.String(0)) ? 1 : 0); }),
@@ -301,20 +309,22 @@ void KrtAttribute::SuggestColours()
     }
 }
 
-void KrtAttribute::Save(const std::string &path)
+std::string KrtAttribute::Save(const std::string &path)
 {
     // The file counts a set's intervals, and its sets, in 16 bits: a count
     // beyond that would wrap, and the intervals past it would be read as
     // the sets after it. Such a set is not saved.
     constexpr size_t kCountMax = 0xFFFF;
-    if (name.empty() || intervals_.size() > kCountMax)
-        return;
+    if (name.empty())
+        return {};
+    if (intervals_.size() > kCountMax)
+        return "An attribute set holds at most 65535 intervals; this one was not saved.";
     std::vector<RangeSet> sets;
-    if (AttrSetsReadFile(path, &sets) != AttrFileFault::None)
-        return;
+    if (const AttrFileFault fault = AttrSetsReadFile(path, &sets); fault != AttrFileFault::None)
+        return AttrFileFaultMessage(path, fault) + " The set was not saved.";
     std::erase_if(sets, [this](const RangeSet &s) { return IsNamed(s, name); });
     if (sets.size() >= kCountMax)
-        return;
+        return "An attribute set file holds at most 65535 sets; this one was not saved.";
     RangeSet set;
     set.record.type = PRES_RANGES;
     PutText(set.record.name, name);
@@ -339,18 +349,24 @@ void KrtAttribute::Save(const std::string &path)
             s.record.columnWord = 0;
     set.record.columnWord = asDefault ? 1 : 0;
     sets.push_back(std::move(set));
-    if (AttrSetsWriteFile(sets, path, nullptr) && onlySet)
+    std::string refused;
+    if (!AttrSetsWriteFile(sets, path, &refused))
+        return refused;
+    if (onlySet)
         isDefault = 1;
+    return {};
 }
 
-void KrtAttribute::Delete(const std::string &setName, const std::string &path)
+std::string KrtAttribute::Delete(const std::string &setName, const std::string &path)
 {
     std::vector<RangeSet> sets;
-    if (AttrSetsReadFile(path, &sets) != AttrFileFault::None)
-        return;
+    if (const AttrFileFault fault = AttrSetsReadFile(path, &sets); fault != AttrFileFault::None)
+        return AttrFileFaultMessage(path, fault) + " No set was deleted.";
     const size_t removed = std::erase_if(sets, [&setName](const RangeSet &s) { return IsNamed(s, setName); });
-    if (removed)
-        AttrSetsWriteFile(sets, path, nullptr);
+    std::string refused;
+    if (removed && !AttrSetsWriteFile(sets, path, &refused))
+        return refused;
+    return {};
 }
 
 bool KrtAttribute::Read(const std::string &setName, const std::string &path)

@@ -56,9 +56,11 @@ public:
     void SuggestColours();
     // The file's operations; a file that does not read cleanly is never
     // written over, and Read of it finds nothing. An empty path is the
-    // engine's attribute-set file.
-    void Save(const std::string &path = {});
-    void Delete(const std::string &setName, const std::string &path = {});
+    // engine's attribute-set file. Save and Delete give why the file was
+    // left as it was (in Windows-1252; their automation members raise it),
+    // empty when done or when there was nothing to do.
+    std::string Save(const std::string &path = {});
+    std::string Delete(const std::string &setName, const std::string &path = {});
     bool Read(const std::string &setName, const std::string &path = {});
 
 protected:

@@ -48,11 +48,6 @@ bool readFile(const std::string &path, std::vector<unsigned char> *bytes, bool *
     return !in.bad();
 }
 
-std::string faultMessage(const std::string &path, AttrFileFault fault)
-{
-    return "The attribute set file \"" + PathToWindows1252(path) + "\" " + AttrFileFaultText(fault);
-}
-
 } // namespace
 
 uint32_t RangeIntervalOffset(uint16_t type)
@@ -157,6 +152,12 @@ std::string AttrSetFilePath()
         return d + kFileName;
     }
     return ModuleFolderOf(reinterpret_cast<const void *>(&AttrSetFilePath)) + kFileName;
+}
+
+std::string AttrFileFaultMessage(const std::string &pathIn, AttrFileFault fault)
+{
+    const std::string path = pathIn.empty() ? AttrSetFilePath() : pathIn;
+    return "The attribute set file \"" + PathToWindows1252(path) + "\" " + AttrFileFaultText(fault);
 }
 
 std::string AttrFileFaultText(AttrFileFault fault)
@@ -316,7 +317,7 @@ AttrLoadResult AttrSetsLoadFrom(OBJectKernel *kernel, const std::string &pathIn)
     if (!readFile(path, &bytes, &exists)) {
         if (exists) {
             result.fault = AttrFileFault::Unreadable;
-            result.message = faultMessage(path, result.fault);
+            result.message = AttrFileFaultMessage(path, result.fault);
         }
         AttrSetBuiltIn(kernel, result.list);
         return result;
@@ -324,7 +325,7 @@ AttrLoadResult AttrSetsLoadFrom(OBJectKernel *kernel, const std::string &pathIn)
     std::vector<RangeSet> sets;
     result.fault = AttrSetsParse(bytes.data(), bytes.size(), &sets);
     if (result.fault != AttrFileFault::None)
-        result.message = faultMessage(path, result.fault);
+        result.message = AttrFileFaultMessage(path, result.fault);
     if (result.fault == AttrFileFault::Short || result.fault == AttrFileFault::Magic) {
         AttrSetBuiltIn(kernel, result.list);
         return result;
@@ -377,7 +378,7 @@ bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &pat
                                         ? AttrSetsParse(existing.data(), existing.size(), &present)
                                         : AttrFileFault::Unreadable;
         if (fault != AttrFileFault::None)
-            return fail(faultMessage(path, fault) + " It was not written over.");
+            return fail(AttrFileFaultMessage(path, fault) + " It was not written over.");
     }
     const std::vector<unsigned char> bytes = AttrSetsSerialise(sets);
     const AtomicSave saved = SaveFileAtomically(

@@ -108,6 +108,8 @@ enum class AttrFileFault {
 };
 // The fault in words, for the message that names the file.
 std::string AttrFileFaultText(AttrFileFault fault);
+// That message, in Windows-1252 (an empty path names AttrSetFilePath()).
+MAP_EXPORT std::string AttrFileFaultMessage(const std::string &path, AttrFileFault fault);
 
 // The sets of a file's bytes; the fault when they do not read cleanly
 // (out then holds the sets read before it).

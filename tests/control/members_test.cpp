@@ -289,9 +289,11 @@ TEST_F(Members, ConverterFailuresShowTheirBoxOverTheMap)
     }
 }
 
-// A BMP the engine cannot create: the control shows the engine's reason over
-// the map, once; a folder that can be written gets the file and no box.
-TEST_F(Members, AnUncreatableRasterExportShowsWhyOverTheMap)
+// An export that writes no file raises its reason to the caller, whatever
+// the writer (a converter module that is missing or fails is no exception);
+// a BMP the engine cannot create shows the engine's reason over the map as
+// well, once. A folder that can be written gets the file, no box and no error.
+TEST_F(Members, ARasterExportThatWritesNothingTellsTheCaller)
 {
     Polygon({{0, 0}, {1000, 0}, {1000, 800}});
     auto rect = ComPtr<KrtRect>::Adopt(new KrtRect);
@@ -300,24 +302,45 @@ TEST_F(Members, AnUncreatableRasterExportShowsWhyOverTheMap)
     rect->right = 1000;
     rect->bottom = 800;
     auto options = ComPtr<KrtExportParameters>::Adopt(new KrtExportParameters);
+    auto exportTo = [&](const QString &file, int16_t type) {
+        const std::string path = file.toStdString();
+        HRESULT hr = S_OK;
+        EXCEPINFO info{};
+        const std::vector<Variant> args = {VariantFromDispatch(rect.get()),
+                                           VariantFromString(path),
+                                           VariantFromShort(50),
+                                           VariantFromShort(50),
+                                           VariantFromShort(type),
+                                           VariantFromDispatch(options.get())};
+        CallByName(disp(), "ExportRasterRect", DISPATCH_METHOD, args, &hr, &info);
+        const std::string raised = hr == DISP_E_EXCEPTION ? BstrToWindows1252(info.bstrDescription) : "";
+        EXPECT_TRUE(hr == S_OK || (hr == DISP_E_EXCEPTION && info.scode == E_FAIL)) << path << ": " << hr;
+        ClearExcepInfo(&info);
+        return raised;
+    };
     std::vector<MessageBoxRequest> shown;
     auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
         shown.push_back(r);
         return IDOK;
     });
-    ctl->ExportRasterRect(rect.get(), (dir.path() + "/missing/x.bmp").toStdString(), 50, 50, kExportBmp,
-                          options.get());
-    const size_t afterFailure = shown.size();
-    ctl->ExportRasterRect(rect.get(), (dir.path() + "/x.bmp").toStdString(), 50, 50, kExportBmp,
-                          options.get());
+    for (const int16_t type : {kExportBmp, kExportJpeg, kExportTiff, kExportPng, kExportGif}) {
+        SCOPED_TRACE(type);
+        const QString missing = dir.path() + "/missing/x." + QString::number(type);
+        EXPECT_EQ(exportTo(missing, type),
+                  "The image \"" + missing.toStdString() + "\" could not be written.");
+        EXPECT_FALSE(QFile::exists(missing));
+        EXPECT_EQ(shown.size(), 1u) << "only the engine's own BMP writer has a box";
+    }
+    EXPECT_EQ(exportTo(dir.path() + "/x.bmp", kExportBmp), "");
+    EXPECT_EQ(exportTo(dir.path() + "/x.any", 5), "") << "a type outside the five writes nothing, as ever";
     SetMessageBoxHook(previous);
-    ASSERT_EQ(afterFailure, 1u);
-    EXPECT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].owner, hwnd());
     EXPECT_EQ(shown[0].text, "ERROR CREATE BMP FILE.!\n");
     EXPECT_EQ(shown[0].caption, "Information !");
     EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(QFile::exists(dir.path() + "/x.bmp"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/x.any"));
 }
 
 // Save without a name asks for one in the map file's save form: the whole

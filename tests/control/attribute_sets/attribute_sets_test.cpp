@@ -29,6 +29,25 @@ HRESULT Call(IDispatch *o, std::string_view name, std::vector<Variant> args, Var
     return hr;
 }
 
+// A method of the script's that must raise: the failure's text, or "" when
+// the call answered without one.
+std::string RaisedBy(IDispatch *o, std::string_view name, std::vector<Variant> args = {})
+{
+    EXCEPINFO info{};
+    Variant result;
+    const HRESULT hr = Call(o, name, std::move(args), &result, &info);
+    std::string text;
+    if (hr == DISP_E_EXCEPTION) {
+        EXPECT_EQ(info.scode, E_FAIL) << name;
+        text = BstrToWindows1252(info.bstrDescription);
+        EXPECT_FALSE(text.empty()) << name << " raised without a reason";
+    } else {
+        EXPECT_EQ(hr, S_OK) << name;
+    }
+    ClearExcepInfo(&info);
+    return text;
+}
+
 KrtInterval *NewInterval(double from, double to, int32_t colour, const std::string &title = {})
 {
     auto *i = new KrtInterval;
@@ -298,7 +317,8 @@ TEST_F(AttributeSets, SaveMovesASetAndMakesTheOnlySetTheDefault)
 
 // A set of more intervals than the file counts (65535) is not saved: its
 // count would wrap and the intervals past it be read as sets. The file
-// keeps the sets it has; a set of 65535 intervals is saved whole.
+// keeps the sets it has and the script is told; a set of 65535 intervals is
+// saved whole.
 TEST_F(AttributeSets, SaveLeavesTheFileForASetOfMoreIntervalsThanItCounts)
 {
     SaveNamed("Keep");
@@ -309,14 +329,15 @@ TEST_F(AttributeSets, SaveLeavesTheFileForASetOfMoreIntervalsThanItCounts)
     for (int k = 0; k < 65536; ++k)
         huge->AddInterval(*interval);
     interval->Release();
-    huge->Save();
+    EXPECT_EQ(RaisedBy(huge.object, "Save"),
+              "An attribute set holds at most 65535 intervals; this one was not saved.");
     EXPECT_EQ(Bytes(), before);
     Made<KrtAttribute> back;
     EXPECT_TRUE(back->Read("Keep"));
     EXPECT_FALSE(back->Read("Huge"));
 
     EXPECT_EQ(huge->RemoveInterval(Key(VT_I4, 0)), 0);
-    huge->Save();
+    EXPECT_EQ(RaisedBy(huge.object, "Save"), "");
     ASSERT_TRUE(back->Read("Huge"));
     EXPECT_EQ(back->NumberOfIntervals(), 65535);
     EXPECT_TRUE(back->Read("Keep"));
@@ -390,25 +411,38 @@ TEST_F(AttributeSets, DeleteRemovesEverySetOfTheName)
     EXPECT_EQ(Names(Sets()), std::vector<std::string>{"B"});
 }
 
+// The script's Save and Delete raise the file's fault: it is not left to
+// think the set was saved or deleted.
 TEST_F(AttributeSets, ADamagedOrReadOnlyFileIsNeverWrittenOver)
 {
     SaveNamed("A");
     const QByteArray good = Bytes();
-    const QByteArray damaged[] = {good.left(good.size() - 3), QByteArray("not a set file at all"),
-                                  QByteArray(good).replace(0, 2, "XX")};
-    for (const QByteArray &bytes : damaged) {
-        WriteBytes(bytes);
+    const std::string file = "The attribute set file \"" + path() + "\" ";
+    const struct {
+        QByteArray bytes;
+        std::string fault;
+    } damaged[] = {{good.left(good.size() - 3), "does not have the size its header gives."},
+                   {QByteArray("not a set file at all"), "is not an attribute set file."},
+                   {QByteArray(good).replace(0, 2, "XX"), "is not an attribute set file."}};
+    for (const auto &d : damaged) {
+        SCOPED_TRACE(d.fault);
+        WriteBytes(d.bytes);
         Made<KrtAttribute> a;
         EXPECT_FALSE(a->Read("A"));
-        SaveNamed("B");
-        a->Delete("A");
-        EXPECT_EQ(Bytes(), bytes);
+        a->name = "B";
+        EXPECT_EQ(RaisedBy(a.object, "Save"), file + d.fault + " The set was not saved.");
+        EXPECT_EQ(RaisedBy(a.object, "Delete", {VariantFromString("A")}),
+                  file + d.fault + " No set was deleted.");
+        EXPECT_EQ(Bytes(), d.bytes);
     }
     WriteBytes(good);
     ASSERT_EQ(chmod(path().c_str(), 0444), 0);
-    SaveNamed("B");
     Made<KrtAttribute> a;
-    a->Delete("A");
+    a->name = "B";
+    EXPECT_EQ(RaisedBy(a.object, "Save"), file + "is read-only; it was not written.");
+    EXPECT_EQ(RaisedBy(a.object, "Delete", {VariantFromString("A")}),
+              file + "is read-only; it was not written.");
+    EXPECT_EQ(RaisedBy(a.object, "Delete", {VariantFromString("C")}), "") << "nothing to delete";
     EXPECT_EQ(Bytes(), good);
     EXPECT_TRUE(a->Read("A")) << "a read-only file still reads";
 }
@@ -455,7 +489,7 @@ TEST_F(AttributeSets, AnUnnamedSetIsNotSaved)
 {
     Made<KrtAttribute> a;
     a->name.clear();
-    a->Save();
+    EXPECT_EQ(RaisedBy(a.object, "Save"), "") << "nothing to do is no failure";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path())));
 }
 
