@@ -501,28 +501,6 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     EXPECT_TRUE(IsWindowEnabled(window));
 }
 
-TEST_F(PrintMapTest, TheJobDisablesTheWindowKeepsMessagesMovingAndPutsEverythingBack)
-{
-    usePrinter(a4Printer(pdf("job.pdf")));
-    square(300, 300, 500, layer({RGB(0, 0, 0), 0, 1, kBlue}));
-    PresentationManager *view = rec.displayView;
-    PostMessageA(window, WM_USER + 7, 0, 0);
-    PostMessageA(window, WM_USER + 8, 0, 0);
-    useSetup(2100, 2970, 1, 9999, {100, 100, 100, 100});
-    ASSERT_FALSE(WaitCursor::Showing());
-    PrintMap(window, 0);
-    EXPECT_TRUE(postedRanWhileDisabled);
-    EXPECT_TRUE(waitCursorDuringJob) << "the wait cursor shows while the pages are made";
-    EXPECT_FALSE(WaitCursor::Showing()) << "and goes when the job ends";
-    EXPECT_TRUE(repaintDrewNothing);
-    EXPECT_NE(viewDuringJob, view) << "the job's own copy of the view";
-    EXPECT_EQ(rec.displayView, view);
-    EXPECT_EQ(rec.printerOnly, 0);
-    EXPECT_TRUE(IsWindowEnabled(window));
-    EXPECT_EQ(setup().paperNumber, 256) << "9999 becomes the custom size";
-    EXPECT_EQ(ReadPdfInfo(pdf("job.pdf")).pages, 1);
-}
-
 // The pages draw a picture-server raster in the printer's view, which its
 // rectangle then holds: when the job ends it stands in the screen's view
 // again, so that the screen's paints, partial ones too, still draw it.
@@ -549,6 +527,28 @@ TEST_F(PrintMapTest, APictureServerRasterStandsInTheScreensViewAfterTheJob)
     EXPECT_EQ(after.y1, screen.y1);
     EXPECT_EQ(after.x2, screen.x2);
     EXPECT_EQ(after.y2, screen.y2);
+}
+
+TEST_F(PrintMapTest, TheJobDisablesTheWindowKeepsMessagesMovingAndPutsEverythingBack)
+{
+    usePrinter(a4Printer(pdf("job.pdf")));
+    square(300, 300, 500, layer({RGB(0, 0, 0), 0, 1, kBlue}));
+    PresentationManager *view = rec.displayView;
+    PostMessageA(window, WM_USER + 7, 0, 0);
+    PostMessageA(window, WM_USER + 8, 0, 0);
+    useSetup(2100, 2970, 1, 9999, {100, 100, 100, 100});
+    ASSERT_FALSE(WaitCursor::Showing());
+    PrintMap(window, 0);
+    EXPECT_TRUE(postedRanWhileDisabled);
+    EXPECT_TRUE(waitCursorDuringJob) << "the wait cursor shows while the pages are made";
+    EXPECT_FALSE(WaitCursor::Showing()) << "and goes when the job ends";
+    EXPECT_TRUE(repaintDrewNothing);
+    EXPECT_NE(viewDuringJob, view) << "the job's own copy of the view";
+    EXPECT_EQ(rec.displayView, view);
+    EXPECT_EQ(rec.printerOnly, 0);
+    EXPECT_TRUE(IsWindowEnabled(window));
+    EXPECT_EQ(setup().paperNumber, 256) << "9999 becomes the custom size";
+    EXPECT_EQ(ReadPdfInfo(pdf("job.pdf")).pages, 1);
 }
 
 TEST_F(PrintMapTest, PrinterSetupTakesTheChosenPrinter)
