@@ -3,12 +3,10 @@
 #include "engine/kernel/settings.h"
 #include "engine/window/image_export/map_image_render.h"
 #include "engine/editing/window_level/map_painting.h"
-#include "engine/kernel/graph_object.h"
-#include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/window_rasters.h"
 #include "platform/clipboard.h"
 #include "platform/device_limit.h"
 #include "platform/window.h"
+#include "tests/engine/window/picture_server_raster.h"
 
 #include <QSvgRenderer>
 
@@ -156,28 +154,13 @@ TEST_F(MapImageTest, TheNextPaintIsNotClippedToTheRenderedArea)
 // that the screen's paints, partial ones too, still draw it.
 TEST_F(MapImageTest, APictureServerRasterStandsInTheScreensViewAfterTheImage)
 {
-    OBJHANDLE raster = 0;
-    ASSERT_EQ(
-        map_RasterCreate2(window, &raster, "http://127.0.0.1:1/pictures", "WMS", 0, 0, 8, 8, 1, 1, 0, 0, 0),
-        1);
-    const auto bound = [&] {
-        _COORDRECT r{};
-        SendOBJectMessage(rec.kernel, 0, raster, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-        return MAP_COORDRECT(r);
-    };
-    RECT client{};
-    GetClientRect(window, &client);
-    MAP_COORDRECT screen{};
-    PM_WindowToMapRect(rec.displayView, &client, &screen);
+    const OBJHANDLE raster = UnreachablePictureRaster(window, 0, 0, 8, 8);
+    ASSERT_NE(raster, 0u);
     const MAP_COORDRECT rect{0, 0, 8, 8};
     const HBITMAP bitmap = RenderMapRectToBitmap(window, &rect, 200, 1);
     ASSERT_NE(bitmap, 0u);
     DeleteObject(bitmap);
-    const MAP_COORDRECT after = bound();
-    EXPECT_EQ(after.x1, screen.x1);
-    EXPECT_EQ(after.y1, screen.y1);
-    EXPECT_EQ(after.x2, screen.x2);
-    EXPECT_EQ(after.y2, screen.y2);
+    ExpectInTheScreensView(window, raster);
 }
 
 // A wide line just outside the rectangle shows where its pen reaches into

@@ -1,15 +1,12 @@
 #include "tests/engine/editing/display_fixture.h"
 
 #include "engine/kernel/failure_report.h"
-#include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/printing/print_map.h"
 #include "engine/editing/window_level/view_window.h"
-#include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/window_rasters.h"
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
@@ -19,6 +16,7 @@
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/engine/window/picture_server_raster.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -507,26 +505,11 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
 TEST_F(PrintMapTest, APictureServerRasterStandsInTheScreensViewAfterTheJob)
 {
     usePrinter(a4Printer(pdf("picture.pdf")));
-    OBJHANDLE raster = 0;
-    ASSERT_EQ(map_RasterCreate2(window, &raster, "http://127.0.0.1:1/pictures", "WMS", 300, 300, 500, 500, 1,
-                                1, 0, 0, 0),
-              1);
-    const auto bound = [&] {
-        _COORDRECT r{};
-        SendOBJectMessage(rec.kernel, 0, raster, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-        return MAP_COORDRECT(r);
-    };
-    RECT client{};
-    GetClientRect(window, &client);
-    MAP_COORDRECT screen{};
-    PM_WindowToMapRect(rec.displayView, &client, &screen);
+    const OBJHANDLE raster = UnreachablePictureRaster(window, 300, 300, 500, 500);
+    ASSERT_NE(raster, 0u);
     PrintMap(window, 0);
     ASSERT_EQ(ReadPdfInfo(pdf("picture.pdf")).pages, 1);
-    const MAP_COORDRECT after = bound();
-    EXPECT_EQ(after.x1, screen.x1);
-    EXPECT_EQ(after.y1, screen.y1);
-    EXPECT_EQ(after.x2, screen.x2);
-    EXPECT_EQ(after.y2, screen.y2);
+    ExpectInTheScreensView(window, raster);
 }
 
 TEST_F(PrintMapTest, TheJobDisablesTheWindowKeepsMessagesMovingAndPutsEverythingBack)
