@@ -109,6 +109,12 @@ void walkRows(HWND window, OBJHANDLE descr, bool create)
     if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_DOTS, &block))
         return;
     const WaitCursor wait;
+    // The rows are read before the values go back to 0: data that cannot be
+    // read (a sheet closed, nothing on the clipboard) ends the walk with
+    // every polygon's dots as they were, not at 0.
+    std::vector<PresPlace> places;
+    if (!PresReadKeyPlaces(window, C_GetNth(kernel, descr, 0), false, PresValueGiven, &places))
+        return;
     // The values before an actualize: a polygon whose value came out other
     // than it was is repainted, also one that now has none (its old dots
     // would stay on the screen otherwise).
@@ -120,15 +126,13 @@ void walkRows(HWND window, OBJHANDLE descr, bool create)
                 before.emplace_back(p, value);
             writeValue(kernel, p, 0.0);
         }
-    std::vector<PresPlace> places;
-    if (PresReadKeyPlaces(window, C_GetNth(kernel, descr, 0), false, PresValueGiven, &places))
-        for (const PresPlace &place : places) {
-            double value = 0;
-            if (!ParseNumber(place.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
-                !std::isfinite(value))
-                value = 0;
-            distribute(window, kernel, descr, place.object, value, create);
-        }
+    for (const PresPlace &place : places) {
+        double value = 0;
+        if (!ParseNumber(place.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
+            !std::isfinite(value))
+            value = 0;
+        distribute(window, kernel, descr, place.object, value, create);
+    }
     for (const auto &[p, was] : before) {
         double now = 0;
         PresentRecord r;

@@ -64,7 +64,10 @@ bool storeExtremes(OBJectKernel *kernel, OBJHANDLE descr)
 }
 
 // Adds each row's value to its object's pie; creating pies when asked.
-// False when a column's lists could not be read and make must stop.
+// False when a column's lists could not be read and make must stop. An
+// actualize sets a column's values back to 0 only once its rows are read: a
+// column whose data cannot be read (a sheet closed, nothing on the
+// clipboard) keeps the values it had.
 bool walkColumns(HWND window, OBJHANDLE descr, bool create)
 {
     const _WNDRES *rec = GetWndRes(window);
@@ -77,6 +80,11 @@ bool walkColumns(HWND window, OBJHANDLE descr, bool create)
                 return false;
             continue;
         }
+        if (!create)
+            for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
+                const double zero = 0;
+                PresDataWrite(kernel, p, CLASS_PRESENT, kPiePresentValuesOffset + 8 * size_t(c), &zero, 8);
+            }
         for (const PresPlace &place : places) {
             const OBJHANDLE p = PresAnchoredPresent(window, descr, place.object, place.anchor, create);
             if (!p)
@@ -398,12 +406,6 @@ void ActualizePie(HWND window, OBJHANDLE descr)
     if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_PIE, &b))
         return;
     const WaitCursor wait;
-    const int columns = std::min(C_Count(kernel, descr), kPieMaxColumns);
-    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT))
-        for (int c = 0; c < columns; ++c) {
-            const double zero = 0;
-            PresDataWrite(kernel, p, CLASS_PRESENT, kPiePresentValuesOffset + 8 * size_t(c), &zero, 8);
-        }
     walkColumns(window, descr, false);
     if (storeExtremes(kernel, descr))
         InvalidateRect(window, nullptr, TRUE);

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -443,6 +444,31 @@ int ResetRasters(HWND window, int n)
     });
     rec->rasterLoaded = loaded;
     return freed;
+}
+
+int RastersFollowScreenView(HWND window)
+{
+    _WNDRES *rec = GetWndRes(window);
+    if (!rec || !rec->kernel || !rec->displayView)
+        return 0;
+    OBJectKernel *kernel = rec->kernel;
+    const MAP_COORDRECT v = screenView(window, rec->displayView).map;
+    std::vector<OBJHANDLE> moved;
+    forEachRaster(rec, [&](OBJHANDLE raster) {
+        const RasterObjectData d = RasterRecordLoad(RasterObjectLock(kernel, raster));
+        if (std::strncmp(d.formatName, "WMS", 3) == 0 && !SameRect(d.bound, v))
+            moved.push_back(raster);
+        return true;
+    });
+    for (OBJHANDLE raster : moved) {
+        // The picture is of the job's view; the loaded count is left as a
+        // view change leaves it.
+        RasterObjectFreeImages(kernel, raster);
+        _COORDRECT bound = v;
+        SendOBJectMessage(kernel, 0, raster, 0, GRM_SETBOUNDRECT, 0, LPARAM(&bound));
+        SendOBJectMessage(kernel, 0, raster, 0, GRM_INVALIDATE, 0, 0);
+    }
+    return int(moved.size());
 }
 
 int RastersManagement(_WNDRES *record, int mode)

@@ -163,6 +163,12 @@ int RasterObjectDrawFrame(HWND window, HDC dc, OBJHANDLE raster, uint16_t mode, 
 // Lets images go: n < 0 those of rasters outside the view, n >= 1 until at
 // most n rasters hold one, n = 0 all. Returns the number of rasters freed.
 int ResetRasters(HWND window, int n);
+// The picture-server rasters after a job drew them in its own view (a print,
+// an exported or copied image): each whose rectangle is not the screen's
+// view takes that view and lets its picture go, so that the screen's next
+// paint, whole or partial, draws it and fetches the picture of the screen.
+// Returns the number of rasters changed.
+int RastersFollowScreenView(HWND window);
 // Sets the cache mode (0 off). 1; 0 without a record.
 MAP_EXPORT int RastersManagement(_WNDRES *record, int mode);
 // Counts the rasters of the window's layers that hold an image, keeps the

@@ -697,14 +697,47 @@ void CLayersDlg::showState()
 {
     const QSignalBlocker blockList(list_);
     const auto &lines = model_.lines();
-    list_->clear();
+    // The items are kept and changed in place, not made again: a list made
+    // again forgets its current item and where a Shift selection started, so
+    // the arrow keys would walk from the top after every change. The current
+    // item follows its line (layer numbers are unique) when lines move or
+    // go.
+    const QListWidgetItem *was = list_->currentItem();
+    const QVariant currentNumber = was ? was->data(Qt::UserRole) : QVariant();
+    const int currentRow = list_->currentRow();
+    while (list_->count() > int(lines.size()))
+        delete list_->takeItem(list_->count() - 1);
+    while (list_->count() < int(lines.size()))
+        new QListWidgetItem(list_);
+    int current = -1;
     for (size_t i = 0; i < lines.size(); ++i) {
-        auto *row = new QListWidgetItem(lineText(lines[i].record), list_);
-        if (int(i) == model_.activeLine())
-            row->setBackground(Qt::lightGray);
+        QListWidgetItem *row = list_->item(int(i));
+        const QString text = lineText(lines[i].record);
+        if (row->text() != text)
+            row->setText(text);
+        const QVariant number(int(lines[i].record.number));
+        if (row->data(Qt::UserRole) != number)
+            row->setData(Qt::UserRole, number);
+        if (currentNumber.isValid() && number == currentNumber)
+            current = int(i);
+        const QBrush background = int(i) == model_.activeLine() ? QBrush(Qt::lightGray) : QBrush();
+        if (row->background() != background)
+            row->setBackground(background);
+        // Only what differs: selecting again what is selected would close
+        // the selection a Shift key is extending.
+        const bool selected = model_.selection().count(int(i)) != 0;
+        if (row->isSelected() != selected)
+            row->setSelected(selected);
     }
-    for (int i : model_.selection())
-        list_->item(i)->setSelected(true);
+    if (current < 0 && !model_.selection().empty())
+        current = *model_.selection().begin();
+    if (current < 0 && currentRow >= 0)
+        current = std::min(currentRow, list_->count() - 1);
+    if (current >= 0 && current != list_->currentRow())
+        list_->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    // The rows are painted from the lines: a change of a colour, a style or
+    // the active line shows in rows whose items did not change.
+    list_->viewport()->update();
     const auto &f = model_.fields();
     number_->setText(FromWindows1252(f.number));
     number_->setEnabled(f.numberEnabled);

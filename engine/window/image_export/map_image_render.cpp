@@ -10,6 +10,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/raster/raster_object.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -41,8 +42,9 @@ constexpr double kDefaultMetafileCm = 10.0;
 constexpr unsigned kCaptionString = 855;
 
 // A copy of the window's display view, installed as the record's display
-// view for the life of this object; the window's own view comes back and
-// the texts are measured for it again on every way out.
+// view for the life of this object; the window's own view comes back, the
+// texts are measured for it again and the picture-server rasters take it
+// again on every way out.
 class ViewCopy {
 public:
     explicit ViewCopy(_WNDRES *rec) : rec_(rec)
@@ -58,6 +60,7 @@ public:
         rec_->displayView = saved_;
         PM_Destructor(&copy_);
         TextObjectsRecalcScreenLocked(rec_->hWnd);
+        RastersFollowScreenView(rec_->hWnd);
     }
     ViewCopy(const ViewCopy &) = delete;
     ViewCopy &operator=(const ViewCopy &) = delete;

@@ -12,6 +12,7 @@
 #include "engine/window/page_setup/page_setup_dialog.h"
 #include "engine/window/printing/printer_helpers.h"
 #include "engine/editing/window_level/view_window.h"
+#include "engine/view/raster/raster_object.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
@@ -141,6 +142,9 @@ public:
         TextObjectsRecalcScreenLocked(window_);
         EnableWindow(window_, TRUE);
         InvalidateRect(window_, nullptr, TRUE);
+        // The pages set the picture-server rasters to the printer's view:
+        // the screen's paint draws them only when they stand in its view.
+        RastersFollowScreenView(window_);
         DeleteDC(dc_);
     }
     PrintJob(const PrintJob &) = delete;

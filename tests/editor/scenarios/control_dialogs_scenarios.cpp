@@ -459,6 +459,50 @@ TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
 }
 
+// The Layers dialog's list walked with the keys: each Down goes on from the
+// line chosen last, also after a visit to the number field (which shows the
+// chosen line's number), so three lines walked show three numbers; the
+// dialog left by Escape leaves the document as saved.
+TEST_F(ControlDialogs, TheLayersDialogsListIsWalkedWithTheKeys)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut layers = RunControlCommand(tab, 28, "Layers");
+    WaitFor("the Layers dialog active", [](const ReadOut &r) { return r.Active() == "QDialog"; });
+    // Two lines more: each Add Layer makes a line and shows the next free
+    // number in the number field.
+    for (int added = 0; added < 2; ++added) {
+        const QString before = Current().FocusText();
+        Click(layers.DialogButton("Add Layer")->rect.center());
+        WaitFor("the number after the added line",
+                [before](const ReadOut &r) { return r.FocusText() != before && !r.FocusText().isEmpty(); });
+    }
+    const auto focusClass = [](const ReadOut &r) { return r.Line("focus").value(0); };
+    // From the number field back to the list, a key there, and the number
+    // of the line it chose.
+    const auto chosenBy = [&](const char *key) {
+        Key("shift+Tab");
+        WaitFor("the list", [&](const ReadOut &r) { return focusClass(r) == "QListWidget"; });
+        Key(key);
+        Key("alt+n");
+        return WaitFor("the number field", [&](const ReadOut &r) { return focusClass(r) == "QLineEdit"; })
+            .FocusText();
+    };
+    const QString first = chosenBy("Home");
+    const QString second = chosenBy("Down");
+    const QString third = chosenBy("Down");
+    EXPECT_NE(second, first) << "Down chose the first line again";
+    EXPECT_NE(third, second) << "Down chose the same line again";
+    EXPECT_NE(third, first) << "Down went back to the top";
+    Key("Escape");
+    WaitClosed("the Layers dialog");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save after the Layers dialog was left by Escape";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 // A line width typed wrong in the Layers dialog: Enter brings the message
 // over the dialog, which stays open with the typed text in the field for
 // correcting; left by Escape, the document is as it was saved.

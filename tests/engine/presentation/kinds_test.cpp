@@ -734,6 +734,50 @@ TEST_F(KindsTest, DotDensityActualizeRepaintsAPolygonWhoseValueWentToNothing)
     }
 }
 
+// Data that cannot be read (nothing on the clipboard) ends an actualize of
+// dots or pies before it changes anything: the places keep their values and
+// the map is not marked; data read again sets them afresh.
+TEST_F(KindsTest, DotsAndPiesWhoseDataCannotBeReadKeepTheirValues)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 200, "B");
+    const struct {
+        uint16_t type;
+        std::vector<int32_t> columns;
+    } kinds[] = {{PRES_DOTS, {1}}, {PRES_PIE, {1}}, {PRES_PIE, {1, 2}}};
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(testing::Message() << kind.type << " over " << kind.columns.size() << " column(s)");
+        ClipboardContent clip;
+        ASSERT_TRUE(ClipboardContent::PutText("A\t4\t5\r\nB\t6\t7\r\n"));
+        const OBJHANDLE d = descr(kind.type, kind.columns);
+        ASSERT_EQ(MakePresentation(window, d), 2);
+        const auto values = [&](OBJHANDLE o) {
+            if (kind.type == PRES_DOTS)
+                return std::vector<double>{dotValue(o, d)};
+            MAP_COORDPT anchor;
+            std::vector<double> v;
+            EXPECT_TRUE(PiePresentRead(kernel(), GetPresentOfObject(kernel(), o, d), &anchor, &v));
+            return v;
+        };
+        const std::vector<double> madeA = values(a), madeB = values(b);
+        ASSERT_EQ(madeA.front(), 4.0);
+        ASSERT_EQ(madeB.front(), 6.0);
+
+        ClipboardContent::Clear();
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        ActualizePresentation(window, d);
+        EXPECT_EQ(values(a), madeA);
+        EXPECT_EQ(values(b), madeB);
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+
+        ASSERT_TRUE(ClipboardContent::PutText("A\t1\t2\r\n"));
+        ActualizePresentation(window, d);
+        EXPECT_EQ(values(a).front(), 1.0);
+        EXPECT_EQ(values(b).front(), 0.0) << "a place the data no longer names";
+        EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
+    }
+}
+
 TEST_F(KindsTest, PieMakeKeepsColumnsTotalsAndExtremes)
 {
     const OBJHANDLE a = IdentifiedSquare(window, 0, "A");

@@ -299,6 +299,43 @@ TEST_F(PictureServerRasterTest, AMapWithoutAnglesAsksForTheFixedArea)
     }
 }
 
+// A job (a print, an exported image) draws the raster in its own view, which
+// the raster's rectangle then holds: when the job ends the rectangle is the
+// screen's view again and the job's picture goes, so that the screen's next
+// paint, partial ones too, draws it and fetches the screen's picture.
+TEST_F(PictureServerRasterTest, AfterAJobInAnotherViewTheRasterFollowsTheScreenAgain)
+{
+    const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
+    ASSERT_EQ(draw(h), 1);
+    ASSERT_EQ(bound(h), clientMap());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(RastersFollowScreenView(window), 0) << "already in the screen's view";
+    EXPECT_TRUE(loaded(h));
+
+    PresentationManager *screen = rec.displayView;
+    PresentationManager job{};
+    PM_Copy(&job, screen);
+    job.worldRect = {200000, 200000, 240000, 230000};
+    rec.displayView = &job;
+    draw(h, 0, 1);
+    rec.displayView = screen;
+    PM_Destructor(&job);
+    ASSERT_EQ(server.requests().size(), 2u);
+    ASSERT_NE(bound(h), clientMap()) << "the job's view";
+
+    EXPECT_EQ(RastersFollowScreenView(window), 1);
+    EXPECT_EQ(bound(h), clientMap());
+    EXPECT_FALSE(loaded(h)) << "the job's picture";
+    EXPECT_EQ(RastersFollowScreenView(window), 0);
+    ASSERT_EQ(draw(h), 1);
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_TRUE(loaded(h));
+    EXPECT_EQ(bound(h), clientMap());
+    const QStringList box = server.requests()[2].queryItemValue("BBOX").split(',');
+    ASSERT_EQ(box.size(), 4);
+    EXPECT_NEAR(box[0].toDouble(), 0.0, 1e-4) << "the screen's picture";
+}
+
 // A drawing thread does not change the store nor tell the window's owner:
 // the raster's new bounds wait for the window's own thread.
 TEST_F(PictureServerRasterTest, BoundsSetByADrawingOnAnotherThreadAreQueuedForTheWindowsThread)

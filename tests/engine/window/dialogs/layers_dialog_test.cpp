@@ -39,6 +39,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1209,6 +1210,71 @@ TEST_F(LayersDialogTest, DialogMovesDraggedLinesAndIgnoresACancelledColourChoice
     ASSERT_EQ(LayerNumberNameGet(kernel, three, name), 3);
     const char *p = OBJectLock(kernel, three);
     EXPECT_EQ(LoadField<COLORREF>(p, offsetof(Layer, lineColor)), RGB(255, 0, 0));
+}
+
+// The list is walked with the keys from the line chosen last, not from the
+// top after each change: Down and Up choose the next line, Shift+End and
+// Shift+Up extend and narrow from where the Shift selection began, and a
+// change of the chosen lines (a colour, a move by dragging) keeps the line
+// the keys stand on, which a move takes along.
+TEST_F(LayersDialogTest, TheKeysWalkTheListFromTheLineChosenLast)
+{
+    SetModalDialogHook([&](QDialog &d, int) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto *list = DialogItemAs<QListWidget>(&d, IDC_LAYERS_LIST);
+        auto *number = DialogItemAs<QLineEdit>(&d, IDC_LAYERS_NUMBER);
+        if (!list || !number) {
+            ADD_FAILURE() << "no list or number field";
+            return IDCANCEL;
+        }
+        const auto chosen = [&] {
+            std::set<int> rows;
+            for (QListWidgetItem *i : list->selectedItems())
+                rows.insert(list->row(i));
+            return rows;
+        };
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Home);
+        EXPECT_EQ(chosen(), (std::set<int>{0}));
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(chosen(), (std::set<int>{1}));
+        EXPECT_EQ(number->text(), QStringLiteral("3"));
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(chosen(), (std::set<int>{2}));
+        EXPECT_EQ(number->text(), QStringLiteral("5"));
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(chosen(), (std::set<int>{1}));
+        QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(chosen(), (std::set<int>{1, 2}));
+        EXPECT_EQ(number->text(), QString()) << "two lines: no number";
+        QTest::keyClick(list, Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(chosen(), (std::set<int>{1})) << "narrowed to where the Shift selection began";
+
+        // A change of the chosen line keeps the line the keys stand on.
+        DialogItemAs<QCheckBox>(&d, IDC_LAYERS_NO_FILL)->click();
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(chosen(), (std::set<int>{2}));
+
+        // Line 3 dragged below line 5 takes the keys' line along.
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(chosen(), (std::set<int>{1}));
+        const int r = list->sizeHintForRow(0);
+        const QPointF at(2, 3 * r + 1);
+        QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &release);
+        EXPECT_EQ(list->item(2)->text(), "   3   roads");
+        EXPECT_EQ(chosen(), (std::set<int>{2}));
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(chosen(), (std::set<int>{1}));
+        EXPECT_EQ(number->text(), QStringLiteral("5"));
+        return IDCANCEL;
+    });
+    EXPECT_EQ(SetLayers(window), 0);
 }
 
 // A row of 24 pixels in columns of 30 from x = 100: the centre of the

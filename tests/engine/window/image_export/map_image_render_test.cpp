@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/device_limit.h"
 #include "platform/window.h"
+#include "tests/engine/window/picture_server_raster.h"
 
 #include <QSvgRenderer>
 
@@ -146,6 +147,20 @@ TEST_F(MapImageTest, TheNextPaintIsNotClippedToTheRenderedArea)
     ASSERT_EQ(LayersClipRectGet(window, 0, &clip), 1);
     EXPECT_EQ(clip.x2, 3);
     EXPECT_EQ(clip.y2, 4);
+}
+
+// A picture-server raster drawn into the image takes the image's view as its
+// rectangle; when the image is made it stands in the screen's view again, so
+// that the screen's paints, partial ones too, still draw it.
+TEST_F(MapImageTest, APictureServerRasterStandsInTheScreensViewAfterTheImage)
+{
+    const OBJHANDLE raster = UnreachablePictureRaster(window, 0, 0, 8, 8);
+    ASSERT_NE(raster, 0u);
+    const MAP_COORDRECT rect{0, 0, 8, 8};
+    const HBITMAP bitmap = RenderMapRectToBitmap(window, &rect, 200, 1);
+    ASSERT_NE(bitmap, 0u);
+    DeleteObject(bitmap);
+    ExpectInTheScreensView(window, raster);
 }
 
 // A wide line just outside the rectangle shows where its pen reaches into

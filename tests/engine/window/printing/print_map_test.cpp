@@ -18,6 +18,7 @@
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/engine/window/picture_server_raster.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -498,6 +499,19 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     EXPECT_EQ(rec.displayView, view);
     EXPECT_EQ(rec.printerOnly, 0);
     EXPECT_TRUE(IsWindowEnabled(window));
+}
+
+// The pages draw a picture-server raster in the printer's view, which its
+// rectangle then holds: when the job ends it stands in the screen's view
+// again, so that the screen's paints, partial ones too, still draw it.
+TEST_F(PrintMapTest, APictureServerRasterStandsInTheScreensViewAfterTheJob)
+{
+    usePrinter(a4Printer(pdf("picture.pdf")));
+    const OBJHANDLE raster = UnreachablePictureRaster(window, 300, 300, 500, 500);
+    ASSERT_NE(raster, 0u);
+    PrintMap(window, 0);
+    ASSERT_EQ(ReadPdfInfo(pdf("picture.pdf")).pages, 1);
+    ExpectInTheScreensView(window, raster);
 }
 
 TEST_F(PrintMapTest, TheJobDisablesTheWindowKeepsMessagesMovingAndPutsEverythingBack)
