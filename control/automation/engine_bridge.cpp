@@ -536,14 +536,11 @@ OBJHANDLE UpdateGroup(CMapCtrl &control, KrtGroup &group)
     ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadGroup(control, h));
     const auto *before = static_cast<const KrtGroup *>(was.get());
     // "Root" names the layer-group root, by which the editor finds the top of
-    // its theme tree: the root keeps that name (renamed, the editor showed no
-    // theme and had nowhere to put a new one), and no theme takes it (the
-    // editor could never rename or remove it again). Such a name is not
-    // written; the parent still is.
+    // its theme tree: no theme takes that name, as in the editor's own
+    // rename (a theme so named could never be renamed or removed in the
+    // layer list again). The name is not written; the parent still is.
     std::string name = group.name;
-    const bool root = LG_RootGet(kernel, h) == h;
-    if (before &&
-        (root ? name != LAYER_GROUP_ROOT_NAME : name == LAYER_GROUP_ROOT_NAME && LG_IsLayerGroup(kernel, h)))
+    if (before && name == LAYER_GROUP_ROOT_NAME && LG_IsLayerGroup(kernel, h) && LG_RootGet(kernel, h) != h)
         name = before->name;
     // The name and the parent the group has already: nothing to write.
     if (before && before->name == name && before->parent == group.parent)

@@ -4,7 +4,6 @@
 #include "control/automation/member_helpers.h"
 #include "control/krtmap_module.h"
 #include "engine/kernel/layer_groups.h"
-#include "engine/kernel/layers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "platform/map_control_contract.h"
 
@@ -33,21 +32,7 @@ std::shared_ptr<const MemberTable> KrtGroup::Table()
                                  }}),
                 m::Long("hObject", &KrtGroup::hObject),
                 m::Long("hLayer", &KrtGroup::hLayer),
-                [] {
-                    MemberInfo name = m::String("Name", &KrtGroup::name);
-                    // Each control character becomes a blank, as in a
-                    // layer's name: a theme's name is one line in the layer
-                    // list, its theme box and its in-place rename, where a
-                    // line break cut the row in two halves and a tab showed
-                    // as nothing. An empty name stays empty (a new theme of
-                    // a macro has none).
-                    name.put = [](DispatchObject &o, MemberCall &c) {
-                        std::string text = BstrToWindows1252(c.value().bstrVal);
-                        BlankControlCharacters(text);
-                        m::As<KrtGroup>(o).name = std::move(text);
-                    };
-                    return name;
-                }(),
+                m::String("Name", &KrtGroup::name),
                 {.name = "Parent",
                  .kind = MemberKind::Property,
                  .type = VT_VARIANT,

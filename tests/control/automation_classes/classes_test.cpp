@@ -554,31 +554,6 @@ TEST(KrtGroupClass, ParentPutOnlyClearsIt)
     EXPECT_EQ(group->parent, 0u);
 }
 
-// A theme's name is one line in the layer list, its theme box and its
-// in-place rename: control characters become blanks; an empty name, and one
-// of blanks, stay as given.
-TEST(KrtGroupClass, NamesHoldNoControlCharacter)
-{
-    auto group = Make<KrtGroup>();
-    EXPECT_EQ(GetText(D(group.get()), "Name"), "");
-    struct Case {
-        std::string put, get;
-    };
-    const Case cases[] = {{"Transport", "Transport"},
-                          {"\tRoads\r\nRail", " Roads  Rail"},
-                          {"a\x01\x1F\x7F\xA0"
-                           "b",
-                           "a  \x7F\xA0"
-                           "b"},
-                          {"\t", " "},
-                          {" ", " "},
-                          {"", ""}};
-    for (const Case &c : cases) {
-        ASSERT_EQ(PutValue(D(group.get()), "Name", VariantFromString(c.put)).hr, S_OK);
-        EXPECT_EQ(group->name, c.get) << c.put.size();
-    }
-}
-
 TEST(KrtRasterClass, DefaultsLeaveSizesAndOriginToTheEngine)
 {
     auto raster = Make<KrtRaster>();
