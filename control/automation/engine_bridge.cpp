@@ -535,8 +535,15 @@ OBJHANDLE UpdateGroup(CMapCtrl &control, KrtGroup &group)
     const OBJHANDLE h = group.hObject;
     ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadGroup(control, h));
     const auto *before = static_cast<const KrtGroup *>(was.get());
+    // "Root" names the layer-group root, by which the editor finds the top of
+    // its theme tree: no theme takes that name, as in the editor's own
+    // rename (a theme so named could never be renamed or removed in the
+    // layer list again). The name is not written; the parent still is.
+    std::string name = group.name;
+    if (before && name == LAYER_GROUP_ROOT_NAME && LG_IsLayerGroup(kernel, h) && LG_RootGet(kernel, h) != h)
+        name = before->name;
     // The name and the parent the group has already: nothing to write.
-    if (before && before->name == group.name && before->parent == group.parent)
+    if (before && before->name == name && before->parent == group.parent)
         return h;
     // The group's copy is kept for undo before its name changes, and so are
     // the member lists a new parent re-links; inside a host's step they are
@@ -551,7 +558,7 @@ OBJHANDLE UpdateGroup(CMapCtrl &control, KrtGroup &group)
         if (group.parent)
             Undo_ChangeObject(kernel, group.parent);
     }
-    GrupNameSet(kernel, h, group.name.c_str());
+    GrupNameSet(kernel, h, name.c_str());
     ParentGroupSet(kernel, h, group.parent);
     ComPtr<IDispatch> now = ComPtr<IDispatch>::Adopt(ReadGroup(control, h));
     const auto *after = static_cast<const KrtGroup *>(now.get());

@@ -8,6 +8,7 @@
 #include "control/map_ctrl.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/layer_groups.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "platform/map_control_contract.h"
@@ -145,20 +146,12 @@ void KrtLayer::SetName(std::string text)
 {
     if (text.size() > kNameMax)
         text.resize(kNameMax);
-    // Each control character becomes a blank, as in the Layers dialog: a
-    // name beginning with a tab is the mark of the system's own hidden
-    // layers, so the layer would be gone from every list, and a line break
-    // would split its line in them.
-    bool control = false;
-    for (char &c : text)
-        if (static_cast<unsigned char>(c) < 0x20) {
-            c = ' ';
-            control = true;
-        }
-    // Nothing but control characters and blanks would leave a name of
-    // blanks, and the editor's layer list purges a layer named by one blank
-    // with everything on it: such a name is refused, the layer keeps its own.
-    if (control && text.find_first_not_of(' ') == std::string::npos)
+    // Each control character becomes a blank, as in the Layers dialog (a
+    // leading tab would hide the layer from every list). Nothing but control
+    // characters and blanks would leave a name of blanks, and the editor's
+    // layer list purges a layer named by one blank with everything on it:
+    // such a name is refused, the layer keeps its own.
+    if (BlankControlCharacters(text) && IsBlankName(text))
         return;
     name = std::move(text);
 }

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct _WNDRES;
 
@@ -60,6 +62,30 @@ inline constexpr uint32_t LAYER_NO_FILL = 0xFFFFFFFF;
 // The page layer: number 0x7FFFFFFF and a tab followed by "__PAGE__".
 inline constexpr int32_t PAGE_LAYER_NUMBER = 0x7FFFFFFF;
 inline constexpr const char *PAGE_LAYER_NAME = "\t__PAGE__";
+
+// A name given to a layer (typed, pasted, or put by a host), as the lists
+// can show it: each control character becomes a blank. A name beginning with
+// a tab is the mark of the system's own layers, which every list leaves out,
+// and a line break would split the name's line in them. Answers whether the
+// name held any control character.
+inline bool BlankControlCharacters(std::string &name)
+{
+    bool any = false;
+    for (char &c : name)
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = ' ';
+            any = true;
+        }
+    return any;
+}
+
+// Whether a name holds nothing but blanks, or nothing: the editor's layer
+// list reads such a layer's name as one blank, the mark of a layer it purges
+// with everything on it.
+inline bool IsBlankName(std::string_view name)
+{
+    return name.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // Layers root record (class 0x5001, fixed data 140 bytes).
 struct Layers {

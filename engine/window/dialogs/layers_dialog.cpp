@@ -531,6 +531,8 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         // twice; the dialog stays open for it.
         if (editing == width_ && width_->isModified() && width_->text() == refusedWidth_)
             return;
+        if (editing == name_ && name_->isModified() && name_->text() == refusedName_)
+            return;
         if (editing == number_ || editing == name_) {
             if (editing == name_)
                 applyName();
@@ -540,9 +542,8 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
         }
         // A field typed in whose focus left without notice is applied now;
         // a refused number keeps the dialog open with the focus there.
-        if (!applyNumber())
+        if (!applyNumber() || !applyName())
             return;
-        applyName();
         if (!applyWidth())
             return;
         done(IDOK);
@@ -592,12 +593,20 @@ bool CLayersDlg::applyNumber()
     return true;
 }
 
-void CLayersDlg::applyName()
+bool CLayersDlg::applyName()
 {
     if (!name_->isModified())
-        return;
-    model_.SetName(ToWindows1252(name_->text()));
+        return true;
+    if (!model_.SetName(ToWindows1252(name_->text()))) {
+        // Refused with its message: the typed text stays for correcting.
+        refusedName_ = name_->text();
+        name_->setFocus();
+        name_->selectAll();
+        return false;
+    }
+    refusedName_.clear();
     showState();
+    return true;
 }
 
 bool CLayersDlg::applyWidth()

@@ -70,10 +70,10 @@ protected:
 private:
     int dropPosition(const QPoint &at) const;
     // The edits of the number, name and width fields, applied to the
-    // selected lines when modified. false for a refused number or width,
+    // selected lines when modified. false for a refused number, name or width,
     // which keeps its text and gets the focus.
     bool applyNumber();
-    void applyName();
+    bool applyName();
     bool applyWidth();
     // The fields typed in and not yet applied, applied.
     void applyLeftFields();
@@ -98,6 +98,7 @@ private:
     bool ending_ = false;
     QString refusedNumber_; // the number text refused last
     QString refusedWidth_;  // the width text refused last
+    QString refusedName_;   // the name text refused last
     WidthButtonRepeat repeat_;
     QTimer *repeatTimer_ = nullptr;
     QElapsedTimer clock_; // since the press of a width button

@@ -376,20 +376,24 @@ bool LayersDialogModel::SetNumberText(const std::string &text)
     return true;
 }
 
-void LayersDialogModel::SetName(const std::string &name)
+bool LayersDialogModel::SetName(const std::string &name)
 {
-    // A name pasted with control characters: each becomes a blank. A name
-    // beginning with a tab is the mark of the system's own layers (the page
-    // layer), which the lists leave out; a line break would split the
-    // name's line in every list.
+    // A name pasted with control characters: each becomes a blank (a
+    // leading tab would hide the layer from every list, a line break split
+    // its line). A name of blanks alone, or none, is refused: the editor's
+    // layer list reads it as one blank and purges the layer with everything
+    // on it.
     std::string shown = name;
-    for (char &c : shown)
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
+    BlankControlCharacters(shown);
+    if (IsBlankName(shown)) {
+        ask_({LAYERSDLG_BAD_NAME_TEXT, std::string("Layers"), MB_OK | MB_ICONEXCLAMATION});
+        return false;
+    }
     apply([&](Layer &r) {
         std::memset(r.name, 0, sizeof r.name);
         std::strncpy(r.name, shown.c_str(), LAYER_NAME_SIZE - 1);
     });
+    return true;
 }
 
 void LayersDialogModel::SetVisible(bool on)

@@ -63,6 +63,10 @@ inline constexpr const char *LAYERSDLG_BAD_NUMBER_TEXT =
 inline constexpr const char *LAYERSDLG_BAD_WIDTH_TEXT =
     "The line width must be a whole number from 1 to 2147483647.";
 
+// The message for a typed name that holds nothing but blanks.
+inline constexpr const char *LAYERSDLG_BAD_NAME_TEXT =
+    "A layer name must hold more than blanks and control characters.";
+
 // Bits of the flags byte (Layer::lineOptions).
 inline constexpr uint8_t LAYER_WIDTH_IN_UNITS = 1;
 inline constexpr uint8_t LAYER_ROUND_CORNERS = 2;
@@ -162,7 +166,9 @@ public:
     // begin with a digit, the former number or a number another line holds
     // change nothing and show the former text.
     bool SetNumberText(const std::string &text);
-    void SetName(const std::string &name);
+    // False, with its message, for a name of blanks or control characters
+    // alone: nothing changes.
+    bool SetName(const std::string &name);
     void SetVisible(bool on);
     void SetSelectable(bool on);
     void SetActive();

@@ -470,6 +470,47 @@ TEST_F(Bridge, GroupsAreCreatedNamedAndReadBackWhateverPropertyAsksForThem)
     EXPECT_STREQ(name, "Lots");
 }
 
+// "Root" names the top of the theme tree, by which the editor finds it: a
+// theme written back under that name keeps its own, and the map is not
+// marked. A group outside the theme tree may be named so, and a theme
+// renamed otherwise takes its name.
+TEST_F(Bridge, NoThemeTakesTheNameOfTheThemeRoot)
+{
+    auto [layer, group] = AddedLayerAndGroup("Transport");
+    ASSERT_EQ(PutValue(D(layer.get()), "Theme", VariantFromDispatch(group.get())).hr, S_OK);
+    ASSERT_TRUE(LG_IsLayerGroup(kernel(), group->hObject));
+    ASSERT_NE(LG_RootGet(kernel(), group->hObject), group->hObject);
+    const auto nameOf = [&](OBJHANDLE g) {
+        char name[32] = {};
+        uint32_t length = 0;
+        GroupNameGet(kernel(), g, &length, name, sizeof name);
+        return std::string(name);
+    };
+    const auto writeBack = [&](OBJHANDLE g, const char *name) {
+        ComPtr<IDispatch> read = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, g));
+        KrtGroup *back = LibraryObjectAs<KrtGroup>(read.get());
+        ASSERT_NE(back, nullptr);
+        back->name = name;
+        clearModified();
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, read.get()), g);
+    };
+    const int stepsBefore = steps();
+    writeBack(group->hObject, "Root");
+    EXPECT_EQ(nameOf(group->hObject), "Transport");
+    EXPECT_FALSE(modified());
+    EXPECT_EQ(steps(), stepsBefore);
+
+    auto loose = Make<KrtGroup>();
+    loose->name = "Lots";
+    const OBJHANDLE plain = KrtObjectFromAutomation(*ctl, D(loose.get()));
+    ASSERT_NE(plain, 0u);
+    for (const auto &[g, name] : {std::pair{group->hObject, "Rail"}, std::pair{plain, "Root"}}) {
+        writeBack(g, name);
+        EXPECT_EQ(nameOf(g), name);
+        EXPECT_TRUE(modified()) << name;
+    }
+}
+
 TEST_F(Bridge, ALayersThemeIsALayerGroupAndActsAtOnce)
 {
     auto [layer, group] = AddedLayerAndGroup("Transport");

@@ -537,4 +537,35 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// A layer name of blanks alone typed in the Layers dialog: the editor's
+// layer list would read it as one blank and purge the layer with everything
+// on it. Enter brings the message over the dialog, which stays open with the
+// typed text in the field; left by Escape, the document is as it was saved.
+TEST_F(ControlDialogs, TheLayersDialogRefusesANameOfBlanks)
+{
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 28, "Layers");
+    WaitFor("the Layers dialog active", [](const ReadOut &r) { return r.Active() == "QDialog"; });
+    // The name field by its mnemonic; its whole text is selected on entry.
+    Key("alt+m");
+    Key("ctrl+a");
+    Type("  ");
+    WaitFor("the blanks typed", [](const ReadOut &r) { return r.FocusText() == "  "; });
+    Key("Return");
+    const ReadOut told = WaitForDialog("A layer name must hold more than blanks and control characters.");
+    EXPECT_EQ(told.Dialogs().size(), 2u) << "the Layers dialog closed under the message";
+    WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+    Key("Return"); // the message's OK
+    WaitFor("the message answered, the typed name kept",
+            [](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == "  "; });
+    Key("Escape");
+    WaitClosed("the Layers dialog");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save after the Layers dialog was left by Escape";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 } // namespace

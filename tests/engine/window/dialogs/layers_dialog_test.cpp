@@ -291,6 +291,64 @@ TEST_F(LayersDialogTest, APastedTabOrLineBreakInANameBecomesABlank)
     EXPECT_EQ(LayerNumberNameGet(kernel, three, name), 3);
 }
 
+// A name of blanks or control characters alone (a tab pasted, a line
+// break, an emptied field) would name the layer by blanks, which the
+// editor's layer list reads as one blank and purges with everything on the
+// layer: refused with its message and the line keeps its name; a name with
+// more than blanks is taken, its control characters as blanks.
+TEST_F(LayersDialogTest, ANameOfBlanksOrControlCharactersAloneIsRefused)
+{
+    LayersDialogModel m(window, 0, ask);
+    m.Select({1});
+    for (const char *typed : {"\t", "\r\n", " \t ", " ", ""}) {
+        boxes = 0;
+        EXPECT_FALSE(m.SetName(typed)) << int(typed[0]);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(lastBox, LAYERSDLG_BAD_NAME_TEXT);
+        EXPECT_STREQ(m.lines()[1].record.name, "roads");
+    }
+    EXPECT_TRUE(m.SetName(" \tways"));
+    const OBJHANDLE made = m.Ok();
+    ASSERT_NE(made, root);
+    LayersDialogModel again(window, made, ask);
+    ASSERT_EQ(again.lines().size(), 3u);
+    EXPECT_STREQ(again.lines()[1].record.name, "  ways");
+}
+
+// In the dialog: a tab pasted over the name and confirmed with Enter or OK
+// is told each time and keeps the dialog open with the focus and the text in
+// the field; corrected, OK writes the name.
+TEST_F(LayersDialogTest, ANameOfATabAloneKeepsTheDialogOpenWithItsMessage)
+{
+    SetModalDialogHook([&](QDialog &d, int) {
+        shownWithLineChosen(d, 1);
+        auto *name = DialogItemAs<QLineEdit>(&d, IDC_LAYERS_NAME);
+        auto *ok = DialogItemAs<QPushButton>(&d, IDOK);
+        name->setFocus();
+        name->selectAll();
+        name->insert("\t"); // as pasted: a typed Tab moves the focus
+        boxes = 0;
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(lastBox, LAYERSDLG_BAD_NAME_TEXT);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.focusWidget(), name);
+        EXPECT_EQ(name->text(), "\t");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(boxes, 2);
+        EXPECT_TRUE(d.isVisible()) << "the dialog ended on a name the layer list purges";
+        typedOver(name, "ways");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(boxes, 2);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    });
+    EXPECT_EQ(SetLayers(window), 1);
+    char name[LAYER_NAME_SIZE] = {};
+    EXPECT_EQ(LayerNumberNameGet(kernel, three, name), 3);
+    EXPECT_STREQ(name, "ways");
+}
+
 // With no line selected the fields describe a new line: the first change
 // makes it, with the number the field shows, and selects it; the next
 // change goes to that line and makes no other.
