@@ -65,7 +65,7 @@ Transformation prepare(MAP_COORDPT centre, long shiftX, long shiftY, double scal
             std::cos(radians)};
 }
 
-bool transformPointSet(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
+bool transformPointSet(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo, bool write)
 {
     PointSetAccess a;
     if (!LockPointSet(kernel, h, a))
@@ -77,6 +77,8 @@ bool transformPointSet(OBJectKernel *kernel, OBJHANDLE h, const Transformation &
     if (!GeomOperRotScal(&t.centre, points.data(), long(points.size()), t.sine, t.cosine, t.scaleX, t.scaleY,
                          t.shiftX, t.shiftY))
         return false;
+    if (!write)
+        return true;
     // A turn or scale too small to move any point after rounding leaves the
     // object as it is: nothing recorded, nothing to repaint.
     if (std::equal(points.begin(), points.end(), was.begin(), was.end(),
@@ -116,7 +118,8 @@ int32_t turnedRotation(int32_t rotation, double angle)
     return int32_t(r);
 }
 
-bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
+bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo,
+                   bool write)
 {
     int32_t x = 0, y = 0;
     if (!TextObjectPositionGet(kernel, h, &x, &y))
@@ -124,6 +127,8 @@ bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transfo
     MAP_COORDPT anchor{x, y};
     if (!GeomOperRotScal(&t.centre, &anchor, 1, t.sine, t.cosine, t.scaleX, t.scaleY, t.shiftX, t.shiftY))
         return false;
+    if (!write)
+        return true;
     int32_t rotation = 0;
     TextObjectRotationGet(kernel, h, &rotation);
     const int32_t turned = turnedRotation(rotation, t.angle);
@@ -150,7 +155,7 @@ bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transfo
 
 // Legends and rasters: the first corner turns about the centre, the extent
 // is scaled; a mirrored extent is put back in order.
-bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
+bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo, bool write)
 {
     const MAP_COORDRECT before = ObjectBoundRect(kernel, h);
     MAP_COORDPT corner{before.x1, before.y1};
@@ -161,6 +166,8 @@ bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation 
     int32_t farX = 0, farY = 0;
     if (!roundToInt32(double(corner.x) + w, &farX) || !roundToInt32(double(corner.y) + hgt, &farY))
         return false;
+    if (!write)
+        return true;
     MAP_COORDRECT now{std::min(corner.x, farX), std::min(corner.y, farY), std::max(corner.x, farX),
                       std::max(corner.y, farY)};
     if (now.x1 == before.x1 && now.y1 == before.y1 && now.x2 == before.x2 && now.y2 == before.y2)
@@ -172,18 +179,20 @@ bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation 
     return true;
 }
 
-// One object by its class; false when it was left as it was.
-bool transformObject(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
+// One object by its class; false when it was left as it was. Without
+// write, only whether it would stay within the plane.
+bool transformObject(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo,
+                     bool write = true)
 {
     switch (GetOBJectClassID(kernel, h)) {
     case CLASS_POLYGON:
     case CLASS_POLYLINE:
-        return transformPointSet(kernel, h, t, undo);
+        return transformPointSet(kernel, h, t, undo, write);
     case CLASS_TEXT:
-        return transformText(window, kernel, h, t, undo);
+        return transformText(window, kernel, h, t, undo, write);
     case CLASS_LEGEND:
     case CLASS_BITMAP:
-        return transformRectangle(kernel, h, t, undo);
+        return transformRectangle(kernel, h, t, undo, write);
     default:
         return true;
     }
@@ -201,6 +210,20 @@ void collectLeaves(OBJectKernel *kernel, OBJHANDLE h, std::vector<OBJHANDLE> &ou
     } else {
         out.push_back(h);
     }
+}
+
+// The selected objects, the members of selected groups at every depth,
+// once each.
+std::vector<OBJHANDLE> selectedLeaves(OBJectKernel *kernel, OBJHANDLE list)
+{
+    std::vector<OBJHANDLE> leaves;
+    int32_t pos = -1;
+    for (OBJHANDLE h = FirstReference(kernel, list, REF_SELECTED, &pos); h;
+         h = GetReference(kernel, list, REF_SELECTED, &pos))
+        collectLeaves(kernel, h, leaves, 0);
+    std::sort(leaves.begin(), leaves.end());
+    leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
+    return leaves;
 }
 
 } // namespace
@@ -406,13 +429,7 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
     if (!list)
         return 0;
     const MAP_COORDRECT before = ObjectBoundRect(kernel, list);
-    std::vector<OBJHANDLE> leaves;
-    int32_t pos = -1;
-    for (OBJHANDLE h = FirstReference(kernel, list, REF_SELECTED, &pos); h;
-         h = GetReference(kernel, list, REF_SELECTED, &pos))
-        collectLeaves(kernel, h, leaves, 0);
-    std::sort(leaves.begin(), leaves.end());
-    leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
+    const std::vector<OBJHANDLE> leaves = selectedLeaves(kernel, list);
     if (leaves.empty())
         return 1;
     bool all = true;
@@ -428,4 +445,19 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
         InvalidateGraphRect(window, &after, 1);
     }
     return all ? 1 : 0;
+}
+
+int SelectionTransformFits(HWND window, long centreX, long centreY, long shiftX, long shiftY, double scaleX,
+                           double scaleY, double angle)
+{
+    _WNDRES *rec = GetWndRes(window);
+    const OBJHANDLE list = rec && rec->kernel ? GetRootOBJect(window, CLASS_SELLIST) : 0;
+    if (!list)
+        return 1;
+    const Transformation t =
+        prepare({int32_t(centreX), int32_t(centreY)}, shiftX, shiftY, scaleX, scaleY, angle);
+    for (const OBJHANDLE h : selectedLeaves(rec->kernel, list))
+        if (!transformObject(window, rec->kernel, h, t, false, false))
+            return 0;
+    return 1;
 }

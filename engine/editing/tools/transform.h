@@ -50,6 +50,11 @@ void GetLineCrossPoint(MAP_COORDPT a, MAP_COORDPT b, MAP_COORDPT p, MAP_COORDPT 
 int DoOperations2(HWND window, const OBJHANDLE *objects, unsigned long count, MAP_COORDPT centre, long shiftX,
                   long shiftY, long unusedLong, double scaleX, double scaleY, double unusedDouble,
                   double angle, int recordUndo);
+// 1 when the transformation keeps every selected object (the members of
+// selected groups at every depth) within the 32-bit plane, 0 when one would
+// leave it; nothing is changed.
+int SelectionTransformFits(HWND window, long centreX, long centreY, long shiftX, long shiftY, double scaleX,
+                           double scaleY, double angle);
 // The same over the selected objects (the members of selected groups at
 // every depth). 1 when done (also with nothing selected); 0 when an object
 // was left as it was, or without a window.

@@ -136,7 +136,13 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
             RefuseTypedField(model_.Window(), refused, message.c_str(), "Transformation");
             return;
         }
-        model_.Apply(Values());
+        if (model_.Apply(Values()) == TransformationModel::kLeavesPlane) {
+            MessageBoxA(model_.Window(),
+                        "The selected objects cannot be transformed so: they would leave the map's "
+                        "coordinate range.",
+                        "Transformation", MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
         done(IDOK);
     });
 }

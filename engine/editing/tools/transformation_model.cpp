@@ -177,6 +177,12 @@ int TransformationModel::Apply(const TransformationValues &typed)
                                   n.angle == v.angle && n.rotationFree == (v.rotateFree ? 1u : 0u) &&
                                   n.scalingFree == (v.scaleFree ? 1u : 0u))))
         return 0;
+    // Values that would carry a selected object off the 32-bit plane are
+    // refused as a whole: nothing is turned, nothing stored in the nail, and
+    // the dialog says so rather than leaving those objects behind unsaid.
+    if (!identity &&
+        !SelectionTransformFits(window_, v.centreX, v.centreY, v.shiftX, v.shiftY, sx, sy, angle))
+        return kLeavesPlane;
     const bool nailChanged =
         hasNail && (n.centre.x != v.centreX || n.centre.y != v.centreY || n.shiftX != v.shiftX ||
                     n.shiftY != v.shiftY || n.scale != v.scaleX || n.angle != v.angle ||

@@ -49,7 +49,10 @@ public:
     // OK: stores centre, shift, scale and angle in the nail (and its
     // switches from the check boxes), transforms the selection with what
     // the check boxes leave and closes one undo step 252. The result of the
-    // transformation (0 when an object was left as it was).
+    // transformation (0 when an object was left as it was), or kLeavesPlane,
+    // with nothing changed, when a selected object would leave the 32-bit
+    // plane.
+    static constexpr int kLeavesPlane = -1;
     int Apply(const TransformationValues &values);
 
 private:

@@ -572,6 +572,72 @@ TEST_F(NailTest, OkRefusesAFieldThatIsNoCoordinateOrNumber)
     EXPECT_EQ(points(p), (Points{{1100, 800}, {2100, 800}, {2100, 1800}}));
 }
 
+// Values that would carry a selected object off the 32-bit plane are
+// refused as a whole, with a word: OK keeps the dialog open, and neither the
+// objects (also those that would have fitted), the nail, the history nor the
+// saved file change. Values that keep everything on the plane still work.
+TEST_F(NailTest, OkRefusesValuesThatWouldCarryAnObjectOffThePlane)
+{
+    const Points near{{0, 0}, {10, 0}, {10, 10}};
+    const Points far{{1000000, 1000000}, {1000100, 1000000}, {1000100, 1000100}};
+    const OBJHANDLE small = polygon(near), big = polygon(far);
+    select({small, big});
+    const MAP_COORDPT at{0, 0};
+    SetNailObj2(window, &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    const struct {
+        int field;
+        const char *typed;
+    } cases[] = {
+        {1056, "100000"},     // scale x
+        {1058, "-1e300"},     // scale y
+        {1000, "2147000000"}, // shift x
+        {1006, "2147483000"}, // shift y
+    };
+    const std::vector<char> file = saved();
+    for (const auto &c : cases) {
+        boxes.clear();
+        const int steps = Undo_KernelUndoStepsCount(kernel());
+        bool stayed = false;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
+            DialogItemAs<QLineEdit>(&d, c.field)->setText(QString::fromLatin1(c.typed));
+            DialogItemAs<QPushButton>(&d, IDOK)->click();
+            stayed = d.result() == 0;
+            return stayed ? IDCANCEL : d.result();
+        });
+        EXPECT_EQ(Transformation(window), 1) << c.typed;
+        SetModalDialogHook(previous);
+        EXPECT_TRUE(stayed) << c.typed;
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(
+            boxes[0].text,
+            "The selected objects cannot be transformed so: they would leave the map's coordinate range.");
+        EXPECT_EQ(boxes[0].caption, "Transformation");
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.typed;
+        EXPECT_EQ(points(small), near) << c.typed;
+        EXPECT_EQ(points(big), far) << c.typed;
+        EXPECT_EQ(record(nail).scale, 1.0) << c.typed;
+        EXPECT_EQ(record(nail).shiftX, 0) << c.typed;
+        EXPECT_FALSE(modified()) << c.typed;
+        EXPECT_EQ(firstDifference(saved(), file), "") << c.typed;
+    }
+    // A scale that keeps both on the plane.
+    boxes.clear();
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) {
+        DialogItemAs<QLineEdit>(&d, 1056)->setText("1000");
+        DialogItemAs<QLineEdit>(&d, 1058)->setText("1000");
+        DialogItemAs<QPushButton>(&d, IDOK)->click();
+        return d.result();
+    });
+    EXPECT_EQ(Transformation(window), 1);
+    SetModalDialogHook(previous);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(points(big),
+              (Points{{1000000000, 1000000000}, {1000100000, 1000000000}, {1000100000, 1000100000}}));
+    EXPECT_EQ(lastStepCode(), UNDO_OP_TRANSFORMATIONS);
+}
+
 // OK on fields left as they were shown keeps the nail's values exact, where
 // the texts round them: a stored scale or angle of more than three fraction
 // digits, and a centre or shift in an angular unit finer than the hundredths
