@@ -758,4 +758,85 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
     SetModalDialogHook(previousDialog);
 }
 
+// A drag of the move tool that would carry one of the selected objects off
+// the 32-bit plane (shifted past its end, or turned about the nail beyond
+// it) moves nothing and says why: moving the others alone left that one
+// behind. The same drag with the far object not selected moves the square.
+TEST_F(EditTools, ADragThatWouldCarryAnObjectOffThePlaneMovesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int32_t kEnd = 2147483647;
+    const OBJHANDLE far = Polyline({{kEnd - 60, kEnd - 60}, {kEnd - 10, kEnd - 10}});
+    const MAP_COORDPT centre{350, 350};
+    const struct {
+        const char *what;
+        bool nail;
+        QPoint to;
+    } cases[] = {
+        {"shifted right past the end", false, W(550, 350)},
+        {"turned about the nail by an eighth", true, W(450, 450)},
+    };
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHook previous = SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        NailDelete(hwnd());
+        if (c.nail) {
+            SetNailObj2(hwnd(), &centre);
+            NailScalfree(hwnd());
+        }
+        const OBJHANDLE both[] = {square, far};
+        map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+        Settle();
+        ASSERT_EQ(Selected(), 2);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const QPoint from = W(450, 350);
+        // The press notes its point in the nail, which is saved with it.
+        Move(from);
+        Press(from);
+        Release(from);
+        Settle();
+        const QByteArray before = SavedTo(dir.filePath("before.map"));
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        const std::vector<MAP_COORDPT> squareWas = PointsOf(square), farWas = PointsOf(far);
+        boxes.clear();
+        Drag(from, c.to);
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  "The selected objects cannot be moved so: they would leave the map's coordinate range.");
+        EXPECT_EQ(Steps(), steps);
+        EXPECT_FALSE(ctl->GetIsModified());
+        const auto same = [](const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                              [](MAP_COORDPT p, MAP_COORDPT q) { return p.x == q.x && p.y == q.y; });
+        };
+        EXPECT_TRUE(same(PointsOf(square), squareWas));
+        EXPECT_TRUE(same(PointsOf(far), farWas));
+        EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("after.map"))), "");
+        EXPECT_EQ(ctl->CurrentTool(), mCmdObjectMove);
+        ExpectCleanSurface();
+
+        // The square alone goes where the drag takes it.
+        Choose(square);
+        boxes.clear();
+        Drag(from, c.to);
+        Settle();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_TRUE(ctl->GetIsModified());
+        EXPECT_FALSE(same(PointsOf(square), squareWas));
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        EXPECT_TRUE(same(PointsOf(square), squareWas));
+    }
+    SetMessageBoxHook(previous);
+    NailDelete(hwnd());
+}
+
 } // namespace
