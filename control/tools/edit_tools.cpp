@@ -284,7 +284,9 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         switch (still ? 0 : state) {
         case 8:
             Undo_ChangeObject(kernel, object);
-            if (ObjectSetPoint(kernel, object, &p, f.vertexIndex, CLASS_POLYLINE)) {
+            // A vertex that stands at several places of a polygon's ring (a
+            // hole's bridge end) moves at all of them: the bridge stays shut.
+            if (ObjectSetVertexWhole(kernel, object, &p, f.vertexIndex)) {
                 Undo_SetNewStep(m_hWnd, kernel, polygon ? 220 : 222);
                 changed = true;
             }

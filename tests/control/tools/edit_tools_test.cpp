@@ -839,4 +839,53 @@ TEST_F(EditTools, ADragThatWouldCarryAnObjectOffThePlaneMovesNothing)
     NailDelete(hwnd());
 }
 
+// A polygon with a hole is one ring joined to the hole by a bridge: the
+// bridge's outer end and the hole's start each stand twice in it. Dragging
+// either vertex moves it at both places, so the bridge stays shut and the
+// ring keeps its shape; undo brings the ring back.
+TEST_F(EditTools, DraggingAVertexThatStandsTwiceInARingMovesItWhole)
+{
+    const std::vector<MAP_COORDPT> ring = {{200, 200}, {300, 300}, {400, 300}, {400, 400}, {300, 400},
+                                           {300, 300}, {200, 200}, {200, 500}, {500, 500}, {500, 200}};
+    OBJHANDLE holed = 0;
+    ASSERT_EQ(map_polygon_Create(editing(), &holed, ring.data(), int32_t(ring.size()), 0), 1);
+    map_objects_Delete(editing(), &square, 1, 0);
+    ASSERT_FALSE(IsOBJectInDocument(kernel(), square));
+    Show();
+    const struct {
+        const char *what;
+        MAP_COORDPT vertex;
+        QPoint to;
+    } cases[] = {
+        {"the bridge's outer end", {200, 200}, W(150, 170)},
+        {"the hole's start", {300, 300}, W(330, 270)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Choose(holed);
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        const int32_t steps = Steps();
+        Move(W(c.vertex.x, c.vertex.y));
+        Press(W(c.vertex.x, c.vertex.y));
+        ASSERT_EQ(ctl->OperationState(), 8);
+        Move(c.to, Qt::LeftButton);
+        Release(c.to);
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_EQ(LastStep(), 220);
+        const MAP_COORDPT at = M(c.to);
+        const std::vector<MAP_COORDPT> now = PointsOf(holed);
+        ASSERT_EQ(now.size(), ring.size());
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const bool moved = ring[i].x == c.vertex.x && ring[i].y == c.vertex.y;
+            EXPECT_EQ(now[i].x, moved ? at.x : ring[i].x) << i;
+            EXPECT_EQ(now[i].y, moved ? at.y : ring[i].y) << i;
+        }
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        const std::vector<MAP_COORDPT> back = PointsOf(holed);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), ring.begin(), ring.end(),
+                               [](MAP_COORDPT p, MAP_COORDPT q) { return p.x == q.x && p.y == q.y; }));
+        Show();
+    }
+}
+
 } // namespace
