@@ -329,6 +329,40 @@ TEST_F(ToolsTest, CtrlClicksTraceAlongBoundaries)
     }
 }
 
+// Tracing along a polygon with a hole, whose ring goes down a bridge to the
+// hole and back, follows the outer boundary: the bridge and the hole's ring
+// between the two clicks are left out of the figure.
+TEST_F(ToolsTest, TracingPastABridgeFollowsTheBoundary)
+{
+    // The bridge leaves from the south-west corner; the north and east
+    // sides have many vertices, so the shorter way in the point order
+    // from P to Q runs over the bridge and round the hole.
+    const MAP_COORDPT a{200, 200}, p{260, 200}, q{200, 260};
+    const std::vector<MAP_COORDPT> ring = {a,          {300, 300}, {400, 300}, {400, 400}, {300, 400},
+                                           {300, 300}, a,          q,          {200, 500}, {260, 500},
+                                           {320, 500}, {380, 500}, {440, 500}, {500, 500}, {500, 440},
+                                           {500, 380}, {500, 320}, {500, 260}, {500, 200}, p};
+    OBJHANDLE holed = 0;
+    ASSERT_EQ(map_polygon_Create(editing(), &holed, ring.data(), int32_t(ring.size()), 0), 1);
+    map_selection_Set(editing(), &holed, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Show();
+    ASSERT_EQ(ctl->Command(mCmdPolyline), 1);
+    Click(W(p.x, p.y));
+    Key(Qt::Key_Control, true);
+    Click(W(q.x, q.y));
+    Key(Qt::Key_Control, false);
+    DoubleClick(W(q.x, q.y));
+    const std::vector<MAP_COORDPT> got = PointsOf(FirstSelected());
+    // The double click's press adds the end once more.
+    const std::vector<MAP_COORDPT> expected = {p, a, q, q};
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].x, expected[k].x) << k;
+        EXPECT_EQ(got[k].y, expected[k].y) << k;
+    }
+    ExpectCleanSurface();
+}
+
 TEST_F(ToolsTest, TheRunningLengthAndAreaThroughTheServices)
 {
     ASSERT_EQ(ctl->Command(mCmdPolygon), 1);
