@@ -643,13 +643,17 @@ void CMapCtrl::RectangleStep(POINT point)
             else
                 p.x = truncToInt32(b.x + (double(p.y) - b.y) / k + 0.5);
         }
-        const MAP_COORDPT q{Clamp32(int64_t(a.x) + p.x - b.x), Clamp32(int64_t(a.y) + p.y - b.y)};
+        const int64_t qx = int64_t(a.x) + p.x - b.x, qy = int64_t(a.y) + p.y - b.y;
+        // A fourth corner beyond the plane's end is shown at the end, but
+        // no click makes a rectangle of it: it would be no rectangle.
+        const bool inPlane = qx == Clamp32(qx) && qy == Clamp32(qy);
+        const MAP_COORDPT q{Clamp32(qx), Clamp32(qy)};
         f.third = f.points.front();
         if (n == 2)
             f.points.insert(f.points.begin(), q);
         else
             f.points.front() = q;
-        if (m_bPointFromClick && (p.x != f.points.back().x || p.y != f.points.back().y)) {
+        if (m_bPointFromClick && inPlane && (p.x != f.points.back().x || p.y != f.points.back().y)) {
             f.points.push_back(p);
             f.changed = 1;
             appended = true;

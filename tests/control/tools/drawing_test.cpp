@@ -3,6 +3,7 @@
 // the host as its events, and nothing of the rubber lines stays.
 #include "tools_fixture.h"
 
+#include "engine/editing/window_level/window_objects.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/projection/unit_table.h"
@@ -189,6 +190,38 @@ TEST_F(ToolsTest, TheThirdCornerOnTheFirstSideIsDropped)
     EXPECT_EQ(Steps(), before);
     EXPECT_EQ(ctl->OperationState(), 2) << "drawing goes on";
     ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    ExpectCleanSurface();
+}
+
+// At the plane's end a free third corner whose fourth corner would lie
+// beyond the end makes no rectangle (the corner would be pulled back onto
+// the end, out of square): the click is dropped and drawing goes on; a
+// corner that keeps the fourth within the plane makes it.
+TEST_F(ToolsTest, ARectangleWhoseFourthCornerWouldLeaveThePlaneIsNotMade)
+{
+    constexpr int32_t kEnd = 2147483647;
+    map_objects_Delete(editing(), &frame, 1, 0);
+    Polyline({{kEnd - 1000, kEnd - 750}, {kEnd, kEnd - 750}, {kEnd, kEnd}, {kEnd - 1000, kEnd}});
+    ASSERT_EQ(ctl->Command(mCmdViewAllObjects), 1);
+    Show();
+    ASSERT_EQ(ctl->Command(mCmdRectangle), 1);
+    const int32_t before = Steps();
+    Click(W(kEnd - 300, kEnd - 500));
+    Click(W(kEnd - 600, kEnd - 500));
+    Key(Qt::Key_F, true);
+    Move(W(kEnd - 100, kEnd - 300));
+    Click(W(kEnd - 100, kEnd - 300));
+    EXPECT_EQ(Steps(), before);
+    EXPECT_EQ(ctl->OperationState(), 2) << "drawing goes on";
+    Move(W(kEnd - 700, kEnd - 300));
+    Click(W(kEnd - 700, kEnd - 300));
+    Key(Qt::Key_F, false);
+    EXPECT_EQ(Steps(), before + 1);
+    const std::vector<MAP_COORDPT> p = PointsOf(FirstSelected());
+    ASSERT_EQ(p.size(), 4u);
+    // q, A, B, C with q = A + (C - B).
+    EXPECT_EQ(int64_t(p[0].x) - p[1].x, int64_t(p[3].x) - p[2].x);
+    EXPECT_EQ(int64_t(p[0].y) - p[1].y, int64_t(p[3].y) - p[2].y);
     ExpectCleanSurface();
 }
 
