@@ -225,6 +225,39 @@ TEST_F(ToolsTest, ARectangleWhoseFourthCornerWouldLeaveThePlaneIsNotMade)
     ExpectCleanSurface();
 }
 
+// At the plane's end an arrow whose barb would lie beyond the end is not
+// made (its head would be bent onto the end); one a little further in is.
+TEST_F(ToolsTest, AnArrowWhoseBarbWouldLeaveThePlaneIsNotMade)
+{
+    constexpr int32_t kEnd = 2147483647;
+    map_objects_Delete(editing(), &frame, 1, 0);
+    Polyline({{kEnd - 1000, kEnd - 750}, {kEnd, kEnd - 750}, {kEnd, kEnd}, {kEnd - 1000, kEnd}});
+    ASSERT_EQ(ctl->Command(mCmdViewAllObjects), 1);
+    Show();
+    const struct {
+        int32_t x;
+        bool made;
+    } cases[] = {{kEnd - 20, false}, {kEnd - 120, true}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(ctl->Command(mCmdArrow), 1);
+        const int32_t before = Steps();
+        // A shaft of 400 units south: barbs 50 units east and west of it.
+        Click(W(c.x, kEnd - 300));
+        Move(W(c.x, kEnd - 700));
+        Click(W(c.x, kEnd - 700));
+        EXPECT_EQ(Steps(), before + (c.made ? 1 : 0)) << c.x;
+        EXPECT_EQ(ctl->OperationState(), 0);
+        if (c.made) {
+            const std::vector<MAP_COORDPT> p = PointsOf(FirstSelected());
+            ASSERT_EQ(p.size(), 5u);
+            // The barbs stand on either side of the shaft, as far out.
+            EXPECT_EQ(int64_t(p[2].x) - p[1].x, int64_t(p[1].x) - p[4].x);
+            EXPECT_EQ(p[2].y, p[4].y);
+        }
+        ExpectCleanSurface();
+    }
+}
+
 TEST_F(ToolsTest, AnArrowOfFivePointsIsOneStepAndEndsTheTool)
 {
     ASSERT_EQ(ctl->Command(mCmdArrow), 1);
