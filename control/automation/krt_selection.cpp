@@ -221,7 +221,7 @@ bool KrtSelection::MoveSelectedPoint(MAP_COORDPT to)
     SendOBJectMessage(kernel, 0, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&before));
     // Recorded as the node drag records it: the old object, then one step.
     Undo_ChangeObject(kernel, object);
-    if (!ObjectSetPoint(kernel, object, &to, index, classId))
+    if (!ObjectSetVertexWhole(kernel, object, &to, index))
         return false;
     Undo_SetNewStep(ctl->hwnd(), kernel,
                     classId == CLASS_POLYGON ? kMoveVertexOfPolygon : kMoveVertexOfPolyline);

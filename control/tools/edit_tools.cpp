@@ -27,6 +27,7 @@
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/window/wndres.h"
+#include "platform/message_box.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -283,7 +284,9 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         switch (still ? 0 : state) {
         case 8:
             Undo_ChangeObject(kernel, object);
-            if (ObjectSetPoint(kernel, object, &p, f.vertexIndex, CLASS_POLYLINE)) {
+            // A vertex that stands at several places of a polygon's ring (a
+            // hole's bridge end) moves at all of them: the bridge stays shut.
+            if (ObjectSetVertexWhole(kernel, object, &p, f.vertexIndex)) {
                 Undo_SetNewStep(m_hWnd, kernel, polygon ? 220 : 222);
                 changed = true;
             }
@@ -539,6 +542,7 @@ int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
     int32_t count = 0;
     map_selection_Get(m_hWnd, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                       nullptr, &old, 0);
+    bool leavesPlane = false;
     if (kernel && list && (m_MovePreview.moveX != 0 || m_MovePreview.moveY != 0)) {
         StopDrawingThread();
         const OBJHANDLE nail = GetNailOBJFromPage(m_hWnd);
@@ -549,10 +553,16 @@ int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
         // a record nothing changed (a drag about the nail that ends at no
         // turn and a scale of 1, a selection nothing of which moves), so
         // no step is closed and the map keeps its mark.
+        // A drag that would carry a selected object off the plane moves
+        // nothing: moving the others alone would leave those behind.
+        leavesPlane = turn ? !NailOperationsFit(m_hWnd)
+                           : !SelectionShiftFits(m_hWnd, m_MovePreview.moveX, m_MovePreview.moveY);
         const int position = Undo_GetPositionCurStep(kernel);
-        if (turn)
+        if (leavesPlane && turn)
+            m_MovePreview.RestoreNail();
+        else if (turn)
             DoNailOperations(m_hWnd, 1);
-        else
+        else if (!leavesPlane)
             MoveSelection(m_MovePreview.moveX, m_MovePreview.moveY);
         if (Undo_GetPositionCurStep(kernel) != position) {
             Undo_SetNewStep(m_hWnd, kernel, turn ? UNDO_OP_NAIL_OPERATIONS : UNDO_OP_MOVING);
@@ -576,5 +586,9 @@ int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
     EndTool(0);
     SetToolCursor();
     ReleaseMouse();
+    if (leavesPlane)
+        MessageBoxA(m_hWnd,
+                    "The selected objects cannot be moved so: they would leave the map's coordinate range.",
+                    "KrtMap warning", MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }

@@ -643,13 +643,17 @@ void CMapCtrl::RectangleStep(POINT point)
             else
                 p.x = truncToInt32(b.x + (double(p.y) - b.y) / k + 0.5);
         }
-        const MAP_COORDPT q{Clamp32(int64_t(a.x) + p.x - b.x), Clamp32(int64_t(a.y) + p.y - b.y)};
+        const int64_t qx = int64_t(a.x) + p.x - b.x, qy = int64_t(a.y) + p.y - b.y;
+        // A fourth corner beyond the plane's end is shown at the end, but
+        // no click makes a rectangle of it: it would be no rectangle.
+        const bool inPlane = qx == Clamp32(qx) && qy == Clamp32(qy);
+        const MAP_COORDPT q{Clamp32(qx), Clamp32(qy)};
         f.third = f.points.front();
         if (n == 2)
             f.points.insert(f.points.begin(), q);
         else
             f.points.front() = q;
-        if (m_bPointFromClick && (p.x != f.points.back().x || p.y != f.points.back().y)) {
+        if (m_bPointFromClick && inPlane && (p.x != f.points.back().x || p.y != f.points.back().y)) {
             f.points.push_back(p);
             f.changed = 1;
             appended = true;
@@ -912,13 +916,20 @@ void CMapCtrl::FinishArrow(POINT point)
     const int64_t qx = (int64_t(e.x) - s.x) / 4;
     const int64_t qy = (int64_t(e.y) - s.y) / 4;
     const double len = double(std::llabs(qx) + std::llabs(qy));
-    if (len > 0 && kernel) {
-        const double ax = double(s.x) + double(qx);
-        const double ay = double(s.y) + double(qy);
-        const MAP_COORDPT b1{truncToInt32(ax + 0.5 * len * (double(qy) / len)),
-                             truncToInt32(ay + 0.5 * len * (double(-qx) / len))};
-        const MAP_COORDPT b2{truncToInt32(ax + 0.5 * len * (double(-qy) / len)),
-                             truncToInt32(ay + 0.5 * len * (double(qx) / len))};
+    const double ax = double(s.x) + double(qx);
+    const double ay = double(s.y) + double(qy);
+    const double barbs[4] = {std::trunc(ax + 0.5 * len * (double(qy) / std::max(len, 1.0))),
+                             std::trunc(ay + 0.5 * len * (double(-qx) / std::max(len, 1.0))),
+                             std::trunc(ax + 0.5 * len * (double(-qy) / std::max(len, 1.0))),
+                             std::trunc(ay + 0.5 * len * (double(qx) / std::max(len, 1.0)))};
+    // A barb beyond the plane's end would be pulled back onto it, bending
+    // the head: no arrow, as for clicks too close for a head.
+    const bool inPlane = std::all_of(std::begin(barbs), std::end(barbs), [](double v) {
+        return v >= double(INT32_MIN) && v <= double(INT32_MAX);
+    });
+    if (len > 0 && inPlane && kernel) {
+        const MAP_COORDPT b1{int32_t(barbs[0]), int32_t(barbs[1])};
+        const MAP_COORDPT b2{int32_t(barbs[2]), int32_t(barbs[3])};
         const MAP_COORDPT arrow[5] = {e, s, b1, s, b2};
         OBJHANDLE handle = 0;
         if (map_polyline_Create(m_hWnd, &handle, arrow, 5, 0)) {

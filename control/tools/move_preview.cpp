@@ -61,10 +61,13 @@ int MovePreview::MovePreviewStart(HWND w, const MAP_COORDPT &s)
     const int type = count == 1 ? map_object_type_Get(w, only) : MOT_NONE;
     const OBJHANDLE nail = GetNailOBJFromPage(w);
     NailRecord record{};
+    nailNoted = false;
     if (nail && NailRead(kernel, nail, &record)) {
         record.reference = s;
         record.moveOnly = (type == MOT_PAGE || type == MOT_NAIL) ? 1 : 0;
         NailWrite(kernel, nail, record);
+        nailAtStart = record;
+        nailNoted = true;
     }
     pageMode = type == MOT_PAGE ? 1 : 0;
     start = s;
@@ -181,4 +184,14 @@ void MovePreview::ToolDrawRubberBand(HDC dc) const
     SetROP2(dc, oldMode);
     SelectObject(dc, oldPen);
     DeleteObject(pen);
+}
+
+int MovePreview::RestoreNail() const
+{
+    OBJectKernel *kernel = kernelOf(window);
+    const OBJHANDLE nail = kernel ? GetNailOBJFromPage(window) : 0;
+    if (!nailNoted || !nail)
+        return 0;
+    NailWrite(kernel, nail, nailAtStart);
+    return 1;
 }

@@ -4,6 +4,7 @@
 // switches say so. The paint draws it as a dotted NOT-XOR outline.
 #pragma once
 
+#include "engine/editing/tools/nail.h"
 #include "engine/kernel/coords.h"
 #include "platform/types.h"
 
@@ -26,12 +27,18 @@ struct MovePreview {
     int32_t yLock = 0;
     int32_t lockedX = 0;
     int32_t lockedY = 0;
+    // The nail as the press left it (the drag writes its angle and scale).
+    NailRecord nailAtStart{};
+    bool nailNoted = false;
 
     // Fills the record for a drag from s (map coordinates); 0 without a
     // window or selection.
     int MovePreviewStart(HWND window, const MAP_COORDPT &s);
     // The outline for the drag point p; 1.
     int MovePreviewStep(const MAP_COORDPT &p);
+    // Puts the nail back as the press left it: a drag refused at its end
+    // leaves no angle or scale behind. 1 when a nail was written.
+    int RestoreNail() const;
     // Draws the outline (NOT-XOR, dotted) for the paint.
     void ToolDrawRubberBand(HDC dc) const;
 };

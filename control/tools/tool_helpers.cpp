@@ -110,10 +110,25 @@ int32_t CMapCtrl::ToolTraceAlongObject(const MAP_COORDPT &from, const MAP_COORDP
             steps = around;
         }
     }
+    // A polygon's ring reaches a hole down a bridge and comes back on it:
+    // the bridge's end and the hole's start stand twice in it. A walk that
+    // comes back to a vertex it passed leaves out what lay between (the
+    // bridge and the hole's ring), so that the figure follows the boundary
+    // it was traced along. A polyline's loops are its own drawing and stay.
+    std::vector<MAP_COORDPT> walked{pts[size_t(i)]};
     for (int64_t k = 1, at = i; k <= steps; ++k) {
         at = ((at + step) % n + n) % n;
-        m_EditFigure.points.push_back(pts[size_t(at)]);
+        const MAP_COORDPT q = pts[size_t(at)];
+        const auto seen =
+            cls == CLASS_POLYGON
+                ? std::find_if(walked.begin(), walked.end(), [&](const MAP_COORDPT &w) { return Same(w, q); })
+                : walked.end();
+        if (seen != walked.end())
+            walked.erase(seen + 1, walked.end());
+        else
+            walked.push_back(q);
     }
+    m_EditFigure.points.insert(m_EditFigure.points.end(), walked.begin() + 1, walked.end());
     return int32_t(steps);
 }
 

@@ -281,3 +281,19 @@ int ObjectSetPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *po
         return 0;
     return SetOfLinesegmentSetPoint(kernel, object, point, index);
 }
+
+int ObjectSetVertexWhole(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point, int32_t index)
+{
+    const uint16_t cls = GetOBJectClassID(kernel, object);
+    MAP_COORDPT was{};
+    if (!point || !IsPointSetClass(cls) || index < 0 ||
+        !SetOfLinesegmentPointGet(kernel, object, index, &was) ||
+        !SetOfLinesegmentSetPoint(kernel, object, point, index))
+        return 0;
+    if (cls != CLASS_POLYGON || CoordPtEqual(was, *point))
+        return 1;
+    for (int32_t i = SetOfLinesegmentOwnsPoint(kernel, object, &was); i >= 0;
+         i = SetOfLinesegmentOwnsPoint(kernel, object, &was))
+        SetOfLinesegmentSetPoint(kernel, object, point, i);
+    return 1;
+}

@@ -103,6 +103,13 @@ MAP_EXPORT int ObjectGetEdges(OBJectKernel *kernel, OBJHANDLE object, const MAP_
 int SetOfLinesegmentSetPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point, int32_t index);
 MAP_EXPORT int ObjectSetPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point, int32_t index,
                               uint16_t classId);
+// The vertex at index moves to point, and in a polygon every other place of
+// the ring that holds the same vertex moves with it (a hole's bridge stands
+// on its ends twice, a hole's start closes the hole, a ring touching itself
+// holds that corner twice): the vertex seen moves whole and the bridge stays
+// shut. 1 when moved.
+MAP_EXPORT int ObjectSetVertexWhole(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point,
+                                    int32_t index);
 int SetOfLinesegmentExpand(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *oldEdge,
                            const Linesegment *newEdge1, const Linesegment *newEdge2);
 MAP_EXPORT int ObjectExpand(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *oldEdge,

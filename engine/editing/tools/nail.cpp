@@ -269,18 +269,43 @@ void NailDelete(HWND window)
     InvalidateGraphRect(window, &r, 1);
 }
 
+namespace {
+
+// The nail's operations as its switches leave them: false without a nail
+// or with every switch off.
+bool nailOperations(HWND window, NailRecord &n)
+{
+    return NailRead(MapDoc(window).kernel, GetNailOBJFromPage(window), &n) &&
+           (n.rotationFree || n.scalingFree || n.shiftOn);
+}
+
+double nailScale(const NailRecord &n) { return n.scalingFree ? n.scale : 1.0; }
+
+} // namespace
+
 int DoNailOperations(HWND window, int recordUndo)
 {
-    OBJectKernel *kernel = MapDoc(window).kernel;
     NailRecord n{};
-    if (!NailRead(kernel, GetNailOBJFromPage(window), &n))
+    if (!nailOperations(window, n))
         return 0;
-    if (!n.rotationFree && !n.scalingFree && !n.shiftOn)
-        return 0;
-    const double scale = n.scalingFree ? n.scale : 1.0;
     return TransformSelection(window, n.centre.x, n.centre.y, n.shiftOn ? n.shiftX : 0,
-                              n.shiftOn ? n.shiftY : 0, scale, scale, n.rotationFree ? n.angle : 0.0,
-                              recordUndo);
+                              n.shiftOn ? n.shiftY : 0, nailScale(n), nailScale(n),
+                              n.rotationFree ? n.angle : 0.0, recordUndo);
+}
+
+int NailOperationsFit(HWND window)
+{
+    NailRecord n{};
+    if (!nailOperations(window, n))
+        return 1;
+    return SelectionTransformFits(window, n.centre.x, n.centre.y, n.shiftOn ? n.shiftX : 0,
+                                  n.shiftOn ? n.shiftY : 0, nailScale(n), nailScale(n),
+                                  n.rotationFree ? n.angle : 0.0);
+}
+
+int SelectionShiftFits(HWND window, long dx, long dy)
+{
+    return SelectionTransformFits(window, 0, 0, dx, dy, 1.0, 1.0, 0.0);
 }
 
 int NailDisplay(HWND window, HDC dc, OBJHANDLE nail, uint16_t flags, int)

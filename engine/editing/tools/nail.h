@@ -72,6 +72,13 @@ MAP_EXPORT void NailRotfree(HWND window);
 MAP_EXPORT void NailScalfree(HWND window);
 MAP_EXPORT void NailDelete(HWND window);
 MAP_EXPORT int DoNailOperations(HWND window, int recordUndo);
+// Whether the selected objects (the members of selected groups at every
+// depth) would all stay within the 32-bit plane; nothing is changed. 1 or 0.
+// Under the nail's operations as DoNailOperations applies them (1 without
+// any):
+MAP_EXPORT int NailOperationsFit(HWND window);
+// Under a shift by dx, dy:
+MAP_EXPORT int SelectionShiftFits(HWND window, long dx, long dy);
 
 int NailDisplay(HWND window, HDC dc, OBJHANDLE nail, uint16_t flags, int unused);
 int NailMove(OBJectKernel *kernel, OBJHANDLE nail, int32_t dx, int32_t dy);

@@ -204,6 +204,36 @@ TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)
     }
 }
 
+// A polygon with a hole is one ring joined to the hole by a bridge, whose
+// outer end and the hole's start each stand twice in it: the selected
+// vertex moves at both places, so the bridge stays shut.
+TEST_F(SelectionTest, AVertexThatStandsTwiceInARingMovesWhole)
+{
+    const std::vector<MAP_COORDPT> ring = {{200, 200}, {300, 300}, {400, 300}, {400, 400}, {300, 400},
+                                           {300, 300}, {200, 200}, {200, 500}, {500, 500}, {500, 200}};
+    OBJHANDLE polygon = 0;
+    ASSERT_EQ(map_polygon_Create(editing(), &polygon, ring.data(), int32_t(ring.size()), 0), 1);
+    auto s = Selection();
+    auto to = Point(150, 170);
+    for (const MAP_COORDPT vertex : {MAP_COORDPT{200, 200}, MAP_COORDPT{300, 300}}) {
+        SCOPED_TRACE(vertex.x);
+        map_selection_Clear(editing(), 0);
+        SelectAt(polygon, vertex);
+        ASSERT_EQ(PutOn(s.get(), "SelectedPoint", VariantFromDispatch(to.get())), S_OK);
+        const auto now = PointsOf(polygon, true);
+        ASSERT_EQ(now.size(), ring.size());
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const bool moved = ring[i].x == vertex.x && ring[i].y == vertex.y;
+            EXPECT_EQ(now[i].x, moved ? 150 : ring[i].x) << i;
+            EXPECT_EQ(now[i].y, moved ? 170 : ring[i].y) << i;
+        }
+        On(Property("UndoRedo").get(), "Undo", {VariantFromLong(1)});
+        const auto back = PointsOf(polygon, true);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), ring.begin(), ring.end(),
+                               [](MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }));
+    }
+}
+
 TEST_F(SelectionTest, GroupedStepsAreUndoneAsOne)
 {
     auto undo = Property("UndoRedo");

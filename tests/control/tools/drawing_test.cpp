@@ -3,6 +3,7 @@
 // the host as its events, and nothing of the rubber lines stays.
 #include "tools_fixture.h"
 
+#include "engine/editing/window_level/window_objects.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/projection/unit_table.h"
@@ -192,6 +193,71 @@ TEST_F(ToolsTest, TheThirdCornerOnTheFirstSideIsDropped)
     ExpectCleanSurface();
 }
 
+// At the plane's end a free third corner whose fourth corner would lie
+// beyond the end makes no rectangle (the corner would be pulled back onto
+// the end, out of square): the click is dropped and drawing goes on; a
+// corner that keeps the fourth within the plane makes it.
+TEST_F(ToolsTest, ARectangleWhoseFourthCornerWouldLeaveThePlaneIsNotMade)
+{
+    constexpr int32_t kEnd = 2147483647;
+    map_objects_Delete(editing(), &frame, 1, 0);
+    Polyline({{kEnd - 1000, kEnd - 750}, {kEnd, kEnd - 750}, {kEnd, kEnd}, {kEnd - 1000, kEnd}});
+    ASSERT_EQ(ctl->Command(mCmdViewAllObjects), 1);
+    Show();
+    ASSERT_EQ(ctl->Command(mCmdRectangle), 1);
+    const int32_t before = Steps();
+    Click(W(kEnd - 300, kEnd - 500));
+    Click(W(kEnd - 600, kEnd - 500));
+    Key(Qt::Key_F, true);
+    Move(W(kEnd - 100, kEnd - 300));
+    Click(W(kEnd - 100, kEnd - 300));
+    EXPECT_EQ(Steps(), before);
+    EXPECT_EQ(ctl->OperationState(), 2) << "drawing goes on";
+    Move(W(kEnd - 700, kEnd - 300));
+    Click(W(kEnd - 700, kEnd - 300));
+    Key(Qt::Key_F, false);
+    EXPECT_EQ(Steps(), before + 1);
+    const std::vector<MAP_COORDPT> p = PointsOf(FirstSelected());
+    ASSERT_EQ(p.size(), 4u);
+    // q, A, B, C with q = A + (C - B).
+    EXPECT_EQ(int64_t(p[0].x) - p[1].x, int64_t(p[3].x) - p[2].x);
+    EXPECT_EQ(int64_t(p[0].y) - p[1].y, int64_t(p[3].y) - p[2].y);
+    ExpectCleanSurface();
+}
+
+// At the plane's end an arrow whose barb would lie beyond the end is not
+// made (its head would be bent onto the end); one a little further in is.
+TEST_F(ToolsTest, AnArrowWhoseBarbWouldLeaveThePlaneIsNotMade)
+{
+    constexpr int32_t kEnd = 2147483647;
+    map_objects_Delete(editing(), &frame, 1, 0);
+    Polyline({{kEnd - 1000, kEnd - 750}, {kEnd, kEnd - 750}, {kEnd, kEnd}, {kEnd - 1000, kEnd}});
+    ASSERT_EQ(ctl->Command(mCmdViewAllObjects), 1);
+    Show();
+    const struct {
+        int32_t x;
+        bool made;
+    } cases[] = {{kEnd - 20, false}, {kEnd - 120, true}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(ctl->Command(mCmdArrow), 1);
+        const int32_t before = Steps();
+        // A shaft of 400 units south: barbs 50 units east and west of it.
+        Click(W(c.x, kEnd - 300));
+        Move(W(c.x, kEnd - 700));
+        Click(W(c.x, kEnd - 700));
+        EXPECT_EQ(Steps(), before + (c.made ? 1 : 0)) << c.x;
+        EXPECT_EQ(ctl->OperationState(), 0);
+        if (c.made) {
+            const std::vector<MAP_COORDPT> p = PointsOf(FirstSelected());
+            ASSERT_EQ(p.size(), 5u);
+            // The barbs stand on either side of the shaft, as far out.
+            EXPECT_EQ(int64_t(p[2].x) - p[1].x, int64_t(p[1].x) - p[4].x);
+            EXPECT_EQ(p[2].y, p[4].y);
+        }
+        ExpectCleanSurface();
+    }
+}
+
 TEST_F(ToolsTest, AnArrowOfFivePointsIsOneStepAndEndsTheTool)
 {
     ASSERT_EQ(ctl->Command(mCmdArrow), 1);
@@ -327,6 +393,40 @@ TEST_F(ToolsTest, CtrlClicksTraceAlongBoundaries)
         EXPECT_EQ(p[c.points - 1].y, c.to.y);
         ExpectCleanSurface();
     }
+}
+
+// Tracing along a polygon with a hole, whose ring goes down a bridge to the
+// hole and back, follows the outer boundary: the bridge and the hole's ring
+// between the two clicks are left out of the figure.
+TEST_F(ToolsTest, TracingPastABridgeFollowsTheBoundary)
+{
+    // The bridge leaves from the south-west corner; the north and east
+    // sides have many vertices, so the shorter way in the point order
+    // from P to Q runs over the bridge and round the hole.
+    const MAP_COORDPT a{200, 200}, p{260, 200}, q{200, 260};
+    const std::vector<MAP_COORDPT> ring = {a,          {300, 300}, {400, 300}, {400, 400}, {300, 400},
+                                           {300, 300}, a,          q,          {200, 500}, {260, 500},
+                                           {320, 500}, {380, 500}, {440, 500}, {500, 500}, {500, 440},
+                                           {500, 380}, {500, 320}, {500, 260}, {500, 200}, p};
+    OBJHANDLE holed = 0;
+    ASSERT_EQ(map_polygon_Create(editing(), &holed, ring.data(), int32_t(ring.size()), 0), 1);
+    map_selection_Set(editing(), &holed, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Show();
+    ASSERT_EQ(ctl->Command(mCmdPolyline), 1);
+    Click(W(p.x, p.y));
+    Key(Qt::Key_Control, true);
+    Click(W(q.x, q.y));
+    Key(Qt::Key_Control, false);
+    DoubleClick(W(q.x, q.y));
+    const std::vector<MAP_COORDPT> got = PointsOf(FirstSelected());
+    // The double click's press adds the end once more.
+    const std::vector<MAP_COORDPT> expected = {p, a, q, q};
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].x, expected[k].x) << k;
+        EXPECT_EQ(got[k].y, expected[k].y) << k;
+    }
+    ExpectCleanSurface();
 }
 
 TEST_F(ToolsTest, TheRunningLengthAndAreaThroughTheServices)

@@ -758,4 +758,134 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
     SetModalDialogHook(previousDialog);
 }
 
+// A drag of the move tool that would carry one of the selected objects off
+// the 32-bit plane (shifted past its end, or turned about the nail beyond
+// it) moves nothing and says why: moving the others alone left that one
+// behind. The same drag with the far object not selected moves the square.
+TEST_F(EditTools, ADragThatWouldCarryAnObjectOffThePlaneMovesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int32_t kEnd = 2147483647;
+    const OBJHANDLE far = Polyline({{kEnd - 60, kEnd - 60}, {kEnd - 10, kEnd - 10}});
+    const MAP_COORDPT centre{350, 350};
+    const struct {
+        const char *what;
+        bool nail;
+        QPoint to;
+    } cases[] = {
+        {"shifted right past the end", false, W(550, 350)},
+        {"turned about the nail by an eighth", true, W(450, 450)},
+    };
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHook previous = SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        NailDelete(hwnd());
+        if (c.nail) {
+            SetNailObj2(hwnd(), &centre);
+            NailScalfree(hwnd());
+        }
+        const OBJHANDLE both[] = {square, far};
+        map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+        Settle();
+        ASSERT_EQ(Selected(), 2);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const QPoint from = W(450, 350);
+        // The press notes its point in the nail, which is saved with it.
+        Move(from);
+        Press(from);
+        Release(from);
+        Settle();
+        const QByteArray before = SavedTo(dir.filePath("before.map"));
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        const std::vector<MAP_COORDPT> squareWas = PointsOf(square), farWas = PointsOf(far);
+        boxes.clear();
+        Drag(from, c.to);
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  "The selected objects cannot be moved so: they would leave the map's coordinate range.");
+        EXPECT_EQ(Steps(), steps);
+        EXPECT_FALSE(ctl->GetIsModified());
+        const auto same = [](const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                              [](MAP_COORDPT p, MAP_COORDPT q) { return p.x == q.x && p.y == q.y; });
+        };
+        EXPECT_TRUE(same(PointsOf(square), squareWas));
+        EXPECT_TRUE(same(PointsOf(far), farWas));
+        EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("after.map"))), "");
+        EXPECT_EQ(ctl->CurrentTool(), mCmdObjectMove);
+        ExpectCleanSurface();
+
+        // The square alone goes where the drag takes it.
+        Choose(square);
+        boxes.clear();
+        Drag(from, c.to);
+        Settle();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_TRUE(ctl->GetIsModified());
+        EXPECT_FALSE(same(PointsOf(square), squareWas));
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        EXPECT_TRUE(same(PointsOf(square), squareWas));
+    }
+    SetMessageBoxHook(previous);
+    NailDelete(hwnd());
+}
+
+// A polygon with a hole is one ring joined to the hole by a bridge: the
+// bridge's outer end and the hole's start each stand twice in it. Dragging
+// either vertex moves it at both places, so the bridge stays shut and the
+// ring keeps its shape; undo brings the ring back.
+TEST_F(EditTools, DraggingAVertexThatStandsTwiceInARingMovesItWhole)
+{
+    const std::vector<MAP_COORDPT> ring = {{200, 200}, {300, 300}, {400, 300}, {400, 400}, {300, 400},
+                                           {300, 300}, {200, 200}, {200, 500}, {500, 500}, {500, 200}};
+    OBJHANDLE holed = 0;
+    ASSERT_EQ(map_polygon_Create(editing(), &holed, ring.data(), int32_t(ring.size()), 0), 1);
+    map_objects_Delete(editing(), &square, 1, 0);
+    ASSERT_FALSE(IsOBJectInDocument(kernel(), square));
+    Show();
+    const struct {
+        const char *what;
+        MAP_COORDPT vertex;
+        QPoint to;
+    } cases[] = {
+        {"the bridge's outer end", {200, 200}, W(150, 170)},
+        {"the hole's start", {300, 300}, W(330, 270)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Choose(holed);
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        const int32_t steps = Steps();
+        Move(W(c.vertex.x, c.vertex.y));
+        Press(W(c.vertex.x, c.vertex.y));
+        ASSERT_EQ(ctl->OperationState(), 8);
+        Move(c.to, Qt::LeftButton);
+        Release(c.to);
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_EQ(LastStep(), 220);
+        const MAP_COORDPT at = M(c.to);
+        const std::vector<MAP_COORDPT> now = PointsOf(holed);
+        ASSERT_EQ(now.size(), ring.size());
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const bool moved = ring[i].x == c.vertex.x && ring[i].y == c.vertex.y;
+            EXPECT_EQ(now[i].x, moved ? at.x : ring[i].x) << i;
+            EXPECT_EQ(now[i].y, moved ? at.y : ring[i].y) << i;
+        }
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        const std::vector<MAP_COORDPT> back = PointsOf(holed);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), ring.begin(), ring.end(),
+                               [](MAP_COORDPT p, MAP_COORDPT q) { return p.x == q.x && p.y == q.y; }));
+        Show();
+    }
+}
+
 } // namespace
