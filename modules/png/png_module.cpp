@@ -8,7 +8,6 @@
 #include "platform/text_codec.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <cstring>
 
@@ -35,17 +34,12 @@ MODULE_EXPORT int PNGConvertAndSave(const char *fileName, int width, int height,
     const QImage picture = PictureFromRgbRows(width, height, stride, bitsPerChannel, rows);
     if (picture.isNull())
         return 0;
-    QFile file(QString::fromLocal8Bit(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        SetRasterLastError("The image \"" + PathToWindows1252(fileName) +
-                           "\" cannot be written: " + file.errorString().toStdString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!WritePng(&buffer, ("\"" + PathToWindows1252(fileName) + "\"").c_str(), picture, mode, level))
         return 0;
-    }
-    if (!WritePng(&file, fileName, picture, mode, level)) {
-        file.remove();
-        return 0;
-    }
-    return 1;
+    return SaveImageFile(fileName, bytes);
 }
 
 // The same into a new movable global memory block, which the caller owns

@@ -1,9 +1,12 @@
 #include "modules/raster_io/image_writers.h"
 
 #include "modules/raster_io/raster_body.h"
+#include "platform/file.h"
 #include "platform/gdi_objects.h"
 #include "platform/large_image.h"
+#include "platform/text_codec.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -43,12 +46,28 @@ int WritePicture(const char *fileName, const QImage &picture, const char *qtForm
         return fail("No image file was named");
     if (picture.isNull())
         return fail("The picture to write is not a bitmap");
-    QImageWriter writer(QString::fromLocal8Bit(fileName), qtFormat);
+    // Encoded whole first: a file that cannot be written leaves the one it
+    // was to replace as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, qtFormat);
     if (quality >= 0)
         writer.setQuality(quality);
     if (compression >= 0)
         writer.setCompression(compression);
-    return written(writer, picture, std::string("\"") + fileName + "\"");
+    if (!written(writer, picture, "\"" + PathToWindows1252(fileName) + "\""))
+        return 0;
+    return SaveImageFile(fileName, bytes);
+}
+
+int SaveImageFile(const char *fileName, const QByteArray &bytes)
+{
+    const AtomicSave saved =
+        SaveFileAtomically(fileName, std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!saved)
+        return fail("The image \"" + PathToWindows1252(fileName) + "\" cannot be written: " + saved.reason);
+    return 1;
 }
 
 QImage PictureFromRgbRows(int width, int height, int stride, int bitsPerChannel, const uint8_t *rows)

@@ -6,6 +6,7 @@
 
 #include "platform/types.h"
 
+#include <QByteArray>
 #include <QImage>
 
 class QIODevice;
@@ -17,6 +18,10 @@ QImage BitmapPicture(HBITMAP bitmap);
 // writer's default) and the compression (-1: the writer's default).
 int WritePicture(const char *fileName, const QImage &picture, const char *qtFormat, int quality,
                  int compression);
+
+// Puts the encoded bytes in the file's place in one step: 1, or 0 with the
+// reason kept and any file of the name left as it was.
+int SaveImageFile(const char *fileName, const QByteArray &bytes);
 
 // Rows of 8-bit red, green and blue, bottom row first, each stride bytes
 // long. A null image, with the reason kept, for sizes that do not fit.

@@ -8,6 +8,7 @@
 #include "tests/support/temp_settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -216,6 +217,41 @@ TEST_F(RasterWriters, BadArgumentsWriteNothingAndSayWhy)
     EXPECT_EQ(block, 0u);
     EXPECT_EQ(GlobalBlockCount(), blocks);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "no file left behind";
+}
+
+// An image that cannot be written leaves the file it was to replace as it
+// was; one that can replaces it whole, and nothing is left beside it.
+TEST_F(RasterWriters, AFailedWriteKeepsTheFileItWouldReplace)
+{
+    ConverterModule png("png"), jpg("jpg"), tiff("tiff");
+    auto save = png.Entry<PngSaveFn>("PNGConvertAndSave");
+    ASSERT_TRUE(save);
+    const QByteArray old = "the picture exported before";
+    const auto putOld = [&](const char *name) {
+        QFile file(dir.path() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    };
+    const auto bytesOf = [&](const char *name) {
+        QFile file(dir.path() + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(gone)");
+    };
+    const std::vector<uint8_t> rows(12 * 4, 0x80);
+    putOld("x.png");
+    EXPECT_EQ(save(Local("x.png").c_str(), 4, 4, 12, 8, rows.data(), 7, 0), 0) << "an unknown mode";
+    EXPECT_FALSE(png.LastError().empty());
+    EXPECT_EQ(bytesOf("x.png"), old);
+    putOld("x.jpg");
+    EXPECT_EQ(jpg.Entry<CreateJpgFn>("CreateJPGFile")(Local("x.jpg").c_str(), 0, 90), 0) << "no bitmap";
+    EXPECT_EQ(bytesOf("x.jpg"), old);
+
+    EXPECT_EQ(save(Local("x.png").c_str(), 4, 4, 12, 8, rows.data(), 0, 0), 1) << png.LastError();
+    EXPECT_EQ(QImage(dir.path() + "/x.png").size(), QSize(4, 4));
+    putOld("x.tif");
+    EXPECT_EQ(tiff.Entry<CreateFileFn>("CreateTIFFFile")(Local("x.tif").c_str(), bitmap), 1)
+        << tiff.LastError();
+    EXPECT_EQ(CheckFile("x.tif"), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "nothing beside them";
 }
 
 } // namespace
