@@ -132,14 +132,21 @@ bool TCSVImportModel::RowValues(const std::string &line, char separator, const T
         const int c = columns[which];
         return c >= 1 && size_t(c) <= cells.size() ? cells[size_t(c - 1)] : std::string();
     };
-    TParser number;
     row = TCSVRow();
-    number.SetText(cell(ccEasting));
-    if (number.Next() && number.IsNumber())
-        row.X = number.Value();
-    number.SetText(cell(ccNorthing));
-    if (number.Next() && number.IsNumber())
-        row.Y = number.Value();
+    // A cell is a number when all of it is one: "531200,5" (a decimal
+    // comma) or "12 m" is no position, where its leading digits or a 0 would
+    // put the point somewhere the file does not say.
+    const auto read = [](const std::string &text, double &value) {
+        TParser number;
+        number.SetText(text);
+        if (!number.Next() || !number.IsNumber())
+            return false;
+        value = number.Value();
+        return !number.Next();
+    };
+    row.XText = cell(ccEasting);
+    row.YText = cell(ccNorthing);
+    row.Positioned = read(row.XText, row.X) && read(row.YText, row.Y);
     row.Identifier = cell(ccIdent);
     row.Description = cell(ccDescr);
     row.Category = cell(ccCategory);

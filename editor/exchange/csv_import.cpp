@@ -62,8 +62,15 @@ bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns, TImportRe
     std::vector<TCSVRow> rows;
     for (size_t i = header_ ? 1 : 0; i < lines.size(); ++i) {
         TCSVRow row;
-        if (RowValues(lines[i], separator_, columns, row))
-            rows.push_back(std::move(row));
+        if (!RowValues(lines[i], separator_, columns, row))
+            continue;
+        if (!row.Positioned) {
+            Global().TraceText("Invalid coordinates \"" + row.XText + " : " + row.YText +
+                               "\" have been ignored.");
+            report.LeftOut("row", "rows", "its position is no pair of numbers the map can take");
+            continue;
+        }
+        rows.push_back(std::move(row));
     }
     // One reading of the positions for the whole file.
     TCoordinator coordinator(map.GridSystem());

@@ -27,6 +27,10 @@ struct TCSVRec {
 // where the cell is no number) and the texts.
 struct TCSVRow {
     double X = 0, Y = 0;
+    // Whether both position cells hold a number, all of the cell; the cells
+    // as they stand, for the trace of a row left out.
+    bool Positioned = false;
+    std::string XText, YText;
     std::string Identifier, Description, Category;
 };
 

@@ -234,8 +234,17 @@ bool TGMLImportModel::Drawable(const TOSFeature &f)
     if (f.IsLine())
         return f.Coords.Lists[0].Points.size() >= 2;
     if (f.Kind == TOSKind::Area)
-        return f.Coords.Lists[0].Points.size() >= 4;
+        return RingCorners(f.Coords.Lists[0]) >= 3;
     return true;
+}
+
+size_t TGMLImportModel::RingCorners(const TOSCoords &ring)
+{
+    const std::vector<TOSCoord> &p = ring.Points;
+    // The closing position repeats the first; a ring its file leaves open
+    // has none, and its last position is a corner of its own.
+    const bool closed = p.size() > 1 && p.back().x == p.front().x && p.back().y == p.front().y;
+    return closed ? p.size() - 1 : p.size();
 }
 
 bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &layer, bool fastTrack)
@@ -254,7 +263,7 @@ bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &la
         TPolys rings;
         for (const TOSCoords &list : f.Coords.Lists) {
             TPoly ring(true);
-            for (size_t i = 0; i + 1 < list.Points.size(); ++i)
+            for (size_t i = 0, n = RingCorners(list); i < n; ++i)
                 ring.AddXY(list.Points[i].x, list.Points[i].y);
             if (ring.Count() < 3)
                 continue;

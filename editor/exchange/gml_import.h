@@ -43,8 +43,11 @@ public:
     static int32_t HorizontalAlignment(int32_t anchor) { return anchor / 3; }
     static int32_t VerticalAlignment(int32_t anchor);
     // Whether a feature has the vertices its shape needs (a line two, an
-    // area's outer ring three and its closing one, a text one).
+    // area's outer ring three corners, a text one).
     static bool Drawable(const TOSFeature &feature);
+    // The corners of a ring: its positions less the closing one that
+    // repeats the first.
+    static size_t RingCorners(const TOSCoords &ring);
 
     bool VectorMap() const { return file_ && file_->VectorMap(); }
     const std::string &RulesName() const { return rulesName_; }

@@ -100,6 +100,10 @@ bool TOSGMLLayers::ReadRulesText(const std::string &text)
             TOSGMLLayerParms p;
             p.Key = int32_t(left);
             p.Name = f.size() > 0 ? f[0] : "";
+            // A layer without a name is one the layer list never shows: what
+            // the rule draws would sit on the map out of the user's reach.
+            if (p.Name.empty())
+                return fail("the layer " + std::to_string(left) + " has no name");
             p.Theme = f.size() > 1 ? f[1] : "";
             int64_t numbers[4] = {0, 0, 0, 0};
             for (size_t i = 0; i < 4; ++i) {

@@ -261,19 +261,20 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
     int element = 0;
     std::map<std::string, int> leftOut;
     std::vector<TXMLElement *> ancestors;
-    // A ring's tuples without the closing one, which repeats the first.
+    // A ring's tuples without the closing one, which repeats the first. A
+    // ring left open by its file keeps its last tuple: that is a corner of
+    // its own.
     const auto readPairs = [&](const TXMLElement *e, bool ring, TPairs &pairs, const std::string &where) {
-        size_t n = e->Values.size();
-        if (ring && n > 0)
-            --n;
-        for (size_t i = 0; i < n; ++i) {
+        for (const std::string &value : e->Values) {
             double x = 0, y = 0;
-            if (!ReadTuple(e->Values[i], x, y)) {
-                Error = "The coordinate \"" + e->Values[i] + "\" of " + where + " is not a pair of numbers";
+            if (!ReadTuple(value, x, y)) {
+                Error = "The coordinate \"" + value + "\" of " + where + " is not a pair of numbers";
                 return false;
             }
             pairs.emplace_back(x, y);
         }
+        if (ring && !pairs.empty() && (pairs.size() == 1 || pairs.back() == pairs.front()))
+            pairs.pop_back();
         return true;
     };
     KMLWalkWithAncestors(&Root, ancestors, [&](TXMLElement *e, const std::vector<TXMLElement *> &held) {

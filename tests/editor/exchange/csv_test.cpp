@@ -179,6 +179,35 @@ TEST_P(CsvImport, ADescriptionStaysWithARowWithoutIdentifier)
     }
 }
 
+// A position cell is read as a number only when all of it is one: a
+// decimal comma, a unit after the number or an empty cell leaves the row
+// out, told in the report, instead of placing the point at its leading
+// digits or at 0.
+TEST_P(CsvImport, PositionsThatAreNoNumbersLeaveTheirRowsOut)
+{
+    map->SetGridSystem(61);
+    ASSERT_TRUE(model.Activate(Write("East;North\r\n"
+                                     "412000;134000\r\n"
+                                     "412010,5;134010,5\r\n"
+                                     "412020,5;134020\r\n"
+                                     ";134030\r\n"
+                                     "412040 m;134040\r\n"
+                                     "412050;\r\n"
+                                     "\"412060\";134060\r\n")));
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(model.Import(*map, {0, 1, 2, 0, 0}, char(0x6E), 4));
+    std::vector<int32_t> eastings;
+    const auto symbols = SymbolsByLayer();
+    ASSERT_TRUE(symbols.count("points"));
+    for (const IKrtObject &s : symbols.at("points"))
+        eastings.push_back(s.Text().Position().x());
+    std::sort(eastings.begin(), eastings.end());
+    EXPECT_EQ(eastings, (std::vector<int32_t>{41200000, 41206000}));
+    EXPECT_NE(model.LastReport.find("5 rows: its position is no pair of numbers the map can take"),
+              std::string::npos)
+        << model.LastReport;
+}
+
 // The identifier report is a text of the system's: it names the file by
 // its letters in Windows-1252, as it writes the identifiers.
 TEST_P(CsvImport, TheIdentifierReportNamesTheFileInTheSystemsEncoding)

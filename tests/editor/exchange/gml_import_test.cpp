@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -198,6 +199,68 @@ TEST_P(GMLImport, Filters)
 
 // A file none of whose features reaches the map is no import: the user is
 // told what was left out and why, and the map keeps its layers.
+// An area's closing position, which repeats its first, is no corner of its
+// own; a ring its file leaves open keeps its last corner (an outer ring and
+// a hole alike), and three corners left open make an area too.
+TEST_P(GMLImport, ARingLeftOpenKeepsItsLastCorner)
+{
+    const auto ring = [](const char *side, std::vector<const char *> tuples) {
+        std::string text = std::string("<gml:") + side + "><gml:LinearRing><gml:coordinates>";
+        for (size_t i = 0; i < tuples.size(); ++i)
+            text += std::string(i ? " " : "") + tuples[i];
+        return text + "</gml:coordinates></gml:LinearRing></gml:" + side + ">";
+    };
+    const std::vector<const char *> square = {"531200,181200", "531210,181200", "531210,181210",
+                                              "531200,181210"};
+    std::vector<const char *> closedSquare = square;
+    closedSquare.push_back(square[0]);
+    const std::vector<const char *> hole = {"531202,181202", "531204,181202", "531204,181204",
+                                            "531202,181204"};
+    const struct {
+        std::string polygon;
+        double hectares;
+    } cases[] = {
+        {ring("outerBoundaryIs", closedSquare), 0.01},
+        {ring("outerBoundaryIs", square), 0.01},
+        {ring("outerBoundaryIs", square) + ring("innerBoundaryIs", hole), 0.0096},
+        {ring("outerBoundaryIs", {"531200,181200", "531210,181200", "531210,181210"}), 0.005},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const std::string file = dir.filePath("area.gml").toStdString();
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray::fromStdString(
+            "<?xml version='1.0' encoding='UTF-8'?>\n"
+            "<osgb:FeatureCollection xmlns:osgb='http://www.ordnancesurvey.co.uk/xml/namespaces/osgb' "
+            "xmlns:gml='http://www.opengis.net/gml' fid='GDS-1'>\n"
+            "<osgb:queryTime>2009-07-30T10:06:51</osgb:queryTime>\n"
+            "<osgb:topographicMember><osgb:TopographicArea fid='osgb1000000347615645'>"
+            "<osgb:featureCode>10021</osgb:featureCode>"
+            "<osgb:descriptiveGroup>Building</osgb:descriptiveGroup>"
+            "<osgb:polygon><gml:Polygon>" +
+            c.polygon +
+            "</gml:Polygon></osgb:polygon></osgb:TopographicArea></osgb:topographicMember>\n"
+            "</osgb:FeatureCollection>\n"));
+        out.close();
+        MessageRecorder answers(IDNO);
+        ASSERT_TRUE(model.Activate(file, map.get()) && model.Import(*map, false)) << c.polygon;
+        EXPECT_EQ(model.Drawn, 1) << c.polygon;
+        // The one polygon of the map is the area drawn (each case is undone).
+        TMapEnumerator all(map->Control().MapObjects());
+        IKrtObject last;
+        int polygons = 0;
+        while (const IKrtObject o = all.Next())
+            if (o.ObjectType() == otPolygon) {
+                last = o;
+                ++polygons;
+            }
+        ASSERT_EQ(polygons, 1) << c.polygon;
+        EXPECT_NEAR(last.Area(), c.hectares, 1e-9) << c.polygon;
+        map->SetCommand(mCmdUndo);
+    }
+}
+
 TEST_P(GMLImport, AFileOfFeaturesLeftOutIsNoImport)
 {
     MessageRecorder answers(IDNO);

@@ -610,6 +610,9 @@ TEST(GMLRules, DamagedRulesAreRefusedWhole)
         {"[RULEB]\n300141=1\n", "above 255"},
         {"[RULEB]\n101999=1\n", "above 255"},
         {"[LAYERS]\n1 A\n", "no \"=\""},
+        {"[LAYERS]\n7=\n", "layer 7 has no name"},
+        {"[LAYERS]\n7= ;Topo;0\n", "layer 7 has no name"},
+        {"[LAYERS]\n7=;Topo\n", "layer 7 has no name"},
     };
     for (const auto &[text, error] : cases) {
         TOSGMLLayers rules("r.ini");

@@ -341,6 +341,44 @@ TEST(KMLFile, WrittenFileReadsBackAsLinesAndPolygonsButNotPoints)
     EXPECT_NEAR(polys[0].Get(1).y, 480005000, 1);
 }
 
+// A ring's closing tuple, which repeats its first, is dropped; a ring its
+// file leaves open keeps every tuple, its last corner too (an outer ring and
+// an inner one alike).
+TEST(KMLFile, ARingLeftOpenKeepsItsLastCorner)
+{
+    const auto ring = [](const char *tuples) {
+        return std::string("<outerBoundaryIs><LinearRing><coordinates>") + tuples +
+               "</coordinates></LinearRing></outerBoundaryIs>";
+    };
+    const char *square = "500000,5000000 500100,5000000 500100,5000100 500000,5000100";
+    const char *closedSquare = "500000,5000000 500100,5000000 500100,5000100 500000,5000100 500000,5000000";
+    const char *hole = "<innerBoundaryIs><LinearRing><coordinates>500010,5000010 500010,5000090 "
+                       "500090,5000090 500090,5000010</coordinates></LinearRing></innerBoundaryIs>";
+    const struct {
+        std::string polygon;
+        int vertices;
+    } cases[] = {
+        {ring(square), 4},
+        {ring(closedSquare), 4},
+        {ring("500000,5000000,12 500100,5000000,3 500100,5000100 500000,5000000,0"), 3},
+        {ring(square) + hole, 4 + 4 + 2},
+        {ring(closedSquare) + hole, 4 + 4 + 2},
+    };
+    for (const auto &c : cases) {
+        TKMLFile in;
+        ASSERT_TRUE(in.LoadFromText(kDecl + "<kml><Document><Placemark><Polygon>" + c.polygon +
+                                    "</Polygon></Placemark></Document></kml>"))
+            << in.Error;
+        std::vector<TPoly> polys;
+        ASSERT_TRUE(in.Prepare(kZone30, polys)) << in.Error;
+        ASSERT_EQ(polys.size(), 1u) << c.polygon;
+        EXPECT_TRUE(polys[0].Closed);
+        EXPECT_EQ(polys[0].Count(), c.vertices) << c.polygon;
+        EXPECT_EQ(polys[0].Get(0), TPoint(50000000, 500000000)) << c.polygon;
+        EXPECT_TRUE(in.LeftOut.empty()) << c.polygon;
+    }
+}
+
 TEST(KMLFile, ElementNamesAndBadNumbers)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>";

@@ -152,6 +152,28 @@ TEST_F(ExchangeImports, AKmlFileNamedBeyondAsciiMakesALayerOfItsName)
     EXPECT_EQ(layers, (std::map<QString, int>{{QString::fromUtf8("Caf\u00e9.kml"), 1}}));
 }
 
+// A polygon whose file leaves its ring open (no closing tuple) comes into
+// the map with every corner it names.
+TEST_F(ExchangeImports, AKmlRingLeftOpenKeepsItsLastCorner)
+{
+    QDir().mkpath(Data());
+    const QString kml = Data() + "/open.kml";
+    QFile f(kml);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document><Placemark><name>Square</name>
+<Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.12,51.505 -0.13,51.505</coordinates></LinearRing></outerBoundaryIs></Polygon>
+</Placemark></Document></kml>)");
+    f.close();
+    const QString file = StartAndImportKml(kml);
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    ASSERT_TRUE(saved.opened);
+    ASSERT_EQ(saved.objects.size(), 1u);
+    EXPECT_EQ(saved.objects[0].type, int(otPolygon));
+    EXPECT_EQ(saved.objects[0].points.size(), 4u);
+}
+
 } // namespace
 
 namespace {
