@@ -351,8 +351,13 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
     // The dialog shows the report below its status line.
     LastReport = report.Finish(false);
     LastReportWorthShowing = report.WorthShowing();
-    if (map.Idents.Logger.AskForReport())
-        map.Idents.Logger.WriteReport(TIDLogger::ReportFileName());
+    // A report asked for and not written is told: the user waits for it.
+    if (map.Idents.Logger.AskForReport()) {
+        const std::string reportFile = TIDLogger::ReportFileName();
+        if (!map.Idents.Logger.WriteReport(reportFile))
+            ErrorMessage("The identifier report could not be written to " + PathToWindows1252(reportFile) +
+                         ".");
+    }
     SetStatus(added == 0   ? "No field boundaries have been added to the map."
               : added == 1 ? "One field boundary has been added to the map."
                            : std::to_string(added) + " field boundaries have been added to the map.");

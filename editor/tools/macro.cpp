@@ -80,17 +80,56 @@ IKrtObject TMacro::ResolveLayer(const std::string &argument) const
     return Map->GetLayerByName(argument);
 }
 
+TMacro::~TMacro() { Unwatch(); }
+
+void TMacro::Watch()
+{
+    if (watched_ == Map)
+        return;
+    Unwatch();
+    if (Map && Map->Subscribe<&TMacro::MapClosing>(meClosing, this))
+        watched_ = Map;
+}
+
+void TMacro::Unwatch()
+{
+    if (watched_)
+        watched_->Registry.Unsubscribe(this);
+    watched_ = nullptr;
+}
+
+void TMacro::MapClosing(TPMap &map)
+{
+    if (&map != watched_)
+        return;
+    Unwatch();
+    if (Map == &map) {
+        Map = nullptr;
+        CurrentLayer = IKrtObject();
+    }
+}
+
 bool TMacro::Run()
 {
-    if (!Map)
+    Watch();
+    if (!Map) {
+        Unwatch();
         return false;
+    }
     CurrentLayer = Map->GetActiveLayer();
     const int n = Count();
-    for (int i = 0; i < n; ++i) {
+    bool done = true;
+    for (int i = 0; i < n && done; ++i) {
         const std::string &line = lines_[size_t(i)];
         Global().TraceText(line);
         if (OnProgress)
             OnProgress(*this, line, i * 100 / n);
+        if (!Map) {
+            // Its map was closed while the line was traced or shown.
+            Global().TraceText("Macro stopped: its map was closed");
+            done = false;
+            break;
+        }
         try {
             RunLine(line);
         } catch (const std::exception &e) {
@@ -99,11 +138,13 @@ bool TMacro::Run()
                 "Macro line " + std::to_string(i + 1) + " \"" + line + "\": " + e.what();
             Global().TraceError(message);
             ErrorMessage(message);
-            return false;
+            done = false;
         }
     }
-    Finish();
-    return true;
+    if (done)
+        Finish();
+    Unwatch();
+    return done;
 }
 
 void TMacro::Finish()

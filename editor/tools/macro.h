@@ -64,10 +64,19 @@ public:
     int Count() const { return int(lines_.size()); }
     const std::string &Line(int i) const { return lines_.at(size_t(i)); }
 
+    TMacro() = default;
+    TMacro(const TMacro &) = delete;
+    TMacro &operator=(const TMacro &) = delete;
+    ~TMacro();
+
     // Runs every line in order, then Finish. A line whose argument cannot be
     // converted stops the run: Finish still runs, a message names the line
-    // and the result is false.
+    // and the result is false. The trace lines let pending messages run: a
+    // map closed meanwhile ends the run before its next line (false).
     bool Run();
+    // Hears Map's closing from now to the end of the next run: a caller
+    // that writes trace lines before Run watches first.
+    void Watch();
     // Lets the held event go and fires the content and selection events.
     void Finish();
 
@@ -90,6 +99,8 @@ public:
     std::function<void(TPMap &)> OpenCleaner;
 
 private:
+    void MapClosing(TPMap &map);
+    void Unwatch();
     void RunLine(const std::string &line);
     void SetLayer(const std::string &argument);
     void SelectAreasInside(const std::string &identifier, bool layerFilter);
@@ -99,4 +110,5 @@ private:
     void Wait(const std::string &argument);
 
     std::vector<std::string> lines_;
+    TPMap *watched_ = nullptr;
 };

@@ -142,10 +142,14 @@ bool TMacroTool::Execute()
 {
     if (!RunEnabled() || !map_)
         return false;
-    const TTraceSteps trace("TMacroTool.Execute()");
-    Global().TraceText(file_);
+    // The map is the one current at the click, heard closing from here on:
+    // the trace lines let pending messages run (a click on another tab, on
+    // its close glyph).
     macro_->Map = map_;
     macro_->ToolMgr = &mgr_;
+    macro_->Watch();
+    const TTraceSteps trace("TMacroTool.Execute()");
+    Global().TraceText(file_);
     const bool done = macro_->Run();
     return done;
 }

@@ -20,10 +20,14 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 constexpr int32_t kMarkerStep = 24;
+// The largest size in points a text of the map keeps: a larger one is cut
+// to it without a word.
+constexpr int32_t kLargestTextSize = 32767;
 constexpr uint8_t kDeselectId = 166;
 constexpr uint8_t kPolylineId = 169;
 
@@ -87,7 +91,7 @@ std::optional<double> TMarkerModel::ReadDegrees(const std::string &text, double 
 int32_t TMarkerModel::Resized(int32_t size, bool bigger)
 {
     if (bigger)
-        return size + 1;
+        return size < kLargestTextSize ? size + 1 : size;
     return size >= 2 ? size - 1 : size;
 }
 
@@ -355,6 +359,13 @@ bool TMarkersTool::PlaceMarker(int32_t x, int32_t y)
         return false;
     }
     const int32_t size = map_->PageRelativeSize(*metres);
+    if (size > kLargestTextSize) {
+        ErrorMessage("\"" + ToWindows1252(size_ ? size_->currentText() : QString("5")) +
+                     "\" is too large a marker size for the page's scale.");
+        if (size_)
+            size_->setFocus();
+        return false;
+    }
     map_->BeginUndoStep();
     const IKrtObject marker = map_->NewSymbol(Symbol(), x, y, size, IKrtObject());
     map_->EndUndoStep(kMarkerStep);

@@ -48,7 +48,8 @@ public:
     // A typed latitude or longitude in degrees; empty for a text that is no
     // angle or one beyond the limit (90 or 180).
     static std::optional<double> ReadDegrees(const std::string &text, double limit);
-    // A kind's symbol size one bigger, or one smaller but not below 1.
+    // A kind's symbol size one bigger but not past the largest a text keeps,
+    // or one smaller but not below 1.
     static int32_t Resized(int32_t size, bool bigger);
     // The message of a position that cannot be placed.
     static std::string PositionMessage(bool latLon);

@@ -649,6 +649,18 @@ bool TParallelTool::DrawRedLining()
     const std::vector<IKrtObject> selected =
         map_ ? ObjectsOf(map_->GetSelected()) : std::vector<IKrtObject>();
     if (map_ && selected.size() == 1 && selected.front().ObjectType() == otPolygon) {
+        const int millimetres = width_ ? width_->value() : 4;
+        const int32_t lining = TParallelModel::LiningWidth(millimetres, map_->GetPageScale());
+        const int32_t w = CentiToMap(lining).value_or(0);
+        // A width that comes to no map unit at the page's scale would buffer
+        // nothing: told before anything changes.
+        if (w <= 0) {
+            ErrorMessage("A red line " + std::to_string(millimetres) +
+                         " mm wide on the page is less than a map unit at the page's scale: "
+                         "nothing has been drawn.");
+            UpdateButtons();
+            return false;
+        }
         // A lining that makes nothing (a polygon narrower than twice the
         // lining) on a layer that stands leaves no step and the document's
         // mark as it was.
@@ -664,17 +676,14 @@ bool TParallelTool::DrawRedLining()
             map_->HoldEvent(meNone);
             outline_ = TParallelModel::OuterRing(GeometryOf(source));
             base_ = outline_;
-            const int32_t lining =
-                TParallelModel::LiningWidth(width_ ? width_->value() : 4, map_->GetPageScale());
             Global().TraceText("Lining = " + std::to_string(lining / 100) + " metres");
-            const int32_t w = CentiToMap(lining).value_or(0);
             Global().TraceText("Target object has = " + std::to_string(base_.Count()) + " vertices");
             if (base_.Count() > TParallelModel::kSimplifyAbove) {
                 base_.Simplify(w / 10);
                 Global().TraceText("Vertices reduced to " + std::to_string(base_.Count()));
             }
             temporary_ = map_->AddPolyGeometry(base_, IKrtObject());
-            if (temporary_ && w > 0) {
+            if (temporary_) {
                 temporary_.PutIsSelected(true);
                 map_->UpdateSelectionTypes();
                 ok = Buffer(w, 6, 0, 1, 0, true);

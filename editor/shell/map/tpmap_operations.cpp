@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 
@@ -740,7 +741,12 @@ int32_t TPMap::PageRelativeSize(double value) const
     const double scale = page.Scale();
     if (!(scale > 0))
         return 1;
-    return std::max(1, RoundEven(value * (page.IsPortrait() ? 4460 : 3150) / scale));
+    // A size past the largest a text holds comes back as that largest, for
+    // the caller to refuse; converted, it would wrap round.
+    const double size = value * (page.IsPortrait() ? 4460 : 3150) / scale;
+    if (std::isnan(size) || size >= double(INT32_MAX))
+        return INT32_MAX;
+    return size < 1 ? 1 : RoundEven(size);
 }
 
 int TPMap::PageASize() const

@@ -12,6 +12,7 @@
 #include "editor/exchange/parcel_forms.h"
 #include "editor/exchange/parcel_import.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/shell_routines.h"
 
 #include <QDir>
 #include <QLabel>
@@ -194,6 +195,42 @@ TEST_P(ParcelImport, ADeliveryOfNoParcelsLeavesNoStepAndNoMark)
     // Undo takes the parcels away: no empty step stands before them.
     map->SetCommand(mCmdUndo);
     EXPECT_TRUE(Parcels().empty());
+}
+
+TEST_P(ParcelImport, AnIdentifierReportThatCannotBeWrittenIsTold)
+{
+    // A second delivery of the same parcels finds their identifiers taken:
+    // the report is asked for, and its file's place holds a folder.
+    {
+        MessageRecorder no(IDNO);
+        ASSERT_TRUE(model.Run(*map, Deliveries() + "/ngc.zip")) << model.Status;
+    }
+    // An earlier report is set aside and put back afterwards.
+    const std::string reportFile = TIDLogger::ReportFileName();
+    const QString report = QString::fromStdString(reportFile);
+    const QString aside = work.filePath("earlier report.txt");
+    const bool earlier = QFileInfo(report).isFile();
+    ASSERT_TRUE(!earlier || QFile::rename(report, aside));
+    ASSERT_FALSE(QFileInfo::exists(report));
+    ASSERT_TRUE(QDir().mkpath(report));
+    std::vector<ShellLaunch> launches;
+    const ShellLaunchHook old = SetShellLaunchHook([&](const ShellLaunch &l) {
+        launches.push_back(l);
+        return true;
+    });
+    MessageRecorder yes(IDYES);
+    const bool imported = model.Run(*map, Deliveries() + "/ngc.zip");
+    SetShellLaunchHook(old);
+    QDir(report).removeRecursively();
+    if (earlier)
+        QFile::rename(aside, report);
+    ASSERT_TRUE(imported) << model.Status;
+    ASSERT_GE(yes.texts.size(), 2u);
+    EXPECT_NE(yes.texts[yes.texts.size() - 2].find("Do you want to see a detailed report?"),
+              std::string::npos);
+    EXPECT_EQ(yes.texts.back(), "The identifier report could not be written to " + reportFile + ".");
+    EXPECT_TRUE(launches.empty());
+    EXPECT_EQ(model.Status, "3 field boundaries have been added to the map.");
 }
 
 TEST_P(ParcelImport, WithoutTheZipServerOnlyShapefilesImport)

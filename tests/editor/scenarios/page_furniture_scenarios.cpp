@@ -482,6 +482,43 @@ TEST_F(PageFurniture, PlacesSpotMarkersByClicks)
     EXPECT_EQ(saved.Count(otPolyline), 0) << "the clicks started no line";
 }
 
+// A marker size of more points than a text keeps at the page's scale (1000
+// km on the blank document's page) is told, the size box takes the focus and
+// nothing is placed: closing asks nothing, the file is as saved.
+TEST_F(PageFurniture, AMarkerSizePastTheLargestTextIsToldAndPlacesNothing)
+{
+    const QString file = CentimetreDocument("huge-marker.mpd");
+    Start({file});
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    ClickButton("Manage spot markers");
+    const ReadOut tab = WaitFor("the Markers tab", [](const ReadOut &r) {
+        return r.Button("Click map to draw markers").has_value();
+    });
+    // The size box stands right-aligned with the draw button, 8 pixels above
+    // it (editor/tools/markers_tool.cpp).
+    const QRect draw = tab.Button("Click map to draw markers")->rect;
+    Click(QPoint(draw.right() - 30, draw.top() - 8 - 10));
+    WaitFor("the size box focused", [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    Key("ctrl+a");
+    Type("1000000");
+    ClickButton("Click map to draw markers");
+    WaitFor("the draw button down",
+            [](const ReadOut &r) { return r.Button("Click map to draw markers")->checked; });
+    DialogsExpected = true;
+    Click(MapPoint(250, 200));
+    WaitForDialog("\"1000000\" is too large a marker size for the page's scale.");
+    AnswerDialog("OK");
+    WaitFor("the message gone and the size box focused",
+            [](const ReadOut &r) { return r.Dialogs().empty() && r.Line("focus").value(0) == "QComboBox"; });
+    DialogsExpected = false;
+    Click(MapPoint(500, 400), 3);
+    WaitFor("the draw button up",
+            [](const ReadOut &r) { return !r.Button("Click map to draw markers")->checked; });
+    EXPECT_FALSE(Quit()) << "closing asked to save: the refused marker changed the document";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 TEST_F(PageFurniture, DrawsAParallelAndARedLining)
 {
     const QString file = CentimetreDocument("blank.mpd");

@@ -160,6 +160,39 @@ TEST_P(MacroTest, AStoppedRunStillLetsTheEventsGoAndNamesItsLine)
     }
 }
 
+// Each line is traced, and a trace line lets pending messages run: the
+// document closed there (its tab's close glyph) ends the run before its
+// next line, which acts on no map, and the macro forgets the map.
+TEST_P(MacroTest, AMapClosedWhileALineIsTracedEndsTheRun)
+{
+    Load({"setlayer(First)", "setlayer(Second)", "setlayer(Third)"});
+    TraceLog trace;
+    bool closed = false, looking = false;
+    Global().Tracer()->Model().SetMessagePump([&] {
+        // The look-up writes trace lines of its own.
+        if (closed || looking)
+            return;
+        looking = true;
+        if (map->GetLayerByName("First")) {
+            closed = true;
+            map->Closing();
+        }
+        looking = false;
+    });
+    const bool done = macro->Run();
+    Global().Tracer()->Model().SetMessagePump({});
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(map->GetLayerByName("Second")) << "a line ran on the closed map";
+    EXPECT_FALSE(map->GetLayerByName("Third"));
+    EXPECT_EQ(macro->Map, nullptr);
+    EXPECT_TRUE(trace.Has("Macro stopped: its map was closed"));
+    // A map given again runs again.
+    macro->Map = map.get();
+    EXPECT_TRUE(macro->Run());
+    EXPECT_TRUE(map->GetLayerByName("Third"));
+}
+
 TEST_P(MacroTest, OcxRunsTheControlCommandFromFourHundred)
 {
     const IKrtObject a = Square(0, 0, true);

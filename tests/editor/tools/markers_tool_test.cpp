@@ -53,7 +53,8 @@ TEST(MarkerModel, SizesPositionsAndDegreesAreReadOrRefused)
         int32_t size;
         bool bigger;
         int32_t resized;
-    } resizes[] = {{1, false, 1}, {2, false, 1}, {5, false, 4}, {1, true, 2}, {5, true, 6}};
+    } resizes[] = {{1, false, 1}, {2, false, 1},        {5, false, 4},        {1, true, 2},
+                   {5, true, 6},  {32766, true, 32767}, {32767, true, 32767}, {INT32_MAX, true, INT32_MAX}};
     for (const auto &r : resizes)
         EXPECT_EQ(TMarkerModel::Resized(r.size, r.bigger), r.resized) << r.size << r.bigger;
     EXPECT_EQ(
@@ -357,6 +358,43 @@ TEST_P(MarkersTest, TypedPositionsArePlacedOrToldAndNothingPlaced)
     EXPECT_TRUE(tab->focusWidget() == TheTool().SizeCombo() ||
                 tab->focusWidget() == TheTool().SizeCombo()->lineEdit())
         << "the refused size takes the focus";
+}
+
+// A size of metres is a text size in points at the page's scale, and a text
+// keeps at most 32767 points: a larger size (20 km at 1 : 1250; the largest
+// the box takes at 1 : 1, past the 32-bit sizes too) is refused, told and
+// the focus put on it, nothing placed; a size that fits is placed as it is.
+TEST_P(MarkersTest, MarkerSizesPastTheLargestTextAreRefused)
+{
+    const double factor = map->GetPage().IsPortrait() ? 4460 : 3150;
+    const std::string before = SavedBytes();
+    const struct {
+        double scale;
+        const char *typed;
+    } refused[] = {{1250, "20000"}, {1, "1000000"}, {1, "700000"}};
+    for (const auto &r : refused) {
+        map->SetPageScale(r.scale);
+        TheTool().SizeCombo()->setEditText(r.typed);
+        TheTool().Easting()->setFocus();
+        MessageRecorder messages;
+        EXPECT_FALSE(TheTool().PlaceMarker(40000000, 20000000)) << r.typed;
+        ASSERT_EQ(messages.texts.size(), 1u) << r.typed;
+        EXPECT_EQ(messages.texts[0],
+                  "\"" + std::string(r.typed) + "\" is too large a marker size for the page's scale.");
+        EXPECT_TRUE(tab->focusWidget() == TheTool().SizeCombo() ||
+                    tab->focusWidget() == TheTool().SizeCombo()->lineEdit())
+            << r.typed;
+        EXPECT_TRUE(Markers().empty()) << r.typed;
+    }
+    map->SetPageScale(1250);
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
+    TheTool().SizeCombo()->setEditText("5000");
+    MessageRecorder messages;
+    ASSERT_TRUE(TheTool().PlaceMarker(40000000, 20000000));
+    EXPECT_TRUE(messages.texts.empty());
+    ASSERT_EQ(Markers().size(), 1u);
+    EXPECT_NEAR(Markers()[0].Text().Size(), 5000 * factor / 1250, 30)
+        << "the size asked for, not the largest";
 }
 
 TEST_P(MarkersTest, LatitudeAndLongitudeLandInTheDocumentsOwnGrid)

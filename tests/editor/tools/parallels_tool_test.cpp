@@ -351,6 +351,37 @@ TEST_P(ParallelsTest, RedLiningIsARingOfThePrintedWidthInsideThePolygon)
     EXPECT_TRUE(SameBytes(SavedSelecting({polygon.hObject()}), before));
 }
 
+// At 1 : 1 a red line 4 mm wide on the page is 0.4 cm on the ground, less
+// than a map unit: the lining is told and nothing changes, the polygon
+// stays selected; 10 mm makes a map unit and draws.
+TEST_P(ParallelsTest, ARedLineNarrowerThanAMapUnitIsToldAndChangesNothing)
+{
+    const TPoly shape = MakeRing({{0, 0}, {40000, 0}, {40000, 30000}, {0, 30000}});
+    const IKrtObject polygon = Line(shape);
+    map->SetPageScale(1);
+    ASSERT_EQ(map->GetPageScale(), 1);
+    const std::string before = SavedSelecting({polygon.hObject()});
+    map->SetModified(false);
+    const int32_t code = map->NextUndoCode;
+    {
+        MessageRecorder messages;
+        Click(kDrawLiningId);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], "A red line 4 mm wide on the page is less than a map unit at the page's "
+                                     "scale: nothing has been drawn.");
+    }
+    EXPECT_TRUE(polygon.IsSelected()) << "the polygon is left selected";
+    EXPECT_FALSE(TheTool().GetLayer(0)) << "no layer made";
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(map->NextUndoCode, code);
+    EXPECT_TRUE(SameBytes(SavedSelecting({polygon.hObject()}), before));
+    tab->findChild<QSpinBox *>("spnLiningWidth")->setValue(10);
+    MessageRecorder messages;
+    Click(kDrawLiningId);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(TheTool().GetLayer(0)) << "the lining's layer made";
+}
+
 TEST_P(ParallelsTest, LargeOutlinesAreSimplifiedBeforeRedLining)
 {
     for (int vertices : {2000, 2500}) {
