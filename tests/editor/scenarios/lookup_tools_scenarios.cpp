@@ -433,8 +433,8 @@ TEST_F(LookupTools, AreasListsAndIdentifiersOpenAsCsvFiles)
     EXPECT_TRUE(minorListed);
     bool laneListed = false;
     for (const std::vector<std::string> &row : layers)
-        laneListed = laneListed || (row.size() == 4 && row[0] == "Lane\nend" && row[1] == "102");
-    EXPECT_TRUE(laneListed) << "a name of two lines stays one field";
+        laneListed = laneListed || (row.size() == 4 && row[0] == "Lane end" && row[1] == "102");
+    EXPECT_TRUE(laneListed) << "a line break given in a layer's name is taken as a blank, one field";
 
     QFile::remove(Opened());
     ChooseMenu("Office", "Open ID List");
