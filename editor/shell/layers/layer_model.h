@@ -257,6 +257,11 @@ public:
     void SetLayerFlag(const IKrtObject &object, TLayerFlag which, bool value);
     void SetAllLayers(TLayerFlag which, bool value);
     void SetThemeLayers(TThemeList &theme, TLayerFlag which, bool value);
+    // The entry of ThemeNames that is the group of handle `group`: 0 for
+    // the root group; -1 when it is none of them. Two themes may share a
+    // name.
+    int ThemeNameIndex(int32_t group) const;
+
     int IndexOfTheme(const IKrtObject &group) const;
     IKrtObject FindThemeGroup(const std::string &name) const;
     std::vector<std::string> ThemeNames() const;

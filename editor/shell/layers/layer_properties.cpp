@@ -235,8 +235,14 @@ void TLayerPropertiesModel::Read()
 
     F.Themes = list_.ThemeNames();
     F.Theme = -1;
-    if (const std::vector<IKrtObject> layers = list_.SelectedLayers(); !layers.empty())
-        F.Theme = ThemeIndex(F.Themes, layers[0].Layer().Theme().Name());
+    if (const std::vector<IKrtObject> layers = list_.SelectedLayers(); !layers.empty()) {
+        // The layer's own theme, also when an earlier one has its name.
+        const IKrtGroup theme = layers[0].Layer().Theme();
+        const int at = list_.ThemeNameIndex(theme.hObject());
+        F.Theme = at >= 0 && at < int(F.Themes.size()) && F.Themes[size_t(at)] == theme.Name()
+                      ? at
+                      : ThemeIndex(F.Themes, theme.Name());
+    }
     const TLayerPropertyValue from = read(lpFromScale);
     if (!from.Same)
         F.FromScale = kMulti;
