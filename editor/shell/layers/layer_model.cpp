@@ -1118,25 +1118,20 @@ IKrtObject TLayerListModel::FindThemeGroup(const std::string &name) const
     return map_->FindGroup(name);
 }
 
-int TLayerListModel::ThemeNameIndex(int32_t group) const
+std::vector<int32_t> TLayerListModel::ThemeHandles() const
 {
+    std::vector<int32_t> handles{0};
     if (!map_)
-        return -1;
-    const IKrtObject root = map_->GetRootGroup();
-    if (!root)
-        return -1;
-    if (group == root.hObject())
-        return 0;
-    int at = 0, found = -1;
-    ForEachObject(root.Group().Objects(), [&](const IKrtObject &o) {
-        if (o.ObjectType() != otGroup)
+        return handles;
+    if (const IKrtObject root = map_->GetRootGroup()) {
+        handles[0] = root.hObject();
+        ForEachObject(root.Group().Objects(), [&](const IKrtObject &o) {
+            if (o.ObjectType() == otGroup)
+                handles.push_back(o.hObject());
             return true;
-        ++at;
-        if (o.hObject() == group)
-            found = at;
-        return found < 0;
-    });
-    return found;
+        });
+    }
+    return handles;
 }
 
 std::vector<std::string> TLayerListModel::ThemeNames() const

@@ -257,10 +257,9 @@ public:
     void SetLayerFlag(const IKrtObject &object, TLayerFlag which, bool value);
     void SetAllLayers(TLayerFlag which, bool value);
     void SetThemeLayers(TThemeList &theme, TLayerFlag which, bool value);
-    // The entry of ThemeNames that is the group of handle `group`: 0 for
-    // the root group; -1 when it is none of them. Two themes may share a
-    // name.
-    int ThemeNameIndex(int32_t group) const;
+    // The handles of the groups of ThemeNames, entry by entry (0 for a
+    // "Root" the map does not have). Two themes may share a name.
+    std::vector<int32_t> ThemeHandles() const;
 
     int IndexOfTheme(const IKrtObject &group) const;
     IKrtObject FindThemeGroup(const std::string &name) const;

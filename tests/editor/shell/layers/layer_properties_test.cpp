@@ -235,6 +235,19 @@ TEST_P(PropertiesTest, TheThemeBoxShowsTheLayersOwnThemeOfTwoOfAName)
         ASSERT_EQ(props->F.Themes, (std::vector<std::string>{"Root", "Water", "Water"}));
         EXPECT_EQ(props->F.Theme, 1 + i);
     }
+    // The second one chosen stays chosen when the themes are taken again.
+    props->F.Theme = 2;
+    props->Change(TLayerField::Theme);
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Land");
+    const IKrtObject land = map->AddObject(g);
+    const IKrtGroup r = root.Group();
+    r.Objects().Add(land.Group());
+    root.PutGroup(r);
+    props->RefillThemes();
+    ASSERT_EQ(props->F.Themes.size(), 4u);
+    EXPECT_EQ(props->F.Theme, 2);
+    EXPECT_EQ(props->F.ThemeGroups[2], waters[1].hObject());
 }
 
 TEST_P(PropertiesTest, CheckBoxCouplingsAndActiveLayers)
