@@ -12,6 +12,7 @@
 #include "editor/shell/support/paths.h"
 
 #include "platform/wait_cursor.h"
+#include "platform/leading_number.h"
 
 #include <QFileInfo>
 #include <QProgressBar>
@@ -41,7 +42,7 @@ int64_t DXFArrayCopiesLeftOut(const TDXFSegments &segments)
         bool paper = false;
         for (size_t i = 1; i < s.size() && s[i].Code != 0; ++i) {
             const TDXFGroup &g = s[i];
-            const int64_t n = std::clamp<int64_t>(std::atoll(g.Value.c_str()), 1, 32767);
+            const int64_t n = std::clamp<int64_t>(LeadingNumberHeld<int64_t>(g.Value), 1, 32767);
             if (g.Code == 70)
                 columns = n;
             else if (g.Code == 71)

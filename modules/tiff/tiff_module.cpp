@@ -4,9 +4,8 @@
 #include "modules/raster_io/image_writers.h"
 #include "modules/raster_io/module_export.h"
 #include "modules/raster_io/raster_body.h"
+#include "platform/leading_number.h"
 #include "platform/registry.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -26,7 +25,7 @@ bool lzwWanted()
         if (type == REG_DWORD && size == 4)
             lzw = (data[0] | data[1] << 8 | data[2] << 16 | data[3] << 24) != 0;
         else if (type == REG_SZ)
-            lzw = std::atoi(reinterpret_cast<const char *>(data)) != 0;
+            lzw = LeadingNumberHeld<long long>(reinterpret_cast<const char *>(data)) != 0;
     }
     RegCloseKey(key);
     return lzw;

@@ -1105,15 +1105,19 @@ void TLayerListModel::RemoveTheme()
     const std::vector<int> sel = SelectedRows();
     if (sel.size() != 1 || rows_[size_t(sel[0])].kind != TLayerRow::Theme)
         return;
-    TThemeList *theme = rows_[size_t(sel[0])].theme;
+    // The group is fixed before the first trace line, which may let a
+    // rebuild of the list run.
+    const TThemeList *theme = rows_[size_t(sel[0])].theme;
     const std::string name = theme->Name;
+    const IKrtObject group = theme->Group;
+    const int32_t handle = group.hObject();
     if (name == "Root")
         return;
     Global().TraceNote("Removing theme " + name);
     const IKrtObject root = map_->GetRootGroup();
     // Every layer of the group moves to "Root", private ones included.
     std::vector<IKrtObject> members;
-    ForEachObject(theme->Group.Group().Objects(), [&](const IKrtObject &o) {
+    ForEachObject(group.Group().Objects(), [&](const IKrtObject &o) {
         if (o.ObjectType() == otLayer)
             members.push_back(o);
         return true;
@@ -1121,16 +1125,14 @@ void TLayerListModel::RemoveTheme()
     if (root)
         for (const IKrtObject &o : members)
             map_->AddLayerToTheme(root, o);
-    map_->DeleteObject(theme->Group);
-    auto &items = view_->Themes.Items;
-    const size_t before = items.size();
-    items.erase(std::remove_if(items.begin(), items.end(), [&](const auto &t) { return t->Name == name; }),
-                items.end());
-    if (items.size() != before) {
-        rows_.clear();
-        selected_.clear();
-        Rebuild();
-    }
+    // Only the removed group's entry goes (another theme may have its name),
+    // and before the group: the group's handle reads as none once it went.
+    // The rows showing it go with it.
+    std::erase_if(view_->Themes.Items, [&](const auto &t) { return t->Group.hObject() == handle; });
+    rows_.clear();
+    selected_.clear();
+    map_->DeleteObject(group);
+    Rebuild();
 }
 
 void TLayerListModel::SetActive(const IKrtObject &layer)
@@ -1153,6 +1155,22 @@ IKrtObject TLayerListModel::FindThemeGroup(const std::string &name) const
             if (t->Name == name)
                 return t->Group;
     return map_->FindGroup(name);
+}
+
+std::vector<int32_t> TLayerListModel::ThemeHandles() const
+{
+    std::vector<int32_t> handles{0};
+    if (!map_)
+        return handles;
+    if (const IKrtObject root = map_->GetRootGroup()) {
+        handles[0] = root.hObject();
+        ForEachObject(root.Group().Objects(), [&](const IKrtObject &o) {
+            if (o.ObjectType() == otGroup)
+                handles.push_back(o.hObject());
+            return true;
+        });
+    }
+    return handles;
 }
 
 std::vector<std::string> TLayerListModel::ThemeNames() const

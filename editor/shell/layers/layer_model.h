@@ -263,6 +263,10 @@ public:
     void SetLayerFlag(const IKrtObject &object, TLayerFlag which, bool value);
     void SetAllLayers(TLayerFlag which, bool value);
     void SetThemeLayers(TThemeList &theme, TLayerFlag which, bool value);
+    // The handles of the groups of ThemeNames, entry by entry (0 for a
+    // "Root" the map does not have). Two themes may share a name.
+    std::vector<int32_t> ThemeHandles() const;
+
     int IndexOfTheme(const IKrtObject &group) const;
     IKrtObject FindThemeGroup(const std::string &name) const;
     std::vector<std::string> ThemeNames() const;

@@ -103,11 +103,17 @@ const char *ControlNameOf(TLayerField field)
     return kNames[size_t(field)];
 }
 
-// The position of a theme in the theme list, -1 when it is not there.
-int ThemeIndex(const std::vector<std::string> &themes, const std::string &name)
+// The position of a theme in the theme list, -1 when it is not there: the
+// entry of its group while that entry has its name (two themes may share a
+// name), else the first entry of its name.
+int ThemeIndex(const TLayerFields &f, int32_t group, const std::string &name)
 {
-    const auto at = std::find(themes.begin(), themes.end(), name);
-    return at == themes.end() ? -1 : int(at - themes.begin());
+    const auto own = std::find(f.ThemeGroups.begin(), f.ThemeGroups.end(), group);
+    const size_t i = size_t(own - f.ThemeGroups.begin());
+    if (group && own != f.ThemeGroups.end() && i < f.Themes.size() && f.Themes[i] == name)
+        return int(i);
+    const auto at = std::find(f.Themes.begin(), f.Themes.end(), name);
+    return at == f.Themes.end() ? -1 : int(at - f.Themes.begin());
 }
 
 } // namespace
@@ -212,10 +218,12 @@ QImage HatchSample(int hatch, int width, int height)
 
 void TLayerPropertiesModel::RefillThemes()
 {
-    const std::string chosen =
-        F.Theme >= 0 && F.Theme < int(F.Themes.size()) ? F.Themes[size_t(F.Theme)] : "";
+    const bool any = F.Theme >= 0 && F.Theme < int(F.Themes.size());
+    const std::string chosen = any ? F.Themes[size_t(F.Theme)] : "";
+    const int32_t group = any && size_t(F.Theme) < F.ThemeGroups.size() ? F.ThemeGroups[size_t(F.Theme)] : 0;
     F.Themes = list_.ThemeNames();
-    F.Theme = ThemeIndex(F.Themes, chosen);
+    F.ThemeGroups = list_.ThemeHandles();
+    F.Theme = ThemeIndex(F, group, chosen);
 }
 
 void TLayerPropertiesModel::Read()
@@ -237,9 +245,13 @@ void TLayerPropertiesModel::Read()
     F.Number = number.Same ? std::to_string(number.Integer) : kMulti;
 
     F.Themes = list_.ThemeNames();
+    F.ThemeGroups = list_.ThemeHandles();
     F.Theme = -1;
-    if (const std::vector<IKrtObject> layers = list_.SelectedLayers(); !layers.empty())
-        F.Theme = ThemeIndex(F.Themes, layers[0].Layer().Theme().Name());
+    if (const std::vector<IKrtObject> layers = list_.SelectedLayers(); !layers.empty()) {
+        // The layer's own theme, also when an earlier one has its name.
+        const IKrtGroup theme = layers[0].Layer().Theme();
+        F.Theme = ThemeIndex(F, theme.hObject(), theme.Name());
+    }
     const TLayerPropertyValue from = read(lpFromScale);
     if (!from.Same)
         F.FromScale = kMulti;

@@ -67,6 +67,7 @@ struct TLayerFields {
     std::string Name;
     std::string Number;
     std::vector<std::string> Themes;
+    std::vector<int32_t> ThemeGroups; // the group of each entry of Themes
     int Theme = -1;
     std::string FromScale; // the combo box's text
     std::string ToScale;
@@ -128,7 +129,8 @@ public:
     // Fills the fields from the selected layers; nothing is pending after.
     void Read();
     // The theme list taken again from the map, the chosen theme kept by its
-    // name (no entry when it is gone); the other fields stay as edited.
+    // group while that has its name, else by its name (no entry when it is
+    // gone); the other fields stay as edited.
     void RefillThemes();
     // A field changed by the user: its bit and its couplings.
     void Change(TLayerField field);

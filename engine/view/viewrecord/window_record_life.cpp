@@ -18,6 +18,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/global_memory.h"
+#include "platform/leading_number.h"
 #include "platform/printers.h"
 #include "platform/profile.h"
 #include "platform/system_colors.h"
@@ -54,7 +55,7 @@ int32_t displaySizeSetting(const SettingsRegKey *key, const char *name, int32_t 
 {
     std::string text;
     const bool found = SettingsStringGet(key, "Settings", name, nullptr, 0, &text) != 0;
-    const long long number = found ? std::atoll(text.c_str()) : 0;
+    const long long number = found ? LeadingNumberHeld<long long>(text) : 0;
     const bool valid = found && number >= 30 && number <= 10000000;
     const int32_t value = valid ? int32_t(number) : fallback;
     // A value out of range, or one without its unit, is written back repaired.

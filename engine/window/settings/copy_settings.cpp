@@ -7,6 +7,7 @@
 #include "engine/window/printing/printer_helpers.h"
 #include "platform/dc.h"
 #include "platform/device_limit.h"
+#include "platform/leading_number.h"
 #include "platform/message_box.h"
 #include "platform/window_dc.h"
 
@@ -44,7 +45,7 @@ CopySettingsModel::CopySettingsModel(const _WNDRES *rec, ReportAsk ask) : rec_(r
     const SettingsRegKey *key = rec ? rec->settingsKey : nullptr;
     std::string stored;
     if (SettingsStringGet(key, kSection, kBitmapValue, nullptr, 0, &stored)) {
-        const long long w = std::atoll(stored.c_str());
+        const long long w = LeadingNumberHeld<long long>(stored);
         if (w >= 10 && w < std::numeric_limits<int32_t>::max())
             bitmapWidth_ = int(std::min<long long>(w, MaxBitmapWidth()));
     }

@@ -91,6 +91,8 @@ TEST_F(WindowRecord, SettingsAreReadAndRepaired)
         {"500", 500, "500 mm"},
         {"10000000 mm", 10000000, "10000000 mm"},
         {"abc", 274, "274 mm"},
+        {"99999999999999999999 mm", 274, "274 mm"},
+        {"-99999999999999999999 mm", 274, "274 mm"},
     };
     attach();
     for (const Case &c : cases) {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -110,10 +111,24 @@ TEST_F(RasterWriters, TiffCompressionFollowsTheLzwSetting)
         const char *file;
         int setting; // -1: no value
         const char *compression;
+        const char *text = nullptr; // the value as a text instead
     };
-    const Case cases[] = {{"default.tif", -1, "LZW"}, {"lzw.tif", 1, "LZW"}, {"plain.tif", 0, ""}};
+    // A text's number is past 32 bits: it is not 0, whatever its low bits.
+    const Case cases[] = {{"default.tif", -1, "LZW"},
+                          {"lzw.tif", 1, "LZW"},
+                          {"plain.tif", 0, ""},
+                          {"text.tif", 0, "LZW", "4294967296"},
+                          {"textoff.tif", 0, "", "0"}};
     for (const Case &k : cases) {
-        if (k.setting >= 0) {
+        if (k.text) {
+            HKEY key = 0;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Converters\\Exports\\TIFF",
+                                      0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, "lzw", 0, REG_SZ, reinterpret_cast<const BYTE *>(k.text),
+                           DWORD(strlen(k.text) + 1));
+            RegCloseKey(key);
+        } else if (k.setting >= 0) {
             HKEY key = 0;
             ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Converters\\Exports\\TIFF",
                                       0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),

@@ -730,6 +730,32 @@ TEST_P(LayersTest, AThemeIsNotRenamedRoot)
     EXPECT_EQ(std::count(after.begin(), after.end(), "[Water]"), 0) << "and removed";
 }
 
+// Two themes of one name: removing one leaves the other as it was shown
+// (opened, chosen), not taken for the removed one and built anew.
+TEST_P(LayersTest, RemovingOneOfTwoThemesOfANameLeavesTheOther)
+{
+    if (!WaterThemeChosen())
+        GTEST_SKIP() << "the control has no Root group";
+    ASSERT_TRUE(model->AddTheme());
+    model->EndRename("Water");
+    std::vector<int> waters;
+    for (int i = 0; i < model->RowCount(); ++i)
+        if (RowTexts()[size_t(i)] == "[Water]")
+            waters.push_back(i);
+    ASSERT_EQ(waters.size(), 2u);
+    TThemeList *kept = model->Rows()[size_t(waters[0])].theme;
+    const int32_t keptGroup = kept->Group.hObject();
+    kept->Expanded = true;
+    model->SelectOnly(waters[1]);
+    model->RemoveTheme();
+    const std::vector<std::string> rows = RowTexts();
+    ASSERT_EQ(std::count(rows.begin(), rows.end(), "[Water]"), 1);
+    const int row = RowOf("[Water]");
+    const TThemeList *left = model->Rows()[size_t(row)].theme;
+    EXPECT_EQ(left->Group.hObject(), keptGroup);
+    EXPECT_TRUE(left->Expanded) << "the other Water stays opened";
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, LayersTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 // What the list writes into a layer is saved with the map: a change marks

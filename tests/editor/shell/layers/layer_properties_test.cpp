@@ -227,6 +227,48 @@ TEST_P(PropertiesTest, ReadingOneLayer)
     }
 }
 
+// Two themes of one name: the theme box shows the entry of the layer's own
+// theme, so that choosing the other entry of that name is a change.
+TEST_P(PropertiesTest, TheThemeBoxShowsTheLayersOwnThemeOfTwoOfAName)
+{
+    const IKrtObject root = map->GetRootGroup();
+    if (!root)
+        GTEST_SKIP() << "no Root group to hang themes below";
+    std::vector<IKrtObject> waters;
+    for (int i = 0; i < 2; ++i) {
+        const IKrtGroup g = IKrtGroup::New();
+        g.PutName("Water");
+        const IKrtObject water = map->AddObject(g);
+        ASSERT_TRUE(water);
+        const IKrtGroup r = root.Group();
+        r.Objects().Add(water.Group());
+        root.PutGroup(r);
+        waters.push_back(water);
+    }
+    for (int i : {1, 0}) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(map->AddLayerToTheme(waters[size_t(i)], a));
+        model->Rebuild();
+        model->SelectOnly(RowOf("Roads"));
+        props->Read();
+        ASSERT_EQ(props->F.Themes, (std::vector<std::string>{"Root", "Water", "Water"}));
+        EXPECT_EQ(props->F.Theme, 1 + i);
+    }
+    // The second one chosen stays chosen when the themes are taken again.
+    props->F.Theme = 2;
+    props->Change(TLayerField::Theme);
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Land");
+    const IKrtObject land = map->AddObject(g);
+    const IKrtGroup r = root.Group();
+    r.Objects().Add(land.Group());
+    root.PutGroup(r);
+    props->RefillThemes();
+    ASSERT_EQ(props->F.Themes.size(), 4u);
+    EXPECT_EQ(props->F.Theme, 2);
+    EXPECT_EQ(props->F.ThemeGroups[2], waters[1].hObject());
+}
+
 TEST_P(PropertiesTest, CheckBoxCouplingsAndActiveLayers)
 {
     model->SelectOnly(RowOf("Roads"));
