@@ -351,13 +351,10 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
     // The dialog shows the report below its status line.
     LastReport = report.Finish(false);
     LastReportWorthShowing = report.WorthShowing();
-    // A report asked for and not written is told: the user waits for it.
-    if (map.Idents.Logger.AskForReport()) {
-        const std::string reportFile = TIDLogger::ReportFileName();
-        if (!map.Idents.Logger.WriteReport(reportFile))
-            ErrorMessage("The identifier report could not be written to " + PathToWindows1252(reportFile) +
-                         ".");
-    }
+    // A report asked for and not written is told by the writer: the user
+    // waits for it.
+    if (map.Idents.Logger.AskForReport())
+        map.Idents.Logger.WriteReport(TIDLogger::ReportFileName());
     SetStatus(added == 0   ? "No field boundaries have been added to the map."
               : added == 1 ? "One field boundary has been added to the map."
                            : std::to_string(added) + " field boundaries have been added to the map.");

@@ -228,7 +228,8 @@ TEST_P(ParcelImport, AnIdentifierReportThatCannotBeWrittenIsTold)
     ASSERT_GE(yes.texts.size(), 2u);
     EXPECT_NE(yes.texts[yes.texts.size() - 2].find("Do you want to see a detailed report?"),
               std::string::npos);
-    EXPECT_EQ(yes.texts.back(), "The identifier report could not be written to " + reportFile + ".");
+    EXPECT_EQ(yes.texts.back().rfind("The report \"" + reportFile + "\" could not be written: ", 0), 0u)
+        << yes.texts.back();
     EXPECT_TRUE(launches.empty());
     EXPECT_EQ(model.Status, "3 field boundaries have been added to the map.");
 }
