@@ -2,11 +2,11 @@
 
 #include "platform/dc.h"
 #include "platform/device_limit.h"
+#include "platform/file.h"
 #include "platform/global_memory.h"
 #include "platform/screen_metrics.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -150,14 +151,12 @@ HENHMETAFILE CloseEnhMetaFile(HDC dc)
     }
     const std::string fileName = d->fileName;
     DeleteDC(dc); // deletes the device with its recording
-    if (!fileName.empty()) {
-        QFile file(QString::fromLocal8Bit(fileName.c_str()));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(document) != document.size()) {
-            file.remove();
-            return 0;
-        }
-    }
+    // The document replaces a file of that name in one step: a write that
+    // fails (a full disk) keeps the old file whole and leaves nothing beside
+    // it.
+    if (!fileName.empty() &&
+        !SaveFileAtomically(fileName, std::string_view(document.constData(), size_t(document.size()))))
+        return 0;
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size_t(document.size()));
     if (!block)
         return 0;

@@ -3,8 +3,10 @@
 #include "platform/dc.h"
 #include "platform/device_limit.h"
 #include "platform/gdi_objects.h"
+#include "tests/editor/shell/support/file_helpers.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -97,6 +99,30 @@ TEST(EnhancedMetafile, AFileNameGetsTheDocumentToo)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), documentOf(picture));
     EXPECT_EQ(QSvgRenderer(path).viewBox().width(), 999);
+    DeleteEnhMetaFile(picture);
+}
+
+TEST(EnhancedMetafile, AFailedWriteKeepsTheOldFileWhole)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("p.svg").toStdString();
+    const std::string old = "the picture written before";
+    WriteFile(path, old);
+    const RECT frame{0, 0, 999, 999};
+    const HDC dc = CreateEnhMetaFileA(0, path.c_str(), &frame, nullptr);
+    ASSERT_NE(dc, 0u);
+    {
+        // A full disk: the document cannot grow past the old file's size.
+        const FileSizeLimit full(rlim_t(old.size()) + 1);
+        EXPECT_EQ(CloseEnhMetaFile(dc), 0u);
+    }
+    EXPECT_EQ(GetObjectType(dc), 0u) << "the context still ends";
+    EXPECT_EQ(ReadFile(path), old) << "the old file is lost";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "nothing left beside it";
+    // With room, the document replaces it.
+    const HENHMETAFILE picture = CloseEnhMetaFile(CreateEnhMetaFileA(0, path.c_str(), &frame, nullptr));
+    ASSERT_NE(picture, 0u);
+    EXPECT_EQ(QByteArray::fromStdString(ReadFile(path)), documentOf(picture));
     DeleteEnhMetaFile(picture);
 }
 

@@ -3,6 +3,7 @@
 #include "editor/shell/support/button_row.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/save_dialog.h"
+#include "platform/file.h"
 #include "platform/text_codec.h"
 
 #include <QGroupBox>
@@ -13,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -120,19 +120,16 @@ bool TTracerForm::cmdSaveClick()
     const std::optional<std::string> file = ShowSaveDialog(request);
     if (!file)
         return false;
-    FILE *f = std::fopen(file->c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        for (const std::string &line : model_.Lines())
-            ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
-                 std::fwrite("\r\n", 1, 2, f) == 2 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    // A folder that cannot be written, or a full disk: the user is told,
-    // not left to find an empty or missing file.
-    if (!ok)
-        ErrorMessage("The trace could not be saved to \"" + PathToWindows1252(*file) + "\".");
-    return ok;
+    std::string text;
+    for (const std::string &line : model_.Lines())
+        text += line + "\r\n";
+    // The trace replaces a file of that name in one step: a folder that
+    // cannot be written or a full disk keeps the old file whole, and the
+    // user is told, not left to find an empty or missing file.
+    const AtomicSave saved = SaveFileAtomically(*file, text);
+    if (!saved)
+        ErrorMessage("The trace could not be saved to \"" + PathToWindows1252(*file) + "\": " + saved.reason);
+    return bool(saved);
 }
 
 void TTracerForm::cmdClearClick()

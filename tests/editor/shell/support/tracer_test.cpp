@@ -2,7 +2,9 @@
 #include "editor/shell/support/save_dialog.h"
 #include "editor/shell/support/tracer_form.h"
 
+#include "platform/file.h"
 #include "tests/support/comma_locale.h"
+#include "file_helpers.h"
 #include "message_hook.h"
 #include "support_fixture.h"
 
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -244,7 +247,30 @@ TEST_F(TracerTest, TheWindowShowsHidesSavesAndClears)
         answer = file("no such folder") + "/trace.txt";
         EXPECT_FALSE(form.cmdSaveClick());
         ASSERT_EQ(boxes.texts.size(), 1u);
-        EXPECT_EQ(boxes.texts[0], "The trace could not be saved to \"" + answer + "\".");
+        EXPECT_EQ(boxes.texts[0],
+                  "The trace could not be saved to \"" + answer + "\": " + SystemErrorText(ENOENT));
+    }
+    {
+        // A full disk while an older trace is replaced: the old file stays
+        // whole, nothing is left beside it, and the user is told why.
+        const std::string folder = file("full");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        answer = folder + "/trace.txt";
+        const std::string old = "an older trace\r\n";
+        WriteFile(answer, old);
+        MessageRecorder boxes;
+        {
+            const FileSizeLimit full(rlim_t(old.size()) + 1);
+            EXPECT_FALSE(form.cmdSaveClick());
+        }
+        EXPECT_EQ(ReadAll(answer), old) << "the old trace is lost";
+        EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0],
+                  "The trace could not be saved to \"" + answer + "\": " + SystemErrorText(EFBIG));
+        // With room, the trace replaces it.
+        EXPECT_TRUE(form.cmdSaveClick());
+        EXPECT_EQ(ReadAll(answer), ReadAll(file("saved.rtf")));
     }
     SetSaveDialogHook(old);
 
