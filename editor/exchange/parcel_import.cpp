@@ -12,6 +12,7 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
 #include "editor/shell/support/paths.h"
 
 #include "platform/automation_creation.h"
@@ -122,7 +123,7 @@ std::string TRPAImportModel::AreaText(const std::string &value, double hectares)
 {
     std::string text = value;
     if (text.empty())
-        text = QString::number(hectares, 'f', 2).toStdString();
+        text = FormatFixed(hectares, 2); // as an area text in exponent form
     else
         text = TShpImportModel::FixExponent(text);
     return text + "ha";

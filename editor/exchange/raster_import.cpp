@@ -143,6 +143,12 @@ bool TRasterImportModel::PlaceByTile(const std::string &file, int grid, TRasterP
     return true;
 }
 
+int64_t TRasterImportModel::PixelCount(double size, double resolution, double scale)
+{
+    const double n = std::nearbyint(size * resolution / (scale * 2.54));
+    return std::isfinite(n) && n >= 0 && n < 9.2e18 ? int64_t(n) : 0;
+}
+
 bool TRasterImportModel::PlaceByWorldFile(const TWorldFile &world, int64_t columns, int64_t rows, int grid,
                                           TRasterPlacement &placement, bool *relocated)
 {
@@ -208,8 +214,8 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
     int64_t columns = size.width(), rows = size.height();
     const double scale = raster.RasterScale();
     if ((columns <= 0 || rows <= 0) && scale > 0 && std::isfinite(scale)) {
-        columns = std::llround(raster.Width() * raster.ResolutionX() / (scale * 2.54));
-        rows = std::llround(raster.Height() * raster.ResolutionY() / (scale * 2.54));
+        columns = PixelCount(raster.Width(), raster.ResolutionX(), scale);
+        rows = PixelCount(raster.Height(), raster.ResolutionY(), scale);
     }
     // The report is in the document's Windows-1252: the names in it too.
     const std::string name = TImportReport::FileSource(file);

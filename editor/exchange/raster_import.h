@@ -45,6 +45,10 @@ public:
     // The tile a file name gives on an OSGB map (grid 61); false for other
     // grids and names.
     static bool PlaceByTile(const std::string &file, int grid, TRasterPlacement &placement);
+    // The pixels along a side of size map units at resolution pixels per
+    // inch and scale: the nearest whole count, an exact half to the even
+    // one; 0 when that is no count (negative, too large, not finite).
+    static int64_t PixelCount(double size, double resolution, double scale);
     // The placement of an image of columns x rows pixels by a world file
     // that read; false for rotated images, pixel sizes that are zero, of
     // the wrong sign or not finite, and placements beyond the map's range.

@@ -11,6 +11,7 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
 #include "editor/shell/support/paths.h"
 #include "editor/shell/support/shell_routines.h"
 
@@ -289,8 +290,9 @@ void TGoogleMapTool::Run()
 
 std::string TGoogleMapTool::Fragment(double latitude, double longitude)
 {
-    return "#" + QString::number(latitude, 'f', 6).toStdString() + "," +
-           QString::number(longitude, 'f', 6).toStdString();
+    // Six decimals as every fixed number the editor writes: an exact half
+    // goes to the even neighbour.
+    return "#" + FormatFixed(latitude, 6) + "," + FormatFixed(longitude, 6);
 }
 
 std::string TGoogleMapTool::Link()

@@ -494,18 +494,24 @@ std::string TGeoLib::DMSText(double seconds, double minutes, double degrees)
 {
     if (!std::isfinite(seconds) || !std::isfinite(minutes) || !std::isfinite(degrees))
         return {};
-    double s = std::round(seconds * 1000.0) / 1000.0;
+    // The seconds as the fixed format rounds them to thousandths (an exact
+    // half to the even neighbour); a text that reads 60.000 carries into the
+    // minutes. Rounding the number first rounded twice: 1.0005, which lies
+    // just below the half, came out 1.001.
+    std::string secondsText = FormatFixed(seconds, 3);
+    double s = 0;
+    std::from_chars(secondsText.data(), secondsText.data() + secondsText.size(), s);
     double m = minutes;
     double d = std::fabs(degrees);
     if (s >= 60.0) {
-        s -= 60.0;
+        secondsText = FormatFixed(s - 60.0, 3);
         m += 1;
     }
     if (m >= 60.0) {
         m -= 60.0;
         d += 1;
     }
-    return FormatFixed(d, 0) + "\xB0 " + FormatFixed(m, 0) + "' " + FormatFixed(s, 3) + "\"";
+    return FormatFixed(d, 0) + "\xB0 " + FormatFixed(m, 0) + "' " + secondsText + "\"";
 }
 
 std::string TGeoLib::GeoPosText(const TGeoPos &pos)

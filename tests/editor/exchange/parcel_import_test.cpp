@@ -268,6 +268,18 @@ TEST(ParcelRules, AreaTextsAndFolderRemoval)
     EXPECT_EQ(TRPAImportModel::AreaText("2.5e+00", 9), "2.50ha");
     EXPECT_EQ(TRPAImportModel::AreaText("", 1.234), "1.23ha");
     EXPECT_EQ(TRPAImportModel::AreaText("0.75", 9), "0.75ha");
+    // An area worked out is written as one given in exponent form is: an
+    // exact half of a hundredth goes to the even neighbour.
+    const struct {
+        const char *given;
+        double hectares;
+        const char *text;
+    } halves[] = {
+        {"1.125e+00", 1.125, "1.12ha"}, {"2.5625e+00", 2.5625, "2.56ha"}, {"0.375e+00", 0.375, "0.38ha"}};
+    for (const auto &h : halves) {
+        EXPECT_EQ(TRPAImportModel::AreaText(h.given, 9), h.text) << h.given;
+        EXPECT_EQ(TRPAImportModel::AreaText("", h.hectares), h.text) << h.hectares;
+    }
     for (const char *refused : {"", "/", "relative/Unzip"})
         EXPECT_FALSE(TRPAImportModel::RemoveFolder(refused)) << refused;
     // A link inside the folder goes; what it points at stays.

@@ -131,6 +131,28 @@ TEST(RasterPlacement, WorldFilesPlaceOrRefuse)
     EXPECT_EQ(itm.OriginX - irish.OriginX, std::lround((e - 300000.5) * 100));
 }
 
+TEST(RasterPlacement, PixelCountsRoundHalvesToEven)
+{
+    // 635 and 889 map units at 1 pixel an inch and scale 100 are 2.5 and 3.5
+    // pixels exactly.
+    const struct {
+        double size, resolution, scale;
+        int64_t count;
+    } cases[] = {
+        {635, 1, 100, 2},
+        {889, 1, 100, 4},
+        {254, 300, 100, 300},
+        {761, 1, 100, 3},
+        // No count: negative, beyond 64 bits, not finite.
+        {-635, 1, 100, 0},
+        {1e300, 1e300, 1, 0},
+        {1, 1, 1e-320, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TRasterImportModel::PixelCount(c.size, c.resolution, c.scale), c.count)
+            << c.size << " " << c.resolution << " " << c.scale;
+}
+
 TEST(RasterPlacement, TileNamesPlaceOnlyOnOSGBMaps)
 {
     TRasterPlacement p;

@@ -66,6 +66,9 @@ TEST(WebViewers, FragmentsAndClipboardKML)
 {
     EXPECT_EQ(TGoogleMapTool::Fragment(51.5, -0.12), "#51.500000,-0.120000");
     EXPECT_EQ(TGoogleMapTool::Fragment(-33.25, 151.0), "#-33.250000,151.000000");
+    // An exact half of the sixth decimal (1/128 and 3/128) goes to the even
+    // neighbour, as in every fixed number the editor writes.
+    EXPECT_EQ(TGoogleMapTool::Fragment(0.0078125, -0.0234375), "#0.007812,-0.023438");
     const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     EXPECT_TRUE(TGooglePasteTool::IsKMLText(decl + "<kml xmlns=\"x\"><Document/></kml>"));
     EXPECT_TRUE(

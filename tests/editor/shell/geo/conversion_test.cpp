@@ -340,6 +340,19 @@ TEST(DegreeTexts, SecondsThatRoundToSixtyCarry)
         TGeoLib::DegToDMS(c.value, d, m, s);
         EXPECT_EQ(TGeoLib::DMSText(s, m, d), c.text) << c.value;
     }
+    // The seconds are rounded once, as their fixed text rounds them: an
+    // exact half to the even thousandth, a value just below a half down,
+    // and a carry only when the text would read 60.000.
+    const struct {
+        double seconds, minutes, degrees;
+        const char *text;
+    } seconds[] = {
+        {0.0625, 0, 0, "0\xB0 0' 0.062\""},     {0.1875, 0, 0, "0\xB0 0' 0.188\""},
+        {1.0005, 0, 0, "0\xB0 0' 1.000\""},     {59.9995, 59, 9, "9\xB0 59' 59.999\""},
+        {59.99951, 59, 9, "10\xB0 0' 0.000\""},
+    };
+    for (const auto &c : seconds)
+        EXPECT_EQ(TGeoLib::DMSText(c.seconds, c.minutes, c.degrees), c.text) << c.seconds;
     EXPECT_EQ(TGeoLib::DMSText(kNaN, 0, 0), "");
     EXPECT_EQ(TGeoLib::GeoPosText({61, kNaN, 0}), "");
     EXPECT_EQ(TGeoLib::GeoPosText({61, 52.0, 1.0}), "N52\xB0 0' 0.000\" : E1\xB0 0' 0.000\"");
