@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int32_t kOSGBGrid = 61;
+// The largest size, in points, that a text keeps.
+constexpr int32_t kLargestTextSize = 32767;
 
 std::string Fixed2(double v) { return FormatFixed(v, 2); }
 
@@ -345,13 +347,18 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     // vertex, inserts of missing blocks) leaves the map as it was: no step,
     // no modified mark, no layers made or cleaned away.
     int drawn = 0;
+    int32_t askedMarkerSize = 0;
+    int markers = 0;
     try {
         InUndoStepIf(map, kUndoCode, [&] {
             drawn = drawing.Draw(map);
             if (drawn == 0)
                 return false;
             if (hasPoints_) {
-                const int32_t size = map.PageRelativeSize(MarkerSize(ExtentWidth(), ExtentHeight(), factor));
+                // A text keeps at most 32767 points: a larger marker is drawn
+                // at that size and the report says so.
+                askedMarkerSize = map.PageRelativeSize(MarkerSize(ExtentWidth(), ExtentHeight(), factor));
+                const int32_t size = std::min(askedMarkerSize, kLargestTextSize);
                 TMapEnumerator all(map.Control().MapObjects());
                 while (const IKrtObject o = all.Next()) {
                     if (!map.IsSymbolText(o) ||
@@ -365,6 +372,7 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
                     if (marker != kDefaultMarker)
                         t.PutText(std::string(1, marker));
                     o.PutText(t);
+                    ++markers;
                 }
             }
             map.SetModified(true);
@@ -383,6 +391,13 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     ReportLeftOut(drawing, report);
     if (drawn == 0)
         report.Warn("Nothing in the file could be drawn: the map is unchanged.");
+    if (markers > 0 && askedMarkerSize > kLargestTextSize)
+        report.Warn(std::string(markers == 1 ? "The point marker" : "The point markers") + " would be " +
+                    (askedMarkerSize == INT32_MAX ? "at least " + std::to_string(INT32_MAX)
+                                                  : std::to_string(askedMarkerSize)) +
+                    " points high at the page's scale, more than a text keeps: " +
+                    (markers == 1 ? "it was" : "they were") + " drawn at " +
+                    std::to_string(kLargestTextSize) + " points.");
     LastReportWorthShowing = report.WorthShowing();
     LastReport = report.Finish();
     Global().TraceExit("ImportDXF.ImportClick()");

@@ -18,8 +18,31 @@
 
 namespace {
 
-// Rounds to the nearest integer, an exact half to the even neighbour.
-int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
+// Rounds to the nearest integer, an exact half to the even neighbour; a
+// value past the 32-bit integers holds at the nearer end of them, and one
+// that is not a number gives 0 (a conversion of either is undefined).
+int32_t RoundEven(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = std::nearbyint(v);
+    if (r >= double(INT32_MAX))
+        return INT32_MAX;
+    if (r <= double(INT32_MIN))
+        return INT32_MIN;
+    return int32_t(r);
+}
+
+// Tenths of a degree as a text's escapement keeps them: an angle past the
+// 32-bit integers comes to the same direction by whole turns; one that is
+// not a finite number is no turn.
+int32_t EscapementOf(double degrees)
+{
+    double tenths = degrees * 10;
+    if (!(std::fabs(tenths) < double(INT32_MAX)))
+        tenths = std::fmod(tenths, 3600.0);
+    return RoundEven(tenths);
+}
 
 constexpr int kSectorBase = 65536;
 // The face of symbol texts.
@@ -638,7 +661,7 @@ void TPMap::SetTextStyle(const IKrtObject &text, int32_t colour, int32_t horizon
     t.PutColor(colour);
     t.PutHorizontalAlignment(horizontal);
     t.PutVerticalAlignment(vertical);
-    t.PutEscapement(RoundEven(degrees * 10)); // tenths of a degree
+    t.PutEscapement(EscapementOf(degrees));
     text.PutText(t);
 }
 
@@ -713,12 +736,14 @@ void TPMap::SetPage(const IKrtPage &page)
         const IKrtPaper paper = p.Paper();
         return paper ? paper.Identifier() : -1;
     };
+    // The rounded scales are compared as they stand: a page can hold scales
+    // past the 32-bit integers (a map in kilometres or miles).
     const IKrtPage before = control_.Page();
-    const int32_t scaleBefore = RoundEven(before.Scale());
+    const double scaleBefore = std::nearbyint(before.Scale());
     const int32_t paperBefore = paperId(before);
     control_.PutPage(page);
     const IKrtPage after = control_.Page();
-    if (RoundEven(after.Scale()) != scaleBefore)
+    if (std::nearbyint(after.Scale()) != scaleBefore)
         FireEvent(mePageScaleChanged);
     if (paperId(after) != paperBefore)
         FireEvent(mePaperChanged);
@@ -918,6 +943,18 @@ bool TPMap::SetLinkPath(const std::string &path)
     std::string previous[16];
     for (int slot = 0; slot < 16; ++slot)
         previous[slot] = GetSectorValue(kLinkSector, slot);
+    // The link the map already holds (or no link where it holds none) is
+    // left as it stands: rewriting it would remake the sector's layers and
+    // mark the map for nothing.
+    std::string wanted[16];
+    wanted[0] = std::to_string(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        wanted[kLinkFirstSlot + int(i)] = parts[i];
+    const bool holdsNone = std::all_of(std::begin(previous), std::end(previous),
+                                       [](const std::string &value) { return value.empty(); });
+    if (std::equal(std::begin(previous), std::end(previous), std::begin(wanted)) ||
+        (parts.empty() && holdsNone))
+        return true;
     ClearSector(kLinkSector);
     for (size_t i = 0; i < parts.size(); ++i)
         SetSectorValue(kLinkSector, kLinkFirstSlot + int(i), parts[i]);

@@ -1157,6 +1157,58 @@ TEST_P(DxfImport, PointsBecomeMarkersSizedByTheDrawing)
     EXPECT_EQ(symbols, 1);
 }
 
+// A text keeps at most 32767 points: markers of a drawing too wide for the
+// page's scale are drawn at that size, and the report says so; a size that
+// fits says nothing.
+TEST_P(DxfImport, MarkersPastTheLargestTextAreToldInTheReport)
+{
+    const struct {
+        const char *width; // of the drawing, in metres
+        double scale;
+        bool told;
+    } cases[] = {
+        {"2000000", 2500, true}, {"1000000", 1, true}, {"1000000000", 1, true}, {"2000", 2500, false}};
+    int y = 20; // each case's points on a row of their own
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        ++y;
+        MessageRecorder answers(IDYES);
+        map->SetPageScale(c.scale);
+        ASSERT_TRUE(model.Activate(Write(DxfText(
+            Drawing({{0, "POINT"},
+                     {10, "10"},
+                     {20, std::to_string(y)},
+                     {0, "POINT"},
+                     {10, "30"},
+                     {20, std::to_string(y)}},
+                    {{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {9, "$EXTMAX"}, {10, c.width}, {20, "100"}})))));
+        model.RememberSymbols(*map);
+        ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+        const int32_t asked =
+            map->PageRelativeSize(TDXFImportModel::MarkerSize(std::stod(c.width), 100, 100));
+        ASSERT_EQ(asked > 32767, c.told) << asked;
+        int markers = 0;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (map->IsSymbolText(o) && o.Text().Position().y() == y * 100) {
+                ++markers;
+                // A size the text keeps in map units reads back to the
+                // nearest one at the page's scale.
+                EXPECT_LE(o.Text().Size(), 32767);
+                EXPECT_NEAR(o.Text().Size(), std::min(asked, 32767), 30);
+            }
+        EXPECT_EQ(markers, 2);
+        const std::string line =
+            "The point markers would be " +
+            (asked == INT32_MAX ? "at least " + std::to_string(INT32_MAX) : std::to_string(asked)) +
+            " points high at the page's scale, more than a text keeps: they were drawn at "
+            "32767 points.";
+        EXPECT_EQ(model.LastReport.find(line) != std::string::npos, c.told) << model.LastReport;
+        EXPECT_EQ(model.LastReportWorthShowing, c.told) << model.LastReport;
+        EXPECT_EQ(model.LastReport.find("point marker") != std::string::npos, c.told) << model.LastReport;
+    }
+}
+
 // The progress bar shows the share drawn after each DXF layer, a half
 // rounded to the even percent: 1 line of 8 drawn is 12 %, not 13 %.
 TEST_P(DxfImport, DrawingProgressRoundsHalvesToEven)

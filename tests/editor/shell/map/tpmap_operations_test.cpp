@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -244,6 +246,32 @@ TEST_P(Operations, SettingThePageFiresScaleAndPaperEvents)
     EXPECT_EQ(log.events, (Events{13}));
 }
 
+// A map in kilometres holds page scales past the 32-bit integers: their
+// changes are told like any other.
+TEST_P(Operations, PageScalesPastTheIntegersAreComparedWhole)
+{
+    constexpr int32_t kUnitKilometre = 5;
+    map->Control().UnitsSet(1, kUnitKilometre);
+    map->Control().UnitsSet(2, kUnitKilometre);
+    // At 1 : 10^6 a page is some 200 kilometres wide, the least it may be.
+    map->SetPageScale(1e6);
+    EventLog log;
+    log.Hear(*map, std::integer_sequence<int, 12>());
+    const double scales[] = {5e9, 6e9, 6e9, 3e12, 1e6};
+    Events expected;
+    double last = map->GetPageScale();
+    for (double scale : scales) {
+        map->SetPageScale(scale);
+        const double now = map->GetPageScale();
+        ASSERT_NEAR(now, scale, scale * 1e-3) << "the page holds the scale";
+        if (std::nearbyint(now) != std::nearbyint(last))
+            expected.push_back(12);
+        last = now;
+    }
+    EXPECT_EQ(log.events, expected);
+    EXPECT_EQ(log.events.size(), 4u) << "the same scale twice is told once";
+}
+
 TEST_P(Operations, CentrePageMovesThePageAroundThePoint)
 {
     struct Case {
@@ -472,6 +500,27 @@ TEST_P(Operations, SymbolsAreOneWingdingsCharacter)
     EXPECT_EQ(text.Text().HorizontalAlignment(), 2);
 }
 
+// An angle in tenths past the 32-bit integers comes to its direction by
+// whole turns; one that is no number is no turn.
+TEST_P(Operations, TextAnglesPastTheIntegersKeepTheirDirection)
+{
+    const IKrtObject text = map->NewText("J", 10, 20, nullptr, IKrtObject());
+    ASSERT_TRUE(text);
+    const struct {
+        double degrees;
+        int32_t tenths;
+    } cases[] = {{3.6e9 + 45, 450},
+                 {-3.6e9 - 90.5, -905},
+                 {1e300, int32_t(std::fmod(1e301, 3600.0))},
+                 {std::numeric_limits<double>::infinity(), 0},
+                 {std::nan(""), 0},
+                 {-12.25, -122}};
+    for (const auto &c : cases) {
+        map->SetTextStyle(text, 0, 1, 4, c.degrees);
+        EXPECT_EQ(text.Text().Escapement(), c.tenths) << c.degrees;
+    }
+}
+
 TEST_P(Operations, IdentifierFontIsStoredForTheEngine)
 {
     map->StoreIdentifierFont(); // no label in the map: the default font
@@ -614,6 +663,42 @@ TEST_P(Operations, LinkPathRoundTripsAndMissingFilesGiveNothing)
     EXPECT_TRUE(map->SetLinkPath(dir.filePath("missing.mpd").toStdString()));
     EXPECT_EQ(map->GetLinkPath(), "");
     EXPECT_EQ(map->GetSectorValue(1, 0), "0");
+}
+
+// Linking the file the map already links, or unlinking a map without a
+// link, changes nothing: the sector's layers stay and the map is not marked.
+TEST_P(Operations, TheLinkTheMapHoldsIsLeftAsItStands)
+{
+    QTemporaryDir dir;
+    const std::string file = MakeFile(dir.filePath("site plan.mpd"));
+    const std::string other = MakeFile(dir.filePath("other.mpd"));
+    const auto sectorLayers = [&] {
+        std::vector<int32_t> handles;
+        for (int slot = 0; slot < 16; ++slot)
+            if (const IKrtObject layer = map->GetLayerByNumber(65536 + 16 + slot))
+                handles.push_back(layer.hObject());
+        return handles;
+    };
+    map->SetModified(false);
+    EXPECT_TRUE(map->SetLinkPath(""));
+    EXPECT_TRUE(sectorLayers().empty()) << "no link written where none was";
+    EXPECT_FALSE(map->IsModified()) << "no link where none was";
+    ASSERT_TRUE(map->SetLinkPath(file));
+    EXPECT_TRUE(map->IsModified()) << "a new link";
+    const std::vector<int32_t> layers = sectorLayers();
+    ASSERT_FALSE(layers.empty());
+    map->SetModified(false);
+    EXPECT_TRUE(map->SetLinkPath(file));
+    EXPECT_EQ(map->GetLinkPath(), file);
+    EXPECT_EQ(sectorLayers(), layers) << "the same link rewritten";
+    EXPECT_FALSE(map->IsModified()) << "the same link";
+    ASSERT_TRUE(map->SetLinkPath(other));
+    EXPECT_EQ(map->GetLinkPath(), other);
+    EXPECT_TRUE(map->IsModified()) << "another file";
+    map->SetModified(false);
+    ASSERT_TRUE(map->SetLinkPath(""));
+    EXPECT_EQ(map->GetLinkPath(), "");
+    EXPECT_TRUE(map->IsModified()) << "unlinked";
 }
 
 TEST_P(Operations, ADeepLinkPathStaysInItsSector)
