@@ -287,7 +287,11 @@ void TCopyPasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 void TCopyPasteTool::MapMouse(TPMap &map)
 {
     TORVTool::MapMouse(map);
-    if (Active() && map.MouseArgs.EventId == kMouseLeftDown) {
+    // Only a press on the map that waits: one in a map behind another tab
+    // (a command still working there) neither ends the wait, which left this
+    // map in the paste-at-click command for its later clicks, nor takes that
+    // map's command.
+    if (&map == map_ && Active() && map.MouseArgs.EventId == kMouseLeftDown) {
         SetActive(false);
         map.RunCommand(mCmdDeselect);
     }
