@@ -372,6 +372,36 @@ TEST_P(CopyPasteTest, APressInAMapBehindAnotherTabLeavesPasteHereWaiting)
     EXPECT_EQ(Shapes(*map).size(), shapes + 1) << "pasted once, at the click";
 }
 
+// Another map made current while Paste runs (a tab clicked during its
+// first trace line): the paste goes on into the map it began on, the other
+// map gets nothing, and the tool is on the other map once it is done.
+TEST_P(CopyPasteTest, ATabClickedDuringAPastePastesIntoItsOwnMap)
+{
+    std::unique_ptr<TPMap> other = NewMap();
+    other->SetModified(false);
+    const size_t others = Shapes(*other).size();
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    const size_t shapes = Shapes(*map).size();
+    TraceLog log;
+    bool switched = false;
+    Global().Tracer()->Model().SetMessagePump([&] {
+        if (!switched && !log.Lines().empty() &&
+            log.Lines().back().find("TCopyPasteTool.Paste()") != std::string::npos) {
+            switched = true;
+            mgr->SetMap(other.get());
+        }
+    });
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
+    Global().Tracer()->Model().SetMessagePump({});
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(Shapes(*map).size(), shapes + 1) << "pasted where it was asked";
+    EXPECT_EQ(Shapes(*other).size(), others) << "nothing pasted into the other map";
+    EXPECT_FALSE(other->IsModified());
+    EXPECT_EQ(tool->Map(), other.get()) << "the tool follows the current map afterwards";
+    mgr->SetMap(map.get());
+}
+
 TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
 {
     const IKrtObject square = SquareOnRoads(0, 0);
