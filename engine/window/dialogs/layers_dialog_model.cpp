@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t kRecordBody = offsetof(Layer, display); // what follows the graph head
 constexpr int kNoChange = 32767;
+// The name of a line added without one.
+const std::string kNewLayerName = "New Layer";
 // Where the new root keeps the lowest changed position, for the window to
 // repaint from there (32767: nothing to repaint).
 
@@ -506,7 +508,11 @@ size_t LayersDialogModel::appendLineFromFields(int32_t number)
     LayerLine line;
     LayerInit(&line.record);
     line.record.number = number;
-    std::strncpy(line.record.name, fields_.name.c_str(), LAYER_NAME_SIZE - 1);
+    // A line made while the name field is empty (Add Layer, a colour chosen
+    // with no line selected) is named as the editor's own new layers are: a
+    // layer named by blanks alone is read as one blank there and purged.
+    const std::string &name = IsBlankName(fields_.name) ? kNewLayerName : fields_.name;
+    std::strncpy(line.record.name, name.c_str(), LAYER_NAME_SIZE - 1);
     line.record.visible = fields_.visible != LayerCheck::Unchecked;
     line.record.selectable = fields_.selectable != LayerCheck::Unchecked;
     line.record.lineOptions = flags_;

@@ -452,6 +452,52 @@ TEST_P(ParallelsTest, ABorderAreaJoinsThePolygonAndItsOuterBuffer)
     EXPECT_TRUE(SameBytes(SavedSelecting({polygon.hObject()}), before));
 }
 
+// Another map made current while the border area is post-processed (a tab
+// clicked during its trace line): the area is finished in its own map, and
+// the other map neither loses objects of the same handles nor gets the ring;
+// the tool is on the other map once the command is done.
+TEST_P(ParallelsTest, ATabClickedDuringTheBorderAreaLeavesItInItsOwnMap)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control buffers nothing";
+    const IKrtObject polygon = Line(MakeRing({{0, 0}, {8000, 0}, {8000, 8000}, {0, 8000}}));
+    Select(polygon);
+    TheTool().SecondSide()->setChecked(true);
+    TheTool().Enclose()->setChecked(true);
+    TheTool().Spacing()->setText("10");
+    const size_t polygons = OfType(otPolygon).size();
+
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap other(&otherTab, ClassOf(GetParam()));
+    other.SetPageScale(1250);
+    const IKrtObject layer = other.NewLayer("Other", 100);
+    other.SetActiveLayer(layer);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(other.AddPolyGeometry(MakeRing({{0, 0}, {100, 0}, {100, 100}}), layer));
+    other.SetModified(false);
+    const std::multiset<std::string> othersObjects = Summary(other);
+
+    TraceLog trace;
+    bool switched = false;
+    Global().Tracer()->Model().SetMessagePump([&] {
+        const std::vector<std::string> &lines = trace.Lines();
+        if (!switched && !lines.empty() &&
+            lines.back().find("ParallelTool.PostProcess()") != std::string::npos) {
+            switched = true;
+            mgr->SetMap(&other);
+        }
+    });
+    Click(kDrawParallelId);
+    Global().Tracer()->Model().SetMessagePump({});
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(Summary(other), othersObjects) << "nothing deleted or drawn in the other map";
+    EXPECT_FALSE(other.IsModified());
+    EXPECT_EQ(OfType(otPolygon).size(), polygons + 1) << "one border ring beside the polygon";
+    EXPECT_EQ(TheTool().Map(), &other) << "the tool follows the current map afterwards";
+    mgr->SetMap(map.get());
+}
+
 TEST_P(ParallelsTest, BuffersThatMakeNothingLeaveNoStepAndNoMark)
 {
     // An 8 m square: 50 m inward and a 5 m lining inside leave nothing.

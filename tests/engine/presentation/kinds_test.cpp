@@ -25,6 +25,7 @@
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/module_startup.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_points.h"
@@ -910,6 +911,7 @@ TEST_F(KindsTest, UndoingAColumnsDeletionGivesThePiesTheirValuesBack)
 
 TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)
 {
+    MapLibraryStartup(); // the marker bitmaps the selection marks are drawn from
     // B's only value is 0: its pie draws nothing, yet its rectangle covers
     // the radius (A's, as the pies are not graduated) and, selected, it
     // shows its marks.

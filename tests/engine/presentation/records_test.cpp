@@ -4,6 +4,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
@@ -582,6 +583,7 @@ TEST_F(PresRecordsTest, LegendHitTestAnswersForPresentationObjectsThePointQueryO
 
 TEST_F(PresRecordsTest, SelectionMarksAreDrawnAtTheCornersAndTakenAwayAgain)
 {
+    MapLibraryStartup(); // the marker bitmaps the marks are drawn from
     const OBJHANDLE present = CreateOBJect(kernel(), CLASS_PRESENT);
     RECT window4;
     GetClientRect(window, &window4);

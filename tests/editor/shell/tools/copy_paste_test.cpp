@@ -346,6 +346,62 @@ TEST_P(CopyPasteTest, AnotherDocumentEndsTheWaitOfPasteHere)
     EXPECT_EQ(Shapes(*map).size(), mine) << "pasted in the first document";
 }
 
+// A press in a map behind another tab (a command still working there) while
+// Paste Here waits in the current one neither ends the wait nor takes that
+// map's command: the waiting map's next click pastes once, and gets its
+// Deselect back.
+TEST_P(CopyPasteTest, APressInAMapBehindAnotherTabLeavesPasteHereWaiting)
+{
+    std::unique_ptr<TPMap> behind = NewMap();
+    mgr->SetMap(behind.get()); // listened to, as every map once current
+    behind->SetCommand(ToolIdToCommand(170));
+    mgr->SetMap(map.get());
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteHere));
+    ASSERT_TRUE(tool->Active());
+    behind->MouseEvent(5000, 7000, 513, 1);
+    behind->MouseEvent(5000, 7000, 514, 0);
+    EXPECT_TRUE(tool->Active()) << "still waiting for a click here";
+    EXPECT_EQ(behind->Command, ToolIdToCommand(170)) << "the other map's command stays";
+    EXPECT_EQ(map->Command, 458);
+    const size_t shapes = Shapes(*map).size();
+    map->MouseEvent(5000, 7000, 513, 1);
+    EXPECT_FALSE(tool->Active());
+    map->MouseEvent(5000, 7000, 514, 0);
+    EXPECT_EQ(Shapes(*map).size(), shapes + 1) << "pasted once, at the click";
+}
+
+// Another map made current while Paste runs (a tab clicked during its
+// first trace line): the paste goes on into the map it began on, the other
+// map gets nothing, and the tool is on the other map once it is done.
+TEST_P(CopyPasteTest, ATabClickedDuringAPastePastesIntoItsOwnMap)
+{
+    std::unique_ptr<TPMap> other = NewMap();
+    other->SetModified(false);
+    const size_t others = Shapes(*other).size();
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    const size_t shapes = Shapes(*map).size();
+    TraceLog log;
+    bool switched = false;
+    Global().Tracer()->Model().SetMessagePump([&] {
+        if (!switched && !log.Lines().empty() &&
+            log.Lines().back().find("TCopyPasteTool.Paste()") != std::string::npos) {
+            switched = true;
+            mgr->SetMap(other.get());
+        }
+    });
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
+    Global().Tracer()->Model().SetMessagePump({});
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(Shapes(*map).size(), shapes + 1) << "pasted where it was asked";
+    EXPECT_EQ(Shapes(*other).size(), others) << "nothing pasted into the other map";
+    EXPECT_FALSE(other->IsModified());
+    EXPECT_EQ(tool->Map(), other.get()) << "the tool follows the current map afterwards";
+    mgr->SetMap(map.get());
+}
+
 TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
 {
     const IKrtObject square = SquareOnRoads(0, 0);

@@ -508,6 +508,29 @@ TEST_F(LayersDialogTest, AddingPastTheHighestNumberTakesAFreeOne)
             << "two layers with one number";
 }
 
+// A line made with the name field empty (Add Layer, a colour chosen with no
+// line selected) is named "New Layer": a layer named by blanks is read by
+// the editor's layer list as one blank and purged. A name typed for the new
+// line is its name.
+TEST_F(LayersDialogTest, ALineAddedWithoutANameIsNamedNewLayer)
+{
+    LayersDialogModel m(window, 0, ask);
+    m.Add();
+    m.Select({});
+    m.SetLineColour(RGB(1, 2, 3));
+    m.Select({});
+    ASSERT_TRUE(m.SetName("paths"));
+    ASSERT_EQ(numbers(m), (std::vector<int32_t>{0, 3, 5, 6, 7, 8}));
+    const OBJHANDLE made = m.Ok();
+    ASSERT_NE(made, root);
+    LayersDialogModel again(window, made, ask);
+    ASSERT_EQ(again.lines().size(), 6u);
+    EXPECT_STREQ(again.lines()[3].record.name, "New Layer");
+    EXPECT_STREQ(again.lines()[4].record.name, "New Layer");
+    EXPECT_EQ(again.lines()[4].record.lineColor, RGB(1, 2, 3));
+    EXPECT_STREQ(again.lines()[5].record.name, "paths");
+}
+
 TEST_F(LayersDialogTest, AddDeleteAndMoveKeepLayerZeroFirst)
 {
     LayersDialogModel m(window, 0, ask);
@@ -559,7 +582,7 @@ TEST_F(LayersDialogTest, OkBuildsANewRootThatIsSavedAndReadBack)
         ASSERT_TRUE(m.MoveSelected(1)); // rivers before roads
         m.Select({2});
         m.SetActive();
-        m.Add(); // layer 6, empty
+        m.Add(); // layer 6, empty, named "New Layer"
         m.Select({1, 3});
         std::array<COLORREF, 16> custom{};
         custom[15] = RGB(7, 8, 9);
@@ -579,7 +602,7 @@ TEST_F(LayersDialogTest, OkBuildsANewRootThatIsSavedAndReadBack)
                                        {0, "", 1},
                                        {5, "water", 1},
                                        {3, "roads", 2},
-                                       {6, "", 0},
+                                       {6, "New Layer", 0},
                                        {PAGE_LAYER_NUMBER, PAGE_LAYER_NAME, 1}}));
     EXPECT_EQ(GetActiveLayer(kernel, r), three);
     EXPECT_EQ(GraphGetNumberOfLeafOBJS(window), objectsBefore);
