@@ -357,6 +357,64 @@ namespace {
 // Lists nested deeper than this are a damaged document (a cycle).
 constexpr int kMaxListDepth = kMaxSetDepth;
 
+bool onPlane(int64_t v)
+{
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// Whether a rectangle shifted by (dx, dy) stays on the 32-bit plane (an
+// empty one does).
+bool shiftedRectFits(const MAP_COORDRECT &r, int32_t dx, int32_t dy)
+{
+    return r.x1 > r.x2 || r.y1 > r.y2 ||
+           (onPlane(int64_t(r.x1) + dx) && onPlane(int64_t(r.x2) + dx) && onPlane(int64_t(r.y1) + dy) &&
+            onPlane(int64_t(r.y2) + dy));
+}
+
+// Whether the move keeps every point of the object (of a list: of its
+// members at every depth) on the plane. The page is moved in world units
+// by its own routine and a presentation by the presentation floor's: both
+// are left to them.
+bool moveFits(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId, int depth)
+{
+    if (!kernel || !object || !GetOBJectClassID(kernel, object))
+        return true;
+    if (classId & CLASSBIT_LIST) {
+        if (depth >= kMaxListDepth)
+            return true;
+        const uint16_t ref = SetMemberReference(classId);
+        int32_t pos = -1;
+        for (OBJHANDLE m = GetReference(kernel, object, ref, &pos); m;
+             m = GetReference(kernel, object, ref, &pos))
+            if (!moveFits(kernel, m, dx, dy, GetOBJectClassID(kernel, m), depth + 1))
+                return false;
+        return true;
+    }
+    switch (classId) {
+    case CLASS_POLYGON:
+    case CLASS_POLYLINE: {
+        PointSetAccess a;
+        return !LockPointSet(kernel, object, a) || shiftedRectFits(PointSetBounds(a), dx, dy);
+    }
+    case CLASS_BITMAP:
+    case CLASS_LEGEND:
+        return shiftedRectFits(ObjectBoundRect(kernel, object), dx, dy);
+    case CLASS_TEXT: {
+        int32_t x = 0, y = 0;
+        return shiftedRectFits(ObjectBoundRect(kernel, object), dx, dy) &&
+               (!TextObjectPositionGet(kernel, object, &x, &y) || shiftedRectFits({x, y, x, y}, dx, dy));
+    }
+    case CLASS_NAIL: {
+        NailRecord n{};
+        return !NailRead(kernel, object, &n) ||
+               (shiftedRectFits(n.bound, dx, dy) &&
+                shiftedRectFits({n.centre.x, n.centre.y, n.centre.x, n.centre.y}, dx, dy));
+    }
+    default:
+        return true;
+    }
+}
+
 int moveObject(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId, int undo,
                int depth)
 {
@@ -408,9 +466,13 @@ int SetOfLinesegmentMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int
     if (!LockPointSet(kernel, object, a))
         return 0;
     const MAP_COORDRECT before = a.bound();
+    // Points piled up at the plane's edge would flatten the shape for good:
+    // a move that carries one off the plane changes nothing.
+    if (!shiftedRectFits(PointSetBounds(a), dx, dy))
+        return 0;
     for (uint32_t i = 0; i < a.count; ++i) {
         const MAP_COORDPT p = a.at(i);
-        a.put(i, {Saturated32(int64_t(p.x) + dx), Saturated32(int64_t(p.y) + dy)});
+        a.put(i, {int32_t(int64_t(p.x) + dx), int32_t(int64_t(p.y) + dy)});
     }
     // The rectangle follows the points exactly (an empty one stays empty).
     a.setBound(PointSetBounds(a));
@@ -421,6 +483,10 @@ int SetOfLinesegmentMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int
 int ObjectMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId, int undo)
 {
     if (!kernel || GetOBJectClassID(kernel, object) != classId)
+        return 0;
+    // The whole object (a list: every member) moves or none of it does, and
+    // a refused move leaves no undo record.
+    if (!moveFits(kernel, object, dx, dy, classId, 0))
         return 0;
     return moveObject(kernel, object, dx, dy, classId, undo, 0);
 }

@@ -119,9 +119,12 @@ int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const L
                                  const Linesegment *edge2, Linesegment *newEdge, int polygon);
 int SetOfLinesegmentJoinLinesegment(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *segment);
 int SetOfLinesegmentAddLinesegment(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *segment);
+// 0 and nothing changed when a point would leave the 32-bit plane.
 int SetOfLinesegmentMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy);
 // 1 when the object moved: a list (layer, group) when one of its members
 // did; a class without a mover, or a list with none that moved, gives 0.
+// A move that would carry a point of the object (of a list: of a member at
+// any depth) off the 32-bit plane gives 0 and changes and records nothing.
 MAP_EXPORT int ObjectMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId,
                           int undo);
 MAP_EXPORT int SetOfLinesegmentDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy,

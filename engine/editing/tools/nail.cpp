@@ -305,7 +305,35 @@ int NailOperationsFit(HWND window)
 
 int SelectionShiftFits(HWND window, long dx, long dy)
 {
-    return SelectionTransformFits(window, 0, 0, dx, dy, 1.0, 1.0, 0.0);
+    if (!SelectionTransformFits(window, 0, 0, dx, dy, 1.0, 1.0, 0.0))
+        return 0;
+    // The shift moves the selected nail and page too: one of them carried
+    // off the plane would stay behind while the figures moved.
+    _WNDRES *rec = GetWndRes(window);
+    const OBJHANDLE list = rec && rec->kernel ? GetRootOBJect(window, CLASS_SELLIST) : 0;
+    if (!list)
+        return 1;
+    OBJectKernel *kernel = rec->kernel;
+    const auto onPlane = [](int64_t v) {
+        return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+    };
+    const auto fits = [&](const MAP_COORDRECT &r) {
+        return r.x1 > r.x2 || r.y1 > r.y2 ||
+               (onPlane(int64_t(r.x1) + dx) && onPlane(int64_t(r.x2) + dx) && onPlane(int64_t(r.y1) + dy) &&
+                onPlane(int64_t(r.y2) + dy));
+    };
+    int32_t pos = -1;
+    for (OBJHANDLE h = FirstReference(kernel, list, REF_SELECTED, &pos); h;
+         h = GetReference(kernel, list, REF_SELECTED, &pos)) {
+        const uint16_t cls = GetOBJectClassID(kernel, h);
+        NailRecord n{};
+        if (cls == CLASS_NAIL && NailRead(kernel, h, &n) &&
+            !(fits(n.bound) && fits({n.centre.x, n.centre.y, n.centre.x, n.centre.y})))
+            return 0;
+        if (cls == CLASS_PAGE && !fits(ObjectBoundRect(kernel, h)))
+            return 0;
+    }
+    return 1;
 }
 
 int NailDisplay(HWND window, HDC dc, OBJHANDLE nail, uint16_t flags, int)

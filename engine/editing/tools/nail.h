@@ -77,7 +77,7 @@ MAP_EXPORT int DoNailOperations(HWND window, int recordUndo);
 // Under the nail's operations as DoNailOperations applies them (1 without
 // any):
 MAP_EXPORT int NailOperationsFit(HWND window);
-// Under a shift by dx, dy:
+// Under a shift by dx, dy (the selected nail and page included):
 MAP_EXPORT int SelectionShiftFits(HWND window, long dx, long dy);
 
 int NailDisplay(HWND window, HDC dc, OBJHANDLE nail, uint16_t flags, int unused);

@@ -839,6 +839,57 @@ TEST_F(EditTools, ADragThatWouldCarryAnObjectOffThePlaneMovesNothing)
     NailDelete(hwnd());
 }
 
+// The selected nail is moved by the drag too: one that would leave the plane
+// keeps the square where it is (moving it alone left the nail behind).
+TEST_F(EditTools, ADragThatWouldCarryTheNailOffThePlaneMovesNothing)
+{
+    constexpr int32_t kEnd = 2147483647;
+    const MAP_COORDPT at{kEnd - 10, 350};
+    SetNailObj2(hwnd(), &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(hwnd());
+    ASSERT_NE(nail, 0u);
+    // Its switches off: the drag shifts the selection rather than turning it.
+    NailRecord n{};
+    ASSERT_TRUE(NailRead(kernel(), nail, &n));
+    if (n.rotationFree)
+        NailRotfree(hwnd());
+    if (n.scalingFree)
+        NailScalfree(hwnd());
+    ASSERT_TRUE(NailRead(kernel(), nail, &n));
+    ASSERT_FALSE(n.rotationFree || n.scalingFree);
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHook previous = SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    const OBJHANDLE both[] = {square, nail};
+    map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Settle();
+    ASSERT_EQ(Selected(), 2);
+    ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+    const QPoint from = W(450, 350);
+    ctl->SetIsModified(false);
+    const int32_t steps = Steps();
+    const std::vector<MAP_COORDPT> squareWas = PointsOf(square);
+    Drag(from, W(550, 350));
+    Settle();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The selected objects cannot be moved so: they would leave the map's coordinate range.");
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_FALSE(ctl->GetIsModified());
+    const std::vector<MAP_COORDPT> squareNow = PointsOf(square);
+    ASSERT_EQ(squareNow.size(), squareWas.size());
+    for (size_t i = 0; i < squareNow.size(); ++i)
+        EXPECT_TRUE(squareNow[i].x == squareWas[i].x && squareNow[i].y == squareWas[i].y) << i;
+    NailRecord after{};
+    ASSERT_TRUE(NailRead(kernel(), nail, &after));
+    EXPECT_TRUE(after.centre.x == n.centre.x && after.centre.y == n.centre.y);
+    EXPECT_TRUE(after.bound.x1 == n.bound.x1 && after.bound.x2 == n.bound.x2);
+    SetMessageBoxHook(previous);
+    NailDelete(hwnd());
+}
+
 // A polygon with a hole is one ring joined to the hole by a bridge: the
 // bridge's outer end and the hole's start each stand twice in it. Dragging
 // either vertex moves it at both places, so the bridge stays shut and the

@@ -129,11 +129,20 @@ TEST_F(PointSetRandomTest, RandomEditsKeepEveryRectangleTight)
             delta = 1;
             break;
         }
-        default: { // a move, far ones saturating at the plane's edge
+        default: { // a move, refused whole when a point would leave the plane
             const int32_t dx = pick(4) ? pick(200) - 100 : ends[pick(7)];
             const int32_t dy = pick(4) ? pick(200) - 100 : ends[pick(7)];
+            std::vector<MAP_COORDPT> shifted;
+            bool fits = true;
+            for (const MAP_COORDPT &q : before) {
+                const int64_t x = int64_t(q.x) + dx, y = int64_t(q.y) + dy;
+                fits = fits && x >= kMin && x <= kMax && y >= kMin && y <= kMax;
+                shifted.push_back({int32_t(x), int32_t(y)});
+            }
             result = ObjectMove(kernel(), h, dx, dy, cls, 0);
-            ASSERT_EQ(result, 1);
+            ASSERT_EQ(result, fits ? 1 : 0) << dx << ", " << dy;
+            if (fits)
+                ASSERT_EQ(points(h), shifted);
             break;
         }
         }

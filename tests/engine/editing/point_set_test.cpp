@@ -398,16 +398,77 @@ TEST_F(PointSetTest, PointInPolygonBoundaryRules)
     }
 }
 
-TEST_F(PointSetTest, MoveShiftsPointsAndRectangleAndSaturates)
+TEST_F(PointSetTest, MoveShiftsPointsAndRectangle)
 {
     const OBJHANDLE h = polygon(kSquare);
     EXPECT_EQ(ObjectMove(kernel(), h, 5, -7, CLASS_POLYGON, 0), 1);
     EXPECT_EQ(points(h)[0], (MAP_COORDPT{105, 93}));
     EXPECT_EQ(bound(h), (MAP_COORDRECT{105, 93, 205, 193}));
-    const OBJHANDLE edge = polygon({{kMax - 1, 0}, {kMax, 10}, {kMax, 0}});
-    EXPECT_EQ(ObjectMove(kernel(), edge, 10, 0, CLASS_POLYGON, 0), 1);
-    EXPECT_EQ(bound(edge).x2, kMax);
     EXPECT_EQ(ObjectMove(kernel(), h, 1, 1, CLASS_POLYLINE, 0), 0) << "the class must be the object's";
+}
+
+// A move that would carry any point off the plane changes nothing (the
+// points once piled up at the edge, flattening the shape) and records
+// nothing; one that reaches the edge exactly is made.
+TEST_F(PointSetTest, MoveOffThePlaneIsRefusedWhole)
+{
+    const std::vector<MAP_COORDPT> nearMax{{kMax - 10, kMax - 20}, {kMax, kMax - 10}, {kMax - 5, kMax}};
+    const std::vector<MAP_COORDPT> nearMin{{kMin, kMin + 10}, {kMin + 20, kMin}, {kMin + 5, kMin + 5}};
+    struct Case {
+        const char *what;
+        const std::vector<MAP_COORDPT> &shape;
+        int32_t dx, dy;
+        int moved;
+    } const cases[] = {
+        {"right", nearMax, 1, 0, 0},
+        {"up", nearMax, 0, 1, 0},
+        {"left", nearMin, -1, 0, 0},
+        {"down", nearMin, 0, -1, 0},
+        {"far right", nearMax, kMax, 0, 0},
+        {"far left", nearMin, kMin, 0, 0},
+        {"across from the low edge", nearMin, kMax, 0, 1},
+        {"back in", nearMax, -kMax, -kMax, 1},
+        {"across the plane", nearMax, kMin + 10, kMin + 20, 1},
+    };
+    for (const Case &c : cases) {
+        for (const uint16_t cls : {uint16_t(CLASS_POLYGON), uint16_t(CLASS_POLYLINE)}) {
+            const OBJHANDLE h = cls == CLASS_POLYGON ? polygon(c.shape) : polyline(c.shape);
+            const std::vector<MAP_COORDPT> before = points(h);
+            const MAP_COORDRECT rect = bound(h);
+            const int position = Undo_GetPositionCurStep(kernel());
+            EXPECT_EQ(ObjectMove(kernel(), h, c.dx, c.dy, cls, 1), c.moved) << c.what;
+            if (c.moved) {
+                EXPECT_EQ(points(h)[0], (MAP_COORDPT{before[0].x + c.dx, before[0].y + c.dy})) << c.what;
+                EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position + 1) << c.what;
+                continue;
+            }
+            EXPECT_EQ(points(h), before) << c.what;
+            EXPECT_EQ(bound(h), rect) << c.what;
+            EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position)
+                << c.what << ": no record of a refused move";
+            EXPECT_EQ(SetOfLinesegmentMove(kernel(), h, c.dx, c.dy), 0) << c.what;
+            EXPECT_EQ(points(h), before) << c.what;
+        }
+    }
+}
+
+// A group one member of which would leave the plane moves none of them:
+// moving the others alone would leave that one behind.
+TEST_F(PointSetTest, GroupMoveOffThePlaneMovesNoMember)
+{
+    const OBJHANDLE inner = polygon(kSquare), edge = polyline({{kMax - 10, 0}, {kMax - 5, 10}});
+    const OBJHANDLE group = CreateOBJect(kernel(), CLASS_GROUP);
+    ASSERT_NE(group, 0u);
+    InsertRefInPos(kernel(), group, REF_GROUP_MEMBER, inner, -1, -1);
+    InsertRefInPos(kernel(), group, REF_GROUP_MEMBER, edge, -1, -1);
+    const std::vector<MAP_COORDPT> a = points(inner), b = points(edge);
+    const int position = Undo_GetPositionCurStep(kernel());
+    EXPECT_EQ(ObjectMove(kernel(), group, 6, 0, CLASS_GROUP, 1), 0);
+    EXPECT_EQ(points(inner), a);
+    EXPECT_EQ(points(edge), b);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position);
+    EXPECT_EQ(ObjectMove(kernel(), group, 5, 0, CLASS_GROUP, 1), 1) << "up to the edge";
+    EXPECT_EQ(points(edge)[1], (MAP_COORDPT{kMax, 10}));
 }
 
 TEST_F(PointSetTest, MovingAGroupMovesEachMemberAndRecordsIt)

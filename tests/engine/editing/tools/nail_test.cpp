@@ -7,6 +7,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/transformation_dialog.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/references.h"
@@ -279,6 +280,47 @@ TEST_F(NailTest, NailMovesWithinRange)
 }
 
 // ---- the dialog -------------------------------------------------------------
+
+// The object move refuses a nail it would carry off the plane before it
+// records anything: no undo record for a move that changed nothing.
+TEST_F(NailTest, ObjectMoveOfANailOffThePlaneRecordsNothing)
+{
+    const MAP_COORDPT at{2000, 1500};
+    SetNailObj2(window, &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    const int position = Undo_GetPositionCurStep(kernel());
+    EXPECT_EQ(ObjectMove(kernel(), nail, INT32_MAX, 0, CLASS_NAIL, 1), 0);
+    EXPECT_EQ(record(nail).centre, at);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position);
+    EXPECT_EQ(ObjectMove(kernel(), nail, -10, 20, CLASS_NAIL, 1), 1);
+    EXPECT_EQ(record(nail).centre, (MAP_COORDPT{1990, 1520}));
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position + 1);
+}
+
+// A shift of the selection fits only when the selected nail and page stay on
+// the plane too: the figures alone moving would leave those behind.
+TEST_F(NailTest, SelectionShiftFitsLooksAtTheNailAndThePage)
+{
+    const OBJHANDLE p = polygon({{0, 0}, {10, 0}, {0, 10}});
+    const MAP_COORDPT at{2000, 1500};
+    SetNailObj2(window, &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    const long far = long(INT32_MAX) - 1000;
+    select({p});
+    EXPECT_EQ(SelectionShiftFits(window, far, 0), 1) << "the figure fits";
+    select({p, nail});
+    EXPECT_EQ(SelectionShiftFits(window, far, 0), 0) << "the nail would leave the plane";
+    EXPECT_EQ(SelectionShiftFits(window, 0, -far), 1) << "down, the nail fits";
+    EXPECT_EQ(SelectionShiftFits(window, 0, -far - 2000), 0);
+    if (const OBJHANDLE page = PageGetFromWindow(window)) {
+        const MAP_COORDRECT r = ObjectBoundRect(kernel(), page);
+        ASSERT_LE(r.x1, r.x2);
+        select({p, page});
+        EXPECT_EQ(SelectionShiftFits(window, long(INT32_MAX) - r.x2, 0), 1);
+        EXPECT_EQ(SelectionShiftFits(window, long(INT32_MAX) - r.x2 + 1, 0), 0) << "the page would leave it";
+    }
+    EXPECT_EQ(record(nail).centre, at) << "nothing is changed";
+}
 
 TEST_F(NailTest, DialogStartsFromTheSelectionTheMapOrTheNail)
 {

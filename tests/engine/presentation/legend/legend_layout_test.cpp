@@ -388,13 +388,17 @@ TEST_F(LegendTest, MoveShiftsTheRectangle)
         EXPECT_EQ(after.bound[i], before.bound[i]);
     EXPECT_EQ(LegendMove(kernel, 0, 1, 1), 0);
     EXPECT_EQ(LegendMove(kernel, CreatePresDescr(kernel, PRES_RANGES, "x"), 1, 1), 0) << "not a legend";
-    // Moved past the ends of the coordinates, a legend stops there as a
-    // polygon moved with it does, instead of wrapping round to the far side.
+    // The editing move refuses a shift past the ends of the coordinates, as
+    // it does for a polygon moved with the legend; the legend's own move
+    // stops there instead of wrapping round to the far side.
     LegendRecord edge = record(l);
     const int32_t at[4] = {INT32_MAX - 300, INT32_MIN + 100, INT32_MAX - 100, INT32_MIN + 300};
     std::copy(std::begin(at), std::end(at), edge.bound);
     ASSERT_TRUE(LegendWrite(kernel, l, edge));
-    EXPECT_EQ(ObjectMove(kernel, l, 1000, -1000, CLASS_LEGEND, 0), 1);
+    EXPECT_EQ(ObjectMove(kernel, l, 1000, -1000, CLASS_LEGEND, 0), 0);
+    after = record(l);
+    EXPECT_EQ(std::vector<int32_t>(after.bound, after.bound + 4), std::vector<int32_t>(at, at + 4));
+    EXPECT_EQ(LegendMove(kernel, l, 1000, -1000), 1);
     after = record(l);
     EXPECT_EQ(std::vector<int32_t>(after.bound, after.bound + 4),
               (std::vector<int32_t>{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN}));
