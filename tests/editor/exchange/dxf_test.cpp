@@ -1185,7 +1185,7 @@ TEST_P(DxfImport, MarkersPastTheLargestTextAreToldInTheReport)
         model.RememberSymbols(*map);
         ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
         const int32_t asked =
-            map->PageRelativeSize(TDXFImportModel::MarkerSize(std::stod(c.width), 100, 100));
+            map->PageRelativeSize(TDXFImportModel::MarkerSize(QByteArray(c.width).toDouble(), 100, 100));
         ASSERT_EQ(asked > 32767, c.told) << asked;
         int markers = 0;
         TMapEnumerator all(map->Control().MapObjects());
