@@ -80,15 +80,15 @@ IKrtObject TMacro::ResolveLayer(const std::string &argument) const
     return Map->GetLayerByName(argument);
 }
 
-TMacro::~TMacro() { Unwatch(); }
-
 void TMacro::Watch()
 {
     if (watched_ == Map)
         return;
     Unwatch();
-    if (Map && Map->Subscribe<&TMacro::MapClosing>(meClosing, this))
+    if (Map && Map->Subscribe<&TMacro::MapClosing>(meClosing, this)) {
         watched_ = Map;
+        unwatch_ = [](TMacro &macro) { macro.Unwatch(); };
+    }
 }
 
 void TMacro::Unwatch()

@@ -67,7 +67,13 @@ public:
     TMacro() = default;
     TMacro(const TMacro &) = delete;
     TMacro &operator=(const TMacro &) = delete;
-    ~TMacro();
+    // Stops hearing a watched map. Watch sets how, so that the text side of
+    // the macros builds and links without the map.
+    ~TMacro()
+    {
+        if (unwatch_)
+            unwatch_(*this);
+    }
 
     // Runs every line in order, then Finish. A line whose argument cannot be
     // converted stops the run: Finish still runs, a message names the line
@@ -111,4 +117,5 @@ private:
 
     std::vector<std::string> lines_;
     TPMap *watched_ = nullptr;
+    void (*unwatch_)(TMacro &) = nullptr;
 };
