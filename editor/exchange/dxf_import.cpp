@@ -27,8 +27,6 @@
 namespace {
 
 constexpr int32_t kOSGBGrid = 61;
-// The largest size, in points, that a text keeps.
-constexpr int32_t kLargestTextSize = 32767;
 
 std::string Fixed2(double v) { return FormatFixed(v, 2); }
 
@@ -358,7 +356,7 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
                 // A text keeps at most 32767 points: a larger marker is drawn
                 // at that size and the report says so.
                 askedMarkerSize = map.PageRelativeSize(MarkerSize(ExtentWidth(), ExtentHeight(), factor));
-                const int32_t size = std::min(askedMarkerSize, kLargestTextSize);
+                const int32_t size = std::min(askedMarkerSize, TPMap::kLargestTextSize);
                 TMapEnumerator all(map.Control().MapObjects());
                 while (const IKrtObject o = all.Next()) {
                     if (!map.IsSymbolText(o) ||
@@ -391,13 +389,13 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     ReportLeftOut(drawing, report);
     if (drawn == 0)
         report.Warn("Nothing in the file could be drawn: the map is unchanged.");
-    if (markers > 0 && askedMarkerSize > kLargestTextSize)
+    if (markers > 0 && askedMarkerSize > TPMap::kLargestTextSize)
         report.Warn(std::string(markers == 1 ? "The point marker" : "The point markers") + " would be " +
                     (askedMarkerSize == INT32_MAX ? "at least " + std::to_string(INT32_MAX)
                                                   : std::to_string(askedMarkerSize)) +
                     " points high at the page's scale, more than a text keeps: " +
                     (markers == 1 ? "it was" : "they were") + " drawn at " +
-                    std::to_string(kLargestTextSize) + " points.");
+                    std::to_string(TPMap::kLargestTextSize) + " points.");
     LastReportWorthShowing = report.WorthShowing();
     LastReport = report.Finish();
     Global().TraceExit("ImportDXF.ImportClick()");

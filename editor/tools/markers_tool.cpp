@@ -25,9 +25,6 @@
 namespace {
 
 constexpr int32_t kMarkerStep = 24;
-// The largest size in points a text of the map keeps: a larger one is cut
-// to it without a word.
-constexpr int32_t kLargestTextSize = 32767;
 constexpr uint8_t kDeselectId = 166;
 constexpr uint8_t kPolylineId = 169;
 
@@ -91,7 +88,7 @@ std::optional<double> TMarkerModel::ReadDegrees(const std::string &text, double 
 int32_t TMarkerModel::Resized(int32_t size, bool bigger)
 {
     if (bigger)
-        return size < kLargestTextSize ? size + 1 : size;
+        return size < TPMap::kLargestTextSize ? size + 1 : size;
     return size >= 2 ? size - 1 : size;
 }
 
@@ -359,7 +356,7 @@ bool TMarkersTool::PlaceMarker(int32_t x, int32_t y)
         return false;
     }
     const int32_t size = map_->PageRelativeSize(*metres);
-    if (size > kLargestTextSize) {
+    if (size > TPMap::kLargestTextSize) {
         ErrorMessage("\"" + ToWindows1252(size_ ? size_->currentText() : QString("5")) +
                      "\" is too large a marker size for the page's scale.");
         if (size_)

@@ -269,6 +269,9 @@ public:
     void SetPageScale(double scale);
     double GetPageScale() const;
     int32_t PageRelativeSize(double value) const;
+    // The largest size in points a text of the map keeps: a larger one is
+    // cut to it without a word.
+    static constexpr int32_t kLargestTextSize = 32767;
     int PageASize() const;
     // Moves the page so that its centre (origin + extent div 2) is the point.
     void CentrePage(int32_t x, int32_t y);
