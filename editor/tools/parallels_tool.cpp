@@ -196,33 +196,13 @@ TPoly TParallelModel::OuterRing(const TPoly &outline)
 
 TParallelTool::TParallelTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { GroupCode = 7; }
 
-class TParallelTool::TWorking {
-public:
-    explicit TWorking(TParallelTool &tool) : tool_(tool) { ++tool_.working_; }
-    ~TWorking()
-    {
-        if (--tool_.working_ == 0 && tool_.deferredMap_) {
-            TPMap *const map = *tool_.deferredMap_;
-            tool_.deferredMap_.reset();
-            tool_.SetMap(map);
-        }
-    }
-    TWorking(const TWorking &) = delete;
-    TWorking &operator=(const TWorking &) = delete;
-
-private:
-    TParallelTool &tool_;
-};
-
 void TParallelTool::SetMap(TPMap *map)
 {
     // Every step of a command (the buffer's post-processing too) deletes and
     // adds by handle on map_: turned to another map half-way, it deleted
     // that map's objects of the same handles and drew there.
-    if (working_ > 0) {
-        deferredMap_ = map;
+    if (HoldMapSwitch(map))
         return;
-    }
     // The last parallel, the line it was drawn from and a buffer request
     // belong to the document they were made in: in another made current,
     // Switch sides would draw there from that line and leave the parallel
@@ -377,7 +357,7 @@ void TParallelTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
         return;
     }
     handled = true;
-    const TWorking working(*this);
+    const TCommandSpan span(*this);
     if (id == kDrawParallelId) {
         if (map_ && map_->SelectedCount() >= 2)
             DrawMulti();
@@ -545,7 +525,7 @@ void TParallelTool::SelectionChanged(TPMap &map)
     polygonSelected_ = map.SelectionHasType(otPolygon);
     if (!request_.pending)
         return;
-    const TWorking working(*this);
+    const TCommandSpan span(*this);
     const TBufferRequest request = request_;
     request_ = {};
     SetActive(false);

@@ -116,13 +116,6 @@ private:
     void JoinWithOutline(const std::vector<IKrtObject> &made, bool redLining);
     void DeleteTemporary();
     void UpdateTab();
-    // While a command draws, the map it began on stays the tool's: a map made
-    // current meanwhile (a tab clicked during one of its trace lines) is
-    // taken on when the command ends.
-    class TWorking;
-    int working_ = 0;
-    std::optional<TPMap *> deferredMap_;
-
     QPointer<QRadioButton> first_;
     QPointer<QRadioButton> second_;
     QPointer<QCheckBox> enclose_;

@@ -170,32 +170,12 @@ bool TCopySource::FitsMovedBy(int64_t dx, int64_t dy) const
 
 // --- The copy and paste tool ---
 
-class TCopyPasteTool::TWorking {
-public:
-    explicit TWorking(TCopyPasteTool &tool) : tool_(tool) { ++tool_.working_; }
-    ~TWorking()
-    {
-        if (--tool_.working_ == 0 && tool_.deferredMap_) {
-            TPMap *const map = *tool_.deferredMap_;
-            tool_.deferredMap_.reset();
-            tool_.SetMap(map);
-        }
-    }
-    TWorking(const TWorking &) = delete;
-    TWorking &operator=(const TWorking &) = delete;
-
-private:
-    TCopyPasteTool &tool_;
-};
-
 void TCopyPasteTool::SetMap(TPMap *map)
 {
     // A copy or paste reads and writes map_ after its trace lines: turned
     // to another map half-way, it pasted there what was meant here.
-    if (working_ > 0) {
-        deferredMap_ = map;
+    if (HoldMapSwitch(map))
         return;
-    }
     // Paste Here waits for a click on the document it was asked in: the
     // first press in another is that document's own, and the first
     // document gets its Deselect command back in place of the paste-at-click
@@ -275,7 +255,7 @@ void TCopyPasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     handled = Owns(id);
     if (!handled || !map_)
         return;
-    const TWorking working(*this);
+    const TCommandSpan span(*this);
     switch (id) {
     case kCut: {
         if (map_->SelectedCount() == 0 || map_->SelectionHasType(otPage))
@@ -539,7 +519,7 @@ void TCopyPasteTool::OnPasteHere(TPMap &map)
 {
     if (&map != map_)
         return;
-    const TWorking working(*this);
+    const TCommandSpan span(*this);
     const TPoint centre = source_.Centre();
     // In 64 bits: the click and the material can lie further apart than 32
     // bits hold. A shift that would carry any of it past the coordinate

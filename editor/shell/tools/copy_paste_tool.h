@@ -129,13 +129,6 @@ private:
     void PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary, int64_t dx,
                     int64_t dy);
 
-    // While a command copies or pastes, the map it began on stays the
-    // tool's: a map made current meanwhile (a tab clicked during one of its
-    // trace lines) is taken on when the command ends.
-    class TWorking;
-    int working_ = 0;
-    std::optional<TPMap *> deferredMap_;
-
     TCopySource source_;
     THandleLookup lookup_;
     bool offered_ = false;

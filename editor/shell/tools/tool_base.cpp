@@ -20,6 +20,23 @@ TORVTool::~TORVTool() = default;
 
 void TORVTool::SetMap(TPMap *map) { map_ = map; }
 
+TORVTool::TCommandSpan::~TCommandSpan()
+{
+    if (--tool_.commandSpans_ == 0 && tool_.heldMap_) {
+        TPMap *const map = *tool_.heldMap_;
+        tool_.heldMap_.reset();
+        tool_.SetMap(map);
+    }
+}
+
+bool TORVTool::HoldMapSwitch(TPMap *map)
+{
+    if (commandSpans_ == 0)
+        return false;
+    heldMap_ = map;
+    return true;
+}
+
 bool TORVTool::GetState(uint8_t id, bool &owned)
 {
     owned = id == id_;

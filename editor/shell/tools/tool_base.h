@@ -83,6 +83,24 @@ public:
     TToolBtn *Button() const { return button_.data(); }
 
 protected:
+    // A command that reads and writes map_ after its trace lines runs inside
+    // a TCommandSpan: a map made current meanwhile (a tab clicked during one
+    // of its trace lines) is held by HoldMapSwitch and taken on when the
+    // outermost span ends, so the command finishes on the map it began on.
+    class TCommandSpan {
+    public:
+        explicit TCommandSpan(TORVTool &tool) : tool_(tool) { ++tool_.commandSpans_; }
+        ~TCommandSpan();
+        TCommandSpan(const TCommandSpan &) = delete;
+        TCommandSpan &operator=(const TCommandSpan &) = delete;
+
+    private:
+        TORVTool &tool_;
+    };
+    // SetMap's first test: true while a command span is open, the map then
+    // kept for its end.
+    bool HoldMapSwitch(TPMap *map);
+
     // Forgets the kept button without releasing it.
     void ForgetButton();
     // Asks the question; true for Yes while the tool still has the map it
@@ -97,6 +115,8 @@ protected:
     uint8_t id_;
 
 private:
+    int commandSpans_ = 0;
+    std::optional<TPMap *> heldMap_;
     QPointer<TToolBtn> button_;
     // Whether a button is kept, so that one destroyed meanwhile is noticed.
     bool holdsButton_ = false;
