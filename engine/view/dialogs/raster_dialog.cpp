@@ -8,6 +8,7 @@
 
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/module_startup.h"
+#include "engine/kernel/object_store.h"
 #include "engine/kernel/raster_images.h"
 #include "engine/kernel/unimplemented.h"
 #include "engine/kernel/window_access.h"
@@ -221,6 +222,11 @@ int EditRasterObject(HWND window, OBJHANDLE raster)
     if (!doc || !doc.is(raster, CLASS_BITMAP))
         return 0;
     OBJectKernel *kernel = doc.kernel;
+    // A discarded raster is kept, hidden, for its undo as it was: it is
+    // gone from the map, and undoing the discard must bring it back
+    // unchanged.
+    if (!IsOBJectInDocument(kernel, raster))
+        return 0;
     const HWND owner = GetOBJectWnd(kernel, raster) ? GetOBJectWnd(kernel, raster) : window;
 
     // The temporary copy: the raster's data, linked nowhere, sharing its

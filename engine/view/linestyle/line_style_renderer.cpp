@@ -335,14 +335,14 @@ void PrepareSegmentEnds(LineStyleContext *ctx, POINT a, POINT b, bool startPhase
         } else {
             ctx->nextStart = b;
         }
-        if (ctx->shapeFlags & kShapeMultiLine) {
-            // One-side mode: a segment too short for its corner after an
-            // outer corner, and shorter than the line is wide.
-            if (cg.tooShort && (ctx->multiLineFlags & 0x80) && Trunc(ctx->geo.segmentLength) < ctx->width)
-                ctx->multiLineFlags |= 0x01;
-            else
-                ctx->multiLineFlags &= uint16_t(~0x01);
-        }
+        // A segment too short for its corner after an outer corner is drawn
+        // whole, both sides: the sections' one-side mode left out the side
+        // on the normal's positive side, which for a line turning one way is
+        // its outer side, and nothing else draws that side between the two
+        // outer corners, so the outline broke there (a polygon's outline
+        // whole or broken by the direction its points ran).
+        if (ctx->shapeFlags & kShapeMultiLine)
+            ctx->multiLineFlags &= uint16_t(~0x01);
         pendingStartCap(ctx);
         return;
     }

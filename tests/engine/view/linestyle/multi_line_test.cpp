@@ -92,6 +92,37 @@ TEST(MultiLineStraight, ARepeatedFirstPointChangesNothing)
         }
 }
 
+// A segment too short for its corner after an outer corner (the short
+// bottom edge from (146, 91) to (135, 93), 11 pixels at width 16) keeps the
+// outer side of its parallel lines between the two outer corners: the
+// picture of a polygon does not depend on the point its ring starts at, nor
+// on the way its points run, and the outline is closed below that edge.
+TEST(MultiLineCorners, AShortSegmentAfterAnOuterCornerKeepsItsOuterSide)
+{
+    const std::vector<POINT> ring{{24, 103}, {127, 61}, {146, 91}, {135, 93}};
+    for (const int style : {62, 63, 64, 65, 66})
+        for (const bool reversed : {false, true}) {
+            std::vector<POINT> points = ring;
+            if (reversed)
+                std::reverse(points.begin(), points.end());
+            const std::string first = DrawFigure(style, 16, 0, points, 170, 120, true);
+            for (size_t r = 1; r < points.size(); ++r) {
+                std::vector<POINT> turned(points.begin() + long(r), points.end());
+                turned.insert(turned.end(), points.begin(), points.begin() + long(r));
+                EXPECT_EQ(DrawFigure(style, 16, 0, turned, 170, 120, true), first)
+                    << "style " << style << (reversed ? " reversed" : "") << ", starting at point " << r;
+            }
+            if (style == 62) {
+                // The outer line below the short edge.
+                int set = 0;
+                for (int y = 97; y <= 100; ++y)
+                    for (int x = 138; x <= 146; ++x)
+                        set += first[size_t(y) * 171 + size_t(x)] == '#';
+                EXPECT_GE(set, 12) << (reversed ? "reversed" : "");
+            }
+        }
+}
+
 // The same in the middle of a figure: a sharp turn at (196, 187) trims the
 // segment before it back behind its own start. Every segment shows along
 // its middle third.

@@ -9,6 +9,7 @@
 
 #include "engine/kernel/raster_images.h"
 #include "engine/kernel/selection_list.h"
+#include "engine/kernel/undo.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/unit_text.h"
 #include "engine/view/dialogs/raster_dialog.h"
@@ -686,6 +687,36 @@ TEST_F(EditRasterObjectTest, RefusesWhatIsNoRasterOfALiveWindow)
     EXPECT_EQ(EditRasterObject(window, 0), 0);
     EXPECT_EQ(EditRasterObject(0, raster), 0);
     EXPECT_EQ(EditRasterObject(HWND(0x7fffff), raster), 0);
+}
+
+// A raster the user discarded stays in the store, hidden, for its undo: the
+// dialog does not open on it, nothing of it changes and the map is not
+// marked, so undoing the discard brings it back as it was.
+TEST_F(EditRasterObjectTest, LeavesADiscardedRasterAsItWas)
+{
+    const RasterObjectData kept = data(raster);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, raster), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    rec.flags &= ~WNDRES_MODIFIED;
+    bool opened = false;
+    EXPECT_EQ(edit(
+                  [&](QDialog &d) {
+                      opened = true;
+                      set(d, IDC_RASTERDLG_X, "100");
+                      set(d, IDC_RASTERDLG_SCALE, "5000");
+                  },
+                  IDOK),
+              0);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    const RasterObjectData back = data(raster);
+    EXPECT_EQ(back.bound.x1, kept.bound.x1);
+    EXPECT_EQ(back.bound.x2, kept.bound.x2);
+    EXPECT_EQ(back.scale, kept.scale);
+    // Back in the map it opens again.
+    EXPECT_EQ(edit([&](QDialog &) { opened = true; }, IDCANCEL), 0);
+    EXPECT_TRUE(opened);
 }
 
 } // namespace
