@@ -308,6 +308,70 @@ TEST(Zoom, TheViewStopsAtThePlanesEdgeAndKeepsItsSize)
     EXPECT_EQ(int64_t(v->worldRect.x2) - v->worldRect.x1, 800000) << "grown to the left";
 }
 
+// A view zoomed in far and moved by more pixels than a 32-bit offset holds
+// (a point a continent away centred, a thumb dragged to a far position, a
+// pan by the largest offset): the picture cannot follow by a shift, so the
+// whole client area is drawn again instead of strips past the 32-bit range,
+// and the view still moves by the world offset asked for.
+TEST(Zoom, AMoveFarBeyondTheWindowRedrawsTheWholeClientArea)
+{
+    struct Case {
+        const char *name;
+        int (*move)(PresentationManager *, HWND);
+        int64_t dx, dy; // the world rectangle's move
+    };
+    const Case cases[] = {
+        {"centre a point far west",
+         [](PresentationManager *v, HWND h) {
+             return PM_ScrollWindowToPoint(v, h, MAP_COORDPT{-1000000000, 15});
+         },
+         -1000000020, 0},
+        {"centre a point far south",
+         [](PresentationManager *v, HWND h) {
+             return PM_ScrollWindowToPoint(v, h, MAP_COORDPT{20, -1000000000});
+         },
+         0, -1000000015},
+        {"pan by the largest offsets",
+         [](PresentationManager *v, HWND h) { return PM_PanMap(v, h, INT32_MAX, INT32_MAX); }, -214748365,
+         214748365},
+        {"thumb to a far position",
+         [](PresentationManager *v, HWND h) {
+             return PM_ScrollWindowToPosition(v, h, v->hScrollPos, INT32_MIN + 1);
+         },
+         0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedView v;
+        ScopedWindow w(402, 302);
+        v->worldRect = {0, 0, 40, 30};
+        v->allObjectsRect = {0, 0, 40, 30};
+        PM_OnWndSize(v.get(), w.hwnd, 0, nullptr);
+        ASSERT_DOUBLE_EQ(v->scale, 10.0);
+        PM_ScrollsShow(v.get(), w.hwnd, 1, 0);
+        const RECT erased{10, 10, 20, 20};
+        v->erasedRect = erased;
+        const MAP_COORDRECT before = v->worldRect;
+        ValidateRect(w.hwnd, nullptr);
+        ASSERT_EQ(c.move(v.get(), w.hwnd), 1);
+        if (c.dx || c.dy) {
+            EXPECT_EQ(int64_t(v->worldRect.x1) - before.x1, c.dx);
+            EXPECT_EQ(int64_t(v->worldRect.y1) - before.y1, c.dy);
+        } else {
+            EXPECT_NE(v->worldRect.y1, before.y1);
+        }
+        EXPECT_EQ(int64_t(v->worldRect.x2) - v->worldRect.x1, 40) << "the view keeps its size";
+        RECT update;
+        ASSERT_TRUE(GetUpdateRect(w.hwnd, &update, FALSE));
+        EXPECT_EQ(update.left, 0);
+        EXPECT_EQ(update.top, 0);
+        EXPECT_EQ(update.right, 402);
+        EXPECT_EQ(update.bottom, 302);
+        EXPECT_LE(v->erasedRect.left, 0) << "the erased rectangle covers the client area";
+        EXPECT_GE(v->erasedRect.right, 402);
+    }
+}
+
 // On a map in angles the width wanted is found on the ground: a scale whose
 // few metres are less than one unit of the map cannot be shown and changes
 // nothing, and one past the earth's reach across a view of the whole plane
