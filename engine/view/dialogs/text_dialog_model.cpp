@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/decimal_number.h"
 #include "platform/global_memory.h"
+#include "platform/hex_digit.h"
 #include "platform/leading_number.h"
 
 #include <algorithm>
@@ -114,17 +115,7 @@ std::string RtfFaceName(const char *text, size_t length)
     // group that follows it (the alternative name of \falt); characters
     // outside ASCII come as \'hh, the byte of the Windows-1252 text, and
     // the RTF specials as \\, \{ and \}.
-    // The value of a hexadecimal digit at the place, or -1.
-    const auto hex = [&](size_t at) {
-        const char c = at < rtf.size() ? rtf[at] : 0;
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    const auto hex = [&](size_t at) { return at < rtf.size() ? HexDigit(rtf[at]) : -1; };
     std::string name;
     while (i < rtf.size() && rtf[i] != ';' && rtf[i] != '{' && rtf[i] != '}') {
         const char next = i + 1 < rtf.size() ? rtf[i + 1] : 0;

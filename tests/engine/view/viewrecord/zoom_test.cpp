@@ -23,6 +23,17 @@ struct ScopedWindow {
     ~ScopedWindow() { DestroyWindow(hwnd); }
 };
 
+// The window's update region covers its whole client area of w x h.
+void ExpectUpdateOfWholeClient(HWND window, LONG w, LONG h)
+{
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(window, &update, FALSE));
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.top, 0);
+    EXPECT_EQ(update.right, w);
+    EXPECT_EQ(update.bottom, h);
+}
+
 } // namespace
 
 TEST(Zoom, NewViewFitsOnceThenKeepsItsScale)
@@ -150,13 +161,8 @@ TEST(Zoom, PanningMovesThePictureAndInvalidatesTheUncoveredStrips)
     EXPECT_EQ(v->worldRect.y1, -100);
     ASSERT_FALSE(w.messages.empty());
     EXPECT_EQ(w.messages.back(), MAPN_REPAINT);
-    RECT update;
-    ASSERT_TRUE(GetUpdateRect(w.hwnd, &update, FALSE));
     // The strips (0, 292, 402, 302) and (0, 0, 21, 302) together.
-    EXPECT_EQ(update.left, 0);
-    EXPECT_EQ(update.top, 0);
-    EXPECT_EQ(update.right, 402);
-    EXPECT_EQ(update.bottom, 302);
+    ExpectUpdateOfWholeClient(w.hwnd, 402, 302);
     EXPECT_EQ(v->erasedRect.left, 0);
     EXPECT_EQ(v->brushOrigin.x, 4);
     EXPECT_EQ(v->brushOrigin.y, -2);
@@ -361,12 +367,7 @@ TEST(Zoom, AMoveFarBeyondTheWindowRedrawsTheWholeClientArea)
             EXPECT_NE(v->worldRect.y1, before.y1);
         }
         EXPECT_EQ(int64_t(v->worldRect.x2) - v->worldRect.x1, 40) << "the view keeps its size";
-        RECT update;
-        ASSERT_TRUE(GetUpdateRect(w.hwnd, &update, FALSE));
-        EXPECT_EQ(update.left, 0);
-        EXPECT_EQ(update.top, 0);
-        EXPECT_EQ(update.right, 402);
-        EXPECT_EQ(update.bottom, 302);
+        ExpectUpdateOfWholeClient(w.hwnd, 402, 302);
         EXPECT_LE(v->erasedRect.left, 0) << "the erased rectangle covers the client area";
         EXPECT_GE(v->erasedRect.right, 402);
     }
