@@ -7,6 +7,7 @@
 #include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/dialogs/wizard_place.h"
 #include "engine/view/projection/datum_table.h"
+#include "platform/ascii_case.h"
 #include "platform/collation.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
@@ -155,6 +156,34 @@ bool DeleteProjectionScheme(const std::string &name)
         return false;
     return RegKeyDel(kSchemesKey, name.c_str()) != 0;
 }
+
+namespace {
+
+// Whether a stored scheme goes under the name (the settings fold ASCII case
+// in key names).
+bool IsStoredSchemeName(const std::string &name)
+{
+    const std::vector<std::string> stored = StoredSchemeNames();
+    return std::any_of(stored.begin(), stored.end(),
+                       [&](const std::string &n) { return EqualNoCase(n, name); });
+}
+
+// The name "New ..." gives the scheme named: "_1" appended, or the first
+// higher number that no stored scheme has, with the name cut so that the
+// number always fits a key (a name cut back to the old one would be the
+// old scheme's again).
+std::string NewSchemeName(const std::string &base)
+{
+    for (int n = 1;; ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        std::string name = base.substr(0, std::min(base.size(), SchemeNameKeyMax() - suffix.size()));
+        name += suffix;
+        if (!IsStoredSchemeName(name) || n == INT32_MAX)
+            return name;
+    }
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -574,14 +603,26 @@ public:
         return page.run(window_);
     }
 
-    // Steps 1 to 4: -1 cancelled, 0 finished, kBack out of step 1.
-    int steps()
+    // Steps 1 to 4: -1 cancelled, 0 finished, kBack out of step 1. A
+    // scheme finished under the name of another stored scheme (not `own`,
+    // the one edited) replaces it only after a "Yes"; "No" shows the name
+    // step again.
+    int steps(const std::string &own)
     {
         int step = 1;
         for (;;) {
             const int r = stepPage(step);
-            if (r == kStepFinish)
-                return 0;
+            if (r == kStepFinish) {
+                const std::string &name = m_.scheme.name;
+                if ((!own.empty() && EqualNoCase(name, own)) || !IsStoredSchemeName(name))
+                    return 0;
+                const std::string text = "The projection scheme \"" + name + "\" exists already. Replace it?";
+                if (MessageBoxA(window_, text.c_str(), "Projection Wizard",
+                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+                    return 0;
+                step = 4;
+                continue;
+            }
             if (r == kBack) {
                 if (step == 1)
                     return kBack;
@@ -641,15 +682,12 @@ int ProjectionWizard(HWND window, char *name, int embedded)
         if (r == kEdit || r == kNew) {
             if (r == kEdit && model.scheme.name == kDefaultSchemeName)
                 continue;
-            if (r == kNew) {
-                // The "_1" always fits: a name cut back to what a key holds
-                // would be the old scheme's again and overwrite it.
-                const size_t room = SchemeNameKeyMax() - 2;
-                if (model.scheme.name.size() > room)
-                    model.scheme.name.resize(room);
-                model.scheme.name += "_1";
-            }
-            const int s = wizard.steps();
+            // The scheme edited may be finished under its own name; any
+            // other stored one is replaced only when the user says so.
+            const std::string own = r == kEdit ? model.scheme.name : std::string();
+            if (r == kNew)
+                model.scheme.name = NewSchemeName(model.scheme.name);
+            const int s = wizard.steps(own);
             if (s == kBack)
                 continue;
             result = s;

@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/decimal_number.h"
 #include "platform/global_memory.h"
+#include "platform/hex_digit.h"
 #include "platform/leading_number.h"
 
 #include <algorithm>
@@ -110,8 +111,25 @@ std::string RtfFaceName(const char *text, size_t length)
     if (!separated || i >= rtf.size())
         return "Arial"; // no name follows
 
-    const size_t end = rtf.find(";}", i);
-    return std::string(rtf.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+    // The name runs to the semicolon that ends the font's entry, or to a
+    // group that follows it (the alternative name of \falt); characters
+    // outside ASCII come as \'hh, the byte of the Windows-1252 text, and
+    // the RTF specials as \\, \{ and \}.
+    const auto hex = [&](size_t at) { return at < rtf.size() ? HexDigit(rtf[at]) : -1; };
+    std::string name;
+    while (i < rtf.size() && rtf[i] != ';' && rtf[i] != '{' && rtf[i] != '}') {
+        const char next = i + 1 < rtf.size() ? rtf[i + 1] : 0;
+        if (rtf[i] == '\\' && next == '\'' && hex(i + 2) >= 0 && hex(i + 3) >= 0) {
+            name += char(hex(i + 2) * 16 + hex(i + 3));
+            i += 4;
+        } else if (rtf[i] == '\\' && (next == '\\' || next == '{' || next == '}')) {
+            name += next;
+            i += 2;
+        } else {
+            name += rtf[i++];
+        }
+    }
+    return name;
 }
 
 TextDlgData TextDefaultsRead(HWND window, uint16_t *flags)

@@ -17,6 +17,10 @@ namespace {
 
 std::atomic<int64_t> cachedLimit{-1};
 
+// The extent of a destination between two window coordinates, held in an
+// int: a picture pixel zoomed in far spans more than the window's range.
+int SpanOf(LONG from, LONG to) { return int(std::clamp<int64_t>(int64_t(to) - from, INT32_MIN, INT32_MAX)); }
+
 void fillWhite(HDC dc, int x, int y, int width, int height)
 {
     const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
@@ -160,7 +164,7 @@ int croppedStretch(HDC dc, BITMAPINFO *info, const uint8_t *bits, int skipL, int
     h.biSizeImage = DWORD(blockSize);
     // The r extra pixels are left out through the source origin, so the
     // picture keeps the place and the pixels of an uncropped stretch.
-    const int destW = dest.right - dest.left, destH = dest.bottom - dest.top;
+    const int destW = SpanOf(dest.left, dest.right), destH = SpanOf(dest.top, dest.bottom);
     const int result = clampedStretch(dc, dest.left, dest.top, destW, destH, r, 0, cw - r, ch, copy, info,
                                       usage, SRCCOPY, !band);
     h = saved;
@@ -318,9 +322,9 @@ int DIBStretchToWindow(HWND window, HDC dc, HGLOBAL bits, HGLOBAL header, HPALET
             if (h.biCompression == BI_RGB && h.biHeight > 0 && pixelsPerByte(bitCount) != 0)
                 cropped = DIBStretchCropped(dc, info, pixels, skipL, skipR, skipB, skipT, &dest, usage);
             if (cropped == -1)
-                StretchDIBSplit(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top,
-                                skipL, skipB, width - skipR - skipL, height - skipT - skipB, pixels, info,
-                                usage, SRCCOPY);
+                StretchDIBSplit(dc, dest.left, dest.top, SpanOf(dest.left, dest.right),
+                                SpanOf(dest.top, dest.bottom), skipL, skipB, width - skipR - skipL,
+                                height - skipT - skipB, pixels, info, usage, SRCCOPY);
         }
     }
 

@@ -319,6 +319,12 @@ int RasterObjectDrawFrame(HWND window, HDC dc, OBJHANDLE raster, uint16_t mode, 
     const int left = std::min(w.left, w.right), right = std::max(w.left, w.right);
     const int top = std::min(w.top, w.bottom), bottom = std::max(w.top, w.bottom);
     const POINT corners[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
+    // A place beside an edge, held in the window's range: edges at its ends
+    // (a view zoomed in near the plane's edge) put the cross and the marks
+    // past it.
+    const auto inset = [](int edge, int by) {
+        return int(std::clamp<int64_t>(int64_t(edge) + by, INT32_MIN, INT32_MAX));
+    };
 
     if (isDisplay(dc) && (mode & RASTER_MODE_VERTICES) && !(mode & 0x40)) {
         RECT client{};
@@ -347,10 +353,10 @@ int RasterObjectDrawFrame(HWND window, HDC dc, OBJHANDLE raster, uint16_t mode, 
         const HGDIOBJ oldPen = SelectObject(dc, pen);
         Polyline(dc, corners, 5);
         if (!RasterObjectHeaderBlock(rec->kernel, raster)) {
-            MoveToEx(dc, left + 1, top + 1, nullptr);
-            LineTo(dc, right - 1, bottom - 1);
-            MoveToEx(dc, right - 1, top + 1, nullptr);
-            LineTo(dc, left + 1, bottom - 1);
+            MoveToEx(dc, inset(left, 1), inset(top, 1), nullptr);
+            LineTo(dc, inset(right, -1), inset(bottom, -1));
+            MoveToEx(dc, inset(right, -1), inset(top, 1), nullptr);
+            LineTo(dc, inset(left, 1), inset(bottom, -1));
         }
         SelectObject(dc, oldPen);
         DeleteObject(pen);
@@ -360,10 +366,10 @@ int RasterObjectDrawFrame(HWND window, HDC dc, OBJHANDLE raster, uint16_t mode, 
         const COLORREF oldBackground = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         const HBITMAP square = MarkerBitmap(MARKER_FULL_SQUARE);
         const int s = SELECTION_MARK_SIZE;
-        BitmapDraw(dc, square, s, s, left + 1, top + 1, SRCINVERT);
-        BitmapDraw(dc, square, s, s, right - 8, top + 1, SRCINVERT);
-        BitmapDraw(dc, square, s, s, left + 1, bottom - 8, SRCINVERT);
-        BitmapDraw(dc, square, s, s, right - 8, bottom - 8, SRCINVERT);
+        BitmapDraw(dc, square, s, s, inset(left, 1), inset(top, 1), SRCINVERT);
+        BitmapDraw(dc, square, s, s, inset(right, -8), inset(top, 1), SRCINVERT);
+        BitmapDraw(dc, square, s, s, inset(left, 1), inset(bottom, -8), SRCINVERT);
+        BitmapDraw(dc, square, s, s, inset(right, -8), inset(bottom, -8), SRCINVERT);
         SetBkColor(dc, oldBackground);
     }
     return 1;

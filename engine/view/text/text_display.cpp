@@ -115,27 +115,29 @@ void TextObjectDrawMarks(HWND window, HDC dc, OBJHANDLE text)
     RECT r{};
     PM_MapToWindowRect(rec->displayView, &d.bound, &r);
     RectCornersToVertexBitmap(window, dc, &r, 0);
-    const int left = std::min(r.left, r.right), right = std::max(r.left, r.right);
-    const int top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+    // The marks' places are taken in 64 bits: corners at the ends of the
+    // window's range put them past it, where BitmapDraw leaves them out.
+    const int64_t left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+    const int64_t top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+    const auto at = [](int64_t v) { return textobj::Clamp32(v); };
+    constexpr int64_t kMark = SELECTION_MARK_SIZE;
     const COLORREF oldBackground = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     const HBITMAP square = MarkerBitmap(MARKER_FULL_SQUARE);
     const bool unrotated = d.rotation == 0;
     // An unrotated text has its anchor (and the cross) on a corner for some
     // alignments: that corner keeps only the cross.
     if (!(unrotated && !(d.flags & TEXT_ALIGN_MASK)))
-        BitmapDraw(dc, square, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, left, top, SRCINVERT);
-    BitmapDraw(dc, square, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, right - SELECTION_MARK_SIZE, top,
-               SRCINVERT);
+        BitmapDraw(dc, square, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, at(left), at(top), SRCINVERT);
+    BitmapDraw(dc, square, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, at(right - kMark), at(top), SRCINVERT);
     if (!(unrotated && (d.flags & TEXT_ALIGN_RIGHT) && (d.flags & TEXT_ALIGN_BOTTOM)))
-        BitmapDraw(dc, square, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, right - SELECTION_MARK_SIZE,
-                   bottom - SELECTION_MARK_SIZE, SRCINVERT);
-    BitmapDraw(dc, square, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, left, bottom - SELECTION_MARK_SIZE,
-               SRCINVERT);
+        BitmapDraw(dc, square, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, at(right - kMark),
+                   at(bottom - kMark), SRCINVERT);
+    BitmapDraw(dc, square, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, at(left), at(bottom - kMark), SRCINVERT);
     const MAP_COORDPT anchor{d.anchorX, d.anchorY};
     POINT a{};
     PM_MapToWindow(rec->displayView, &anchor, &a, 1);
-    BitmapDraw(dc, MarkerBitmap(MARKER_CROSS), SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, a.x - 3, a.y - 3,
-               SRCINVERT);
+    BitmapDraw(dc, MarkerBitmap(MARKER_CROSS), SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, at(int64_t(a.x) - 3),
+               at(int64_t(a.y) - 3), SRCINVERT);
     SetBkColor(dc, oldBackground);
 }
 

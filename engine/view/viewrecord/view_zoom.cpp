@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 #include <utility>
 
@@ -194,9 +195,13 @@ void FollowMove(PresentationManager *view, HWND window, int px, int py, bool fil
                 bool whole)
 {
     SendMessageA(window, MAPN_REPAINT, 0, 0);
+    RECT c{0, 0, 0, 0};
+    GetClientRect(window, &c);
+    // A move by the client area's size or more uncovers all of it: drawn
+    // whole, as the strips of such a move (up to the 32-bit range in a view
+    // zoomed in far) would pass the range of window coordinates.
+    whole = whole || std::abs(int64_t(px)) >= Width(c) || std::abs(int64_t(py)) >= Height(c);
     if (whole) {
-        RECT c{0, 0, 0, 0};
-        GetClientRect(window, &c);
         PM_CalculateScrolls(view, window, 1);
         PM_UnionErasedRect(view, &c);
         InvalidateRect(window, &c, FALSE);

@@ -462,6 +462,97 @@ TEST_F(ProjectionWizardTest, NewOnTheLongestNameKeepsTheOldScheme)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A new scheme never takes the place of a stored one unasked: "New ..."
+// on a scheme whose "_1" is stored already goes on to "_2", and a name
+// typed (or kept) that another stored scheme has (the settings fold ASCII
+// case) asks before it replaces that scheme; "No" returns to the name.
+TEST_F(ProjectionWizardTest, ANewSchemeReplacesAStoredOneOnlyWhenAskedTo)
+{
+    for (const char *stored : {"Mine", "Mine_1", "Other"}) {
+        ProjectionScheme s = EmptyProjectionScheme();
+        s.name = stored;
+        s.fromDatum = s.toDatum = "WGS-84";
+        ASSERT_EQ(StoreProjectionScheme(s), 1);
+    }
+    const auto chooseEuropean = [](QDialog &d) {
+        auto *to = DialogItemAs<QComboBox>(&d, 1204);
+        to->setCurrentIndex(to->findText("European_1950"));
+        return click(d, 1227);
+    };
+    const auto toDatumOf = [](const std::string &name) {
+        ProjectionScheme s;
+        EXPECT_TRUE(ReadProjectionScheme(name, s)) << name;
+        return s.toDatum;
+    };
+    std::vector<int> answersGiven;
+    const auto answer = [&](int id) {
+        SetMessageBoxHook([&, id](const MessageBoxRequest &r) {
+            boxes.push_back(r);
+            answersGiven.push_back(id);
+            return id;
+        });
+    };
+
+    // New on "Mine", finished on the first step: "Mine_1" is taken.
+    answer(IDYES);
+    script({press(1194), [](QDialog &d) {
+                auto *to = DialogItemAs<QComboBox>(&d, 1204);
+                to->setCurrentIndex(to->findText("European_1950"));
+                return click(d, 1231);
+            }});
+    char name[kSchemeNameMax + 1] = "Mine";
+    EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
+    EXPECT_STREQ(name, "Mine_2");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(toDatumOf("Mine_1"), "WGS-84") << "the stored scheme keeps its values";
+    EXPECT_EQ(toDatumOf("Mine_2"), "European_1950");
+
+    // A name of another stored scheme typed in the last step: "No" shows
+    // the name step again, and the scheme goes under the next name typed.
+    answer(IDNO);
+    std::string shownAgain;
+    script({press(1194), chooseEuropean, press(1227), press(1227),
+            [](QDialog &d) {
+                DialogItemAs<QLineEdit>(&d, 1235)->setText("other");
+                return click(d, 1231);
+            },
+            [&](QDialog &d) {
+                shownAgain = DialogItemAs<QLineEdit>(&d, 1235)->text().toStdString();
+                DialogItemAs<QLineEdit>(&d, 1235)->setText("Yours");
+                return click(d, 1231);
+            }});
+    std::strcpy(name, "< None >");
+    EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The projection scheme \"other\" exists already. Replace it?");
+    EXPECT_EQ(boxes[0].caption, "Projection Wizard");
+    EXPECT_EQ(boxes[0].type & MB_YESNO, UINT(MB_YESNO));
+    EXPECT_EQ(shownAgain, "other");
+    EXPECT_STREQ(name, "Yours");
+    EXPECT_EQ(toDatumOf("Other"), "WGS-84");
+    EXPECT_EQ(toDatumOf("Yours"), "European_1950");
+
+    // "Yes" replaces it; an edited scheme finished under its own name asks
+    // nothing.
+    boxes.clear();
+    answer(IDYES);
+    script({press(1194), chooseEuropean, press(1227), press(1227), [](QDialog &d) {
+                DialogItemAs<QLineEdit>(&d, 1235)->setText("Other");
+                return click(d, 1231);
+            }});
+    std::strcpy(name, "< None >");
+    EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(toDatumOf("Other"), "European_1950");
+    boxes.clear();
+    script({press(1195), press(1231)});
+    std::strcpy(name, "Other");
+    EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
+    EXPECT_STREQ(name, "Other");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(StoredSchemeNames().size(), 5u);
+}
+
 } // namespace
 
 namespace {

@@ -146,6 +146,12 @@ TEST(TextDialogModelTest, TheRichTextFaceNameIsReadWithinTheText)
          "Times New Roman"},
         {R"({\rtf1{\fonttbl{\f0\fcharset0 \fprq2 Calibri;}}})", "Calibri"},
         {R"({\rtf1{\fonttbl{\f0\fswiss\fprq2\fcharset0 Liberation Sans;}}})", "Liberation Sans"},
+        // An alternative name follows the name in a group of its own; a
+        // character outside ASCII comes as the hex of its Windows-1252 byte.
+        {R"({\rtf1{\fonttbl{\f0\fmodern\fcharset128\fprq1{\*\panose 02020609040205080304}MS Mincho{\*\falt \'82\'6c\'82\'72};}}})",
+         "MS Mincho"},
+        {R"({\rtf1{\fonttbl{\f0\fswiss\fcharset0 Th\'e9orie \'C5;}}})", "Th\xE9orie \xC5"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset0 Odd\{Name\};}}})", "Odd{Name}"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RtfFaceName(c.rtf.data(), c.rtf.size()), c.face) << c.rtf;

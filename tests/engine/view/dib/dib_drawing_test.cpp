@@ -295,6 +295,36 @@ TEST_F(DibDrawingTest, PicturesFarPastTheWindowDrawNothingAndStayInRange)
     EXPECT_EQ(c.Count(), 0) << "nothing lands in the window";
 }
 
+// A picture of a few pixels over the whole plane, seen through a window
+// zoomed in on one unit: the visible picture pixel reaches past both ends
+// of the window's 32-bit range, and its width there is wider than an int.
+// The extent is held in range, and no other pixel of the picture lands in
+// the window.
+TEST_F(DibDrawingTest, APixelWiderThanTheWindowRangeFillsTheWindow)
+{
+    PresentationManager *v = rec.displayView;
+    v->worldRect = {-1, -1, 1, 1};
+    v->scale = 1000;
+    v->inverseScale = 0.001;
+    for (const int bits : {24, 8}) {
+        SCOPED_TRACE(bits);
+        const TestDib d = Picture(4, 4, bits);
+        Blocks b(d);
+        Canvas c(400, 300);
+        const MAP_COORDRECT raster{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+        MAP_COORDRECT visible = raster;
+        ASSERT_EQ(DIBStretchToWindow(window, c.dc, b.bits, b.header, 0, &raster, &visible, 0), 1);
+        // Map (0, 0) is the window's pixel (1000, 1000): the window shows
+        // the picture pixel up and to the left of the middle, (1, 1) from
+        // the top, or (a source of one pixel) the white it is drawn as.
+        for (int y = 0; y < 300; y += 10)
+            for (int x = 0; x < 400; x += 10) {
+                const uint32_t got = c.image.pixel(x, y) & 0xFFFFFF;
+                EXPECT_TRUE(got == PixelOf(d, 1, 1) || got == 0xFFFFFF) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(DibDrawingTest, APaletteDrawsTheTableColoursAndTheContextIsPutBack)
 {
     const TestDib d = Picture(64, 48, 8);

@@ -97,6 +97,29 @@ TEST_F(RasterDisplayTest, SelectionMarksAndVertexBits)
     EXPECT_EQ(VertexBitmapTest(&rec, 100, 100), 0);
 }
 
+// A raster whose frame lies at the ends of the window's 32-bit range (a
+// view zoomed in near the plane's edge) takes the places of its cross and
+// marks without passing the range, and nothing of them lands in the window.
+TEST_F(RasterDisplayTest, AFrameAtTheEndsOfTheWindowRangeStaysInRange)
+{
+    setView({0, 0, 200, 150}, 2);
+    const MAP_COORDRECT places[] = {{INT32_MIN, 0, INT32_MIN + 10, 100},
+                                    {INT32_MAX - 10, 0, INT32_MAX, 100},
+                                    {0, INT32_MIN, 100, INT32_MIN + 10},
+                                    {0, INT32_MAX - 10, 100, INT32_MAX}};
+    for (const MAP_COORDRECT &at : places) {
+        SCOPED_TRACE(testing::Message() << at.x1 << "," << at.y1);
+        const OBJHANDLE h = makeRaster(imagePath("nowhere.png"), "PNG", at, 1, 1);
+        ASSERT_EQ(draw(h, RASTER_MODE_VERTICES | 0x0008), 1);
+        const QImage after = surface();
+        int inked = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                inked += (after.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_EQ(inked, 0);
+    }
+}
+
 TEST_F(RasterDisplayTest, WithTheCacheOffAnInvisibleRasterIsNeverLoaded)
 {
     const OBJHANDLE h = makeRaster(green, "PNG", {0, 0, 10000, 10000}, 0);

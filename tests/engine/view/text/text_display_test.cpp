@@ -251,6 +251,28 @@ TEST_F(TextDisplayTest, MarksInvertTheCrossAndMarkTheVertexBitmap)
     EXPECT_EQ(VertexBitmapTest(&rec, w.x, w.y), 1);
 }
 
+// A selected text whose corners and anchor lie at the ends of the window's
+// 32-bit range (a view zoomed in near the plane's edge) draws no mark there:
+// the marks' places beside them are taken without passing the range.
+TEST_F(TextDisplayTest, MarksAtTheEndsOfTheWindowRangeAreLeftOut)
+{
+    PresentationManager *v = rec.displayView;
+    v->worldRect = {0, -150, 200, 0};
+    v->scale = 2;
+    v->inverseScale = 0.5;
+    const MAP_COORDPT anchors[] = {{INT32_MIN, 0}, {0, INT32_MAX}, {INT32_MIN, INT32_MAX}};
+    for (const MAP_COORDPT &at : anchors) {
+        SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+        const OBJHANDLE h = makeText("H", at, 12, TEXT_LOCK_SCREEN | TEXT_ALIGN_RIGHT);
+        POINT w{};
+        PM_MapToWindow(v, &at, &w, 1);
+        ASSERT_TRUE(w.x == INT32_MIN || w.y == INT32_MIN);
+        GraphDispl a = layerColours(RGB(255, 0, 0));
+        EXPECT_EQ(TextObjectDisplay(window, dc, h, 0x8, &a, 0), 1);
+        EXPECT_EQ(inkOf(window, 0xFFFFFF, false).count, 0) << "nothing lands in the window";
+    }
+}
+
 TEST_F(TextDisplayTest, BitmapDrawStaysWithinSixteenBitCoordinates)
 {
     const HBITMAP square = MarkerBitmap(4);

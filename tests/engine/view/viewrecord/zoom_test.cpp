@@ -23,6 +23,17 @@ struct ScopedWindow {
     ~ScopedWindow() { DestroyWindow(hwnd); }
 };
 
+// The window's update region covers its whole client area of w x h.
+void ExpectUpdateOfWholeClient(HWND window, LONG w, LONG h)
+{
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(window, &update, FALSE));
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.top, 0);
+    EXPECT_EQ(update.right, w);
+    EXPECT_EQ(update.bottom, h);
+}
+
 } // namespace
 
 TEST(Zoom, NewViewFitsOnceThenKeepsItsScale)
@@ -150,13 +161,8 @@ TEST(Zoom, PanningMovesThePictureAndInvalidatesTheUncoveredStrips)
     EXPECT_EQ(v->worldRect.y1, -100);
     ASSERT_FALSE(w.messages.empty());
     EXPECT_EQ(w.messages.back(), MAPN_REPAINT);
-    RECT update;
-    ASSERT_TRUE(GetUpdateRect(w.hwnd, &update, FALSE));
     // The strips (0, 292, 402, 302) and (0, 0, 21, 302) together.
-    EXPECT_EQ(update.left, 0);
-    EXPECT_EQ(update.top, 0);
-    EXPECT_EQ(update.right, 402);
-    EXPECT_EQ(update.bottom, 302);
+    ExpectUpdateOfWholeClient(w.hwnd, 402, 302);
     EXPECT_EQ(v->erasedRect.left, 0);
     EXPECT_EQ(v->brushOrigin.x, 4);
     EXPECT_EQ(v->brushOrigin.y, -2);
@@ -306,6 +312,65 @@ TEST(Zoom, TheViewStopsAtThePlanesEdgeAndKeepsItsSize)
     PM_OnWndSize(v.get(), w.hwnd, 0, &wider);
     EXPECT_EQ(v->worldRect.x2, INT32_MAX);
     EXPECT_EQ(int64_t(v->worldRect.x2) - v->worldRect.x1, 800000) << "grown to the left";
+}
+
+// A view zoomed in far and moved by more pixels than a 32-bit offset holds
+// (a point a continent away centred, a thumb dragged to a far position, a
+// pan by the largest offset): the picture cannot follow by a shift, so the
+// whole client area is drawn again instead of strips past the 32-bit range,
+// and the view still moves by the world offset asked for.
+TEST(Zoom, AMoveFarBeyondTheWindowRedrawsTheWholeClientArea)
+{
+    struct Case {
+        const char *name;
+        int (*move)(PresentationManager *, HWND);
+        int64_t dx, dy; // the world rectangle's move
+    };
+    const Case cases[] = {
+        {"centre a point far west",
+         [](PresentationManager *v, HWND h) {
+             return PM_ScrollWindowToPoint(v, h, MAP_COORDPT{-1000000000, 15});
+         },
+         -1000000020, 0},
+        {"centre a point far south",
+         [](PresentationManager *v, HWND h) {
+             return PM_ScrollWindowToPoint(v, h, MAP_COORDPT{20, -1000000000});
+         },
+         0, -1000000015},
+        {"pan by the largest offsets",
+         [](PresentationManager *v, HWND h) { return PM_PanMap(v, h, INT32_MAX, INT32_MAX); }, -214748365,
+         214748365},
+        {"thumb to a far position",
+         [](PresentationManager *v, HWND h) {
+             return PM_ScrollWindowToPosition(v, h, v->hScrollPos, INT32_MIN + 1);
+         },
+         0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedView v;
+        ScopedWindow w(402, 302);
+        v->worldRect = {0, 0, 40, 30};
+        v->allObjectsRect = {0, 0, 40, 30};
+        PM_OnWndSize(v.get(), w.hwnd, 0, nullptr);
+        ASSERT_DOUBLE_EQ(v->scale, 10.0);
+        PM_ScrollsShow(v.get(), w.hwnd, 1, 0);
+        const RECT erased{10, 10, 20, 20};
+        v->erasedRect = erased;
+        const MAP_COORDRECT before = v->worldRect;
+        ValidateRect(w.hwnd, nullptr);
+        ASSERT_EQ(c.move(v.get(), w.hwnd), 1);
+        if (c.dx || c.dy) {
+            EXPECT_EQ(int64_t(v->worldRect.x1) - before.x1, c.dx);
+            EXPECT_EQ(int64_t(v->worldRect.y1) - before.y1, c.dy);
+        } else {
+            EXPECT_NE(v->worldRect.y1, before.y1);
+        }
+        EXPECT_EQ(int64_t(v->worldRect.x2) - v->worldRect.x1, 40) << "the view keeps its size";
+        ExpectUpdateOfWholeClient(w.hwnd, 402, 302);
+        EXPECT_LE(v->erasedRect.left, 0) << "the erased rectangle covers the client area";
+        EXPECT_GE(v->erasedRect.right, 402);
+    }
 }
 
 // On a map in angles the width wanted is found on the ground: a scale whose
