@@ -1,10 +1,15 @@
-// Page setups driven by random sequences of their setters, with values at
-// the ends of their ranges, checked after every call: the sheet and the
-// page stay one consistent page whatever was refused on the way.
+// Page setups and the page object driven by random sequences of their
+// setters, moves and handle drags, with values at the ends of their ranges,
+// checked after every call: the sheet and the page stay one consistent page
+// whatever was refused on the way.
 #include "page_set_fixture.h"
+
+#include "engine/editing/window_level/page.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -137,6 +142,67 @@ TEST_F(PageSetSequencesTest, RandomSequencesKeepOnePage)
             calls << name << (done ? " " : " (refused) ");
             const std::string broken = brokenInvariant(*set);
             ASSERT_EQ(broken, "") << "run " << run << " after " << calls.str();
+        }
+    }
+}
+
+// A move past the coordinates' end is refused whole: the page's rectangle,
+// held at the end, would no longer span its extension.
+TEST_F(PageSetSequencesTest, AMovePastTheCoordinatesEndIsRefused)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    const PageRecord start = pageObject();
+    ASSERT_TRUE(PageIsWhole(start));
+    // Its right edge to 10 units short of the end, then 11 units further.
+    const int64_t room = int64_t(INT32_MAX) - start.page.x2 - 10;
+    ASSERT_LE(room, INT32_MAX);
+    ASSERT_EQ(PageMoveOrigin(rec.kernel, page, int32_t(room), 0), 1);
+    const PageRecord atEnd = pageObject();
+    EXPECT_EQ(atEnd.page.x2, INT32_MAX - 10);
+    EXPECT_EQ(PageMoveOrigin(rec.kernel, page, 11, 0), 0);
+    EXPECT_EQ(PageMoveOrigin(rec.kernel, page, 11, -INT32_MAX), 0);
+    const PageRecord refused = pageObject();
+    EXPECT_EQ(std::memcmp(&refused, &atEnd, sizeof atEnd), 0);
+    EXPECT_EQ(PageMoveOrigin(rec.kernel, page, 10, 0), 1);
+    EXPECT_EQ(pageObject().page.x2, INT32_MAX);
+    // A corner dragged past the end leaves the page as it was.
+    const PageRecord before = pageObject();
+    PageMoveHandle(rec.kernel, page, 4, MAP_COORDPT{INT32_MAX, INT32_MAX}, 1);
+    const PageRecord after = pageObject();
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
+}
+
+TEST_F(PageSetSequencesTest, RandomMovesAndDragsKeepOnePage)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    std::mt19937 random(777);
+    const std::vector<int32_t> values = {INT32_MIN, -INT32_MAX, -1000000000,   -100000,  -1, 0, 1, 19, 20,
+                                         100000,    1000000000, INT32_MAX - 1, INT32_MAX};
+    const auto value = [&] { return values[random() % values.size()]; };
+    for (int run = 0; run < 2000; ++run) {
+        std::ostringstream calls;
+        for (int step = 0; step < 20; ++step) {
+            const int kind = int(random() % 3);
+            if (kind == 0) {
+                const int32_t dx = value(), dy = value();
+                const int moved = PageMoveOrigin(rec.kernel, page, dx, dy);
+                calls << "move (" << dx << ", " << dy << ")" << (moved ? " " : " (refused) ");
+            } else {
+                const int handle = int(random() % 17) - 1;
+                const MAP_COORDPT to{value(), value()};
+                PageMoveHandle(rec.kernel, page, handle, to, kind == 1 ? 1 : 0);
+                calls << "drag " << handle << " to (" << to.x << ", " << to.y << ")"
+                      << (kind == 1 ? " and recompute " : " ");
+            }
+            const PageRecord p = pageObject();
+            ASSERT_TRUE(PageIsWhole(p)) << "run " << run << " after " << calls.str();
+            ASSERT_TRUE(p.extension.x > 0 && p.extension.y > 0) << "run " << run << " after " << calls.str();
+            ASSERT_TRUE(p.printable.x1 >= p.page.x1 && p.printable.x2 <= p.page.x2 &&
+                        p.printable.y1 >= p.page.y1 && p.printable.y2 <= p.page.y2 &&
+                        p.printable.x1 <= p.printable.x2 && p.printable.y1 <= p.printable.y2)
+                << "run " << run << " after " << calls.str();
         }
     }
 }
