@@ -20,17 +20,7 @@ namespace {
 
 class PageSetSequencesTest : public PageSetTest {
 protected:
-    std::vector<FakePrinter> printers() const override
-    {
-        FakePrinter p;
-        p.device = "Bureau";
-        p.port = "/dev/null";
-        p.paperCodes = {DMPAPER_A4, 11, 5}; // A4, A5, Legal
-        p.paperNames = {"A4", "A5", "Legal"};
-        p.paperSizes = {{2100, 2970}, {1480, 2100}, {2159, 3556}};
-        p.isDefault = true;
-        return {p};
-    }
+    std::vector<FakePrinter> printers() const override { return {officePrinter()}; }
 };
 
 // What must hold of a page setup after any call, "" when it does.
@@ -112,7 +102,7 @@ TEST_F(PageSetSequencesTest, RandomSequencesKeepOnePage)
              }},
             {"ChangeOrientation", [&] { return set->ChangeOrientation(); }},
             {"SetLandscape", [&] { return set->SetLandscape(); }},
-            {"SetPaperByIndex", [&] { return set->SetPaperByIndex(int(random() % 5) - 1); }},
+            {"SetPaperByIndex", [&] { return set->SetPaperByIndex(int(random() % 8) - 1); }},
             {"SetPaperByNumber", [&] { return set->SetPaperByNumber(int(value())); }},
             {"SetPageXLenght", [&] { return set->SetPageXLenght(value()); }},
             {"SetPageYLenght", [&] { return set->SetPageYLenght(value()); }},
