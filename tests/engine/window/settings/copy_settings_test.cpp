@@ -314,6 +314,12 @@ TEST_F(CopySettingsTest, ThePageShowsTheMetafileWidthAndThePrintersPageWidth)
         if (auto *inches = DialogItemAs<QRadioButton>(&page, 1133))
             inches->click();
         EXPECT_EQ(ItemText(&page, 1128), "4.13");
+        // Looked at in inches and applied: the width stays 10.5 cm.
+        page.Apply();
+        EXPECT_EQ(stored("Copied Metafile Width"), "10.500000");
+        if (auto *metric = DialogItemAs<QRadioButton>(&page, 1132))
+            metric->click();
+        EXPECT_EQ(ItemText(&page, 1128), "10.5");
     }
     GlobalFree(rec.devNames);
     GlobalFree(rec.devMode);
