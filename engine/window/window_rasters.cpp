@@ -131,12 +131,35 @@ OBJHANDLE makeRaster(HWND window, const Window &w, Images &images, const char *f
     return raster;
 }
 
-// A rectangle of the size centred on the page.
-MAP_COORDRECT centredOnPage(const MAP_COORDRECT &page, int32_t width, int32_t height)
+// Why a raster is refused whose far edge would pass the largest map
+// coordinate: cut at the end of the coordinates, it would be narrower or
+// lower than given, its image squeezed.
+constexpr const char *kPastTheEnd = "The raster would reach past the largest map coordinate\n";
+
+// The raster's rectangle of the size at the corner; false when it would
+// leave the coordinates.
+bool rasterRect(int64_t left, int64_t bottom, int64_t width, int64_t height, MAP_COORDRECT *rect)
 {
-    const int32_t left = Saturated32((int64_t(page.x2) - width + page.x1) / 2);
-    const int32_t bottom = Saturated32((int64_t(page.y2) - height + page.y1) / 2);
-    return {left, bottom, Saturated32(int64_t(left) + width), Saturated32(int64_t(bottom) + height)};
+    const int64_t right = left + width, top = bottom + height;
+    for (const int64_t v : {left, bottom, right, top})
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+            return false;
+    *rect = {int32_t(left), int32_t(bottom), int32_t(right), int32_t(top)};
+    return true;
+}
+
+// A rectangle of the size centred on the page; false as above.
+bool centredOnPage(const MAP_COORDRECT &page, int32_t width, int32_t height, MAP_COORDRECT *rect)
+{
+    return rasterRect((int64_t(page.x2) - width + page.x1) / 2, (int64_t(page.y2) - height + page.y1) / 2,
+                      width, height, rect);
+}
+
+bool refusedPastTheEnd(std::string *error)
+{
+    if (error)
+        *error = std::string(kPastTheEnd, std::strlen(kPastTheEnd) - 1);
+    return false;
 }
 
 [[noreturn]] void throwUnreadable(const std::string &reason)
@@ -222,7 +245,9 @@ int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const ch
         x = page.x1;
     if (!given(y))
         y = page.y1;
-    const MAP_COORDRECT rect{x, y, Saturated32(int64_t(x) + width), Saturated32(int64_t(y) + height)};
+    MAP_COORDRECT rect;
+    if (!rasterRect(x, y, width, height, &rect))
+        ThrowDispatchException(kErrorRasterSettings, kPastTheEnd);
     const OBJHANDLE h =
         makeRaster(window, w, images, file, format, frameVisible, imageVisible, clipping, n, rect);
     if (!h)
@@ -269,8 +294,8 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
     if (cornerKnown) {
         const int32_t left = truncToInt32(geo.d[6]);
         const int32_t bottom = truncToInt32(geo.d[7] - sizeY);
-        rect = {left, bottom, Saturated32(int64_t(left) + truncToInt32(sizeX)),
-                Saturated32(int64_t(bottom) + truncToInt32(sizeY))};
+        if (!rasterRect(left, bottom, truncToInt32(sizeX), truncToInt32(sizeY), &rect))
+            return refusedPastTheEnd(error);
     } else if (given(x) || given(y)) {
         // A side that is not given takes the page's corner or the image's
         // own size, not the marker value.
@@ -278,9 +303,10 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
         const int32_t left = given(x) ? x : page.x1, bottom = given(y) ? y : page.y1;
         const int32_t across = given(width) ? width : truncToInt32(sizeX);
         const int32_t up = given(height) ? height : truncToInt32(sizeY);
-        rect = {left, bottom, Saturated32(int64_t(left) + across), Saturated32(int64_t(bottom) + up)};
-    } else {
-        rect = centredOnPage(pageRect(window, w.kernel), truncToInt32(sizeX), truncToInt32(sizeY));
+        if (!rasterRect(left, bottom, across, up, &rect))
+            return refusedPastTheEnd(error);
+    } else if (!centredOnPage(pageRect(window, w.kernel), truncToInt32(sizeX), truncToInt32(sizeY), &rect)) {
+        return refusedPastTheEnd(error);
     }
     const OBJHANDLE h =
         makeRaster(window, w, images, file, format, frameVisible, imageVisible, clipping, n, rect);
@@ -305,9 +331,10 @@ int map_RasterCreate2(HWND window, OBJHANDLE *raster, const char *file, const ch
     if (given(x) || given(y)) {
         const MAP_COORDRECT page = pageRect(window, w.kernel);
         const int32_t left = given(x) ? x : page.x1, bottom = given(y) ? y : page.y1;
-        rect = {left, bottom, Saturated32(int64_t(left) + across), Saturated32(int64_t(bottom) + up)};
-    } else {
-        rect = centredOnPage(pageRect(window, w.kernel), across, up);
+        if (!rasterRect(left, bottom, across, up, &rect))
+            return 0;
+    } else if (!centredOnPage(pageRect(window, w.kernel), across, up, &rect)) {
+        return 0;
     }
     Images none;
     const OBJHANDLE h =
@@ -390,6 +417,9 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
             errors += "The raster X resolution must be > 0\n";
         }
     }
+    MAP_COORDRECT placed{};
+    if (!rasterRect(left, bottom, right - left, top - bottom, &placed))
+        errors += kPastTheEnd;
     d.frameVisible = frameVisible;
     d.imageVisible = imageVisible;
     d.clippingMode = clipping;
@@ -410,7 +440,7 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
         }
         ThrowDispatchException(kErrorRasterSettings, errors);
     }
-    _COORDRECT rect{Saturated32(left), Saturated32(bottom), Saturated32(right), Saturated32(top)};
+    _COORDRECT rect = placed;
     _COORDRECT before = oldRect;
     SendOBJectMessage(w.kernel, 0, raster, 0, GRM_SETBOUNDRECT, 0, LPARAM(&rect));
     SendOBJectMessage(w.kernel, 0, raster, 0, GRM_INVALIDATE, 0, LPARAM(&before));

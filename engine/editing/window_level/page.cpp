@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -32,6 +33,33 @@ char *pageLock(OBJectKernel *kernel, OBJHANDLE page)
 }
 
 } // namespace
+
+bool PageIsWhole(const PageRecord &page)
+{
+    const int64_t x2 = int64_t(page.origin.x) + page.extension.x;
+    const int64_t y2 = int64_t(page.origin.y) + page.extension.y;
+    return x2 <= INT32_MAX && y2 <= INT32_MAX && page.page.x1 == page.origin.x &&
+           page.page.y1 == page.origin.y && page.page.x2 == x2 && page.page.y2 == y2;
+}
+
+bool PageRestore(OBJectKernel *kernel, OBJHANDLE page, const PageRecord &record)
+{
+    char *p = pageLock(kernel, page);
+    if (!p)
+        return false;
+    PageRecord now;
+    std::memcpy(&now, p, sizeof now);
+    // The bound rectangle goes back through the object, so that its layer
+    // and the window learn of it.
+    std::memcpy(p, &record, sizeof record);
+    StoreField(p, offsetof(PageRecord, bound), now.bound);
+    if (std::memcmp(&now.bound, &record.bound, sizeof record.bound) != 0) {
+        MAP_COORDRECT bound = record.bound;
+        SendOBJectMessage(kernel, page, page, 0, GRM_SETBOUNDRECT, 0, LPARAM(&bound));
+        SendOBJectMessage(kernel, page, page, 0, GRM_INVALIDATE, 0, LPARAM(&now.bound));
+    }
+    return true;
+}
 
 bool PageRead(OBJectKernel *kernel, OBJHANDLE page, PageRecord *out)
 {
@@ -371,13 +399,26 @@ int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy)
 {
     if (dx == 0 && dy == 0)
         return 0;
-    MAP_COORDPT origin, extension;
-    if (!PageGetOrgExt(kernel, page, &origin, &extension))
+    PageRecord before;
+    if (!PageRead(kernel, page, &before))
         return 0;
-    origin = {Saturated32(int64_t(origin.x) + dx), Saturated32(int64_t(origin.y) + dy)};
-    PageSetOrgExt(kernel, page, &origin, &extension);
+    // A move that would carry the page, or a part of it, past the
+    // coordinates' end is refused whole: held at the end, the page's
+    // rectangle would no longer span its extension.
+    const int64_t x = int64_t(before.origin.x) + dx, y = int64_t(before.origin.y) + dy;
+    if (x < INT32_MIN || y < INT32_MIN || x + before.extension.x > INT32_MAX ||
+        y + before.extension.y > INT32_MAX)
+        return 0;
+    const MAP_COORDPT origin{int32_t(x), int32_t(y)};
+    PageSetOrgExt(kernel, page, &origin, &before.extension);
     if (const HWND window = GetOBJectWnd(kernel, page))
         PageRecalcFromSetup(window, page);
+    PageRecord now;
+    if (PageRead(kernel, page, &now) && !PageIsWhole(now) && PageIsWhole(before)) {
+        // Fitted to its paper there, it would pass the end after all.
+        PageRestore(kernel, page, before);
+        return 0;
+    }
     return 1;
 }
 

@@ -75,6 +75,11 @@ inline constexpr int32_t PAGE_MIN_PRINTABLE = 20;
 
 // Copies of the page object's fields; false when the handle is not a page.
 MAP_EXPORT bool PageRead(OBJectKernel *kernel, OBJHANDLE page, PageRecord *out);
+// Whether the page's rectangle spans its origin and extension, within the
+// 32-bit coordinates.
+MAP_EXPORT bool PageIsWhole(const PageRecord &page);
+// Puts the page object's fields back as read; false when not a page.
+bool PageRestore(OBJectKernel *kernel, OBJHANDLE page, const PageRecord &record);
 
 // ---------------------------------------------------------------------------
 // Finding and creating
@@ -100,6 +105,8 @@ void PageRecalcFromSetup(HWND window, OBJHANDLE page);
 // Recomputes the window's page from its set-up block; the page or 0.
 OBJHANDLE PageUpdateInWindow(HWND window);
 MAP_EXPORT int PageFitToAllObjects(HWND window);
+// Shifts the origin and recomputes: 1; 0, and nothing moved, for no shift or
+// one that would carry the page past the coordinates' end.
 MAP_EXPORT int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy);
 
 // The paper size (as oriented) and margins a set-up block stands for; a

@@ -44,6 +44,18 @@ int32_t scaledCoord(int32_t p, int32_t o, double ratio)
                               double(std::numeric_limits<int32_t>::max())));
 }
 
+// Whether every corner of the rectangle, scaled about o, stays within the
+// 32-bit coordinates.
+bool scaledFits(const MAP_COORDRECT &r, MAP_COORDPT o, double ratio)
+{
+    const auto fits = [&](int32_t p, int32_t at) {
+        const double v = double(at) + std::trunc((double(p) - at) * ratio);
+        return std::isfinite(v) && v >= double(std::numeric_limits<int32_t>::min()) &&
+               v <= double(std::numeric_limits<int32_t>::max());
+    };
+    return fits(r.x1, o.x) && fits(r.x2, o.x) && fits(r.y1, o.y) && fits(r.y2, o.y);
+}
+
 // p scaled about o by the ratio, offsets truncated.
 MAP_COORDPT scaled(MAP_COORDPT p, MAP_COORDPT o, double ratio)
 {
@@ -80,6 +92,7 @@ MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP
     if (n < 0 || n >= PAGE_HANDLE_COUNT)
         return point;
     const MAP_COORDRECT oldBound = record.bound;
+    const PageRecord before = record;
     const MAP_COORDPT h = handleOf(record, n);
     int64_t dx = int64_t(point.x) - h.x, dy = int64_t(point.y) - h.y;
     if ((n & 7) == 3 || (n & 7) == 7)
@@ -107,7 +120,14 @@ MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP
         const MAP_COORDRECT bound = scaledRect(record.bound, o, ratio);
         const MAP_COORDRECT printable = scaledRect(record.printable, o, ratio);
         const MAP_COORDRECT pageRect = scaledRect(record.page, o, ratio);
-        if (int64_t(printable.x2) - printable.x1 >= PAGE_MIN_PRINTABLE &&
+        // A drag that would carry the page past the coordinates' end, or
+        // make it wider or higher than an extension holds, is refused as
+        // one that leaves too little to print.
+        const bool fits = scaledFits(record.page, o, ratio) && scaledFits(record.printable, o, ratio) &&
+                          scaledFits(record.bound, o, ratio) &&
+                          std::llabs(int64_t(pageRect.x2) - pageRect.x1) <= INT32_MAX &&
+                          std::llabs(int64_t(pageRect.y2) - pageRect.y1) <= INT32_MAX;
+        if (fits && int64_t(printable.x2) - printable.x1 >= PAGE_MIN_PRINTABLE &&
             int64_t(printable.y2) - printable.y1 >= PAGE_MIN_PRINTABLE) {
             char *p = GraphHeadLock(kernel, page, PAGE_FIXED_SIZE);
             StoreField(p, offsetof(PageRecord, bound), bound);
@@ -136,6 +156,12 @@ MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP
             if (PageHandlePosition(kernel, page, n ^ 4, &moved))
                 PageMoveOrigin(kernel, page, Saturated32(int64_t(o.x) - moved.x),
                                Saturated32(int64_t(o.y) - moved.y));
+            // Fitted to its paper and held at the opposite handle, the page
+            // would pass the coordinates' end: the drag is undone whole.
+            PageRecord after;
+            if (PageRead(kernel, page, &after) && !PageIsWhole(after) && PageIsWhole(before)) {
+                PageRestore(kernel, page, before);
+            }
         }
     }
     return point;

@@ -161,6 +161,16 @@ bool CPageSet::SetPaperByNumber(int number)
     return index >= 0 && SetPaperByIndex(index);
 }
 
+CPageSet::Snapshot CPageSet::snapshot() const { return Snapshot{papers_, active_, setup_, page_}; }
+
+void CPageSet::restore(const Snapshot &s)
+{
+    papers_ = s.papers;
+    active_ = s.active;
+    setup_ = s.setup;
+    page_ = s.page;
+}
+
 bool CPageSet::SetPaperByIndex(int index)
 {
     if (index < 0 || index >= int(papers_.size()))
@@ -169,13 +179,15 @@ bool CPageSet::SetPaperByIndex(int index)
     // A printer may report a paper without a size; it cannot carry a page.
     if (chosen.width <= 0 || chosen.height <= 0)
         return false;
+    const Snapshot before = snapshot();
     if (chosen.IsCustomFormat()) {
         const bool wantLandscape = chosen.width > chosen.height;
         const bool wantPortrait = chosen.width < chosen.height;
         if ((wantLandscape && IsPortrait()) || (wantPortrait && IsLandscape())) {
             // Turning the page swaps the active custom entry; swapping it
             // back leaves the entry with the sides it was given.
-            ChangeOrientation();
+            if (!ChangeOrientation())
+                return false;
             ChangeActivePaperFormatOrientation();
         }
     }
@@ -207,11 +219,16 @@ bool CPageSet::SetPaperByIndex(int index)
     docmodel::StoreFieldText(setup_.paperName, 0, sizeof setup_.paperName, entry.name);
     setup_.paperNumber = entry.number;
     active_ = index;
-    // A page that would leave the coordinate range keeps its extension; the
-    // recompute then fits it to the new paper.
-    if (!PlacePage(page_.origin.x, page_.origin.y, int64_t(std::max(ex, 1.0)), int64_t(std::max(ey, 1.0))))
-        UpdatePageObjectCoords();
-    return true;
+    // A page that would leave the coordinate range keeps its extension,
+    // fitted to the new paper. A paper on which the page fits neither way
+    // (a custom size kilometres long) is refused: the page would keep the
+    // old paper's shape, and a later turn would set its extension across
+    // its rectangles.
+    if (PlacePage(page_.origin.x, page_.origin.y, int64_t(std::max(ex, 1.0)), int64_t(std::max(ey, 1.0))) ||
+        PlacePage(page_.origin.x, page_.origin.y, page_.extension.x, page_.extension.y))
+        return true;
+    restore(before);
+    return false;
 }
 
 bool CPageSet::SetPageXLenght(LONG v)
@@ -219,16 +236,24 @@ bool CPageSet::SetPageXLenght(LONG v)
     if (v < kMinPaperSide || active_ < 0 || !papers_[size_t(active_)].IsCustomFormat())
         return false;
     // The entry's sides follow the page, so the X length is its width.
+    const LONG before = papers_[size_t(active_)].width;
     papers_[size_t(active_)].width = v;
-    return SetPaperByIndex(active_);
+    if (SetPaperByIndex(active_))
+        return true;
+    papers_[size_t(active_)].width = before;
+    return false;
 }
 
 bool CPageSet::SetPageYLenght(LONG v)
 {
     if (v < kMinPaperSide || active_ < 0 || !papers_[size_t(active_)].IsCustomFormat())
         return false;
+    const LONG before = papers_[size_t(active_)].height;
     papers_[size_t(active_)].height = v;
-    return SetPaperByIndex(active_);
+    if (SetPaperByIndex(active_))
+        return true;
+    papers_[size_t(active_)].height = before;
+    return false;
 }
 
 void CPageSet::FitMarginsToNewSize(POINT size)
@@ -313,35 +338,31 @@ bool CPageSet::SetBottomMargin(LONG m)
 // ---------------------------------------------------------------------------
 // Orientation
 
-bool CPageSet::SetPortrait()
-{
-    if (!IsPortrait())
-        ChangeOrientation();
-    return true;
-}
+bool CPageSet::SetPortrait() { return IsPortrait() || ChangeOrientation(); }
 
-bool CPageSet::SetLandscape()
-{
-    if (!IsLandscape())
-        ChangeOrientation();
-    return true;
-}
+bool CPageSet::SetLandscape() { return IsLandscape() || ChangeOrientation(); }
 
 bool CPageSet::ChangeOrientation()
 {
+    const Snapshot before = snapshot();
     setup_ = VPSetupTurned(setup_);
     std::swap(page_.extension.x, page_.extension.y);
     ChangeActivePaperFormatOrientation();
     // A turned page that would pass the coordinates' end is moved back
     // within them, so that its rectangles turn with its extension.
     const MAP_COORDPT origin = page_.origin, extension = page_.extension;
-    if (!PlacePage(origin.x, origin.y, extension.x, extension.y)) {
-        const auto within = [](int32_t at, int32_t length) {
-            return std::min<int64_t>(at, int64_t(INT32_MAX) - length - 2);
-        };
-        PlacePage(within(origin.x, extension.x), within(origin.y, extension.y), extension.x, extension.y);
-    }
-    return true;
+    if (PlacePage(origin.x, origin.y, extension.x, extension.y))
+        return true;
+    const auto within = [](int32_t at, int32_t length) {
+        return std::min<int64_t>(at, int64_t(INT32_MAX) - length - 2);
+    };
+    if (PlacePage(within(origin.x, extension.x), within(origin.y, extension.y), extension.x, extension.y))
+        return true;
+    // A page that fits the coordinates neither way (only a damaged
+    // document gives one) is not turned: its extension would stand across
+    // its rectangles.
+    restore(before);
+    return false;
 }
 
 void CPageSet::ChangeActivePaperFormatOrientation()

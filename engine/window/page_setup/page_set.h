@@ -70,7 +70,8 @@ public:
     bool IsLandscape() const { return setup_.orientation == VP_ORIENT_LANDSCAPE; }
     bool SetPortrait();
     bool SetLandscape();
-    // Turns the page: margins and extension rotate with it.
+    // Turns the page: margins and extension rotate with it. False, and
+    // nothing turned, for a page that fits the coordinates neither way.
     bool ChangeOrientation();
 
     // ---- papers
@@ -82,8 +83,11 @@ public:
     int GetPaperIndexByName(const std::string &name) const;
     int GetCustomPaperIndex() const;
     bool SetPaperByNumber(int number);
+    // False, and nothing changed, for a paper on which the page cannot be
+    // placed within the coordinates.
     bool SetPaperByIndex(int index);
-    // Custom sizes only, at least 50 (5 mm).
+    // Custom sizes only, at least 50 (5 mm), and only one the page can be
+    // placed on.
     bool SetPageXLenght(LONG v);
     bool SetPageYLenght(LONG v);
 
@@ -153,6 +157,15 @@ private:
     // Places the page at the origin with the extension fitted to the paper;
     // false, changing nothing, when it would not fit the coordinate range.
     bool PlacePage(int64_t originX, int64_t originY, int64_t extX, int64_t extY);
+    // What a refused change puts back.
+    struct Snapshot {
+        CPaperTypesArr papers;
+        int active;
+        VPSetup setup;
+        PageRecord page;
+    };
+    Snapshot snapshot() const;
+    void restore(const Snapshot &s);
     // Units per metre of the view's unit and its kind; false without one.
     bool ViewUnit(double *factor, int32_t *kind) const;
     int FitRect(RECT rect, int hAlign, int vAlign, int printable);

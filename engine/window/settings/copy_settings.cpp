@@ -52,7 +52,7 @@ CopySettingsModel::CopySettingsModel(const _WNDRES *rec, ReportAsk ask) : rec_(r
     double cm = 0;
     if (SettingsStringGet(key, kSection, kMetafileValue, nullptr, 0, &stored) &&
         ParseSettingNumber(stored, &cm) && cm >= kMinMetafileCm && cm <= kMaxMetafileCm)
-        metafileWidth_ = cm;
+        metafileWidth_ = metafileCm_ = cm;
     previousWidth_ = bitmapWidth_;
     const HDC screen = GetDC(0);
     screenWidth_ = screen ? GetDeviceCaps(screen, HORZRES) : 0;
@@ -93,7 +93,9 @@ void CopySettingsModel::SetInches(bool inches)
         return;
     inches_ = inches;
     const auto convert = inches ? toInches : toCm;
-    metafileWidth_ = convert(metafileWidth_);
+    // The width is shown from the one held in centimetres: switching the
+    // unit back and forth, or applying in inches, keeps it as it was.
+    metafileWidth_ = inches ? toInches(metafileCm_) : metafileCm_;
     minMetafile_ = convert(minMetafile_);
     maxMetafile_ = convert(maxMetafile_);
 }
@@ -111,6 +113,9 @@ bool CopySettingsModel::SetMetafileWidth(const std::string &s)
         askUser({message, std::string(), kRangeCheckStyle});
         return false;
     }
+    // The text shown, left as it is, keeps the width held.
+    if (v != metafileWidth_)
+        metafileCm_ = inches_ ? v * 2.54 : v;
     metafileWidth_ = v;
     return true;
 }
@@ -165,8 +170,7 @@ void CopySettingsModel::Apply()
     // unit back and forth leaves 0.99 cm as the least. A width stored below
     // 1 cm would be read as the default 10 cm next time, so the limits in
     // centimetres hold.
-    const double cm =
-        std::clamp(inches_ ? metafileWidth_ * 2.54 : metafileWidth_, kMinMetafileCm, kMaxMetafileCm);
+    const double cm = std::clamp(metafileCm_, kMinMetafileCm, kMaxMetafileCm);
     char number[64];
     std::snprintf(number, sizeof number, "%d", bitmapWidth_);
     SettingsStringSet(key, kSection, kBitmapValue, number);

@@ -73,6 +73,9 @@ private:
     int previousWidth_ = kDefaultBitmapWidth;
     bool warningArmed_ = false;
     double metafileWidth_ = kDefaultMetafileWidth;
+    // The width in centimetres as read or typed: a unit switch shows it
+    // rounded to hundredths, which is not what is stored unless typed.
+    double metafileCm_ = kDefaultMetafileWidth;
     bool inches_ = false;
     double minMetafile_ = kMinMetafileCm, maxMetafile_ = kMaxMetafileCm;
     int screenWidth_ = 0, printerWidth_ = 0;

@@ -177,6 +177,60 @@ TEST_F(WindowRastersTest, NegativeSizesCreateNothing)
     EXPECT_EQ(bound(createWide(0)), (MAP_COORDRECT{0, 0, 0, 0}));
 }
 
+// A raster whose far edge would pass the largest map coordinate was cut
+// there, narrower or lower than given and its image squeezed: the creators
+// make nothing and an update changes nothing.
+TEST_F(WindowRastersTest, RastersPastTheLargestCoordinateAreRefused)
+{
+    const size_t before = members();
+    const std::pair<int, std::string> past{1052, "The raster would reach past the largest map coordinate\n"};
+    OBJHANDLE h = 0;
+    EXPECT_EQ(raised([&] {
+                  map_raster_Create(window, &h, wide.c_str(), "PNG", INT32_MAX - 100, 0, 200,
+                                    RASTER_NOT_GIVEN, 10000, 0, 0, 1, 1, 0);
+              }),
+              past);
+    // 200 across gives 100 up.
+    EXPECT_EQ(raised([&] {
+                  map_raster_Create(window, &h, wide.c_str(), "PNG", 0, INT32_MAX - 50, 200, RASTER_NOT_GIVEN,
+                                    10000, 0, 0, 1, 1, 0);
+              }),
+              past);
+    std::string error;
+    EXPECT_EQ(map_RasterCreate(window, &h, wide.c_str(), "PNG", INT32_MAX - 100, 0, 200, 100, 1, 1, 0, 0, 0,
+                               &error),
+              0);
+    EXPECT_EQ(error, "The raster would reach past the largest map coordinate");
+    EXPECT_EQ(map_RasterCreate2(window, &h, wide.c_str(), "PNG", INT32_MAX - 100, 0, 200, 100, 1, 1, 0, 0, 0),
+              0);
+    EXPECT_EQ(map_RasterCreate2(window, &h, wide.c_str(), "PNG", 0, INT32_MAX - 99, 200, 100, 1, 1, 0, 0, 0),
+              0);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(members(), before);
+    EXPECT_EQ(RasterImageCount(kernel), 0u);
+    // Up to the largest coordinate itself is allowed.
+    ASSERT_EQ(map_RasterCreate2(window, &h, wide.c_str(), "PNG", INT32_MAX - 200, 0, 200, 100, 1, 1, 0, 0, 0),
+              1);
+    EXPECT_EQ(bound(h).x2, INT32_MAX);
+
+    // An update that would carry a raster past it changes nothing.
+    const OBJHANDLE r = createWide(2000, 1000);
+    ASSERT_NE(r, 0u);
+    const RasterObjectData was = data(r);
+    EXPECT_EQ(raised([&] {
+                  Raster_Set(window, r, wide.c_str(), "PNG", INT32_MAX - 1000, 0, 1000, 2000, 10000, 127, 127,
+                             0, 0, 1);
+              }),
+              past);
+    EXPECT_EQ(bound(r), (MAP_COORDRECT{0, 0, 2000, 1000}));
+    EXPECT_EQ(data(r).frameVisible, was.frameVisible);
+    EXPECT_EQ(data(r).clippingMode, was.clippingMode);
+    EXPECT_EQ(
+        Raster_Set(window, r, wide.c_str(), "PNG", INT32_MAX - 2000, 0, 1000, 2000, 10000, 127, 127, 1, 1, 0),
+        1);
+    EXPECT_EQ(bound(r), (MAP_COORDRECT{INT32_MAX - 2000, 0, INT32_MAX, 1000}));
+}
+
 TEST_F(WindowRastersTest, GeoreferencePlacesTheRasterByItsUpperLeftCorner)
 {
     const std::string file = save("placed.png", Gradient(100, 100), "PNG");

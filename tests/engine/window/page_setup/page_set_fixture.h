@@ -18,6 +18,23 @@
 inline constexpr int32_t kUnitCentimetre = 3;
 inline constexpr int32_t kUnitDegreeTenthSecond = 6;
 
+inline constexpr const char *kOfficeA4Name = "A4, 210 x 297 mm";
+
+// A printer with A4, A3, a user-defined size, Letter and a Legal paper it
+// reports without a size.
+inline FakePrinter officePrinter()
+{
+    FakePrinter p;
+    p.device = "Office";
+    p.port = "/dev/null";
+    p.paperCodes = {9, 8, 256, 1, 5};
+    p.paperNames = {kOfficeA4Name, "A3, 297 x 420 mm", "User defined", "Letter", "Legal"};
+    p.paperSizes = {{2100, 2970}, {2970, 4200}, {1000, 1000}, {2159, 2794}, {0, 0}};
+    p.isDefault = true;
+    p.paperSize = DMPAPER_A4;
+    return p;
+}
+
 class PageSetTest : public AttachedMapWindowTest {
 protected:
     void SetUp() override

@@ -15,20 +15,7 @@
 
 namespace {
 
-constexpr const char *kA4Name = "A4, 210 x 297 mm";
-
-FakePrinter officePrinter()
-{
-    FakePrinter p;
-    p.device = "Office";
-    p.port = "/dev/null";
-    p.paperCodes = {9, 8, 256, 1, 5};
-    p.paperNames = {kA4Name, "A3, 297 x 420 mm", "User defined", "Letter", "Legal"};
-    p.paperSizes = {{2100, 2970}, {2970, 4200}, {1000, 1000}, {2159, 2794}, {0, 0}};
-    p.isDefault = true;
-    p.paperSize = DMPAPER_A4;
-    return p;
-}
+constexpr const char *kA4Name = kOfficeA4Name;
 
 class PrinterPageSetTest : public PageSetTest {
 protected:

@@ -164,6 +164,44 @@ TEST_F(PageSetTest, CustomSizeTurnsThePageAndKeepsItsSides)
     EXPECT_TRUE(set->IsPortrait()); // 50 x 2000 stands upright
 }
 
+// A custom paper kilometres long puts the page at its scale past the
+// coordinates' end: it is refused whole, and the page keeps a paper whose
+// shape it has, so that turning it turns its rectangles with its extension.
+TEST_F(PageSetTest, APaperThePageCannotBePlacedOnIsRefused)
+{
+    setBlock(a4Custom());
+    auto set = makeSet();
+    const VPSetup setup = set->Setup();
+    const PageRecord page = set->Page();
+    const CPaperType entry = set->Papers()[size_t(set->GetCustomPaperIndex())];
+    // At the page's scale 100000000 tenths of a millimetre (10 km) take far
+    // more than 2^31 map units, however the extension is fitted.
+    ASSERT_GT(double(page.extension.x) / set->GetPageXLenght() * 100000000.0, 2147483647.0);
+    const struct Case {
+        const char *name;
+        bool (CPageSet::*set)(LONG);
+    } cases[] = {{"X length", &CPageSet::SetPageXLenght}, {"Y length", &CPageSet::SetPageYLenght}};
+    for (const Case &c : cases) {
+        EXPECT_FALSE(((*set).*c.set)(100000000)) << c.name;
+        EXPECT_EQ(std::memcmp(&set->Setup(), &setup, sizeof setup), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&set->Page(), &page, sizeof page), 0) << c.name;
+        const CPaperType &now = set->Papers()[size_t(set->GetCustomPaperIndex())];
+        EXPECT_EQ(now.width, entry.width) << c.name;
+        EXPECT_EQ(now.height, entry.height) << c.name;
+    }
+    // A turn afterwards turns the page whole.
+    ASSERT_TRUE(set->ChangeOrientation());
+    const PageRecord turned = set->Page();
+    // (to the paper's aspect, within its rounding)
+    EXPECT_NEAR(turned.extension.x, page.extension.y, page.extension.y * 0.001);
+    EXPECT_NEAR(turned.extension.y, page.extension.x, page.extension.x * 0.001);
+    EXPECT_EQ(int64_t(turned.page.x2) - turned.page.x1, turned.extension.x);
+    EXPECT_EQ(int64_t(turned.page.y2) - turned.page.y1, turned.extension.y);
+    // A paper the page does fit on is still taken.
+    EXPECT_TRUE(set->SetPageXLenght(4000));
+    EXPECT_EQ(set->GetPageXLenght(), 4000);
+}
+
 TEST_F(PageSetTest, ShrinkingThePaperShrinksMarginsThatNoLongerFit)
 {
     setBlock(a4Custom());

@@ -119,11 +119,24 @@ TEST_F(CopySettingsTest, InchesConvertTheWidthAndLimitsAndApplyStoresCentimetres
     EXPECT_EQ(boxes.size(), 1u) << "out of range in inches";
     EXPECT_FALSE(m.SetMetafileWidth("x"));
     EXPECT_DOUBLE_EQ(m.metafileWidth(), 4.13);
+    // The width only looked at in inches is stored as it was, not as the
+    // 4.13 inches shown (10.4902 cm); switching back shows it whole.
     m.Apply();
-    EXPECT_EQ(stored("Copied Metafile Width"), "10.490200");
+    EXPECT_EQ(stored("Copied Metafile Width"), "10.500000");
     EXPECT_EQ(stored("Copied Bitmap Width"), "1000");
     m.SetInches(false);
-    EXPECT_DOUBLE_EQ(m.metafileWidth(), 10.49);
+    EXPECT_DOUBLE_EQ(m.metafileWidth(), 10.5);
+    EXPECT_TRUE(m.SetMetafileWidth("10.5")) << "the text shown, left as it is";
+    m.SetInches(true);
+    m.SetInches(false);
+    m.Apply();
+    EXPECT_EQ(stored("Copied Metafile Width"), "10.500000");
+    // Typed in inches, the width typed is stored.
+    m.SetInches(true);
+    ASSERT_TRUE(m.SetMetafileWidth("4.2"));
+    EXPECT_TRUE(m.SetMetafileWidth("4.2")) << "taken again as the box loses the focus";
+    m.Apply();
+    EXPECT_EQ(stored("Copied Metafile Width"), "10.668000");
 }
 
 // The least and the largest width the page takes, in either unit and after
@@ -301,6 +314,12 @@ TEST_F(CopySettingsTest, ThePageShowsTheMetafileWidthAndThePrintersPageWidth)
         if (auto *inches = DialogItemAs<QRadioButton>(&page, 1133))
             inches->click();
         EXPECT_EQ(ItemText(&page, 1128), "4.13");
+        // Looked at in inches and applied: the width stays 10.5 cm.
+        page.Apply();
+        EXPECT_EQ(stored("Copied Metafile Width"), "10.500000");
+        if (auto *metric = DialogItemAs<QRadioButton>(&page, 1132))
+            metric->click();
+        EXPECT_EQ(ItemText(&page, 1128), "10.5");
     }
     GlobalFree(rec.devNames);
     GlobalFree(rec.devMode);
