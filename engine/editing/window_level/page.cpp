@@ -367,6 +367,15 @@ int PageFitToAllObjects(HWND window)
     return 1;
 }
 
+int PageMoveOriginFits(OBJectKernel *kernel, OBJHANDLE page, int64_t dx, int64_t dy)
+{
+    MAP_COORDPT origin, extension;
+    if (!PageGetOrgExt(kernel, page, &origin, &extension))
+        return 0;
+    const auto onPlane = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    return onPlane(int64_t(origin.x) + dx) && onPlane(int64_t(origin.y) + dy) ? 1 : 0;
+}
+
 int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy)
 {
     if (dx == 0 && dy == 0)
@@ -374,11 +383,30 @@ int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy)
     MAP_COORDPT origin, extension;
     if (!PageGetOrgExt(kernel, page, &origin, &extension))
         return 0;
-    origin = {Saturated32(int64_t(origin.x) + dx), Saturated32(int64_t(origin.y) + dy)};
+    // An origin held at the plane's edge would leave the page short of
+    // where it was sent, and a move back would not bring it home: a move
+    // past the edge leaves the page where it is.
+    if (!PageMoveOriginFits(kernel, page, dx, dy))
+        return 0;
+    origin = {int32_t(int64_t(origin.x) + dx), int32_t(int64_t(origin.y) + dy)};
     PageSetOrgExt(kernel, page, &origin, &extension);
     if (const HWND window = GetOBJectWnd(kernel, page))
         PageRecalcFromSetup(window, page);
     return 1;
+}
+
+int PageMoveOriginBy(OBJectKernel *kernel, OBJHANDLE page, int64_t dx, int64_t dy)
+{
+    if ((dx == 0 && dy == 0) || !PageMoveOriginFits(kernel, page, dx, dy))
+        return 0;
+    // Across most of the plane the shift is wider than 32 bits: in two
+    // halves, each of which fits, as the whole does.
+    const int64_t hx = dx / 2, hy = dy / 2;
+    int moved = 0;
+    for (const auto &[sx, sy] : {std::pair{hx, hy}, std::pair{dx - hx, dy - hy}})
+        if ((sx || sy) && PageMoveOrigin(kernel, page, int32_t(sx), int32_t(sy)))
+            moved = 1;
+    return moved;
 }
 
 // ---------------------------------------------------------------------------

@@ -134,8 +134,7 @@ MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP
             PageRecalcFromSetup(window, page);
             MAP_COORDPT moved;
             if (PageHandlePosition(kernel, page, n ^ 4, &moved))
-                PageMoveOrigin(kernel, page, Saturated32(int64_t(o.x) - moved.x),
-                               Saturated32(int64_t(o.y) - moved.y));
+                PageMoveOriginBy(kernel, page, int64_t(o.x) - moved.x, int64_t(o.y) - moved.y);
         }
     }
     return point;
