@@ -558,7 +558,9 @@ int32_t CMapCtrl::EndObjectMove(WPARAM, POINT point)
         leavesPlane = turn ? !NailOperationsFit(m_hWnd)
                            : !SelectionShiftFits(m_hWnd, m_MovePreview.moveX, m_MovePreview.moveY);
         const int position = Undo_GetPositionCurStep(kernel);
-        if (leavesPlane && turn)
+        // A refused drag, straight or about the nail, leaves the nail as
+        // the press found it: the drag wrote its points into it either way.
+        if (leavesPlane)
             m_MovePreview.RestoreNail();
         else if (turn)
             DoNailOperations(m_hWnd, 1);

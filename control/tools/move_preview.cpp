@@ -63,11 +63,14 @@ int MovePreview::MovePreviewStart(HWND w, const MAP_COORDPT &s)
     NailRecord record{};
     nailNoted = false;
     if (nail && NailRead(kernel, nail, &record)) {
+        // Noted before the press writes its point and the move-only flag: a
+        // drag refused at its end leaves the nail, saved with the map, as
+        // the press found it.
+        nailAtStart = record;
+        nailNoted = true;
         record.reference = s;
         record.moveOnly = (type == MOT_PAGE || type == MOT_NAIL) ? 1 : 0;
         NailWrite(kernel, nail, record);
-        nailAtStart = record;
-        nailNoted = true;
     }
     pageMode = type == MOT_PAGE ? 1 : 0;
     start = s;

@@ -27,7 +27,8 @@ struct MovePreview {
     int32_t yLock = 0;
     int32_t lockedX = 0;
     int32_t lockedY = 0;
-    // The nail as the press left it (the drag writes its angle and scale).
+    // The nail as the press found it (the press writes its reference point
+    // and move-only flag, the drag its drag point, angle and scale).
     NailRecord nailAtStart{};
     bool nailNoted = false;
 
@@ -36,8 +37,9 @@ struct MovePreview {
     int MovePreviewStart(HWND window, const MAP_COORDPT &s);
     // The outline for the drag point p; 1.
     int MovePreviewStep(const MAP_COORDPT &p);
-    // Puts the nail back as the press left it: a drag refused at its end
-    // leaves no angle or scale behind. 1 when a nail was written.
+    // Puts the nail back as the press found it: a drag refused at its end
+    // leaves no point, flag, angle or scale behind. 1 when a nail was
+    // written.
     int RestoreNail() const;
     // Draws the outline (NOT-XOR, dotted) for the paint.
     void ToolDrawRubberBand(HDC dc) const;

@@ -373,8 +373,8 @@ bool shiftedRectFits(const MAP_COORDRECT &r, int32_t dx, int32_t dy)
 
 // Whether the move keeps every point of the object (of a list: of its
 // members at every depth) on the plane. The page is moved in world units
-// by its own routine and a presentation by the presentation floor's: both
-// are left to them.
+// by its own routine, which answers for its origin; a presentation is
+// left to the presentation floor's.
 bool moveFits(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId, int depth)
 {
     if (!kernel || !object || !GetOBJectClassID(kernel, object))
@@ -410,6 +410,8 @@ bool moveFits(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, ui
                (shiftedRectFits(n.bound, dx, dy) &&
                 shiftedRectFits({n.centre.x, n.centre.y, n.centre.x, n.centre.y}, dx, dy));
     }
+    case CLASS_PAGE:
+        return PageMoveOriginFits(kernel, object, dx, dy) != 0;
     default:
         return true;
     }
@@ -478,6 +480,11 @@ int SetOfLinesegmentMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int
     a.setBound(PointSetBounds(a));
     invalidate(kernel, object, before);
     return 1;
+}
+
+int ObjectMoveFits(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy)
+{
+    return kernel && moveFits(kernel, object, dx, dy, GetOBJectClassID(kernel, object), 0) ? 1 : 0;
 }
 
 int ObjectMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId, int undo)

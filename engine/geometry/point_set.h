@@ -127,6 +127,9 @@ int SetOfLinesegmentMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int
 // any depth) off the 32-bit plane gives 0 and changes and records nothing.
 MAP_EXPORT int ObjectMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId,
                           int undo);
+// Whether ObjectMove would keep the object (of a list: every member at any
+// depth) on the plane under the shift: 1 or 0; nothing is changed.
+int ObjectMoveFits(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy);
 MAP_EXPORT int SetOfLinesegmentDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy,
                                          uint16_t classId);
 int PolygonDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy);

@@ -395,6 +395,18 @@ int PageFitToAllObjects(HWND window)
     return 1;
 }
 
+int PageMoveOriginFits(OBJectKernel *kernel, OBJHANDLE page, int64_t dx, int64_t dy)
+{
+    MAP_COORDPT origin, extension;
+    if (!PageGetOrgExt(kernel, page, &origin, &extension))
+        return 0;
+    // The whole page, origin to origin plus extension, stays on the plane.
+    const int64_t x = int64_t(origin.x) + dx, y = int64_t(origin.y) + dy;
+    return x >= INT32_MIN && y >= INT32_MIN && x + extension.x <= INT32_MAX && y + extension.y <= INT32_MAX
+               ? 1
+               : 0;
+}
+
 int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy)
 {
     if (dx == 0 && dy == 0)
@@ -405,11 +417,9 @@ int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy)
     // A move that would carry the page, or a part of it, past the
     // coordinates' end is refused whole: held at the end, the page's
     // rectangle would no longer span its extension.
-    const int64_t x = int64_t(before.origin.x) + dx, y = int64_t(before.origin.y) + dy;
-    if (x < INT32_MIN || y < INT32_MIN || x + before.extension.x > INT32_MAX ||
-        y + before.extension.y > INT32_MAX)
+    if (!PageMoveOriginFits(kernel, page, dx, dy))
         return 0;
-    const MAP_COORDPT origin{int32_t(x), int32_t(y)};
+    const MAP_COORDPT origin{int32_t(int64_t(before.origin.x) + dx), int32_t(int64_t(before.origin.y) + dy)};
     PageSetOrgExt(kernel, page, &origin, &before.extension);
     if (const HWND window = GetOBJectWnd(kernel, page))
         PageRecalcFromSetup(window, page);
@@ -420,6 +430,20 @@ int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy)
         return 0;
     }
     return 1;
+}
+
+int PageMoveOriginBy(OBJectKernel *kernel, OBJHANDLE page, int64_t dx, int64_t dy)
+{
+    if ((dx == 0 && dy == 0) || !PageMoveOriginFits(kernel, page, dx, dy))
+        return 0;
+    // Across most of the plane the shift is wider than 32 bits: in two
+    // halves, each of which fits, as the whole does.
+    const int64_t hx = dx / 2, hy = dy / 2;
+    int moved = 0;
+    for (const auto &[sx, sy] : {std::pair{hx, hy}, std::pair{dx - hx, dy - hy}})
+        if ((sx || sy) && PageMoveOrigin(kernel, page, int32_t(sx), int32_t(sy)))
+            moved = 1;
+    return moved;
 }
 
 // ---------------------------------------------------------------------------

@@ -108,6 +108,12 @@ MAP_EXPORT int PageFitToAllObjects(HWND window);
 // Shifts the origin and recomputes: 1; 0, and nothing moved, for no shift or
 // one that would carry the page past the coordinates' end.
 MAP_EXPORT int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy);
+// Whether the origin shifted by (dx, dy) stays on the plane: 1 or 0 (0 for
+// no page).
+int PageMoveOriginFits(OBJectKernel *kernel, OBJHANDLE page, int64_t dx, int64_t dy);
+// PageMoveOrigin for a shift of up to 33 bits: 1 when the page moved; 0 and
+// nothing changed for no shift or one that would leave the plane.
+int PageMoveOriginBy(OBJectKernel *kernel, OBJHANDLE page, int64_t dx, int64_t dy);
 
 // The paper size (as oriented) and margins a set-up block stands for; a
 // block never set gives A4 portrait sizes with 127 margins.

@@ -154,8 +154,7 @@ MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP
             PageRecalcFromSetup(window, page);
             MAP_COORDPT moved;
             if (PageHandlePosition(kernel, page, n ^ 4, &moved))
-                PageMoveOrigin(kernel, page, Saturated32(int64_t(o.x) - moved.x),
-                               Saturated32(int64_t(o.y) - moved.y));
+                PageMoveOriginBy(kernel, page, int64_t(o.x) - moved.x, int64_t(o.y) - moved.y);
             // Fitted to its paper and held at the opposite handle, the page
             // would pass the coordinates' end: the drag is undone whole.
             PageRecord after;

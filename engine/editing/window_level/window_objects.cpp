@@ -30,6 +30,17 @@ OBJHANDLE extraOf(const MapDoc &doc, OBJHANDLE object)
     return doc.is(extra, CLASS_EXTRA) ? extra : 0;
 }
 
+// Whether the shift keeps every object of the array (the discarded passed
+// over) on the plane: a move that would carry one of them off moves none,
+// or the others would be left apart from it.
+bool shiftFits(const MapDoc &doc, const OBJHANDLE *objects, int32_t count, int32_t dx, int32_t dy)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (inMap(doc, objects[i]) && !ObjectMoveFits(doc.kernel, objects[i], dx, dy))
+            return false;
+    return true;
+}
+
 // Copies at most size - 2 characters and a terminator.
 void copyCut(char *out, int32_t size, const char *text)
 {
@@ -182,7 +193,7 @@ int map_object_extradata_Delete(HWND window, OBJHANDLE object, int)
 int map_objects_Move(HWND window, const OBJHANDLE *objects, int32_t count, int32_t dx, int32_t dy, int)
 {
     const MapDoc doc(window);
-    if (!doc || !objects || (dx == 0 && dy == 0))
+    if (!doc || !objects || (dx == 0 && dy == 0) || !shiftFits(doc, objects, count, dx, dy))
         return 0;
     // 1 when at least one of the objects moved: a class without a mover
     // (or a bad handle) is left where it is and not reported as moved.
@@ -197,7 +208,9 @@ int map_objects_Move(HWND window, const OBJHANDLE *objects, int32_t count, int32
 int map_objects_Copy(HWND window, OBJHANDLE *objects, int32_t count, int32_t dx, int32_t dy, int)
 {
     const MapDoc doc(window);
-    if (!doc || !objects)
+    // Copies the shift would carry off the plane are not made at all: left
+    // on their originals they would be taken for the moved ones.
+    if (!doc || !objects || !shiftFits(doc, objects, count, dx, dy))
         return 0;
     for (int32_t i = 0; i < count; ++i) {
         if (!inMap(doc, objects[i]))

@@ -192,6 +192,7 @@ int map_page_Set(HWND window, const char *paperName, int32_t paperNumber, int32_
     VPSetup *s = lock.setup;
     if (!s)
         return 0;
+    const VPSetup setupWas = *s;
     if (paperName)
         docmodel::StoreFieldText(s->paperName, 0, sizeof s->paperName, paperName);
     if (paperNumber > 0)
@@ -212,13 +213,23 @@ int map_page_Set(HWND window, const char *paperName, int32_t paperNumber, int32_
     if (page && rec->kernel) {
         const int32_t paperWidth = s->paperWidth;
         const int32_t paperHeight = s->paperHeight;
+        MAP_COORDPT originWas{}, extensionWas{};
+        PageGetOrgExt(rec->kernel, page, &originWas, &extensionWas);
         PageRecalcFromSetup(window, page);
         MAP_COORDPT at{};
         if (origin && PageHandlePosition(rec->kernel, page, 6, &at)) {
+            // From one end of the plane to the other the shift is wider than
+            // 32 bits. A corner the page cannot be given (its own origin
+            // would leave the plane) changes nothing: the block and the page
+            // as they were, and 0.
             const int64_t dx = int64_t(origin->x) - at.x;
             const int64_t dy = int64_t(origin->y) - at.y;
-            if (dx >= INT32_MIN && dx <= INT32_MAX && dy >= INT32_MIN && dy <= INT32_MAX)
-                PageMoveOrigin(rec->kernel, page, int32_t(dx), int32_t(dy));
+            if ((dx != 0 || dy != 0) && !PageMoveOriginBy(rec->kernel, page, dx, dy)) {
+                *s = setupWas;
+                PageSetOrgExt(rec->kernel, page, &originWas, &extensionWas);
+                PageRecalcFromSetup(window, page);
+                return 0;
+            }
         }
         MAP_COORDPT opposite{};
         if (scale > 0 && std::isfinite(scale) && PageHandlePosition(rec->kernel, page, 6, &at) &&

@@ -40,7 +40,9 @@ MAP_EXPORT int map_projection_Get(HWND window, char *module, int32_t *moduleLeng
 // Changes the page set-up (each value when given) and places the page: its
 // lower-left corner at the origin, its size from the paper size and the
 // scale (a scale that is 0, negative, not finite or too small for 32-bit
-// sizes is skipped). 1; 0 without page set-up.
+// sizes is skipped). 1; 0 without page set-up, and 0 with the set-up and
+// the page as they were when the page cannot be placed so (its origin would
+// leave the 32-bit plane).
 MAP_EXPORT int map_page_Set(HWND window, const char *paperName, int32_t paperNumber, int32_t landscape,
                             uint16_t width, uint16_t height, const RECT *margins, const MAP_COORDPT *origin,
                             double scale);

@@ -759,9 +759,12 @@ TEST_F(EditTools, CommandsThatChangeTheDocumentMarkItAndOthersLeaveIt)
 }
 
 // A drag of the move tool that would carry one of the selected objects off
-// the 32-bit plane (shifted past its end, or turned about the nail beyond
-// it) moves nothing and says why: moving the others alone left that one
-// behind. The same drag with the far object not selected moves the square.
+// the 32-bit plane (shifted past its end, with or without a nail whose
+// switches are off, or turned about the nail beyond it) moves nothing and
+// says why: moving the others alone left that one behind. The nail, saved
+// with the map, keeps what it held before the press (the drag writes its
+// points into it). The same drag with the far object not selected moves the
+// square.
 TEST_F(EditTools, ADragThatWouldCarryAnObjectOffThePlaneMovesNothing)
 {
     QTemporaryDir dir;
@@ -769,13 +772,15 @@ TEST_F(EditTools, ADragThatWouldCarryAnObjectOffThePlaneMovesNothing)
     constexpr int32_t kEnd = 2147483647;
     const OBJHANDLE far = Polyline({{kEnd - 60, kEnd - 60}, {kEnd - 10, kEnd - 10}});
     const MAP_COORDPT centre{350, 350};
+    enum class Nail { none, still, turning };
     const struct {
         const char *what;
-        bool nail;
+        Nail nail;
         QPoint to;
     } cases[] = {
-        {"shifted right past the end", false, W(550, 350)},
-        {"turned about the nail by an eighth", true, W(450, 450)},
+        {"shifted right past the end", Nail::none, W(550, 350)},
+        {"shifted past the end beside a nail that turns nothing", Nail::still, W(550, 350)},
+        {"turned about the nail by an eighth", Nail::turning, W(450, 450)},
     };
     std::vector<MessageBoxRequest> boxes;
     const MessageBoxHook previous = SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
@@ -785,9 +790,15 @@ TEST_F(EditTools, ADragThatWouldCarryAnObjectOffThePlaneMovesNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         NailDelete(hwnd());
-        if (c.nail) {
+        if (c.nail != Nail::none) {
             SetNailObj2(hwnd(), &centre);
             NailScalfree(hwnd());
+            if (c.nail == Nail::still)
+                NailRotfree(hwnd());
+            NailRecord n{};
+            ASSERT_TRUE(NailRead(kernel(), GetNailOBJFromPage(hwnd()), &n));
+            ASSERT_EQ(n.rotationFree != 0, c.nail == Nail::turning);
+            ASSERT_EQ(n.scalingFree, 0u);
         }
         const OBJHANDLE both[] = {square, far};
         map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
@@ -795,11 +806,6 @@ TEST_F(EditTools, ADragThatWouldCarryAnObjectOffThePlaneMovesNothing)
         ASSERT_EQ(Selected(), 2);
         ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
         const QPoint from = W(450, 350);
-        // The press notes its point in the nail, which is saved with it.
-        Move(from);
-        Press(from);
-        Release(from);
-        Settle();
         const QByteArray before = SavedTo(dir.filePath("before.map"));
         ctl->SetIsModified(false);
         const int32_t steps = Steps();

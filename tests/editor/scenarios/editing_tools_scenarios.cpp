@@ -4,8 +4,10 @@
 // on the view, lines mirrored to the east, the map cut to a stencil, and
 // texts written on the Text tab, placed by a click and moved to typed
 // coordinates, and three texts lined up on one easting; lines carried on
-// from the line just drawn. Each is checked in the saved document, most are
+// from the line just drawn; a drag about the nail refused at the plane's
+// end. Each is checked in the saved document, most are
 // seen drawn in a screenshot.
+#include "tests/editor/scenarios/macros_tab.h"
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -310,6 +312,66 @@ TEST_F(EditingTools, AScaleThatWouldLeaveTheCoordinatesIsRefusedAndChangesNothin
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "closing asked to save a square that did not change";
     EXPECT_EQ(FileBytes(file), saved);
+}
+
+// The selection dragged with the Move Object tool while a nail stands on
+// the page (placed by the control's nail command, run from a macro), where
+// the drag would carry one of the squares off the map's coordinates: the
+// refusal is said, no step is added, and the document saved afterwards is
+// the one saved before (the nail, saved with it, keeps what it held before
+// the press).
+class NailDrag : public MacrosTabScenario {};
+
+TEST_F(NailDrag, ADragRefusedBesideTheNailLeavesTheDocumentAsSaved)
+{
+    constexpr int kEnd = 2147483647;
+    constexpr int kSide = 900000000;
+    const QString file = MakeDocument("nail.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}}, true);
+        AddFigure(map, layer,
+                  {{kEnd - kSide, kEnd - kSide},
+                   {kEnd - 10, kEnd - kSide},
+                   {kEnd - 10, kEnd - 10},
+                   {kEnd - kSide, kEnd - 10}},
+                  true);
+    });
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const QString macro = Dir() + "/nail.mac";
+    WriteMacro(macro, "ocx(25)\n"); // the control's nail
+    LoadAndRunMacro(tab, macro);
+    ChooseMenu("View", "View All");
+    const QRect map = Current().Map();
+    Click(map.center());
+    ExpectUndo("Add Nail");
+    // The far square fills the top right of the view.
+    ClickButton("Deselect tool and objects");
+    const QPoint from = map.topLeft() + QPoint(map.width() * 74 / 100, map.height() * 20 / 100);
+    Click(from);
+    WaitFor("the far square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+
+    // Dragged outwards from the nail: turned and scaled about it, the
+    // square would pass the end.
+    ChooseTool("Move Object");
+    DialogsExpected = true;
+    Drag(from, from + QPoint(120, -60));
+    WaitFor("the refusal", [](const ReadOut &r) {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.exposed && d.className == "QMessageBox" &&
+                d.text.contains("they would leave the map's coordinate range."))
+                return true;
+        return false;
+    });
+    Key("Return");
+    WaitFor("the message closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Add Nail");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");
 }
 
 // Lines drawn end to end: a line started on the end of the line just drawn

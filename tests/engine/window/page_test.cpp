@@ -26,6 +26,8 @@
 #include <iterator>
 #include <vector>
 #include <string>
+#include <utility>
+#include <cstdint>
 
 namespace {
 
@@ -249,6 +251,24 @@ TEST_F(PageTest, MovingTheOrigin)
     expectRect(r.printable, 1210, 5180, 4610, 6880, "printable");
     expectRect(r.bound, 1010, 4980, 5010, 6980, "bound");
     EXPECT_EQ(PageMoveOrigin(rec.kernel, layersRoot(), 1, 1), 0);
+    // Past the plane's end the page stays where it is: held at the edge it
+    // came short of where it was sent, and the way back missed its place.
+    for (const auto &[dx, dy] : {std::pair{INT32_MAX, 0}, std::pair{0, INT32_MAX - 100}}) {
+        const PageRecord at = read();
+        EXPECT_EQ(PageMoveOrigin(rec.kernel, page, dx, dy), 0);
+        const PageRecord still = read();
+        EXPECT_EQ(std::memcmp(&at, &still, sizeof at), 0) << dx << ", " << dy;
+    }
+    // A move wider than 32 bits, from one end to the other, is made whole;
+    // one past the end is refused.
+    ASSERT_EQ(PageMoveOrigin(rec.kernel, page, INT32_MAX - 100000 - read().origin.x, 0), 1);
+    const int64_t across = int64_t(INT32_MIN) + 100000 - read().origin.x;
+    EXPECT_EQ(PageMoveOriginBy(rec.kernel, page, across, 0), 1);
+    EXPECT_EQ(read().origin.x, INT32_MIN + 100000);
+    const PageRecord west = read();
+    EXPECT_EQ(PageMoveOriginBy(rec.kernel, page, -across, int64_t(INT32_MAX)), 0);
+    const PageRecord stayed = read();
+    EXPECT_EQ(std::memcmp(&west, &stayed, sizeof west), 0);
 }
 
 TEST_F(PageTest, FitToAllObjectsHangsThePageFromTheirTopEdge)

@@ -392,6 +392,36 @@ TEST_F(WindowObjectsFnTest, PageSetUpRoundTripsAndBadScalesAreSkipped)
               0);
 }
 
+// The page's top-left corner (handle 6) placed from one end of the plane to
+// the other: a shift wider than 32 bits, made whole (it was skipped). A
+// corner the page cannot take, its origin (the lower-left corner) falling
+// off the plane's bottom, is refused: 0, the set-up and the page as they
+// were.
+TEST_F(WindowObjectsFnTest, PageSetUpPlacesThePageAcrossThePlaneOrNotAtAll)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    MAP_COORDPT corner{};
+    for (const MAP_COORDPT to : {MAP_COORDPT{INT32_MAX - 100000000, 0}, MAP_COORDPT{INT32_MIN + 10, 0}}) {
+        ASSERT_EQ(map_page_Set(window, nullptr, 0, -1, 0, 0, nullptr, &to, 0.0), 1);
+        ASSERT_EQ(PageHandlePosition(kernel, page, 6, &corner), 1);
+        EXPECT_EQ(corner.x, to.x);
+        EXPECT_EQ(corner.y, to.y);
+    }
+    PageRecord before{}, after{};
+    VPSetup setupBefore{}, setupAfter{};
+    ASSERT_TRUE(PageRead(kernel, page, &before));
+    ASSERT_TRUE(VPSetupRead(window, &setupBefore));
+    ASSERT_GT(before.extension.y, 10);
+    const RECT margins{300, 300, 300, 300};
+    const MAP_COORDPT low{0, INT32_MIN + 10};
+    EXPECT_EQ(map_page_Set(window, "Letter", 7, 1, 2159, 2794, &margins, &low, 0.0), 0);
+    ASSERT_TRUE(PageRead(kernel, page, &after));
+    ASSERT_TRUE(VPSetupRead(window, &setupAfter));
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the page as it was";
+    EXPECT_EQ(std::memcmp(&setupBefore, &setupAfter, sizeof setupBefore), 0) << "the set-up as it was";
+}
+
 TEST(WindowTrace, TextIsAppended)
 {
     QTemporaryDir dir;

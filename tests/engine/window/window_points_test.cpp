@@ -8,6 +8,8 @@
 #include "platform/global_memory.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -342,6 +344,48 @@ TEST_F(WindowPointsTest, MoveAndCopyWithAZeroShift)
     EXPECT_EQ(pts[2].x, 15);
     EXPECT_EQ(map_objects_Move(window, nullptr, 1, 1, 1, 0), 0);
     EXPECT_EQ(map_objects_Copy(HWND(0), moved, 1, 1, 1, 0), 0);
+}
+
+// A shift that would carry one object of the array off the 32-bit plane
+// moves none of them and copies none: 0, the array as it was, nothing new
+// in the layer, the map not marked. Without that object the shift goes.
+TEST_F(WindowPointsTest, MoveAndCopyThatWouldLeaveThePlaneDoNothing)
+{
+    const auto near = square(0, 0, 10), far = square(INT32_MAX - 20, 0, 10);
+    OBJHANDLE a = 0, b = 0;
+    ASSERT_EQ(map_polygon_Create(window, &a, near.data(), 4, 0), 1);
+    ASSERT_EQ(map_polygon_Create(window, &b, far.data(), 4, 0), 1);
+    const auto pointsOf = [this](OBJHANDLE h) {
+        std::vector<MAP_COORDPT> p(4);
+        EXPECT_EQ(map_polygon_Get(window, h, nullptr, p.data(), 4), 4);
+        return p;
+    };
+    const auto same = [](const std::vector<MAP_COORDPT> &x, const std::vector<MAP_COORDPT> &y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](MAP_COORDPT p, MAP_COORDPT q) { return p.x == q.x && p.y == q.y; });
+    };
+    const std::vector<MAP_COORDPT> aWas = pointsOf(a), bWas = pointsOf(b);
+    const size_t members = children(layer, REF_LAYER_MEMBER).size();
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        OBJHANDLE both[] = {a, b};
+        EXPECT_EQ(copy ? map_objects_Copy(window, both, 2, 100, 0, 0)
+                       : map_objects_Move(window, both, 2, 100, 0, 0),
+                  0);
+        EXPECT_EQ(both[0], a);
+        EXPECT_EQ(both[1], b);
+        EXPECT_TRUE(same(pointsOf(a), aWas));
+        EXPECT_TRUE(same(pointsOf(b), bWas));
+        EXPECT_EQ(children(layer, REF_LAYER_MEMBER).size(), members);
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+    }
+    OBJHANDLE one[] = {a};
+    EXPECT_EQ(map_objects_Copy(window, one, 1, 100, 0, 0), 1);
+    EXPECT_NE(one[0], a);
+    EXPECT_EQ(pointsOf(one[0])[0].x, 100);
+    EXPECT_EQ(map_objects_Move(window, &a, 1, 100, 0, 0), 1);
+    EXPECT_EQ(pointsOf(a)[0].x, 100);
 }
 
 } // namespace
