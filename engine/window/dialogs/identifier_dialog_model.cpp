@@ -347,16 +347,20 @@ int IdentifierDialogModel::FindTyped()
 
 void IdentifierDialogModel::addChanged(OBJHANDLE object)
 {
-    const auto add = [&](OBJHANDLE h) {
-        if (!h)
-            return;
-        const _COORDRECT r = ObjectBoundRect(kernel_, h);
-        SumBoundRect(&changed_, &r);
-    };
-    add(object);
-    const OBJHANDLE id = object ? GetID(kernel_, object) : 0;
-    add(idText(kernel_, id, true));
-    add(idText(kernel_, id, false));
+    if (!object)
+        return;
+    const _COORDRECT r = ObjectBoundRect(kernel_, object);
+    SumBoundRect(&changed_, &r);
+    addTextsChanged(GetID(kernel_, object));
+}
+
+void IdentifierDialogModel::addTextsChanged(OBJHANDLE id)
+{
+    for (const bool codeText : {true, false})
+        if (const OBJHANDLE text = idText(kernel_, id, codeText)) {
+            const _COORDRECT r = ObjectBoundRect(kernel_, text);
+            SumBoundRect(&changed_, &r);
+        }
 }
 
 int IdentifierDialogModel::setId(OBJHANDLE object, const char *c, const char *n, int sc, int sn)
@@ -394,6 +398,8 @@ int IdentifierDialogModel::Apply(bool del)
         const OBJHANDLE user = userOf(id);
         int result = 0;
         if (del && !user) {
+            // Its texts go with it: where they stood is repainted.
+            addTextsChanged(id);
             Undo_DeleteTree2(kernel_, id, kIdTreeFilter);
         } else if (user) {
             addChanged(user);
@@ -501,6 +507,10 @@ int IdentifierDialogModel::Cancel()
         position = Undo_GetPositionCurStep(kernel_);
     }
     Undo_FreeFromCur(kernel_);
+    // The texts and objects the dialog changed may have been drawn since (a
+    // box or a move of the dialog uncovered them): they are drawn as they
+    // stand again.
+    InvalidateGraphRect(window_, &changed_, 1);
     return 0;
 }
 

@@ -465,6 +465,46 @@ TEST_F(IdentifierDialogTest, CancelUndoesEverythingAndLeavesNoRedo)
     EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
 }
 
+// Texts that a list-mode change made or took away are drawn as they stand
+// once the dialog ends: a label made and then undone by Cancel may have been
+// drawn meanwhile (a box or a move of the dialog uncovered it), and the
+// labels of an identifier that no object carries go with it on Delete.
+TEST_F(IdentifierDialogTest, TextsTheListChangedAreRepaintedWhenTheDialogEnds)
+{
+    RECT update{};
+    {
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, a)});
+        m.ClickTextOption(IDC_IDDLG_SHOW_CODE);
+        ASSERT_NE(codeText(a), 0u);
+        ValidateRect(window, nullptr); // the map drawn with the new label
+        EXPECT_EQ(m.Cancel(), 0);
+    }
+    EXPECT_EQ(codeText(a), 0u);
+    EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "the label undone by Cancel stays drawn";
+
+    // An identifier whose carrier is gone keeps its label on the map.
+    const OBJHANDLE id = GetID(kernel, c);
+    ASSERT_NE(SetID(kernel, ids, layers, 0, window, c, nullptr, nullptr, 1, 0, nullptr, 1), 0u);
+    const OBJHANDLE label = codeText(c);
+    ASSERT_NE(label, 0u);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, c), 1);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    IdentifierDialogModel m(window);
+    int item = -1;
+    for (size_t i = 0; i < m.items().size(); ++i)
+        if (m.items()[i].id == id)
+            item = int(i);
+    ASSERT_GE(item, 0);
+    ASSERT_EQ(m.userOf(id), 0u);
+    m.SelectItems({item});
+    ValidateRect(window, nullptr);
+    m.Delete();
+    EXPECT_TRUE(IsOBJectUndoDeleted(kernel, label)) << "the label went with its identifier";
+    EXPECT_EQ(m.Ok(), 1);
+    EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "the deleted label stays drawn";
+}
+
 TEST_F(IdentifierDialogTest, ObjectModeEditsTheLastSelectedObjectOnOk)
 {
     select({c, a});
