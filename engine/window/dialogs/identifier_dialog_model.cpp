@@ -363,10 +363,23 @@ void IdentifierDialogModel::addTextsChanged(OBJHANDLE id)
         }
 }
 
+// The layers carry their graph flag 4 again while a change is recorded: a
+// layer kept for undo (the drawing order of a label given a new text) is
+// kept as it stands outside the dialog, so that Undo gives it back so.
+template <class F>
+void IdentifierDialogModel::withLayerFlagSet(F change)
+{
+    setLayerFlag(true);
+    change();
+    setLayerFlag(false);
+}
+
 int IdentifierDialogModel::setId(OBJHANDLE object, const char *c, const char *n, int sc, int sn)
 {
     int error = 0;
-    const OBJHANDLE id = SetID(kernel_, idsList_, layers_, groups_, window_, object, c, n, sc, sn, &error, 1);
+    OBJHANDLE id = 0;
+    withLayerFlagSet(
+        [&] { id = SetID(kernel_, idsList_, layers_, groups_, window_, object, c, n, sc, sn, &error, 1); });
     if (error) {
         refused_ = true;
         GraphErrorMessage(window_, error);
@@ -400,7 +413,7 @@ int IdentifierDialogModel::Apply(bool del)
         if (del && !user) {
             // Its texts go with it: where they stood is repainted.
             addTextsChanged(id);
-            Undo_DeleteTree2(kernel_, id, kIdTreeFilter);
+            withLayerFlagSet([&] { Undo_DeleteTree2(kernel_, id, kIdTreeFilter); });
         } else if (user) {
             addChanged(user);
             const bool texts = del || count == 1;

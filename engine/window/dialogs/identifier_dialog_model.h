@@ -141,6 +141,8 @@ private:
     void addTextsChanged(OBJHANDLE id);
     int setId(OBJHANDLE object, const char *code, const char *name, int showCode, int showName);
     void setLayerFlag(bool on);
+    template <class F>
+    void withLayerFlagSet(F change);
 
     HWND window_ = 0;
     OBJectKernel *kernel_ = nullptr;

@@ -505,6 +505,34 @@ TEST_F(IdentifierDialogTest, TextsTheListChangedAreRepaintedWhenTheDialogEnds)
     EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "the deleted label stays drawn";
 }
 
+// A label given its identifier's new text goes to the top of its layer, so
+// the step keeps the layer as it was; Undo and Redo of the dialog's step give
+// back the documents as saved before and after it, the layers' flags
+// included, although the dialog keeps a flag of every layer clear while open.
+TEST_F(IdentifierDialogTest, UndoAndRedoOfARenamedLabelGiveBackTheDocuments)
+{
+    ASSERT_NE(SetID(kernel, ids, layers, 0, window, a, nullptr, nullptr, 1, 0, nullptr, 1), 0u);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    const std::vector<char> before = saved();
+    {
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, a)});
+        m.code = "Q";
+        m.name = "beta";
+        EXPECT_TRUE(m.EditFocusLost(true));
+        EXPECT_EQ(m.Ok(), 1);
+    }
+    ASSERT_EQ(codeOf(a), "Q/beta");
+    // OK selected the carrier; the selection is no part of the step.
+    SelListClear(kernel, GetRootOBJect(window, CLASS_SELLIST));
+    const std::vector<char> after = saved();
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(codeOf(a), "B/beta");
+    EXPECT_TRUE(saved() == before) << "Undo gives back the document before the dialog";
+    ASSERT_EQ(Undo_Redo(kernel), 1);
+    EXPECT_TRUE(saved() == after) << "Redo gives back the document after it";
+}
+
 TEST_F(IdentifierDialogTest, ObjectModeEditsTheLastSelectedObjectOnOk)
 {
     select({c, a});
