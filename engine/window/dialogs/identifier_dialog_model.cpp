@@ -347,22 +347,39 @@ int IdentifierDialogModel::FindTyped()
 
 void IdentifierDialogModel::addChanged(OBJHANDLE object)
 {
-    const auto add = [&](OBJHANDLE h) {
-        if (!h)
-            return;
-        const _COORDRECT r = ObjectBoundRect(kernel_, h);
-        SumBoundRect(&changed_, &r);
-    };
-    add(object);
-    const OBJHANDLE id = object ? GetID(kernel_, object) : 0;
-    add(idText(kernel_, id, true));
-    add(idText(kernel_, id, false));
+    if (!object)
+        return;
+    const _COORDRECT r = ObjectBoundRect(kernel_, object);
+    SumBoundRect(&changed_, &r);
+    addTextsChanged(GetID(kernel_, object));
+}
+
+void IdentifierDialogModel::addTextsChanged(OBJHANDLE id)
+{
+    for (const bool codeText : {true, false})
+        if (const OBJHANDLE text = idText(kernel_, id, codeText)) {
+            const _COORDRECT r = ObjectBoundRect(kernel_, text);
+            SumBoundRect(&changed_, &r);
+        }
+}
+
+// The layers carry their graph flag 4 again while a change is recorded: a
+// layer kept for undo (the drawing order of a label given a new text) is
+// kept as it stands outside the dialog, so that Undo gives it back so.
+template <class F>
+void IdentifierDialogModel::withLayerFlagSet(F change)
+{
+    setLayerFlag(true);
+    change();
+    setLayerFlag(false);
 }
 
 int IdentifierDialogModel::setId(OBJHANDLE object, const char *c, const char *n, int sc, int sn)
 {
     int error = 0;
-    const OBJHANDLE id = SetID(kernel_, idsList_, layers_, groups_, window_, object, c, n, sc, sn, &error, 1);
+    OBJHANDLE id = 0;
+    withLayerFlagSet(
+        [&] { id = SetID(kernel_, idsList_, layers_, groups_, window_, object, c, n, sc, sn, &error, 1); });
     if (error) {
         refused_ = true;
         GraphErrorMessage(window_, error);
@@ -394,7 +411,9 @@ int IdentifierDialogModel::Apply(bool del)
         const OBJHANDLE user = userOf(id);
         int result = 0;
         if (del && !user) {
-            Undo_DeleteTree2(kernel_, id, kIdTreeFilter);
+            // Its texts go with it: where they stood is repainted.
+            addTextsChanged(id);
+            withLayerFlagSet([&] { Undo_DeleteTree2(kernel_, id, kIdTreeFilter); });
         } else if (user) {
             addChanged(user);
             const bool texts = del || count == 1;
@@ -501,6 +520,10 @@ int IdentifierDialogModel::Cancel()
         position = Undo_GetPositionCurStep(kernel_);
     }
     Undo_FreeFromCur(kernel_);
+    // The texts and objects the dialog changed may have been drawn since (a
+    // box or a move of the dialog uncovered them): they are drawn as they
+    // stand again.
+    InvalidateGraphRect(window_, &changed_, 1);
     return 0;
 }
 

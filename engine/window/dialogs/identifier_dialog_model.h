@@ -135,9 +135,14 @@ private:
     void addItem(const std::string &text, OBJHANDLE id);
     void selectionChanged();
     void enableControls(bool enable, bool enableDelete);
+    // Adds to the changed rectangle the object with its identifier's texts,
+    // or the texts of an identifier alone.
     void addChanged(OBJHANDLE object);
+    void addTextsChanged(OBJHANDLE id);
     int setId(OBJHANDLE object, const char *code, const char *name, int showCode, int showName);
     void setLayerFlag(bool on);
+    template <class F>
+    void withLayerFlagSet(F change);
 
     HWND window_ = 0;
     OBJectKernel *kernel_ = nullptr;

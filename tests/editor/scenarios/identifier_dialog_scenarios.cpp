@@ -26,6 +26,19 @@ protected:
         });
     }
 
+    // The saved document with one filled figure whose identifier is "A1",
+    // its code shown on the map or not.
+    QString NamedFigureDocument(const QString &name, bool codeShown)
+    {
+        return MakeDocument(name, [codeShown](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            const IKrtObject figure =
+                AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
+            map.Idents.Build();
+            map.Idents.SetID(figure, "A1", codeShown);
+        });
+    }
+
     // The Office menu (office mode, Pause) and the figure drawn.
     QRect OfficeModeAndFigure()
     {
@@ -206,18 +219,41 @@ TEST_F(IdentifierDialog, UndoAndRedoOfTheStepGiveBackTheDocumentsAsSaved)
     EXPECT_TRUE(Quit()) << "closing did not ask to save the document Undo changed";
 }
 
+// A figure's identifier renamed while its code shows on the map: the label
+// takes the new code and goes to the top of its layer, and Undo gives back
+// the document as it was saved before, the label's layer included.
+TEST_F(IdentifierDialog, UndoOfARenamedLabelGivesBackTheDocumentAsSaved)
+{
+    const QString file = NamedFigureDocument("label.mpd", true);
+    Start({file});
+    // The figure chosen before the first save: the document keeps its
+    // selection, which no step records.
+    SelectFigure(OfficeModeAndFigure());
+    SaveDocument(file);
+    const QByteArray before = FileBytes(file);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(ReadDocument(file).Count(otText), 1) << "the code shown on the map";
+
+    OpenDialog("Identification (Object)");
+    ASSERT_FALSE(HasFatalFailure());
+    WaitFor("the figure's code in its field", [](const ReadOut &r) { return r.FocusText() == "A1"; });
+    Type("B2");
+    Key("Return");
+    WaitClosed();
+    SaveDocument(file);
+    EXPECT_TRUE(FileBytes(file).contains("B2\t")) << "the identifier renamed";
+
+    Key("ctrl+z");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(FileBytes(file), before), "") << "Undo left the document changed";
+}
+
 // With nothing selected the dialog changes an identifier as soon as the
 // field is left; Cancel takes every such change back, so that the document
 // saved after it has the bytes it had when saved before it.
 TEST_F(IdentifierDialog, AListChangeTakenBackByCancelLeavesTheDocumentAsSaved)
 {
-    const QString file = MakeDocument("named.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        const IKrtObject figure =
-            AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
-        map.Idents.Build();
-        map.Idents.SetID(figure, "A1", false);
-    });
+    const QString file = NamedFigureDocument("named.mpd", false);
     const QByteArray saved = StartSavedWithList(file);
     ASSERT_FALSE(HasFatalFailure());
 

@@ -465,6 +465,74 @@ TEST_F(IdentifierDialogTest, CancelUndoesEverythingAndLeavesNoRedo)
     EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
 }
 
+// Texts that a list-mode change made or took away are drawn as they stand
+// once the dialog ends: a label made and then undone by Cancel may have been
+// drawn meanwhile (a box or a move of the dialog uncovered it), and the
+// labels of an identifier that no object carries go with it on Delete.
+TEST_F(IdentifierDialogTest, TextsTheListChangedAreRepaintedWhenTheDialogEnds)
+{
+    RECT update{};
+    {
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, a)});
+        m.ClickTextOption(IDC_IDDLG_SHOW_CODE);
+        ASSERT_NE(codeText(a), 0u);
+        ValidateRect(window, nullptr); // the map drawn with the new label
+        EXPECT_EQ(m.Cancel(), 0);
+    }
+    EXPECT_EQ(codeText(a), 0u);
+    EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "the label undone by Cancel stays drawn";
+
+    // An identifier whose carrier is gone keeps its label on the map.
+    const OBJHANDLE id = GetID(kernel, c);
+    ASSERT_NE(SetID(kernel, ids, layers, 0, window, c, nullptr, nullptr, 1, 0, nullptr, 1), 0u);
+    const OBJHANDLE label = codeText(c);
+    ASSERT_NE(label, 0u);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, c), 1);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    IdentifierDialogModel m(window);
+    int item = -1;
+    for (size_t i = 0; i < m.items().size(); ++i)
+        if (m.items()[i].id == id)
+            item = int(i);
+    ASSERT_GE(item, 0);
+    ASSERT_EQ(m.userOf(id), 0u);
+    m.SelectItems({item});
+    ValidateRect(window, nullptr);
+    m.Delete();
+    EXPECT_TRUE(IsOBJectUndoDeleted(kernel, label)) << "the label went with its identifier";
+    EXPECT_EQ(m.Ok(), 1);
+    EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "the deleted label stays drawn";
+}
+
+// A label given its identifier's new text goes to the top of its layer, so
+// the step keeps the layer as it was; Undo and Redo of the dialog's step give
+// back the documents as saved before and after it, the layers' flags
+// included, although the dialog keeps a flag of every layer clear while open.
+TEST_F(IdentifierDialogTest, UndoAndRedoOfARenamedLabelGiveBackTheDocuments)
+{
+    ASSERT_NE(SetID(kernel, ids, layers, 0, window, a, nullptr, nullptr, 1, 0, nullptr, 1), 0u);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    const std::vector<char> before = saved();
+    {
+        IdentifierDialogModel m(window);
+        m.SelectItems({indexOf(m, a)});
+        m.code = "Q";
+        m.name = "beta";
+        EXPECT_TRUE(m.EditFocusLost(true));
+        EXPECT_EQ(m.Ok(), 1);
+    }
+    ASSERT_EQ(codeOf(a), "Q/beta");
+    // OK selected the carrier; the selection is no part of the step.
+    SelListClear(kernel, GetRootOBJect(window, CLASS_SELLIST));
+    const std::vector<char> after = saved();
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(codeOf(a), "B/beta");
+    EXPECT_TRUE(saved() == before) << "Undo gives back the document before the dialog";
+    ASSERT_EQ(Undo_Redo(kernel), 1);
+    EXPECT_TRUE(saved() == after) << "Redo gives back the document after it";
+}
+
 TEST_F(IdentifierDialogTest, ObjectModeEditsTheLastSelectedObjectOnOk)
 {
     select({c, a});
