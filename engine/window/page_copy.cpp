@@ -8,6 +8,7 @@
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/selection_list.h"
+#include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/cutting/active_layers.h"
 #include "engine/polygon/cutting/cutting_tools.h"
@@ -224,5 +225,12 @@ int PastePage(HWND window)
         remove(window, polygon);
     }
     ActiveLayerRestore(window, noted);
+    // The paste cleared the history, and the clipping made the frames, cut
+    // the lines and deleted the pieces outside any step: the Intersection
+    // steps it left would bring back a frame and the unclipped polygon, and
+    // drop the pieces of lines made after them. Like the paste, the page
+    // paste as a whole cannot be undone.
+    if (!pasted.empty())
+        map_UndoReset(window);
     return 0;
 }

@@ -281,4 +281,59 @@ TEST_F(PageCopyTest, PastingKeepsTheActiveLayerAsItStood)
     EXPECT_EQ(look(other), otherLook);
 }
 
+// The paste clears the history and the clipping works outside any step:
+// the page paste as a whole leaves nothing to undo, so that Undo neither
+// brings back a frame and the unclipped polygon nor drops the line pieces.
+TEST_F(PageCopyTest, APastedPageLeavesNothingToUndo)
+{
+    // Every polygon's and line's points, in one sorted list.
+    const auto shapes = [&] {
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> out;
+        for (uint16_t cls : {CLASS_POLYGON, CLASS_POLYLINE})
+            for (OBJHANDLE h : objectsOf(cls)) {
+                out.emplace_back();
+                for (MAP_COORDPT p : pointsOf(h))
+                    out.back().emplace_back(p.x, p.y);
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const int deleteAfter : {0, 1}) {
+        SCOPED_TRACE(deleteAfter);
+        m_RegValueSet("Settings", "Delete Polygons After Intersection", deleteAfter);
+        for (uint16_t cls : {CLASS_POLYGON, CLASS_POLYLINE})
+            for (OBJHANDLE object : objectsOf(cls))
+                Undo_DeleteTree(kernel, object);
+        Undo_SetNewStep(window, kernel, UNDO_OP_DELETE);
+        const OBJHANDLE wide = make(CLASS_POLYGON, {at(0.6, 0.2), at(1.4, 0.2), at(1.4, 0.4), at(0.6, 0.4)});
+        ASSERT_EQ(map_object_id_Set(window, wide, "P7", "Field", 0, 0, 0), 1);
+        make(CLASS_POLYGON, {at(0.1, 0.2), at(0.3, 0.2), at(0.3, 0.4)});
+        make(CLASS_POLYLINE, {at(0.5, 0.6), at(1.5, 0.6)});
+        ASSERT_EQ(CopyPage(window), 0);
+        deleteAll();
+
+        PastePage(window);
+        const auto pasted = shapes();
+        ASSERT_EQ(pasted.size(), 3u) << "two clipped polygons and the line's piece";
+        EXPECT_FALSE(Undo_HasUndoStep(kernel));
+        Undo_Undo(kernel);
+        EXPECT_EQ(shapes(), pasted) << "an undo changed the pasted page";
+        for (OBJHANDLE p : objectsOf(CLASS_POLYGON))
+            EXPECT_LE(bounds(p).x2, pr.x2) << "a frame or an unclipped polygon came back";
+    }
+}
+
+// A page paste that pastes nothing keeps the user's history.
+TEST_F(PageCopyTest, APagePasteOfNothingKeepsTheHistory)
+{
+    ASSERT_EQ(CopyPage(window), 0);
+    ASSERT_TRUE(OpenClipboard(other));
+    EmptyClipboard();
+    CloseClipboard();
+    make(CLASS_POLYGON, {at(0.1, 0.2), at(0.3, 0.2), at(0.3, 0.4)});
+    const int32_t steps = Undo_KernelUndoStepsCount(kernel);
+    PastePage(window);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel), steps);
+}
+
 } // namespace
