@@ -4,6 +4,7 @@
 #include "engine/editing/operations/polygon_boolean.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
@@ -145,21 +146,31 @@ int CopyPage(HWND window)
     }
     const std::vector<OBJHANDLE> noted = SelectionHandles(window, 0);
     map_selection_Clear(window, 0);
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
     for (const OBJHANDLE h : found(window, stripOf(printable, page), 0, FINDER_OBJECTS_AND_GROUPS)) {
+        // Each object on the page joins by itself: a selection by groups
+        // steps through their levels, so that a member, its group and the
+        // next member chose one another in turn and only the last member of
+        // a group was copied. The paste brings the objects without their
+        // groups in any case.
+        if (GetOBJectClassID(rec->kernel, h) == CLASS_GROUP)
+            continue;
         if (GetOBJectClassID(rec->kernel, h) == CLASS_TEXT) {
             // A text joins only when it overlaps the printable area vertically.
             MAP_COORDRECT b{};
             if (!map_object_boundrect_Get(window, h, &b) || !(b.y1 < printable.y2 && b.y2 > printable.y1))
                 continue;
         }
-        SetSelection(window, &h, 1, 1, 0);
+        AddToSelectionWithoutRemoving(rec->kernel, list, h);
     }
     FailureReport failure;
     DstrEditCopy(window, COPY_SELECTION, &failure);
     ShowFailure(window, failure);
     map_selection_Clear(window, 0);
-    if (!noted.empty())
-        SetSelection(window, noted.data(), uint32_t(noted.size()), 1, 0);
+    // The selection as it stood, entry by entry (two members of one group
+    // chosen together stay so).
+    for (const OBJHANDLE h : noted)
+        AddToSelectionWithoutRemoving(rec->kernel, list, h);
     return 0;
 }
 

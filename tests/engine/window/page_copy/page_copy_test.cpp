@@ -4,6 +4,7 @@
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/page_copy.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
@@ -334,6 +335,47 @@ TEST_F(PageCopyTest, APagePasteOfNothingKeepsTheHistory)
     const int32_t steps = Undo_KernelUndoStepsCount(kernel);
     PastePage(window);
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel), steps);
+}
+
+// Every object on the page is copied, members of a group too: choosing
+// them one after another by group levels left only a group's last member
+// chosen, so the rest of the group was neither copied nor pasted. The
+// user's selection is as it stood afterwards.
+TEST_F(PageCopyTest, EveryMemberOfAGroupOnThePageIsCopied)
+{
+    m_RegValueSet("Settings", "Delete Polygons After Intersection", 1);
+    const OBJHANDLE wide = make(CLASS_POLYGON, {at(0.6, 0.2), at(1.4, 0.2), at(1.4, 0.4), at(0.6, 0.4)});
+    const OBJHANDLE small = make(CLASS_POLYGON, {at(0.1, 0.2), at(0.3, 0.2), at(0.3, 0.4)});
+    const MAP_COORDRECT smallBounds = bounds(small);
+    const OBJHANDLE members[2] = {wide, small};
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(window, &group, members, 2, 0), 1);
+    ASSERT_NE(group, 0u);
+    select({group});
+
+    ASSERT_EQ(CopyPage(window), 0);
+    int32_t count = 0;
+    OBJHANDLE selected[4] = {};
+    map_selection_Get(window, &count, selected, 4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(selected[0], group);
+
+    deleteAll();
+    PastePage(window);
+    const std::vector<OBJHANDLE> polygons = objectsOf(CLASS_POLYGON);
+    ASSERT_EQ(polygons.size(), 2u) << "both members pasted";
+    bool sawSmall = false, sawClipped = false;
+    for (const OBJHANDLE p : polygons) {
+        const MAP_COORDRECT b = bounds(p);
+        if (pointsOf(p).size() == 3 && b.x1 == smallBounds.x1 && b.x2 == smallBounds.x2 &&
+            b.y1 == smallBounds.y1 && b.y2 == smallBounds.y2)
+            sawSmall = true;
+        else if (std::abs(b.x2 - pr.x2) <= 1 && std::abs(b.x1 - at(0.6, 0).x) <= 1)
+            sawClipped = true;
+    }
+    EXPECT_TRUE(sawSmall);
+    EXPECT_TRUE(sawClipped);
 }
 
 } // namespace
