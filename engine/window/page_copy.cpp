@@ -202,14 +202,20 @@ int PastePage(HWND window)
     const MAP_COORDPT frame[4] = {{p.x1, p.y2}, {p.x2, p.y2}, {p.x2, p.y1}, {p.x1, p.y1}};
     const MAP_COORDRECT strip = stripOf(p, *remembered);
 
-    const std::vector<OBJHANDLE> before = found(window, strip, 0, FINDER_OBJECTS);
+    // The pasted objects are those the paste selected, of those touching the
+    // strip. Handles taken before the paste would not tell them: the paste
+    // compresses the store, which moves objects to other handles, so that
+    // an object already on the page came out as pasted and was clipped.
     FailureReport failure;
-    DstrEditPaste(window, &failure);
+    const bool pastedAny = DstrEditPaste(window, &failure) != 0;
     ShowFailure(window, failure);
     std::vector<OBJHANDLE> pasted;
-    for (const OBJHANDLE h : found(window, strip, 0, FINDER_OBJECTS))
-        if (!contains(before, h))
-            pasted.push_back(h);
+    if (pastedAny) {
+        const std::vector<OBJHANDLE> selected = SelectionHandles(window, 0);
+        for (const OBJHANDLE h : found(window, strip, 0, FINDER_OBJECTS))
+            if (contains(selected, h))
+                pasted.push_back(h);
+    }
 
     map_selection_Clear(window, 0);
     // Each pasted object is clipped in its own layer, made active for the

@@ -378,4 +378,37 @@ TEST_F(PageCopyTest, EveryMemberOfAGroupOnThePageIsCopied)
     EXPECT_TRUE(sawClipped);
 }
 
+// The paste compresses the store, which moves objects to other handles:
+// an object that was on the page before the paste stays as it was, also
+// when the handles freed by the paste move it.
+TEST_F(PageCopyTest, AnObjectThereBeforeThePasteStaysWholeWhenTheStoreIsCompressed)
+{
+    m_RegValueSet("Settings", "Delete Polygons After Intersection", 1);
+    // Objects off the page, discarded before the paste: the paste frees
+    // them for good and the store closes their gaps.
+    std::vector<OBJHANDLE> offPage;
+    for (int i = 0; i < 6; ++i)
+        offPage.push_back(
+            make(CLASS_POLYGON, {at(2.0 + i * 0.1, 0.2), at(2.05 + i * 0.1, 0.2), at(2.05 + i * 0.1, 0.3)}));
+    const std::vector<MAP_COORDPT> stayingPoints{at(0.6, 0.5), at(1.4, 0.5), at(1.4, 0.6), at(0.6, 0.6)};
+    make(CLASS_POLYGON, stayingPoints);
+    const OBJHANDLE wide = make(CLASS_POLYGON, {at(0.6, 0.2), at(1.4, 0.2), at(1.4, 0.4), at(0.6, 0.4)});
+    ASSERT_EQ(CopyPage(window), 0);
+    for (OBJHANDLE h : offPage)
+        Undo_DeleteTree(kernel, h);
+    Undo_DeleteTree(kernel, wide);
+    Undo_SetNewStep(window, kernel, UNDO_OP_DELETE);
+
+    PastePage(window);
+    int whole = 0, clipped = 0;
+    for (const OBJHANDLE p : objectsOf(CLASS_POLYGON)) {
+        if (samePoints(pointsOf(p), stayingPoints))
+            ++whole;
+        else if (std::abs(bounds(p).x2 - pr.x2) <= 1)
+            ++clipped;
+    }
+    EXPECT_EQ(whole, 1) << "the polygon there before the paste was clipped";
+    EXPECT_EQ(clipped, 2) << "the two pasted polygons";
+}
+
 } // namespace
