@@ -1264,6 +1264,37 @@ void *ReplaceSelList(OBJectKernel *kernel, OBJHANDLE handle, void *block)
     return old;
 }
 
+void *LendSelListCopy(OBJectKernel *kernel, OBJHANDLE handle, const void *saved)
+{
+    BankDesc *bank = bankOf(kernel);
+    if (!bank || !saved || handle == 0 || handle >= bank->capacity || !bank->slots[handle])
+        return nullptr;
+    // A block of the store's own heap: the store may resize or move it while
+    // it stands in the slot, as it does any object's block.
+    const size_t size = static_cast<const OBJectHead *>(saved)->size;
+    if (size < sizeof(OBJectHead))
+        return nullptr;
+    void *copy = HeapAlloc(bank->heap, 0, size);
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, saved, size);
+    void *held = bank->slots[handle];
+    bank->slots[handle] = copy;
+    ForgetMemberTail(kernel, handle);
+    return held;
+}
+
+void ReturnSelList(OBJectKernel *kernel, OBJHANDLE handle, void *held)
+{
+    BankDesc *bank = bankOf(kernel);
+    if (!bank || !held || handle == 0 || handle >= bank->capacity)
+        return;
+    if (void *lent = bank->slots[handle]; lent && lent != held)
+        HeapFree(bank->heap, 0, lent);
+    bank->slots[handle] = held;
+    ForgetMemberTail(kernel, handle);
+}
+
 int CopySelList(HWND window, OBJectKernel *kernel, OBJHANDLE handle)
 {
     _WNDRES *rec = GetWndRes(window);

@@ -152,6 +152,14 @@ int CheckIfObjectExists(OBJectKernel *kernel, OBJHANDLE handle);
 // held. The caller puts the old block back before the store touches the
 // slot again.
 void *ReplaceSelList(OBJectKernel *kernel, OBJHANDLE handle, void *block);
+// For the time of a rendering: a copy of a saved selection list block (as
+// CopySelList keeps it), made in the store's own memory, stands in the
+// slot, so that the store may resize or move it as any object's block; the
+// block the slot held is returned (0, and the slot unchanged, on failure).
+// ReturnSelList puts that block back and frees the stand-in, wherever it
+// went.
+void *LendSelListCopy(OBJectKernel *kernel, OBJHANDLE handle, const void *saved);
+void ReturnSelList(OBJectKernel *kernel, OBJHANDLE handle, void *held);
 int CopySelList(HWND window, OBJectKernel *kernel, OBJHANDLE handle);
 
 // ---------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 #include "engine/editing/operations/polygon_boolean.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/selection_list.h"
+#include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/cutting/active_layers.h"
 #include "engine/polygon/cutting/cutting_tools.h"
@@ -144,21 +146,31 @@ int CopyPage(HWND window)
     }
     const std::vector<OBJHANDLE> noted = SelectionHandles(window, 0);
     map_selection_Clear(window, 0);
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
     for (const OBJHANDLE h : found(window, stripOf(printable, page), 0, FINDER_OBJECTS_AND_GROUPS)) {
+        // Each object on the page joins by itself: a selection by groups
+        // steps through their levels, so that a member, its group and the
+        // next member chose one another in turn and only the last member of
+        // a group was copied. The paste brings the objects without their
+        // groups in any case.
+        if (GetOBJectClassID(rec->kernel, h) == CLASS_GROUP)
+            continue;
         if (GetOBJectClassID(rec->kernel, h) == CLASS_TEXT) {
             // A text joins only when it overlaps the printable area vertically.
             MAP_COORDRECT b{};
             if (!map_object_boundrect_Get(window, h, &b) || !(b.y1 < printable.y2 && b.y2 > printable.y1))
                 continue;
         }
-        SetSelection(window, &h, 1, 1, 0);
+        AddToSelectionWithoutRemoving(rec->kernel, list, h);
     }
     FailureReport failure;
     DstrEditCopy(window, COPY_SELECTION, &failure);
     ShowFailure(window, failure);
     map_selection_Clear(window, 0);
-    if (!noted.empty())
-        SetSelection(window, noted.data(), uint32_t(noted.size()), 1, 0);
+    // The selection as it stood, entry by entry (two members of one group
+    // chosen together stay so).
+    for (const OBJHANDLE h : noted)
+        AddToSelectionWithoutRemoving(rec->kernel, list, h);
     return 0;
 }
 
@@ -190,14 +202,20 @@ int PastePage(HWND window)
     const MAP_COORDPT frame[4] = {{p.x1, p.y2}, {p.x2, p.y2}, {p.x2, p.y1}, {p.x1, p.y1}};
     const MAP_COORDRECT strip = stripOf(p, *remembered);
 
-    const std::vector<OBJHANDLE> before = found(window, strip, 0, FINDER_OBJECTS);
+    // The pasted objects are those the paste selected, of those touching the
+    // strip. Handles taken before the paste would not tell them: the paste
+    // compresses the store, which moves objects to other handles, so that
+    // an object already on the page came out as pasted and was clipped.
     FailureReport failure;
-    DstrEditPaste(window, &failure);
+    const bool pastedAny = DstrEditPaste(window, &failure) != 0;
     ShowFailure(window, failure);
     std::vector<OBJHANDLE> pasted;
-    for (const OBJHANDLE h : found(window, strip, 0, FINDER_OBJECTS))
-        if (!contains(before, h))
-            pasted.push_back(h);
+    if (pastedAny) {
+        const std::vector<OBJHANDLE> selected = SelectionHandles(window, 0);
+        for (const OBJHANDLE h : found(window, strip, 0, FINDER_OBJECTS))
+            if (contains(selected, h))
+                pasted.push_back(h);
+    }
 
     map_selection_Clear(window, 0);
     // Each pasted object is clipped in its own layer, made active for the
@@ -224,5 +242,12 @@ int PastePage(HWND window)
         remove(window, polygon);
     }
     ActiveLayerRestore(window, noted);
+    // The paste cleared the history, and the clipping made the frames, cut
+    // the lines and deleted the pieces outside any step: the Intersection
+    // steps it left would bring back a frame and the unclipped polygon, and
+    // drop the pieces of lines made after them. Like the paste, the page
+    // paste as a whole cannot be undone.
+    if (!pasted.empty())
+        map_UndoReset(window);
     return 0;
 }

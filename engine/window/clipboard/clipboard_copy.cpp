@@ -89,14 +89,17 @@ private:
 };
 
 // The saved selection in the selection list's slot for the time of a
-// rendering; the present block goes back at the end.
+// rendering, as a copy in the store's own memory: the native writer settles
+// the list's slots and may resize it, which a block of other memory does
+// not survive. The present block goes back at the end.
 class SavedSelection {
 public:
-    SavedSelection(OBJectKernel *kernel, OBJHANDLE list, void *saved) : kernel_(kernel), list_(list)
+    SavedSelection(OBJectKernel *kernel, OBJHANDLE list, const void *saved) : kernel_(kernel), list_(list)
     {
-        present_ = ReplaceSelList(kernel, list, saved);
+        present_ = LendSelListCopy(kernel, list, saved);
     }
-    ~SavedSelection() { ReplaceSelList(kernel_, list_, present_); }
+    ~SavedSelection() { ReturnSelList(kernel_, list_, present_); }
+    bool lent() const { return present_ != nullptr; }
     SavedSelection(const SavedSelection &) = delete;
     SavedSelection &operator=(const SavedSelection &) = delete;
 
@@ -273,7 +276,7 @@ long DstrEditRenderCopy(HWND window, UINT format, long, FailureReport *failure)
             if (!moved->reached())
                 return 0;
             saved.emplace(doc.kernel, list, doc.rec->selCopy);
-            if (!selectionExists(doc.kernel, list))
+            if (!saved->lent() || !selectionExists(doc.kernel, list))
                 return 0;
         }
         // The display pass's clip rectangle for the rendering, cleared at its

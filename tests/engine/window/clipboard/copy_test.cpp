@@ -21,6 +21,7 @@
 
 #include <cinttypes>
 #include <functional>
+#include <random>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -453,6 +454,69 @@ TEST_F(ClipboardCopy, AClipboardHeldElsewhereStopsACutBeforeItDeletes)
     EXPECT_EQ(failure.caption, "Information !");
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(readText(), "before");
+}
+
+// Random runs of drawing, choosing, copying, cutting, deleting, undoing,
+// redoing and pasting, with renderings asked in between: each rendering
+// leaves the document as it found it (the objects, their discarded state
+// and the undo position). The native form settles the selection list's
+// slots, which could resize the saved selection standing in the list's
+// slot, a block the store's memory did not own.
+TEST_F(ClipboardCopy, RenderingsAmidRandomEditsLeaveTheDocumentAsFound)
+{
+    struct State {
+        uint32_t handles;
+        int position;
+        std::vector<std::pair<OBJHANDLE, int>> objects;
+        bool operator==(const State &) const = default;
+    };
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<OBJHANDLE> objects;
+        const auto live = [&](OBJHANDLE h) {
+            return GetOBJectClassID(kernel, h) != 0 && !IsUndoneObj(kernel, h);
+        };
+        const auto state = [&] {
+            State s{KernelGetHandlesCount(kernel), Undo_GetPositionCurStep(kernel), {}};
+            for (OBJHANDLE h : objects)
+                s.objects.emplace_back(h, (GetOBJectClassID(kernel, h) != 0 ? 2 : 0) |
+                                              (IsUndoneObj(kernel, h) ? 1 : 0));
+            return s;
+        };
+        for (int step = 0; step < 300; ++step) {
+            const unsigned op = random() % 9;
+            if (op == 8 && objects.size() < 150) {
+                // A paste compresses the store: the handles are taken anew.
+                DstrEditPaste(window);
+                objects = objectsOf(CLASS_POLYGON);
+            } else if (op == 0 || objects.size() < 2) {
+                const int32_t x = int32_t(random() % 1000), y = int32_t(random() % 1000);
+                objects.push_back(make(CLASS_POLYGON, {{x, y}, {x + 50, y}, {x + 50, y + 50}}));
+            } else if (op == 1) {
+                std::vector<OBJHANDLE> chosen;
+                for (OBJHANDLE h : objects)
+                    if (random() % 3 == 0 && live(h))
+                        chosen.push_back(h);
+                select(chosen);
+            } else if (op == 2) {
+                DstrEditCopy(window, random() % 2 ? COPY_SELECTION : COPY_CUT);
+            } else if (op == 3) {
+                Undo_Undo(kernel);
+            } else if (op == 4) {
+                Undo_Redo(kernel);
+            } else if (op == 5 || op == 6) {
+                const State before = state();
+                const UINT formats[] = {native, CF_TEXT};
+                read(formats[random() % 2]);
+                ASSERT_TRUE(state() == before) << "step " << step;
+            } else if (const OBJHANDLE h = objects[random() % objects.size()]; live(h)) {
+                Undo_DeleteTree(kernel, h);
+                Undo_SetNewStep(window, kernel, UNDO_OP_DELETE);
+            }
+        }
+    }
+    EXPECT_GT(rendered(), 0);
 }
 
 } // namespace

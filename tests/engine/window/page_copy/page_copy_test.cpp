@@ -4,6 +4,7 @@
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/page_copy.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
@@ -279,6 +280,135 @@ TEST_F(PageCopyTest, PastingKeepsTheActiveLayerAsItStood)
     EXPECT_NEAR(bounds(polygons[0]).x2, pr.x2, 1);
     EXPECT_EQ(GetActiveLayer(kernel, layers), other);
     EXPECT_EQ(look(other), otherLook);
+}
+
+// The paste clears the history and the clipping works outside any step:
+// the page paste as a whole leaves nothing to undo, so that Undo neither
+// brings back a frame and the unclipped polygon nor drops the line pieces.
+TEST_F(PageCopyTest, APastedPageLeavesNothingToUndo)
+{
+    // Every polygon's and line's points, in one sorted list.
+    const auto shapes = [&] {
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> out;
+        for (uint16_t cls : {CLASS_POLYGON, CLASS_POLYLINE})
+            for (OBJHANDLE h : objectsOf(cls)) {
+                out.emplace_back();
+                for (MAP_COORDPT p : pointsOf(h))
+                    out.back().emplace_back(p.x, p.y);
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const int deleteAfter : {0, 1}) {
+        SCOPED_TRACE(deleteAfter);
+        m_RegValueSet("Settings", "Delete Polygons After Intersection", deleteAfter);
+        for (uint16_t cls : {CLASS_POLYGON, CLASS_POLYLINE})
+            for (OBJHANDLE object : objectsOf(cls))
+                Undo_DeleteTree(kernel, object);
+        Undo_SetNewStep(window, kernel, UNDO_OP_DELETE);
+        const OBJHANDLE wide = make(CLASS_POLYGON, {at(0.6, 0.2), at(1.4, 0.2), at(1.4, 0.4), at(0.6, 0.4)});
+        ASSERT_EQ(map_object_id_Set(window, wide, "P7", "Field", 0, 0, 0), 1);
+        make(CLASS_POLYGON, {at(0.1, 0.2), at(0.3, 0.2), at(0.3, 0.4)});
+        make(CLASS_POLYLINE, {at(0.5, 0.6), at(1.5, 0.6)});
+        ASSERT_EQ(CopyPage(window), 0);
+        deleteAll();
+
+        PastePage(window);
+        const auto pasted = shapes();
+        ASSERT_EQ(pasted.size(), 3u) << "two clipped polygons and the line's piece";
+        EXPECT_FALSE(Undo_HasUndoStep(kernel));
+        Undo_Undo(kernel);
+        EXPECT_EQ(shapes(), pasted) << "an undo changed the pasted page";
+        for (OBJHANDLE p : objectsOf(CLASS_POLYGON))
+            EXPECT_LE(bounds(p).x2, pr.x2) << "a frame or an unclipped polygon came back";
+    }
+}
+
+// A page paste that pastes nothing keeps the user's history.
+TEST_F(PageCopyTest, APagePasteOfNothingKeepsTheHistory)
+{
+    ASSERT_EQ(CopyPage(window), 0);
+    ASSERT_TRUE(OpenClipboard(other));
+    EmptyClipboard();
+    CloseClipboard();
+    make(CLASS_POLYGON, {at(0.1, 0.2), at(0.3, 0.2), at(0.3, 0.4)});
+    const int32_t steps = Undo_KernelUndoStepsCount(kernel);
+    PastePage(window);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel), steps);
+}
+
+// Every object on the page is copied, members of a group too: choosing
+// them one after another by group levels left only a group's last member
+// chosen, so the rest of the group was neither copied nor pasted. The
+// user's selection is as it stood afterwards.
+TEST_F(PageCopyTest, EveryMemberOfAGroupOnThePageIsCopied)
+{
+    m_RegValueSet("Settings", "Delete Polygons After Intersection", 1);
+    const OBJHANDLE wide = make(CLASS_POLYGON, {at(0.6, 0.2), at(1.4, 0.2), at(1.4, 0.4), at(0.6, 0.4)});
+    const OBJHANDLE small = make(CLASS_POLYGON, {at(0.1, 0.2), at(0.3, 0.2), at(0.3, 0.4)});
+    const MAP_COORDRECT smallBounds = bounds(small);
+    const OBJHANDLE members[2] = {wide, small};
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(window, &group, members, 2, 0), 1);
+    ASSERT_NE(group, 0u);
+    select({group});
+
+    ASSERT_EQ(CopyPage(window), 0);
+    int32_t count = 0;
+    OBJHANDLE selected[4] = {};
+    map_selection_Get(window, &count, selected, 4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(selected[0], group);
+
+    deleteAll();
+    PastePage(window);
+    const std::vector<OBJHANDLE> polygons = objectsOf(CLASS_POLYGON);
+    ASSERT_EQ(polygons.size(), 2u) << "both members pasted";
+    bool sawSmall = false, sawClipped = false;
+    for (const OBJHANDLE p : polygons) {
+        const MAP_COORDRECT b = bounds(p);
+        if (pointsOf(p).size() == 3 && b.x1 == smallBounds.x1 && b.x2 == smallBounds.x2 &&
+            b.y1 == smallBounds.y1 && b.y2 == smallBounds.y2)
+            sawSmall = true;
+        else if (std::abs(b.x2 - pr.x2) <= 1 && std::abs(b.x1 - at(0.6, 0).x) <= 1)
+            sawClipped = true;
+    }
+    EXPECT_TRUE(sawSmall);
+    EXPECT_TRUE(sawClipped);
+}
+
+// The paste compresses the store, which moves objects to other handles:
+// an object that was on the page before the paste stays as it was, also
+// when the handles freed by the paste move it.
+TEST_F(PageCopyTest, AnObjectThereBeforeThePasteStaysWholeWhenTheStoreIsCompressed)
+{
+    m_RegValueSet("Settings", "Delete Polygons After Intersection", 1);
+    // Objects off the page, discarded before the paste: the paste frees
+    // them for good and the store closes their gaps.
+    std::vector<OBJHANDLE> offPage;
+    for (int i = 0; i < 6; ++i)
+        offPage.push_back(
+            make(CLASS_POLYGON, {at(2.0 + i * 0.1, 0.2), at(2.05 + i * 0.1, 0.2), at(2.05 + i * 0.1, 0.3)}));
+    const std::vector<MAP_COORDPT> stayingPoints{at(0.6, 0.5), at(1.4, 0.5), at(1.4, 0.6), at(0.6, 0.6)};
+    make(CLASS_POLYGON, stayingPoints);
+    const OBJHANDLE wide = make(CLASS_POLYGON, {at(0.6, 0.2), at(1.4, 0.2), at(1.4, 0.4), at(0.6, 0.4)});
+    ASSERT_EQ(CopyPage(window), 0);
+    for (OBJHANDLE h : offPage)
+        Undo_DeleteTree(kernel, h);
+    Undo_DeleteTree(kernel, wide);
+    Undo_SetNewStep(window, kernel, UNDO_OP_DELETE);
+
+    PastePage(window);
+    int whole = 0, clipped = 0;
+    for (const OBJHANDLE p : objectsOf(CLASS_POLYGON)) {
+        if (samePoints(pointsOf(p), stayingPoints))
+            ++whole;
+        else if (std::abs(bounds(p).x2 - pr.x2) <= 1)
+            ++clipped;
+    }
+    EXPECT_EQ(whole, 1) << "the polygon there before the paste was clipped";
+    EXPECT_EQ(clipped, 2) << "the two pasted polygons";
 }
 
 } // namespace
