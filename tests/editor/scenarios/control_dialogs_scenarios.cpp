@@ -6,6 +6,7 @@
 #include "tests/editor/scenarios/macros_tab.h"
 
 #include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
 #include "platform/registry.h"
 
 #include <functional>
@@ -457,6 +458,45 @@ TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
     DialogsExpected = false;
     EXPECT_TRUE(Quit()) << "closing did not ask to save the added layer";
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
+}
+
+// A document without layer 0: the Layers dialog's list starts with a line
+// for it, named "New Layer" as the line Add Layer makes. Confirmed after
+// Add Layer, both lines become layers, and both keep their name in the
+// saved document (a layer without a name is read by the layer list as one
+// blank and purged).
+TEST_F(ControlDialogs, TheLayersDialogNamesTheLayerZeroLineItAdds)
+{
+    const QString file = MakeDocument("no zero.mpd", [](TPMap &map) {
+        AddRoadsLayer(map);
+        if (const IKrtObject zero = map.GetLayerByNumber(0))
+            map.DeleteLayer(zero);
+    });
+    const auto named = [](const QByteArray &bytes) {
+        int n = 0;
+        for (qsizetype at = bytes.indexOf("New Layer"); at >= 0; at = bytes.indexOf("New Layer", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(named(FileBytes(file)), 0);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut layers = RunControlCommand(tab, 28, "Layers");
+    const int64_t pressed = Current().Releases();
+    Click(layers.DialogButton("Add Layer")->rect.center());
+    WaitFor("Add Layer pressed", [pressed](const ReadOut &r) { return r.Releases() > pressed; });
+    Screenshot("layers with the zero line");
+    const QPoint ok = layers.DialogButton("OK")->rect.center();
+    for (int click = 0; click < 2 && !Current().Dialogs().empty(); ++click) {
+        const int64_t released = Current().Releases();
+        Click(ok);
+        WaitFor("the click on OK taken", [released](const ReadOut &r) { return r.Releases() > released; });
+    }
+    WaitClosed("the Layers dialog");
+    DialogsExpected = false;
+    SaveDocument(file);
+    EXPECT_FALSE(Quit()) << "closing asked to save a saved document";
+    EXPECT_EQ(named(FileBytes(file)), 2) << "layer 0 and the added layer, each named \"New Layer\"";
 }
 
 // The Layers dialog's list walked with the keys: each Down goes on from the
