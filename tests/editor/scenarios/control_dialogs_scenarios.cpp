@@ -42,6 +42,28 @@ protected:
         WaitFor(what + " closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     }
 
+    // In the Layers dialog shown: Add Layer, then OK until it closes. Add
+    // Layer keeps the dialog open and leaves the new line's number in the
+    // number field; OK while that field has the focus applies it and keeps
+    // the dialog, a second OK closes it. A screenshot of the dialog before
+    // OK when named.
+    void AddLayerAndConfirm(const ReadOut &layers, const char *screenshot = nullptr)
+    {
+        const int64_t pressed = Current().Releases();
+        Click(layers.DialogButton("Add Layer")->rect.center());
+        WaitFor("Add Layer pressed", [pressed](const ReadOut &r) { return r.Releases() > pressed; });
+        if (screenshot)
+            Screenshot(screenshot);
+        const QPoint ok = layers.DialogButton("OK")->rect.center();
+        for (int click = 0; click < 2 && !Current().Dialogs().empty(); ++click) {
+            const int64_t released = Current().Releases();
+            Click(ok);
+            WaitFor("the click on OK taken",
+                    [released](const ReadOut &r) { return r.Releases() > released; });
+        }
+        WaitClosed("the Layers dialog");
+    }
+
     int macros_ = 0;
 };
 
@@ -440,21 +462,7 @@ TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
 
     Start({file});
     const ReadOut again = OpenMacrosTab();
-    const ReadOut layers = RunControlCommand(again, 28, "Layers");
-    // Add Layer keeps the dialog open: a click, then the new line's number
-    // in the number field.
-    const int64_t pressed = Current().Releases();
-    Click(layers.DialogButton("Add Layer")->rect.center());
-    WaitFor("Add Layer pressed", [pressed](const ReadOut &r) { return r.Releases() > pressed; });
-    // OK while the number field has the focus (as Add Layer leaves it)
-    // applies the field and keeps the dialog; a second OK closes it.
-    const QPoint ok = layers.DialogButton("OK")->rect.center();
-    for (int click = 0; click < 2 && !Current().Dialogs().empty(); ++click) {
-        const int64_t released = Current().Releases();
-        Click(ok);
-        WaitFor("the click on OK taken", [released](const ReadOut &r) { return r.Releases() > released; });
-    }
-    WaitClosed("the Layers dialog");
+    AddLayerAndConfirm(RunControlCommand(again, 28, "Layers"));
     DialogsExpected = false;
     EXPECT_TRUE(Quit()) << "closing did not ask to save the added layer";
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
@@ -481,18 +489,7 @@ TEST_F(ControlDialogs, TheLayersDialogNamesTheLayerZeroLineItAdds)
     ASSERT_EQ(named(FileBytes(file)), 0);
     Start({file});
     const ReadOut tab = OpenMacrosTab();
-    const ReadOut layers = RunControlCommand(tab, 28, "Layers");
-    const int64_t pressed = Current().Releases();
-    Click(layers.DialogButton("Add Layer")->rect.center());
-    WaitFor("Add Layer pressed", [pressed](const ReadOut &r) { return r.Releases() > pressed; });
-    Screenshot("layers with the zero line");
-    const QPoint ok = layers.DialogButton("OK")->rect.center();
-    for (int click = 0; click < 2 && !Current().Dialogs().empty(); ++click) {
-        const int64_t released = Current().Releases();
-        Click(ok);
-        WaitFor("the click on OK taken", [released](const ReadOut &r) { return r.Releases() > released; });
-    }
-    WaitClosed("the Layers dialog");
+    AddLayerAndConfirm(RunControlCommand(tab, 28, "Layers"), "layers with the zero line");
     DialogsExpected = false;
     SaveDocument(file);
     EXPECT_FALSE(Quit()) << "closing asked to save a saved document";
