@@ -322,6 +322,12 @@ int LayerNumberNameSet(OBJectKernel *kernel, OBJHANDLE layer, int32_t number, co
         return -1;
     if (number == PAGE_LAYER_NUMBER && !IsPageLayer(kernel, layer))
         return -1;
+    // The page layer is known by its number and name together: another
+    // number or name would turn it into an ordinary layer that lists show
+    // and commands may empty, and leave the map without its page layer.
+    if (IsPageLayer(kernel, layer) &&
+        ((number >= 0 && number != PAGE_LAYER_NUMBER) || (name && std::strcmp(name, PAGE_LAYER_NAME) != 0)))
+        return -1;
     if (number >= 0 && numberHeld(kernel, layersOf(kernel, root), number, layer))
         return -1;
     char *p = layerLock(kernel, layer);

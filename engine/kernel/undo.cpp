@@ -8,6 +8,7 @@
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/raster_images.h"
 #include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/references.h"
@@ -23,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -215,18 +218,35 @@ void countSlots(OBJectKernel *kernel, OBJHANDLE h, bool up)
         }
 }
 
+// Whether two blocks hold the same: every byte but the hidden flags and the
+// incoming count, which stay with the handle.
+bool sameContent(const OBJectHead *a, const OBJectHead *b)
+{
+    if (a->size != b->size || a->size < sizeof(OBJectHead))
+        return false;
+    OBJectHead ha = *a;
+    OBJectHead hb = *b;
+    ha.flags = uint16_t(ha.flags & ~UNDO_HIDDEN_FLAGS);
+    hb.flags = uint16_t(hb.flags & ~UNDO_HIDDEN_FLAGS);
+    ha.refsIncoming = hb.refsIncoming = 0;
+    return std::memcmp(&ha, &hb, sizeof ha) == 0 &&
+           std::memcmp(a + 1, b + 1, a->size - sizeof(OBJectHead)) == 0;
+}
+
 // Exchanges the object's block with its saved copy. The number of
 // references that point at the object does not change with its content, so
 // the incoming count stays with the handle; the targets count the slots of
-// the block that is now the object's.
-void exchangeBlocks(OBJectKernel *kernel, OBJHANDLE h, OBJHANDLE copy)
+// the block that is now the object's. Whether the two held anything
+// different.
+bool exchangeBlocks(OBJectKernel *kernel, OBJHANDLE h, OBJHANDLE copy)
 {
     BankDesc *bank = bankOf(kernel);
     if (!headOf(kernel, h) || !headOf(kernel, copy) || h == copy)
-        return;
+        return false;
     // The blocks change places whole: neither may keep holes behind.
     SettleSlots(kernel, h);
     SettleSlots(kernel, copy);
+    const bool differ = !sameContent(headOf(kernel, h), headOf(kernel, copy));
     _COORDRECT old;
     old.x1 = old.y1 = old.x2 = old.y2 = 0;
     SendOBJectMessage(kernel, 0, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&old));
@@ -248,6 +268,7 @@ void exchangeBlocks(OBJectKernel *kernel, OBJHANDLE h, OBJHANDLE copy)
     if (SendOBJectMessage(kernel, 0, h, 0, GRM_GETMAXDATASPACE, 0, 0) != largest)
         PropagateOBJectMessage(kernel, h, REF_FILTER_LINK_BACK, GRM_DATASPACECHANGED, 0, largest);
     SendOBJectMessage(kernel, 0, h, 0, GRM_INVALIDATE, 0, LPARAM(&old));
+    return differ;
 }
 
 // The layouts of lists: a list that loses a link and gets it back (or the
@@ -336,6 +357,9 @@ struct StepWork {
     // Exchanged lists that the step re-linked after their exchange: the
     // block they got back is not the one they end with.
     std::unordered_set<OBJHANDLE> relinkedSinceExchange;
+    // Whether a record changed the document: an object hidden or shown, a
+    // block exchanged for one that differs.
+    bool acted = false;
 };
 
 // A list's block given back whole by an exchange.
@@ -975,7 +999,8 @@ void replayRecord(OBJectKernel *kernel, const void *record, StepWork &work, bool
     if (kind == UNDO_CHANGED) {
         const auto *r = static_cast<const UndoChangeRecord *>(record);
         if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
-            exchangeBlocks(kernel, r->handle, r->copy);
+            if (exchangeBlocks(kernel, r->handle, r->copy))
+                work.acted = true;
             noteExchanged(work, r->handle, r->copy);
         }
         return;
@@ -993,12 +1018,14 @@ void replayRecord(OBJectKernel *kernel, const void *record, StepWork &work, bool
         noteRelinking(kernel, work, h);
         hideObject(kernel, h);
         noteTouched(kernel, work, h);
+        work.acted = true;
     } else if (isHidden(head)) {
         noteRelinking(kernel, work, h);
         // The record's kept slots stand behind its fields.
         showObject(kernel, h, reinterpret_cast<const UndoBackSlot *>(r + 1), r->backSlots);
         noteTouched(kernel, work, h);
         work.shown.push_back(h);
+        work.acted = true;
     }
 }
 
@@ -1071,6 +1098,52 @@ UndoStepInfo stepFrom(const BankDesc *bank, int64_t i, int64_t lo, int64_t end, 
     return {0, -1};
 }
 
+// The blocks that the end of a step's replay writes besides its records'
+// objects, as they stand before it: the lists whose fields it gives back,
+// the selection list, the lists whose layouts it gives back, and the
+// exchanged objects and everything they link with. Taken only when no
+// record changed anything, to tell whether the end did.
+class EndOfStepBlocks {
+public:
+    EndOfStepBlocks(OBJectKernel *kernel, const StepWork &work, const std::vector<UndoHolderState> &states,
+                    uint32_t step)
+        : kernel_(kernel)
+    {
+        std::unordered_set<OBJHANDLE> handles;
+        for (const UndoHolderState &s : states)
+            handles.insert(s.holder);
+        if (const OBJHANDLE list = UndoSelectionList(kernel))
+            handles.insert(list);
+        if (const std::vector<BankUndoLayout> *kept = layoutsOf(bankOf(kernel), step, false))
+            for (const BankUndoLayout &l : *kept)
+                handles.insert(l.holder);
+        for (const auto &[h, other] : work.exchanged)
+            for (const OBJHANDLE block : {h, other}) {
+                handles.insert(block);
+                for (const OBJectRef &ref : slotsOf(kernel, block))
+                    handles.insert(ref.target);
+            }
+        for (const OBJHANDLE h : handles)
+            blocks_.emplace_back(h, bytesOf(h));
+    }
+
+    bool changed() const
+    {
+        return std::any_of(blocks_.begin(), blocks_.end(),
+                           [this](const auto &b) { return bytesOf(b.first) != b.second; });
+    }
+
+private:
+    std::string bytesOf(OBJHANDLE h) const
+    {
+        const OBJectHead *head = headOf(kernel_, h);
+        return head ? std::string(reinterpret_cast<const char *>(head), head->size) : std::string();
+    }
+
+    OBJectKernel *kernel_;
+    std::vector<std::pair<OBJHANDLE, std::string>> blocks_;
+};
+
 } // namespace
 
 void *Undo_One(OBJectKernel *kernel)
@@ -1110,8 +1183,9 @@ void Undo_DropSince(OBJectKernel *kernel, int position)
 // A step is undone as a whole; then the links of its exchanged blocks are
 // made whole and the lists get back the fields they had before it, which
 // its first record keeps. Its marker keeps the fields it leaves.
-int Undo_Undo(OBJectKernel *kernel)
+int Undo_Undo(OBJectKernel *kernel, bool *changed)
 {
+    PutIfAsked(changed, false);
     SettleAllSlots(kernel);
     BankDesc *bank = bankOf(kernel);
     if (!bank || bank->undoPosition == 0)
@@ -1128,15 +1202,20 @@ int Undo_Undo(OBJectKernel *kernel)
         first = undoOne(kernel, work);
     const std::vector<UndoHolderState> before =
         first ? statesOf(bank, first, ownSize(first)) : std::vector<UndoHolderState>{};
+    std::optional<EndOfStepBlocks> end;
+    if (changed && !work.acted)
+        end.emplace(kernel, work, before, bank->undoPosition);
     finishStep(kernel, work, first ? &before : nullptr);
     swapLayouts(kernel, bank->undoPosition, work);
+    PutIfAsked(changed, work.acted || (end && end->changed()));
     return 1;
 }
 
 // The mirror: the lists get the fields that the step's marker keeps, and the
 // step's first record the fields it leaves.
-int Undo_Redo(OBJectKernel *kernel)
+int Undo_Redo(OBJectKernel *kernel, bool *changed)
 {
+    PutIfAsked(changed, false);
     SettleAllSlots(kernel);
     BankDesc *bank = bankOf(kernel);
     if (!bank || bank->undoPosition >= bank->undoEnd)
@@ -1156,8 +1235,12 @@ int Undo_Redo(OBJectKernel *kernel)
         r = redoOne(kernel, work);
     const std::vector<UndoHolderState> after =
         r ? statesOf(bank, r, sizeof(UndoStepRecord)) : std::vector<UndoHolderState>{};
+    std::optional<EndOfStepBlocks> end;
+    if (changed && !work.acted)
+        end.emplace(kernel, work, after, step);
     finishStep(kernel, work, r ? &after : nullptr);
     swapLayouts(kernel, step, work);
+    PutIfAsked(changed, work.acted || (end && end->changed()));
     return 1;
 }
 

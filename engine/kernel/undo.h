@@ -123,8 +123,13 @@ LRESULT UndoProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uin
 
 // ---------------------------------------------------------------------------
 // Replaying
-MAP_EXPORT int Undo_Undo(OBJectKernel *kernel);
-MAP_EXPORT int Undo_Redo(OBJectKernel *kernel);
+// One step back or forward: 0 when there is none that way, else 1. When
+// asked, *changed tells whether the step changed the document: not when
+// none of its records had anything left to do (their objects gone, already
+// hidden or shown, a block exchanged for one alike) and the lists it winds
+// up came out as they were.
+MAP_EXPORT int Undo_Undo(OBJectKernel *kernel, bool *changed = nullptr);
+MAP_EXPORT int Undo_Redo(OBJectKernel *kernel, bool *changed = nullptr);
 void *Undo_One(OBJectKernel *kernel);
 void *Redo_One(OBJectKernel *kernel);
 // Takes back the records after the position (Undo_GetPositionCurStep taken

@@ -417,3 +417,5 @@ void UndoCheckSelectionFields(OBJectKernel *kernel)
     if (last && !live(kernel, last))
         StoreField<uint32_t>(p, offsetof(SelList, lastDeselected), 0);
 }
+
+OBJHANDLE UndoSelectionList(OBJectKernel *kernel) { return kernel ? selectionListOf(kernel) : 0; }

@@ -72,3 +72,6 @@ void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &h
 
 // The selection list's fields name only objects of the document.
 void UndoCheckSelectionFields(OBJectKernel *kernel);
+
+// The document's selection list; 0 without one.
+OBJHANDLE UndoSelectionList(OBJectKernel *kernel);

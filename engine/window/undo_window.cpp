@@ -37,7 +37,7 @@ void setModified(HWND window)
 // command, which the other way's enables.
 struct Way {
     bool undo;
-    int (*once)(OBJectKernel *);
+    int (*once)(OBJectKernel *, bool *);
     bool (*hasStep)(OBJectKernel *);
     LPARAM command;
 };
@@ -64,17 +64,20 @@ std::string pageBytes(HWND window, OBJectKernel *kernel)
     return p ? std::string(p, PAGE_FIXED_SIZE) : std::string();
 }
 
-// Steps taken back or again. The page set-up block is no object of the
-// history: when the steps put back a page that lies the other way than the
-// block's sheet, the sheet turns with it. Texts are sized for the page they
-// were set on: when the steps put another page back, they are sized for it
-// again, as setting that page did.
-int32_t repeat(HWND window, OBJectKernel *kernel, int32_t n, const Way &way)
+// Steps taken back or again, and whether any of them changed the document
+// (a step whose objects a host took away outside the history, or one that
+// changed nothing, has nothing left to replay). The page set-up block is no
+// object of the history: when the steps put back a page that lies the other
+// way than the block's sheet, the sheet turns with it. Texts are sized for
+// the page they were set on: when the steps put another page back, they are
+// sized for it again, as setting that page did.
+int32_t repeat(HWND window, OBJectKernel *kernel, int32_t n, const Way &way, bool *changed)
 {
     const std::string page = pageBytes(window, kernel);
     int32_t done = 0;
-    while (done < n && way.once(kernel))
-        ++done;
+    *changed = false;
+    for (bool stepChanged = false; done < n && way.once(kernel, &stepChanged); ++done)
+        *changed = *changed || stepChanged;
     if (done > 0 && pageBytes(window, kernel) != page) {
         WindowPageSetupFollowPage(window);
         TextObjectsRecalcAll(window);
@@ -102,11 +105,15 @@ int32_t goTimes(HWND window, int32_t n, const Way &way, const Way &other)
     OBJectKernel *kernel = MapDoc(window).kernel;
     if (!kernel || n <= 0)
         return 0;
-    const int32_t done = repeat(window, kernel, n, way);
+    bool changed = false;
+    const int32_t done = repeat(window, kernel, n, way, &changed);
     if (done == 0)
         return 0;
     after(window, kernel, way, other);
-    setModified(window);
+    // The document differs from its file only when a step changed it; the
+    // mark stays as it was otherwise.
+    if (changed)
+        setModified(window);
     return done;
 }
 
@@ -120,10 +127,13 @@ unsigned showStepsList(HWND window, const Way &way, const Way &other)
     dlg.SetMode(way.undo ? 1 : 0);
     fillSteps(dlg, kernel, way.undo);
     const int chosen = dlg.DoModal();
-    if (chosen > 0 && repeat(window, kernel, chosen, way) > 0) {
+    bool changed = false;
+    if (chosen > 0 && repeat(window, kernel, chosen, way, &changed) > 0) {
         after(window, kernel, way, other);
-        // The document now differs from its file, as after Undo itself.
-        setModified(window);
+        // The document now differs from its file when the steps changed it,
+        // as after Undo itself.
+        if (changed)
+            setModified(window);
     }
     return 1;
 }

@@ -188,13 +188,15 @@ void LayersDialogModel::addLine(const Layer &record, OBJHANDLE layer)
 }
 
 // The first line always holds layer 0: a default one is put before it when
-// it does not.
+// it does not. It is named as the lines the list adds are: a layer without
+// a name is read by the editor's layer list as one blank and purged.
 void LayersDialogModel::keepFirstLineLayerZero()
 {
     if (!lines_.empty() && lines_.front().record.number == 0)
         return;
     LayerLine zero;
     LayerInit(&zero.record);
+    std::strncpy(zero.record.name, kNewLayerName.c_str(), LAYER_NAME_SIZE - 1);
     lines_.insert(lines_.begin(), zero);
     std::set<int> shifted;
     for (int i : selected_)

@@ -6,6 +6,7 @@
 #include "tests/editor/scenarios/macros_tab.h"
 
 #include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
 #include "platform/registry.h"
 
 #include <functional>
@@ -39,6 +40,28 @@ protected:
     void WaitClosed(const std::string &what)
     {
         WaitFor(what + " closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    }
+
+    // In the Layers dialog shown: Add Layer, then OK until it closes. Add
+    // Layer keeps the dialog open and leaves the new line's number in the
+    // number field; OK while that field has the focus applies it and keeps
+    // the dialog, a second OK closes it. A screenshot of the dialog before
+    // OK when named.
+    void AddLayerAndConfirm(const ReadOut &layers, const char *screenshot = nullptr)
+    {
+        const int64_t pressed = Current().Releases();
+        Click(layers.DialogButton("Add Layer")->rect.center());
+        WaitFor("Add Layer pressed", [pressed](const ReadOut &r) { return r.Releases() > pressed; });
+        if (screenshot)
+            Screenshot(screenshot);
+        const QPoint ok = layers.DialogButton("OK")->rect.center();
+        for (int click = 0; click < 2 && !Current().Dialogs().empty(); ++click) {
+            const int64_t released = Current().Releases();
+            Click(ok);
+            WaitFor("the click on OK taken",
+                    [released](const ReadOut &r) { return r.Releases() > released; });
+        }
+        WaitClosed("the Layers dialog");
     }
 
     int macros_ = 0;
@@ -439,24 +462,38 @@ TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
 
     Start({file});
     const ReadOut again = OpenMacrosTab();
-    const ReadOut layers = RunControlCommand(again, 28, "Layers");
-    // Add Layer keeps the dialog open: a click, then the new line's number
-    // in the number field.
-    const int64_t pressed = Current().Releases();
-    Click(layers.DialogButton("Add Layer")->rect.center());
-    WaitFor("Add Layer pressed", [pressed](const ReadOut &r) { return r.Releases() > pressed; });
-    // OK while the number field has the focus (as Add Layer leaves it)
-    // applies the field and keeps the dialog; a second OK closes it.
-    const QPoint ok = layers.DialogButton("OK")->rect.center();
-    for (int click = 0; click < 2 && !Current().Dialogs().empty(); ++click) {
-        const int64_t released = Current().Releases();
-        Click(ok);
-        WaitFor("the click on OK taken", [released](const ReadOut &r) { return r.Releases() > released; });
-    }
-    WaitClosed("the Layers dialog");
+    AddLayerAndConfirm(RunControlCommand(again, 28, "Layers"));
     DialogsExpected = false;
     EXPECT_TRUE(Quit()) << "closing did not ask to save the added layer";
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
+}
+
+// A document without layer 0: the Layers dialog's list starts with a line
+// for it, named "New Layer" as the line Add Layer makes. Confirmed after
+// Add Layer, both lines become layers, and both keep their name in the
+// saved document (a layer without a name is read by the layer list as one
+// blank and purged).
+TEST_F(ControlDialogs, TheLayersDialogNamesTheLayerZeroLineItAdds)
+{
+    const QString file = MakeDocument("no zero.mpd", [](TPMap &map) {
+        AddRoadsLayer(map);
+        if (const IKrtObject zero = map.GetLayerByNumber(0))
+            map.DeleteLayer(zero);
+    });
+    const auto named = [](const QByteArray &bytes) {
+        int n = 0;
+        for (qsizetype at = bytes.indexOf("New Layer"); at >= 0; at = bytes.indexOf("New Layer", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(named(FileBytes(file)), 0);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    AddLayerAndConfirm(RunControlCommand(tab, 28, "Layers"), "layers with the zero line");
+    DialogsExpected = false;
+    SaveDocument(file);
+    EXPECT_FALSE(Quit()) << "closing asked to save a saved document";
+    EXPECT_EQ(named(FileBytes(file)), 2) << "layer 0 and the added layer, each named \"New Layer\"";
 }
 
 // The Layers dialog's list walked with the keys: each Down goes on from the

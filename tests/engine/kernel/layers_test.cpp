@@ -113,6 +113,40 @@ TEST_F(LayersTest, RenameAndRenumber)
     EXPECT_STREQ(buf, "");
 }
 
+// The page layer keeps its number and name: a rename or renumber of it is
+// refused (-1) and changes nothing, so that it stays the hidden system
+// layer; asked for what it holds already, it succeeds.
+TEST_F(LayersTest, ThePageLayerIsNeitherRenamedNorRenumbered)
+{
+    const OBJHANDLE page = makePageLayer();
+    ASSERT_EQ(IsPageLayer(kernel, page), 1);
+    const struct {
+        int32_t number;
+        const char *name;
+        int result;
+    } cases[] = {
+        {-1, "Roads", -1},
+        {-1, "", -1},
+        {7, nullptr, -1},
+        {0x7FFFFFFE, PAGE_LAYER_NAME, -1},
+        {PAGE_LAYER_NUMBER, "\t__page__", -1},
+        {-1, nullptr, 0},
+        {PAGE_LAYER_NUMBER, nullptr, 0},
+        {-1, PAGE_LAYER_NAME, 0},
+        {PAGE_LAYER_NUMBER, PAGE_LAYER_NAME, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + " " + (c.name ? c.name : "(null)"));
+        EXPECT_EQ(LayerNumberNameSet(kernel, page, c.number, c.name), c.result);
+        // Read from the record: the reading calls answer a system layer -1.
+        const char *p = OBJectLock(kernel, page);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(LoadField<int32_t>(p, offsetof(Layer, number)), PAGE_LAYER_NUMBER);
+        EXPECT_EQ(std::string(p + offsetof(Layer, name)), PAGE_LAYER_NAME);
+        EXPECT_EQ(IsPageLayer(kernel, page), 1);
+    }
+}
+
 TEST_F(LayersTest, LayerStyleReachesItsObjects)
 {
     char *p = OBJectLock(kernel, layer0);

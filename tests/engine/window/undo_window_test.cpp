@@ -156,6 +156,95 @@ TEST_F(UndoWindowTest, StepListsOfferTheCaptionsAndRunTheChosenSteps)
     EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
 }
 
+// A step with nothing left to replay (its object taken away by a host
+// outside the history, or a block recorded and left as it was) still moves
+// the history and the Undo/Redo states, but leaves the modified mark as it
+// was, set or not; a step that changes the document marks it.
+TEST_F(UndoWindowTest, StepsThatChangeNothingLeaveTheModifiedMarkAsItWas)
+{
+    using T = std::tuple<UINT, WPARAM, LPARAM>;
+    const struct {
+        const char *what;
+        bool removedOutsideTheHistory; // else a block kept and left alike
+        bool list;                     // through the step lists
+    } cases[] = {
+        {"removed, Undo and Redo", true, false},
+        {"removed, step lists", true, true},
+        {"unchanged block, Undo and Redo", false, false},
+        {"unchanged block, step lists", false, true},
+    };
+    for (const auto &c : cases) {
+        for (const uint16_t markBefore : {uint16_t(0), WNDRES_MODIFIED}) {
+            SCOPED_TRACE(std::string(c.what) + (markBefore ? ", marked before" : ", unmarked before"));
+            ASSERT_EQ(Undo_Reset(kernel), 1);
+            // Step 1 adds a polyline that stays; step 2 is the one tried.
+            const OBJHANDLE kept = makeObject(layer0);
+            ASSERT_EQ(Undo_AddNew(kernel, kept), 1);
+            ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_CREATE_POLYGON), 1);
+            if (c.removedOutsideTheHistory) {
+                const OBJHANDLE line = makeObject(layer0, {20, 20, 30, 30});
+                ASSERT_EQ(Undo_AddNew(kernel, line), 1);
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_CREATE_POLYLINE), 1);
+                DeleteTree(kernel, line, REF_FILTER_FORWARD);
+                ASSERT_EQ(HeadLock(kernel, line), nullptr);
+            } else {
+                ASSERT_EQ(Undo_ChangeObject(kernel, kept), 1);
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_MOVING), 1);
+            }
+            const std::vector<OBJHANDLE> members = targets(layer0, REF_LAYER_MEMBER);
+            record.flags = markBefore;
+            windowMessages.clear();
+            chosen = 1;
+            ASSERT_EQ(c.list ? int32_t(Undo_UndoShowStepsList(window)) : map_Undo(window), 1);
+            EXPECT_EQ(record.flags & WNDRES_MODIFIED, markBefore) << "undo";
+            EXPECT_EQ(Undo_UndoStepsCount(window), 1);
+            EXPECT_EQ(Undo_RedoStepsCount(window), 1);
+            EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), members);
+            const std::vector<T> sent = messages();
+            EXPECT_NE(std::find(sent.begin(), sent.end(), T{kState, MAPN_ENABLE, MAPN_REDO}), sent.end())
+                << "Redo is enabled all the same";
+
+            windowMessages.clear();
+            ASSERT_EQ(c.list ? int32_t(Undo_RedoShowStepsList(window)) : map_Redo(window), 1);
+            EXPECT_EQ(record.flags & WNDRES_MODIFIED, markBefore) << "redo";
+            EXPECT_EQ(Undo_UndoStepsCount(window), 2);
+            EXPECT_EQ(Undo_RedoStepsCount(window), 0);
+            const std::vector<T> again = messages();
+            EXPECT_NE(std::find(again.begin(), again.end(), T{kState, MAPN_DISABLE, MAPN_REDO}), again.end());
+
+            // Both steps back: the first takes the kept polyline away.
+            chosen = 2;
+            ASSERT_EQ(c.list ? int32_t(Undo_UndoShowStepsList(window)) : map_Undo_N_Times(window, 2),
+                      c.list ? 1 : 2);
+            EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
+            EXPECT_TRUE(targets(layer0, REF_LAYER_MEMBER).empty());
+            record.flags = 0;
+            chosen = 2;
+            ASSERT_EQ(c.list ? int32_t(Undo_RedoShowStepsList(window)) : map_Redo_N_Times(window, 2),
+                      c.list ? 1 : 2);
+            EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
+            EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), members);
+            DeleteTree(kernel, kept, REF_FILTER_FORWARD);
+        }
+    }
+}
+
+// A step that changed a block marks the document when it is undone or
+// redone, whatever it found.
+TEST_F(UndoWindowTest, AChangedBlockMarksTheDocumentBothWays)
+{
+    const OBJHANDLE o = makeObject(layer0);
+    ASSERT_EQ(Undo_ChangeObject(kernel, o), 1);
+    _COORDRECT moved{5, 5, 15, 15};
+    SendOBJectMessage(kernel, 0, o, 0, GRM_SETBOUNDRECT, 0, LPARAM(&moved));
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_MOVING), 1);
+    for (const bool undo : {true, false}) {
+        record.flags = 0;
+        ASSERT_EQ(undo ? map_Undo(window) : map_Redo(window), 1);
+        EXPECT_TRUE(record.flags & WNDRES_MODIFIED) << (undo ? "undo" : "redo");
+    }
+}
+
 TEST_F(UndoWindowTest, ANewStepAfterUndoEmptiesAClipboardCopyItCanNoLongerRender)
 {
     steps(2);

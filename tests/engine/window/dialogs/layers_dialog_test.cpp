@@ -682,6 +682,34 @@ TEST_F(LayersDialogTest, TheLayerZeroLineLeftAsItCameIsNoChange)
     expectReferencesPaired(kernel);
 }
 
+// The layer 0 line the list puts first in a root without layer 0 (and in a
+// document without layers) is named as the lines Add Layer makes: OK after
+// another change makes it a layer, which must not come without a name (the
+// editor's layer list reads a nameless layer as one blank and purges it).
+TEST_F(LayersDialogTest, TheLayerZeroLineTheListAddsIsNamedNewLayer)
+{
+    ASSERT_EQ(map_layer_Set(window, zero, nullptr, 0, 9, "base", RGB(0, 0, 0), -1, 0, 1,
+                            LDF_VISIBLE | LDF_SELECTABLE, 0, 0, 0),
+              1);
+    ASSERT_EQ(FindLayer(kernel, root, 0, nullptr), 0u);
+    LayersDialogModel m(window, 0, ask);
+    ASSERT_EQ(m.lines().front().layer, 0u);
+    EXPECT_STREQ(m.lines().front().record.name, "New Layer");
+    EXPECT_EQ(m.fields().name, "New Layer") << "the line is selected at opening";
+    m.Select({1});
+    m.Add();
+    const OBJHANDLE r = ok(m);
+    ASSERT_NE(r, root);
+    const OBJHANDLE made = FindLayer(kernel, r, 0, nullptr);
+    ASSERT_NE(made, 0u);
+    char name[LAYER_NAME_SIZE] = {};
+    EXPECT_EQ(LayerNumberNameGet(kernel, made, name), 0);
+    EXPECT_STREQ(name, "New Layer");
+    for (const auto &[number, layerName, count] : layersOf(kernel, r))
+        EXPECT_FALSE(layerName.empty()) << "layer " << number << " came without a name";
+    expectReferencesPaired(kernel);
+}
+
 TEST_F(LayersDialogTest, DeletedLayersTakeTheirObjectsAlong)
 {
     LayersDialogModel m(window, 0, ask);
@@ -1059,6 +1087,7 @@ TEST_F(LayersDialogTest, ADocumentWithoutLayersGetsItsFirstRootAtOk)
         EXPECT_EQ(m.lines()[0].layer, 0u);
         Layer defaults;
         LayerInit(&defaults);
+        std::strcpy(defaults.name, "New Layer");
         EXPECT_FALSE(LayerRecordsDiffer(m.lines()[0].record, defaults));
         EXPECT_EQ(m.activeLine(), 0);
         EXPECT_EQ(m.selection(), (std::set<int>{0}));
@@ -1096,7 +1125,7 @@ TEST_F(LayersDialogTest, ADocumentWithoutLayersGetsItsFirstRootAtOk)
         d.show();
         QApplication::setActiveWindow(&d);
         auto *list = DialogItemAs<QListWidget>(&d, IDC_LAYERS_LIST);
-        EXPECT_EQ(list->item(0)->text(), "   0   ");
+        EXPECT_EQ(list->item(0)->text(), "   0   New Layer");
         auto *name = DialogItemAs<QLineEdit>(&d, IDC_LAYERS_NAME);
         name->setText("base");
         name->setModified(true);
