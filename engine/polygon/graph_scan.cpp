@@ -585,8 +585,14 @@ int Graph::Intersect(bool *inOrder)
             // The merge sorted the links, and nodes it merged stood on one place.
             if (inOrder)
                 *inOrder = true;
-            break;
+            return merges;
         }
     }
+    // The last merge still moved nodes: links may cross or pass within the
+    // tolerance of nodes they were not split at, and the flags read from the
+    // beam can be wrong there (a result boundary with open ends). The
+    // operation goes on with what it has, and tells that its result is not
+    // complete.
+    NotePartialResult();
     return merges;
 }

@@ -109,8 +109,12 @@ void Graph::CollectGraph(Node *start, int operation, int forOperation, int graph
         current = next->GetEndNode();
     }
     const bool closed = current->Equal(*ringStart, 1.0);
-    if (!closed)
+    if (!closed) {
         EngineWarning("no next (endpoint != beginpoint)", "graph");
+        // The warnings go nowhere; the caller must still learn that a ring
+        // of the result is an open chain, not the boundary it stands for.
+        NotePartialResult();
+    }
     // The closing node becomes the ring's own too.
     if (current == first->GetBeginNode() && last != first)
         SplitOffNode(current, last, first);

@@ -299,6 +299,14 @@ TEST_F(RingStepsTest, AnOpenChainIsCollectedWithBothWarnings)
 {
     std::vector<std::pair<std::string, std::string>> warnings;
     EngineHandlerScope recording(new WarningRecorder(&warnings), new EngineStatusHandler);
+    // A closed ring is no partial result.
+    {
+        Graph square;
+        AddRing(&square, Square(20, 0, 30, 10));
+        square.ExtractSimples(OP_UNION, 0);
+        EXPECT_TRUE(warnings.empty());
+        EXPECT_FALSE(PartialResultNoted());
+    }
     Graph graph;
     const double scale = GetEngineParameters().InternalScale();
     Node *a = new Node(0.0, 10 * scale), *b = new Node(10 * scale, 10 * scale),
@@ -313,12 +321,17 @@ TEST_F(RingStepsTest, AnOpenChainIsCollectedWithBothWarnings)
         EXPECT_EQ(link->_mark, 1u);
         EXPECT_EQ(link->_graphnum, 1);
     }
+    // The warnings are dropped in an operation: the open chain must still
+    // make the result partial, or it is handed out as a complete boundary.
+    EXPECT_TRUE(PartialResultNoted());
 
     // An empty graph: nothing to collect, nothing told.
     warnings.clear();
+    EngineHandlerScope fresh(new WarningRecorder(&warnings), new EngineStatusHandler);
     Graph empty;
     empty.ExtractSimples(OP_UNION, 1);
     EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(PartialResultNoted());
 }
 
 namespace {

@@ -657,6 +657,49 @@ TEST_F(ScanPassTest, NullLinksGoAndTheAnswerSaysWhetherAnyWent)
     EXPECT_EQ(graph.RemoveNullLinks(), 0);
 }
 
+TEST_F(ScanPassTest, AnIntersectionThatDoesNotSettleMakesTheResultPartial)
+{
+    // Rings on a grid of 0.11 units, a little more than the point tolerance,
+    // passing one point twice and running back along themselves: each round
+    // of the intersection makes crossings in one cluster that the closing
+    // merge takes in, moving nodes, and the next round makes them again.
+    const double o = 1000000;
+    const std::vector<MapPoint> a0 = {{o + 0.5, o + 0.72}, {o + 1.27, o + 0.61}, {o + 1.38, o + 0.72},
+                                      {o + 0.5, o + 1.16}, {o + 1.27, o + 1.05}, {o + 1.05, o + 0.61}};
+    const std::vector<MapPoint> a1 = {{o + 0.83, o + 1.16}, {o + 0.94, o + 0.61}, {o + 0.94, o + 0.61},
+                                      {o + 1.05, o + 0.72}, {o + 1.16, o + 1.16}, {o + 1.38, o + 1.16},
+                                      {o + 1.05, o + 0.83}, {o + 1.38, o + 0.83}, {o + 1.16, o + 0.61}};
+    const std::vector<MapPoint> a2 = {{o + 0.5, o + 0.72},  {o + 0.61, o + 0.94}, {o + 0.5, o + 1.27},
+                                      {o + 0.83, o + 0.83}, {o + 0.72, o + 0.94}, {o + 1.16, o + 0.72},
+                                      {o + 0.61, o + 1.27}};
+    const std::vector<MapPoint> b = {{o + 1.38, o + 0.72}, {o + 1.38, o + 1.27}, {o + 0.83, o + 0.72},
+                                     {o + 1.38, o + 0.72}, {o + 1.27, o + 0.72}, {o + 1.16, o + 0.5},
+                                     {o + 0.5, o + 1.27},  {o + 1.16, o + 0.94}, {o + 0.61, o + 0.83}};
+    {
+        EngineHandlerScope operation;
+        Graph graph;
+        for (const auto *ring : {&a0, &a1, &a2})
+            AddRing(&graph, *ring, 0);
+        AddRing(&graph, b, 1);
+        graph.Intersect();
+        // Left unsettled: nodes lie within the tolerance of links not split
+        // at them.
+        ASSERT_NE(graph.NodesNearLinks(GetEngineParameters().pointTolerance, NEAR_IN_Y | NEAR_IN_X), 0);
+        EXPECT_TRUE(PartialResultNoted());
+    }
+    {
+        // Rings whose intersection settles are no partial result.
+        EngineHandlerScope operation;
+        Graph graph;
+        AddRing(&graph, Square(0, 0, 10, 10), 0);
+        AddRing(&graph, Square(5, 5, 15, 15), 1);
+        AddRing(&graph, {{2, 8}, {12, 3}, {12, 8}}, 1);
+        graph.Intersect();
+        EXPECT_EQ(graph.NodesNearLinks(GetEngineParameters().pointTolerance, NEAR_IN_Y | NEAR_IN_X), 0);
+        EXPECT_FALSE(PartialResultNoted());
+    }
+}
+
 TEST_F(ScanPassTest, AGraphOfTwoLinksIsOnlyMergedByTheIntersection)
 {
     // Fewer than three links after the first merge: no node-to-link or
