@@ -206,8 +206,20 @@ bool PolygonVisibleCentroid(HWND window, OBJHANDLE polygon, POINT *point)
             sx += (x0 + xk + xn) * c;
             sy += (y0 + yk + yn) * c;
         }
-        if (sum != 0)
-            centre = {int32_t(sx / (3 * sum)), int32_t(sy / (3 * sum))};
+        // Kept corners that run across each other (a bow tie whose halves
+        // almost cancel) put the centroid far outside them, even past the
+        // 32-bit range: the first point stands in for it then, as when too
+        // few corners show.
+        double left = x0, right = x0, bottom = y0, top = y0;
+        for (const MAP_COORDPT &p : kept) {
+            left = std::min(left, double(p.x));
+            right = std::max(right, double(p.x));
+            bottom = std::min(bottom, double(p.y));
+            top = std::max(top, double(p.y));
+        }
+        const double cx = sum != 0 ? sx / (3 * sum) : 0, cy = sum != 0 ? sy / (3 * sum) : 0;
+        if (sum != 0 && cx >= left && cx <= right && cy >= bottom && cy <= top)
+            centre = {int32_t(cx), int32_t(cy)};
     }
     return PM_MapToWindow(rec->displayView, &centre, point, 1) != 0;
 }

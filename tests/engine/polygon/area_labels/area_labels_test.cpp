@@ -264,3 +264,34 @@ TEST_F(PartsOfAreaTest, PartsFarOffTheWindowGetLabelsOfTheTextsSize)
     }
     EXPECT_EQ(CalculatePartsOfPolygonArea(window, 0, labels.data()), 0);
 }
+
+// A part's label goes to the centroid of its corners that the view shows.
+// Filtered so, the corners of a simple part can run across each other (a
+// bow tie whose halves almost cancel): the centroid formula then points
+// far outside them, past the 32-bit range, and the label goes to the first
+// corner instead, as when too few corners show.
+TEST_F(PartsOfAreaTest, TheLabelOfAPartWhoseShownCornersCrossStaysOnThem)
+{
+    POINT at{};
+    const OBJHANDLE square = polygon({{100, 100}, {500, 100}, {500, 500}, {100, 500}});
+    ASSERT_TRUE(PolygonVisibleCentroid(window, square, &at));
+    MAP_COORDPT m{};
+    PM_WindowToMap(rec.displayView, &at, &m, 1);
+    EXPECT_NEAR(m.x, 300, 2);
+    EXPECT_NEAR(m.y, 300, 2);
+
+    showWorld({0, 0, 1200000000, 1200000000});
+    const MAP_COORDPT k0{100000000, 100000000};
+    const OBJHANDLE bowTie = polygon({k0,
+                                      {100000000, -2000000000},
+                                      {2000000000, -2000000000},
+                                      {2000000000, 900000000},
+                                      {900000000, 900000000},
+                                      {900000000, 100000000},
+                                      {100000000, 900000001}});
+    ASSERT_TRUE(PolygonVisibleCentroid(window, bowTie, &at));
+    POINT first{};
+    ASSERT_EQ(PM_MapToWindow(rec.displayView, &k0, &first, 1), 1);
+    EXPECT_EQ(at.x, first.x);
+    EXPECT_EQ(at.y, first.y);
+}
