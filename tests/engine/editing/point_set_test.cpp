@@ -518,14 +518,7 @@ TEST_F(PointSetTest, AGroupsDuplicateIntoTheMapStandsBesideTheGroup)
     ASSERT_EQ(PutInGroup(kernel(), b, outer), 1);
     const OBJHANDLE aspect = GroupParentGet(kernel(), outer);
     ASSERT_NE(aspect, 0u);
-    const auto members = [&](OBJHANDLE g) {
-        std::vector<OBJHANDLE> out;
-        int32_t pos = -1;
-        for (OBJHANDLE m = GetReference(kernel(), g, REF_GROUP_MEMBER, &pos); m;
-             m = GetReference(kernel(), g, REF_GROUP_MEMBER, &pos))
-            out.push_back(m);
-        return out;
-    };
+    const auto members = [&](OBJHANDLE g) { return ReferenceTargets(kernel(), g, REF_GROUP_MEMBER); };
 
     OBJHANDLE copy = 0;
     ASSERT_EQ(ObjectDuplicate(kernel(), outer, &copy, 1, 0), 1);
