@@ -585,6 +585,13 @@ int duplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy, int intoL
     if (intoLayer && !(cls & CLASSBIT_LIST))
         if (const OBJHANDLE layer = GetOBJectLayer(kernel, object))
             InsertLayerRef(kernel, c, layer);
+    // A group copied into the map stands beside the group, in the group or
+    // aspect that holds it: left out of the groups tree it could be neither
+    // selected as a group nor found (a nested group's copy is already a
+    // member of its enclosing copy).
+    if (intoLayer && cls == CLASS_GROUP && depth == 0)
+        if (const OBJHANDLE parent = GroupParentGet(kernel, object))
+            PutInGroup(kernel, c, parent);
     if (takeOverId)
         MoveReferences(kernel, c, object, REF_ID);
     *copy = c;

@@ -134,6 +134,10 @@ MAP_EXPORT int SetOfLinesegmentDuplicate(OBJectKernel *kernel, OBJHANDLE object,
                                          uint16_t classId);
 int PolygonDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy);
 int PolylineDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy);
+// A copy of a polygon, polyline, text, raster or group (its members copied
+// one by one into a new group). With intoLayer an object's copy joins the
+// source's layer and a group's copy the group or aspect holding the group;
+// with takeOverId the source's identifier moves to the copy.
 int ObjectDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy, int intoLayer, int takeOverId);
 OBJHANDLE ObjectCreateInActiveLayer(HWND window, uint16_t classId);
 // Replaces all points of an object (count of them) and recomputes its

@@ -118,8 +118,11 @@ void CircleDialogModel::Load(HWND window, OBJHANDLE object, MAP_COORDPT centre)
     circle = 0;
     const _WNDRES *rec = GetWndRes(window);
     PointSetAccess access;
+    // A circle the user discarded (kept hidden for undo) is passed over:
+    // redefining it would write into what undoing its discard brings back.
     if (object && rec && rec->kernel && GetOBJectClassID(rec->kernel, object) == CLASS_POLYGON &&
-        LockPointSet(rec->kernel, object, access) && access.count > 0) {
+        IsOBJectInDocument(rec->kernel, object) && LockPointSet(rec->kernel, object, access) &&
+        access.count > 0) {
         circle = object;
         const MAP_COORDPT first = access.at(0);
         radius = int32_t(
@@ -178,7 +181,8 @@ bool CircleDialogModel::Apply(HWND window)
         return false;
     WriteSetting(window, kCircleRadiusSetting, radius);
     WriteSetting(window, kCircleSegmentsSetting, segments);
-    const bool changing = circle && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON;
+    const bool changing = circle && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON &&
+                          IsOBJectInDocument(rec->kernel, circle);
     // A circle confirmed as it was loaded stays as it is: not replaced, no
     // step, the map not modified.
     if (changing && centreX == loadedX_ && centreY == loadedY_ && radius == loadedRadius_ &&

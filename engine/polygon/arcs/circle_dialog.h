@@ -33,7 +33,8 @@ class CircleDialogModel {
 public:
     // The stored radius and segments (a value that cannot be read is
     // written back with its default), the centre given; with a circle, its
-    // radius (centre to first vertex) and vertex count instead.
+    // radius (centre to first vertex) and vertex count instead. A circle
+    // the user discarded (kept hidden for undo) counts as none.
     void Load(HWND window, OBJHANDLE circle, MAP_COORDPT centre);
 
     // The texts of the four fields as the dialog shows them ("%ld").
@@ -81,8 +82,9 @@ private:
 
 extern "C" {
 
-// Runs the circle dialog for a new circle at the centre (circle 0) or for
-// an existing circle about its stored centre. 1.
+// Runs the circle dialog for a new circle at the centre (circle 0, or a
+// circle the user discarded) or for an existing circle about its stored
+// centre. 1.
 MAP_EXPORT int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre);
 // Opens the dialog for the first selected object when it is a polygon made
 // as a circle (both centre fields non-zero, its vertices still around the

@@ -20,7 +20,9 @@
 #include "platform/system_colors.h"
 #include "platform/window_dc.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -120,6 +122,12 @@ LRESULT AreaLabelProc(const std::shared_ptr<SavedBackground> &saved, HWND label,
     }
 }
 
+// The middle of a label's rectangle (its sums taken in 64 bits).
+POINT RectCentre(const RECT &r)
+{
+    return {LONG((int64_t(r.left) + r.right) / 2), LONG((int64_t(r.top) + r.bottom) / 2)};
+}
+
 void DestroyLabels(HWND labels[3])
 {
     for (int i = 0; i < 3; ++i) {
@@ -138,10 +146,20 @@ HWND AreaLabelCreate(HWND parent, int x, int y, const std::string &text)
         GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
         ReleaseDC(parent, dc);
     }
+    // Centred on the point, the text's size whole: about a point at the
+    // ends of the window's 32-bit range (a part far off the window) the
+    // rectangle is moved inwards, with room for the extra row and column
+    // of its background, rather than wrapped round.
+    const auto start = [](int centre, LONG extent) {
+        const int64_t first = int64_t(centre) - extent / 2;
+        return LONG(std::clamp<int64_t>(first, INT32_MIN, int64_t(INT32_MAX) - extent - 1));
+    };
+    size.cx = std::clamp<LONG>(size.cx, 0, INT32_MAX / 2);
+    size.cy = std::clamp<LONG>(size.cy, 0, INT32_MAX / 2);
     RECT r;
-    r.left = x - size.cx / 2;
+    r.left = start(x, size.cx);
     r.right = r.left + size.cx;
-    r.top = y - size.cy / 2;
+    r.top = start(y, size.cy);
     r.bottom = r.top + size.cy;
     const auto saved = std::make_shared<SavedBackground>();
     return CreateChildWindow(parent, r, text, [saved](HWND label, UINT msg, WPARAM, LPARAM) -> LRESULT {
@@ -188,8 +206,20 @@ bool PolygonVisibleCentroid(HWND window, OBJHANDLE polygon, POINT *point)
             sx += (x0 + xk + xn) * c;
             sy += (y0 + yk + yn) * c;
         }
-        if (sum != 0)
-            centre = {int32_t(sx / (3 * sum)), int32_t(sy / (3 * sum))};
+        // Kept corners that run across each other (a bow tie whose halves
+        // almost cancel) put the centroid far outside them, even past the
+        // 32-bit range: the first point stands in for it then, as when too
+        // few corners show.
+        double left = x0, right = x0, bottom = y0, top = y0;
+        for (const MAP_COORDPT &p : kept) {
+            left = std::min(left, double(p.x));
+            right = std::max(right, double(p.x));
+            bottom = std::min(bottom, double(p.y));
+            top = std::max(top, double(p.y));
+        }
+        const double cx = sum != 0 ? sx / (3 * sum) : 0, cy = sum != 0 ? sy / (3 * sum) : 0;
+        if (sum != 0 && cx >= left && cx <= right && cy >= bottom && cy <= top)
+            centre = {int32_t(cx), int32_t(cy)};
     }
     return PM_MapToWindow(rec->displayView, &centre, point, 1) != 0;
 }
@@ -299,7 +329,7 @@ int CalculatePartsOfPolygonArea(HWND window, OBJHANDLE polyline, HWND labels[3])
         RECT r{0, 0, 0, 0};
         if (!labels[passed] || !GetChildWindowRect(labels[passed], &r))
             break;
-        const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        const POINT centre = RectCentre(r);
         MAP_COORDPT mapCentre{};
         PM_WindowToMap(rec->displayView, &centre, &mapCentre, 1);
         if (!PM_PointInClipRect(rec->displayView, &mapCentre) ||
@@ -317,9 +347,10 @@ int CalculatePartsOfPolygonArea(HWND window, OBJHANDLE polyline, HWND labels[3])
     }
     for (size_t slot = 0; slot < 3; ++slot) {
         RECT r{0, 0, 0, 0};
-        if (areas[slot] > 0 && labels[slot] && GetChildWindowRect(labels[slot], &r))
-            AreaLabelUpdate(&labels[slot], int((r.left + r.right) / 2), int((r.top + r.bottom) / 2),
-                            AreaText(window, rec, areas[slot]));
+        if (areas[slot] > 0 && labels[slot] && GetChildWindowRect(labels[slot], &r)) {
+            const POINT centre = RectCentre(r);
+            AreaLabelUpdate(&labels[slot], int(centre.x), int(centre.y), AreaText(window, rec, areas[slot]));
+        }
     }
     DeletePieces(kernel, pieces);
     return 1;

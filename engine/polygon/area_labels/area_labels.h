@@ -11,7 +11,9 @@
 #include <string>
 
 // A label with the text centred on the window point (x, y), sized to the
-// text in the window's context. 0 when it cannot be made.
+// text in the window's context; about a point at the ends of the 32-bit
+// range it is moved inwards as far as its size needs. 0 when it cannot be
+// made.
 HWND AreaLabelCreate(HWND parent, int x, int y, const std::string &text);
 // Changes the label's text in place when (x, y) lies inside it and the text
 // keeps its length; otherwise replaces it by a new label at (x, y). Nothing

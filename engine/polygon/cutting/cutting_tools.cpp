@@ -235,11 +235,20 @@ void DeleteCutObjects(HWND window, OBJectKernel *kernel, const std::vector<CutEn
         for (OBJHANDLE member : entry.members) {
             if (std::find(kept.begin(), kept.end(), member) != kept.end())
                 continue;
-            const OBJHANDLE group = map_object_group_Get(window, member);
-            int32_t count = 0;
-            if (group)
-                map_group_Get(window, group, &count, nullptr, 0, 0);
-            Undo_DeleteTree(kernel, group && count == 1 ? group : member);
+            // A group of this one member goes instead of it, and so does
+            // each enclosing group that holds nothing else: no group is left
+            // empty (neither selectable nor drawn).
+            OBJHANDLE gone = member;
+            for (int depth = 0; depth < kMaxSetDepth; ++depth) {
+                const OBJHANDLE group = map_object_group_Get(window, gone);
+                int32_t count = 0;
+                if (group)
+                    map_group_Get(window, group, &count, nullptr, 0, 0);
+                if (count != 1)
+                    break;
+                gone = group;
+            }
+            Undo_DeleteTree(kernel, gone);
         }
 }
 

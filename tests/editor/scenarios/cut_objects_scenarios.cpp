@@ -210,6 +210,64 @@ TEST_F(CutObjects, ALineAcrossASquareCutsItInTwoAndIsCutInThree)
     EXPECT_EQ(polylines, 3);
 }
 
+// A line and a group of two squares inside another group, selected with a
+// box and cut: the squares are replaced by their pieces, and the groups
+// they leave without members go with them; the saved document holds no
+// empty group (one that can be neither selected nor drawn).
+TEST_F(CutObjects, CuttingANestedGroupLeavesNoEmptyGroup)
+{
+    const QString file = MakeDocument("cut-nested.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject left = AddFigure(
+            map, roads, {{105000, 105000}, {115000, 105000}, {115000, 115000}, {105000, 115000}}, true);
+        const IKrtObject right = AddFigure(
+            map, roads, {{125000, 105000}, {135000, 105000}, {135000, 115000}, {125000, 115000}}, true);
+        AddFigure(map, roads, {{100000, 110000}, {140000, 110000}}, false);
+        const IKrtObject inner = map.NewGroup();
+        map.AddToGroup(left, inner);
+        map.AddToGroup(right, inner);
+        const IKrtObject outer = map.NewGroup();
+        outer.Group().Objects().Add(inner.Group());
+    });
+    // The groups of the saved document (the layers' root group among them)
+    // and how many hold nothing, and the number of polygons.
+    auto groups = [](const QString &saved, int *empty, int *polygons) {
+        int found = 0;
+        *empty = *polygons = 0;
+        ForEachObject(saved, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otPolygon)
+                ++*polygons;
+            if (o.ObjectType() != otGroup)
+                return;
+            ++found;
+            if (o.Group().Objects().Count() == 0)
+                ++*empty;
+        });
+        return found;
+    };
+    int empty = 0, polygons = 0;
+    const int before = groups(file, &empty, &polygons);
+    ASSERT_GE(before, 2);
+    ASSERT_EQ(empty, 0);
+    ASSERT_EQ(polygons, 4);
+
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the group and the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Draw", "Cut object");
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    // Each square is two pieces beside the two corner polygons; neither
+    // group is left, empty or not.
+    EXPECT_EQ(groups(file, &empty, &polygons), before - 2);
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(polygons, 6);
+}
+
 // The node cut (Cut object with one line selected, then a click on a
 // square's corner) while the active layer is another one, hidden and
 // locked: the square is cut in two in its own layer, and the active layer

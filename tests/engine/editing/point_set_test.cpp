@@ -505,6 +505,40 @@ TEST_F(PointSetTest, DuplicateCopiesPointsRectangleAndClass)
     EXPECT_NE(GetOBJectWnd(kernel(), linked), 0u) << "linked into the source's layer";
 }
 
+// A group's duplicate into the map stands where the group stands, in the
+// group or aspect that holds it, with copies of its members (a nested
+// group's copy inside the copy); without the flag it is left unlinked.
+TEST_F(PointSetTest, AGroupsDuplicateIntoTheMapStandsBesideTheGroup)
+{
+    const OBJHANDLE a = polygon(kFive), b = polyline({{0, 0}, {10, 10}});
+    const OBJHANDLE inner = ObjectCreateInActiveLayer(window, CLASS_GROUP);
+    const OBJHANDLE outer = ObjectCreateInActiveLayer(window, CLASS_GROUP);
+    ASSERT_EQ(PutInGroup(kernel(), a, inner), 1);
+    ASSERT_EQ(PutInGroup(kernel(), inner, outer), 1);
+    ASSERT_EQ(PutInGroup(kernel(), b, outer), 1);
+    const OBJHANDLE aspect = GroupParentGet(kernel(), outer);
+    ASSERT_NE(aspect, 0u);
+    const auto members = [&](OBJHANDLE g) { return ReferenceTargets(kernel(), g, REF_GROUP_MEMBER); };
+
+    OBJHANDLE copy = 0;
+    ASSERT_EQ(ObjectDuplicate(kernel(), outer, &copy, 1, 0), 1);
+    EXPECT_EQ(GroupParentGet(kernel(), copy), aspect);
+    EXPECT_EQ(GroupParentGet(kernel(), outer), aspect);
+    const std::vector<OBJHANDLE> copied = members(copy);
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(GetOBJectClassID(kernel(), copied[0]), CLASS_GROUP);
+    EXPECT_EQ(GroupParentGet(kernel(), copied[0]), copy);
+    ASSERT_EQ(members(copied[0]).size(), 1u);
+    EXPECT_NE(GetOBJectLayer(kernel(), members(copied[0])[0]), 0u) << "in the source's layer";
+    EXPECT_EQ(points(copied[1]), points(b));
+    EXPECT_EQ(members(outer), (std::vector<OBJHANDLE>{inner, b})) << "the source keeps its members";
+    EXPECT_EQ(members(inner), std::vector<OBJHANDLE>{a});
+
+    OBJHANDLE loose = 0;
+    ASSERT_EQ(ObjectDuplicate(kernel(), outer, &loose, 0, 0), 1);
+    EXPECT_EQ(GroupParentGet(kernel(), loose), 0u);
+}
+
 TEST_F(PointSetTest, ADuplicateTakesTheIdentifierOverWhenAsked)
 {
     const OBJHANDLE h = polygon(kFive);

@@ -155,6 +155,36 @@ TEST_F(CircleDialogTest, RedefiningKeepsTheCirclesLayerAndIdentifierAndOkAsLoade
     EXPECT_EQ(saved(), before);
 }
 
+// A circle the user discarded (kept hidden for undo) is passed over: the
+// dialog places a new circle at the centre with the stored radius and
+// segments, and undoing both steps brings the discarded circle back as it
+// was.
+TEST_F(CircleDialogTest, ADiscardedCircleIsPassedOver)
+{
+    const OBJHANDLE gone = CirclePolygonCreate(window, 1000, 2000, 300, 10);
+    ASSERT_NE(gone, 0u);
+    const std::vector<MAP_COORDPT> ring = points(gone);
+    const std::vector<char> before = saved();
+    ASSERT_EQ(Undo_DeleteTree(kernel(), gone), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
+    std::map<int, QString> shown;
+    answer({{kCircleSegmentsId, "12"}}, &shown);
+    EXPECT_EQ(DlgCircle(window, gone, {1000, 2000}), 1);
+    EXPECT_EQ(shown[kCircleRadiusId], "100");
+    EXPECT_EQ(shown[kCircleSegmentsId], "10");
+    const std::vector<OBJHANDLE> made = selected();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NE(made[0], gone);
+    EXPECT_EQ(points(made[0]).size(), 12u);
+    EXPECT_EQ(points(gone), ring);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(points(gone), ring);
+    EXPECT_EQ(saved(), before);
+}
+
 TEST_F(CircleDialogTest, OnlyPolygonsWithVerticesRoundOneCentreCanBeRedefined)
 {
     int dialogs = 0;

@@ -233,3 +233,65 @@ TEST_F(PartsOfAreaTest, MeasuringLeavesTheMapAsItWas)
     CHILDREN_Get(window, layer, &after, nullptr, 0, 1);
     EXPECT_EQ(after, before);
 }
+
+// Zoomed in on a corner of a huge polygon, the parts' corners lie so far
+// off the window that their window positions stand at the ends of the
+// 32-bit range: a label placed about such a point keeps a rectangle of the
+// text's size on the window's side of it, and the labels are measured and
+// placed again without a wrapped rectangle.
+TEST_F(PartsOfAreaTest, PartsFarOffTheWindowGetLabelsOfTheTextsSize)
+{
+    switchOn();
+    showWorld({0, 0, 10, 10});
+    polygon({{-2000000000, -2000000000},
+             {2000000000, -2000000000},
+             {2000000000, 2000000000},
+             {-2000000000, 2000000000}});
+    const OBJHANDLE line = polyline({{-2100000000, 5}, {2100000000, 5}});
+    ASSERT_EQ(CalculatePartsOfPolygonArea(window, line, labels.data()), 1);
+    for (int k = 0; k < 2; ++k) {
+        for (HWND label : {labels[0], labels[1]}) {
+            ASSERT_NE(label, 0u);
+            RECT r{};
+            ASSERT_TRUE(GetChildWindowRect(label, &r));
+            EXPECT_GT(int64_t(r.right) - r.left, 0) << r.left << ".." << r.right;
+            EXPECT_LT(int64_t(r.right) - r.left, 1000) << r.left << ".." << r.right;
+            EXPECT_GT(int64_t(r.bottom) - r.top, 0) << r.top << ".." << r.bottom;
+            EXPECT_LT(int64_t(r.bottom) - r.top, 1000) << r.top << ".." << r.bottom;
+        }
+        // Again: the labels are tested for their places and kept or made anew.
+        ASSERT_EQ(CalculatePartsOfPolygonArea(window, line, labels.data()), 1);
+    }
+    EXPECT_EQ(CalculatePartsOfPolygonArea(window, 0, labels.data()), 0);
+}
+
+// A part's label goes to the centroid of its corners that the view shows.
+// Filtered so, the corners of a simple part can run across each other (a
+// bow tie whose halves almost cancel): the centroid formula then points
+// far outside them, past the 32-bit range, and the label goes to the first
+// corner instead, as when too few corners show.
+TEST_F(PartsOfAreaTest, TheLabelOfAPartWhoseShownCornersCrossStaysOnThem)
+{
+    POINT at{};
+    const OBJHANDLE square = polygon({{100, 100}, {500, 100}, {500, 500}, {100, 500}});
+    ASSERT_TRUE(PolygonVisibleCentroid(window, square, &at));
+    MAP_COORDPT m{};
+    PM_WindowToMap(rec.displayView, &at, &m, 1);
+    EXPECT_NEAR(m.x, 300, 2);
+    EXPECT_NEAR(m.y, 300, 2);
+
+    showWorld({0, 0, 1200000000, 1200000000});
+    const MAP_COORDPT k0{100000000, 100000000};
+    const OBJHANDLE bowTie = polygon({k0,
+                                      {100000000, -2000000000},
+                                      {2000000000, -2000000000},
+                                      {2000000000, 900000000},
+                                      {900000000, 900000000},
+                                      {900000000, 100000000},
+                                      {100000000, 900000001}});
+    ASSERT_TRUE(PolygonVisibleCentroid(window, bowTie, &at));
+    POINT first{};
+    ASSERT_EQ(PM_MapToWindow(rec.displayView, &k0, &first, 1), 1);
+    EXPECT_EQ(at.x, first.x);
+    EXPECT_EQ(at.y, first.y);
+}

@@ -149,6 +149,53 @@ TEST_F(CuttingToolsTest, SingleCutCutsEveryMemberOfAGroupInItsOwnLayer)
     EXPECT_EQ(points(cutter).size(), 5u);
 }
 
+// Cut objects that are all a group holds take the group with them, and so
+// each enclosing group that would hold nothing else: no empty group (which
+// can be neither selected nor drawn) is left in the map. A group that keeps
+// another member stays; undo brings everything back.
+TEST_F(CuttingToolsTest, GroupsLeftEmptyByACutGoWithTheirMembers)
+{
+    auto group = [&](std::vector<OBJHANDLE> members) {
+        OBJHANDLE g = 0;
+        EXPECT_EQ(map_group_Create(window, &g, members.data(), int32_t(members.size()), 0), 1);
+        return g;
+    };
+    auto members = [&](OBJHANDLE g) {
+        int32_t n = -1;
+        map_group_Get(window, g, &n, nullptr, 0, 0);
+        return n;
+    };
+    const OBJHANDLE a = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const OBJHANDLE b = polygon({{200, 0}, {300, 0}, {300, 100}, {200, 100}});
+    const OBJHANDLE inner = group({a, b});
+    const OBJHANDLE middle = group({inner});
+    const OBJHANDLE outer = group({middle});
+    // Beside them, a nested group that keeps a member the cutter misses.
+    const OBJHANDLE c = polygon({{400, 0}, {500, 0}, {500, 100}, {400, 100}});
+    const OBJHANDLE missed = polygon({{400, 500}, {500, 500}, {500, 600}, {400, 600}});
+    const OBJHANDLE innerKept = group({c});
+    const OBJHANDLE outerKept = group({innerKept, missed});
+    const OBJHANDLE cutter = polyline({{-10, 50}, {510, 50}});
+    select({outer, outerKept});
+    const std::vector<char> before = saved();
+
+    ASSERT_EQ(ToolSingleCut(window, cutter), 1);
+    // Two pieces of each cut polygon, and the polygon the cutter missed.
+    EXPECT_EQ(selected().size(), 7u);
+    for (OBJHANDLE gone : {a, b, inner, middle, outer, c, innerKept})
+        EXPECT_NE(IsOBJectUndoDeleted(kernel(), gone), 0) << gone;
+    for (OBJHANDLE kept : {missed, outerKept})
+        EXPECT_EQ(IsOBJectUndoDeleted(kernel(), kept), 0) << kept;
+    EXPECT_EQ(members(outerKept), 1);
+
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_CODE_CLIP), 1);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(members(outer), 1);
+    EXPECT_EQ(members(inner), 2);
+    select({outer, outerKept});
+    EXPECT_EQ(saved(), before);
+}
+
 TEST_F(CuttingToolsTest, ObjectsThatNoCutterSeparatesStayAsTheyAre)
 {
     auto code = [&](OBJHANDLE h) {
