@@ -71,6 +71,16 @@ protected:
         EXPECT_TRUE(PageRead(kernel(), page, &record));
         return W(record.bound.x2, record.bound.y2);
     }
+    // A press on the point and its release there, which picks the vertex
+    // or corner the press lands on.
+    void PickAt(QPoint p, int state)
+    {
+        Move(p);
+        Press(p);
+        ASSERT_EQ(ctl->OperationState(), state);
+        Release(p);
+        Settle();
+    }
     // The map saved to a file of its own; its bytes.
     QByteArray Saved(const char *name) { return SavedTo(dir.filePath(QString::fromLatin1(name))); }
 
@@ -204,11 +214,9 @@ TEST_F(StillDrags, APressLetGoWhereItWasChangesNothing)
             // picked point goes with the selection into the document: the
             // first press and release, which picks it, goes before the
             // document compared.
-            Move(p);
-            Press(p);
-            ASSERT_EQ(ctl->OperationState(), c.state);
-            Release(p);
-            Settle();
+            PickAt(p, c.state);
+            if (HasFatalFailure())
+                return;
             const QByteArray before = Saved("before.map");
             ASSERT_FALSE(before.isEmpty());
             ctl->SetIsModified(false);
@@ -271,11 +279,9 @@ TEST_F(StillDrags, ACornerLetGoOnTheSameMapPointChangesNothing)
         Show();
         ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
         const QPoint p = c.at();
-        Move(p);
-        Press(p);
-        ASSERT_EQ(ctl->OperationState(), c.state);
-        Release(p);
-        Settle();
+        PickAt(p, c.state);
+        if (HasFatalFailure())
+            return;
         // The release beside the press lands on the same map point.
         const auto same = [&](QPoint q) { return M(q).x == M(p).x && M(q).y == M(p).y; };
         const QPoint beside = same(p + QPoint(1, 0)) ? p + QPoint(1, 0) : p + QPoint(-1, 0);
