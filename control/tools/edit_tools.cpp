@@ -258,7 +258,7 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
     if (m_RubberBand.view && state >= 10) {
         RECT w{};
         if (PM_MapToWindowRect(m_RubberBand.view, &m_RubberBand.current, &w)) {
-            w = RECT{w.left - 2, w.top - 2, w.right + 2, w.bottom + 2};
+            w = InflatedWindowRect(w, 2);
             InvalidateRect(m_hWnd, &w, TRUE);
         }
     }
