@@ -236,6 +236,10 @@ CMapPropPage::CMapPropPage(CMapCtrl *control, QWidget *parent) : QWidget(parent)
         auto *button = new QPushButton(b.text);
         SetDialogItemId(button, b.id);
         connect(button, &QPushButton::clicked, this, [this, run = b.run] {
+            // What is typed and not yet applied stays in its field unless
+            // the button shows the control's values anew (Refresh Map does
+            // not).
+            ReadFields();
             (model_.*run)();
             ShowFields();
         });

@@ -83,10 +83,23 @@ std::shared_ptr<const MemberTable> KrtSelection::Table()
                           if (!ctl || !look)
                               return;
                           _WNDRES *rec = ctl->wndRes();
+                          const uint8_t flags = uint8_t(look->flags);
+                          if (rec->selLineColor == look->color && rec->selLineStyle == look->style &&
+                              rec->selLineWidth == look->width && rec->selLineFlags == flags)
+                              return;
+                          // The drawing thread reads the look as it draws the marks.
+                          ctl->StopDrawingThread();
                           rec->selLineColor = look->color;
                           rec->selLineStyle = look->style;
                           rec->selLineWidth = look->width;
-                          rec->selLineFlags = uint8_t(look->flags);
+                          rec->selLineFlags = flags;
+                          // The selected objects are drawn again in the new look, as when
+                          // the settings change it.
+                          if (const OBJHANDLE list = SelectionList(ctl)) {
+                              _COORDRECT bounds{2147483647, 2147483647, -2147483647, -2147483647};
+                              SendOBJectMessage(rec->kernel, list, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bounds));
+                              InvalidateGraphRect(ctl->hwnd(), &bounds, 1);
+                          }
                       })),
             Id(3, Prop(
                 "SelectedPoint", VT_VARIANT,

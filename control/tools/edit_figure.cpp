@@ -14,6 +14,7 @@
 #include "platform/key_state.h"
 #include "platform/window_dc.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +42,13 @@ void DrawFigureSegment(HWND window, HDC dc, const MAP_COORDPT &a, const MAP_COOR
     const Linesegment s{a.x, a.y, b.x, b.y};
     SurfaceDrawLock lock(dc);
     LinesegmentDisplay(window, dc, &s, flags, 0);
+}
+
+RECT InflatedWindowRect(const RECT &r, LONG margin)
+{
+    const auto held = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return RECT{held(int64_t(r.left) - margin), held(int64_t(r.top) - margin),
+                held(int64_t(r.right) + margin), held(int64_t(r.bottom) + margin)};
 }
 
 void EditFigure::Clear()

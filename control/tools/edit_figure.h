@@ -78,3 +78,8 @@ struct EditFigure {
 // Draws one segment of the figure through the engine (flags of
 // LinesegmentDisplay) under the surface's lock.
 void DrawFigureSegment(HWND window, HDC dc, const MAP_COORDPT &a, const MAP_COORDPT &b, uint16_t flags);
+
+// The window rectangle grown by a margin on every side, held at the ends of
+// the window coordinates (a figure far beyond the window at a deep zoom
+// reaches them).
+RECT InflatedWindowRect(const RECT &r, LONG margin);

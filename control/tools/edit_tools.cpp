@@ -258,7 +258,7 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
     if (m_RubberBand.view && state >= 10) {
         RECT w{};
         if (PM_MapToWindowRect(m_RubberBand.view, &m_RubberBand.current, &w)) {
-            w = RECT{w.left - 2, w.top - 2, w.right + 2, w.bottom + 2};
+            w = InflatedWindowRect(w, 2);
             InvalidateRect(m_hWnd, &w, TRUE);
         }
     }
@@ -271,16 +271,16 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         const MAP_COORDRECT r = Normalised(m_RubberBand.current);
         // A vertex, an edge or a corner let go where the press took it
         // changes nothing: no step and no change to save. That is the
-        // press's pixel (its map point may round a unit off the vertex), or
-        // after a lost focus the vertex's own point and the object's own
-        // rectangle.
+        // press's pixel (its map point may round a unit off the vertex), the
+        // vertex's own point, or a corner's rectangle that is still the
+        // object's own (zoomed in, pixels beside the press are the same map
+        // point).
         const MAP_COORDRECT was = Normalised(old);
-        const bool still =
-            m_bFocusLossRelease
-                ? (state < 10 ? p.x == m_pressedVertex.x && p.y == m_pressedVertex.y
-                              : r.x1 == was.x1 && r.y1 == was.y1 && r.x2 == was.x2 && r.y2 == was.y2)
-                : (point.x == m_RubberBand.startWindow.x && point.y == m_RubberBand.startWindow.y) ||
-                      (state < 10 && p.x == m_pressedVertex.x && p.y == m_pressedVertex.y);
+        const bool sameRect = r.x1 == was.x1 && r.y1 == was.y1 && r.x2 == was.x2 && r.y2 == was.y2;
+        const bool samePoint = p.x == m_pressedVertex.x && p.y == m_pressedVertex.y;
+        const bool still = (state < 10 ? samePoint : sameRect) ||
+                           (!m_bFocusLossRelease && point.x == m_RubberBand.startWindow.x &&
+                            point.y == m_RubberBand.startWindow.y);
         switch (still ? 0 : state) {
         case 8:
             Undo_ChangeObject(kernel, object);

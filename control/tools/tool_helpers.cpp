@@ -144,8 +144,17 @@ void CMapCtrl::InvalidateEditFigure(HWND window, int erase, int margin)
     RECT w{};
     if (!PM_MapToWindowRect(m_pView, &area, &w))
         return;
-    w = RECT{w.left - margin, w.top - margin, w.right + margin, w.bottom + margin};
-    PM_InvalidateRect(m_pView, window, &w, erase);
+    w = InflatedWindowRect(w, margin);
+    // Only the window's own area is drawn again: the view keeps the area it
+    // is to draw, which a figure reaching far beyond the window would
+    // stretch past the window coordinates' ends.
+    RECT client{};
+    GetClientRect(window, &client);
+    const RECT shown{std::max(w.left, client.left), std::max(w.top, client.top),
+                     std::min(w.right, client.right), std::min(w.bottom, client.bottom)};
+    if (shown.left >= shown.right || shown.top >= shown.bottom)
+        return;
+    PM_InvalidateRect(m_pView, window, &shown, erase);
 }
 
 // --- The rest timer ---------------------------------------------------------------------

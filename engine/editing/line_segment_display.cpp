@@ -18,8 +18,15 @@ namespace {
 // Marker bitmaps by their index in the library's table.
 constexpr int kSquare = 0, kCircle = 1, kTriangle = 2;
 
+// A window point the view put at the end of the window coordinates (a
+// vertex far beyond the window at a deep zoom) lies on no surface: its mark,
+// three pixels either side of it, is not drawn.
+constexpr LONG kMarkReach = LONG(1) << 30;
+
 void mark(HDC dc, int which, POINT at)
 {
+    if (at.x < -kMarkReach || at.x > kMarkReach || at.y < -kMarkReach || at.y > kMarkReach)
+        return;
     if (const HBITMAP bitmap = MarkerBitmap(which))
         BitmapDraw(dc, bitmap, 7, 7, at.x - 3, at.y - 3, SRCINVERT);
 }

@@ -5,6 +5,7 @@
 
 #include "control/property_pages.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/number_format.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/automation_property_bag.h"
@@ -337,6 +338,46 @@ TEST_F(ControlTest, PropertyPageOpensAFileWithItsOwnView)
     EXPECT_EQ(ctl->GetOriginX(), x + 500);
     EXPECT_EQ(ctl->GetOriginY(), y);
     page.close();
+}
+
+// Refresh Map draws the map again and leaves what is typed on the page in
+// its fields; the buttons that move the view show the control's values anew.
+TEST_F(ControlTest, PropertyPageButtonsKeepOrRefreshTheTypedFields)
+{
+    Polygon({{0, 0}, {4000, 0}, {4000, 3000}});
+    struct Case {
+        const char *what;
+        int button;
+        bool kept;
+    };
+    for (const Case &c : {Case{"Refresh Map", 207, true}, Case{"View All Objects", 205, false}}) {
+        SCOPED_TRACE(c.what);
+        CMapPropPage page(ctl);
+        page.show();
+        auto *scale = page.findChild<QLineEdit *>("214");
+        auto *originX = page.findChild<QLineEdit *>("215");
+        auto *button = page.findChild<QPushButton *>(QString::number(c.button));
+        ASSERT_NE(scale, nullptr);
+        ASSERT_NE(originX, nullptr);
+        ASSERT_NE(button, nullptr);
+        const QString shownScale = scale->text();
+        scale->clear();
+        QTest::keyClicks(scale, "4321");
+        originX->setText("777");
+        button->click();
+        if (c.kept) {
+            EXPECT_EQ(scale->text(), "4321");
+            EXPECT_EQ(originX->text(), "777");
+            // Applied afterwards, the typed values take effect.
+            EXPECT_TRUE(page.Apply());
+            EXPECT_NEAR(ctl->GetMapScale(), 4321, 10);
+            EXPECT_EQ(ctl->GetOriginX(), 777);
+        } else {
+            EXPECT_EQ(scale->text().toStdString(), CNumberGeneral(ctl->GetMapScale(), 15));
+            EXPECT_EQ(originX->text(), QString::number(ctl->GetOriginX()));
+        }
+        page.close();
+    }
 }
 
 // Zoom Out and Refresh Map leave the control to be drawn again, and so does

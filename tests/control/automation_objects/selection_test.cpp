@@ -128,6 +128,37 @@ TEST_F(SelectionTest, AFailedSaveShowsTheReasonOverTheMap)
     EXPECT_TRUE(ctl->GetIsModified());
 }
 
+// A new look of the selection marks is drawn at once over the selected
+// objects; the look they already have paints nothing again.
+TEST_F(SelectionTest, ANewSelectionLookRepaintsTheSelection)
+{
+    const OBJHANDLE polygon = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    SelectAt(polygon, {0, 0});
+    auto s = Selection();
+    auto look = Obj(On(s.get(), "Style"));
+    struct Case {
+        const char *what;
+        const char *member;
+        int32_t value;
+        bool repainted;
+    };
+    for (const Case &c : {Case{"colour", "Color", int32_t(RGB(9, 8, 7)), true},
+                          Case{"the same look", "Color", int32_t(RGB(9, 8, 7)), false},
+                          Case{"width", "Width", 6, true}, Case{"style", "Style", 3, true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(PutOn(look.get(), c.member, VariantFromLong(c.value)), S_OK);
+        UpdateWindow(hwnd());
+        ctl->WaitForDrawing();
+        RECT pending{};
+        ASSERT_FALSE(GetUpdateRect(hwnd(), &pending, FALSE));
+        ASSERT_EQ(PutOn(s.get(), "Style", VariantFromDispatch(look.get())), S_OK);
+        EXPECT_EQ(bool(GetUpdateRect(hwnd(), &pending, FALSE)), c.repainted);
+    }
+    EXPECT_EQ(ctl->wndRes()->selLineColor, RGB(9, 8, 7));
+    EXPECT_EQ(ctl->wndRes()->selLineWidth, 6);
+    EXPECT_EQ(ctl->wndRes()->selLineStyle, 3);
+}
+
 TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)
 {
     auto s = Selection();

@@ -7,6 +7,7 @@
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/projection/unit_table.h"
+#include "engine/view/viewrecord/view_zoom.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/mouse_capture.h"
@@ -521,6 +522,57 @@ TEST_F(ToolsTest, LosingTheFocusWhilePanningDoesNotJump)
     EXPECT_NEAR(after.x, before.x, 3);
     EXPECT_NEAR(after.y, before.y, 3);
     ExpectCleanSurface();
+}
+
+} // namespace
+namespace {
+
+// A figure begun in one view and finished after the view went deep in far
+// away: its first point lies beyond the window coordinates' ends. Its rubber
+// lines and marks are drawn and erased there, only the window's own area is
+// drawn again, and the figure is made.
+TEST_F(ToolsTest, AFigureReachingFarBeyondTheWindowIsFinished)
+{
+    struct Case {
+        const char *what;
+        int32_t tool;
+        size_t points;
+    };
+    for (const Case &c :
+         {Case{"polygon", mCmdPolygon, 3}, Case{"polyline", mCmdPolyline, 3}, Case{"arrow", mCmdArrow, 5}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ctl->Command(mCmdViewPage), 1);
+        Settle();
+        ASSERT_EQ(ctl->Command(c.tool), 1);
+        const int32_t before = Steps();
+        Click(W(100, 100));
+        if (c.tool != mCmdArrow)
+            Click(W(400, 100));
+        MAP_COORDRECT far{2000000000, 2000000000, 2000000100, 2000000080};
+        ctl->StopDrawingThread();
+        ASSERT_EQ(PM_ZoomWorld(ctl->view(), hwnd(), &far, 1), 1);
+        Settle();
+        ASSERT_EQ(W(100, 100).x(), INT32_MIN) << "the first point lies beyond the window coordinates";
+        const QPoint end = W(2000000050, 2000000040);
+        Move(end);
+        if (c.tool == mCmdArrow)
+            Click(end);
+        else
+            DoubleClick(end);
+        RECT client{};
+        GetClientRect(hwnd(), &client);
+        const RECT pending = ctl->view()->erasedRect;
+        EXPECT_TRUE(pending.left >= client.left && pending.top >= client.top &&
+                    pending.right <= client.right && pending.bottom <= client.bottom)
+            << pending.left << "," << pending.top << " " << pending.right << "," << pending.bottom;
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        EXPECT_EQ(Steps(), before + 1);
+        const OBJHANDLE made = FirstSelected();
+        ASSERT_NE(made, 0u);
+        EXPECT_EQ(PointsOf(made).size(), c.points);
+        ExpectCleanSurface();
+    }
 }
 
 } // namespace

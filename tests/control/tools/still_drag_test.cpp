@@ -10,6 +10,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
+#include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/window_rasters.h"
 #include "tests/support/saved_map_difference.h"
 
@@ -69,6 +70,16 @@ protected:
         PageRecord record{};
         EXPECT_TRUE(PageRead(kernel(), page, &record));
         return W(record.bound.x2, record.bound.y2);
+    }
+    // A press on the point and its release there, which picks the vertex
+    // or corner the press lands on.
+    void PickAt(QPoint p, int state)
+    {
+        Move(p);
+        Press(p);
+        ASSERT_EQ(ctl->OperationState(), state);
+        Release(p);
+        Settle();
     }
     // The map saved to a file of its own; its bytes.
     QByteArray Saved(const char *name) { return SavedTo(dir.filePath(QString::fromLatin1(name))); }
@@ -203,11 +214,9 @@ TEST_F(StillDrags, APressLetGoWhereItWasChangesNothing)
             // picked point goes with the selection into the document: the
             // first press and release, which picks it, goes before the
             // document compared.
-            Move(p);
-            Press(p);
-            ASSERT_EQ(ctl->OperationState(), c.state);
-            Release(p);
-            Settle();
+            PickAt(p, c.state);
+            if (HasFatalFailure())
+                return;
             const QByteArray before = Saved("before.map");
             ASSERT_FALSE(before.isEmpty());
             ctl->SetIsModified(false);
@@ -227,6 +236,74 @@ TEST_F(StillDrags, APressLetGoWhereItWasChangesNothing)
             EXPECT_EQ(SavedMapDifference(before, Saved("after.map")), "");
             ExpectCleanSurface();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Zoomed in so far that a map unit spans several pixels, a corner let go a
+// pixel beside the press lands on the same map point: the text, the raster
+// or the page keeps its rectangle, and nothing is recorded or marked.
+TEST_F(StillDrags, ACornerLetGoOnTheSameMapPointChangesNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<OBJHANDLE()> chosen;
+        std::function<QPoint()> at;
+        int state;
+    };
+    const Case cases[] = {
+        {"a text's corner", [&] { return text; }, [&] { return LowerRight(text); }, 11},
+        {"a raster's corner", [&] { return raster; }, [&] { return LowerRight(raster); }, 12},
+        {"the page's corner", [&] { return page; }, [&] { return PageCorner(); }, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.state == 10)
+            ASSERT_EQ(ctl->Command(mCmdViewPage), 1);
+        else
+            ASSERT_EQ(ctl->Command(mCmdViewAllObjects), 1);
+        Choose(c.chosen());
+        // In on the corner until a unit is wider than a few pixels.
+        for (int i = 0; i < 40; ++i) {
+            const MAP_COORDPT corner = M(c.at());
+            if (W(corner.x + 1, corner.y).x() - W(corner.x, corner.y).x() >= 6)
+                break;
+            const QPoint p = c.at();
+            const RECT r{p.x() - 40, p.y() - 40, p.x() + 40, p.y() + 40};
+            ctl->StopDrawingThread();
+            ASSERT_EQ(PM_Zoom(ctl->view(), hwnd(), &r, 1), 1);
+        }
+        Show();
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        const QPoint p = c.at();
+        PickAt(p, c.state);
+        if (HasFatalFailure())
+            return;
+        // The release beside the press lands on the same map point.
+        const auto same = [&](QPoint q) { return M(q).x == M(p).x && M(q).y == M(p).y; };
+        const QPoint beside = same(p + QPoint(1, 0)) ? p + QPoint(1, 0) : p + QPoint(-1, 0);
+        ASSERT_EQ(M(beside).x, M(p).x);
+        ASSERT_EQ(M(beside).y, M(p).y);
+        const MAP_COORDRECT bound = Bound(c.chosen());
+        const QByteArray before = Saved("before.map");
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        Press(p);
+        ASSERT_EQ(ctl->OperationState(), c.state);
+        Move(beside, Qt::LeftButton);
+        Release(beside);
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        const MAP_COORDRECT after = Bound(c.chosen());
+        EXPECT_TRUE(after.x1 == bound.x1 && after.y1 == bound.y1 && after.x2 == bound.x2 &&
+                    after.y2 == bound.y2)
+            << after.x1 << "," << after.y1 << " " << after.x2 << "," << after.y2;
+        EXPECT_EQ(Steps(), steps);
+        EXPECT_FALSE(ctl->GetIsModified());
+        EXPECT_EQ(SavedMapDifference(before, Saved("after.map")), "");
     }
 }
 

@@ -132,4 +132,21 @@ TEST_F(RasterCorner, ACornerClickedWithoutADragLeavesTheMapUnchanged)
     EXPECT_EQ(SavedPlace(file, "after the click"), kCornerRaster);
 }
 
+// Close in, where a pixel is a fraction of a map unit: the corner pressed,
+// carried a pixel aside and let go there lands on the corner's own point,
+// so the raster keeps its rectangle, and closing the program asks nothing.
+TEST_F(RasterCorner, ACornerLetGoAPixelAsideOnItsOwnPointLeavesTheMapUnchanged)
+{
+    const QRect raster(QPoint(60, 40), QPoint(100, 70));
+    const QString file = RasterDocument("aside.mpd", PicturePng("aside.png", kCornerPictureColour), raster,
+                                        QRect(QPoint(0, 0), QPoint(160, 110)));
+    Start({file});
+    const QRect shown = WaitForPicture("opened", "the raster shown", [](const QRect &) { return true; });
+    ASSERT_GT(shown.width(), 4 * raster.width()) << "a map unit spans several pixels";
+    const QPoint corner = TakeNorthEastCorner(shown);
+    Drag(corner, corner + QPoint(1, 0));
+    EXPECT_FALSE(Quit()) << "a corner let go on its own point is no change to save";
+    EXPECT_EQ(SavedPlace(file, "after the drag"), raster);
+}
+
 } // namespace
