@@ -359,54 +359,103 @@ int32_t RoundCoordinate(double v) { return int32_t(std::floor(v + 0.5)); }
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
-// Every point where the segments of a and b meet, as splits of both lines.
-void FindSplits(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b, std::vector<Split> &onA,
-                std::vector<Split> &onB)
+// The meeting points of segment i of a and segment j of b, as splits of
+// both lines.
+void SplitsOfPair(const std::vector<MAP_COORDPT> &a, size_t i, const std::vector<MAP_COORDPT> &b, size_t j,
+                  std::vector<Split> &onA, std::vector<Split> &onB)
 {
     auto along = [](MAP_COORDPT p, MAP_COORDPT q, MAP_COORDPT at) {
         const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
         const double len2 = dx * dx + dy * dy;
         return len2 > 0 ? ((double(at.x) - p.x) * dx + (double(at.y) - p.y) * dy) / len2 : 0.0;
     };
-    for (size_t i = 0; i + 1 < a.size(); ++i) {
-        const MAP_COORDPT p1 = a[i], p2 = a[i + 1];
-        const int32_t ax1 = std::min(p1.x, p2.x), ax2 = std::max(p1.x, p2.x);
-        const int32_t ay1 = std::min(p1.y, p2.y), ay2 = std::max(p1.y, p2.y);
-        for (size_t j = 0; j + 1 < b.size(); ++j) {
-            const MAP_COORDPT q1 = b[j], q2 = b[j + 1];
-            if (std::max(q1.x, q2.x) < ax1 || std::min(q1.x, q2.x) > ax2 || std::max(q1.y, q2.y) < ay1 ||
-                std::min(q1.y, q2.y) > ay2)
-                continue;
-            const double rx = double(p2.x) - p1.x, ry = double(p2.y) - p1.y;
-            const double sx = double(q2.x) - q1.x, sy = double(q2.y) - q1.y;
-            const double qpx = double(q1.x) - p1.x, qpy = double(q1.y) - p1.y;
-            const double d = Cross(rx, ry, sx, sy);
-            if (d != 0.0) {
-                const double t = Cross(qpx, qpy, sx, sy) / d;
-                const double u = Cross(qpx, qpy, rx, ry) / d;
-                if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0)
-                    continue;
-                const MAP_COORDPT at{RoundCoordinate(p1.x + t * rx), RoundCoordinate(p1.y + t * ry)};
-                onA.push_back({i, t, at});
-                onB.push_back({j, u, at});
-                continue;
-            }
-            if (Cross(qpx, qpy, rx, ry) != 0.0)
-                continue; // parallel, apart
-            // Collinear: the ends of each that lie on the other (an end lies
-            // on its own segment at exactly 0 or 1).
-            for (MAP_COORDPT end : {q1, q2, p1, p2}) {
-                const double t = along(p1, p2, end), u = along(q1, q2, end);
-                if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
-                    onA.push_back({i, t, end});
-                    onB.push_back({j, u, end});
-                }
-            }
+    const MAP_COORDPT p1 = a[i], p2 = a[i + 1];
+    const MAP_COORDPT q1 = b[j], q2 = b[j + 1];
+    const double rx = double(p2.x) - p1.x, ry = double(p2.y) - p1.y;
+    const double sx = double(q2.x) - q1.x, sy = double(q2.y) - q1.y;
+    const double qpx = double(q1.x) - p1.x, qpy = double(q1.y) - p1.y;
+    const double d = Cross(rx, ry, sx, sy);
+    if (d != 0.0) {
+        const double t = Cross(qpx, qpy, sx, sy) / d;
+        const double u = Cross(qpx, qpy, rx, ry) / d;
+        if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0)
+            return;
+        const MAP_COORDPT at{RoundCoordinate(p1.x + t * rx), RoundCoordinate(p1.y + t * ry)};
+        onA.push_back({i, t, at});
+        onB.push_back({j, u, at});
+        return;
+    }
+    if (Cross(qpx, qpy, rx, ry) != 0.0)
+        return; // parallel, apart
+    // Collinear: the ends of each that lie on the other (an end lies on its
+    // own segment at exactly 0 or 1).
+    for (MAP_COORDPT end : {q1, q2, p1, p2}) {
+        const double t = along(p1, p2, end), u = along(q1, q2, end);
+        if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
+            onA.push_back({i, t, end});
+            onB.push_back({j, u, end});
         }
     }
 }
 
-// The pieces of a line split at the points.
+// Calls meet(i, j) for every segment i of a and j of b whose rectangles
+// touch; with b null, for the pairs i < j of a's own segments. A sweep from
+// left to right over the rectangles: a line of many thousand points, taken
+// pair by pair, kept the window waiting for minutes.
+template <class Meet>
+void ForTouchingSegments(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> *b, Meet meet)
+{
+    struct Box {
+        int32_t x1, x2, y1, y2;
+        size_t index;
+        int side;
+    };
+    std::vector<Box> boxes;
+    const auto add = [&boxes](const std::vector<MAP_COORDPT> &line, int side) {
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            const MAP_COORDPT p = line[i], q = line[i + 1];
+            boxes.push_back(
+                {std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y), i, side});
+        }
+    };
+    add(a, 0);
+    if (b)
+        add(*b, 1);
+    std::sort(boxes.begin(), boxes.end(), [](const Box &l, const Box &r) {
+        return l.x1 != r.x1 ? l.x1 < r.x1 : l.side != r.side ? l.side < r.side : l.index < r.index;
+    });
+    // The boxes met so far whose right edge the sweep has not passed, by side.
+    std::vector<Box> open[2];
+    for (const Box &box : boxes) {
+        std::vector<Box> &others = open[b ? 1 - box.side : 0];
+        for (size_t k = 0; k < others.size();) {
+            const Box &other = others[k];
+            if (other.x2 < box.x1) {
+                others[k] = others.back();
+                others.pop_back();
+                continue;
+            }
+            if (other.y1 <= box.y2 && box.y1 <= other.y2) {
+                if (!b)
+                    meet(std::min(other.index, box.index), std::max(other.index, box.index));
+                else if (box.side == 0)
+                    meet(box.index, other.index);
+                else
+                    meet(other.index, box.index);
+            }
+            ++k;
+        }
+        open[b ? box.side : 0].push_back(box);
+    }
+}
+
+// Every point where the segments of a and b meet, as splits of both lines.
+void FindSplits(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b, std::vector<Split> &onA,
+                std::vector<Split> &onB)
+{
+    ForTouchingSegments(a, &b, [&](size_t i, size_t j) { SplitsOfPair(a, i, b, j, onA, onB); });
+}
+
 std::vector<std::vector<MAP_COORDPT>> SplitLine(const std::vector<MAP_COORDPT> &line,
                                                 std::vector<Split> splits)
 {
@@ -652,21 +701,20 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
     // Where the line crosses itself it is split too: a loop of the line
     // inside the polygon bounds faces of its own, and a face traced over an
     // unsplit crossing would cross itself.
-    for (size_t i = 0; i + 1 < line.size(); ++i)
-        for (size_t j = i + 1; j + 1 < line.size(); ++j) {
-            std::vector<Split> atI, atJ;
-            FindSplits({line[i], line[i + 1]}, {line[j], line[j + 1]}, atI, atJ);
-            // Two segments in a row meet at their common point anyway.
-            const auto shared = [&](const Split &split) {
-                return j == i + 1 && CoordPtEqual(split.point, line[j]);
-            };
-            for (const Split &split : atI)
-                if (!shared(split))
-                    onLine.push_back({i, split.along, split.point});
-            for (const Split &split : atJ)
-                if (!shared(split))
-                    onLine.push_back({j, split.along, split.point});
-        }
+    ForTouchingSegments(line, nullptr, [&](size_t i, size_t j) {
+        std::vector<Split> atI, atJ;
+        SplitsOfPair(line, i, line, j, atI, atJ);
+        // Two segments in a row meet at their common point anyway.
+        const auto shared = [&](const Split &split) {
+            return j == i + 1 && CoordPtEqual(split.point, line[j]);
+        };
+        for (const Split &split : atI)
+            if (!shared(split))
+                onLine.push_back({i, split.along, split.point});
+        for (const Split &split : atJ)
+            if (!shared(split))
+                onLine.push_back({j, split.along, split.point});
+    });
     CPolylineList edges;
     // The parts of the line inside the polygon, tested at their second
     // point, or between the two points of a single segment.
