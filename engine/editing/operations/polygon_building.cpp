@@ -20,6 +20,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -449,6 +450,162 @@ void ForTouchingSegments(const std::vector<MAP_COORDPT> &a, const std::vector<MA
     }
 }
 
+// Takes away the parts of the line (the first lineParts pieces; the rest
+// are the outline's) that bound no region of the polygon: again and again
+// those that end where no other piece does (a line that stops inside the
+// polygon, or runs on past a crossing of its own), then those that do not
+// reach the outline through other parts (a loop standing alone inside,
+// which would be a hole the pieces cannot have). The face search of
+// FindRings, led into such parts, lost the faces around them: a square cut
+// by a line that stopped inside it came back as a sliver of 637 units.
+void TrimLooseEnds(std::vector<std::vector<MAP_COORDPT>> &pieces, size_t lineParts)
+{
+    std::map<uint64_t, int> ends;
+    for (const std::vector<MAP_COORDPT> &p : pieces) {
+        ++ends[KeyOf(p.front())];
+        ++ends[KeyOf(p.back())];
+    }
+    std::vector<bool> gone(pieces.size(), false);
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (size_t i = 0; i < lineParts; ++i) {
+            const uint64_t a = KeyOf(pieces[i].front()), b = KeyOf(pieces[i].back());
+            // A loop closed at a point that no other piece reaches ends
+            // there too.
+            if (gone[i] || (ends[a] > (a == b ? 2 : 1) && ends[b] > (a == b ? 2 : 1)))
+                continue;
+            gone[i] = true;
+            --ends[a];
+            --ends[b];
+            trimmed = true;
+        }
+    }
+    // What reaches the outline: from its ends, through the parts kept.
+    std::map<uint64_t, std::vector<size_t>> at;
+    for (size_t i = 0; i < lineParts; ++i)
+        if (!gone[i]) {
+            at[KeyOf(pieces[i].front())].push_back(i);
+            at[KeyOf(pieces[i].back())].push_back(i);
+        }
+    std::vector<bool> reached(lineParts, false);
+    std::vector<uint64_t> open;
+    for (size_t i = lineParts; i < pieces.size(); ++i) {
+        open.push_back(KeyOf(pieces[i].front()));
+        open.push_back(KeyOf(pieces[i].back()));
+    }
+    while (!open.empty()) {
+        const uint64_t node = open.back();
+        open.pop_back();
+        const auto it = at.find(node);
+        if (it == at.end())
+            continue;
+        for (const size_t i : it->second)
+            if (!reached[i]) {
+                reached[i] = true;
+                open.push_back(KeyOf(pieces[i].front()));
+                open.push_back(KeyOf(pieces[i].back()));
+            }
+        at.erase(it);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (i >= lineParts || (!gone[i] && reached[i])) {
+            if (kept != i)
+                pieces[kept] = std::move(pieces[i]);
+            ++kept;
+        }
+    pieces.resize(kept);
+}
+
+// The bounded faces of a connected plane graph whose edges are the pieces
+// (polylines meeting only at their ends), each a ring running
+// counter-clockwise (y up) without its closing point. Each face is walked
+// keeping it on the left: at every node the walk leaves by the edge next
+// clockwise from the one it came along. The outer face runs clockwise and
+// is left out, as are faces of no area.
+std::vector<std::vector<MAP_COORDPT>> PlaneFaces(const std::vector<std::vector<MAP_COORDPT>> &pieces)
+{
+    // Half-edge 2e runs along piece e, 2e + 1 back along it. A piece the
+    // same as another (either way round) is one edge.
+    std::vector<const std::vector<MAP_COORDPT> *> edges;
+    {
+        std::set<std::vector<MAP_COORDPT>,
+                 bool (*)(const std::vector<MAP_COORDPT> &, const std::vector<MAP_COORDPT> &)>
+            seen([](const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b) {
+                return std::lexicographical_compare(
+                    a.begin(), a.end(), b.begin(), b.end(),
+                    [](MAP_COORDPT p, MAP_COORDPT q) { return KeyOf(p) < KeyOf(q); });
+            });
+        for (const std::vector<MAP_COORDPT> &p : pieces) {
+            if (p.size() < 2)
+                continue;
+            const std::vector<MAP_COORDPT> back(p.rbegin(), p.rend());
+            if (seen.count(p) || seen.count(back))
+                continue;
+            seen.insert(p);
+            edges.push_back(&p);
+        }
+    }
+    const auto from = [&](size_t h) { return h % 2 ? edges[h / 2]->back() : edges[h / 2]->front(); };
+    // The direction in which a half-edge leaves its node.
+    const auto leaving = [&](size_t h) {
+        const std::vector<MAP_COORDPT> &p = *edges[h / 2];
+        const MAP_COORDPT a = h % 2 ? p[p.size() - 1] : p[0], b = h % 2 ? p[p.size() - 2] : p[1];
+        return std::pair<int64_t, int64_t>{int64_t(b.x) - a.x, int64_t(b.y) - a.y};
+    };
+    // Counter-clockwise from the east, exactly: by half-plane, then by the
+    // cross product.
+    const auto before = [&](size_t g, size_t h) {
+        const auto [gx, gy] = leaving(g);
+        const auto [hx, hy] = leaving(h);
+        const bool gUpper = gy > 0 || (gy == 0 && gx > 0), hUpper = hy > 0 || (hy == 0 && hx > 0);
+        if (gUpper != hUpper)
+            return gUpper;
+        const __int128 cross = __int128(gx) * hy - __int128(gy) * hx;
+        return cross > 0 || (cross == 0 && g < h);
+    };
+    std::map<uint64_t, std::vector<size_t>> around;
+    for (size_t h = 0; h < 2 * edges.size(); ++h)
+        around[KeyOf(from(h))].push_back(h);
+    std::vector<size_t> place(2 * edges.size());
+    for (auto &[node, out] : around) {
+        std::sort(out.begin(), out.end(), before);
+        for (size_t k = 0; k < out.size(); ++k)
+            place[out[k]] = k;
+    }
+    std::vector<std::vector<MAP_COORDPT>> faces;
+    std::vector<bool> walked(2 * edges.size(), false);
+    for (size_t start = 0; start < walked.size(); ++start) {
+        if (walked[start])
+            continue;
+        std::vector<MAP_COORDPT> ring;
+        size_t h = start;
+        while (!walked[h]) {
+            walked[h] = true;
+            const std::vector<MAP_COORDPT> &p = *edges[h / 2];
+            // Each half-edge's points but its last, which the next one
+            // starts with.
+            if (h % 2)
+                ring.insert(ring.end(), p.rbegin(), p.rend() - 1);
+            else
+                ring.insert(ring.end(), p.begin(), p.end() - 1);
+            // At its end, the half-edge back along it leaves the node; the
+            // walk goes on by the one before that, counter-clockwise.
+            const size_t twin = h ^ 1;
+            const std::vector<size_t> &out = around[KeyOf(from(twin))];
+            h = out[(place[twin] + out.size() - 1) % out.size()];
+        }
+        __int128 twice = 0;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const MAP_COORDPT a = ring[i], b = ring[(i + 1) % ring.size()];
+            twice += __int128(a.x) * b.y - __int128(b.x) * a.y;
+        }
+        if (twice > 0 && ring.size() >= 3)
+            faces.push_back(std::move(ring));
+    }
+    return faces;
+}
+
 // Every point where the segments of a and b meet, as splits of both lines.
 void FindSplits(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b, std::vector<Split> &onA,
                 std::vector<Split> &onB)
@@ -715,19 +872,32 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
             if (!shared(split))
                 onLine.push_back({j, split.along, split.point});
     });
-    CPolylineList edges;
     // The parts of the line inside the polygon, tested at their second
     // point, or between the two points of a single segment.
+    std::vector<std::vector<MAP_COORDPT>> pieces;
     const PreparedRing inside(ring.data(), uint32_t(ring.size()));
-    for (const std::vector<MAP_COORDPT> &piece : SplitLine(line, onLine)) {
+    for (std::vector<MAP_COORDPT> &piece : SplitLine(line, onLine)) {
         MAP_COORDPT probe = piece[1];
         if (piece.size() < 3)
             probe = {int32_t((int64_t(piece[0].x) + piece[1].x) / 2),
                      int32_t((int64_t(piece[0].y) + piece[1].y) / 2)};
         if (inside.Contains(probe))
-            edges.Add(piece, 0);
+            pieces.push_back(std::move(piece));
     }
-    for (const std::vector<MAP_COORDPT> &piece : SplitLine(outline, onOutline))
-        edges.Add(piece, 0);
-    FindRings(window, edges, result, select, 0, failure);
+    const size_t lineParts = pieces.size();
+    for (std::vector<MAP_COORDPT> &piece : SplitLine(outline, onOutline))
+        pieces.push_back(std::move(piece));
+    TrimLooseEnds(pieces, lineParts);
+    PutIfAsked(failure, {});
+    for (const std::vector<MAP_COORDPT> &face : PlaneFaces(pieces)) {
+        OBJHANDLE h = 0;
+        if (!map_polygon_Create(window, &h, face.data(), int32_t(face.size()), 0) || !h)
+            continue;
+        if (select) {
+            Undo_AddNew(doc.kernel, h);
+            SetSelection(window, &h, 1, 1, 0);
+        }
+        if (result)
+            result->Add(h);
+    }
 }
