@@ -5,12 +5,21 @@
 // rounds. Outside the clock the results are compared, and a case whose
 // results differ fails: the reductions keep the same points in the same
 // order (both are Douglas-Peucker with the same threshold), the polygons
-// are as many with the same areas (exact: whole units).
+// are as many with the same areas (exact: whole units). A square cut by a
+// zigzag line of 2 x 10^4 points is timed against GEOS's noding and
+// polygonizing of the same lines; the pieces are as many with the same
+// areas.
 #include "bench/editing/editing_checks.h"
+#include "bench/support/bench_maps.h"
 #include "engine/window/engine_startup.h"
 #include "bench/support/bench_harness.h"
 #include "engine/editing/operations/map_reduction.h"
 #include "engine/editing/operations/polygon_building.h"
+#include "engine/kernel/map_obj_arr.h"
+#include "engine/kernel/window_access.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
 
 #include <geos_c.h>
 
@@ -161,6 +170,62 @@ editing_bench::FaceAreas GeosFaces()
     return areas;
 }
 
+// A square of side 10^6 and a zigzag line of 2 x 10^4 points across its
+// middle, each point 49 right of the last and 100 up or down.
+constexpr int32_t kCutSide = 1000000;
+
+Points CutSquare() { return {{0, 0}, {0, kCutSide}, {kCutSide, kCutSide}, {kCutSide, 0}}; }
+
+Points Zigzag()
+{
+    Points line{{-10, kCutSide / 2}};
+    for (int32_t i = 0; i < 20000; ++i)
+        line.push_back({10 + i * 49, kCutSide / 2 + (i % 2 ? 50 : -50)});
+    // Level at both sides, so that both crossings are whole points.
+    line.push_back({kCutSide - 10, kCutSide / 2});
+    line.push_back({kCutSide + 10, kCutSide / 2});
+    return line;
+}
+
+// The pieces of the square cut by the zigzag, as our cut makes them in the
+// window's map; the pieces are deleted again, so that every run starts alike.
+editing_bench::FaceAreas OursCut(HWND window, OBJHANDLE square, OBJHANDLE line)
+{
+    CMapObjArr pieces;
+    PolylineCutPolygon(window, square, line, &pieces, 0);
+    editing_bench::FaceAreas areas;
+    for (int32_t i = 0; i < pieces.GetSize(); ++i) {
+        int32_t n = 0;
+        map_polygon_Get(window, pieces[i], &n, nullptr, 0);
+        Points ring(size_t(std::max(n, 0)));
+        ring.resize(size_t(map_polygon_Get(window, pieces[i], &n, ring.data(), n)));
+        areas.push_back({RingArea(ring)});
+        OBJHANDLE h = pieces[i];
+        map_objects_Delete(window, &h, 1, 0);
+    }
+    return areas;
+}
+
+editing_bench::FaceAreas GeosCut(const GeosContext &geos)
+{
+    Points outline = CutSquare();
+    outline.push_back(outline.front());
+    GEOSGeometry *lines[2] = {geos.Line(outline), geos.Line(Zigzag())};
+    GEOSGeometry *both = GEOSGeom_createCollection_r(geos.ctx, GEOS_MULTILINESTRING, lines, 2);
+    GEOSGeometry *noded = GEOSUnaryUnion_r(geos.ctx, both);
+    GEOSGeometry *faces = GEOSPolygonize_r(geos.ctx, &noded, 1);
+    editing_bench::FaceAreas areas;
+    for (int i = 0; i < GEOSGetNumGeometries_r(geos.ctx, faces); ++i) {
+        double area = 0;
+        GEOSArea_r(geos.ctx, GEOSGetGeometryN_r(geos.ctx, faces, i), &area);
+        areas.push_back({area});
+    }
+    GEOSGeom_destroy_r(geos.ctx, faces);
+    GEOSGeom_destroy_r(geos.ctx, noded);
+    GEOSGeom_destroy_r(geos.ctx, both);
+    return areas;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -239,6 +304,26 @@ int main(int argc, char **argv)
                          return c.Result();
                      },
                      0});
+    }
+    if (harness.Wanted("cut a square by a zigzag of 2 x 10^4 points")) {
+        _WNDRES &rec = KeptForTheProcess<_WNDRES>();
+        const HWND window = OpenBenchMapWindow(&rec, 100, 100, 0);
+        Points square = CutSquare(), zigzag = Zigzag();
+        OBJHANDLE layer = 0, polygon = 0, line = 0;
+        map_layer_Create(window, &layer, nullptr, 0, -1, "Cut", 0, -1, 0, 1, 3, 0, 1);
+        map_polygon_Create(window, &polygon, square.data(), int32_t(square.size()), 0);
+        map_polyline_Create(window, &line, zigzag.data(), int32_t(zigzag.size()), 0);
+        editing_bench::FaceAreas ours, reference;
+        harness.Run({"cut a square by a zigzag of 2 x 10^4 points",
+                     [&] { ours = OursCut(window, polygon, line); }, [&] { reference = GeosCut(geos); },
+                     [&] {
+                         bench::Checker c;
+                         const bench::Verdict v = editing_bench::CheckFaces(ours, reference);
+                         c.True(v.why, v.passed);
+                         c.Equal("pieces", int64_t(ours.size()), 2);
+                         return c.Result();
+                     },
+                     1.0});
     }
     return harness.Finish();
 }

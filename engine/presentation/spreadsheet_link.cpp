@@ -84,12 +84,14 @@ bool isLetter(unsigned char c)
            c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
 }
 
+// The spreadsheet's name of a column counted from 0: A to Z, AA to ZZ, then
+// AAA on. A first letter worked as index / 26 + 64 alone, as two letters
+// are, named the 703rd column "[A" and those past it with any byte.
 std::string spreadsheetColumnName(int32_t index)
 {
     std::string name;
-    if (index / 26 != 0)
-        name += char(index / 26 + 64);
-    name += char('A' + index % 26);
+    for (int64_t n = int64_t(std::max(index, 0)) + 1; n > 0; n = (n - 1) / 26)
+        name.insert(name.begin(), char('A' + (n - 1) % 26));
     return name;
 }
 

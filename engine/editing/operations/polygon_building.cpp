@@ -20,6 +20,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -359,54 +360,259 @@ int32_t RoundCoordinate(double v) { return int32_t(std::floor(v + 0.5)); }
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
-// Every point where the segments of a and b meet, as splits of both lines.
-void FindSplits(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b, std::vector<Split> &onA,
-                std::vector<Split> &onB)
+// The meeting points of segment i of a and segment j of b, as splits of
+// both lines.
+void SplitsOfPair(const std::vector<MAP_COORDPT> &a, size_t i, const std::vector<MAP_COORDPT> &b, size_t j,
+                  std::vector<Split> &onA, std::vector<Split> &onB)
 {
     auto along = [](MAP_COORDPT p, MAP_COORDPT q, MAP_COORDPT at) {
         const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
         const double len2 = dx * dx + dy * dy;
         return len2 > 0 ? ((double(at.x) - p.x) * dx + (double(at.y) - p.y) * dy) / len2 : 0.0;
     };
-    for (size_t i = 0; i + 1 < a.size(); ++i) {
-        const MAP_COORDPT p1 = a[i], p2 = a[i + 1];
-        const int32_t ax1 = std::min(p1.x, p2.x), ax2 = std::max(p1.x, p2.x);
-        const int32_t ay1 = std::min(p1.y, p2.y), ay2 = std::max(p1.y, p2.y);
-        for (size_t j = 0; j + 1 < b.size(); ++j) {
-            const MAP_COORDPT q1 = b[j], q2 = b[j + 1];
-            if (std::max(q1.x, q2.x) < ax1 || std::min(q1.x, q2.x) > ax2 || std::max(q1.y, q2.y) < ay1 ||
-                std::min(q1.y, q2.y) > ay2)
-                continue;
-            const double rx = double(p2.x) - p1.x, ry = double(p2.y) - p1.y;
-            const double sx = double(q2.x) - q1.x, sy = double(q2.y) - q1.y;
-            const double qpx = double(q1.x) - p1.x, qpy = double(q1.y) - p1.y;
-            const double d = Cross(rx, ry, sx, sy);
-            if (d != 0.0) {
-                const double t = Cross(qpx, qpy, sx, sy) / d;
-                const double u = Cross(qpx, qpy, rx, ry) / d;
-                if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0)
-                    continue;
-                const MAP_COORDPT at{RoundCoordinate(p1.x + t * rx), RoundCoordinate(p1.y + t * ry)};
-                onA.push_back({i, t, at});
-                onB.push_back({j, u, at});
-                continue;
-            }
-            if (Cross(qpx, qpy, rx, ry) != 0.0)
-                continue; // parallel, apart
-            // Collinear: the ends of each that lie on the other (an end lies
-            // on its own segment at exactly 0 or 1).
-            for (MAP_COORDPT end : {q1, q2, p1, p2}) {
-                const double t = along(p1, p2, end), u = along(q1, q2, end);
-                if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
-                    onA.push_back({i, t, end});
-                    onB.push_back({j, u, end});
-                }
-            }
+    const MAP_COORDPT p1 = a[i], p2 = a[i + 1];
+    const MAP_COORDPT q1 = b[j], q2 = b[j + 1];
+    const double rx = double(p2.x) - p1.x, ry = double(p2.y) - p1.y;
+    const double sx = double(q2.x) - q1.x, sy = double(q2.y) - q1.y;
+    const double qpx = double(q1.x) - p1.x, qpy = double(q1.y) - p1.y;
+    const double d = Cross(rx, ry, sx, sy);
+    if (d != 0.0) {
+        const double t = Cross(qpx, qpy, sx, sy) / d;
+        const double u = Cross(qpx, qpy, rx, ry) / d;
+        if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0)
+            return;
+        const MAP_COORDPT at{RoundCoordinate(p1.x + t * rx), RoundCoordinate(p1.y + t * ry)};
+        onA.push_back({i, t, at});
+        onB.push_back({j, u, at});
+        return;
+    }
+    if (Cross(qpx, qpy, rx, ry) != 0.0)
+        return; // parallel, apart
+    // Collinear: the ends of each that lie on the other (an end lies on its
+    // own segment at exactly 0 or 1).
+    for (MAP_COORDPT end : {q1, q2, p1, p2}) {
+        const double t = along(p1, p2, end), u = along(q1, q2, end);
+        if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
+            onA.push_back({i, t, end});
+            onB.push_back({j, u, end});
         }
     }
 }
 
-// The pieces of a line split at the points.
+// Calls meet(i, j) for every segment i of a and j of b whose rectangles
+// touch; with b null, for the pairs i < j of a's own segments. A sweep from
+// left to right over the rectangles: a line of many thousand points, taken
+// pair by pair, kept the window waiting for minutes.
+template <class Meet>
+void ForTouchingSegments(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> *b, Meet meet)
+{
+    struct Box {
+        int32_t x1, x2, y1, y2;
+        size_t index;
+        int side;
+    };
+    std::vector<Box> boxes;
+    const auto add = [&boxes](const std::vector<MAP_COORDPT> &line, int side) {
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            const MAP_COORDPT p = line[i], q = line[i + 1];
+            boxes.push_back(
+                {std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y), i, side});
+        }
+    };
+    add(a, 0);
+    if (b)
+        add(*b, 1);
+    std::sort(boxes.begin(), boxes.end(), [](const Box &l, const Box &r) {
+        return l.x1 != r.x1 ? l.x1 < r.x1 : l.side != r.side ? l.side < r.side : l.index < r.index;
+    });
+    // The boxes met so far whose right edge the sweep has not passed, by side.
+    std::vector<Box> open[2];
+    for (const Box &box : boxes) {
+        std::vector<Box> &others = open[b ? 1 - box.side : 0];
+        for (size_t k = 0; k < others.size();) {
+            const Box &other = others[k];
+            if (other.x2 < box.x1) {
+                others[k] = others.back();
+                others.pop_back();
+                continue;
+            }
+            if (other.y1 <= box.y2 && box.y1 <= other.y2) {
+                if (!b)
+                    meet(std::min(other.index, box.index), std::max(other.index, box.index));
+                else if (box.side == 0)
+                    meet(box.index, other.index);
+                else
+                    meet(other.index, box.index);
+            }
+            ++k;
+        }
+        open[b ? box.side : 0].push_back(box);
+    }
+}
+
+// Takes away the parts of the line (the first lineParts pieces; the rest
+// are the outline's) that bound no region of the polygon: again and again
+// those that end where no other piece does (a line that stops inside the
+// polygon, or runs on past a crossing of its own), then those that do not
+// reach the outline through other parts (a loop standing alone inside,
+// which would be a hole the pieces cannot have). The face search of
+// FindRings, led into such parts, lost the faces around them: a square cut
+// by a line that stopped inside it came back as a sliver of 637 units.
+void TrimLooseEnds(std::vector<std::vector<MAP_COORDPT>> &pieces, size_t lineParts)
+{
+    std::map<uint64_t, int> ends;
+    for (const std::vector<MAP_COORDPT> &p : pieces) {
+        ++ends[KeyOf(p.front())];
+        ++ends[KeyOf(p.back())];
+    }
+    std::vector<bool> gone(pieces.size(), false);
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (size_t i = 0; i < lineParts; ++i) {
+            const uint64_t a = KeyOf(pieces[i].front()), b = KeyOf(pieces[i].back());
+            // A loop closed at a point that no other piece reaches ends
+            // there too.
+            if (gone[i] || (ends[a] > (a == b ? 2 : 1) && ends[b] > (a == b ? 2 : 1)))
+                continue;
+            gone[i] = true;
+            --ends[a];
+            --ends[b];
+            trimmed = true;
+        }
+    }
+    // What reaches the outline: from its ends, through the parts kept.
+    std::map<uint64_t, std::vector<size_t>> at;
+    for (size_t i = 0; i < lineParts; ++i)
+        if (!gone[i]) {
+            at[KeyOf(pieces[i].front())].push_back(i);
+            at[KeyOf(pieces[i].back())].push_back(i);
+        }
+    std::vector<bool> reached(lineParts, false);
+    std::vector<uint64_t> open;
+    for (size_t i = lineParts; i < pieces.size(); ++i) {
+        open.push_back(KeyOf(pieces[i].front()));
+        open.push_back(KeyOf(pieces[i].back()));
+    }
+    while (!open.empty()) {
+        const uint64_t node = open.back();
+        open.pop_back();
+        const auto it = at.find(node);
+        if (it == at.end())
+            continue;
+        for (const size_t i : it->second)
+            if (!reached[i]) {
+                reached[i] = true;
+                open.push_back(KeyOf(pieces[i].front()));
+                open.push_back(KeyOf(pieces[i].back()));
+            }
+        at.erase(it);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (i >= lineParts || (!gone[i] && reached[i])) {
+            if (kept != i)
+                pieces[kept] = std::move(pieces[i]);
+            ++kept;
+        }
+    pieces.resize(kept);
+}
+
+// The bounded faces of a connected plane graph whose edges are the pieces
+// (polylines meeting only at their ends), each a ring running
+// counter-clockwise (y up) without its closing point. Each face is walked
+// keeping it on the left: at every node the walk leaves by the edge next
+// clockwise from the one it came along. The outer face runs clockwise and
+// is left out, as are faces of no area.
+std::vector<std::vector<MAP_COORDPT>> PlaneFaces(const std::vector<std::vector<MAP_COORDPT>> &pieces)
+{
+    // Half-edge 2e runs along piece e, 2e + 1 back along it. A piece the
+    // same as another (either way round) is one edge.
+    std::vector<const std::vector<MAP_COORDPT> *> edges;
+    {
+        std::set<std::vector<MAP_COORDPT>,
+                 bool (*)(const std::vector<MAP_COORDPT> &, const std::vector<MAP_COORDPT> &)>
+            seen([](const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b) {
+                return std::lexicographical_compare(
+                    a.begin(), a.end(), b.begin(), b.end(),
+                    [](MAP_COORDPT p, MAP_COORDPT q) { return KeyOf(p) < KeyOf(q); });
+            });
+        for (const std::vector<MAP_COORDPT> &p : pieces) {
+            if (p.size() < 2)
+                continue;
+            const std::vector<MAP_COORDPT> back(p.rbegin(), p.rend());
+            if (seen.count(p) || seen.count(back))
+                continue;
+            seen.insert(p);
+            edges.push_back(&p);
+        }
+    }
+    const auto from = [&](size_t h) { return h % 2 ? edges[h / 2]->back() : edges[h / 2]->front(); };
+    // The direction in which a half-edge leaves its node.
+    const auto leaving = [&](size_t h) {
+        const std::vector<MAP_COORDPT> &p = *edges[h / 2];
+        const MAP_COORDPT a = h % 2 ? p[p.size() - 1] : p[0], b = h % 2 ? p[p.size() - 2] : p[1];
+        return std::pair<int64_t, int64_t>{int64_t(b.x) - a.x, int64_t(b.y) - a.y};
+    };
+    // Counter-clockwise from the east, exactly: by half-plane, then by the
+    // cross product.
+    const auto before = [&](size_t g, size_t h) {
+        const auto [gx, gy] = leaving(g);
+        const auto [hx, hy] = leaving(h);
+        const bool gUpper = gy > 0 || (gy == 0 && gx > 0), hUpper = hy > 0 || (hy == 0 && hx > 0);
+        if (gUpper != hUpper)
+            return gUpper;
+        const __int128 cross = __int128(gx) * hy - __int128(gy) * hx;
+        return cross > 0 || (cross == 0 && g < h);
+    };
+    std::map<uint64_t, std::vector<size_t>> around;
+    for (size_t h = 0; h < 2 * edges.size(); ++h)
+        around[KeyOf(from(h))].push_back(h);
+    std::vector<size_t> place(2 * edges.size());
+    for (auto &[node, out] : around) {
+        std::sort(out.begin(), out.end(), before);
+        for (size_t k = 0; k < out.size(); ++k)
+            place[out[k]] = k;
+    }
+    std::vector<std::vector<MAP_COORDPT>> faces;
+    std::vector<bool> walked(2 * edges.size(), false);
+    for (size_t start = 0; start < walked.size(); ++start) {
+        if (walked[start])
+            continue;
+        std::vector<MAP_COORDPT> ring;
+        size_t h = start;
+        while (!walked[h]) {
+            walked[h] = true;
+            const std::vector<MAP_COORDPT> &p = *edges[h / 2];
+            // Each half-edge's points but its last, which the next one
+            // starts with.
+            if (h % 2)
+                ring.insert(ring.end(), p.rbegin(), p.rend() - 1);
+            else
+                ring.insert(ring.end(), p.begin(), p.end() - 1);
+            // At its end, the half-edge back along it leaves the node; the
+            // walk goes on by the one before that, counter-clockwise.
+            const size_t twin = h ^ 1;
+            const std::vector<size_t> &out = around[KeyOf(from(twin))];
+            h = out[(place[twin] + out.size() - 1) % out.size()];
+        }
+        __int128 twice = 0;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const MAP_COORDPT a = ring[i], b = ring[(i + 1) % ring.size()];
+            twice += __int128(a.x) * b.y - __int128(b.x) * a.y;
+        }
+        if (twice > 0 && ring.size() >= 3)
+            faces.push_back(std::move(ring));
+    }
+    return faces;
+}
+
+// Every point where the segments of a and b meet, as splits of both lines.
+void FindSplits(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b, std::vector<Split> &onA,
+                std::vector<Split> &onB)
+{
+    ForTouchingSegments(a, &b, [&](size_t i, size_t j) { SplitsOfPair(a, i, b, j, onA, onB); });
+}
+
 std::vector<std::vector<MAP_COORDPT>> SplitLine(const std::vector<MAP_COORDPT> &line,
                                                 std::vector<Split> splits)
 {
@@ -652,34 +858,46 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
     // Where the line crosses itself it is split too: a loop of the line
     // inside the polygon bounds faces of its own, and a face traced over an
     // unsplit crossing would cross itself.
-    for (size_t i = 0; i + 1 < line.size(); ++i)
-        for (size_t j = i + 1; j + 1 < line.size(); ++j) {
-            std::vector<Split> atI, atJ;
-            FindSplits({line[i], line[i + 1]}, {line[j], line[j + 1]}, atI, atJ);
-            // Two segments in a row meet at their common point anyway.
-            const auto shared = [&](const Split &split) {
-                return j == i + 1 && CoordPtEqual(split.point, line[j]);
-            };
-            for (const Split &split : atI)
-                if (!shared(split))
-                    onLine.push_back({i, split.along, split.point});
-            for (const Split &split : atJ)
-                if (!shared(split))
-                    onLine.push_back({j, split.along, split.point});
-        }
-    CPolylineList edges;
+    ForTouchingSegments(line, nullptr, [&](size_t i, size_t j) {
+        std::vector<Split> atI, atJ;
+        SplitsOfPair(line, i, line, j, atI, atJ);
+        // Two segments in a row meet at their common point anyway.
+        const auto shared = [&](const Split &split) {
+            return j == i + 1 && CoordPtEqual(split.point, line[j]);
+        };
+        for (const Split &split : atI)
+            if (!shared(split))
+                onLine.push_back({i, split.along, split.point});
+        for (const Split &split : atJ)
+            if (!shared(split))
+                onLine.push_back({j, split.along, split.point});
+    });
     // The parts of the line inside the polygon, tested at their second
     // point, or between the two points of a single segment.
+    std::vector<std::vector<MAP_COORDPT>> pieces;
     const PreparedRing inside(ring.data(), uint32_t(ring.size()));
-    for (const std::vector<MAP_COORDPT> &piece : SplitLine(line, onLine)) {
+    for (std::vector<MAP_COORDPT> &piece : SplitLine(line, onLine)) {
         MAP_COORDPT probe = piece[1];
         if (piece.size() < 3)
             probe = {int32_t((int64_t(piece[0].x) + piece[1].x) / 2),
                      int32_t((int64_t(piece[0].y) + piece[1].y) / 2)};
         if (inside.Contains(probe))
-            edges.Add(piece, 0);
+            pieces.push_back(std::move(piece));
     }
-    for (const std::vector<MAP_COORDPT> &piece : SplitLine(outline, onOutline))
-        edges.Add(piece, 0);
-    FindRings(window, edges, result, select, 0, failure);
+    const size_t lineParts = pieces.size();
+    for (std::vector<MAP_COORDPT> &piece : SplitLine(outline, onOutline))
+        pieces.push_back(std::move(piece));
+    TrimLooseEnds(pieces, lineParts);
+    PutIfAsked(failure, {});
+    for (const std::vector<MAP_COORDPT> &face : PlaneFaces(pieces)) {
+        OBJHANDLE h = 0;
+        if (!map_polygon_Create(window, &h, face.data(), int32_t(face.size()), 0) || !h)
+            continue;
+        if (select) {
+            Undo_AddNew(doc.kernel, h);
+            SetSelection(window, &h, 1, 1, 0);
+        }
+        if (result)
+            result->Add(h);
+    }
 }

@@ -117,7 +117,10 @@ MAP_EXPORT void ClosePolygonsReporting(HWND window, FailureReport *failure);
 MAP_EXPORT void ClosePolygons(HWND window);
 
 // Splits the polygon by the polyline into the faces of its outline and the
-// part of the line inside it; the new polygons go to result (recorded as
-// added and selected with select). The two objects stay; no step closes.
+// part of the line inside it (loose ends of the line, and loops that reach
+// the outline through no other part, left out; the faces are walked round
+// the plane graph, so that they tile the polygon); the new polygons go to
+// result (recorded as added and selected with select). The two objects
+// stay; no step closes.
 void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapObjArr *result, int select,
                         FailureReport *failure = nullptr);

@@ -210,6 +210,42 @@ TEST_F(CutObjects, ALineAcrossASquareCutsItInTwoAndIsCutInThree)
     EXPECT_EQ(polylines, 3);
 }
 
+// The same square cut by a line that crosses itself inside it and ends
+// inside it: the loose ends divide nothing, the rest cuts the square into
+// pieces that cover it whole (the cut used to lose most of the square).
+TEST_F(CutObjects, ALineCrossingItselfAndEndingInsideASquareLosesNothingOfIt)
+{
+    const QString file = MakeDocument("cut-tangle.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        AddFigure(map, roads, {{110000, 100000}, {130000, 100000}, {130000, 120000}, {110000, 120000}}, true);
+        AddFigure(map, roads,
+                  {{128100, 104400}, {112000, 115640}, {132640, 116580}, {115360, 122120}, {120040, 107200}},
+                  false);
+    });
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the square and the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Draw", "Cut object");
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    // The two polygons at the edges (1 each) and the square's pieces
+    // (square kilometres: the square's side is 2).
+    double total = 0;
+    int polygons = 0;
+    ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+        if (o.ObjectType() == otPolygon) {
+            total += o.Area();
+            ++polygons;
+        }
+    });
+    EXPECT_GT(polygons, 3) << "the square is cut";
+    EXPECT_NEAR(total, 6.0, 1e-6);
+}
+
 // A line and a group of two squares inside another group, selected with a
 // box and cut: the squares are replaced by their pieces, and the groups
 // they leave without members go with them; the saved document holds no

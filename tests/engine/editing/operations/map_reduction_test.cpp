@@ -17,6 +17,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -112,6 +115,83 @@ TEST(MapReduction, ThreeDimensionalFormMeasuresHeights)
     EXPECT_DOUBLE_EQ(
         ReducePointSegmentDistance(MAP3D_COORDPT{5, 3, 4}, MAP3D_COORDPT{0, 0, 0}, MAP3D_COORDPT{10, 0, 0}),
         5.0);
+}
+
+// Points exactly at the threshold's distance from the chord, over every
+// small segment whose points at a whole distance make one: Linear keeps
+// them (it drops only strictly nearer points) and Recursive drops them (it
+// splits only at a strictly greater distance), in the plane and in space.
+TEST(MapReduction, PointsAtTheThresholdDistanceAreTiesInBothWorkers)
+{
+    int ties = 0;
+    for (int bx = 1; bx <= 24; ++bx)
+        for (int by = 0; by <= 24; ++by) {
+            const int length2 = bx * bx + by * by;
+            const auto length = int(std::lround(std::sqrt(double(length2))));
+            if (length * length != length2)
+                continue;
+            for (int px = -30; px <= 30; ++px)
+                for (int py = -30; py <= 30; ++py) {
+                    const int along = px * bx + py * by;
+                    const int cross = std::abs(bx * py - by * px);
+                    // The distance cross / length, kept when it has at most
+                    // two decimals (a threshold as the dialog takes it).
+                    if (along <= 0 || along >= length2 || cross == 0 || (cross * 100) % length != 0)
+                        continue;
+                    const double threshold = double(cross * 100 / length) / 100.0;
+                    ++ties;
+                    SCOPED_TRACE(testing::Message() << "B (" << bx << ", " << by << "), P (" << px << ", "
+                                                    << py << "), threshold " << threshold);
+                    const std::vector<MAP_COORDPT> in{{0, 0}, {px, py}, {bx, by}};
+                    ASSERT_EQ(Reduced(in, true, threshold).size(), 3u);
+                    ASSERT_EQ(Reduced(in, false, threshold).size(), 2u);
+                    // The same in space: the plane turned up on its side, so
+                    // that y becomes the height.
+                    const MAP3D_COORDPT in3[3] = {{0, 7, 0}, {px, 7, py}, {bx, 7, by}};
+                    MAP3D_COORDPT out3[3]{};
+                    ASSERT_EQ(map3d_Reduce(in3, out3, 3, 1, threshold), 3u);
+                    ASSERT_EQ(map3d_Reduce(in3, out3, 3, 0, threshold), 2u);
+                }
+        }
+    EXPECT_GT(ties, 1000);
+}
+
+// Ties in space that no plane through an axis holds: the distance's square
+// is a fraction whose terms are squares only once it is reduced.
+TEST(MapReduction, SpaceDistancesAtAThresholdAreTies)
+{
+    int ties = 0;
+    for (int bx = 0; bx <= 6; ++bx)
+        for (int by = 0; by <= 6; ++by)
+            for (int bz = 1; bz <= 6; ++bz)
+                for (int px = -6; px <= 6; ++px)
+                    for (int py = -6; py <= 6; ++py)
+                        for (int pz = -6; pz <= 6; ++pz) {
+                            const int64_t length2 = bx * bx + by * by + bz * bz;
+                            const int64_t along = px * bx + py * by + pz * bz;
+                            if (along <= 0 || along >= length2)
+                                continue;
+                            const int64_t cx = by * pz - bz * py, cy = bz * px - bx * pz,
+                                          cz = bx * py - by * px;
+                            const int64_t across = cx * cx + cy * cy + cz * cz;
+                            const int64_t common = std::gcd(across, length2);
+                            const int64_t top = across / common, bottom = length2 / common;
+                            const auto rootTop = int64_t(std::lround(std::sqrt(double(top))));
+                            const auto rootBottom = int64_t(std::lround(std::sqrt(double(bottom))));
+                            if (across == 0 || rootTop * rootTop != top ||
+                                rootBottom * rootBottom != bottom || (rootTop * 100) % rootBottom != 0)
+                                continue;
+                            const double threshold = double(rootTop * 100 / rootBottom) / 100.0;
+                            ++ties;
+                            SCOPED_TRACE(testing::Message()
+                                         << "B (" << bx << ", " << by << ", " << bz << "), P (" << px << ", "
+                                         << py << ", " << pz << ")");
+                            const MAP3D_COORDPT in[3] = {{0, 0, 0}, {px, py, pz}, {bx, by, bz}};
+                            MAP3D_COORDPT out[3]{};
+                            ASSERT_EQ(map3d_Reduce(in, out, 3, 1, threshold), 3u);
+                            ASSERT_EQ(map3d_Reduce(in, out, 3, 0, threshold), 2u);
+                        }
+    EXPECT_GT(ties, 1000);
 }
 
 // Every dropped point lies within the threshold of the reduced line's

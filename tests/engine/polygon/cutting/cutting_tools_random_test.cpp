@@ -219,3 +219,36 @@ TEST_F(CuttingToolsRandomTest, ALineCrossingItselfInsideAPolygonCutsItIntoFacesT
     EXPECT_EQ(pieces.size(), 5u);
     tiling_check::ExpectTiling(outline, pieces);
 }
+
+namespace {
+
+// Lines that end inside the polygon, run on past a crossing of their own or
+// close loops: the pieces still tile the polygon. The face search used to
+// be led into the loose ends and lost the faces around them (a square cut
+// by a line that stopped inside came back as a sliver of 637 units).
+TEST_F(CuttingToolsRandomTest, LinesWithLooseEndsCutPolygonsIntoPiecesThatTileThem)
+{
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> coordinate(-200, 1200), count(2, 9);
+    int separated = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const Ring outline = round % 2 ? star(rng) : Ring{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}};
+        Ring cutter;
+        for (int k = count(rng); k > 0; --k)
+            cutter.push_back({coordinate(rng), coordinate(rng)});
+        const OBJHANDLE shape = polygon(outline);
+        const OBJHANDLE line = polyline(cutter);
+        select({shape});
+        separated += ToolSingleCut(window, line);
+        std::vector<Ring> pieces;
+        for (OBJHANDLE h : selected())
+            pieces.push_back(points(h));
+        tiling_check::ExpectTiling(outline, pieces);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(separated, 50);
+}
+
+} // namespace
