@@ -1455,3 +1455,43 @@ TEST_F(KindsTest, DamagedBlocksMakeAndDrawNothing)
 }
 
 } // namespace
+
+// A place named in rows whose values add up past the largest double keeps
+// the largest double (of its sign): its symbol is drawn at the largest or
+// smallest size like any other, where an infinite sum drew nothing and
+// made the block's highest value infinite.
+TEST_F(KindsTest, SymbolsWhoseSumPassesTheLargestDoubleKeepTheLargestValue)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 5000, "B");
+    const OBJHANDLE c = IdentifiedSquare(window, 10000, "C");
+    // The value readers drop an exponent's letter: the largest doubles come
+    // as their 309 digits.
+    const std::string big = "17976931348623157" + std::string(292, '0');
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t" + big + "\r\nA\t" + big + "\r\nB\t1\r\nC\t-" + big +
+                                          "\r\nC\t-" + big + "\r\n"));
+    const OBJHANDLE d = descr(PRES_SYMBOLS, {1});
+    ASSERT_EQ(MakePresentation(window, d), 3);
+    const auto value = [&](OBJHANDLE o) {
+        SymbolPresentData data{};
+        EXPECT_TRUE(
+            PresDataRead(kernel(), GetPresentOfObject(kernel(), o, d), CLASS_PRESENT, 0, &data, sizeof data));
+        return data.value;
+    };
+    SymbolsBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_SYMBOLS, &blk));
+    EXPECT_EQ(value(a), DBL_MAX);
+    EXPECT_EQ(value(c), -DBL_MAX);
+    EXPECT_EQ(blk.valueHigh, DBL_MAX);
+    EXPECT_EQ(blk.valueLow, -DBL_MAX);
+    EXPECT_EQ(SymbolPointSize(blk, value(a)), blk.sizeMax);
+    EXPECT_EQ(SymbolPointSize(blk, value(c)), blk.sizeMin);
+    EXPECT_EQ(SymbolPointSize(blk, value(b)), (blk.sizeMax + blk.sizeMin) / 2);
+    // The same data again changes nothing and marks nothing.
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    ActualizePresentation(window, d);
+    EXPECT_EQ(value(a), DBL_MAX);
+    EXPECT_EQ(value(c), -DBL_MAX);
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+}
