@@ -1250,6 +1250,42 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
     EXPECT_NEAR((w[0].y + w[1].y) / 2.0, at.y, 1.5);
 }
 
+// Lines whose sizes pass any font (a script may set two thousand million
+// points) are as high as their font is drawn, the largest there is: the
+// block's rectangle is the three lines' height, not one over the map.
+TEST_F(KindsTest, TextLinesBeyondAnyFontAreAsHighAsTheLargestFont)
+{
+    const OBJHANDLE d = descr(PRES_TEXT, {1, 2, 3});
+    PresentationManager *v = rec.displayView;
+    v->scale = 0.01;
+    v->inverseScale = 100;
+    v->worldRect = MAP_COORDRECT{0, 0, 40000, 30000};
+    v->displayRect = RECT{0, 0, 400, 300};
+    v->clipFlag = 0;
+    for (int k = 0; k < 3; ++k) {
+        TextsColumnFont f;
+        ASSERT_TRUE(TextsColumnFontRead(kernel(), C_GetNth(kernel(), d, k), &f));
+        f.font.lfHeight = INT32_MAX;
+        ASSERT_TRUE(TextsColumnFontWrite(kernel(), C_GetNth(kernel(), d, k), f));
+    }
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\tone\ttwo\tthree\r\n"));
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE p = GetPresentOfObject(kernel(), a, d);
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    const HDC dc = CreateImageDC(&image);
+    PresTextDisplay(window, dc, p, 0);
+    DeleteDC(dc);
+    PresentRecord r;
+    ASSERT_TRUE(PresentRead(kernel(), p, &r));
+    const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
+    POINT w[2];
+    PM_MapToWindow(rec.displayView, corners, w, 2);
+    EXPECT_NEAR(std::abs(int64_t(w[1].y) - w[0].y), 3 * kFontPixelsMax, 2);
+}
+
 // Blocks of two text presentations in other sizes, faces and colours stand
 // in the layer in turn (block i of presentation i % 2, its lines' texts
 // textOf(i, line), four blocks to a row); the display pass keeps what it worked out for one
