@@ -623,3 +623,29 @@ TEST_F(GridPresTest, SettingsLoadDefaultsAndSaveTheNamesTheyRead)
 }
 
 } // namespace
+
+// Zoomed in so far that a cell's edges lie past the ends of the pixel
+// coordinates, the cell under the view still fills it in its class's
+// colour, as it does zoomed in less.
+TEST_F(GridPresTest, ACellWhoseEdgesPassThePixelCoordinatesStillFillsTheView)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    GridTypeBlock all = block(d);
+    all.showAll = 1;
+    ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
+    PresentationManager *v = rec.displayView;
+    // The view's top left corner inside a cell, a map unit wide.
+    v->worldRect = MAP_COORDRECT{15, 14, 16, 15};
+    std::vector<QRgb> centre;
+    for (const double scale : {1e6, 1e9}) {
+        v->scale = scale;
+        v->inverseScale = 1 / scale;
+        const QImage image = paint();
+        centre.push_back(image.pixel(image.width() / 2, image.height() / 2));
+    }
+    ASSERT_EQ(at(10, 10).x(), INT32_MIN) << "the cell's edge past the coordinates' end";
+    EXPECT_NE(centre[0], 0xFFFFFFFFu) << "the cell fills the view";
+    EXPECT_EQ(centre[1], centre[0]);
+}
