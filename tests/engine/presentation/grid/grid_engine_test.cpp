@@ -100,11 +100,8 @@ TEST_F(GridPresTest, TheNodeLoopRunsUnderTheWaitCursor)
 TEST_F(GridPresTest, CellsFillFromOnePixelLeftOfAndAboveTheirBoxes)
 {
     ClipboardContent clip;
-    const OBJHANDLE d = madeGrid();
+    const OBJHANDLE d = madeGridShowingAll();
     ASSERT_NE(d, 0u);
-    GridTypeBlock all = block(d);
-    all.showAll = 1;
-    ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
     std::vector<double> values;
     ASSERT_TRUE(GridStoredValues(kernel(), d, &values, nullptr));
     const QImage image = paint();
@@ -622,19 +619,13 @@ TEST_F(GridPresTest, SettingsLoadDefaultsAndSaveTheNamesTheyRead)
     EXPECT_EQ(loaded.applyTo, 0);
 }
 
-} // namespace
-
 // Zoomed in so far that a cell's edges lie past the ends of the pixel
 // coordinates, the cell under the view still fills it in its class's
 // colour, as it does zoomed in less.
 TEST_F(GridPresTest, ACellWhoseEdgesPassThePixelCoordinatesStillFillsTheView)
 {
     ClipboardContent clip;
-    const OBJHANDLE d = madeGrid();
-    ASSERT_NE(d, 0u);
-    GridTypeBlock all = block(d);
-    all.showAll = 1;
-    ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
+    ASSERT_NE(madeGridShowingAll(), 0u);
     PresentationManager *v = rec.displayView;
     // The view's top left corner inside a cell, a map unit wide.
     v->worldRect = MAP_COORDRECT{15, 14, 16, 15};
@@ -649,3 +640,5 @@ TEST_F(GridPresTest, ACellWhoseEdgesPassThePixelCoordinatesStillFillsTheView)
     EXPECT_NE(centre[0], 0xFFFFFFFFu) << "the cell fills the view";
     EXPECT_EQ(centre[1], centre[0]);
 }
+
+} // namespace
