@@ -246,6 +246,30 @@ TEST(GridDuplicates, AveragesNearTheLargestDoubleStayFinite)
     }
 }
 
+// Samples near the largest double at one position, summed up, give their
+// sum where it is a double and the largest double (of its sign) where it
+// passes it: never the infinity that failed the whole grid.
+TEST(GridDuplicates, SumsNearTheLargestDoubleStayFinite)
+{
+    constexpr double big = std::numeric_limits<double>::max();
+    struct Case {
+        std::vector<double> values;
+        double expected;
+    } cases[] = {{{big, big}, big},
+                 {{-big, -big, -big}, -big},
+                 {{big, big, -big, -big}, 0},
+                 {{1e308, 1e308, -1e308}, 1e308}};
+    for (const Case &c : cases) {
+        std::vector<GridSample> s;
+        for (double v : c.values)
+            s.push_back({5, 5, v});
+        s.push_back({1, 1, 7});
+        ASSERT_EQ(MergeDuplicates(s, GRID_DUPLICATES_SUM, nullptr), std::optional<size_t>(2));
+        EXPECT_NEAR(s[0].value, c.expected, std::fabs(c.expected) * 1e-15) << c.values.size();
+        EXPECT_EQ(s[1].value, 7);
+    }
+}
+
 TEST(GridKriging, HandValuesOnTheSquare)
 {
     struct Case {
