@@ -28,7 +28,7 @@ namespace {
 
 // Qt renders a glyph bitmap per size: a height far beyond any screen would
 // only cost memory.
-constexpr int kMaxPixelSize = 8192;
+constexpr int kMaxPixelSize = kFontPixelsMax;
 constexpr int kDefaultCellHeight = 16;
 
 } // namespace

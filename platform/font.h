@@ -23,6 +23,10 @@ inline constexpr DWORD OBJ_FONT = 6;
 // Stock font index (GetStockObject): the font a new device context holds.
 inline constexpr int SYSTEM_FONT = 13;
 
+// The largest height in pixels a font is drawn at: a description asking for
+// more is drawn at this height.
+inline constexpr int kFontPixelsMax = 8192;
+
 // lfHeight: negative, the character height in pixels; positive, the cell
 // height (ascent plus descent); 0, a default height. lfEscapement turns the
 // text, in tenths of a degree counter-clockwise.

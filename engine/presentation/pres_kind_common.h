@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +108,17 @@ private:
 
 // A double truncated toward zero into [lo, hi]; not-a-number gives lo.
 int64_t PresTruncClamped(double v, int64_t lo, int64_t hi);
+// The sum of two values of a place, held at the largest double (either
+// sign) where two finite values would overflow it: a place named in several
+// rows near the ends of the doubles keeps the largest value there is, not
+// one that is no number at all.
+inline double PresValueSum(double a, double b)
+{
+    const double sum = a + b;
+    if (std::isfinite(sum) || !std::isfinite(a) || !std::isfinite(b))
+        return sum;
+    return std::copysign(std::numeric_limits<double>::max(), sum);
+}
 // A window coordinate worked out in 64 bits, held within 32.
 inline int32_t PresClampCoord(int64_t v)
 {

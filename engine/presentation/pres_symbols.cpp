@@ -98,7 +98,7 @@ void walk(HWND window, OBJHANDLE descr, bool create)
         if (!p || !readPresent(kernel, p, &d))
             continue;
         const double before = d.value;
-        d.value += value;
+        d.value = PresValueSum(before, value);
         PresDataWrite(kernel, p, CLASS_PRESENT, 0, &d, sizeof d);
         if (!create && value != before)
             PresMarkChanged(kernel, p);

@@ -412,7 +412,12 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             if (!TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), &f))
                 continue;
             LOGFONTA lf = f.font;
-            lf.lfHeight = PresPointsToPixels(window, f.font.lfHeight);
+            // A line is as high as its font is drawn, at most the largest
+            // font there is (a script may set two thousand million points):
+            // a block of the height asked for spread its lines that far
+            // apart and took a rectangle over the whole map.
+            lf.lfHeight =
+                std::clamp(PresPointsToPixels(window, f.font.lfHeight), -kFontPixelsMax, kFontPixelsMax);
             lf.lfCharSet = DEFAULT_CHARSET;
             if (lf.lfHeight != 0)
                 look.lines.Add(k, lf, f.colour);

@@ -17,6 +17,7 @@
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/grid/grid_cells.h"
 #include "engine/presentation/pres_failure.h"
+#include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/spreadsheet_link.h"
@@ -1079,7 +1080,10 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
             // its right and lower edges (the null pen leaves the box's last
             // column and row), so neighbouring cells overlap by a pixel and
             // the grid's left and top edges reach one pixel further out.
-            Rectangle(dc, l - 1, t - 1, r + 1, btm + 1);
+            // Seen far zoomed in, a cell's edges stand at the ends of the
+            // pixel coordinates: the pixel beyond stays at their end.
+            Rectangle(dc, PresClampCoord(int64_t(l) - 1), PresClampCoord(int64_t(t) - 1),
+                      PresClampCoord(int64_t(r) + 1), PresClampCoord(int64_t(btm) + 1));
         }
     }
     if (oldBrush)

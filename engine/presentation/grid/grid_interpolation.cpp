@@ -101,11 +101,13 @@ std::optional<size_t> MergeDuplicates(std::vector<GridSample> &samples, int32_t 
     // A mean whose sum overflowed (values near the largest double) is summed
     // over the values scaled down by a power of two at least their count (an
     // exact scaling), and scaled back after the division; finite values have
-    // a finite mean.
-    const bool averaging = mode != GRID_DUPLICATES_DISCARD && mode != GRID_DUPLICATES_SUM;
+    // a finite mean. A sum that overflowed is summed so too, and scaled back
+    // it is held at the largest double where it passes it: a sample that is
+    // no number would fail the whole grid.
+    const bool summing = mode != GRID_DUPLICATES_DISCARD;
     std::vector<double> scaled;
     const auto shiftOf = [](size_t count) { return int(std::ceil(std::log2(double(count)))); };
-    for (size_t i = 0; averaging && i < samples.size(); ++i) {
+    for (size_t i = 0; summing && i < samples.size(); ++i) {
         const Group &g = groups[groupOf[i]];
         if (g.count < 2 || std::isfinite(g.sum))
             continue;
@@ -113,10 +115,14 @@ std::optional<size_t> MergeDuplicates(std::vector<GridSample> &samples, int32_t 
             scaled.assign(groups.size(), 0.0);
         scaled[groupOf[i]] += std::ldexp(samples[i].value, -shiftOf(g.count));
     }
+    constexpr double largest = std::numeric_limits<double>::max();
     const auto scaledMean = [&](size_t k) {
         const double mean = std::ldexp(scaled[k] / double(groups[k].count), shiftOf(groups[k].count));
-        constexpr double largest = std::numeric_limits<double>::max();
         return std::isfinite(scaled[k]) ? std::clamp(mean, -largest, largest) : mean;
+    };
+    const auto scaledSum = [&](size_t k) {
+        const double sum = std::ldexp(scaled[k], shiftOf(groups[k].count));
+        return std::isfinite(scaled[k]) ? std::clamp(sum, -largest, largest) : sum;
     };
     std::vector<GridSample> kept;
     kept.reserve(groups.size());
@@ -128,7 +134,7 @@ std::optional<size_t> MergeDuplicates(std::vector<GridSample> &samples, int32_t 
             case GRID_DUPLICATES_DISCARD:
                 break; // the first value stays
             case GRID_DUPLICATES_SUM:
-                s.value = g.sum;
+                s.value = std::isfinite(g.sum) ? g.sum : scaledSum(k);
                 break;
             default: // average, and don't care when merging is required
                 s.value = std::isfinite(g.sum) ? g.sum / double(g.count) : scaledMean(k);

@@ -8,61 +8,33 @@
 #include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-bool WriteAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-} // namespace
 
 bool SampleCsvWrite(const std::string &path, std::string *error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        PutIfAsked(error, SystemErrorText(errno));
-        return false;
-    }
-    // The lines are gathered in a buffer and written in large pieces; the
-    // bytes are those of one write per field.
-    std::string buffer = "code; country; inhabitants per square km\n";
-    buffer.reserve(1 << 16);
-    int failure = 0;
-    char field[48];
-    for (int r = 0; r < kSampleCsvRows && !failure; ++r) {
-        const int n = std::snprintf(field, sizeof field, "C%dR%d;C%dR%d;C%dR%d\n", 0, r, 1, r, 2, r);
-        buffer.append(field, size_t(n));
-        if (buffer.size() >= (1 << 16) - 64) {
-            if (!WriteAll(fd, buffer.data(), buffer.size()))
-                failure = errno;
-            buffer.clear();
+    // The new file is written beside the one it replaces and takes its
+    // place only once it is whole: a write that fails (a full disk) leaves
+    // the file the user chose to replace as it was, and nothing beside it.
+    const AtomicSave saved = SaveFileAtomically(path, [](File &file) {
+        // The lines are gathered in a buffer and written in large pieces;
+        // the bytes are those of one write per field.
+        std::string buffer = "code; country; inhabitants per square km\n";
+        buffer.reserve(1 << 16);
+        char field[48];
+        for (int r = 0; r < kSampleCsvRows; ++r) {
+            const int n = std::snprintf(field, sizeof field, "C%dR%d;C%dR%d;C%dR%d\n", 0, r, 1, r, 2, r);
+            buffer.append(field, size_t(n));
+            if (buffer.size() >= (1 << 16) - 64) {
+                if (!file.Write(buffer.data(), buffer.size()))
+                    return false;
+                buffer.clear();
+            }
         }
-    }
-    if (!failure && !WriteAll(fd, buffer.data(), buffer.size()))
-        failure = errno;
-    if (::close(fd) != 0 && !failure)
-        failure = errno;
-    if (failure) {
-        PutIfAsked(error, SystemErrorText(failure));
-        ::unlink(path.c_str());
-    }
-    return failure == 0;
+        return file.Write(buffer.data(), buffer.size());
+    });
+    if (!saved)
+        PutIfAsked(error, saved.reason);
+    return bool(saved);
 }
 
 extern "C" int genCSVfile(HWND window) { return genCSVfile(window, nullptr); }

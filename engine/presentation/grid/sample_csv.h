@@ -11,9 +11,9 @@ struct FailureReport;
 
 inline constexpr int kSampleCsvRows = 600000;
 
-// Writes the file at path (created or truncated); false with the system's
-// reason in *error when it cannot be opened or written. A file that could
-// not be written whole is removed.
+// Writes the file at path (created, or put in the place of the file there);
+// false with the system's reason in *error when it cannot be created or
+// written whole, and then the file that was there stays as it was.
 bool SampleCsvWrite(const std::string &path, std::string *error);
 
 extern "C" {

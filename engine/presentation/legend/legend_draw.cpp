@@ -40,6 +40,11 @@ public:
     PartFont(HWND window, HDC dc, LOGFONTA font, int32_t points) : dc_(dc)
     {
         pixels_ = points > 0 ? TextHeightToWindow(window, points, TEXT_UNITS_POINTS_TO_PIXELS) : 0;
+        // A size far beyond any screen (a script may set two thousand
+        // million points) is drawn at the largest font there is, and the
+        // key is laid out at that height: rows and boxes of the size asked
+        // for overflowed the pixel coordinates.
+        pixels_ = std::min(pixels_, kFontPixelsMax);
         if (pixels_ <= 0) {
             pixels_ = 0;
             return;
@@ -361,8 +366,17 @@ SIZE Walk::texts() const
 // has no presentation) shows its title only. collectTexts lists the texts
 // with their places.
 LegendExtent runLegend(HWND window, HDC dc, const LegendRecord &r, const LegendSource &source,
-                       const RECT &rect, bool draw, bool collectTexts = false)
+                       const RECT &shown, bool draw, bool collectTexts = false)
 {
+    // The legend is laid out within a band of pixels that no surface
+    // reaches the end of, so that its rows and boxes added to its corner
+    // stay within the pixel coordinates: a legend far from the view (or
+    // seen at a zoom that puts it past them) has its rectangle at their
+    // ends, where the key's offsets overflowed. Nothing beyond the band can
+    // be seen, and the key's sizes do not depend on where it stands.
+    static constexpr LONG kBand = 1 << 29;
+    const auto inBand = [](LONG v) { return std::clamp(v, -kBand, kBand); };
+    const RECT rect{inBand(shown.left), inBand(shown.top), inBand(shown.right), inBand(shown.bottom)};
     const _WNDRES *rec = GetWndRes(window);
     Walk w{window, dc, draw, r, source, rec ? rec->decimalChar : '.', rect};
     LegendExtent e;
@@ -471,10 +485,12 @@ void setBound(OBJectKernel *kernel, OBJHANDLE legend, const MAP_COORDRECT &bound
         RECT a{}, b{};
         PM_MapToWindowRect(rec->displayView, &old, &a);
         PM_MapToWindowRect(rec->displayView, &bound, &b);
+        // One pixel past the far edges, which may stand at the end of the
+        // pixel coordinates.
         const RECT both{std::min({a.left, a.right, b.left, b.right}),
                         std::min({a.top, a.bottom, b.top, b.bottom}),
-                        std::max({a.left, a.right, b.left, b.right}) + 1,
-                        std::max({a.top, a.bottom, b.top, b.bottom}) + 1};
+                        PresClampCoord(int64_t(std::max({a.left, a.right, b.left, b.right})) + 1),
+                        PresClampCoord(int64_t(std::max({a.top, a.bottom, b.top, b.bottom})) + 1)};
         InvalidateRect(window, &both, TRUE);
     }
 }

@@ -396,11 +396,14 @@ private:
     HGDIOBJ old_ = 0;
 };
 
-// A font's points as preview pixels; sizes a script may give (up to the
-// largest int) stay within an int.
+// A font's points as preview pixels, at most the largest font there is:
+// sizes a script may give (up to the largest int) are drawn at that height,
+// and rows laid out at the height asked for overflowed the preview's
+// coordinates.
 int previewPixels(int32_t points)
 {
-    return points > 0 ? int(std::min<int64_t>(int64_t(points) * kPreviewPixelsPerInch / 72, INT32_MAX)) : 0;
+    return points > 0 ? int(std::min<int64_t>(int64_t(points) * kPreviewPixelsPerInch / 72, kFontPixelsMax))
+                      : 0;
 }
 
 std::string fixed2(double v) { return CNumberFixed(v, 2); }

@@ -561,6 +561,55 @@ protected:
     }
     OBJectKernel *kernel() const { return rec.kernel; }
 
+    // The value of the object's symbol in the scaled symbol presentation.
+    double symbolValue(OBJHANDLE object, OBJHANDLE d)
+    {
+        SymbolPresentData data{};
+        EXPECT_TRUE(PresDataRead(kernel(), GetPresentOfObject(kernel(), object, d), CLASS_PRESENT, 0, &data,
+                                 sizeof data));
+        return data.value;
+    }
+    // A view of a hundred map units to the pixel: points are some pixels
+    // high on the window's page.
+    void hundredUnitsToThePixel()
+    {
+        PresentationManager *v = rec.displayView;
+        v->scale = 0.01;
+        v->inverseScale = 100;
+        v->worldRect = MAP_COORDRECT{0, 0, 40000, 30000};
+        v->displayRect = RECT{0, 0, 400, 300};
+        v->clipFlag = 0;
+    }
+    // The text presentation made over a square "A" with the texts "one",
+    // "two" and "three", its block drawn alone: the window corners of the
+    // rectangle it takes, and its anchor.
+    struct DrawnBlock {
+        POINT corners[2];
+        POINT anchor;
+    };
+    DrawnBlock drawnTextBlock(OBJHANDLE d)
+    {
+        DrawnBlock drawn{};
+        const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+        ClipboardContent clip;
+        EXPECT_TRUE(ClipboardContent::PutText("A\tone\ttwo\tthree\r\n"));
+        EXPECT_EQ(MakePresentation(window, d), 1);
+        const OBJHANDLE p = GetPresentOfObject(kernel(), a, d);
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(0xFFFFFFFFu);
+        const HDC dc = CreateImageDC(&image);
+        PresTextDisplay(window, dc, p, 0);
+        DeleteDC(dc);
+        PresentRecord r;
+        EXPECT_TRUE(PresentRead(kernel(), p, &r));
+        const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
+        PM_MapToWindow(rec.displayView, corners, drawn.corners, 2);
+        MAP_COORDPT anchor{};
+        PresDataRead(kernel(), p, CLASS_PRESENT, 0, &anchor, sizeof anchor);
+        PM_MapToWindow(rec.displayView, &anchor, &drawn.anchor, 1);
+        return drawn;
+    }
+
     // A descriptor of the kind over clipboard columns: key column 0 and one
     // value column per entry of values.
     OBJHANDLE descr(uint16_t type, std::vector<int32_t> valueColumns)
@@ -1040,12 +1089,7 @@ TEST_F(KindsTest, SymbolsWhoseDataCannotBeReadKeepTheirValues)
     ASSERT_TRUE(ClipboardContent::PutText("A\t4\r\nB\t6\r\n"));
     const OBJHANDLE d = descr(PRES_SYMBOLS, {1});
     ASSERT_EQ(MakePresentation(window, d), 2);
-    const auto value = [&](OBJHANDLE o) {
-        SymbolPresentData data{};
-        EXPECT_TRUE(
-            PresDataRead(kernel(), GetPresentOfObject(kernel(), o, d), CLASS_PRESENT, 0, &data, sizeof data));
-        return data.value;
-    };
+    const auto value = [&](OBJHANDLE o) { return symbolValue(o, d); };
     ASSERT_EQ(value(a), 4.0);
     ASSERT_EQ(value(b), 6.0);
     ClipboardContent::Clear();
@@ -1211,12 +1255,7 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
     // Lines of 10, 12 and 14 points: the block is as high as their pixel
     // heights together, centred on the anchor. A view of a hundred map units
     // to the pixel makes them some pixels high on the window's page.
-    PresentationManager *v = rec.displayView;
-    v->scale = 0.01;
-    v->inverseScale = 100;
-    v->worldRect = MAP_COORDRECT{0, 0, 40000, 30000};
-    v->displayRect = RECT{0, 0, 400, 300};
-    v->clipFlag = 0;
+    hundredUnitsToThePixel();
     const LONG points[3] = {10, 12, 14};
     int32_t total = 0;
     for (int k = 0; k < 3; ++k) {
@@ -1227,27 +1266,27 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
         total += TextHeightToWindow(window, points[k], TEXT_UNITS_POINTS_TO_PIXELS);
     }
     ASSERT_GT(total, 30);
-    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
-    ClipboardContent clip;
-    ASSERT_TRUE(ClipboardContent::PutText("A\tone\ttwo\tthree\r\n"));
-    ASSERT_EQ(MakePresentation(window, d), 1);
-    const OBJHANDLE p = GetPresentOfObject(kernel(), a, d);
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(0xFFFFFFFFu);
-    const HDC dc = CreateImageDC(&image);
-    PresTextDisplay(window, dc, p, 0);
-    DeleteDC(dc);
-    PresentRecord r;
-    ASSERT_TRUE(PresentRead(kernel(), p, &r));
-    const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
-    POINT w[2];
-    PM_MapToWindow(rec.displayView, corners, w, 2);
+    const DrawnBlock drawn = drawnTextBlock(d);
+    const POINT *w = drawn.corners;
     EXPECT_NEAR(std::abs(w[1].y - w[0].y), total, 2);
-    MAP_COORDPT anchor;
-    PresDataRead(kernel(), p, CLASS_PRESENT, 0, &anchor, sizeof anchor);
-    POINT at;
-    PM_MapToWindow(rec.displayView, &anchor, &at, 1);
-    EXPECT_NEAR((w[0].y + w[1].y) / 2.0, at.y, 1.5);
+    EXPECT_NEAR((w[0].y + w[1].y) / 2.0, drawn.anchor.y, 1.5);
+}
+
+// Lines whose sizes pass any font (a script may set two thousand million
+// points) are as high as their font is drawn, the largest there is: the
+// block's rectangle is the three lines' height, not one over the map.
+TEST_F(KindsTest, TextLinesBeyondAnyFontAreAsHighAsTheLargestFont)
+{
+    const OBJHANDLE d = descr(PRES_TEXT, {1, 2, 3});
+    hundredUnitsToThePixel();
+    for (int k = 0; k < 3; ++k) {
+        TextsColumnFont f;
+        ASSERT_TRUE(TextsColumnFontRead(kernel(), C_GetNth(kernel(), d, k), &f));
+        f.font.lfHeight = INT32_MAX;
+        ASSERT_TRUE(TextsColumnFontWrite(kernel(), C_GetNth(kernel(), d, k), f));
+    }
+    const DrawnBlock drawn = drawnTextBlock(d);
+    EXPECT_NEAR(std::abs(int64_t(drawn.corners[1].y) - drawn.corners[0].y), 3 * kFontPixelsMax, 2);
 }
 
 // Blocks of two text presentations in other sizes, faces and colours stand
@@ -1455,3 +1494,38 @@ TEST_F(KindsTest, DamagedBlocksMakeAndDrawNothing)
 }
 
 } // namespace
+
+// A place named in rows whose values add up past the largest double keeps
+// the largest double (of its sign): its symbol is drawn at the largest or
+// smallest size like any other, where an infinite sum drew nothing and
+// made the block's highest value infinite.
+TEST_F(KindsTest, SymbolsWhoseSumPassesTheLargestDoubleKeepTheLargestValue)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 5000, "B");
+    const OBJHANDLE c = IdentifiedSquare(window, 10000, "C");
+    // The value readers drop an exponent's letter: the largest doubles come
+    // as their 309 digits.
+    const std::string big = "17976931348623157" + std::string(292, '0');
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t" + big + "\r\nA\t" + big + "\r\nB\t1\r\nC\t-" + big +
+                                          "\r\nC\t-" + big + "\r\n"));
+    const OBJHANDLE d = descr(PRES_SYMBOLS, {1});
+    ASSERT_EQ(MakePresentation(window, d), 3);
+    const auto value = [&](OBJHANDLE o) { return symbolValue(o, d); };
+    SymbolsBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_SYMBOLS, &blk));
+    EXPECT_EQ(value(a), DBL_MAX);
+    EXPECT_EQ(value(c), -DBL_MAX);
+    EXPECT_EQ(blk.valueHigh, DBL_MAX);
+    EXPECT_EQ(blk.valueLow, -DBL_MAX);
+    EXPECT_EQ(SymbolPointSize(blk, value(a)), blk.sizeMax);
+    EXPECT_EQ(SymbolPointSize(blk, value(c)), blk.sizeMin);
+    EXPECT_EQ(SymbolPointSize(blk, value(b)), (blk.sizeMax + blk.sizeMin) / 2);
+    // The same data again changes nothing and marks nothing.
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    ActualizePresentation(window, d);
+    EXPECT_EQ(value(a), DBL_MAX);
+    EXPECT_EQ(value(c), -DBL_MAX);
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+}

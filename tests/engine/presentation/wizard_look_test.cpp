@@ -501,6 +501,7 @@ TEST_F(TopicsLookTest, EnterPressesEachPagesOwnOk)
     const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
     const OBJHANDLE dots = CreatePresDescr(rec.kernel, PRES_DOTS, "dots");
     const OBJHANDLE pies = CreatePresDescr(rec.kernel, PRES_PIE, "pies");
+    const OBJHANDLE texts = CreatePresDescr(rec.kernel, PRES_TEXT, "texts");
     PresDefault(window, dots);
     struct Case {
         int templateId;
@@ -535,6 +536,22 @@ TEST_F(TopicsLookTest, EnterPressesEachPagesOwnOk)
          IDOK},
         {kDotDensityPageTemplate, [&] { DotDensityPageRun(window, dots); }, WIZ_FINISH},
         {kPiePageTemplate, [&] { PiePageRun(window, pies); }, WIZ_FINISH},
+        {kSymbolPageTemplate,
+         [&] {
+             SymbolPage page;
+             page.face = "Wingdings";
+             page.symbol = 'A';
+             page.sizeMax = 32;
+             page.sizeMin = 16;
+             SymbolPageRun(window, page);
+         },
+         WIZ_FINISH},
+        {kTextPageTemplate,
+         [&] {
+             std::string scheme;
+             TextPageRun(window, texts, &scheme);
+         },
+         WIZ_FINISH},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.templateId);

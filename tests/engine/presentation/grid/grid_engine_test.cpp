@@ -100,11 +100,8 @@ TEST_F(GridPresTest, TheNodeLoopRunsUnderTheWaitCursor)
 TEST_F(GridPresTest, CellsFillFromOnePixelLeftOfAndAboveTheirBoxes)
 {
     ClipboardContent clip;
-    const OBJHANDLE d = madeGrid();
+    const OBJHANDLE d = madeGridShowingAll();
     ASSERT_NE(d, 0u);
-    GridTypeBlock all = block(d);
-    all.showAll = 1;
-    ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
     std::vector<double> values;
     ASSERT_TRUE(GridStoredValues(kernel(), d, &values, nullptr));
     const QImage image = paint();
@@ -620,6 +617,28 @@ TEST_F(GridPresTest, SettingsLoadDefaultsAndSaveTheNamesTheyRead)
     EXPECT_EQ(loaded.showAll, 0);
     EXPECT_EQ(loaded.saveToSheet, 0) << "written as \"Save to Sheet\", read as \"Save To Sheet\"";
     EXPECT_EQ(loaded.applyTo, 0);
+}
+
+// Zoomed in so far that a cell's edges lie past the ends of the pixel
+// coordinates, the cell under the view still fills it in its class's
+// colour, as it does zoomed in less.
+TEST_F(GridPresTest, ACellWhoseEdgesPassThePixelCoordinatesStillFillsTheView)
+{
+    ClipboardContent clip;
+    ASSERT_NE(madeGridShowingAll(), 0u);
+    PresentationManager *v = rec.displayView;
+    // The view's top left corner inside a cell, a map unit wide.
+    v->worldRect = MAP_COORDRECT{15, 14, 16, 15};
+    std::vector<QRgb> centre;
+    for (const double scale : {1e6, 1e9}) {
+        v->scale = scale;
+        v->inverseScale = 1 / scale;
+        const QImage image = paint();
+        centre.push_back(image.pixel(image.width() / 2, image.height() / 2));
+    }
+    ASSERT_EQ(at(10, 10).x(), INT32_MIN) << "the cell's edge past the coordinates' end";
+    EXPECT_NE(centre[0], 0xFFFFFFFFu) << "the cell fills the view";
+    EXPECT_EQ(centre[1], centre[0]);
 }
 
 } // namespace

@@ -103,6 +103,17 @@ protected:
         EXPECT_TRUE(GridBlockRead(kernel(), d, &b));
         return b;
     }
+    // A made grid (as madeGrid) that paints its cells outside the polygons
+    // too; 0 when making it failed.
+    OBJHANDLE madeGridShowingAll()
+    {
+        const OBJHANDLE d = madeGrid();
+        if (!d)
+            return 0;
+        GridTypeBlock all = block(d);
+        all.showAll = 1;
+        return GridBlockWrite(kernel(), d, all) ? d : 0;
+    }
     QImage paint() { return PaintWholeWindow(rec, W, H); }
     QPoint at(int x, int y) const
     {

@@ -223,27 +223,51 @@ TEST(GridDuplicates, MergedValueByMode)
     }
 }
 
+namespace {
+
+// Each case's values at one position, and a sample of 7 elsewhere, merged
+// under the mode: one merged sample of the expected value (to 1e-15 of it),
+// and the other keeping its 7.
+struct MergeCase {
+    std::vector<double> values;
+    double expected;
+};
+void ExpectMergedAtOnePosition(int32_t mode, const std::vector<MergeCase> &cases)
+{
+    for (const MergeCase &c : cases) {
+        std::vector<GridSample> s;
+        for (double v : c.values)
+            s.push_back({5, 5, v});
+        s.push_back({1, 1, 7});
+        ASSERT_EQ(MergeDuplicates(s, mode, nullptr), std::optional<size_t>(2));
+        EXPECT_NEAR(s[0].value, c.expected, std::fabs(c.expected) * 1e-15) << mode << " " << c.values.size();
+        EXPECT_EQ(s[1].value, 7);
+    }
+}
+
+} // namespace
+
 // Samples near the largest double at one position average to their mean,
 // not to the infinity their sum overflows to.
 TEST(GridDuplicates, AveragesNearTheLargestDoubleStayFinite)
 {
     constexpr double big = std::numeric_limits<double>::max();
-    struct Case {
-        std::vector<double> values;
-        double expected;
-    } cases[] = {{{big, big}, big},
-                 {{-big, -big, -big}, -big},
-                 {{big, big, -big}, big / 3},
-                 {{1e308, 1e308, 1e308, 1e308}, 1e308}};
-    for (const Case &c : cases) {
-        std::vector<GridSample> s;
-        for (double v : c.values)
-            s.push_back({5, 5, v});
-        s.push_back({1, 1, 7});
-        ASSERT_EQ(MergeDuplicates(s, GRID_DUPLICATES_AVERAGE, nullptr), std::optional<size_t>(2));
-        EXPECT_NEAR(s[0].value, c.expected, std::fabs(c.expected) * 1e-15) << c.values.size();
-        EXPECT_EQ(s[1].value, 7);
-    }
+    ExpectMergedAtOnePosition(GRID_DUPLICATES_AVERAGE, {{{big, big}, big},
+                                                        {{-big, -big, -big}, -big},
+                                                        {{big, big, -big}, big / 3},
+                                                        {{1e308, 1e308, 1e308, 1e308}, 1e308}});
+}
+
+// Samples near the largest double at one position, summed up, give their
+// sum where it is a double and the largest double (of its sign) where it
+// passes it: never the infinity that failed the whole grid.
+TEST(GridDuplicates, SumsNearTheLargestDoubleStayFinite)
+{
+    constexpr double big = std::numeric_limits<double>::max();
+    ExpectMergedAtOnePosition(GRID_DUPLICATES_SUM, {{{big, big}, big},
+                                                    {{-big, -big, -big}, -big},
+                                                    {{big, big, -big, -big}, 0},
+                                                    {{1e308, 1e308, -1e308}, 1e308}});
 }
 
 TEST(GridKriging, HandValuesOnTheSquare)

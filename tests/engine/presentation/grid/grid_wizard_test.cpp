@@ -11,7 +11,9 @@
 #include "platform/registry.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/grid/grid_fixture.h"
+#include "tests/support/caption_fit.h"
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/label_mnemonics.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -219,6 +221,11 @@ TEST_F(GridWizardTest, EnterInAFieldFinishesThePageAndConfirmsTheOptions)
     std::vector<int> pages;
     const auto enterIn = [](QDialog &dialog, int field, const char *text) {
         dialog.show();
+        // Shown, no caption of the page is cut short or prints its
+        // ampersand.
+        const QStringList cut = CaptionsCutShort(dialog), printing = LabelsPrintingTheirAmpersand(dialog);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(printing.isEmpty()) << printing.join(QStringLiteral(", ")).toStdString();
         auto *edit = DialogItemAs<QLineEdit>(&dialog, field);
         EXPECT_NE(edit, nullptr) << field;
         if (edit) {

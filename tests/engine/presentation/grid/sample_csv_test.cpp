@@ -4,9 +4,11 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "tests/editor/shell/support/file_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -114,4 +116,38 @@ TEST(SampleCsv, CommandCancelledUnwritableAndWritten)
     EXPECT_EQ(genCSVfile(0, &failure), 1);
     EXPECT_FALSE(failure);
     EXPECT_EQ(ReadAll(dir.filePath("made.csv").toStdString()).size(), PlainLoop().size());
+}
+
+TEST(SampleCsv, AWriteThatFailsKeepsTheFileItWasToReplace)
+{
+    // The disk fills up part of the way through the new file: the user's
+    // file of that name is still there as it was, nothing is left beside
+    // it, and the failure is told with the system's reason.
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("samples.csv").toStdString();
+    const std::string old = "code;value\nA;1\n";
+    WriteFile(path, old);
+    std::string error;
+    {
+        const FileSizeLimit limit(1 << 20);
+        EXPECT_FALSE(SampleCsvWrite(path, &error));
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("samples.csv")});
+    // Through the command: 0, the reason for the caller to show, and the
+    // file unchanged.
+    Hooks hooks;
+    hooks.answer = path;
+    FailureReport failure;
+    {
+        const FileSizeLimit limit(1 << 20);
+        EXPECT_EQ(genCSVfile(0, &failure), 0);
+    }
+    EXPECT_EQ(failure.text.rfind(
+                  "The file " + ToWindows1252(QString::fromStdString(path)) + " could not be written:\n", 0),
+              0u)
+        << failure.text;
+    EXPECT_EQ(ReadFile(path), old);
 }

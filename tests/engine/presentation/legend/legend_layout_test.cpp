@@ -8,6 +8,8 @@
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/number_format.h"
 #include "engine/kernel/settings.h"
+#include "engine/presentation/legend/legend_source.h"
+#include "engine/presentation/legend/legend_wizard.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/view/text/text_object.h"
 #include "platform/font.h"
@@ -462,3 +464,76 @@ TEST_F(LegendTest, DeletedLegendsAndPresentationsComeBackUnchanged)
 }
 
 } // namespace
+
+// Sizes set far beyond any font (a script may give two thousand million
+// points): each kind's key, on the map and in the wizard's preview, is laid
+// out at the largest font there is, the one it is drawn in, with its rows
+// and boxes within the pixel coordinates.
+TEST_F(LegendTest, SizesBeyondAnyFontAreLaidOutAtTheLargestFont)
+{
+    constexpr int32_t huge = INT32_MAX;
+    for (const LegendKind &kind : LegendKinds()) {
+        SCOPED_TRACE(kind.name);
+        const OBJHANDLE d = kind.make(kernel);
+        if (P_GetId(kernel, d) == PRES_TEXT)
+            for (OBJHANDLE c : PresReferenced(kernel, d, REF_PRES_COLUMN)) {
+                TextsColumnFont f{};
+                ASSERT_TRUE(PresDataRead(kernel, c, CLASS_PRESDESCRCOL, 0, &f, sizeof f));
+                f.font.lfHeight = huge;
+                ASSERT_TRUE(PresDataWrite(kernel, c, CLASS_PRESDESCRCOL, 0, &f, sizeof f));
+            }
+        if (P_GetId(kernel, d) == PRES_SYMBOLS) {
+            SymbolsBlock b{};
+            ASSERT_TRUE(PresBlockRead(kernel, d, PRES_SYMBOLS, &b));
+            b.sizeMax = b.sizeMin = huge;
+            ASSERT_TRUE(PresBlockWrite(kernel, d, PRES_SYMBOLS, b));
+        }
+        const OBJHANDLE l = legendFor(d, 20, 20, huge, huge, kind.options);
+        const LegendExtent e = LegendMeasure(window, GetDC(window), l);
+        EXPECT_GT(e.Width(), 0);
+        EXPECT_GT(e.Height(), 0);
+        if (P_GetId(kernel, d) == PRES_RANGES) {
+            const int rows = int(LegendSourceRead(kernel, d).intervals.size());
+            EXPECT_EQ(e.keyHeight, rows * (kFontPixelsMax + kFontPixelsMax / 2));
+        }
+        if (P_GetId(kernel, d) == PRES_TEXT)
+            EXPECT_EQ(e.keyHeight, 3 * kFontPixelsMax);
+        draw(l);
+        // The wizard's preview, with the title and then the key selected.
+        LegendPageModel m(window, l);
+        QImage image(240, 200, QImage::Format_RGB32);
+        const HDC dc = CreateImageDC(&image);
+        m.Paint(dc, 240, 200);
+        m.Click(150, 200);
+        m.Paint(dc, 240, 200);
+        DeleteDC(dc);
+    }
+}
+
+// A legend whose window rectangle lies past the ends of the pixel
+// coordinates (far from a view zoomed far in) is measured, drawn and sized
+// without its offsets overflowing them, and its key keeps the size a
+// legend of the same fonts has in the view.
+TEST_F(LegendTest, ALegendBeyondThePixelCoordinatesIsLaidOutWithinThem)
+{
+    PresentationManager *v = rec.displayView;
+    for (const LegendKind &kind : LegendKinds()) {
+        SCOPED_TRACE(kind.name);
+        const OBJHANDLE d = kind.make(kernel);
+        const OBJHANDLE far = legendFor(d, 390, 290, 10, 8, kind.options);
+        v->scale = 3e4;
+        v->inverseScale = 1 / 3e4;
+        const RECT r = windowRect(far);
+        EXPECT_EQ(r.top, INT32_MAX) << "the legend stands past the coordinates' end";
+        const OBJHANDLE near = legendFor(d, 20, 20, 10, 8, kind.options);
+        const LegendExtent a = LegendMeasure(window, GetDC(window), far);
+        const LegendExtent b = LegendMeasure(window, GetDC(window), near);
+        EXPECT_EQ(a.keyWidth, b.keyWidth);
+        EXPECT_EQ(a.keyHeight, b.keyHeight);
+        EXPECT_EQ(a.titleWidth, b.titleWidth);
+        draw(far);
+        LegendBR(window, far);
+        v->scale = 1.0 / 250;
+        v->inverseScale = 250;
+    }
+}

@@ -13,8 +13,10 @@
 #include "platform/system_colors.h"
 #include "platform/window.h"
 #include "platform/window_dc.h"
+#include "tests/support/caption_fit.h"
 #include "tests/support/dialog_help_support.h"
 #include "tests/support/enter_button.h"
+#include "tests/support/label_mnemonics.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -711,15 +713,22 @@ TEST_F(LegendWizardTest, EnterPressesEachPagesOwnOk)
     };
     for (const auto &p : pages) {
         int shown = 0, pressed = -1;
+        QStringList cut, printing;
         const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int id) {
             shown = id;
             pressed = ItemEnterPresses(dialog);
+            // No caption cut short, and none printing its ampersand.
+            cut = CaptionsCutShort(dialog);
+            printing = LabelsPrintingTheirAmpersand(dialog);
             return WIZ_CANCEL;
         });
         p.open();
         SetModalDialogHook(previous);
         EXPECT_EQ(shown, p.page);
         EXPECT_EQ(pressed, p.enterPresses) << p.page;
+        EXPECT_TRUE(cut.isEmpty()) << p.page << ": " << cut.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(printing.isEmpty())
+            << p.page << ": " << printing.join(QStringLiteral(", ")).toStdString();
     }
 }
 
