@@ -274,13 +274,16 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         // press's pixel (its map point may round a unit off the vertex), or
         // after a lost focus the vertex's own point and the object's own
         // rectangle.
+        // A rectangle (page, text, raster) let go on its own place is as
+        // still: zoomed in far, a drag of a pixel or two may round to it.
         const MAP_COORDRECT was = Normalised(old);
+        const bool sameRect = r.x1 == was.x1 && r.y1 == was.y1 && r.x2 == was.x2 && r.y2 == was.y2;
         const bool still =
             m_bFocusLossRelease
-                ? (state < 10 ? p.x == m_pressedVertex.x && p.y == m_pressedVertex.y
-                              : r.x1 == was.x1 && r.y1 == was.y1 && r.x2 == was.x2 && r.y2 == was.y2)
+                ? (state < 10 ? p.x == m_pressedVertex.x && p.y == m_pressedVertex.y : sameRect)
                 : (point.x == m_RubberBand.startWindow.x && point.y == m_RubberBand.startWindow.y) ||
-                      (state < 10 && p.x == m_pressedVertex.x && p.y == m_pressedVertex.y);
+                      (state < 10 && p.x == m_pressedVertex.x && p.y == m_pressedVertex.y) ||
+                      (state >= 10 && sameRect);
         switch (still ? 0 : state) {
         case 8:
             Undo_ChangeObject(kernel, object);
