@@ -2,6 +2,7 @@
 // twice with the same arguments, it leaves the screen as it was.
 #include "engine/geometry/line_segment.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -18,10 +19,13 @@ namespace {
 // Marker bitmaps by their index in the library's table.
 constexpr int kSquare = 0, kCircle = 1, kTriangle = 2;
 
+// The mark's corner is taken in 64 bits: a point at an end of the window's
+// range puts it past the range, where BitmapDraw leaves it out.
 void mark(HDC dc, int which, POINT at)
 {
     if (const HBITMAP bitmap = MarkerBitmap(which))
-        BitmapDraw(dc, bitmap, 7, 7, at.x - 3, at.y - 3, SRCINVERT);
+        BitmapDraw(dc, bitmap, 7, 7, Saturated32(int64_t(at.x) - 3), Saturated32(int64_t(at.y) - 3),
+                   SRCINVERT);
 }
 
 } // namespace

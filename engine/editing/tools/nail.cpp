@@ -356,11 +356,16 @@ int NailDisplay(HWND window, HDC dc, OBJHANDLE nail, uint16_t flags, int)
                 PointsSet(window, nullptr, &w, 1);
         }
         const bool selected = flags & kSelectedLook;
-        DrawIcon(dc, w.x - NAIL_ICON_HOT_X, w.y - NAIL_ICON_HOT_Y,
-                 GetGDIObject(selected ? kNailSelectedIcon : kNailIcon));
+        // The icon's and the mark's corners are taken in 64 bits: a centre
+        // at an end of the window's range puts them past it, where nothing
+        // of them is drawn.
+        const int64_t iconX = int64_t(w.x) - NAIL_ICON_HOT_X, iconY = int64_t(w.y) - NAIL_ICON_HOT_Y;
+        if (iconX == Saturated32(iconX) && iconY == Saturated32(iconY))
+            DrawIcon(dc, int(iconX), int(iconY), GetGDIObject(selected ? kNailSelectedIcon : kNailIcon));
         if (selected)
             if (const HBITMAP circle = MarkerBitmap(kCircleMarker))
-                BitmapDraw(dc, circle, kCircleSize, kCircleSize, w.x - 1, w.y - 1, SRCINVERT);
+                BitmapDraw(dc, circle, kCircleSize, kCircleSize, Saturated32(int64_t(w.x) - 1),
+                           Saturated32(int64_t(w.y) - 1), SRCINVERT);
     }
     if (own)
         ReleaseDC(window, dc);
