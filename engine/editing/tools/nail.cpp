@@ -3,6 +3,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/undo_helpers.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -331,6 +332,11 @@ int SelectionShiftFits(HWND window, long dx, long dy)
             !(fits(n.bound) && fits({n.centre.x, n.centre.y, n.centre.x, n.centre.y})))
             return 0;
         if (cls == CLASS_PAGE && !fits(ObjectBoundRect(kernel, h)))
+            return 0;
+        // So would a presentation standing at its anchor (a pie, a symbol,
+        // a text), which the shift moves as well.
+        if (cls == CLASS_PRESENT &&
+            (!onPlane(dx) || !onPlane(dy) || !ObjectMoveFits(kernel, h, int32_t(dx), int32_t(dy))))
             return 0;
     }
     return 1;
