@@ -374,6 +374,57 @@ TEST_F(NailDrag, ADragRefusedBesideTheNailLeavesTheDocumentAsSaved)
     EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");
 }
 
+// A drag of the Move Object tool about the nail (the nail turns and scales
+// the selection) cancelled with the right button before the left one is let
+// go: nothing moves, no step is added, and the document saved afterwards is
+// the one saved before (the nail, saved with it, keeps what the press found
+// in it rather than the drag's angle and scale).
+TEST_F(NailDrag, ADragCancelledWithTheRightButtonLeavesTheDocumentAsSaved)
+{
+    constexpr int kSide = 100000;
+    const QString file = MakeDocument("cancel.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}}, true);
+        AddFigure(map, layer,
+                  {{kSide * 3 / 2, kSide * 3 / 2},
+                   {kSide * 5 / 2, kSide * 3 / 2},
+                   {kSide * 5 / 2, kSide * 5 / 2},
+                   {kSide * 3 / 2, kSide * 5 / 2}},
+                  true);
+    });
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const QString macro = Dir() + "/nail.mac";
+    WriteMacro(macro, "ocx(25)\n"); // the control's nail
+    LoadAndRunMacro(tab, macro);
+    ChooseMenu("View", "View All");
+    const QRect map = Current().Map();
+    Click(map.center());
+    ExpectUndo("Add Nail");
+    // The far square fills the top right of the view; the top left is
+    // empty.
+    ClickButton("Deselect tool and objects");
+    const QPoint from = map.topLeft() + QPoint(map.width() * 80 / 100, map.height() * 20 / 100);
+    const QPoint to = map.topLeft() + QPoint(map.width() * 20 / 100, map.height() * 15 / 100);
+    Click(from);
+    WaitFor("the far square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    SaveDocument(file);
+    const QByteArray saved = FileBytes(file);
+    ASSERT_FALSE(saved.isEmpty());
+
+    ChooseTool("Move Object");
+    MoveTo(from);
+    Press(1);
+    for (int i = 1; i <= 6; ++i)
+        MoveTo(from + (to - from) * i / 6);
+    Press(3);
+    Release(3);
+    Release(1);
+    ExpectUndo("Add Nail");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");
+}
+
 // Lines drawn end to end: a line started on the end of the line just drawn
 // carries that line on, while a line picked by a click elsewhere (on its
 // first corner) keeps its end free, so a line started there is one of its
