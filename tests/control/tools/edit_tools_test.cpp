@@ -245,20 +245,14 @@ TEST_F(EditTools, ACancelledMoveDragLeavesTheNailAsThePressFoundIt)
             NailScalfree(hwnd());
         }
         Choose(square);
-        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
-        const QPoint from = W(450, 350);
-        // The press notes its point in the nail: a first press and release
-        // there goes before the document compared.
-        Move(from);
-        Press(from);
-        Release(from);
         Settle();
+        // The press's own point and flag in the nail go with the cancel too.
         const QByteArray before = SavedTo(dir.filePath("before.map"));
         ASSERT_FALSE(before.isEmpty());
         ctl->SetIsModified(false);
         const int32_t steps = Steps();
-        if (ctl->CurrentTool() != mCmdObjectMove)
-            ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const QPoint from = W(450, 350);
         Move(from);
         Press(from);
         ASSERT_EQ(ctl->OperationState(), 6);
