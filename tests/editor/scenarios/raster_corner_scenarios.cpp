@@ -132,4 +132,22 @@ TEST_F(RasterCorner, ACornerClickedWithoutADragLeavesTheMapUnchanged)
     EXPECT_EQ(SavedPlace(file, "after the click"), kCornerRaster);
 }
 
+// Zoomed in so far that a map unit is dozens of pixels, the corner dragged
+// by a pixel gives back the raster's own rectangle: nothing resized, so
+// closing the program asks nothing about saving and the document stays as
+// it was.
+TEST_F(RasterCorner, ACornerDraggedByAPixelZoomedInFarLeavesTheMapUnchanged)
+{
+    const QRect raster(QPoint(6, 4), QPoint(10, 7));
+    const QString file = RasterDocument("zoomed.mpd", PicturePng("zoomed.png", kCornerPictureColour), raster,
+                                        QRect(QPoint(0, 0), QPoint(16, 11)));
+    Start({file});
+    const QRect shown = WaitForPicture("opened", "the raster shown", [](const QRect &) { return true; });
+    ASSERT_GT(shown.width(), 4 * 20) << "a map unit spans more than 20 pixels";
+    const QPoint corner = TakeNorthEastCorner(shown);
+    Drag(corner, corner + QPoint(1, 0));
+    EXPECT_FALSE(Quit()) << "a drag back onto the raster's own rectangle is no change to save";
+    EXPECT_EQ(SavedPlace(file, "after the drag"), raster);
+}
+
 } // namespace
