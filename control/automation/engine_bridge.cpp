@@ -420,18 +420,31 @@ OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
     raster.map = MapLink(&control);
     const OBJHANDLE h = raster.hObject;
     InvalidateObject(control, h);
-    // Inside a host's undo step the raster's placement is part of it.
+    // Inside a host's undo step the raster's placement is part of it. A
+    // refused update (a raster past the coordinates' end, settings the
+    // engine does not take) takes its entry back: the host's step keeps no
+    // change of a raster that stayed as it was.
+    OBJectKernel *kernel = control.wndRes()->kernel;
+    const int recordsBefore = Undo_GetPositionCurStep(kernel);
     if (control.wndRes()->undoEnabled == 0 && h)
-        Undo_ChangeObject(control.wndRes()->kernel, h);
-    // The engine's setter takes the height before the width.
-    const int done = PassRasterErrors([&] {
-        return Raster_Set(control.hwnd(), h, raster.fileName.c_str(), RasterFormatName(raster.fileFormat),
-                          raster.originX, raster.originY, raster.height, raster.width,
-                          StoredRasterScale(raster.rasterScale), raster.resolutionX, raster.resolutionY,
-                          raster.frameVisible, raster.imageVisible, raster.clipMode);
-    });
-    if (!done || !h)
+        Undo_ChangeObject(kernel, h);
+    int done = 0;
+    try {
+        // The engine's setter takes the height before the width.
+        done = PassRasterErrors([&] {
+            return Raster_Set(control.hwnd(), h, raster.fileName.c_str(), RasterFormatName(raster.fileFormat),
+                              raster.originX, raster.originY, raster.height, raster.width,
+                              StoredRasterScale(raster.rasterScale), raster.resolutionX, raster.resolutionY,
+                              raster.frameVisible, raster.imageVisible, raster.clipMode);
+        });
+    } catch (...) {
+        Undo_DropSince(kernel, recordsBefore);
+        throw;
+    }
+    if (!done || !h) {
+        Undo_DropSince(kernel, recordsBefore);
         return 0;
+    }
     raster.hLayer = control.GetObjectLayer(h);
     InvalidateObject(control, h);
     MarkMapModified(control);
@@ -497,9 +510,15 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
                        IsLayerSclVisible(layer.visibleFromScale, layer.visibleToScale, scale);
     const bool staysHidden = !(oldFlags & KrtLayer::kVisible) && !(layer.flags & KrtLayer::kVisible);
 
-    map_layer_Set(window, h, nullptr, 0, pageLayer ? oldNumber : layer.number,
-                  pageLayer ? nullptr : layer.name.c_str(), line.color, fill, line.style, line.width,
-                  layer.flags, line.flags, 1, 0);
+    // A number another layer holds refuses the whole update: nothing is
+    // written (the name and the look given with it neither), the records
+    // taken go unused and the host is answered 0.
+    if (!map_layer_Set(window, h, nullptr, 0, pageLayer ? oldNumber : layer.number,
+                       pageLayer ? nullptr : layer.name.c_str(), line.color, fill, line.style, line.width,
+                       layer.flags, line.flags, 1, 0)) {
+        Undo_DropSince(kernel, recordsBefore);
+        return 0;
+    }
     LayerZoomSet(kernel, h, layer.visibleFromScale, layer.visibleToScale);
     if (LayerTrnsparencyGet(kernel, h) != layer.transparency) {
         LayerTrnsparencySet(kernel, h, layer.transparency);

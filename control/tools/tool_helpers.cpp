@@ -259,6 +259,11 @@ void CMapCtrl::CancelToolOperation()
         break;
     case mCmdObjectMove:
         if (state != 0) {
+            // The drag wrote its point, angle and scale into the nail, which
+            // is saved with the map: a cancelled drag leaves it as the press
+            // found it, as a refused one does.
+            StopDrawingThread();
+            m_MovePreview.RestoreNail();
             if (state == 13) {
                 StopRestTimer();
                 m_EditFigure.ToolPolygonCutStep(m_hWnd, 0);

@@ -412,6 +412,10 @@ bool moveFits(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, ui
     }
     case CLASS_PAGE:
         return PageMoveOriginFits(kernel, object, dx, dy) != 0;
+    case CLASS_PRESENT:
+        // A pie, symbol or text standing at its anchor moves with the
+        // others; the kinds that stay with their objects always fit.
+        return UpperPresObjectMoveFits(kernel, object, dx, dy) != 0;
     default:
         return true;
     }

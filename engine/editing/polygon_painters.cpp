@@ -1,6 +1,7 @@
 #include "engine/editing/polygon_painters.h"
 
 #include "engine/editing/display_mode.h"
+#include "engine/editing/set_geometry.h"
 #include "engine/editing/upper_services.h"
 #include "engine/kernel/buffer.h"
 #include "engine/kernel/graph_services.h"
@@ -171,11 +172,14 @@ private:
     bool own_ = false;
 };
 
+// The mark's corner is taken in 64 bits: a vertex at an end of the
+// window's range puts it past the range, where BitmapDraw leaves it out.
 void drawMark(HDC dc, int image, const POINT &p)
 {
     const HBITMAP bitmap = MarkerBitmap(image);
     if (bitmap)
-        BitmapDraw(dc, bitmap, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, p.x - 3, p.y - 3, SRCINVERT);
+        BitmapDraw(dc, bitmap, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, Saturated32(int64_t(p.x) - 3),
+                   Saturated32(int64_t(p.y) - 3), SRCINVERT);
 }
 
 bool sameMapPoint(const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; }

@@ -24,6 +24,9 @@ EditingUpperServices EditingServicesNotStarted()
     s.presObjectMove = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) -> int {
         EngineServiceNotStarted("presentation move");
     };
+    s.presObjectMoveFits = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) -> int {
+        EngineServiceNotStarted("presentation move fits");
+    };
     s.legendMove = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) -> int {
         EngineServiceNotStarted("legend move");
     };
@@ -48,6 +51,7 @@ std::vector<std::string> MissingEditingUpperServices(const EditingUpperServices 
         {s.presObjectDisplay != nullptr, "presentation display"},
         {s.legendDisplay != nullptr, "legend display"},
         {s.presObjectMove != nullptr, "presentation move"},
+        {s.presObjectMoveFits != nullptr, "presentation move fits"},
         {s.legendMove != nullptr, "legend move"},
         {s.presKindsOf != nullptr, "presentation kinds"},
         {s.presRangesObjectStyle != nullptr, "ranges style"},
@@ -77,6 +81,11 @@ int UpperLegendDisplay(OBJectKernel *kernel, HWND window, HDC dc, OBJHANDLE lege
 int UpperPresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
 {
     return EditingServicesOf(kernel).presObjectMove(kernel, present, dx, dy);
+}
+
+int UpperPresObjectMoveFits(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
+{
+    return EditingServicesOf(kernel).presObjectMoveFits(kernel, present, dx, dy);
 }
 
 int UpperLegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy)

@@ -39,6 +39,8 @@ struct EditingUpperServices {
     int (*legendDisplay)(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word) = nullptr;
     // Move a presentation object, a legend, by map units.
     int (*presObjectMove)(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy) = nullptr;
+    // Whether that move keeps the presentation object on the plane.
+    int (*presObjectMoveFits)(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy) = nullptr;
     int (*legendMove)(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy) = nullptr;
     // The kinds of presentation an object carries, the look its ranges give
     // it, and the dots of a polygon's dot density (as PresDotDensityDisplay).
@@ -69,6 +71,7 @@ int UpperPresObjectDisplay(OBJectKernel *kernel, HWND window, HDC dc, OBJHANDLE 
 int UpperLegendDisplay(OBJectKernel *kernel, HWND window, HDC dc, OBJHANDLE legend, uint16_t flags,
                        uint16_t word);
 int UpperPresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
+int UpperPresObjectMoveFits(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
 int UpperLegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy);
 PresKindsCarried UpperPresKindsOf(OBJectKernel *kernel, OBJHANDLE object);
 int UpperPresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record);

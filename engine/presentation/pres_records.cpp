@@ -616,7 +616,11 @@ void PresSelectionMarks(HWND window, HDC dc, OBJHANDLE object)
     const int top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
     const COLORREF old = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     const HBITMAP marker = MarkerBitmap(0);
-    const POINT corners[4] = {{left, top}, {right - 7, top}, {right - 7, bottom - 7}, {left, bottom - 7}};
+    // The marks inside the right and lower edges are placed in 64 bits: an
+    // edge at the end of the window's range puts them past it, where
+    // BitmapDraw leaves them out.
+    const int inRight = Saturated32(int64_t(right) - 7), inBottom = Saturated32(int64_t(bottom) - 7);
+    const POINT corners[4] = {{left, top}, {inRight, top}, {inRight, inBottom}, {left, inBottom}};
     for (const POINT &c : corners)
         BitmapDraw(dc, marker, 7, 7, c.x, c.y, SRCINVERT);
     SetBkColor(dc, old);

@@ -433,16 +433,39 @@ int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, Gra
     return 1;
 }
 
+int PresObjectMoveFits(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
+{
+    PresentRecord r;
+    MAP_COORDPT anchor;
+    if (!kernel || !PresObjectMoves(kernel, present) || !PresentRead(kernel, present, &r) ||
+        !PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor))
+        return 1;
+    const auto onPlane = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    const auto fits = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        // An empty rectangle has no place to leave.
+        return x1 > x2 || y1 > y2 ||
+               (onPlane(int64_t(x1) + dx) && onPlane(int64_t(x2) + dx) && onPlane(int64_t(y1) + dy) &&
+                onPlane(int64_t(y2) + dy));
+    };
+    return fits(r.bound[0], r.bound[1], r.bound[2], r.bound[3]) &&
+                   fits(anchor.x, anchor.y, anchor.x, anchor.y)
+               ? 1
+               : 0;
+}
+
 int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
 {
     PresentRecord r;
     if (!kernel || !IsOBJectInDocument(kernel, present) || !PresentRead(kernel, present, &r))
         return 0;
+    // Carried past the ends of the coordinates the figure would pile up at
+    // the edge, apart from its objects: such a move is refused whole (the
+    // callers ask PresObjectMoveFits first, with the objects moved along).
+    if (!PresObjectMoveFits(kernel, present, dx, dy))
+        return 0;
     MAP_COORDPT anchor;
     if (PresObjectMoves(kernel, present) &&
         PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor)) {
-        // At the ends of the coordinates the figure stops, as the objects
-        // moved with it do, rather than wrapping round to the far side.
         WorldBoundMove(r.bound, dx, dy);
         PresentWrite(kernel, present, r);
         MAP_COORDRECT at{anchor.x, anchor.y, anchor.x, anchor.y};

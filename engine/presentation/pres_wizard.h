@@ -89,6 +89,10 @@ MAP_EXPORT void ActualizePresentation(HWND window, OBJHANDLE descr);
 int PresKindWizard(HWND window, OBJHANDLE descr);
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);
 int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
+// Whether PresObjectMove takes the shift: 1 for a presentation object that
+// does not move, or whose rectangle and anchor stay inside the 32-bit
+// coordinates; 0 when one of them would leave them.
+int PresObjectMoveFits(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
 
 } // extern "C"
 

@@ -22,6 +22,7 @@ void PresentationEditingServices(EditingUpperServices *services)
     services->presObjectDisplay = PresObjectDisplay;
     services->legendDisplay = LegendDisplay;
     services->presObjectMove = PresObjectMove;
+    services->presObjectMoveFits = PresObjectMoveFits;
     services->legendMove = LegendMove;
     services->presKindsOf = PresKindsOf;
     services->presRangesObjectStyle = PresRangesObjectStyle;

@@ -3,6 +3,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/undo_helpers.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -332,6 +333,11 @@ int SelectionShiftFits(HWND window, long dx, long dy)
             return 0;
         if (cls == CLASS_PAGE && !fits(ObjectBoundRect(kernel, h)))
             return 0;
+        // So would a presentation standing at its anchor (a pie, a symbol,
+        // a text), which the shift moves as well.
+        if (cls == CLASS_PRESENT &&
+            (!onPlane(dx) || !onPlane(dy) || !ObjectMoveFits(kernel, h, int32_t(dx), int32_t(dy))))
+            return 0;
     }
     return 1;
 }
@@ -356,11 +362,16 @@ int NailDisplay(HWND window, HDC dc, OBJHANDLE nail, uint16_t flags, int)
                 PointsSet(window, nullptr, &w, 1);
         }
         const bool selected = flags & kSelectedLook;
-        DrawIcon(dc, w.x - NAIL_ICON_HOT_X, w.y - NAIL_ICON_HOT_Y,
-                 GetGDIObject(selected ? kNailSelectedIcon : kNailIcon));
+        // The icon's and the mark's corners are taken in 64 bits: a centre
+        // at an end of the window's range puts them past it, where nothing
+        // of them is drawn.
+        const int64_t iconX = int64_t(w.x) - NAIL_ICON_HOT_X, iconY = int64_t(w.y) - NAIL_ICON_HOT_Y;
+        if (iconX == Saturated32(iconX) && iconY == Saturated32(iconY))
+            DrawIcon(dc, int(iconX), int(iconY), GetGDIObject(selected ? kNailSelectedIcon : kNailIcon));
         if (selected)
             if (const HBITMAP circle = MarkerBitmap(kCircleMarker))
-                BitmapDraw(dc, circle, kCircleSize, kCircleSize, w.x - 1, w.y - 1, SRCINVERT);
+                BitmapDraw(dc, circle, kCircleSize, kCircleSize, Saturated32(int64_t(w.x) - 1),
+                           Saturated32(int64_t(w.y) - 1), SRCINVERT);
     }
     if (own)
         ReleaseDC(window, dc);

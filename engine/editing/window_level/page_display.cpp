@@ -2,6 +2,7 @@
 // the marks on its corner handles.
 
 #include "engine/editing/window_level/page.h"
+#include "engine/editing/set_geometry.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
@@ -81,9 +82,12 @@ void drawHandleMarks(HDC dc, const POINT (&corners)[4])
     const HBITMAP image = MarkerBitmap(MARKER_FULL_SQUARE);
     if (!image)
         return;
+    // Placed in 64 bits: a corner at an end of the window's range puts its
+    // mark past it, where BitmapDraw leaves it out.
+    constexpr int64_t kHalf = SELECTION_MARK_SIZE / 2;
     for (const POINT &p : corners)
-        BitmapDraw(dc, image, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, p.x - SELECTION_MARK_SIZE / 2,
-                   p.y - SELECTION_MARK_SIZE / 2, SRCINVERT);
+        BitmapDraw(dc, image, SELECTION_MARK_SIZE, SELECTION_MARK_SIZE, Saturated32(p.x - kHalf),
+                   Saturated32(p.y - kHalf), SRCINVERT);
 }
 
 } // namespace

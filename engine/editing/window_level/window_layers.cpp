@@ -82,7 +82,10 @@ int layerWorker(HWND window, OBJHANDLE *io, const OBJHANDLE *children, int32_t c
         return 0;
     OBJHANDLE layer = *io;
     if (layer) {
-        LayerNumberNameSet(doc.kernel, layer, number, name);
+        // A number the layer may not take (another layer's, or the page
+        // layer's) writes nothing: neither the name with it nor the look.
+        if (LayerNumberNameSet(doc.kernel, layer, number, name) != 0)
+            return 0;
     } else {
         layer = CreateLayerOBJect(doc.kernel, root, number, name);
         *io = layer;
@@ -165,6 +168,24 @@ void recordLayerMoves(const MapDoc &doc, OBJHANDLE layer, const OBJHANDLE *child
         keepForUndo(doc.kernel, h, doc.is(h, CLASS_LAYER));
 }
 
+// The number a layer is to take, -1 for the one it holds (kept, and not
+// tested against the others: a map read with two layers of one number
+// still renames either), or kNumberRefused for a number it may not take
+// (another layer's, or the page layer's for an ordinary layer).
+constexpr int64_t kNumberRefused = -2;
+int64_t numberToTake(const MapDoc &doc, OBJHANDLE layer, int32_t number)
+{
+    if (number < 0)
+        return -1;
+    const char *p = OBJectLock(doc.kernel, layer);
+    if (p && LoadField<int32_t>(p, offsetof(Layer, number)) == number)
+        return -1;
+    if (number == PAGE_LAYER_NUMBER && !IsPageLayer(doc.kernel, layer))
+        return kNumberRefused;
+    const OBJHANDLE root = doc.root(CLASS_LAYERS);
+    return root && FindLayer(doc.kernel, root, number, nullptr) ? kNumberRefused : number;
+}
+
 // The page layer holds the map's page and its nail: taken out of it, the
 // page is lost to the map (nothing left to set up, print or show). The
 // objects of the list that may change layers; the page layer's own members
@@ -227,6 +248,13 @@ int map_layer_Set(HWND window, OBJHANDLE layer, const OBJHANDLE *children, int32
         displayFlags = uint16_t((LoadField<uint8_t>(p, offsetof(Layer, visible)) ? LDF_VISIBLE : 0) |
                                 (LoadField<uint8_t>(p, offsetof(Layer, selectable)) ? LDF_SELECTABLE : 0));
     }
+    // Refused before anything is written or kept for undo: a host that
+    // gives a new name with another layer's number is told, and keeps its
+    // layer as it was.
+    const int64_t taken = numberToTake(doc, layer, number);
+    if (taken == kNumberRefused)
+        return 0;
+    number = int32_t(taken);
     const LayerLook look{colour, fill, lineStyle, width, displayFlags, layerFlags};
     const std::vector<OBJHANDLE> moving = withoutPageObjects(doc, layer, children, childCount);
     // The page layer lets none of its members go to make room for others.

@@ -555,6 +555,11 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
     // switch for it.
     int opaqueMode = 0;
     if (handle) {
+        // A discarded text is kept, hidden, for its undo as it was: it is
+        // gone from the map, and undoing the discard must bring it back
+        // unchanged.
+        if (!kernel || !IsOBJectInDocument(kernel, handle))
+            return -1;
         if (!loadText(window, handle, m))
             return -1;
         oldBound = boundOf(kernel, handle);
@@ -586,9 +591,11 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
         // Confirmed as it was: the text and the document stay as they are.
     } else if (handle) {
         const int colourMode = m.data.ownColour && opaqueMode ? opaqueMode : m.data.ownColour;
-        map_text_SetEx(window, handle, m.text.c_str(), &at, m.data.font.lfFaceName, m.data.font.lfHeight,
-                       style, m.data.colour, m.data.font.lfEscapement, 0, m.flags, 0, m.data.font.lfCharSet,
-                       colourMode);
+        // A text the setter refuses stays as it was: nothing to mark.
+        if (!map_text_SetEx(window, handle, m.text.c_str(), &at, m.data.font.lfFaceName, m.data.font.lfHeight,
+                            style, m.data.colour, m.data.font.lfEscapement, 0, m.flags, 0,
+                            m.data.font.lfCharSet, colourMode))
+            return -1;
         // A changed text is a changed document, though no undo step is kept.
         setModified(window);
         _COORDRECT area = oldBound;

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -336,11 +337,19 @@ long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, FailureRepo
     const int32_t height = truncToInt32(ResOrDim(unit, size.height(), PASTE_BITMAP_DPI, 1, n));
     OBJHANDLE raster = 0;
     const int64_t bottom = int64_t(at.y) - height;
+    std::string why;
     if (!map_RasterCreate(window, &raster, file->c_str(), "DIB", at.x,
                           int32_t(std::max<int64_t>(bottom, INT32_MIN)), width, height, 0, 1, 0, uint32_t(n),
-                          0) ||
-        !raster)
+                          0, &why) ||
+        !raster) {
+        // No raster points at the file written for it: it goes again, and
+        // the user is told why nothing was pasted.
+        std::remove(file->c_str());
+        const std::string text = "The bitmap cannot be pasted.\n" +
+                                 (why.empty() ? std::string("The raster could not be made.") : why);
+        inform(failure, text.c_str());
         return 0;
+    }
     return finishPaste(doc, raster, 302);
 }
 

@@ -350,6 +350,48 @@ TEST_F(Bridge, LayerUpdatesAreOneUndoableStep)
     EXPECT_EQ(steps(), stepsBefore);
 }
 
+// A copy given another layer's number refuses the whole update, inside a
+// host's step and outside one: the name, the look and the number stay as
+// they were, the host is answered 0, and neither a step nor a change entry
+// nor a modified mark is left.
+TEST_F(Bridge, ALayerUpdateWithAnotherLayersNumberWritesNothing)
+{
+    auto roads = Make<KrtLayer>();
+    roads->name = "Roads";
+    roads->number = 30;
+    auto rivers = Make<KrtLayer>();
+    rivers->name = "Rivers";
+    rivers->number = 31;
+    ASSERT_NE(KrtObjectFromAutomation(*ctl, D(roads.get())), 0u);
+    const OBJHANDLE h = KrtObjectFromAutomation(*ctl, D(rivers.get()));
+    ASSERT_NE(h, 0u);
+    for (const short hostStep : {1, 0}) {
+        rec()->undoEnabled = hostStep ? 0 : 1;
+        ComPtr<IDispatch> read = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, h));
+        KrtLayer *copy = LibraryObjectAs<KrtLayer>(read.get());
+        ASSERT_NE(copy, nullptr);
+        copy->number = 30;
+        copy->name = "Canals";
+        copy->lineStyle().width = 6;
+        copy->transparency = 20;
+        clearModified();
+        const int32_t stepsBefore = steps();
+        const int recordsBefore = Undo_GetPositionCurStep(kernel());
+        EXPECT_EQ(KrtObjectUpdateEngine(*ctl, read.get()), 0u) << hostStep;
+        EXPECT_FALSE(modified()) << hostStep;
+        EXPECT_EQ(steps(), stepsBefore) << hostStep;
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), recordsBefore) << hostStep;
+        ComPtr<IDispatch> again = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, h));
+        KrtLayer *now = LibraryObjectAs<KrtLayer>(again.get());
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->number, 31) << hostStep;
+        EXPECT_EQ(now->name, "Rivers") << hostStep;
+        EXPECT_NE(now->lineStyle().width, 6) << hostStep;
+        EXPECT_NE(now->transparency, 20) << hostStep;
+    }
+    rec()->undoEnabled = 1;
+}
+
 TEST_F(Bridge, ThePageLayerKeepsItsNumberAndNameAndActivationIsUndone)
 {
     const OBJHANDLE page = GetPageLayer(hwnd());
@@ -873,6 +915,38 @@ TEST_F(BridgeRasters, ScalesGoToTheEngineAsTheNearestWholeNumber)
             EXPECT_EQ(storedScale(), c.stored) << c.given;
         }
     }
+}
+
+// Inside a host's open step a refused update (a raster carried past the
+// coordinates' end, a scale of none) leaves no change entry behind for the
+// raster that stayed as it was; a taken one keeps its entry.
+TEST_F(BridgeRasters, ARefusedUpdateKeepsNoEntryInTheHostsStep)
+{
+    auto raster = PlacedRaster();
+    const OBJHANDLE h = KrtObjectFromAutomation(*ctl, D(raster.get()));
+    ASSERT_NE(h, 0u);
+    rec()->undoEnabled = 0;
+    const struct {
+        const char *what;
+        int32_t originX;
+        double scale;
+    } refused[] = {{"past the end", INT32_MAX - 10, 10000}, {"no scale", 0, 0}};
+    for (const auto &c : refused) {
+        ComPtr<IDispatch> copy = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, h));
+        KrtRaster *changed = LibraryObjectAs<KrtRaster>(copy.get());
+        ASSERT_NE(changed, nullptr);
+        changed->originX = c.originX;
+        changed->rasterScale = c.scale;
+        const int recordsBefore = Undo_GetPositionCurStep(kernel());
+        EXPECT_EQ(Raised([&] { KrtObjectUpdateEngine(*ctl, copy.get()); }), 1052) << c.what;
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), recordsBefore) << c.what;
+    }
+    ComPtr<IDispatch> copy = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, h));
+    LibraryObjectAs<KrtRaster>(copy.get())->originX = 50;
+    const int recordsBefore = Undo_GetPositionCurStep(kernel());
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, copy.get()), h);
+    EXPECT_GT(Undo_GetPositionCurStep(kernel()), recordsBefore);
+    rec()->undoEnabled = 1;
 }
 
 TEST_F(BridgeRasters, EngineRasterErrorsPassThroughWithTheirNumbers)

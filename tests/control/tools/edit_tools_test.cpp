@@ -226,6 +226,51 @@ TEST_F(EditTools, ADragAboutTheNailThatTurnsAndScalesNothingChangesNothing)
     }
 }
 
+// A drag of the move tool cancelled with the right button, straight or
+// about the nail, leaves the nail as the press found it (the drag wrote its
+// point, angle and scale into it, and the nail is saved with the map): no
+// step, no mark, the same saved bytes.
+TEST_F(EditTools, ACancelledMoveDragLeavesTheNailAsThePressFoundIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const MAP_COORDPT centre{350, 350};
+    for (const bool turning : {true, false}) {
+        SCOPED_TRACE(turning ? "about the nail" : "straight");
+        NailDelete(hwnd());
+        SetNailObj2(hwnd(), &centre);
+        // A new nail turns and scales; both switches off, the drag shifts.
+        if (!turning) {
+            NailRotfree(hwnd());
+            NailScalfree(hwnd());
+        }
+        Choose(square);
+        Settle();
+        // The press's own point and flag in the nail go with the cancel too.
+        const QByteArray before = SavedTo(dir.filePath("before.map"));
+        ASSERT_FALSE(before.isEmpty());
+        ctl->SetIsModified(false);
+        const int32_t steps = Steps();
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const QPoint from = W(450, 350);
+        Move(from);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), 6);
+        Move(from + QPoint(7, 3), Qt::LeftButton);
+        Move(W(350, 450), Qt::LeftButton);
+        Press(W(350, 450), Qt::RightButton);
+        Release(W(350, 450), Qt::RightButton);
+        Release(W(350, 450));
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        EXPECT_EQ(Steps(), steps);
+        EXPECT_FALSE(ctl->GetIsModified());
+        EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("after.map"))), "");
+        ExpectCleanSurface();
+    }
+    NailDelete(hwnd());
+}
+
 // With the page or the nail selected alone, a drag of the move tool moves
 // it: one step that undo takes back, and the map marked.
 TEST_F(EditTools, AMoveOfThePageOrTheNailMovesIt)

@@ -216,6 +216,42 @@ TEST_F(ResizeTools, ACornerLetGoWhereItWasPressedChangesNothing)
     }
 }
 
+// Zoomed in so far that a pixel is a small part of a map unit, a corner
+// dragged by a pixel gives back the raster's own rectangle: as a still
+// release, it leaves no undo step, no modified mark and the raster as it was.
+TEST_F(ResizeTools, ACornerDraggedToItsOwnRectangleChangesNothing)
+{
+    const QString file = PictureFile("tiny.png", 40, 20, Qt::darkBlue);
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_EQ(map_objects_Delete(editing(), &frame, 1, 0), 1);
+    frame = Polyline({{0, 0}, {10, 0}, {10, 7}, {0, 7}});
+    ASSERT_EQ(ctl->Command(mCmdViewAllObjects), 1);
+    Settle();
+    const OBJHANDLE raster = PlacedRaster(file, 2, 2, 4, 2);
+    ASSERT_NE(raster, 0u);
+    Choose(raster);
+    const MAP_COORDRECT before = Bound(raster);
+    const QPoint corner = MarkCorners(raster)[2];
+    const QPoint to = corner + QPoint(1, 0);
+    ASSERT_EQ(M(to).x, M(corner).x) << "a pixel is less than a map unit";
+    ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+    ctl->SetIsModified(false);
+    const int32_t steps = Steps();
+    Move(corner);
+    Press(corner);
+    ASSERT_EQ(ctl->OperationState(), 12);
+    Move(to, Qt::LeftButton);
+    Release(to);
+    Settle();
+    EXPECT_EQ(ctl->OperationState(), 0);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_FALSE(ctl->GetIsModified());
+    const MAP_COORDRECT after = Bound(raster);
+    EXPECT_TRUE(after.x1 == before.x1 && after.y1 == before.y1 && after.x2 == before.x2 &&
+                after.y2 == before.y2);
+    ExpectCleanSurface();
+}
+
 // The node join: the selected polyline's picked end joined to the end of
 // another selected polyline (212), or to its own other end, which closes it
 // into a polygon (213); a click away from any vertex only selects. The tool

@@ -320,38 +320,56 @@ TEST_F(EditingTools, AScaleThatWouldLeaveTheCoordinatesIsRefusedAndChangesNothin
 // refusal is said, no step is added, and the document saved afterwards is
 // the one saved before (the nail, saved with it, keeps what it held before
 // the press).
-class NailDrag : public MacrosTabScenario {};
+class NailDrag : public MacrosTabScenario {
+protected:
+    // A square from the origin, side units wide, and a far square from low
+    // to high on both axes.
+    QString TwoSquares(const QString &name, int side, int low, int high)
+    {
+        return MakeDocument(name, [=](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{0, 0}, {side, 0}, {side, side}, {0, side}}, true);
+            AddFigure(map, layer, {{low, low}, {high, low}, {high, high}, {low, high}}, true);
+        });
+    }
+    struct Nailed {
+        QRect map;
+        QPoint from; // on the far square
+        QByteArray saved;
+    };
+    // The document opened and viewed whole, the control's nail placed in
+    // the middle of the view (its nail command, run from a macro), the far
+    // square (which fills the top right of the view) selected by a click at
+    // the share of the view's width given, and the document saved.
+    Nailed NailPlacedAndFarSquareSelected(const QString &file, int acrossPercent)
+    {
+        Start({file});
+        const ReadOut tab = OpenMacrosTab();
+        const QString macro = Dir() + "/nail.mac";
+        WriteMacro(macro, "ocx(25)\n"); // the control's nail
+        LoadAndRunMacro(tab, macro);
+        ChooseMenu("View", "View All");
+        const QRect map = Current().Map();
+        Click(map.center());
+        ExpectUndo("Add Nail");
+        ClickButton("Deselect tool and objects");
+        const QPoint from =
+            map.topLeft() + QPoint(map.width() * acrossPercent / 100, map.height() * 20 / 100);
+        Click(from);
+        WaitFor("the far square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+        SaveDocument(file);
+        const QByteArray saved = FileBytes(file);
+        EXPECT_FALSE(saved.isEmpty());
+        return {map, from, saved};
+    }
+};
 
 TEST_F(NailDrag, ADragRefusedBesideTheNailLeavesTheDocumentAsSaved)
 {
     constexpr int kEnd = 2147483647;
     constexpr int kSide = 900000000;
-    const QString file = MakeDocument("nail.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}}, true);
-        AddFigure(map, layer,
-                  {{kEnd - kSide, kEnd - kSide},
-                   {kEnd - 10, kEnd - kSide},
-                   {kEnd - 10, kEnd - 10},
-                   {kEnd - kSide, kEnd - 10}},
-                  true);
-    });
-    Start({file});
-    const ReadOut tab = OpenMacrosTab();
-    const QString macro = Dir() + "/nail.mac";
-    WriteMacro(macro, "ocx(25)\n"); // the control's nail
-    LoadAndRunMacro(tab, macro);
-    ChooseMenu("View", "View All");
-    const QRect map = Current().Map();
-    Click(map.center());
-    ExpectUndo("Add Nail");
-    // The far square fills the top right of the view.
-    ClickButton("Deselect tool and objects");
-    const QPoint from = map.topLeft() + QPoint(map.width() * 74 / 100, map.height() * 20 / 100);
-    Click(from);
-    WaitFor("the far square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
-    SaveDocument(file);
-    const QByteArray saved = FileBytes(file);
+    const QString file = TwoSquares("nail.mpd", kSide, kEnd - kSide, kEnd - 10);
+    const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 74);
     ASSERT_FALSE(saved.isEmpty());
 
     // Dragged outwards from the nail: turned and scaled about it, the
@@ -369,6 +387,32 @@ TEST_F(NailDrag, ADragRefusedBesideTheNailLeavesTheDocumentAsSaved)
     Key("Return");
     WaitFor("the message closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
+    ExpectUndo("Add Nail");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");
+}
+
+// A drag of the Move Object tool about the nail (the nail turns and scales
+// the selection) cancelled with the right button before the left one is let
+// go: nothing moves, no step is added, and the document saved afterwards is
+// the one saved before (the nail, saved with it, keeps what the press found
+// in it rather than the drag's angle and scale).
+TEST_F(NailDrag, ADragCancelledWithTheRightButtonLeavesTheDocumentAsSaved)
+{
+    constexpr int kSide = 100000;
+    const QString file = TwoSquares("cancel.mpd", kSide, kSide * 3 / 2, kSide * 5 / 2);
+    const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 80);
+    ASSERT_FALSE(saved.isEmpty());
+    // Towards the top left of the view, where nothing lies.
+    const QPoint to = map.topLeft() + QPoint(map.width() * 20 / 100, map.height() * 15 / 100);
+    ChooseTool("Move Object");
+    MoveTo(from);
+    Press(1);
+    for (int i = 1; i <= 6; ++i)
+        MoveTo(from + (to - from) * i / 6);
+    Press(3);
+    Release(3);
+    Release(1);
     ExpectUndo("Add Nail");
     SaveDocument(file);
     EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");

@@ -1,6 +1,7 @@
 #include "tests/engine/editing/display_fixture.h"
 
 #include "engine/geometry/point_set.h"
+#include "engine/view/viewrecord/view_transforms.h"
 #include "engine/kernel/references.h"
 #include "engine/editing/window_level/object_wrappers.h"
 #include "platform/event.h"
@@ -290,6 +291,32 @@ TEST_F(DisplayPass, ThePageOutlinesStyleIsTheSelectionLookOnly)
         EXPECT_EQ(pixel(20, 20), c.inside) << c.walk;
         EXPECT_EQ(pixel(10, 20), c.edge) << c.walk;
     }
+}
+
+// The marks on the middles of the edges beside a selected vertex far off
+// (a view zoomed in far, a figure reaching the plane's edge, no clip
+// rectangle) map to the ends of the window's 32-bit range: their places are
+// taken without passing the range and the marks, far outside, left out.
+TEST_F(DisplayPass, EdgeMarksAtTheEndsOfTheWindowRangeAreLeftOut)
+{
+    PresentationManager *v = rec.displayView;
+    v->scale = 4;
+    v->inverseScale = 0.25;
+    v->clipFlag = 0;
+    const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
+    const MAP_COORDPT far{INT32_MIN, INT32_MAX};
+    const std::vector<MAP_COORDPT> ring = {far, {INT32_MIN, INT32_MAX - 100}, {5, 5}};
+    const OBJHANDLE area = polygon(ring, l);
+    const OBJHANDLE line = polyline(ring, l);
+    const MAP_COORDPT middle{INT32_MIN, INT32_MAX - 50};
+    POINT w{};
+    PM_MapToWindow(v, &middle, &w, 1);
+    ASSERT_EQ(w.x, INT32_MIN);
+    ASSERT_EQ(w.y, INT32_MIN);
+    GraphDispl a{GD_LINECOLOR | GD_LINESTYLE | GD_LINEWIDTH | GD_FILLCOLOR, kRed, 0, 1, kBlue, 0xFFFF, 0};
+    EXPECT_EQ(PolygonDisplay(window, dc, area, DM_EDGE_MIDPOINTS, &a, nullptr, far.x, far.y, 0, 0), 1);
+    EXPECT_EQ(PolylineDisplay(window, dc, line, DM_EDGE_MIDPOINTS, &a, nullptr, far.x, far.y, 0), 1);
+    EXPECT_EQ(countNotWhite(), 0) << "nothing lands in the window";
 }
 
 TEST_F(DisplayPass, BadInputDrawsWhatItCanAndNothingElse)

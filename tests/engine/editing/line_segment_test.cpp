@@ -1,6 +1,7 @@
 #include "engine/geometry/line_segment.h"
 #include "tests/engine/editing/editing_fixture.h"
 
+#include "engine/kernel/module_startup.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/window_dc.h"
 
@@ -133,6 +134,27 @@ TEST(Linesegment, CrossingTestCountsTouchingAndOverlapButNotSeparateCollinearPie
 }
 
 using LinesegmentDisplayTest = EditingTest;
+
+// Ends mapped to the ends of the window's 32-bit range (a view zoomed in
+// far, a segment reaching the plane's edge) take their marks' places
+// without passing the range, and the marks, far outside, are left out.
+TEST_F(LinesegmentDisplayTest, MarksAtTheEndsOfTheWindowRangeAreLeftOut)
+{
+    MapLibraryStartup(); // loads the marker images
+    showWorld({0, 0, 40, 30});
+    const Linesegment s{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    const MAP_COORDPT ends[2] = {{s.x1, s.y1}, {s.x2, s.y2}};
+    POINT w[2] = {};
+    PM_MapToWindow(rec.displayView, ends, w, 2);
+    ASSERT_EQ(w[0].x, INT32_MIN);
+    ASSERT_EQ(w[1].y, INT32_MIN);
+    ASSERT_EQ(LinesegmentDisplay(window, 0, &s, 0, 0), 1) << "nothing to draw yet";
+    const QImage before = GetWindowSurface(window);
+    const uint16_t flags =
+        SEGMENT_FIRST_TRIANGLE | SEGMENT_SECOND_TRIANGLE | SEGMENT_FIRST_CIRCLE | SEGMENT_SECOND_CIRCLE;
+    ASSERT_EQ(LinesegmentDisplay(window, 0, &s, flags, 0), 1);
+    EXPECT_EQ(GetWindowSurface(window), before) << "nothing lands in the window";
+}
 
 TEST_F(LinesegmentDisplayTest, InvertedDrawingTwiceRestoresTheScreen)
 {

@@ -7,6 +7,8 @@
 
 #include "engine/editing/hit_tests.h"
 #include "engine/editing/tools/nail.h"
+#include "engine/editing/window_level/window_selection.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/references.h"
@@ -242,6 +244,31 @@ TEST_F(ObjectClassesTest, WindowMoveReportsWhatItMoved)
     }
     const OBJHANDLE none = 0;
     EXPECT_EQ(map_objects_Move(window, &none, 1, 5, 5, 0), 0);
+}
+
+// A pie standing near the end of the coordinates is moved with the objects
+// beside it or not at all: a shift that would carry it off the plane is
+// refused whole by the window-level move and by the move tool's check, and
+// the polygon beside it stays where it is too.
+TEST_F(ObjectClassesTest, AMoveThatWouldCarryAPresentationOffThePlaneMovesNothing)
+{
+    const OBJHANDLE area = polygon({{1000, 1000}, {1000, 1400}, {1600, 1400}});
+    const OBJHANDLE chart = pie({INT32_MAX - 200, 900, INT32_MAX - 100, 1100}, {INT32_MAX - 150, 1000});
+    const std::vector<MAP_COORDPT> areaWas = points(area);
+    const MAP_COORDRECT chartWas = boundOf(chart);
+    const OBJHANDLE both[] = {area, chart};
+    EXPECT_EQ(ObjectMoveFits(kernel(), chart, 500, 0), 0);
+    EXPECT_EQ(ObjectMoveFits(kernel(), chart, 100, 0), 1) << "to the very end";
+    rec.flags &= ~WNDRES_MODIFIED;
+    EXPECT_EQ(map_objects_Move(window, both, 2, 500, 0, 0), 0);
+    EXPECT_EQ(points(area), areaWas);
+    EXPECT_EQ(boundOf(chart), chartWas);
+    EXPECT_EQ(pieAnchor(chart).x, INT32_MAX - 150);
+    EXPECT_FALSE(modified());
+    ASSERT_EQ(map_selection_Set(window, both, 2, 0, COLORREF(-1), -1, -1, 0, 0, -1, 1, 0), 1);
+    EXPECT_EQ(SelectionShiftFits(window, 500, 0), 0);
+    EXPECT_EQ(SelectionShiftFits(window, 100, 0), 1);
+    EXPECT_EQ(SelectionShiftFits(window, -500, 0), 1);
 }
 
 // The vertex search over the layers finds each class by its own vertices:

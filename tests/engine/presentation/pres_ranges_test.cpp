@@ -728,17 +728,24 @@ TEST_F(RangesPresTest, MovingAndDrawingPresentationObjects)
         EXPECT_EQ(moved.x, 15 + dx);
         EXPECT_EQ(moved.y, 25 + dy);
         EXPECT_EQ(PresObjectDisplay(window, 0, p, 0, nullptr), 0);
-        if (!c.moves)
+        if (!c.moves) {
+            // Staying with their objects, they take any shift.
+            EXPECT_EQ(PresObjectMoveFits(kernel(), p, INT32_MAX, INT32_MAX), 1);
             continue;
-        // Past the ends of the coordinates it stops there, as the objects
-        // moved with it do, rather than wrapping round to the far side.
-        EXPECT_EQ(PresObjectMove(kernel(), p, INT32_MAX, INT32_MAX), 1);
+        }
+        // Past the ends of the coordinates it is not moved at all, as the
+        // objects moved with it are not, rather than piling up at the edge
+        // or wrapping round to the far side.
+        EXPECT_EQ(PresObjectMoveFits(kernel(), p, INT32_MAX, INT32_MAX), 0);
+        EXPECT_EQ(PresObjectMove(kernel(), p, INT32_MAX, INT32_MAX), 0);
         std::memcpy(&r, OBJectLock(kernel(), p), sizeof r);
         std::memcpy(&moved, DataSpaceBegin(OBJectLock(kernel(), p)), sizeof moved);
-        EXPECT_EQ(r.bound[0], INT32_MAX);
-        EXPECT_EQ(r.bound[3], INT32_MAX);
-        EXPECT_EQ(moved.x, INT32_MAX);
-        EXPECT_EQ(moved.y, INT32_MAX);
+        EXPECT_EQ(r.bound[0], 10 + dx);
+        EXPECT_EQ(r.bound[3], 40 + dy);
+        EXPECT_EQ(moved.x, 15 + dx);
+        EXPECT_EQ(moved.y, 25 + dy);
+        EXPECT_EQ(PresObjectMoveFits(kernel(), p, INT32_MAX - 30 - dx, 0), 1) << "to the very end";
+        EXPECT_EQ(PresObjectMoveFits(kernel(), p, INT32_MAX - 29 - dx, 0), 0) << "one past it";
     }
     EXPECT_EQ(PresObjectMove(kernel(), square(0, nullptr), 1, 1), 0);
 }

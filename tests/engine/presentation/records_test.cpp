@@ -626,6 +626,19 @@ TEST_F(PresRecordsTest, SelectionMarksAreDrawnAtTheCornersAndTakenAwayAgain)
     // Drawn again, the marks are gone.
     PresSelectionMarks(window, canvas.dc, present);
     EXPECT_EQ(canvas.Count(), 0);
+
+    // A rectangle at the plane's corner in a view zoomed in far maps to the
+    // ends of the window's 32-bit range: the marks inside its edges are
+    // placed without passing the range and, far outside, left out.
+    MAP_COORDRECT near{0, 0, 40, 30};
+    ASSERT_NE(PM_SetWorldRect(rec.displayView, window, &near, 0), 0);
+    const MAP_COORDRECT corner{INT32_MIN, INT32_MAX - 10, INT32_MIN + 10, INT32_MAX};
+    SendOBJectMessage(kernel(), present, present, 0, GRM_SETBOUNDRECT, 0, LPARAM(&corner));
+    ASSERT_TRUE(PM_MapToWindowRect(rec.displayView, &corner, &shown));
+    ASSERT_EQ(std::max(shown.left, shown.right), INT32_MIN);
+    ASSERT_EQ(std::max(shown.top, shown.bottom), INT32_MIN);
+    PresSelectionMarks(window, canvas.dc, present);
+    EXPECT_EQ(canvas.Count(), 0);
 }
 
 } // namespace

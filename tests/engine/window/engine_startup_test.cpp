@@ -59,6 +59,7 @@ TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
         {editing.presObjectDisplay != editingBefore.presObjectDisplay, "presentation display"},
         {editing.legendDisplay != editingBefore.legendDisplay, "legend display"},
         {editing.presObjectMove != editingBefore.presObjectMove, "presentation move"},
+        {editing.presObjectMoveFits != editingBefore.presObjectMoveFits, "presentation move fits"},
         {editing.legendMove != editingBefore.legendMove, "legend move"},
         {editing.presKindsOf != editingBefore.presKindsOf, "presentation kinds"},
         {editing.presRangesObjectStyle != editingBefore.presRangesObjectStyle, "ranges style"},

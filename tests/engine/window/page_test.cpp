@@ -668,6 +668,26 @@ TEST_F(PageDisplayTest, InvertedFramesDrawnTwiceVanish)
     }
 }
 
+// Zoomed in far away from the page, its corners map to the ends of the
+// window's 32-bit range: the handle marks are placed without passing it
+// and, far outside, left out.
+TEST_F(PageDisplayTest, HandleMarksAtTheEndsOfTheWindowRangeAreLeftOut)
+{
+    PresentationManager *view = rec.displayView;
+    view->worldRect = {1000000, 1000000, 1000400, 1000300};
+    view->scale = 1e6;
+    view->inverseScale = 1e-6;
+    MAP_COORDPT world{};
+    PageHandlePosition(rec.kernel, page, 0, &world);
+    POINT w{};
+    PM_WorldToWindow(view, &world, &w, 1);
+    ASSERT_EQ(w.x, INT32_MIN);
+    ASSERT_EQ(PageDisplay(window, dc, page, 0x0008, nullptr), 1);
+    for (int y = 0; y < 300; y += 3)
+        for (int x = 0; x < 400; x += 3)
+            ASSERT_EQ(at(x, y), RGB(255, 255, 255)) << x << "," << y;
+}
+
 TEST_F(PageDisplayTest, HandleMarksAreInvertedOnTheCorners)
 {
     ASSERT_EQ(PageDisplay(window, dc, page, 0x0008, nullptr), 1);

@@ -259,6 +259,44 @@ TEST_F(WindowLayersTest, BadHandlesFailAndChangeNothing)
     EXPECT_EQ(map_layers_Get(HWND(0), nullptr, nullptr, 0), 0);
 }
 
+// A number the layer may not take refuses the whole call: neither the name
+// given with it nor the look nor the objects to move are taken, and the
+// caller is answered 0. The layer's own number renames as -1 does.
+TEST_F(WindowLayersTest, ANumberTheLayerMayNotTakeWritesNothing)
+{
+    const OBJHANDLE roads = newLayer(window, 20, "Roads");
+    const OBJHANDLE rivers = newLayer(window, 21, "Rivers");
+    const OBJHANDLE line = make(CLASS_POLYLINE, layer);
+    const auto read = [&](OBJHANDLE l) {
+        int32_t number = 0;
+        char name[64] = {};
+        COLORREF colour = 0;
+        map_layer_Get(window, l, nullptr, nullptr, 0, &number, name, sizeof name, &colour, nullptr, nullptr,
+                      nullptr, nullptr, nullptr);
+        return std::to_string(number) + " " + name + " " + std::to_string(colour);
+    };
+    const std::string was = read(rivers);
+    for (const int32_t number : {20, PAGE_LAYER_NUMBER}) {
+        OBJHANDLE moved = line;
+        EXPECT_EQ(map_layer_Set(window, rivers, &moved, 1, number, "Canals", 0x123456, -1, -1, -1,
+                                LDF_OWN_STATE, LAYER_FLAGS_KEEP, 0, 0),
+                  0)
+            << number;
+        EXPECT_EQ(read(rivers), was) << number;
+        EXPECT_EQ(GetOBJectLayer(kernel, line), layer) << number;
+    }
+    EXPECT_EQ(read(roads).substr(0, 8), "20 Roads");
+
+    ASSERT_EQ(map_layer_Set(window, rivers, nullptr, 0, 21, "Canals", 0xFFFFFFFF, -1, -1, -1, LDF_OWN_STATE,
+                            LAYER_FLAGS_KEEP, 0, 0),
+              1);
+    EXPECT_EQ(read(rivers).substr(0, 9), "21 Canals");
+    ASSERT_EQ(map_layer_Set(window, rivers, nullptr, 0, 22, "Lakes", 0xFFFFFFFF, -1, -1, -1, LDF_OWN_STATE,
+                            LAYER_FLAGS_KEEP, 0, 0),
+              1);
+    EXPECT_EQ(read(rivers).substr(0, 8), "22 Lakes");
+}
+
 // A host's step that makes objects on the active layer and puts each on
 // another layer at once, as a tool drawing a legend does: undo gives back
 // the saved bytes as they were, redo those of the drawing, and the active

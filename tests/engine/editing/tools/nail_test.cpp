@@ -215,6 +215,31 @@ TEST_F(NailTest, DrawnAsItsIconWithTheCircleWhenSelected)
     DeleteDC(dc);
 }
 
+// A nail whose centre maps to an end of the window's 32-bit range (a view
+// zoomed in far, the nail at the plane's edge) takes its icon's and mark's
+// places without passing the range and draws nothing in the window.
+TEST_F(NailTest, ANailAtTheEndOfTheWindowRangeDrawsNothing)
+{
+    MapLibraryStartup();
+    showWorld({0, 0, 40, 30});
+    QImage image(400, 300, QImage::Format_RGB32);
+    const HDC dc = CreateImageDC(&image);
+    for (const MAP_COORDPT at : {MAP_COORDPT{INT32_MIN, 10}, MAP_COORDPT{10, INT32_MAX}}) {
+        SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+        SetNailObj2(window, &at);
+        const POINT w = pixel(at);
+        ASSERT_TRUE(w.x == INT32_MIN || w.y == INT32_MIN);
+        image.fill(Qt::white);
+        ASSERT_EQ(NailDisplay(window, dc, GetNailOBJFromPage(window), 0x200, 0), 1);
+        int inked = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                inked += image.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_EQ(inked, 0);
+    }
+    DeleteDC(dc);
+}
+
 TEST_F(NailTest, ThePopupMenuSendsItsCommands)
 {
     const MAP_COORDPT at{2000, 1500};

@@ -505,6 +505,29 @@ TEST_F(TextDialogsTest, AMapLockedTextKeepsItsHeightWhenTheDialogIsConfirmed)
     EXPECT_EQ(data(h).mapHeight, 1000);
 }
 
+// A text the user discarded stays in the store, hidden, for its undo: the
+// dialog does not open on it, nothing of it changes and the map is not
+// marked, so undoing the discard brings it back as it was.
+TEST_F(TextDialogsTest, LeavesADiscardedTextAsItWas)
+{
+    const OBJHANDLE h = makeText("Street", {0, 0}, 12, 0);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, h), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    rec.flags = 0;
+    answers["TEXTDIALOG"] = [](QDialog &d) {
+        DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("Avenue");
+        return click(d, IDOK);
+    };
+    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), -1);
+    EXPECT_TRUE(shown.empty()) << "no dialog opens";
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(text(h), "Street");
+    // Back in the map it opens again.
+    EXPECT_EQ(DlgText(window, h, MAP_COORDPT{0, 0}), TEXTDLG_TEXT);
+    EXPECT_EQ(text(h), "Avenue");
+}
+
 // A stored text's lines end in CR LF; the field shows them as lines, and a
 // change to the text keeps each line end as one CR LF and the shown lines
 // as they were.

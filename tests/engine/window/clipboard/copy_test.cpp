@@ -4,6 +4,9 @@
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/settings.h"
 #include "engine/editing/tools/nail.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/kernel/identifiers.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/window_groups.h"
@@ -279,6 +282,75 @@ TEST_F(ClipboardCopy, ACutKeepsThePageAndItsNail)
         }
         EXPECT_TRUE(alive(polygon));
         EXPECT_EQ(mapBytes(), before);
+    }
+}
+
+// The cut keeps graph flag 4 of every layer clear while it deletes: whatever
+// the deletion keeps of a layer for undo (a label, an identified figure
+// with its labels, a group of figures, figures on two layers), Undo and
+// Redo of the cut give every layer back with the flag as it had it, and
+// the cut objects back in the map.
+TEST_F(ClipboardCopy, UndoAndRedoOfACutKeepTheLayersFlags)
+{
+    OBJHANDLE second = 0;
+    ASSERT_EQ(map_layer_Create(window, &second, nullptr, 0, -1, "Second", 0xFFFFFFFF, -1, -1, -1,
+                               LDF_VISIBLE | LDF_SELECTABLE, LAYER_FLAGS_KEEP, 0),
+              1);
+    const OBJHANDLE figure = make(CLASS_POLYGON, {{0, 0}, {100, 0}, {100, 100}});
+    const OBJHANDLE line = make(CLASS_POLYLINE, {{5, 5}, {50, 70}, {90, 10}});
+    const OBJHANDLE other = make(CLASS_POLYLINE, {{7, 5}, {60, 70}, {95, 10}});
+    const OBJHANDLE moved = make(CLASS_POLYGON, {{200, 0}, {300, 0}, {300, 100}});
+    ASSERT_EQ(map_layer_Set(window, second, &moved, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1, LDF_OWN_STATE,
+                            LAYER_FLAGS_KEEP, 0, 0),
+              1);
+    const OBJHANDLE ids = GetRootOBJect(window, CLASS_IDSLIST);
+    int error = 0;
+    const OBJHANDLE id = SetID(kernel, ids, layers, 0, window, figure, "A", "alpha", 1, 1, &error, 0);
+    ASSERT_NE(id, 0u);
+    OBJHANDLE codeText = 0, nameText = 0;
+    GetIDOBJs(kernel, id, nullptr, nullptr, nullptr, nullptr, nullptr, &codeText, &nameText);
+    ASSERT_NE(nameText, 0u);
+    OBJHANDLE group = 0;
+    const OBJHANDLE members[] = {line, other};
+    ASSERT_EQ(map_group_Create(window, &group, members, 2, 0), 1);
+    ASSERT_NE(group, 0u);
+    Undo_Reset(kernel);
+    int32_t count = 0;
+    OBJHANDLE all[16] = {};
+    ASSERT_GE(map_layers_Get(window, &count, all, 16), 3);
+    // A change of no flag answers the flags the layer has.
+    const auto flags = [&] {
+        std::vector<LRESULT> out;
+        for (int32_t i = 0; i < count; ++i)
+            out.push_back(SendOBJectMessage(kernel, all[i], all[i], 0, GRM_SETFLAGS, 0, 0) & 4);
+        return out;
+    };
+    const std::vector<LRESULT> kept = flags();
+    ASSERT_NE(std::count(kept.begin(), kept.end(), 4), 0) << "the layers carry the flag";
+    const auto alive = [&](OBJHANDLE h) { return IsOBJectInDocument(kernel, h) && !IsUndoneObj(kernel, h); };
+    const struct {
+        const char *what;
+        std::vector<OBJHANDLE> chosen;
+    } cases[] = {
+        {"a label", {nameText}},
+        {"an identified figure", {figure}},
+        {"a group", {group}},
+        {"figures on two layers", {figure, moved}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        select(c.chosen);
+        ASSERT_EQ(DstrEditCopy(window, COPY_CUT), 1);
+        ASSERT_EQ(Undo_CurrentStep(kernel).code, UNDO_OP_CUT);
+        EXPECT_EQ(flags(), kept) << "after the cut";
+        ASSERT_EQ(Undo_Undo(kernel), 1);
+        EXPECT_EQ(flags(), kept) << "after Undo";
+        for (const OBJHANDLE h : c.chosen)
+            EXPECT_TRUE(alive(h)) << h;
+        ASSERT_EQ(Undo_Redo(kernel), 1);
+        EXPECT_EQ(flags(), kept) << "after Redo";
+        ASSERT_EQ(Undo_Undo(kernel), 1);
+        select({});
     }
 }
 

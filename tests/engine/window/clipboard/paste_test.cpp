@@ -266,6 +266,26 @@ TEST_F(ClipboardPaste, ABitmapBecomesARasterOfItsSavedFile)
     EXPECT_EQ(Undo_CurrentStep(kernel).code, 302);
 }
 
+// A bitmap pasted where its raster would reach past the largest coordinate
+// makes no raster: the user is told why, the file written for it goes
+// again, and neither a step nor a modified mark is left.
+TEST_F(ClipboardPaste, ABitmapPastTheCoordinatesEndIsToldAndLeavesNoFile)
+{
+    ASSERT_EQ(map_page_Set(window, nullptr, -1, -1, 0, 0, nullptr, nullptr, 0.001), 1);
+    putBitmap(400, 200);
+    saveAs = dir.path().toStdString() + "/past";
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    FailureReport failure;
+    EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{INT32_MAX - 10, 5000}, &failure), 0);
+    EXPECT_EQ(failure.text,
+              "The bitmap cannot be pasted.\nThe raster would reach past the largest map coordinate");
+    EXPECT_EQ(failure.caption, "Information !");
+    EXPECT_FALSE(std::filesystem::exists(*saveAs + ".bmp"));
+    EXPECT_TRUE(objectsOf(CLASS_BITMAP).empty());
+    EXPECT_FALSE(Undo_HasUndoStep(kernel));
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+}
+
 TEST_F(ClipboardPaste, ACancelledOrUnwritableSaveMakesNothing)
 {
     putBitmap(40, 20);
