@@ -46,6 +46,27 @@ std::string TimeText() { return QTime::currentTime().toString(QStringLiteral("HH
 
 std::string LockNameOf(const std::string &document) { return ChangeFileExt(document, ".lck"); }
 
+// Whether the lock file holds an editor's fresh lock; nothing when there is
+// no lock file to read. A lock that is no number, or from too far in the
+// future, is stale.
+std::optional<bool> LockFresh(const std::string &lockName)
+{
+    QFile file(Q(lockName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<double> written = ParseLockText(file.readLine(256).toStdString());
+    return written && LockIsFresh(*written, DayCountNow());
+}
+
+// The same file, however its two names are written (links, "..").
+bool SameFile(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(Q(a)).canonicalFilePath(), cb = QFileInfo(Q(b)).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
 // Sets a flag for one scope and clears it on every way out, with the wait
 // cursor shown while it is set.
 class FlagScope {
@@ -379,13 +400,8 @@ bool TMapDocuments::CheckFileLock(const std::string &fileName)
     const TTraceSteps trace("CheckFileLock()");
     const std::string lock = LockNameOf(fileName);
     bool locked = false;
-    QFile file(Q(lock));
-    if (file.open(QIODevice::ReadOnly)) {
-        const std::string text = file.readLine(256).toStdString();
-        file.close();
-        // A lock that is no number, or from too far in the future, is stale.
-        const std::optional<double> written = ParseLockText(text);
-        locked = written && LockIsFresh(*written, DayCountNow());
+    if (const std::optional<bool> fresh = LockFresh(lock)) {
+        locked = *fresh;
         if (!locked)
             ClearLock(lock);
     }
@@ -533,6 +549,18 @@ bool TMapDocuments::SaveTab(TMapTab *tab, bool saveAs)
         request.confirmOverwrite = true;
         const std::optional<std::string> chosen = ShowSaveDialog(request);
         file = chosen ? *chosen : std::string();
+        // A document another tab or another editor is editing: written over
+        // now, the changes made there would be lost at their next save (or
+        // ours at it), and its lock would be taken from its editor.
+        if (!file.empty() && OpenElsewhere(*tab, file)) {
+            Global().TraceError("Save As refused, the file is being edited elsewhere : " + file);
+            ErrorMessage("Map file " + PathToWindows1252(file) +
+                         " could not be saved.\r\rIt is open in another map or another editor; "
+                         "saving over it would lose the changes made there. Choose another name, "
+                         "or close it there first.\r\rThe file is left as it was; the map stays open "
+                         "with its changes.");
+            return false;
+        }
     }
     host_.InvokeTool(kToolViewRefresh);
 
@@ -598,6 +626,18 @@ bool TMapDocuments::SaveTab(TMapTab *tab, bool saveAs)
         map->SetModified(false);
     }
     return saved;
+}
+
+bool TMapDocuments::OpenElsewhere(const TMapTab &tab, const std::string &fileName) const
+{
+    for (int i = 0; i < pages_.TabCount(); ++i)
+        if (const TMapTab *other = pages_.Tab(i); other && other != &tab && !other->Info().FullName.empty() &&
+                                                  SameFile(other->Info().FullName, fileName))
+            return true;
+    const TPMap *map = tab.Info().Map();
+    const bool ownLock =
+        map && !map->ReadOnly && !tab.Info().FullName.empty() && SameFile(tab.Info().FullName, fileName);
+    return !ownLock && LockFresh(LockNameOf(fileName)).value_or(false);
 }
 
 // --- Closing -----------------------------------------------------------------
