@@ -374,7 +374,10 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
 {
     const std::string backup = ChangeFileExt(fileName, ".bak");
     Global().TraceNote("TryBackup(" + fileName + ")");
-    if (!FileExists(backup))
+    // A backup opened to recover from it is its own backup name: it has no
+    // earlier version, and restoring it over itself would only move it to
+    // the error copy.
+    if (!FileExists(backup) || SameFile(backup, fileName))
         return false;
     if (!AskYesNo("Map file " + PathToWindows1252(fileName) +
                   " failed to open.\r\r"

@@ -211,6 +211,23 @@ TEST_P(Documents, FailedOpenOffersTheBackup)
     }
 }
 
+TEST_P(Documents, ABackupThatFailsToOpenIsNotOfferedAsItsOwnBackup)
+{
+    // The user opens a backup to recover from it; it is damaged too. Its
+    // backup name is its own: offered, a Yes moved it to the error copy and
+    // deleted it under its name.
+    const std::string bak = folder + "plan.bak";
+    const std::string err = folder + "plan.err";
+    WriteAll(bak, "damaged backup");
+    AnsweringBoxes boxes(IDYES);
+    documents->InstallMap(bak);
+    ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts[0];
+    EXPECT_EQ(boxes.texts[0], "Map file " + bak + " could not be opened.\r\rIt is not a map document.");
+    EXPECT_EQ(ReadAll(bak), "damaged backup") << "the file opened stays where it was";
+    EXPECT_FALSE(Exists(err));
+    EXPECT_EQ(pages->TabCount(), 0);
+}
+
 TEST_P(Documents, BackupOnOpenFollowsOptionBitFour)
 {
     for (bool keep : {false, true}) {
