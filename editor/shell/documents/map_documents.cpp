@@ -94,6 +94,11 @@ private:
 
 } // namespace
 
+// Whether the document's lock name is its own (a file named "*.lck"): it
+// can hold no lock of its own, and what would be read, deleted or written
+// as its lock is the document itself.
+bool IsOwnLock(const std::string &document) { return SameFile(LockNameOf(document), document); }
+
 // --- TMapInfo ----------------------------------------------------------------
 
 TMapInfo::TMapInfo() = default;
@@ -377,7 +382,9 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
     // A backup opened to recover from it is its own backup name: it has no
     // earlier version, and restoring it over itself would only move it to
     // the error copy.
-    if (!FileExists(backup) || SameFile(backup, fileName))
+    // A file named as a lock is no document whose backup could take its
+    // name: that name is the lock of the document of the backup.
+    if (!FileExists(backup) || SameFile(backup, fileName) || IsOwnLock(fileName))
         return false;
     if (!AskYesNo("Map file " + PathToWindows1252(fileName) +
                   " failed to open.\r\r"
@@ -402,6 +409,12 @@ bool TMapDocuments::CheckFileLock(const std::string &fileName)
 {
     const TTraceSteps trace("CheckFileLock()");
     const std::string lock = LockNameOf(fileName);
+    // No lock can be written for such a file without overwriting it: it
+    // opens read-only, as in a folder where no lock can be written.
+    if (IsOwnLock(fileName)) {
+        Global().TraceNote("Opened for read-only");
+        return true;
+    }
     bool locked = false;
     if (const std::optional<bool> fresh = LockFresh(lock)) {
         locked = *fresh;
@@ -555,6 +568,15 @@ bool TMapDocuments::SaveTab(TMapTab *tab, bool saveAs)
         // A document another tab or another editor is editing: written over
         // now, the changes made there would be lost at their next save (or
         // ours at it), and its lock would be taken from its editor.
+        // Under a lock's name the saved document would be overwritten by its
+        // own lock, and deleted with it on closing.
+        if (!file.empty() && IsOwnLock(file)) {
+            Global().TraceError("Save As refused, a lock file's name : " + file);
+            ErrorMessage("Map file " + PathToWindows1252(file) +
+                         " could not be saved.\r\rThe extension \".lck\" names the lock files of map "
+                         "documents. Choose another name.\r\rThe map stays open with its changes.");
+            return false;
+        }
         if (!file.empty() && OpenElsewhere(*tab, file)) {
             Global().TraceError("Save As refused, the file is being edited elsewhere : " + file);
             ErrorMessage("Map file " + PathToWindows1252(file) +

@@ -228,6 +228,59 @@ TEST_P(Documents, ABackupThatFailsToOpenIsNotOfferedAsItsOwnBackup)
     EXPECT_EQ(pages->TabCount(), 0);
 }
 
+TEST_P(Documents, AFileNamedAsALockIsNeverTakenForItsOwnLock)
+{
+    // Any file may be dropped on the window. One named "*.lck" is its own
+    // lock name: read as a stale lock it was deleted, the new lock written
+    // in its place, and its ".bak" offered and moved over it.
+    const std::string notes = folder + "notes.lck";
+    const std::string notesBak = folder + "notes.bak";
+    WriteAll(notes, "a file of another program\r\n");
+    WriteAll(notesBak, kFakeDocument);
+    {
+        AnsweringBoxes boxes(IDYES);
+        documents->DropFiles({notes});
+        // Read-only as where no lock can be written, then not a document.
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        EXPECT_EQ(boxes.texts[0].find("This file is already open or is in a read-only folder."), 0u);
+        EXPECT_EQ(boxes.texts[1], "Map file " + notes + " could not be opened.\r\rIt is not a map document.");
+        EXPECT_EQ(ReadAll(notes), "a file of another program\r\n");
+        EXPECT_EQ(ReadAll(notesBak), kFakeDocument);
+        EXPECT_FALSE(Exists(folder + "notes.err"));
+        EXPECT_EQ(pages->TabCount(), 0);
+    }
+
+    // A map document under such a name opens read-only: no lock is
+    // written over it, and closing deletes nothing.
+    const std::string plan = folder + "plan.lck";
+    WriteAll(plan, kFakeDocument);
+    {
+        AnsweringBoxes boxes;
+        documents->InstallMap(plan);
+        ASSERT_EQ(pages->TabCount(), 1);
+        EXPECT_TRUE(Map().ReadOnly);
+        EXPECT_EQ(ReadAll(plan), kFakeDocument);
+        documents->RefreshLocks();
+        EXPECT_EQ(ReadAll(plan), kFakeDocument);
+        EXPECT_TRUE(documents->CloseMap(Active().Info().FullName));
+        EXPECT_EQ(ReadAll(plan), kFakeDocument);
+    }
+
+    // Nor is a map saved under such a name, where its lock would overwrite
+    // it at once.
+    AnsweringBoxes boxes;
+    documents->NewMap();
+    Map().SetModified(true);
+    AnsweringSaveDialog dialog;
+    dialog.answer = folder + "copy.lck";
+    EXPECT_FALSE(documents->SaveMap(true));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("could not be saved"), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("\".lck\""), std::string::npos) << boxes.texts[0];
+    EXPECT_FALSE(Exists(folder + "copy.lck"));
+    EXPECT_TRUE(Map().IsModified());
+}
+
 TEST_P(Documents, BackupOnOpenFollowsOptionBitFour)
 {
     for (bool keep : {false, true}) {
