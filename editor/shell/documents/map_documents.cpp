@@ -384,7 +384,10 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
     // the error copy.
     // A file named as a lock is no document whose backup could take its
     // name: that name is the lock of the document of the backup.
-    if (!FileExists(backup) || SameFile(backup, fileName) || IsOwnLock(fileName))
+    // Nor is an error copy: restored, the backup would take its name, and
+    // the copy would have to be kept under that very name.
+    const std::string error = ChangeFileExt(fileName, ".err");
+    if (!FileExists(backup) || SameFile(backup, fileName) || IsOwnLock(fileName) || SameFile(error, fileName))
         return false;
     if (!AskYesNo("Map file " + PathToWindows1252(fileName) +
                   " failed to open.\r\r"
@@ -393,7 +396,6 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
     Global().TraceNote("Try Backup : Back-up file requested");
     // The damaged document stays as the error copy, and is back under its
     // name when the backup cannot take it.
-    const std::string error = ChangeFileExt(fileName, ".err");
     if (const AtomicSave restored = ReplaceWithCopyOf(backup, fileName, error); !restored) {
         Global().TraceError("Could not rename " + backup + " to " + fileName + " : " + restored.reason);
         return false;

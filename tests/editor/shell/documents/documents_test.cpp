@@ -211,21 +211,38 @@ TEST_P(Documents, FailedOpenOffersTheBackup)
     }
 }
 
-TEST_P(Documents, ABackupThatFailsToOpenIsNotOfferedAsItsOwnBackup)
+TEST_P(Documents, ABackupOrErrorCopyThatFailsToOpenIsNotReplacedByTheBackup)
 {
-    // The user opens a backup to recover from it; it is damaged too. Its
-    // backup name is its own: offered, a Yes moved it to the error copy and
-    // deleted it under its name.
-    const std::string bak = folder + "plan.bak";
-    const std::string err = folder + "plan.err";
-    WriteAll(bak, "damaged backup");
-    AnsweringBoxes boxes(IDYES);
-    documents->InstallMap(bak);
-    ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts[0];
-    EXPECT_EQ(boxes.texts[0], "Map file " + bak + " could not be opened.\r\rIt is not a map document.");
-    EXPECT_EQ(ReadAll(bak), "damaged backup") << "the file opened stays where it was";
-    EXPECT_FALSE(Exists(err));
-    EXPECT_EQ(pages->TabCount(), 0);
+    // The user opens a backup, or the error copy of an earlier recovery, to
+    // save what can be saved; it is damaged too. A backup is its own backup
+    // name: offered, a Yes moved it to the error copy and deleted it under
+    // its name. An error copy is its own error copy name: a Yes deleted it.
+    struct Case {
+        const char *name;
+        const char *opened;
+    };
+    for (const Case &c : {Case{"backup", "plan.bak"}, Case{"error copy", "plan.err"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string opened = folder + c.opened;
+        const std::string bak = folder + "plan.bak";
+        const std::string err = folder + "plan.err";
+        for (const std::string &f : {bak, err})
+            QFile::remove(QString::fromStdString(f));
+        WriteAll(opened, "damaged");
+        if (opened != bak)
+            WriteAll(bak, kFakeDocument);
+        AnsweringBoxes boxes(IDYES);
+        documents->InstallMap(opened);
+        ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts[0];
+        EXPECT_EQ(boxes.texts[0],
+                  "Map file " + opened + " could not be opened.\r\rIt is not a map document.");
+        EXPECT_EQ(ReadAll(opened), "damaged") << "the file opened stays where it was";
+        if (opened == bak)
+            EXPECT_FALSE(Exists(err));
+        else
+            EXPECT_EQ(ReadAll(bak), kFakeDocument);
+        EXPECT_EQ(pages->TabCount(), 0);
+    }
 }
 
 TEST_P(Documents, AFileNamedAsALockIsNeverTakenForItsOwnLock)
