@@ -359,9 +359,15 @@ bool TMapDocuments::LoadMapFile(const std::string &fileName)
     TPMap *map = host_.CurrentMap();
     if (!map)
         return false;
+    // A document opened read-only is another editor's (or lies where no
+    // lock can be written): its files are left as they are. Restoring its
+    // backup would move that editor's last save to the error copy and put
+    // an older version in its place, and a backup made now would replace
+    // the version that editor started from; this map cannot be saved over
+    // the document, so it needs no backup of its own.
     if (!map->Open(fileName))
-        return TryBackup(fileName);
-    if (Global().GetOption(kOptionKeepBackup))
+        return !map->ReadOnly && TryBackup(fileName);
+    if (Global().GetOption(kOptionKeepBackup) && !map->ReadOnly)
         MakeBackup(fileName);
     return true;
 }

@@ -298,6 +298,49 @@ TEST_P(Documents, AFileNamedAsALockIsNeverTakenForItsOwnLock)
     EXPECT_TRUE(Map().IsModified());
 }
 
+TEST_P(Documents, ADocumentOpenedReadOnlyKeepsItsFilesAsTheyAre)
+{
+    // Another editor has the document open (its lock is fresh). Opened
+    // here read-only, nothing of its files changes: no backup is offered
+    // over it when it fails to open, and none is made when it opens.
+    const std::string theirs = LockText(DayCountNow() - 10 * kSecond);
+    Global().SetOption(kOptionKeepBackup, true);
+    struct Case {
+        const char *name;
+        bool damaged;
+    };
+    for (const Case &c : {Case{"failing", true}, Case{"opening", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = folder + c.name + ".mpd";
+        const std::string bak = folder + c.name + ".bak";
+        if (c.damaged)
+            WriteAll(doc, "damaged");
+        else
+            MakeDocument(std::string(c.name) + ".mpd");
+        const std::string bytes = ReadAll(doc);
+        WriteAll(bak, c.damaged ? kFakeDocument : std::string("the version the other editor started from"));
+        const std::string backup = ReadAll(bak);
+        WriteAll(LockOf(doc), theirs);
+        AnsweringBoxes boxes(IDYES);
+        documents->InstallMap(doc);
+        ASSERT_FALSE(boxes.texts.empty());
+        EXPECT_EQ(boxes.texts[0].find("This file is already open or is in a read-only folder."), 0u);
+        if (c.damaged) {
+            ASSERT_EQ(boxes.texts.size(), 2u) << "no backup offered";
+            EXPECT_EQ(boxes.texts[1],
+                      "Map file " + doc + " could not be opened.\r\rIt is not a map document.");
+        } else {
+            EXPECT_EQ(boxes.texts.size(), 1u);
+            EXPECT_TRUE(Map().ReadOnly);
+        }
+        EXPECT_EQ(ReadAll(doc), bytes);
+        EXPECT_EQ(ReadAll(bak), backup);
+        EXPECT_FALSE(Exists(folder + c.name + ".err"));
+        EXPECT_EQ(ReadAll(LockOf(doc)), theirs);
+    }
+    Global().SetOption(kOptionKeepBackup, false);
+}
+
 TEST_P(Documents, BackupOnOpenFollowsOptionBitFour)
 {
     for (bool keep : {false, true}) {
