@@ -1,5 +1,6 @@
 #include "editor/main/install_checks.h"
 
+#include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -160,7 +161,12 @@ void TInstallChecks::CheckSpecialLayers()
 
 void TInstallChecks::CheckGridSystem()
 {
-    const int32_t byDefault = Global().SettingsKey().GetInteger("Default Grid ID", 61);
+    int32_t byDefault = Global().SettingsKey().GetInteger("Default Grid ID", kGridOSGB);
+    // A stored value that names no grid system (the grid dialog writes none
+    // such) would be kept in a "_Grid ID" layer that names none either, and
+    // every opening would add another: the default grid stands for it.
+    if (byDefault < kGridNone || byDefault > kGridITM)
+        byDefault = kGridOSGB;
     int32_t grid = byDefault;
     if (!map_.IsBlank()) {
         const int32_t left = map_.Control().MapObjects().BoundingRectangle().left();

@@ -46,6 +46,27 @@ std::string TimeText() { return QTime::currentTime().toString(QStringLiteral("HH
 
 std::string LockNameOf(const std::string &document) { return ChangeFileExt(document, ".lck"); }
 
+// Whether the lock file holds an editor's fresh lock; nothing when there is
+// no lock file to read. A lock that is no number, or from too far in the
+// future, is stale.
+std::optional<bool> LockFresh(const std::string &lockName)
+{
+    QFile file(Q(lockName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<double> written = ParseLockText(file.readLine(256).toStdString());
+    return written && LockIsFresh(*written, DayCountNow());
+}
+
+// The same file, however its two names are written (links, "..").
+bool SameFile(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(Q(a)).canonicalFilePath(), cb = QFileInfo(Q(b)).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
 // Sets a flag for one scope and clears it on every way out, with the wait
 // cursor shown while it is set.
 class FlagScope {
@@ -72,6 +93,11 @@ private:
 };
 
 } // namespace
+
+// Whether the document's lock name is its own (a file named "*.lck"): it
+// can hold no lock of its own, and what would be read, deleted or written
+// as its lock is the document itself.
+bool IsOwnLock(const std::string &document) { return SameFile(LockNameOf(document), document); }
 
 // --- TMapInfo ----------------------------------------------------------------
 
@@ -333,9 +359,15 @@ bool TMapDocuments::LoadMapFile(const std::string &fileName)
     TPMap *map = host_.CurrentMap();
     if (!map)
         return false;
+    // A document opened read-only is another editor's (or lies where no
+    // lock can be written): its files are left as they are. Restoring its
+    // backup would move that editor's last save to the error copy and put
+    // an older version in its place, and a backup made now would replace
+    // the version that editor started from; this map cannot be saved over
+    // the document, so it needs no backup of its own.
     if (!map->Open(fileName))
-        return TryBackup(fileName);
-    if (Global().GetOption(kOptionKeepBackup))
+        return !map->ReadOnly && TryBackup(fileName);
+    if (Global().GetOption(kOptionKeepBackup) && !map->ReadOnly)
         MakeBackup(fileName);
     return true;
 }
@@ -353,7 +385,15 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
 {
     const std::string backup = ChangeFileExt(fileName, ".bak");
     Global().TraceNote("TryBackup(" + fileName + ")");
-    if (!FileExists(backup))
+    // A backup opened to recover from it is its own backup name: it has no
+    // earlier version, and restoring it over itself would only move it to
+    // the error copy.
+    // A file named as a lock is no document whose backup could take its
+    // name: that name is the lock of the document of the backup.
+    // Nor is an error copy: restored, the backup would take its name, and
+    // the copy would have to be kept under that very name.
+    const std::string error = ChangeFileExt(fileName, ".err");
+    if (!FileExists(backup) || SameFile(backup, fileName) || IsOwnLock(fileName) || SameFile(error, fileName))
         return false;
     if (!AskYesNo("Map file " + PathToWindows1252(fileName) +
                   " failed to open.\r\r"
@@ -362,7 +402,6 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
     Global().TraceNote("Try Backup : Back-up file requested");
     // The damaged document stays as the error copy, and is back under its
     // name when the backup cannot take it.
-    const std::string error = ChangeFileExt(fileName, ".err");
     if (const AtomicSave restored = ReplaceWithCopyOf(backup, fileName, error); !restored) {
         Global().TraceError("Could not rename " + backup + " to " + fileName + " : " + restored.reason);
         return false;
@@ -378,14 +417,15 @@ bool TMapDocuments::CheckFileLock(const std::string &fileName)
 {
     const TTraceSteps trace("CheckFileLock()");
     const std::string lock = LockNameOf(fileName);
+    // No lock can be written for such a file without overwriting it: it
+    // opens read-only, as in a folder where no lock can be written.
+    if (IsOwnLock(fileName)) {
+        Global().TraceNote("Opened for read-only");
+        return true;
+    }
     bool locked = false;
-    QFile file(Q(lock));
-    if (file.open(QIODevice::ReadOnly)) {
-        const std::string text = file.readLine(256).toStdString();
-        file.close();
-        // A lock that is no number, or from too far in the future, is stale.
-        const std::optional<double> written = ParseLockText(text);
-        locked = written && LockIsFresh(*written, DayCountNow());
+    if (const std::optional<bool> fresh = LockFresh(lock)) {
+        locked = *fresh;
         if (!locked)
             ClearLock(lock);
     }
@@ -533,6 +573,27 @@ bool TMapDocuments::SaveTab(TMapTab *tab, bool saveAs)
         request.confirmOverwrite = true;
         const std::optional<std::string> chosen = ShowSaveDialog(request);
         file = chosen ? *chosen : std::string();
+        // A document another tab or another editor is editing: written over
+        // now, the changes made there would be lost at their next save (or
+        // ours at it), and its lock would be taken from its editor.
+        // Under a lock's name the saved document would be overwritten by its
+        // own lock, and deleted with it on closing.
+        if (!file.empty() && IsOwnLock(file)) {
+            Global().TraceError("Save As refused, a lock file's name : " + file);
+            ErrorMessage("Map file " + PathToWindows1252(file) +
+                         " could not be saved.\r\rThe extension \".lck\" names the lock files of map "
+                         "documents. Choose another name.\r\rThe map stays open with its changes.");
+            return false;
+        }
+        if (!file.empty() && OpenElsewhere(*tab, file)) {
+            Global().TraceError("Save As refused, the file is being edited elsewhere : " + file);
+            ErrorMessage("Map file " + PathToWindows1252(file) +
+                         " could not be saved.\r\rIt is open in another map or another editor; "
+                         "saving over it would lose the changes made there. Choose another name, "
+                         "or close it there first.\r\rThe file is left as it was; the map stays open "
+                         "with its changes.");
+            return false;
+        }
     }
     host_.InvokeTool(kToolViewRefresh);
 
@@ -598,6 +659,18 @@ bool TMapDocuments::SaveTab(TMapTab *tab, bool saveAs)
         map->SetModified(false);
     }
     return saved;
+}
+
+bool TMapDocuments::OpenElsewhere(const TMapTab &tab, const std::string &fileName) const
+{
+    for (int i = 0; i < pages_.TabCount(); ++i)
+        if (const TMapTab *other = pages_.Tab(i); other && other != &tab && !other->Info().FullName.empty() &&
+                                                  SameFile(other->Info().FullName, fileName))
+            return true;
+    const TPMap *map = tab.Info().Map();
+    const bool ownLock =
+        map && !map->ReadOnly && !tab.Info().FullName.empty() && SameFile(tab.Info().FullName, fileName);
+    return !ownLock && LockFresh(LockNameOf(fileName)).value_or(false);
 }
 
 // --- Closing -----------------------------------------------------------------

@@ -186,6 +186,10 @@ public:
 private:
     // Saves the map of the tab (SaveMap: the active one).
     bool SaveTab(TMapTab *tab, bool saveAs);
+    // Whether the document named is being edited outside the tab: another
+    // tab of this editor holds it, or another editor's lock on it is fresh
+    // (the tab's own lock on its own writable document does not count).
+    bool OpenElsewhere(const TMapTab &tab, const std::string &fileName) const;
     // The control writes scratch, whose bytes then replace the document.
     bool SaveThroughScratch(TPMap &map, const std::string &fileName, const std::string &scratch);
     // Saves through a hidden scratch file beside the document.

@@ -499,7 +499,10 @@ int32_t TPMap::GridSystem() const
 void TPMap::SetGridSystem(int32_t gridId)
 {
     const TTraceScope trace("TPMap.SetGridSystem()");
-    if ((GridSystem() & 0xFF) != 255)
+    // The layer keeps the id in its low byte, 255 being "unset": another
+    // number would make a "_Grid ID" layer that names no grid, and the map
+    // would still have none.
+    if ((GridSystem() & 0xFF) != 255 || gridId < 0 || gridId > 254)
         return;
     if (const IKrtObject layer = NewLayer("_Grid ID", 130560 + gridId))
         SetLayerSelectable(layer, false);

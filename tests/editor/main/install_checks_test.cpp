@@ -189,14 +189,21 @@ TEST_P(InstallChecksTest, SpecialLayersKeepSectorValues)
 
 TEST_P(InstallChecksTest, GridByLeftEdgeAndTheClamp)
 {
-    const struct {
+    struct Case {
         int32_t left;
-        int32_t stored; // "Default Grid ID", 0: none stored
+        int32_t stored; // "Default Grid ID", kNoneStored: none stored
         int32_t want;
-    } cases[] = {{50000, 0, 0}, {350000, 0, 61}, {350000, 62, 62}, {99999, 62, 0}};
+    };
+    constexpr int32_t kNoneStored = INT32_MIN;
+    // Stored values that name no grid system (hand-edited) give the default
+    // grid, and the map one "_Grid ID" layer.
+    const Case cases[] = {
+        {50000, kNoneStored, 0}, {350000, kNoneStored, 61}, {350000, 62, 62}, {99999, 62, 0},
+        {350000, 0, 0},          {350000, 30, 30},          {350000, 63, 61}, {350000, 255, 61},
+        {350000, 300, 61},       {350000, -1, 61}};
     for (const auto &c : cases) {
         auto fresh = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
-        if (c.stored)
+        if (c.stored != kNoneStored)
             Global().SettingsKey().WriteInteger("Default Grid ID", c.stored);
         else
             Global().SettingsKey().DeleteValue("Default Grid ID");
@@ -210,6 +217,14 @@ TEST_P(InstallChecksTest, GridByLeftEdgeAndTheClamp)
         fresh->CentrePage(c.left + 500, 400500);
         TInstallChecks(*fresh).CheckGridSystem();
         EXPECT_EQ(fresh->GridSystem(), c.want) << c.left << " " << c.stored;
+        // Opened again, the map keeps its one grid layer.
+        TInstallChecks(*fresh).CheckGridSystem();
+        int gridLayers = 0;
+        ForEachObject(fresh->Control().MapLayers(), [&](const IKrtObject &o) {
+            gridLayers += o.Layer().Name() == "_Grid ID" ? 1 : 0;
+            return true;
+        });
+        EXPECT_EQ(gridLayers, 1) << c.stored;
     }
     Global().SettingsKey().DeleteValue("Default Grid ID");
 

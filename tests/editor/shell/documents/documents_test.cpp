@@ -211,6 +211,136 @@ TEST_P(Documents, FailedOpenOffersTheBackup)
     }
 }
 
+TEST_P(Documents, ABackupOrErrorCopyThatFailsToOpenIsNotReplacedByTheBackup)
+{
+    // The user opens a backup, or the error copy of an earlier recovery, to
+    // save what can be saved; it is damaged too. A backup is its own backup
+    // name: offered, a Yes moved it to the error copy and deleted it under
+    // its name. An error copy is its own error copy name: a Yes deleted it.
+    struct Case {
+        const char *name;
+        const char *opened;
+    };
+    for (const Case &c : {Case{"backup", "plan.bak"}, Case{"error copy", "plan.err"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string opened = folder + c.opened;
+        const std::string bak = folder + "plan.bak";
+        const std::string err = folder + "plan.err";
+        for (const std::string &f : {bak, err})
+            QFile::remove(QString::fromStdString(f));
+        WriteAll(opened, "damaged");
+        if (opened != bak)
+            WriteAll(bak, kFakeDocument);
+        AnsweringBoxes boxes(IDYES);
+        documents->InstallMap(opened);
+        ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts[0];
+        EXPECT_EQ(boxes.texts[0],
+                  "Map file " + opened + " could not be opened.\r\rIt is not a map document.");
+        EXPECT_EQ(ReadAll(opened), "damaged") << "the file opened stays where it was";
+        if (opened == bak)
+            EXPECT_FALSE(Exists(err));
+        else
+            EXPECT_EQ(ReadAll(bak), kFakeDocument);
+        EXPECT_EQ(pages->TabCount(), 0);
+    }
+}
+
+TEST_P(Documents, AFileNamedAsALockIsNeverTakenForItsOwnLock)
+{
+    // Any file may be dropped on the window. One named "*.lck" is its own
+    // lock name: read as a stale lock it was deleted, the new lock written
+    // in its place, and its ".bak" offered and moved over it.
+    const std::string notes = folder + "notes.lck";
+    const std::string notesBak = folder + "notes.bak";
+    WriteAll(notes, "a file of another program\r\n");
+    WriteAll(notesBak, kFakeDocument);
+    {
+        AnsweringBoxes boxes(IDYES);
+        documents->DropFiles({notes});
+        // Read-only as where no lock can be written, then not a document.
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        EXPECT_EQ(boxes.texts[0].find("This file is already open or is in a read-only folder."), 0u);
+        EXPECT_EQ(boxes.texts[1], "Map file " + notes + " could not be opened.\r\rIt is not a map document.");
+        EXPECT_EQ(ReadAll(notes), "a file of another program\r\n");
+        EXPECT_EQ(ReadAll(notesBak), kFakeDocument);
+        EXPECT_FALSE(Exists(folder + "notes.err"));
+        EXPECT_EQ(pages->TabCount(), 0);
+    }
+
+    // A map document under such a name opens read-only: no lock is
+    // written over it, and closing deletes nothing.
+    const std::string plan = folder + "plan.lck";
+    WriteAll(plan, kFakeDocument);
+    {
+        AnsweringBoxes boxes;
+        documents->InstallMap(plan);
+        ASSERT_EQ(pages->TabCount(), 1);
+        EXPECT_TRUE(Map().ReadOnly);
+        EXPECT_EQ(ReadAll(plan), kFakeDocument);
+        documents->RefreshLocks();
+        EXPECT_EQ(ReadAll(plan), kFakeDocument);
+        EXPECT_TRUE(documents->CloseMap(Active().Info().FullName));
+        EXPECT_EQ(ReadAll(plan), kFakeDocument);
+    }
+
+    // Nor is a map saved under such a name, where its lock would overwrite
+    // it at once.
+    AnsweringBoxes boxes;
+    documents->NewMap();
+    Map().SetModified(true);
+    AnsweringSaveDialog dialog;
+    dialog.answer = folder + "copy.lck";
+    EXPECT_FALSE(documents->SaveMap(true));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("could not be saved"), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("\".lck\""), std::string::npos) << boxes.texts[0];
+    EXPECT_FALSE(Exists(folder + "copy.lck"));
+    EXPECT_TRUE(Map().IsModified());
+}
+
+TEST_P(Documents, ADocumentOpenedReadOnlyKeepsItsFilesAsTheyAre)
+{
+    // Another editor has the document open (its lock is fresh). Opened
+    // here read-only, nothing of its files changes: no backup is offered
+    // over it when it fails to open, and none is made when it opens.
+    const std::string theirs = LockText(DayCountNow() - 10 * kSecond);
+    Global().SetOption(kOptionKeepBackup, true);
+    struct Case {
+        const char *name;
+        bool damaged;
+    };
+    for (const Case &c : {Case{"failing", true}, Case{"opening", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = folder + c.name + ".mpd";
+        const std::string bak = folder + c.name + ".bak";
+        if (c.damaged)
+            WriteAll(doc, "damaged");
+        else
+            MakeDocument(std::string(c.name) + ".mpd");
+        const std::string bytes = ReadAll(doc);
+        WriteAll(bak, c.damaged ? kFakeDocument : std::string("the version the other editor started from"));
+        const std::string backup = ReadAll(bak);
+        WriteAll(LockOf(doc), theirs);
+        AnsweringBoxes boxes(IDYES);
+        documents->InstallMap(doc);
+        ASSERT_FALSE(boxes.texts.empty());
+        EXPECT_EQ(boxes.texts[0].find("This file is already open or is in a read-only folder."), 0u);
+        if (c.damaged) {
+            ASSERT_EQ(boxes.texts.size(), 2u) << "no backup offered";
+            EXPECT_EQ(boxes.texts[1],
+                      "Map file " + doc + " could not be opened.\r\rIt is not a map document.");
+        } else {
+            EXPECT_EQ(boxes.texts.size(), 1u);
+            EXPECT_TRUE(Map().ReadOnly);
+        }
+        EXPECT_EQ(ReadAll(doc), bytes);
+        EXPECT_EQ(ReadAll(bak), backup);
+        EXPECT_FALSE(Exists(folder + c.name + ".err"));
+        EXPECT_EQ(ReadAll(LockOf(doc)), theirs);
+    }
+    Global().SetOption(kOptionKeepBackup, false);
+}
+
 TEST_P(Documents, BackupOnOpenFollowsOptionBitFour)
 {
     for (bool keep : {false, true}) {

@@ -405,6 +405,82 @@ TEST_P(Saving, SaveAsMovesTheLockAndMakesReadOnlyWritable)
     EXPECT_EQ(ReadAll(LockOf(doc)), theirs);
 }
 
+TEST_P(Saving, SaveAsOverADocumentEditedElsewhereIsRefusedAndWritesNothing)
+{
+    // A document another editor has open (its lock is fresh), opened here
+    // read-only: Save proposes its own name, and writing it there would
+    // take the other editor's document and lock.
+    const std::string shared = MakeDocument("shared.mpd");
+    const std::string theirs = LockText(DayCountNow() - 10 * kSecond);
+    WriteAll(LockOf(shared), theirs);
+    AnsweringBoxes boxes;
+    documents->InstallMap(shared);
+    ASSERT_TRUE(Map().ReadOnly);
+    TMapTab &readOnlyTab = Active();
+    Map().SetModified(true);
+    const std::string sharedBytes = ReadAll(shared);
+
+    // A document this editor has open writable in another tab.
+    const std::string mine = MakeDocument("mine.mpd");
+    documents->InstallMap(mine);
+    ASSERT_FALSE(Map().ReadOnly);
+    const std::string mineBytes = ReadAll(mine);
+    const std::string mineLock = ReadAll(LockOf(mine));
+
+    documents->NewMap();
+    Map().SetModified(true);
+    TMapTab &untitled = Active();
+
+    AnsweringSaveDialog dialog;
+    struct Case {
+        const char *what;
+        TMapTab *tab;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"the read-only document under its own name", &readOnlyTab, shared},
+        {"a new map over the document of another editor", &untitled, shared},
+        {"a new map over the document of another tab", &untitled, mine},
+        {"the same document named another way", &untitled, folder + "./mine.mpd"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pages->setCurrentWidget(c.tab);
+        boxes.texts.clear();
+        dialog.answer = c.target;
+        EXPECT_FALSE(documents->SaveMap(true));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("could not be saved"), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find("open in another map or another editor"), std::string::npos);
+        EXPECT_TRUE(Map().IsModified()) << "the changes are still to be saved";
+        EXPECT_EQ(&Active(), c.tab);
+        EXPECT_EQ(Active().Info().FullName, c.tab == &readOnlyTab ? shared : std::string());
+    }
+    EXPECT_TRUE(readOnlyTab.Info().Map()->ReadOnly);
+    EXPECT_EQ(ReadAll(shared), sharedBytes);
+    EXPECT_EQ(ReadAll(LockOf(shared)), theirs) << "the other editor keeps its lock";
+    EXPECT_EQ(ReadAll(mine), mineBytes);
+    EXPECT_EQ(ReadAll(LockOf(mine)), mineLock);
+    EXPECT_EQ(FolderFiles(folder), (QStringList{"mine.lck", "mine.mpd", "shared.lck", "shared.mpd"}));
+
+    // Once the other editor's lock has gone stale (it stopped), the
+    // document may be taken: the read-only map saves over it and locks it.
+    WriteAll(LockOf(shared), LockText(DayCountNow() - 50 * kSecond));
+    pages->setCurrentWidget(&readOnlyTab);
+    boxes.texts.clear();
+    dialog.answer = shared;
+    EXPECT_TRUE(documents->SaveMap(true));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(Map().ReadOnly);
+    EXPECT_NE(ReadAll(LockOf(shared)), theirs);
+    // And a writable document's own Save As under its own name is no
+    // conflict with itself.
+    pages->setCurrentWidget(pages->Tab(1));
+    ASSERT_EQ(Active().Info().FullName, mine);
+    dialog.answer = mine;
+    EXPECT_TRUE(documents->SaveMap(true));
+}
+
 TEST_P(SavingOnBoth, ANewDocumentGetsThePermissionsTheUmaskGives)
 {
     const mode_t saved = ::umask(022);

@@ -437,6 +437,16 @@ TEST_P(Operations, GridSystemLivesInAnInternalLayer)
     EXPECT_FALSE(layer.Layer().Selectable());
     map->SetGridSystem(30);
     EXPECT_EQ(map->GridSystem(), 61) << "set once";
+
+    // An id the layer cannot keep (its low byte, 255 being unset) makes no
+    // layer: the map stays without a grid system.
+    for (const int32_t id : {255, 256, 300, -1}) {
+        SCOPED_TRACE(id);
+        TPMap fresh(tab.get(), ClassOf(GetParam()));
+        fresh.SetGridSystem(id);
+        EXPECT_EQ(fresh.GridSystem(), 255);
+        EXPECT_FALSE(fresh.GetLayerByName("_Grid ID"));
+    }
 }
 
 TEST_P(Operations, ObjectsAreMadeFoundCopiedAndDeleted)
