@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -326,9 +327,15 @@ bool TOptionsModel::ApplyPage()
     map_->SetPage(page);
     const auto after = map_->PageCentre();
     if (after != before) {
+        // In 64 bits: a page grown near the plane's edge goes as far as the
+        // edge allows, where the origin that keeps its centre would wrap
+        // round to the other side of the plane.
         const IKrtPage moved = map_->GetPage();
-        moved.PutOriginX(moved.OriginX() + before.first - after.first);
-        moved.PutOriginY(moved.OriginY() + before.second - after.second);
+        const auto shifted = [](int32_t origin, int32_t was, int32_t now) {
+            return int32_t(std::clamp<int64_t>(int64_t(origin) + was - now, INT32_MIN, INT32_MAX));
+        };
+        moved.PutOriginX(shifted(moved.OriginX(), before.first, after.first));
+        moved.PutOriginY(shifted(moved.OriginY(), before.second, after.second));
         map_->SetPage(moved);
         map_->FireEvent(mePaperChanged);
     }
@@ -358,12 +365,15 @@ void TOptionsModel::LoadLayout()
     Dirty = false;
 }
 
-void TOptionsModel::ApplyLayout()
+bool TOptionsModel::ApplyLayout()
 {
-    Global().ToolbarsKey().WriteInteger("OverflowBar", Layout.Space ? (Layout.Left ? 2 : 1) : 0);
-    Global().SettingsKey().WriteInteger("PanelWidth", Layout.Widen && Layout.Amount > 0 ? Layout.Amount : 0);
-    Global().ToolbarsKey().WriteInteger("Alignment", Layout.Align ? 1 : 0);
-    Global().SettingsKey().WriteInteger("MaxTabs", Layout.MaxTabs);
+    bool stored =
+        Global().ToolbarsKey().WriteInteger("OverflowBar", Layout.Space ? (Layout.Left ? 2 : 1) : 0);
+    stored &= Global().SettingsKey().WriteInteger("PanelWidth",
+                                                  Layout.Widen && Layout.Amount > 0 ? Layout.Amount : 0);
+    stored &= Global().ToolbarsKey().WriteInteger("Alignment", Layout.Align ? 1 : 0);
+    stored &= Global().SettingsKey().WriteInteger("MaxTabs", Layout.MaxTabs);
+    return stored;
 }
 
 // --- Shortcuts ---
@@ -431,10 +441,15 @@ bool TOptionsModel::ApplyShortcut()
 {
     if (!PendingValid)
         return true;
-    if (!Shortcuts.Assign(Pending)) {
+    if (Shortcuts.Find(Pending.ValueName())) {
         ErrorMessage("Shortcut " + Pending.Text() + " is already used.");
         return false;
     }
+    // A shortcut the registry could not keep on disk holds for this run
+    // (the keys are looked up there): it is listed as the registry has it,
+    // and the user hears that it will be gone at the next start.
+    if (!Shortcuts.Assign(Pending))
+        ErrorMessage(kSettingsNotStored);
     PendingValid = false;
     Shortcuts.Load();
     return true;
@@ -508,15 +523,19 @@ bool TOptionsModel::Apply()
 {
     RefusedField = pfNone;
     bool ok = true;
+    // The settings pages are stored in the registry; one it could not keep
+    // on disk still holds for this run, and the user is told that it will
+    // be gone at the next start instead of finding it so.
+    bool stored = true;
     switch (Current) {
     case opGeneral:
-        Global().SettingsKey().WriteInteger("Options", OptionsValue());
+        stored = Global().SettingsKey().WriteInteger("Options", OptionsValue());
         break;
     case opPageSetup:
         ok = ApplyPage();
         break;
     case opLayout:
-        ApplyLayout();
+        stored = ApplyLayout();
         break;
     case opShortcuts:
         ok = ApplyShortcut();
@@ -524,6 +543,8 @@ bool TOptionsModel::Apply()
     }
     if (!ok)
         return false;
+    if (!stored)
+        ErrorMessage(kSettingsNotStored);
     if (AfterApply)
         AfterApply();
     Dirty = false;
