@@ -445,9 +445,9 @@ bool TOptionsModel::ApplyShortcut()
         ErrorMessage("Shortcut " + Pending.Text() + " is already used.");
         return false;
     }
-    // A shortcut the registry could not keep on disk holds for this run
-    // (the keys are looked up there): it is listed as the registry has it,
-    // and the user hears that it will be gone at the next start.
+    // A shortcut the registry could not keep on disk is told: the user
+    // would otherwise find it gone at the next start. The list shows what
+    // the registry holds now.
     if (!Shortcuts.Assign(Pending))
         ErrorMessage(kSettingsNotStored);
     PendingValid = false;
@@ -460,7 +460,8 @@ void TOptionsModel::ClearShortcut()
     if (!ClearEnabled())
         return;
     const TShortcut *s = Shortcuts.FindByTool(TfrmButtons::IndexOfTool(Functions[size_t(Selected)]));
-    Shortcuts.Remove(*s);
+    if (!Shortcuts.Remove(*s))
+        ErrorMessage(kSettingsNotStored);
     Shortcuts.Load();
 }
 
@@ -468,7 +469,8 @@ void TOptionsModel::ClearAll()
 {
     if (!AskYesNo("Are you sure? All shortcuts will be removed."))
         return;
-    Shortcuts.ResetAll();
+    if (!Shortcuts.ResetAll())
+        ErrorMessage(kSettingsNotStored);
     Shortcuts.Load();
 }
 
@@ -523,9 +525,9 @@ bool TOptionsModel::Apply()
 {
     RefusedField = pfNone;
     bool ok = true;
-    // The settings pages are stored in the registry; one it could not keep
-    // on disk still holds for this run, and the user is told that it will
-    // be gone at the next start instead of finding it so.
+    // The settings pages are stored in the registry: settings it could not
+    // keep on disk are told, instead of the dialog carrying on as if they
+    // had been saved and the next start going without them.
     bool stored = true;
     switch (Current) {
     case opGeneral:

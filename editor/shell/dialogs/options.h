@@ -36,9 +36,9 @@ std::string OptionCaption(int bit);
 // The custom paper sizes offered.
 extern const std::vector<std::string> kCustomPaperSizes;
 // The error box of settings applied that the registry could not keep on
-// disk: they hold until the program ends.
+// disk: the program will not have them at its next start.
 inline constexpr const char *kSettingsNotStored =
-    "The settings could not be saved: they apply until Orvane is closed, and are lost then.";
+    "The settings could not be saved, so Orvane will not have them at its next start.";
 
 class TOptionsModel {
 public:

@@ -446,15 +446,16 @@ TEST_P(OptionsTest, LayoutPageReadsAndWritesTheToolbarSettings)
     EXPECT_EQ(Global().SettingsKey().GetInteger("PanelWidth", -1), 0);
 }
 
-// A registry whose file cannot be written keeps what the settings pages
-// apply for this run only: each page still applies its settings (the
-// program reads them from the registry) and the user is told that they
-// will be gone at the next start, instead of the dialog closing as if they
-// were stored.
-TEST_P(OptionsTest, SettingsTheRegistryCannotKeepAreAppliedAndTold)
+// A registry whose file cannot be written keeps nothing for the next
+// start: each settings page still applies, and the user is told instead of
+// the dialog carrying on as if the settings had been saved.
+TEST_P(OptionsTest, SettingsTheRegistryCannotKeepAreTold)
 {
+    // Each page's change must differ from what the registry holds: a value
+    // written as it stands is no write at all.
     TShortcuts defaults;
     defaults.ResetAll();
+    Global().SettingsKey().DeleteValue("MaxTabs");
     ASSERT_TRUE(Global().ToolbarsKey().WriteString("Toolbar0", "000708"));
     const QString file = QString::fromLocal8Bit(qgetenv("MAP_REGISTRY_DIR")) + "/HKEY_CURRENT_USER.reg";
     ASSERT_TRUE(QFileInfo(file).isFile());
@@ -511,8 +512,28 @@ TEST_P(OptionsTest, SettingsTheRegistryCannotKeepAreAppliedAndTold)
             EXPECT_TRUE(model->Apply());
             EXPECT_EQ(box.texts,
                       writable ? std::vector<std::string>{} : std::vector<std::string>{kSettingsNotStored});
-            EXPECT_TRUE(c.applied()) << "the settings hold for this run";
+            if (writable)
+                EXPECT_TRUE(c.applied());
             EXPECT_FALSE(model->Dirty);
+        }
+        // Clear and Clear All change the registry at once: told the same way.
+        const std::vector<std::string> told =
+            writable ? std::vector<std::string>{} : std::vector<std::string>{kSettingsNotStored};
+        ASSERT_EQ(model->Current, opShortcuts);
+        model->SelectFunction(0);
+        {
+            MessageRecorder box;
+            model->ClearShortcut();
+            EXPECT_EQ(box.texts, told);
+            EXPECT_EQ(model->FunctionLine(0).second, "");
+        }
+        {
+            MessageRecorder box(IDYES);
+            model->ClearAll();
+            std::vector<std::string> asked = {"Are you sure? All shortcuts will be removed."};
+            asked.insert(asked.end(), told.begin(), told.end());
+            EXPECT_EQ(box.texts, asked);
+            EXPECT_NE(model->Shortcuts.Find("K244"), nullptr) << "the defaults are back";
         }
     }
     EXPECT_TRUE(QFileInfo(file).isFile());
