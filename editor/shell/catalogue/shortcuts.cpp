@@ -219,28 +219,33 @@ bool TShortcuts::Assign(const TShortcut &shortcut)
     return true;
 }
 
-void TShortcuts::Remove(const TShortcut &shortcut)
+bool TShortcuts::Remove(const TShortcut &shortcut)
 {
     const std::string name = shortcut.ValueName();
-    key_.DeleteValue(name);
+    const bool stored = key_.DeleteValue(name);
     items_.erase(std::remove_if(items_.begin(), items_.end(),
                                 [&name](const auto &item) { return item->ValueName() == name; }),
                  items_.end());
+    return stored;
 }
 
-void TShortcuts::ResetAll()
+bool TShortcuts::ResetAll()
 {
     Load();
+    bool stored = true;
     while (!items_.empty()) {
         const TShortcut last = *items_.back();
-        Remove(last);
+        stored = Remove(last) && stored;
     }
-    SetDefaults();
+    stored = SetDefaults() && stored;
     Load();
+    return stored;
 }
 
-void TShortcuts::SetDefaults()
+bool TShortcuts::SetDefaults()
 {
+    bool stored = true;
     for (const DefaultShortcut &entry : kDefaultShortcuts)
-        key_.WriteInteger(entry.name, TfrmButtons::IndexOfTool(entry.tool));
+        stored = key_.WriteInteger(entry.name, TfrmButtons::IndexOfTool(entry.tool)) && stored;
+    return stored;
 }

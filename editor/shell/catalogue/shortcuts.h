@@ -77,12 +77,15 @@ public:
     // shortcut cannot be stored; otherwise the tool's previous shortcut is
     // removed and this one stored and listed.
     bool Assign(const TShortcut &shortcut);
-    // Deletes its registry value and its list entry.
-    void Remove(const TShortcut &shortcut);
-    // Removes every shortcut and writes the defaults.
-    void ResetAll();
-    // Writes the default shortcuts.
-    void SetDefaults();
+    // Deletes its registry value and its list entry; false when the
+    // registry could not keep that on disk.
+    bool Remove(const TShortcut &shortcut);
+    // Removes every shortcut and writes the defaults; false when the
+    // registry could not keep that on disk.
+    bool ResetAll();
+    // Writes the default shortcuts; false when the registry could not keep
+    // them on disk.
+    bool SetDefaults();
     // The first shortcut of the position, null when none.
     const TShortcut *FindByTool(int32_t position) const;
     // The shortcut of a value name, null when none.

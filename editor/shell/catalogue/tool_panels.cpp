@@ -3,6 +3,7 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
 #include "editor/shell/support/reg_link.h"
 
 #include <QApplication>
@@ -490,12 +491,14 @@ void TToolPanelMgr::LoadLayouts()
         panels_[1]->LoadLayout(toolbars_.GetString("Toolbar1", "00"));
 }
 
-void TToolPanelMgr::SaveLayouts()
+bool TToolPanelMgr::SaveLayouts()
 {
+    bool stored = true;
     if (panels_.size() > 0)
-        toolbars_.WriteString("Toolbar0", panels_[0]->LayoutString());
+        stored = toolbars_.WriteString("Toolbar0", panels_[0]->LayoutString()) && stored;
     if (panels_.size() > 1)
-        toolbars_.WriteString("Toolbar1", panels_[1]->LayoutString());
+        stored = toolbars_.WriteString("Toolbar1", panels_[1]->LayoutString()) && stored;
+    return stored;
 }
 
 void TToolPanelMgr::ToggleCustomise()
@@ -516,8 +519,12 @@ void TToolPanelMgr::ToggleCustomise()
         catalogue_->setVisible(customise_);
     if (customise_)
         WatchControls();
-    if (!customise_)
-        SaveLayouts();
+    // Leaving saves what the user arranged: a layout the registry could not
+    // keep on disk is told, or the next start would bring the old one back
+    // without a word.
+    if (!customise_ && !SaveLayouts())
+        ErrorMessage(
+            "The toolbar layouts could not be saved, so Orvane will not have them at its next start.");
 }
 
 // ---- TToolPanelLite ----

@@ -146,9 +146,11 @@ public:
 
     void AddPanel(TToolPanel *panel);
     void LoadLayouts();
-    void SaveLayouts();
+    // False when the registry could not keep a layout on disk.
+    bool SaveLayouts();
     // Flips the customise mode of every panel, button and divider, saving
-    // the layouts on entering and on leaving. While customising, buttons,
+    // the layouts on entering and on leaving (layouts left that cannot be
+    // saved are told). While customising, buttons,
     // dividers and the catalogue's glyphs are dragged with the mouse (press,
     // move past the threshold, release over the target).
     void ToggleCustomise();

@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -326,9 +327,15 @@ bool TOptionsModel::ApplyPage()
     map_->SetPage(page);
     const auto after = map_->PageCentre();
     if (after != before) {
+        // In 64 bits: a page grown near the plane's edge goes as far as the
+        // edge allows, where the origin that keeps its centre would wrap
+        // round to the other side of the plane.
         const IKrtPage moved = map_->GetPage();
-        moved.PutOriginX(moved.OriginX() + before.first - after.first);
-        moved.PutOriginY(moved.OriginY() + before.second - after.second);
+        const auto shifted = [](int32_t origin, int32_t was, int32_t now) {
+            return int32_t(std::clamp<int64_t>(int64_t(origin) + was - now, INT32_MIN, INT32_MAX));
+        };
+        moved.PutOriginX(shifted(moved.OriginX(), before.first, after.first));
+        moved.PutOriginY(shifted(moved.OriginY(), before.second, after.second));
         map_->SetPage(moved);
         map_->FireEvent(mePaperChanged);
     }
@@ -358,12 +365,15 @@ void TOptionsModel::LoadLayout()
     Dirty = false;
 }
 
-void TOptionsModel::ApplyLayout()
+bool TOptionsModel::ApplyLayout()
 {
-    Global().ToolbarsKey().WriteInteger("OverflowBar", Layout.Space ? (Layout.Left ? 2 : 1) : 0);
-    Global().SettingsKey().WriteInteger("PanelWidth", Layout.Widen && Layout.Amount > 0 ? Layout.Amount : 0);
-    Global().ToolbarsKey().WriteInteger("Alignment", Layout.Align ? 1 : 0);
-    Global().SettingsKey().WriteInteger("MaxTabs", Layout.MaxTabs);
+    bool stored =
+        Global().ToolbarsKey().WriteInteger("OverflowBar", Layout.Space ? (Layout.Left ? 2 : 1) : 0);
+    stored &= Global().SettingsKey().WriteInteger("PanelWidth",
+                                                  Layout.Widen && Layout.Amount > 0 ? Layout.Amount : 0);
+    stored &= Global().ToolbarsKey().WriteInteger("Alignment", Layout.Align ? 1 : 0);
+    stored &= Global().SettingsKey().WriteInteger("MaxTabs", Layout.MaxTabs);
+    return stored;
 }
 
 // --- Shortcuts ---
@@ -431,10 +441,15 @@ bool TOptionsModel::ApplyShortcut()
 {
     if (!PendingValid)
         return true;
-    if (!Shortcuts.Assign(Pending)) {
+    if (Shortcuts.Find(Pending.ValueName())) {
         ErrorMessage("Shortcut " + Pending.Text() + " is already used.");
         return false;
     }
+    // A shortcut the registry could not keep on disk is told: the user
+    // would otherwise find it gone at the next start. The list shows what
+    // the registry holds now.
+    if (!Shortcuts.Assign(Pending))
+        ErrorMessage(kSettingsNotStored);
     PendingValid = false;
     Shortcuts.Load();
     return true;
@@ -445,7 +460,8 @@ void TOptionsModel::ClearShortcut()
     if (!ClearEnabled())
         return;
     const TShortcut *s = Shortcuts.FindByTool(TfrmButtons::IndexOfTool(Functions[size_t(Selected)]));
-    Shortcuts.Remove(*s);
+    if (!Shortcuts.Remove(*s))
+        ErrorMessage(kSettingsNotStored);
     Shortcuts.Load();
 }
 
@@ -453,7 +469,8 @@ void TOptionsModel::ClearAll()
 {
     if (!AskYesNo("Are you sure? All shortcuts will be removed."))
         return;
-    Shortcuts.ResetAll();
+    if (!Shortcuts.ResetAll())
+        ErrorMessage(kSettingsNotStored);
     Shortcuts.Load();
 }
 
@@ -508,15 +525,19 @@ bool TOptionsModel::Apply()
 {
     RefusedField = pfNone;
     bool ok = true;
+    // The settings pages are stored in the registry: settings it could not
+    // keep on disk are told, instead of the dialog carrying on as if they
+    // had been saved and the next start going without them.
+    bool stored = true;
     switch (Current) {
     case opGeneral:
-        Global().SettingsKey().WriteInteger("Options", OptionsValue());
+        stored = Global().SettingsKey().WriteInteger("Options", OptionsValue());
         break;
     case opPageSetup:
         ok = ApplyPage();
         break;
     case opLayout:
-        ApplyLayout();
+        stored = ApplyLayout();
         break;
     case opShortcuts:
         ok = ApplyShortcut();
@@ -524,6 +545,8 @@ bool TOptionsModel::Apply()
     }
     if (!ok)
         return false;
+    if (!stored)
+        ErrorMessage(kSettingsNotStored);
     if (AfterApply)
         AfterApply();
     Dirty = false;

@@ -35,6 +35,10 @@ extern const int kOptionBoxBits[15];
 std::string OptionCaption(int bit);
 // The custom paper sizes offered.
 extern const std::vector<std::string> kCustomPaperSizes;
+// The error box of settings applied that the registry could not keep on
+// disk: the program will not have them at its next start.
+inline constexpr const char *kSettingsNotStored =
+    "The settings could not be saved, so Orvane will not have them at its next start.";
 
 class TOptionsModel {
 public:
@@ -95,7 +99,9 @@ public:
     // Whether the stored "Toolbar0" is of the standard panels.
     static bool LayoutAvailable();
     void LoadLayout();
-    void ApplyLayout();
+    // False when the registry could not keep the settings on disk (they
+    // hold for this run).
+    bool ApplyLayout();
 
     // --- Shortcuts ---
     TShortcuts Shortcuts;

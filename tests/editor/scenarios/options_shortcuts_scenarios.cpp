@@ -7,6 +7,10 @@
 #include "editor/shell/catalogue/shortcuts.h"
 #include "platform/registry.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 
 constexpr const char *kToolbars = "Software\\Vorn Technology\\ORVPro\\Toolbars";
@@ -229,3 +233,34 @@ TEST_F(OptionsShortcuts, KeysTypedInsideAMarginStayInPlace)
 }
 
 } // namespace
+
+// A registry whose file cannot be written (a folder stands in its place)
+// keeps nothing for the next start: Ok on a changed General page says so
+// before the dialog closes, instead of closing as if the option were saved.
+TEST_F(OptionsShortcuts, AnOptionTheRegistryCannotSaveIsTold)
+{
+    Start({BlankDocument()});
+    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(registryFile).isFile());
+    ASSERT_TRUE(QFile::remove(registryFile));
+    ASSERT_TRUE(QDir().mkpath(registryFile));
+    DialogsExpected = true;
+    ChooseMenu("Options", "Options");
+    WaitForDialog("Orvane Options");
+    const QString option = "Start new map documents with Page in Landscape orientation.";
+    const ReadOut general =
+        WaitFor("the General page", [&](const ReadOut &r) { return r.DialogButton(option).has_value(); });
+    const int64_t released = general.Releases();
+    // On its box: a check box as wide as the page takes no click beyond
+    // its text.
+    const QRect box = general.DialogButton(option)->rect;
+    Click(QPoint(box.left() + 8, box.center().y()));
+    WaitFor("the option ticked", [&](const ReadOut &r) { return r.Releases() > released; });
+    AnswerDialog("Ok");
+    WaitForDialog("The settings could not be saved, so Orvane will not have them at its next start.");
+    AnswerDialog("OK");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}

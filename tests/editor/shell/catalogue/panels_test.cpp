@@ -4,6 +4,9 @@
 
 #include "catalogue_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 namespace {
@@ -208,6 +211,42 @@ TEST_F(PanelTest, ManagerLoadsAndSavesBothPanels)
     EXPECT_EQ(first.toolTip(), "Right click to customise tool panels");
     EXPECT_EQ(toolbars.GetString("Toolbar0", ""), "00070008");
     EXPECT_EQ(toolbars.GetString("Toolbar1", ""), "0009");
+}
+
+// Leaving customise mode saves what the user arranged; a layout that the
+// registry cannot keep on disk (its file cannot be written) is told,
+// instead of the next start bringing the old one back without a word.
+TEST_F(PanelTest, LayoutsTheRegistryCannotKeepAreTold)
+{
+    toolbars.WriteString("Toolbar0", "0007");
+    TToolPanelMgr manager(toolbars, form.get());
+    TToolPanel panel(*form, &window);
+    panel.Place(&window, alTop);
+    manager.AddPanel(&panel);
+    manager.LoadLayouts();
+    const QString file = QString::fromStdString(root() + "/registry/HKEY_CURRENT_USER.reg");
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "registry writable" : "registry file not writable");
+        if (!writable) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            ASSERT_TRUE(QDir(file).removeRecursively());
+        }
+        boxes.clear();
+        manager.ToggleCustomise();
+        panel.Append(writable ? 12 : 11);
+        manager.ToggleCustomise();
+        EXPECT_EQ(boxes, writable
+                             ? std::vector<std::string>{}
+                             : std::vector<std::string>{"The toolbar layouts could not be saved, so Orvane "
+                                                        "will not have them at its next start."});
+        EXPECT_EQ(panel.Controls().size(), writable ? 3u : 2u) << "the panel keeps what was arranged";
+        if (writable)
+            EXPECT_EQ(toolbars.GetString("Toolbar0", ""), "00070809");
+    }
+    EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
 TEST_F(PanelTest, FixedLayoutsPlaceLiteButtons)

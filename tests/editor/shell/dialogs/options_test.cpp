@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFont>
 #include <QImage>
@@ -22,6 +25,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -142,6 +147,60 @@ TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
         EXPECT_EQ(box.texts[0], b.error);
         EXPECT_EQ(map->GetPage().MarginTop(), top);
         EXPECT_EQ(map->GetPage().Scale(), 2500);
+    }
+}
+
+// A page kept centred through a change of its size near the plane's edge:
+// the origin that keeps the centre would lie past the edge, and the page
+// goes as far towards it as the plane allows instead of wrapping round to
+// the other side of the plane.
+TEST_P(OptionsTest, PageGrownAtThePlanesEdgeStaysOnThePlane)
+{
+    struct Case {
+        const char *edge;
+        int32_t originX, originY;
+    };
+    const Case cases[] = {
+        {"low x and y", INT32_MIN + 1000, INT32_MIN + 1000},
+        {"low x", INT32_MIN + 1000, 0},
+        {"low y", 0, INT32_MIN + 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edge);
+        const IKrtPage page = map->GetPage();
+        page.PutScale(1250);
+        page.PutOriginX(c.originX);
+        page.PutOriginY(c.originY);
+        map->SetPage(page);
+        const IKrtPage before = map->GetPage();
+        ASSERT_EQ(before.OriginX(), c.originX);
+        ASSERT_EQ(before.OriginY(), c.originY);
+        const auto centre = map->PageCentre();
+        model->Current = opPageSetup;
+        model->Activate();
+        model->Page.Scale = "50000";
+        model->Page.ScaleEdited = true;
+        model->ValueChanged();
+        MessageRecorder box;
+        ASSERT_TRUE(model->Apply());
+        EXPECT_TRUE(box.texts.empty());
+        const IKrtPage after = map->GetPage();
+        EXPECT_EQ(after.Scale(), 50000);
+        const int64_t left = after.OriginX(), bottom = after.OriginY();
+        const int64_t right = left + after.Width(), top = bottom + after.Height();
+        EXPECT_GE(std::min(left, bottom), int64_t(INT32_MIN));
+        EXPECT_LE(std::max(right, top), int64_t(INT32_MAX));
+        // Along an axis away from the edge the centre stays; at the edge
+        // the page lies against it.
+        const auto now = map->PageCentre();
+        if (c.originX == 0)
+            EXPECT_NEAR(now.first, centre.first, 1);
+        else
+            EXPECT_EQ(left, int64_t(INT32_MIN));
+        if (c.originY == 0)
+            EXPECT_NEAR(now.second, centre.second, 1);
+        else
+            EXPECT_EQ(bottom, int64_t(INT32_MIN));
     }
 }
 
@@ -385,6 +444,99 @@ TEST_P(OptionsTest, LayoutPageReadsAndWritesTheToolbarSettings)
     model->Layout.Amount = 0;
     model->ApplyLayout();
     EXPECT_EQ(Global().SettingsKey().GetInteger("PanelWidth", -1), 0);
+}
+
+// A registry whose file cannot be written keeps nothing for the next
+// start: each settings page still applies, and the user is told instead of
+// the dialog carrying on as if the settings had been saved.
+TEST_P(OptionsTest, SettingsTheRegistryCannotKeepAreTold)
+{
+    // Each page's change must differ from what the registry holds: a value
+    // written as it stands is no write at all.
+    TShortcuts defaults;
+    defaults.ResetAll();
+    Global().SettingsKey().DeleteValue("MaxTabs");
+    ASSERT_TRUE(Global().ToolbarsKey().WriteString("Toolbar0", "000708"));
+    const QString file = QString::fromLocal8Bit(qgetenv("MAP_REGISTRY_DIR")) + "/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    struct Case {
+        const char *page;
+        std::function<void()> change;
+        std::function<bool()> applied;
+    };
+    const Case cases[] = {
+        {"General",
+         [&] {
+             model->Current = opGeneral;
+             model->Activate();
+             model->BoxOf(0)->Checked = true;
+             model->ValueChanged();
+         },
+         [] { return Global().GetOption(0); }},
+        {"Layout",
+         [&] {
+             model->Current = opLayout;
+             model->Activate();
+             model->Layout.MaxTabs = 7;
+             model->ValueChanged();
+         },
+         [] { return Global().SettingsKey().GetInteger("MaxTabs", 4) == 7; }},
+        {"Shortcuts",
+         [&] {
+             model->Current = opShortcuts;
+             model->Activate();
+             model->SelectFunction(0);
+             model->KeyPressed(Qt::AltModifier, kVkF1 + 6);
+         },
+         [&] { return model->FunctionLine(0).second == "[Alt+F7]"; }},
+    };
+    for (const bool writable : {false, true}) {
+        // A folder in the file's place: keys open, no write reaches the disk.
+        if (!writable) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            ASSERT_TRUE(QDir(file).removeRecursively());
+            TShortcuts().ResetAll();
+            Global().SettingsKey().DeleteValue("Options");
+            Global().SettingsKey().DeleteValue("MaxTabs");
+        }
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.page << (writable ? ", registry writable" : ""));
+            c.change();
+            ASSERT_EQ(model->Current, c.page == std::string("General")  ? opGeneral
+                                      : c.page == std::string("Layout") ? opLayout
+                                                                        : opShortcuts);
+            ASSERT_TRUE(model->Dirty);
+            MessageRecorder box;
+            EXPECT_TRUE(model->Apply());
+            EXPECT_EQ(box.texts,
+                      writable ? std::vector<std::string>{} : std::vector<std::string>{kSettingsNotStored});
+            if (writable)
+                EXPECT_TRUE(c.applied());
+            EXPECT_FALSE(model->Dirty);
+        }
+        // Clear and Clear All change the registry at once: told the same way.
+        const std::vector<std::string> told =
+            writable ? std::vector<std::string>{} : std::vector<std::string>{kSettingsNotStored};
+        ASSERT_EQ(model->Current, opShortcuts);
+        model->SelectFunction(0);
+        {
+            MessageRecorder box;
+            model->ClearShortcut();
+            EXPECT_EQ(box.texts, told);
+            EXPECT_EQ(model->FunctionLine(0).second, "");
+        }
+        {
+            MessageRecorder box(IDYES);
+            model->ClearAll();
+            std::vector<std::string> asked = {"Are you sure? All shortcuts will be removed."};
+            asked.insert(asked.end(), told.begin(), told.end());
+            EXPECT_EQ(box.texts, asked);
+            EXPECT_NE(model->Shortcuts.Find("K244"), nullptr) << "the defaults are back";
+        }
+    }
+    EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
 TEST_P(OptionsTest, LeavingAPageAsksThreeWays)
