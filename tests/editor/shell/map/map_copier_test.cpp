@@ -182,6 +182,48 @@ TEST_P(PageCopy, AClipThatFailsLeavesItsObjectAndGoesOn)
     EXPECT_EQ(clipped, 2) << "the others were clipped";
 }
 
+// The copy's numbers are the source's centimetres, so its grid system is
+// the source's, whatever grid the new map took when it was made; a source
+// whose grid is not decided leaves the new map's as it is. The grid is held
+// by one private layer, which the copy does not duplicate.
+TEST_P(PageCopy, TheNewMapTakesTheSourcesGridSystem)
+{
+    struct Case {
+        int32_t source; // 255: the source has no grid layer
+        int32_t target; // 255: the new map has none
+        int32_t expected;
+    };
+    const Case cases[] = {{62, 61, 62}, {0, 61, 0}, {33, 62, 33}, {61, 61, 61}, {62, 255, 62}, {255, 61, 61}};
+    const auto gridLayers = [](TPMap &m) {
+        int count = 0;
+        for (const IKrtObject &o : CollectionSnapshot(m.Control().MapLayers()))
+            if (const int32_t n = o.Layer().Number(); n >= 0 && n / 256 == 130560 / 256)
+                ++count;
+        return count;
+    };
+    const auto fresh = [](std::unique_ptr<TPMap> &m, QWidget *parent) {
+        m.reset();
+        m = std::make_unique<TPMap>(parent, ClassOf(GetParam()));
+        m->Control().UnitsSet(1, kUnitCentimetre);
+        m->Control().UnitsSet(2, kUnitCentimetre);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " into " + std::to_string(c.target));
+        fresh(map, tab.get());
+        map->SetPageScale(2500.0);
+        fresh(target, targetTab.get());
+        BuildPageFixture(*map);
+        if (c.source != 255)
+            map->SetGridSystem(c.source);
+        if (c.target != 255)
+            target->SetGridSystem(c.target);
+        target->CopyFrom(*map);
+        EXPECT_EQ(target->GridSystem(), c.expected);
+        EXPECT_EQ(gridLayers(*target), c.expected == 255 ? 0 : 1);
+        EXPECT_EQ(map->GridSystem(), c.source) << "the source is as it was";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PageCopy, ::testing::ValuesIn(ControlKinds()), KindName);
 
 // --- The stencil cut -----------------------------------------------------------------
