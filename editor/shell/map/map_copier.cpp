@@ -517,7 +517,11 @@ void TMapClipper::ClipWhole(const IKrtObject &object, const TPoly &poly, const I
 void TMapClipper::Replace(const IKrtObject &object, std::vector<TPoly> &pieces, const IKrtObject &layer)
 {
     const auto identifiers = std::make_shared<TCarriedIdentifiers>(map_, object);
-    const std::vector<IKrtObject> added = ReplaceByPieces(map_, object, pieces, layer, 0, false);
+    // The pieces take the object's place in its group, as a page copy's
+    // clipped pieces do: a member of a parcel cut by the stencil went out of
+    // its group, which was left empty of it (or empty, with its identifier).
+    const std::vector<IKrtObject> added =
+        ReplaceByPieces(map_, object, pieces, layer, object.hGroup(), false);
     deleteList_.AddItem(object);
     if (!added.empty())
         carry_.push_back([this, identifiers, piece = added.front()] { identifiers->GiveTo(map_, piece); });

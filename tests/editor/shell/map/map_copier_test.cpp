@@ -321,6 +321,35 @@ TEST_P(Stencil, ObjectsAreCutToTheStencilPolygon)
     EXPECT_EQ(progress.back(), std::make_pair(2, 100));
 }
 
+// The pieces of a group's member take its place in the group: a parcel of
+// several polygons cut by the stencil stays one group with its identifier,
+// whether a member is cut, replaced by the stencil's shape or left whole;
+// a member wholly outside goes.
+TEST_P(Stencil, PiecesOfAGroupsMembersStayInTheGroup)
+{
+    const IKrtObject layer = map->NewLayer("Fields", 100);
+    const IKrtObject stencil = Add(MakeRing({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}), layer);
+    const IKrtObject parcel = map->NewGroup();
+    ASSERT_TRUE(parcel);
+    for (const TPoly &member :
+         {MakeRing({{800, 800}, {1700, 900}, {900, 1900}}), MakeRing({{100, 100}, {300, 100}, {200, 300}}),
+          MakeRing({{-2000, -2000}, {3000, -2000}, {3000, 3000}, {-2000, 3000}}),
+          MakeRing({{5000, 5000}, {6000, 5000}, {5500, 6000}})})
+        map->AddToGroup(Add(member, layer), parcel);
+    parcel.SetPrimaryIDEx("P1", true);
+    ASSERT_EQ(parcel.Group().Objects().Count(), 4);
+
+    ClipMap(*map, stencil);
+
+    const IKrtObject group = map->FindObject("P1");
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group.Group().Objects().Count(), 3) << "the cut piece, the stencil's shape, the inside member";
+    for (const IKrtObject &o : OfType(*map, otPolygon))
+        if (o.hObject() != stencil.hObject())
+            EXPECT_EQ(o.hGroup(), group.hObject()) << PolyOf(o).Count() << " corners";
+    EXPECT_EQ(OfType(*map, otPolygon).size(), 4u);
+}
+
 TEST_P(Stencil, AStencilThatIsNoSimplePolygonChangesNothing)
 {
     const IKrtObject line = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, true);
