@@ -161,8 +161,10 @@ bool TShpFile::AddPolygons(const std::vector<TPoly> &polys)
         TShpCoords part;
         part.GridId = GridId;
         part.GeoLib = GeoLib;
-        if (!part.FromPoly(shape, coordMode_))
+        if (!part.FromPoly(shape, coordMode_)) {
+            ++Unconverted;
             return false;
+        }
         parts.push_back(std::move(part));
         return true;
     };

@@ -175,8 +175,25 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
         if (shp.AddPoly(poly))
             written.AddItem(object);
     }
+    // Objects whose points have no latitude and longitude (too far from the
+    // map's grid for its projection) are left out, and the user is told how
+    // many: the set is not the whole source.
+    const auto tellUnconverted = [&] {
+        if (shp.Unconverted == 0)
+            return;
+        const bool one = shp.Unconverted == 1;
+        const std::string count = one ? "1 object" : std::to_string(shp.Unconverted) + " objects";
+        Global().TraceText("SHP export : " + count + " without latitude and longitude left out of " +
+                           fileName);
+        InfoMessage(count + (one ? " lies" : " lie") + " too far from the area of " +
+                    TGeoLib::GridShortName(grid) + " to be converted to latitude and longitude, and " +
+                    (one ? "was" : "were") + " left out of " + PathToWindows1252(fileName) + ".");
+    };
     if (written.Count() == 0) {
-        ErrorMessage("There is nothing to export.");
+        if (shp.Unconverted > 0)
+            tellUnconverted();
+        else
+            ErrorMessage("There is nothing to export.");
         return true;
     }
 
@@ -211,6 +228,8 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
     if (ok && !PrjText(grid, latLon).empty())
         ok = WritePrj(pending.Temp(), grid, latLon);
     ok = ok && pending.Commit();
+    if (ok)
+        tellUnconverted();
     if (!ok) {
         Global().TraceError("SHP export failed : " + fileName);
         ErrorMessage("The shapefile " + PathToWindows1252(fileName) +

@@ -92,6 +92,7 @@ void TShpFile::Clear()
 {
     records_.clear();
     offsets_.clear();
+    Unconverted = 0;
     ShapeType = -1;
     Box = TShpBounds();
 }

@@ -158,6 +158,10 @@ public:
     TShpBounds Box;
     uint8_t GridId = 255;
     TGeoLib *GeoLib = nullptr; // not owned; handed to every new part
+    // Shapes AddPoly and AddPolygons refused because a point of theirs could
+    // not be converted (latitude/longitude too far from the grid): the
+    // writer tells of them, unlike shapes of another type.
+    int Unconverted = 0;
 
 private:
     // Keeps the error; False.

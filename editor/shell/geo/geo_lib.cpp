@@ -413,9 +413,11 @@ bool TGeoLib::GridToLatLon(int grid, double easting, double northing, double &la
     const int before = correction_.MissingCount(), unshifted = correction_.UnshiftedCount();
     double lat = 0, lon = 0;
     const bool done = GridToLatLonRaw(grid, easting, northing, lat, lon);
-    ReportShift(before, unshifted, easting, northing);
+    // A position the projection refused was not converted at all: no box
+    // says that it was converted without a shift.
     if (!done)
         return false;
+    ReportShift(before, unshifted, easting, northing);
     latitude = lat;
     longitude = lon;
     return true;

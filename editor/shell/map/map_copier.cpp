@@ -17,6 +17,11 @@ namespace {
 
 bool IsLine(int32_t type) { return type == otPolyline || type == otPolygon; }
 
+// The private layer that holds a map's grid system is numbered this plus
+// the grid's id; 255 is a grid not decided yet.
+constexpr int32_t kGridLayerBase = 130560;
+constexpr int32_t kGridUndecided = 255;
+
 // Adds the pieces on the layer (and into the group when its handle is
 // above 0), then deletes the object they replace. When an add is refused or
 // the object cannot be deleted, the pieces added go again and the object
@@ -268,6 +273,31 @@ void TMapCopier::CopyLayers()
         }
     }
     failures.Report();
+    CopyGridSystem();
+}
+
+void TMapCopier::CopyGridSystem()
+{
+    // The copy's numbers are the source's centimetres: its grid system goes
+    // with them. The private layer that holds it stays behind with the other
+    // private layers, and the new map took the default grid when it was
+    // made, so a copy of an Irish map said it was on the National Grid (its
+    // positions, exports and imports then taken in the wrong grid).
+    const int32_t grid = source_.GridSystem();
+    if (grid == kGridUndecided || target_.GridSystem() == grid)
+        return;
+    bool held = false;
+    for (const IKrtObject &o : CollectionSnapshot(target_.Control().MapLayers())) {
+        const IKrtLayer l = o.Layer();
+        const int32_t n = l.Number();
+        if (n >= 0 && n / 256 == kGridLayerBase / 256) {
+            held = true;
+            l.PutNumber(kGridLayerBase + grid);
+            o.PutLayer(l);
+        }
+    }
+    if (!held)
+        target_.SetGridSystem(grid);
 }
 
 void TMapCopier::CopyPageSetup()
@@ -487,7 +517,11 @@ void TMapClipper::ClipWhole(const IKrtObject &object, const TPoly &poly, const I
 void TMapClipper::Replace(const IKrtObject &object, std::vector<TPoly> &pieces, const IKrtObject &layer)
 {
     const auto identifiers = std::make_shared<TCarriedIdentifiers>(map_, object);
-    const std::vector<IKrtObject> added = ReplaceByPieces(map_, object, pieces, layer, 0, false);
+    // The pieces take the object's place in its group, as a page copy's
+    // clipped pieces do: a member of a parcel cut by the stencil went out of
+    // its group, which was left empty of it (or empty, with its identifier).
+    const std::vector<IKrtObject> added =
+        ReplaceByPieces(map_, object, pieces, layer, object.hGroup(), false);
     deleteList_.AddItem(object);
     if (!added.empty())
         carry_.push_back([this, identifiers, piece = added.front()] { identifiers->GiveTo(map_, piece); });

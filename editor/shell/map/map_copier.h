@@ -27,7 +27,9 @@ public:
     // copied lines and polygons to the box, then the purge of empty layers
     // and groups and the active layer.
     void CopyRect();
+    // The layers, their themes and the grid system (CopyGridSystem).
     void CopyLayers();
+    void CopyGridSystem();
     void CopyPageSetup();
     void ClipRect();
 

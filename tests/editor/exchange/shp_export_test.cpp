@@ -127,6 +127,46 @@ TEST_P(ShpExport, LatitudeAndLongitudeOnAUtmMapAgreeWithCs2cs)
     }
 }
 
+// Objects too far from the map's grid for latitude and longitude are left
+// out of the set, and the user is told how many and of which file, not left
+// to find fewer records than objects; with none left the set is not written
+// and that is said instead of "There is nothing to export.".
+TEST_P(ShpExport, ObjectsWithoutLatitudeAndLongitudeAreLeftOutAndTold)
+{
+    map->SetGridSystem(30);
+    // 9,000 km east of the zone's meridian: beyond its projection.
+    Poly({{900000000, 20000000}, {900010000, 20000000}, {900010000, 20005000}}, false);
+    Poly({{900000000, 20000000}, {900010000, 20000000}, {900010000, 20005000}}, false);
+    Poly({{900020000, 20000000}, {900030050, 20001025}}, true);
+    map->DeleteObject(line);
+    struct Case {
+        int items;
+        const char *file;
+        int records; // -1: nothing written
+        const char *told;
+    };
+    const Case cases[] = {
+        {TShpExportModel::kPolygons, "polygons.shp", 1, "2 objects lie too far from the area of UTM30"},
+        {TShpExportModel::kLines, "lines.shp", -1, "1 object lies too far from the area of UTM30"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        MessageRecorder answers;
+        TShpExportModel model;
+        model.Items = c.items;
+        model.Coordinates = TShpExportModel::kLatLon;
+        const std::string name = dir.filePath(c.file).toStdString();
+        ASSERT_TRUE(model.Export(*map, name));
+        ASSERT_EQ(answers.texts.size(), 1u);
+        EXPECT_EQ(answers.texts[0].rfind(c.told, 0), 0u) << answers.texts[0];
+        EXPECT_TRUE(Has(answers.texts[0], "left out of " + name + ".")) << answers.texts[0];
+        TShpFile back;
+        EXPECT_EQ(back.LoadFromFile(name), c.records >= 0);
+        if (c.records >= 0)
+            EXPECT_EQ(back.Count(), c.records);
+    }
+}
+
 // A text longer than a dBase column holds is cut to the column's 254
 // characters in the "Symbol" column; the export says how many were cut and
 // in which file instead of cutting them in silence. Texts that fit are not

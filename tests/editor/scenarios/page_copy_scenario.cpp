@@ -1,7 +1,8 @@
 // Copy Page as a person uses it: a document opened, its page copied into a
 // new map through the user's own shortcut for the command (the menus the
 // program writes at every start do not hold it), the new map saved under a
-// name typed into the Save As dialog, and the saved file read back.
+// name typed into the Save As dialog, and the saved file read back, with the
+// source's grid system.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/geometry/clip_box.h"
@@ -35,6 +36,9 @@ TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
     const QString file = MakeDocument("page.mpd", [&box](TPMap &map) {
         map.Control().UnitsSet(1, 3); // centimetres, as the program's templates
         map.Control().UnitsSet(2, 3);
+        // An Irish document: the new map, made on the default National
+        // Grid, must take the source's grid with its numbers.
+        map.SetGridSystem(62);
         map.SetPageScale(2500.0);
         const IKrtPage page = map.GetPage();
         page.PutOriginX(100000);
@@ -130,6 +134,11 @@ TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
                          return a.x() < b.x();
                      })->x();
     EXPECT_EQ(maxX, box.Max.x) << "clipped at the page's right edge";
+
+    QWidget tab;
+    TPMap read(&tab);
+    ASSERT_TRUE(read.Open(copy.toStdString()));
+    EXPECT_EQ(read.GridSystem(), 62) << "the copy is on the source's grid, Irish Transverse Mercator";
 }
 
 } // namespace

@@ -171,6 +171,25 @@ TEST_F(Ostn02, APositionOffEveryTableIsToldInOneBox)
     EXPECT_EQ(boxes.texts[1], "OSTN02 key not found : " + std::to_string(300 + 65536 * 800));
 }
 
+// A position the projection refuses (thousands of kilometres east) is not
+// converted at all: no box says that it was converted without a shift, and
+// the one box for a position that is converted without one is still to come.
+TEST_F(Ostn02, APositionTheProjectionRefusesIsNotToldAsConvertedWithoutAShift)
+{
+    for (const bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "node file" : "coarse table");
+        TGeoLib geo(withFile ? file : std::string());
+        MessageRecorder boxes;
+        double lat = 0, lon = 0;
+        EXPECT_FALSE(geo.GridToLatLon(61, 9000000, 300000, lat, lon));
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+        ASSERT_TRUE(geo.GridToLatLon(61, 800000, 300000, lat, lon));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0].rfind("No National Grid shift is known at easting 800000 m", 0), 0u)
+            << boxes.texts[0];
+    }
+}
+
 TEST_F(Ostn02, TheWorkedExampleWithoutTheNodeFileToAMetre)
 {
     // The agency's example: ETRS89 52.658007833 N, 1.716073973 E; OSGB36

@@ -182,6 +182,48 @@ TEST_P(PageCopy, AClipThatFailsLeavesItsObjectAndGoesOn)
     EXPECT_EQ(clipped, 2) << "the others were clipped";
 }
 
+// The copy's numbers are the source's centimetres, so its grid system is
+// the source's, whatever grid the new map took when it was made; a source
+// whose grid is not decided leaves the new map's as it is. The grid is held
+// by one private layer, which the copy does not duplicate.
+TEST_P(PageCopy, TheNewMapTakesTheSourcesGridSystem)
+{
+    struct Case {
+        int32_t source; // 255: the source has no grid layer
+        int32_t target; // 255: the new map has none
+        int32_t expected;
+    };
+    const Case cases[] = {{62, 61, 62}, {0, 61, 0}, {33, 62, 33}, {61, 61, 61}, {62, 255, 62}, {255, 61, 61}};
+    const auto gridLayers = [](TPMap &m) {
+        int count = 0;
+        for (const IKrtObject &o : CollectionSnapshot(m.Control().MapLayers()))
+            if (const int32_t n = o.Layer().Number(); n >= 0 && n / 256 == 130560 / 256)
+                ++count;
+        return count;
+    };
+    const auto fresh = [](std::unique_ptr<TPMap> &m, QWidget *parent) {
+        m.reset();
+        m = std::make_unique<TPMap>(parent, ClassOf(GetParam()));
+        m->Control().UnitsSet(1, kUnitCentimetre);
+        m->Control().UnitsSet(2, kUnitCentimetre);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " into " + std::to_string(c.target));
+        fresh(map, tab.get());
+        map->SetPageScale(2500.0);
+        fresh(target, targetTab.get());
+        BuildPageFixture(*map);
+        if (c.source != 255)
+            map->SetGridSystem(c.source);
+        if (c.target != 255)
+            target->SetGridSystem(c.target);
+        target->CopyFrom(*map);
+        EXPECT_EQ(target->GridSystem(), c.expected);
+        EXPECT_EQ(gridLayers(*target), c.expected == 255 ? 0 : 1);
+        EXPECT_EQ(map->GridSystem(), c.source) << "the source is as it was";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PageCopy, ::testing::ValuesIn(ControlKinds()), KindName);
 
 // --- The stencil cut -----------------------------------------------------------------
@@ -277,6 +319,35 @@ TEST_P(Stencil, ObjectsAreCutToTheStencilPolygon)
 
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(2, 100));
+}
+
+// The pieces of a group's member take its place in the group: a parcel of
+// several polygons cut by the stencil stays one group with its identifier,
+// whether a member is cut, replaced by the stencil's shape or left whole;
+// a member wholly outside goes.
+TEST_P(Stencil, PiecesOfAGroupsMembersStayInTheGroup)
+{
+    const IKrtObject layer = map->NewLayer("Fields", 100);
+    const IKrtObject stencil = Add(MakeRing({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}), layer);
+    const IKrtObject parcel = map->NewGroup();
+    ASSERT_TRUE(parcel);
+    for (const TPoly &member :
+         {MakeRing({{800, 800}, {1700, 900}, {900, 1900}}), MakeRing({{100, 100}, {300, 100}, {200, 300}}),
+          MakeRing({{-2000, -2000}, {3000, -2000}, {3000, 3000}, {-2000, 3000}}),
+          MakeRing({{5000, 5000}, {6000, 5000}, {5500, 6000}})})
+        map->AddToGroup(Add(member, layer), parcel);
+    parcel.SetPrimaryIDEx("P1", true);
+    ASSERT_EQ(parcel.Group().Objects().Count(), 4);
+
+    ClipMap(*map, stencil);
+
+    const IKrtObject group = map->FindObject("P1");
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group.Group().Objects().Count(), 3) << "the cut piece, the stencil's shape, the inside member";
+    for (const IKrtObject &o : OfType(*map, otPolygon))
+        if (o.hObject() != stencil.hObject())
+            EXPECT_EQ(o.hGroup(), group.hObject()) << PolyOf(o).Count() << " corners";
+    EXPECT_EQ(OfType(*map, otPolygon).size(), 4u);
 }
 
 TEST_P(Stencil, AStencilThatIsNoSimplePolygonChangesNothing)
