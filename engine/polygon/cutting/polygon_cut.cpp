@@ -538,7 +538,11 @@ int CutPolygonByPolyline(HWND window, OBJHANDLE *polygon, int, OBJHANDLE *cutter
             OBJectDelete(kernel, h);
     };
     for (const PointRing &piece : pieces) {
-        const OBJHANDLE h = CutPieceCreate(window, piece);
+        // The faces run counter-clockwise; the pieces are stored clockwise
+        // (negative area, y up), whichever way the polygon ran, as the
+        // polygon-by-polygon cut and the Boolean operations store theirs.
+        const PointRing clockwise(piece.rbegin(), piece.rend());
+        const OBJHANDLE h = CutPieceCreate(window, clockwise);
         if (!h) {
             undo();
             return 0;
