@@ -304,12 +304,32 @@ TEST_F(CuttingEngineTest, PiecesOfALineCutRunClockwise)
         std::vector<MAP_COORDPT> outline;
         std::vector<MAP_COORDPT> line;
         size_t pieces;
+        int64_t onePiece = 0; // the area of one piece, when it is asked for
     };
     const Case cases[] = {
         {"counter-clockwise square", kSquare, {{-10, 50}, {110, 50}}, 2},
         {"clockwise square", {kSquare.rbegin(), kSquare.rend()}, {{50, -10}, {50, 110}}, 2},
         {"notch crossed twice", notch, {{-10, 70}, {110, 70}}, 3},
         {"clockwise notch", {notch.rbegin(), notch.rend()}, {{-10, 70}, {110, 70}}, 3},
+        // A square with a hole joined to its top edge by a bridge: the line
+        // across the bridge parts the strip above it from the rest, and the
+        // bridge parts nothing.
+        {"hole under a bridge",
+         {{0, 0},
+          {100, 0},
+          {100, 100},
+          {50, 100},
+          {50, 60},
+          {60, 60},
+          {60, 40},
+          {40, 40},
+          {40, 60},
+          {50, 60},
+          {50, 100},
+          {0, 100}},
+         {{-10, 80}, {110, 80}},
+         2,
+         2000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,6 +344,10 @@ TEST_F(CuttingEngineTest, PiecesOfALineCutRunClockwise)
             covered -= twice;
         }
         EXPECT_EQ(covered, std::abs(area2(c.outline)));
+        if (c.onePiece)
+            EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [&](OBJHANDLE piece) {
+                return area2(points(piece)) == -2 * c.onePiece;
+            }));
         EXPECT_EQ(points(shape), c.outline) << "the polygon keeps its own order";
     }
 }
