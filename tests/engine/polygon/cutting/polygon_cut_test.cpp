@@ -316,14 +316,20 @@ TEST(PolygonCut, AHolesBridgeDoesNotPartThePiecesAroundIt)
         {"beside the hole", {{30, -10}, {30, 110}}, 2},
         {"across the bridge, back and up along it", {{-10, 80}, {110, 80}, {50, 80}, {50, 110}}, 3},
         {"through the bridge and the hole", {{50, -10}, {50, 110}}, 2},
+        {"along the hole's top edge", {{-10, 60}, {110, 60}}, 2},
+        {"from a corner to the bridge's top", {{0, 0}, {50, 100}}, 2},
+        {"from a corner to the bridge's foot", {{100, 100}, {50, 60}}, 0},
+        {"round the hole's corner across the bridge", {{-10, 70}, {70, 70}, {70, -10}}, 2},
     };
     tiling_check::Geos geos;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<PointRing> pieces = SplitRingByPolyline(holed, c.line);
         EXPECT_EQ(pieces.size(), c.pieces);
-        EXPECT_EQ(RegionsParted(geos, 100, 100, hole, c.line), c.pieces);
-        ExpectTiling(holed, pieces);
+        // No pieces: the line parts nothing, the polygon is one region.
+        EXPECT_EQ(RegionsParted(geos, 100, 100, hole, c.line), std::max<size_t>(c.pieces, 1));
+        if (!pieces.empty())
+            ExpectTiling(holed, pieces);
     }
 
     // Random rectangles with one to three holes, cut by lines of two or
