@@ -338,13 +338,18 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         outlineMeetsItself = std::adjacent_find(sorted.begin(), sorted.end(), Same) != sorted.end();
     }
     std::map<std::pair<Key, Key>, int> outlineTimes;
+    // Every edge the line runs (inside the polygon or along its outline).
+    std::set<std::pair<Key, Key>> cutterEdges;
     size_t piece = 0;
     for (const Segment &s : noded) {
-        if (s.cutter && where[piece++] != 1)
-            continue;
-        cutterInside |= s.cutter;
         const Key a = KeyOf(s.a), b = KeyOf(s.b);
         const std::pair<Key, Key> edge = a < b ? std::pair{a, b} : std::pair{b, a};
+        if (s.cutter) {
+            cutterEdges.insert(edge);
+            if (where[piece++] != 1)
+                continue;
+        }
+        cutterInside |= s.cutter;
         if (!s.cutter) {
             outline.insert(a);
             outline.insert(b);
@@ -362,25 +367,28 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         around[b].push_back(a);
     }
     // Loose ends bound no region: trim them until none is left.
-    std::vector<Key> loose;
-    for (const auto &[k, n] : around)
-        if (n.size() == 1)
-            loose.push_back(k);
-    while (!loose.empty()) {
-        const Key k = loose.back();
-        loose.pop_back();
-        auto it = around.find(k);
-        if (it == around.end() || it->second.size() != 1)
-            continue;
-        const Key other = it->second.front();
-        around.erase(it);
-        std::vector<Key> &n = around[other];
-        n.erase(std::find(n.begin(), n.end(), k));
-        if (n.empty())
-            around.erase(other);
-        else if (n.size() == 1)
-            loose.push_back(other);
-    }
+    const auto trimLooseEnds = [&around] {
+        std::vector<Key> loose;
+        for (const auto &[k, n] : around)
+            if (n.size() == 1)
+                loose.push_back(k);
+        while (!loose.empty()) {
+            const Key k = loose.back();
+            loose.pop_back();
+            auto it = around.find(k);
+            if (it == around.end() || it->second.size() != 1)
+                continue;
+            const Key other = it->second.front();
+            around.erase(it);
+            std::vector<Key> &n = around[other];
+            n.erase(std::find(n.begin(), n.end(), k));
+            if (n.empty())
+                around.erase(other);
+            else if (n.size() == 1)
+                loose.push_back(other);
+        }
+    };
+    trimLooseEnds();
 
     // A loop of the line that touches the outline nowhere would leave a hole
     // in the piece around it, which one ring cannot hold: only what hangs
@@ -408,72 +416,127 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
         };
         std::sort(n.begin(), n.end(), [&](const Key &p, const Key &q) { return angle(p) < angle(q); });
     }
-    // Every face of the graph, the face on the left of each half-edge.
-    std::map<std::pair<Key, Key>, size_t> faceOf;
-    std::vector<PointRing> walks;
-    size_t halfEdges = 0;
-    for (const auto &[k, n] : around)
-        halfEdges += n.size();
-    for (const auto &[start, neighbours] : around)
-        for (const Key &first : neighbours) {
-            if (faceOf.count({start, first}))
-                continue;
-            PointRing face;
-            Key u = start, v = first;
-            // Every half-edge is walked once: the walk ends after at most all.
-            for (size_t step = 0; step <= halfEdges && faceOf.emplace(std::pair{u, v}, walks.size()).second;
-                 ++step) {
-                face.push_back({u.first, u.second});
-                const std::vector<Key> &at = around.at(v);
-                const size_t back = size_t(std::find(at.begin(), at.end(), u) - at.begin());
-                const Key next = at[(back + at.size() - 1) % at.size()];
-                u = v;
-                v = next;
-            }
-            walks.push_back(std::move(face));
-        }
-    // The face around everything lies outside; from it, each step across an
-    // edge goes in or out as often as the outline runs that edge. Within a
-    // simple outline every bounded face lies inside but those that snapping
-    // closes off outside it (FaceOutsideOutline, which an outline meeting
-    // itself would mislead: a face beside a loop runs the loop's edges
-    // against the outline's way and still lies inside).
-    std::vector<Wide> areas(walks.size());
-    size_t outer = 0;
-    for (size_t f = 0; f < walks.size(); ++f) {
-        areas[f] = Area2(walks[f]);
-        if (areas[f] < areas[outer])
-            outer = f;
-    }
-    std::vector<int> inside(walks.size(), outlineMeetsItself ? -1 : 1);
-    if (outlineMeetsItself && !walks.empty()) {
-        std::vector<std::vector<std::pair<Key, Key>>> sides(walks.size());
-        for (const auto &[halfEdge, f] : faceOf)
-            sides[f].push_back(halfEdge);
-        std::vector<size_t> pending = {outer};
-        inside[outer] = 0;
-        while (!pending.empty()) {
-            const size_t f = pending.back();
-            pending.pop_back();
-            for (const auto &[u, v] : sides[f]) {
-                const auto across = faceOf.find({v, u});
-                if (across == faceOf.end() || inside[across->second] >= 0)
+
+    // Every face of the graph (the face on the left of each half-edge), and
+    // whether it lies inside the polygon.
+    struct Faces {
+        std::map<std::pair<Key, Key>, size_t> faceOf;
+        std::vector<PointRing> walks;
+        std::vector<Wide> areas;
+        std::vector<int> inside;
+        // A bounded face the map fills: one piece.
+        bool IsPiece(size_t f) const { return walks[f].size() >= 3 && areas[f] > 0 && inside[f] == 1; }
+    };
+    const auto walkFaces = [&] {
+        Faces faces;
+        size_t halfEdges = 0;
+        for (const auto &[k, n] : around)
+            halfEdges += n.size();
+        for (const auto &[start, neighbours] : around)
+            for (const Key &first : neighbours) {
+                if (faces.faceOf.count({start, first}))
                     continue;
-                const auto times = outlineTimes.find(u < v ? std::pair{u, v} : std::pair{v, u});
-                const int flips = times == outlineTimes.end() ? 0 : times->second % 2;
-                inside[across->second] = inside[f] ^ flips;
-                pending.push_back(across->second);
+                PointRing face;
+                Key u = start, v = first;
+                // Every half-edge is walked once: the walk ends after at most all.
+                for (size_t step = 0;
+                     step <= halfEdges && faces.faceOf.emplace(std::pair{u, v}, faces.walks.size()).second;
+                     ++step) {
+                    face.push_back({u.first, u.second});
+                    const std::vector<Key> &at = around.at(v);
+                    const size_t back = size_t(std::find(at.begin(), at.end(), u) - at.begin());
+                    const Key next = at[(back + at.size() - 1) % at.size()];
+                    u = v;
+                    v = next;
+                }
+                faces.walks.push_back(std::move(face));
+            }
+        // The face around everything lies outside; from it, each step across
+        // an edge goes in or out as often as the outline runs that edge.
+        // Within a simple outline every bounded face lies inside but those
+        // that snapping closes off outside it (FaceOutsideOutline, which an
+        // outline meeting itself would mislead: a face beside a loop runs the
+        // loop's edges against the outline's way and still lies inside).
+        faces.areas.resize(faces.walks.size());
+        size_t outer = 0;
+        for (size_t f = 0; f < faces.walks.size(); ++f) {
+            faces.areas[f] = Area2(faces.walks[f]);
+            if (faces.areas[f] < faces.areas[outer])
+                outer = f;
+        }
+        faces.inside.assign(faces.walks.size(), outlineMeetsItself ? -1 : 1);
+        if (outlineMeetsItself && !faces.walks.empty()) {
+            std::vector<std::vector<std::pair<Key, Key>>> sides(faces.walks.size());
+            for (const auto &[halfEdge, f] : faces.faceOf)
+                sides[f].push_back(halfEdge);
+            std::vector<size_t> pending = {outer};
+            faces.inside[outer] = 0;
+            while (!pending.empty()) {
+                const size_t f = pending.back();
+                pending.pop_back();
+                for (const auto &[u, v] : sides[f]) {
+                    const auto across = faces.faceOf.find({v, u});
+                    if (across == faces.faceOf.end() || faces.inside[across->second] >= 0)
+                        continue;
+                    const auto times = outlineTimes.find(u < v ? std::pair{u, v} : std::pair{v, u});
+                    const int flips = times == outlineTimes.end() ? 0 : times->second % 2;
+                    faces.inside[across->second] = faces.inside[f] ^ flips;
+                    pending.push_back(across->second);
+                }
             }
         }
+        return faces;
+    };
+    Faces faces = walkFaces();
+
+    // An edge the outline runs there and back (a hole's bridge, two loops
+    // of the outline sharing an edge) has the polygon on both sides: where
+    // it alone parts two pieces and the line does not run along it, it is
+    // no cut, and the two are one piece. The edges taken out join each
+    // piece once (a forest of the faces), so the graph keeps hanging
+    // together; an edge between parts already joined stays, walked there
+    // and back inside the one piece as a bridge.
+    if (outlineMeetsItself) {
+        std::vector<size_t> joined(faces.walks.size());
+        for (size_t f = 0; f < joined.size(); ++f)
+            joined[f] = f;
+        const auto root = [&joined](size_t f) {
+            while (joined[f] != f)
+                f = joined[f] = joined[joined[f]];
+            return f;
+        };
+        std::vector<std::pair<Key, Key>> noCut;
+        for (const auto &[edge, times] : outlineTimes) {
+            if (times % 2 || cutterEdges.count(edge))
+                continue;
+            const auto left = faces.faceOf.find(edge), right = faces.faceOf.find({edge.second, edge.first});
+            if (left == faces.faceOf.end() || right == faces.faceOf.end() || !faces.IsPiece(left->second) ||
+                !faces.IsPiece(right->second))
+                continue;
+            const size_t a = root(left->second), b = root(right->second);
+            if (a == b)
+                continue;
+            joined[a] = b;
+            noCut.push_back(edge);
+        }
+        if (!noCut.empty()) {
+            for (const auto &[a, b] : noCut) {
+                std::vector<Key> &fromA = around.at(a), &fromB = around.at(b);
+                fromA.erase(std::find(fromA.begin(), fromA.end(), b));
+                fromB.erase(std::find(fromB.begin(), fromB.end(), a));
+            }
+            trimLooseEnds();
+            faces = walkFaces();
+        }
     }
-    std::vector<PointRing> faces;
-    for (size_t f = 0; f < walks.size(); ++f)
-        if (walks[f].size() >= 3 && areas[f] > 0 && inside[f] == 1 &&
-            (outlineMeetsItself || !FaceOutsideOutline(walks[f], outlineRuns)))
-            faces.push_back(std::move(walks[f]));
-    if (faces.size() < 2)
+
+    std::vector<PointRing> pieces;
+    for (size_t f = 0; f < faces.walks.size(); ++f)
+        if (faces.IsPiece(f) && (outlineMeetsItself || !FaceOutsideOutline(faces.walks[f], outlineRuns)))
+            pieces.push_back(std::move(faces.walks[f]));
+    if (pieces.size() < 2)
         return {};
-    return faces;
+    return pieces;
 }
 
 OBJHANDLE CutPieceCreate(HWND window, const PointRing &points)
@@ -538,7 +601,11 @@ int CutPolygonByPolyline(HWND window, OBJHANDLE *polygon, int, OBJHANDLE *cutter
             OBJectDelete(kernel, h);
     };
     for (const PointRing &piece : pieces) {
-        const OBJHANDLE h = CutPieceCreate(window, piece);
+        // The faces run counter-clockwise; the pieces are stored clockwise
+        // (negative area, y up), whichever way the polygon ran, as the
+        // polygon-by-polygon cut and the Boolean operations store theirs.
+        const PointRing clockwise(piece.rbegin(), piece.rend());
+        const OBJHANDLE h = CutPieceCreate(window, clockwise);
         if (!h) {
             undo();
             return 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,54 @@ protected:
         look.PutVisible(false);
         look.PutSelectable(false);
         hidden.PutLayer(look);
+    }
+    // How many polygons the saved document holds, and how many of them
+    // cover the point (x, y) as the map fills them (even-odd): "<n>
+    // polygons, <m> over the <where>".
+    static std::string PolygonsOver(const QString &file, double x, double y, const std::string &where)
+    {
+        int count = 0, over = 0;
+        ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() != otPolygon)
+                return;
+            ++count;
+            const IKrtPoints points = o.Poly().Points();
+            std::vector<QPoint> ring;
+            for (int32_t i = 0; i < points.Count(); ++i) {
+                const IKrtPoint q = points.Item(i);
+                ring.emplace_back(q.x(), q.y());
+            }
+            bool inside = false;
+            for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+                const QPoint &a = ring[j], &b = ring[i];
+                if ((a.y() > y) != (b.y() > y) &&
+                    x < a.x() + (y - a.y()) * (double(b.x()) - a.x()) / (double(b.y()) - a.y()))
+                    inside = !inside;
+            }
+            over += inside;
+        });
+        return std::to_string(count) + " polygons, " + std::to_string(over) + " over the " + where;
+    }
+    // Where map points show on the screen, fixed by the two small squares
+    // at the corners, (0, 0)-(10000, 10000) and (240000, 220000)-(250000,
+    // 230000), once the opened document shows them.
+    std::function<QPoint(double, double)> MapPointsByCornerSquares()
+    {
+        const QRect map = Current().Map();
+        QRect low, high;
+        WaitForScreen("opened", "the corner squares", [&](const QImage &shot) {
+            low =
+                BoundsOf(shot, kLine, QRect(map.left(), map.center().y(), map.width() / 4, map.height() / 2));
+            high = BoundsOf(
+                shot, kLine,
+                QRect(map.left() + map.width() * 3 / 4, map.top(), map.width() / 4, map.height() / 4));
+            return low.width() > 2 && high.width() > 2;
+        });
+        return [low, high](double x, double y) {
+            return QPoint(
+                int(std::lround(low.left() + 1 + x * (high.right() - 1 - low.left() - 1) / 250000.0)),
+                int(std::lround(low.bottom() - 1 - y * (low.bottom() - 1 - high.top() - 1) / 230000.0)));
+        };
     }
     // That layer's visible, selectable and active states, as a map holds them.
     static std::string HiddenLayerStates(TPMap &map)
@@ -381,48 +430,14 @@ TEST_F(CutObjects, ANodeCutOfAPolygonCrossingItselfGivesTheArmsItFills)
         AddFigure(map, roads, {{60000, 120000}, {180000, 120000}}, false);
     });
     // How many polygons the document holds, and how many cover the
-    // pentagram's middle as the map fills them (even-odd).
+    // pentagram's middle.
     const auto saved = [](const QString &document) {
-        int count = 0, middle = 0;
-        ForEachObject(document, [&](TPMap &, const IKrtObject &o) {
-            if (o.ObjectType() != otPolygon)
-                return;
-            ++count;
-            const IKrtPoints points = o.Poly().Points();
-            std::vector<QPoint> ring;
-            for (int32_t i = 0; i < points.Count(); ++i) {
-                const IKrtPoint q = points.Item(i);
-                ring.emplace_back(q.x(), q.y());
-            }
-            bool inside = false;
-            for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-                const QPoint &a = ring[j], &b = ring[i];
-                if ((a.y() > 120000) != (b.y() > 120000) &&
-                    120000.0 < a.x() + (120000.0 - a.y()) * (double(b.x()) - a.x()) / (double(b.y()) - a.y()))
-                    inside = !inside;
-            }
-            middle += inside;
-        });
-        return std::to_string(count) + " polygons, " + std::to_string(middle) + " over the middle";
+        return PolygonsOver(document, 120000, 120000, "middle");
     };
     ASSERT_EQ(saved(file), "3 polygons, 0 over the middle");
 
     Start({file});
-    const QRect map = Current().Map();
-    // The two small squares at the corners fix where map points show.
-    QRect low, high;
-    WaitForScreen("opened", "the corner squares", [&](const QImage &shot) {
-        low = BoundsOf(shot, kLine, QRect(map.left(), map.center().y(), map.width() / 4, map.height() / 2));
-        high =
-            BoundsOf(shot, kLine,
-                     QRect(map.left() + map.width() * 3 / 4, map.top(), map.width() / 4, map.height() / 4));
-        return low.width() > 2 && high.width() > 2;
-    });
-    const auto at = [&](double x, double y) {
-        return QPoint(
-            int(std::lround(low.left() + 1 + x * (high.right() - 1 - low.left() - 1) / 250000.0)),
-            int(std::lround(low.bottom() - 1 - y * (low.bottom() - 1 - high.top() - 1) / 230000.0)));
-    };
+    const auto at = MapPointsByCornerSquares();
     // A box round the line holds the pentagram only in part: the line alone
     // is chosen.
     Drag(at(50000, 128000), at(190000, 112000));
@@ -436,6 +451,53 @@ TEST_F(CutObjects, ANodeCutOfAPolygonCrossingItselfGivesTheArmsItFills)
     // squares at the corners.
     EXPECT_EQ(saved(file), "9 polygons, 0 over the middle");
     Screenshot("node-cut-pentagram");
+}
+
+// A square with a hole joined to its left edge by a bridge, and a line down
+// across the bridge: the node cut parts the strip left of the line from the
+// rest, which keeps the hole. The bridge parts nothing, so the strip is one
+// piece, and no piece covers the hole.
+TEST_F(CutObjects, ANodeCutAcrossAHolesBridgeGivesOnePieceEachSide)
+{
+    const QString file = MakeDocument("node-cut-bridge.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        AddFigure(map, roads,
+                  {{100000, 90000},
+                   {140000, 90000},
+                   {140000, 130000},
+                   {100000, 130000},
+                   {100000, 112000},
+                   {110000, 112000},
+                   {110000, 120000},
+                   {130000, 120000},
+                   {130000, 105000},
+                   {110000, 105000},
+                   {110000, 112000},
+                   {100000, 112000}},
+                  true);
+        AddFigure(map, roads, {{105000, 60000}, {105000, 200000}}, false);
+    });
+    // How many polygons the document holds, and how many cover the hole.
+    const auto saved = [](const QString &document) { return PolygonsOver(document, 120000, 113000, "hole"); };
+    ASSERT_EQ(saved(file), "3 polygons, 0 over the hole");
+
+    Start({file});
+    const auto at = MapPointsByCornerSquares();
+    // A box round the line holds the square only in part: the line alone
+    // is chosen.
+    Drag(at(102500, 205000), at(107500, 55000));
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Draw", "Cut object");
+    // The square's upper right corner, in its outline.
+    Click(at(140000, 130000) + QPoint(-1, 1));
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    // The strip left of the line and the rest round the hole, besides the
+    // squares at the corners.
+    EXPECT_EQ(saved(file), "4 polygons, 0 over the hole");
+    Screenshot("node-cut-bridge");
 }
 
 } // namespace

@@ -184,8 +184,9 @@ TEST_F(CuttingEngineTest, ALineAlongTheOutlineThatAlsoRunsAcrossItCuts)
         got.push_back(ring);
     }
     std::sort(got.begin(), got.end(), [](const auto &a, const auto &b) { return a.size() > b.size(); });
-    const std::vector<std::vector<MAP_COORDPT>> arms = {{{0, 0}, {200, 0}, {200, 100}, {100, 100}, {0, 100}},
-                                                        {{0, 100}, {100, 100}, {100, 200}, {0, 200}}};
+    // Clockwise, as every piece of a line cut is stored.
+    const std::vector<std::vector<MAP_COORDPT>> arms = {{{0, 0}, {0, 100}, {100, 100}, {200, 100}, {200, 0}},
+                                                        {{0, 100}, {0, 200}, {100, 200}, {100, 100}}};
     for (size_t i = 0; i < arms.size(); ++i) {
         ASSERT_EQ(got[i].size(), arms[i].size()) << "piece " << i;
         for (size_t k = 0; k < arms[i].size(); ++k) {
@@ -281,4 +282,72 @@ TEST_F(CuttingEngineTest, TheDoctorCleansThePolygonBeforeTheCut)
         EXPECT_EQ(points(flat), two);
     }
     SetMessageBoxHook(previous);
+}
+
+// The pieces of a polygon cut by a polyline are stored clockwise (negative
+// area, y up) whichever way the polygon runs, as the pieces of a polygon
+// cut by a polygon are; together they still cover the polygon.
+TEST_F(CuttingEngineTest, PiecesOfALineCutRunClockwise)
+{
+    const auto area2 = [](const std::vector<MAP_COORDPT> &ring) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const MAP_COORDPT a = ring[i], b = ring[(i + 1) % ring.size()];
+            sum += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+        }
+        return sum;
+    };
+    const std::vector<MAP_COORDPT> notch = {{0, 0},   {100, 0},  {100, 100}, {60, 100},
+                                            {50, 40}, {40, 100}, {0, 100}};
+    struct Case {
+        const char *name;
+        std::vector<MAP_COORDPT> outline;
+        std::vector<MAP_COORDPT> line;
+        size_t pieces;
+        int64_t onePiece = 0; // the area of one piece, when it is asked for
+    };
+    const Case cases[] = {
+        {"counter-clockwise square", kSquare, {{-10, 50}, {110, 50}}, 2},
+        {"clockwise square", {kSquare.rbegin(), kSquare.rend()}, {{50, -10}, {50, 110}}, 2},
+        {"notch crossed twice", notch, {{-10, 70}, {110, 70}}, 3},
+        {"clockwise notch", {notch.rbegin(), notch.rend()}, {{-10, 70}, {110, 70}}, 3},
+        // A square with a hole joined to its top edge by a bridge: the line
+        // across the bridge parts the strip above it from the rest, and the
+        // bridge parts nothing.
+        {"hole under a bridge",
+         {{0, 0},
+          {100, 0},
+          {100, 100},
+          {50, 100},
+          {50, 60},
+          {60, 60},
+          {60, 40},
+          {40, 40},
+          {40, 60},
+          {50, 60},
+          {50, 100},
+          {0, 100}},
+         {{-10, 80}, {110, 80}},
+         2,
+         2000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OBJHANDLE shape = polygon(c.outline);
+        std::vector<OBJHANDLE> pieces;
+        ASSERT_EQ(cut(shape, polyline(c.line), &pieces), 1);
+        ASSERT_EQ(pieces.size(), c.pieces);
+        int64_t covered = 0;
+        for (OBJHANDLE piece : pieces) {
+            const int64_t twice = area2(points(piece));
+            EXPECT_LT(twice, 0) << "a piece running counter-clockwise";
+            covered -= twice;
+        }
+        EXPECT_EQ(covered, std::abs(area2(c.outline)));
+        if (c.onePiece)
+            EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [&](OBJHANDLE piece) {
+                return area2(points(piece)) == -2 * c.onePiece;
+            }));
+        EXPECT_EQ(points(shape), c.outline) << "the polygon keeps its own order";
+    }
 }

@@ -5,6 +5,7 @@
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -229,4 +230,159 @@ TEST(PolygonCut, AnOutlineCrossingItselfGivesOnlyTheFacesItFills)
         }
     }
     EXPECT_GT(cut, 200);
+}
+
+namespace {
+
+// A rectangle with rectangular holes as the map stores it: one ring, each
+// hole joined to the top edge by a bridge running straight up from the
+// middle of the hole's top edge and back. The holes lie side by side.
+PointRing BridgedRectangle(int32_t width, int32_t height, const std::vector<MAP_COORDRECT> &holes)
+{
+    PointRing ring = {{0, 0}, {width, 0}, {width, height}};
+    for (auto hole = holes.rbegin(); hole != holes.rend(); ++hole) {
+        const int32_t x = (hole->x1 + hole->x2) / 2;
+        ring.push_back({x, height});
+        // Round the hole the other way (clockwise), from the bridge's foot.
+        for (const MAP_COORDPT &p : PointRing{{x, hole->y2},
+                                              {hole->x2, hole->y2},
+                                              {hole->x2, hole->y1},
+                                              {hole->x1, hole->y1},
+                                              {hole->x1, hole->y2},
+                                              {x, hole->y2}})
+            ring.push_back(p);
+        ring.push_back({x, height});
+    }
+    ring.push_back({0, height});
+    return ring;
+}
+
+// How many regions the line parts the rectangle with its holes into, as
+// GEOS sees them: the faces of the outlines and the line that lie inside
+// (those of at least the smallest area).
+size_t RegionsParted(const tiling_check::Geos &geos, int32_t width, int32_t height,
+                     const std::vector<MAP_COORDRECT> &holes, const PointRing &line, double smallest = 0)
+{
+    GEOSContextHandle_t h = geos.ctx();
+    const auto ring = [h](const PointRing &points) {
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, unsigned(points.size() + 1), 2);
+        for (size_t i = 0; i <= points.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, unsigned(i), points[i % points.size()].x,
+                                 points[i % points.size()].y);
+        return GEOSGeom_createLinearRing_r(h, seq);
+    };
+    std::vector<GEOSGeometry *> inner;
+    for (const MAP_COORDRECT &r : holes)
+        inner.push_back(ring({{r.x1, r.y1}, {r.x1, r.y2}, {r.x2, r.y2}, {r.x2, r.y1}}));
+    GEOSGeometry *region = GEOSGeom_createPolygon_r(
+        h, ring({{0, 0}, {0, height}, {width, height}, {width, 0}}), inner.data(), unsigned(inner.size()));
+    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, unsigned(line.size()), 2);
+    for (size_t i = 0; i < line.size(); ++i)
+        GEOSCoordSeq_setXY_r(h, seq, unsigned(i), line[i].x, line[i].y);
+    GEOSGeometry *parts[] = {GEOSBoundary_r(h, region), GEOSGeom_createLineString_r(h, seq)};
+    GEOSGeometry *lines = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts, 2);
+    GEOSGeometry *noded = GEOSUnaryUnion_r(h, lines);
+    const GEOSGeometry *input[] = {noded};
+    GEOSGeometry *faces = GEOSPolygonize_r(h, input, 1);
+    size_t count = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, faces); ++i) {
+        const GEOSGeometry *face = GEOSGetGeometryN_r(h, faces, i);
+        GEOSGeometry *probe = GEOSPointOnSurface_r(h, face);
+        count += GEOSContains_r(h, region, probe) == 1 && geos.Area(face) >= smallest;
+        GEOSGeom_destroy_r(h, probe);
+    }
+    for (GEOSGeometry *g : {faces, noded, lines, region})
+        GEOSGeom_destroy_r(h, g);
+    return count;
+}
+
+} // namespace
+
+// A hole's bridge is no cut: the regions the line parts become one piece
+// each, whichever of them the bridge runs through; only where the line
+// itself runs along the bridge does it part them there.
+TEST(PolygonCut, AHolesBridgeDoesNotPartThePiecesAroundIt)
+{
+    const std::vector<MAP_COORDRECT> hole = {{40, 40, 60, 60}};
+    const PointRing holed = BridgedRectangle(100, 100, hole);
+    struct Case {
+        const char *name;
+        PointRing line;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"across the hole", {{-10, 50}, {110, 50}}, 2},
+        {"across the bridge", {{-10, 80}, {110, 80}}, 2},
+        {"beside the hole", {{30, -10}, {30, 110}}, 2},
+        {"across the bridge, back and up along it", {{-10, 80}, {110, 80}, {50, 80}, {50, 110}}, 3},
+        {"through the bridge and the hole", {{50, -10}, {50, 110}}, 2},
+        {"along the hole's top edge", {{-10, 60}, {110, 60}}, 2},
+        {"from a corner to the bridge's top", {{0, 0}, {50, 100}}, 2},
+        {"from a corner to the bridge's foot", {{100, 100}, {50, 60}}, 0},
+        {"round the hole's corner across the bridge", {{-10, 70}, {70, 70}, {70, -10}}, 2},
+    };
+    tiling_check::Geos geos;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PointRing> pieces = SplitRingByPolyline(holed, c.line);
+        EXPECT_EQ(pieces.size(), c.pieces);
+        // No pieces: the line parts nothing, the polygon is one region.
+        EXPECT_EQ(RegionsParted(geos, 100, 100, hole, c.line), std::max<size_t>(c.pieces, 1));
+        if (!pieces.empty())
+            ExpectTiling(holed, pieces);
+    }
+
+    // Random rectangles with one to three holes, cut by lines of two or
+    // three points: as many pieces as GEOS finds regions (none when the
+    // line parts nothing), but for slivers that the crossings rounded to
+    // map units take away (a corner the line cuts off) or close off (a
+    // wedge of the line pinched where it crosses a bridge).
+    std::mt19937 random(20261217);
+    int cut = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int32_t width = 300 + int32_t(random() % 700), height = 200 + int32_t(random() % 800);
+        std::vector<MAP_COORDRECT> holes;
+        const int count = 1 + int(random() % 3);
+        const int32_t column = width / count;
+        for (int k = 0; k < count; ++k) {
+            const int32_t x1 = k * column + 10 + int32_t(random() % (column / 3));
+            const int32_t x2 = std::min(x1 + 20 + int32_t(random() % (column / 2)), (k + 1) * column - 10);
+            const int32_t y1 = 10 + int32_t(random() % (height / 2));
+            const int32_t y2 = std::min(y1 + 20 + int32_t(random() % (height / 3)), height - 10);
+            holes.push_back({x1, y1, x2, y2});
+        }
+        PointRing line;
+        for (int k = 2 + int(random() % 2); k > 0; --k)
+            line.push_back(
+                {int32_t(random() % (width + 200)) - 100, int32_t(random() % (height + 200)) - 100});
+        const PointRing holedRandom = BridgedRectangle(width, height, holes);
+        const std::vector<PointRing> pieces = SplitRingByPolyline(holedRandom, line);
+        const size_t regions = RegionsParted(geos, width, height, holes, line);
+        const size_t large = RegionsParted(geos, width, height, holes, line, 100.0);
+        size_t largePieces = 0;
+        for (const PointRing &piece : pieces) {
+            int64_t twice = 0;
+            for (size_t i = 0; i < piece.size(); ++i) {
+                const MAP_COORDPT a = piece[i], b = piece[(i + 1) % piece.size()];
+                twice += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+            }
+            largePieces += std::abs(twice) >= 100;
+        }
+        if (pieces.empty())
+            EXPECT_LT(large, 2u);
+        else
+            EXPECT_TRUE(large <= pieces.size() && largePieces <= regions)
+                << pieces.size() << " pieces (" << largePieces << " large) of " << large << " to " << regions
+                << " regions";
+        if (!pieces.empty()) {
+            ++cut;
+            ExpectTiling(holedRandom, pieces);
+        }
+        if (HasFailure()) {
+            ADD_FAILURE() << tiling_check::Describe(holedRandom) << " /" << tiling_check::Describe(line);
+            break;
+        }
+    }
+    EXPECT_GT(cut, 80);
 }
