@@ -131,9 +131,21 @@ std::string TRPAImportModel::AreaText(const std::string &value, double hectares)
 
 double TRPAImportModel::Hectares(const std::vector<TPoly> &rings)
 {
+    // A ring's direction tells nothing here: deliveries with a hole running
+    // the way of its outer ring, or an outer ring running backwards, are
+    // common, and the sum of signed areas then added a hole or took one
+    // part of a parcel from another. The rings are nested as the parcel is
+    // drawn instead.
     double units = 0; // square centimetres
-    for (const TPoly &ring : rings)
-        units += SignedArea(ring);
+    if (rings.size() == 1) {
+        units = std::abs(SignedArea(rings[0]));
+    } else if (rings.size() > 1) {
+        const TNestedRings nested = NestByDepth(rings);
+        for (size_t i = 0; i < nested.Rings.size(); ++i) {
+            const double area = std::abs(SignedArea(nested.Rings[i]));
+            units += nested.Hole[i] ? -area : area;
+        }
+    }
     return std::abs(units) / 1e4 / 1e4;
 }
 

@@ -52,8 +52,9 @@ public:
     // An area text as it is shown: exponent texts as fixed numbers with two
     // decimals, an empty text as the hectares given, then "ha".
     static std::string AreaText(const std::string &value, double hectares);
-    // Square metres of the rings of one parcel in map units (outer rings
-    // clockwise, holes the other way), as hectares.
+    // The area of one parcel's rings in map units, as hectares: outer
+    // rings add, holes (rings inside an outer ring, as the parcel is drawn)
+    // take away, whichever way each ring runs.
     static double Hectares(const std::vector<TPoly> &rings);
     // Removes the folder and everything below it without following links;
     // refuses an empty, relative or root path.

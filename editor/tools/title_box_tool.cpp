@@ -297,8 +297,10 @@ bool TTitleBoxTool::Write()
     return ok;
 }
 
-bool TTitleBoxTool::AddTemplate(const std::string &name)
+bool TTitleBoxTool::AddTemplate(const std::string &name, bool *changed)
 {
+    if (changed)
+        *changed = false;
     if (name.empty() || library_.Find(name) >= 0 || !map_)
         return false;
     const IKrtObject box = map_->FindObject("_TBoxBox");
@@ -309,9 +311,15 @@ bool TTitleBoxTool::AddTemplate(const std::string &name)
         // The box now names its template: closing the document asks to
         // save that.
         map_->SetModified(true);
+        if (changed)
+            *changed = true;
     }
     std::vector<std::string> lines;
-    if (!Extract(lines))
+    bool renumbered = false;
+    const bool extracted = Extract(lines, &renumbered);
+    if (changed && renumbered)
+        *changed = true;
+    if (!extracted)
         return false;
     return library_.Add(name, std::move(lines));
 }
@@ -344,16 +352,19 @@ void TTitleBoxTool::SaveTemplate()
     // The box takes the template's name inside an undo step of the title
     // box, kept only when the name is new to it and the library was
     // written: a template that could not be kept leaves the box as it was.
+    // The extraction turns a portrait sheet to landscape and back, which
+    // marks the document: what counts is what stays changed.
     bool refused = false, written = false;
     InUndoStepIf(*map_, kTitleBoxStep, [&] {
-        if (!AddTemplate(name)) {
+        bool changed = false;
+        if (!AddTemplate(name, &changed)) {
             refused = true;
             return false;
         }
         written = Write();
         if (!written)
             library_.Remove(int(library_.Items.size()) - 1);
-        return written && map_->IsModified();
+        return written && changed;
     });
     if (refused)
         ErrorMessage("The Template name \"" + name + "\" has already been used.");
@@ -754,22 +765,28 @@ bool TTitleBoxTool::AuditLayers()
     return any;
 }
 
-bool TTitleBoxTool::Extract(std::vector<std::string> &lines)
+bool TTitleBoxTool::Extract(std::vector<std::string> &lines, bool *renumbered)
 {
     Global().TraceEntry("TitleBoxTool.Extract()");
     const IKrtObject box = map_ ? map_->FindObject("_TBoxBox") : IKrtObject();
-    if (map_)
-        AuditLayers();
+    const bool audited = map_ && AuditLayers();
+    if (renumbered)
+        *renumbered = audited;
     if (!box) {
         Global().TraceExit("TitleBoxTool.Extract()");
         return false;
     }
     lines.clear();
     const double s = map_->GetPageScale() * UnitsPerCentimetre();
+    // The box is read on a landscape sheet, as templates are drawn; a sheet
+    // that stands so is left untouched.
     const IKrtPage saved = map_->GetPage();
-    IKrtPage page = map_->GetPage();
-    page.PutIsPortrait(false);
-    map_->SetPage(page);
+    const bool turned = saved.IsPortrait();
+    if (turned) {
+        IKrtPage page = map_->GetPage();
+        page.PutIsPortrait(false);
+        map_->SetPage(page);
+    }
     auto P = [s](double d) { return std::to_string(MapToTemplate(d, s)); };
 
     const TRect b = BoundsOf(box);
@@ -835,7 +852,8 @@ bool TTitleBoxTool::Extract(std::vector<std::string> &lines)
     // The corner from the box origin against the page centre.
     const auto [cx, cy] = map_->PageCentre();
     corner_ = (x0 < cx ? 0 : 1) + (y0 < cy ? 0 : 2);
-    map_->SetPage(saved);
+    if (turned)
+        map_->SetPage(saved);
     Global().TraceExit("TitleBoxTool.Extract()");
     return true;
 }

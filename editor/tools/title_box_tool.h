@@ -65,10 +65,14 @@ public:
     bool Relocate();
     // Empties the five layers in one undo step.
     void Remove();
-    // The box on the map as template lines; false without a box.
-    bool Extract(std::vector<std::string> &lines);
-    // Extracts the box under the name and appends it to the library.
-    bool AddTemplate(const std::string &name);
+    // The box on the map as template lines; false without a box. When
+    // given, renumbered tells whether layers past the tool's five were
+    // renumbered on the way.
+    bool Extract(std::vector<std::string> &lines, bool *renumbered = nullptr);
+    // Extracts the box under the name and appends it to the library. When
+    // given, changed tells whether the document changed on the way (the box
+    // took the name, layers were renumbered).
+    bool AddTemplate(const std::string &name, bool *changed = nullptr);
     void SaveTemplate();
     void DeleteTemplate();
     // Renumbers layers of index 5 upward to ordinary numbers.

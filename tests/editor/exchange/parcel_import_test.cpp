@@ -72,6 +72,45 @@ protected:
 
 using P = std::pair<int32_t, std::string>;
 
+// A square of side metres with its lower-left corner at (x, y) metres, in
+// centimetres, running clockwise or the other way.
+TPoly Square(int32_t x, int32_t y, int32_t side, bool clockwise)
+{
+    TPoly ring(true);
+    const int32_t x0 = x * 100, y0 = y * 100, s = side * 100;
+    const int32_t xs[] = {x0, x0, x0 + s, x0 + s}, ys[] = {y0, y0 + s, y0 + s, y0};
+    for (int i = 0; i < 4; ++i) {
+        const int k = clockwise ? i : 3 - i;
+        ring.AddXY(xs[k], ys[k]);
+    }
+    return ring;
+}
+
+// A parcel's hectares, for a table that gives none, are those of the drawn
+// parcel: a hole takes its area away and a second part adds its own,
+// whichever way each ring runs.
+TEST(ParcelArea, HolesTakeAwayAndPartsAddWhateverTheirRingsDirection)
+{
+    const struct {
+        const char *what;
+        std::vector<TPoly> rings;
+        double hectares;
+    } cases[] = {
+        {"one ring", {Square(0, 0, 100, true)}, 1.0},
+        {"one ring running backwards", {Square(0, 0, 100, false)}, 1.0},
+        {"a hole the other way", {Square(0, 0, 100, true), Square(25, 25, 50, false)}, 0.75},
+        {"a hole the same way", {Square(0, 0, 100, true), Square(25, 25, 50, true)}, 0.75},
+        {"a hole given first", {Square(25, 25, 50, true), Square(0, 0, 100, true)}, 0.75},
+        {"two parts the same way", {Square(0, 0, 100, true), Square(200, 0, 100, true)}, 2.0},
+        {"two parts either way", {Square(0, 0, 100, true), Square(200, 0, 100, false)}, 2.0},
+        {"an island in a hole",
+         {Square(0, 0, 100, true), Square(10, 10, 80, true), Square(30, 30, 40, true)},
+         1.0 - 0.64 + 0.16},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(TRPAImportModel::Hectares(c.rings), c.hectares, 1e-9) << c.what;
+}
+
 TEST_P(ParcelImport, ZippedNGCDeliveryIsOneStepWithItsLabels)
 {
     MessageRecorder answers(IDNO);

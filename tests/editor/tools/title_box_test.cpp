@@ -827,6 +827,46 @@ TEST_P(TitleBoxTest, SavingATemplateTakesANewNameAndWritesTheLibrary)
     ASSERT_EQ(reread.Items.size(), 1u);
 }
 
+// A template saved again under the name the box already carries (the
+// library's copy deleted before) leaves no step and the document unmarked,
+// whichever way the sheet stands: the extraction's turn of a portrait sheet
+// to landscape and back is no change to keep.
+TEST_P(TitleBoxTest, SavingUnderTheBoxsOwnNameLeavesTheDocumentAsItWas)
+{
+    for (const bool portrait : {false, true}) {
+        if (portrait) {
+            Click(kTitleBoxRemoveId);
+            const IKrtPage page = map->GetPage();
+            page.PutIsPortrait(true);
+            map->SetPage(page);
+        }
+        Load("Title = Used\r\nSize = 800|300|0|0\r\nLine=0|150|800|150\r\n \r\n");
+        TheTool().Select(0);
+        Click(kTitleBoxSWId);
+        map->FindObject("_TBoxBox").PutSecondaryID("Kept");
+        const InputBoxHook old =
+            SetInputBoxHook([](const InputBoxRequest &) -> std::optional<std::string> { return "Kept"; });
+        const std::string document = Document();
+        map->SetModified(false);
+        MessageRecorder messages;
+        Click(kTitleBoxSaveId);
+        SetInputBoxHook(old);
+        EXPECT_TRUE(messages.texts.empty()) << portrait;
+        EXPECT_EQ(TheTool().Templates()->count(), 2) << portrait;
+        EXPECT_FALSE(map->IsModified()) << portrait;
+        // A landscape sheet is not touched; a portrait one is turned and
+        // turned back, which the real control stores in another order.
+        if (!portrait)
+            EXPECT_TRUE(SameBytes(Document(), document));
+        EXPECT_EQ(map->GetPage().IsPortrait(), portrait);
+        if (!IsFake()) {
+            // The next Undo is the drawing's: no empty step stands before it.
+            Undo();
+            EXPECT_FALSE(map->FindObject("_TBoxBox")) << portrait;
+        }
+    }
+}
+
 // Template names are document texts, Windows-1252 in the library file: the
 // list shows them as their characters, and a name typed for a new template
 // is stored in the same bytes.
