@@ -160,7 +160,9 @@ OBJHANDLE BankReAlloc(BankDesc *bank, OBJHANDLE slot, uint32_t newSize)
     return slot;
 }
 
-int BankFree(BankDesc *bank, OBJHANDLE slot)
+namespace {
+
+int freeSlot(BankDesc *bank, OBJHANDLE slot, bool hold)
 {
     // Slot 0 is never handed out, so it is never given back either.
     if (!bank || slot == 0 || slot >= bank->capacity)
@@ -169,15 +171,58 @@ int BankFree(BankDesc *bank, OBJHANDLE slot)
         if (!HeapFree(bank->heap, 0, bank->slots[slot]))
             return 0;
         bank->slots[slot] = nullptr;
-    } else if (onDelStack(bank, slot)) {
+    } else if (onDelStack(bank, slot) || bank->heldSlots.contains(slot)) {
         // Pushing it twice would later give one slot to two objects.
         return 1;
     }
     ++bank->freedCount;
     if (bank->lowestFreed == 0 || slot < bank->lowestFreed)
         bank->lowestFreed = slot;
+    if (hold) {
+        try {
+            bank->heldSlots.insert(slot);
+            return 1;
+        } catch (const std::bad_alloc &) {
+            // Not held, the slot is not handed out again either: it stays
+            // empty below first free until the delete stack is rebuilt.
+            return 1;
+        }
+    }
     pushDelStack(bank, slot);
     return 1;
+}
+
+} // namespace
+
+int BankFree(BankDesc *bank, OBJHANDLE slot) { return freeSlot(bank, slot, false); }
+
+int BankFreeOutsideHistory(BankDesc *bank, OBJHANDLE slot)
+{
+    return freeSlot(bank, slot, bank && bank->undoNamed.contains(slot));
+}
+
+void BankNoteUndoNamed(BankDesc *bank, OBJHANDLE slot)
+{
+    if (!bank || slot == 0)
+        return;
+    try {
+        bank->undoNamed.insert(slot);
+    } catch (const std::bad_alloc &) {
+        // Without room to note it, a handle freed outside the history may be
+        // handed out again, as before the history named any.
+    }
+}
+
+void BankReleaseHeldSlots(BankDesc *bank)
+{
+    if (!bank)
+        return;
+    std::unordered_set<uint32_t>().swap(bank->undoNamed);
+    // Highest first, so that the lowest is handed out first.
+    for (auto it = bank->heldSlots.rbegin(); it != bank->heldSlots.rend(); ++it)
+        if (*it < bank->capacity && !bank->slots[*it] && !onDelStack(bank, *it))
+            pushDelStack(bank, *it);
+    bank->heldSlots.clear();
 }
 
 int BankDelete(BankDesc *bank)
@@ -233,7 +278,7 @@ int BankSetDelStack(BankDesc *bank)
     bank->delStackDepth = 0;
     const uint32_t top = std::min(bank->firstFree, bank->capacity);
     for (uint32_t slot = top; slot-- > 1;)
-        if (!bank->slots[slot])
+        if (!bank->slots[slot] && !bank->heldSlots.contains(slot))
             pushDelStack(bank, slot);
     return 1;
 }

@@ -5,6 +5,8 @@
 
 #include "engine/kernel/kernel_types.h"
 
+#include <set>
+#include <unordered_set>
 #include <vector>
 
 // How a list's block was laid out on one side of an undo step: its size and
@@ -59,6 +61,14 @@ struct BankDesc {
     // delStack.size() is its high-water mark.
     uint32_t delStackDepth;
     std::vector<uint32_t> delStack;
+    // The handles the undo history's records name, since it was last reset
+    // (a record freed leaves its handle here).
+    std::unordered_set<uint32_t> undoNamed;
+    // Slots of objects freed outside the history while it named them: a
+    // handle handed out again would let the history's records take another
+    // object for the freed one. They go to the delete stack when the
+    // history is reset.
+    std::set<uint32_t> heldSlots;
 };
 static_assert(offsetof(BankDesc, reuseFlag) - offsetof(BankDesc, capacity) == 16,
               "the stored bank words are contiguous");
@@ -77,6 +87,15 @@ void BankReserve(BankDesc *bank, uint64_t bytes, uint64_t blocks);
 void *BankLock(const BankDesc *bank, OBJHANDLE slot);
 OBJHANDLE BankReAlloc(BankDesc *bank, OBJHANDLE slot, uint32_t newSize);
 int BankFree(BankDesc *bank, OBJHANDLE slot);
+// BankFree for an object freed outside the undo history: a slot the
+// history names is held back, not handed out again, until
+// BankReleaseHeldSlots.
+int BankFreeOutsideHistory(BankDesc *bank, OBJHANDLE slot);
+// The history names the handle from now on (see undoNamed).
+void BankNoteUndoNamed(BankDesc *bank, OBJHANDLE slot);
+// The history was reset: it names nothing, and the slots held back for it
+// can be handed out again.
+void BankReleaseHeldSlots(BankDesc *bank);
 int BankDelete(BankDesc *bank);
 OBJHANDLE BankHandle(const BankDesc *bank, const void *block);
 uint32_t BankSize(const BankDesc *bank, OBJHANDLE slot);

@@ -60,13 +60,18 @@ inline OBJectHead *headOf(OBJectKernel *kernel, OBJHANDLE handle)
     return static_cast<OBJectHead *>(BankLock(kernel->bank, handle));
 }
 
-// Frees an object's block and takes it out of the counters.
+// Frees an object's block and takes it out of the counters. The history
+// frees only what it keeps hidden; an object of the document freed
+// outside it may still be named by its records, and its handle waits
+// (BankFreeOutsideHistory).
 void freeObject(OBJectKernel *kernel, OBJHANDLE handle, const OBJectHead *head)
 {
     const uint32_t classIndex = head->classIndex;
     const uint16_t flags = head->flags;
     DropSlotRecords(kernel, handle);
-    if (!BankFree(kernel->bank, handle))
+    const int freed = (flags & kHiddenFlags) ? BankFree(kernel->bank, handle)
+                                             : BankFreeOutsideHistory(kernel->bank, handle);
+    if (!freed)
         return;
     AdjustObjectCounters(kernel, classIndex, COUNT_OBJECTS | (flags & (OBJF_DELETED | OBJF_UNDOCOPY)), false);
 }

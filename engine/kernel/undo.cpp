@@ -606,6 +606,19 @@ bool pushRecord(BankDesc *bank, void *record)
         return false;
     }
     bank->undoEnd = ++bank->undoPosition;
+    // The object the record names keeps its handle while the history may
+    // replay the record, also when something frees it outside the history.
+    switch (UndoRecordKind(record)) {
+    case UNDO_ADDED:
+    case UNDO_DELETED:
+        BankNoteUndoNamed(bank, static_cast<const UndoObjectRecord *>(record)->handle);
+        break;
+    case UNDO_CHANGED:
+        BankNoteUndoNamed(bank, static_cast<const UndoChangeRecord *>(record)->handle);
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
@@ -1270,6 +1283,7 @@ int Undo_Reset(OBJectKernel *kernel)
     bank->undoLayouts.clear();
     bank->undoPendingLayouts.clear();
     bank->undoPosition = bank->undoEnd = bank->undoStepStart = 0;
+    BankReleaseHeldSlots(bank);
     UndoCheckSelectionFields(kernel);
     return 1;
 }

@@ -3,6 +3,9 @@
 #include "control_fixture.h"
 
 #include "engine/window/clipboard/clipboard_copy.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/object_store.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/clipboard.h"
 #include "platform/global_memory_refusal.h"
@@ -107,6 +110,49 @@ TEST_F(ControlClipboard, ATextWithoutMemoryIsShownWhenAReaderAsks)
     EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONSTOP));
     EXPECT_EQ(shown[0].owner, hwnd());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("ObjClass:Polygon;"));
+}
+
+// A paste keeps every object's handle: a host holds handles, and had the
+// paste renumbered the store to close its holes, an old handle would name
+// another object (a write through it changing that one) or none.
+TEST_F(ControlClipboard, APasteKeepsTheHandlesOfTheMapsObjects)
+{
+    const std::vector<OBJHANDLE> gone = {Polygon({{0, 0}, {100, 0}, {100, 50}}),
+                                         Polygon({{0, 0}, {200, 0}, {200, 50}}),
+                                         Polygon({{0, 0}, {300, 0}, {300, 50}})};
+    const OBJHANDLE kept = Polygon({{1000, 1000}, {1300, 1000}, {1300, 1500}});
+    const OBJHANDLE last = Polyline({{5000, 5000}, {6000, 6000}});
+    map_objects_Delete(editing(), gone.data(), int32_t(gone.size()), 0);
+    map_selection_Set(editing(), &kept, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    command(mCmdObjectCopy);
+    ctl->wndRes()->flags &= uint16_t(~WNDRES_MODIFIED);
+    command(mCmdObjectPaste);
+    int32_t count = 0;
+    OBJHANDLE pasted = 0;
+    map_selection_Get(hwnd(), &count, &pasted, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_TRUE(ctl->wndRes()->flags & WNDRES_MODIFIED);
+
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    auto bound = [&](OBJHANDLE h) {
+        MAP_COORDRECT r{};
+        map_object_boundrect_Get(hwnd(), h, &r);
+        return std::vector<int32_t>{r.x1, r.y1, r.x2, r.y2};
+    };
+    EXPECT_EQ(GetOBJectClassID(kernel, kept), CLASS_POLYGON);
+    EXPECT_EQ(bound(kept), (std::vector<int32_t>{1000, 1000, 1300, 1500}));
+    EXPECT_EQ(GetOBJectClassID(kernel, last), CLASS_POLYLINE);
+    EXPECT_EQ(bound(last), (std::vector<int32_t>{5000, 5000, 6000, 6000}));
+    // A write through the old handle reaches the object it named, and a
+    // new object takes a handle of its own.
+    const OBJHANDLE made = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    EXPECT_NE(made, last);
+    EXPECT_NE(made, kept);
+    ASSERT_EQ(map_objects_Move(editing(), &last, 1, 10, 20, 0), 1);
+    EXPECT_EQ(bound(last), (std::vector<int32_t>{5010, 5020, 6010, 6020}));
+    EXPECT_EQ(bound(kept), (std::vector<int32_t>{1000, 1000, 1300, 1500}));
+    EXPECT_EQ(bound(pasted), (std::vector<int32_t>{1000, 1000, 1300, 1500}));
 }
 
 } // namespace

@@ -282,8 +282,9 @@ void PageFromOrgExt(OBJectKernel *kernel, OBJHANDLE page, const POINT *paper, co
     MAP_COORDPT extension = LoadField<MAP_COORDPT>(p, offsetof(PageRecord, extension));
 
     const MAP_COORDRECT aspect{0, 0, paper->x, paper->y};
-    const MAP_COORDRECT target{origin.x, Saturated32(int64_t(origin.y) - extension.y),
-                               Saturated32(int64_t(origin.x) + extension.x), origin.y};
+    // Only the size is fitted: taken where the page stands, a rectangle cut
+    // at the coordinates' end would shrink the page.
+    const MAP_COORDRECT target{0, 0, extension.x, extension.y};
     MAP_COORDRECT fitted;
     // An extension without area keeps its size: there is nothing to fit.
     if (WorldRectBestFit(&aspect, &target, &fitted))
@@ -348,7 +349,9 @@ OBJHANDLE PageUpdateInWindow(HWND window)
         OBJectKernel *kernel = GetWndRes(window)->kernel;
         MAP_COORDPT origin{}, extension{};
         PageGetOrgExt(kernel, page, &origin, &extension);
-        if (extension.x == 0 || extension.y == 0) {
+        // A page without an extension of its own, or with one turned
+        // inside out (a damaged document's), is the paper's.
+        if (extension.x <= 0 || extension.y <= 0) {
             VPSetup setup{};
             VPSetupRead(window, &setup);
             POINT paper;
@@ -362,6 +365,17 @@ OBJHANDLE PageUpdateInWindow(HWND window)
             PageSetOrgExt(kernel, page, &origin, &extension);
         }
         PageRecalcFromSetup(window, page);
+        // A page the plane cannot hold whole where it stands (a damaged
+        // document's, or a version-4 record's): its rectangle would be cut
+        // at the coordinates' end and no longer span its extension. The
+        // page comes back onto the plane whole, its size kept.
+        PageRecord now;
+        if (PageRead(kernel, page, &now) && !PageIsWhole(now)) {
+            origin = {int32_t(std::min<int64_t>(now.origin.x, int64_t(INT32_MAX) - now.extension.x)),
+                      int32_t(std::min<int64_t>(now.origin.y, int64_t(INT32_MAX) - now.extension.y))};
+            PageSetOrgExt(kernel, page, &origin, &now.extension);
+            PageRecalcFromSetup(window, page);
+        }
     }
     if (messagesOn)
         EnableInternalErrorMessages();

@@ -2,7 +2,6 @@
 
 #include "engine/kernel/put_if_asked.h"
 #include "engine/editing/set_geometry.h"
-#include "engine/editing/tools/map_expert.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -257,9 +256,12 @@ long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, Failur
         GlobalUnlock(block);
         // Data the reader refused, or a stream without objects, brought
         // nothing: the undo history and the modified mark stay as they were.
+        // The history no longer describes the document. The store is not
+        // compressed: that renumbers objects, and a handle a host or a tool
+        // holds would then name another object or none.
         if (MapDoc after(window); after && KernelGetHandlesCount(after.kernel) != before) {
             map_UndoReset_NextT(window);
-            KernelExpert(window, nullptr);
+            Undo_Reset(after.kernel);
             after.rec->flags |= WNDRES_MODIFIED;
         }
         RefreshMapWindow(window);

@@ -451,6 +451,43 @@ TEST_F(Bridge, DeletingALayerIsStep102AndAPolygonNoStepOfItsOwn)
     EXPECT_FALSE(modified());
 }
 
+// A host's Remove frees the object outside the history, whose step still
+// names its handle: an object made afterwards does not take that handle,
+// or undoing the removed object's step would take the new object away,
+// and the next step would lose it for good.
+TEST_F(Bridge, AHandleRemovedOutsideTheHistoryNamesNoLaterObject)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE removed =
+        KrtObjectFromAutomation(*ctl, D(MakePoly(false, {{0, 0}, {600, 0}, {600, 400}}).get()));
+    ASSERT_NE(removed, 0u);
+    ASSERT_EQ(KrtObjectDeleteEngine(*ctl, removed), 0);
+    ASSERT_EQ(HeadLock(kernel(), removed), nullptr) << "freed";
+    const OBJHANDLE later = Polygon({{1000, 1000}, {1600, 1000}, {1600, 1400}});
+    ASSERT_NE(later, 0u);
+    EXPECT_NE(later, removed) << "a handle the history names is handed out again";
+    const QByteArray before = SavedTo(dir.filePath("before.map"));
+
+    // Undo of the removed object's step finds nothing of it to take away.
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_TRUE(IsOBJectInDocument(kernel(), later));
+    EXPECT_EQ(SavedTo(dir.filePath("undone.map")), before);
+
+    // A new step drops the undone one; the later object stays with it.
+    const OBJHANDLE next = KrtObjectFromAutomation(*ctl, D(MakePoly(true, {{0, 2000}, {500, 2500}}).get()));
+    ASSERT_NE(next, 0u);
+    EXPECT_TRUE(IsOBJectInDocument(kernel(), later));
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_FALSE(IsOBJectInDocument(kernel(), next));
+    EXPECT_TRUE(IsOBJectInDocument(kernel(), later));
+
+    // Once the history lets the handle go, it is handed out again.
+    ASSERT_EQ(Undo_Reset(kernel()), 1);
+    const OBJHANDLE after = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    EXPECT_EQ(after, removed);
+}
+
 // The page, its nail and their layer are no objects to delete, by the
 // automation's Remove or by Discard of a selection that holds them: the map
 // keeps its page (Page Setup cannot make another). The other selected

@@ -1,5 +1,6 @@
 #include "engine/editing/window_level/page.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -70,6 +71,25 @@ protected:
         const MAP_COORDPT origin{1000, 5000}, extension{4000, 1000};
         ASSERT_EQ(PageSetOrgExtInWindow(window, &origin, &extension), 1);
         ASSERT_EQ(PageUpdateInWindow(window), page);
+    }
+
+    // The window's document replaced by the one the file holds, as opening
+    // it reads it; the page is the read document's.
+    void reread(const std::string &file)
+    {
+        KernelDelete(rec.kernel);
+        rec.kernel = nullptr;
+        OBJHANDLE root = 0;
+        OBJectKernel *k = nullptr;
+        ASSERT_EQ(ReadMapToKern(window, file.c_str(), &root, &k, 0), 1);
+        ASSERT_EQ(SetRootOBJect(window, root), root);
+        page = PageGetFromWindow(window);
+        ASSERT_NE(page, 0u);
+    }
+    static std::vector<char> bytesOf(const std::string &name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
     }
 
     OBJHANDLE page = 0;
@@ -538,23 +558,14 @@ TEST_F(PageTest, SavedDocumentKeepsItsPage)
     const PageRecord before = read();
     const std::string file = (folders.path() + "/paged.mpd").toStdString();
     ASSERT_EQ(MapSave(window, file.c_str()), 1);
-    auto bytesOf = [](const std::string &name) {
-        std::ifstream in(name, std::ios::binary);
-        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-    };
     const std::vector<char> first = bytesOf(file);
     ASSERT_FALSE(first.empty());
 
     std::memset(GlobalLock(rec.pageSetup), 0, sizeof(VPSetup));
     GlobalUnlock(rec.pageSetup);
-    KernelDelete(rec.kernel);
-    rec.kernel = nullptr;
-    OBJHANDLE root = 0;
-    OBJectKernel *k = nullptr;
-    ASSERT_EQ(ReadMapToKern(window, file.c_str(), &root, &k, 0), 1);
-    ASSERT_EQ(SetRootOBJect(window, root), root);
-    page = PageGetFromWindow(window);
-    ASSERT_NE(page, 0u);
+    reread(file);
+    if (HasFatalFailure())
+        return;
     PageRecord after = read();
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
     VPSetup setup{};
@@ -568,6 +579,75 @@ TEST_F(PageTest, SavedDocumentKeepsItsPage)
     const std::string again = (folders.path() + "/again.mpd").toStdString();
     ASSERT_EQ(MapSave(window, again.c_str()), 1);
     EXPECT_EQ(bytesOf(again), first);
+}
+
+// A document whose page the plane cannot hold where it stands (its origin
+// and extension passing the coordinates' end, or an extension turned
+// inside out) opens with a sound page: its rectangle spans its extension,
+// the size kept and the page moved back onto the plane, or the paper's
+// size where it had none. Recomputed unchanged, the page stays as it is.
+TEST_F(PageTest, ADamagedPageIsReadWholeOnThePlane)
+{
+    struct Case {
+        const char *what;
+        MAP_COORDPT origin, extension;
+        bool version4;
+        MAP_COORDPT expectedOrigin, expectedExtension;
+    };
+    constexpr int32_t kEnd = INT32_MAX;
+    const Case cases[] = {
+        {"past the end",
+         {kEnd - 1000, kEnd - 500},
+         {4000, 2000},
+         false,
+         {kEnd - 4000, kEnd - 2000},
+         {4000, 2000}},
+        {"past the end in x only", {kEnd - 10, 7000}, {4000, 2000}, false, {kEnd - 4000, 7000}, {4000, 2000}},
+        {"near the start", {1000, INT32_MIN + 10}, {1000, 2000}, false, {1000, INT32_MIN + 10}, {4000, 2000}},
+        {"inside out", {300, 400}, {-4000, 2000}, false, {0, 0}, {2000, 1000}},
+        {"a version-4 record past the end",
+         {kEnd - 1, kEnd - 1},
+         {4000, 2000},
+         true,
+         {kEnd - 4000, kEnd - 2000},
+         {4000, 2000}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        workedExample();
+        if (c.version4) {
+            const int64_t x2 = int64_t(c.origin.x) + c.extension.x, y2 = int64_t(c.origin.y) + c.extension.y;
+            ASSERT_EQ(Page_InitFromVer4(window, 0, 0, 0, 0, c.origin.x, c.origin.y, Saturated32(x2),
+                                        Saturated32(y2), 0, 0, 0, 0, c.origin.x, c.origin.y, c.extension.x,
+                                        c.extension.y),
+                      1);
+        } else {
+            ASSERT_EQ(PageSetOrgExtInWindow(window, &c.origin, &c.extension), 1);
+        }
+        // The document as a damaged file holds it, read back.
+        const std::string file = folders.path().toStdString() + "/damaged" + std::to_string(n++) + ".mpd";
+        ASSERT_EQ(MapSave(window, file.c_str()), 1);
+        reread(file);
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_EQ(PageUpdateInWindow(window), page);
+        const PageRecord r = read();
+        EXPECT_TRUE(PageIsWhole(r));
+        EXPECT_EQ(r.origin.x, c.expectedOrigin.x);
+        EXPECT_EQ(r.origin.y, c.expectedOrigin.y);
+        EXPECT_EQ(r.extension.x, c.expectedExtension.x);
+        EXPECT_EQ(r.extension.y, c.expectedExtension.y);
+        expectRect(r.page, r.origin.x, r.origin.y, r.origin.x + r.extension.x, r.origin.y + r.extension.y,
+                   "page");
+        const std::string sound = file + ".sound";
+        ASSERT_EQ(MapSave(window, sound.c_str()), 1);
+        PageUpdateInWindow(window);
+        const std::string again = file + ".again";
+        ASSERT_EQ(MapSave(window, again.c_str()), 1);
+        EXPECT_EQ(bytesOf(again), bytesOf(sound));
+    }
 }
 
 } // namespace

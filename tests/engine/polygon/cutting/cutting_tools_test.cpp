@@ -335,3 +335,65 @@ TEST_F(CuttingToolsTest, ACutterInsideAPolygonLeavesItsHoleInTheRest)
     std::sort(areas.begin(), areas.end());
     EXPECT_EQ(areas, (std::vector<double>{400, 9600}));
 }
+
+// Members of one group chosen as entries of their own come back as they
+// were chosen, whether no cutter separated anything or another member of
+// the group was cut: the selection is put back through the group levels,
+// and a member must not take its group's place or another member's.
+TEST_F(CuttingToolsTest, MembersOfAGroupChosenApartComeBackApart)
+{
+    auto entries = [&] { return SelectionHandles(window, 0); };
+    const OBJHANDLE list = GetRootOBJKern(kernel(), rec.rootObject, CLASS_SELLIST);
+    auto choose = [&](const std::vector<OBJHANDLE> &objects) {
+        map_selection_Clear(window, 0);
+        for (OBJHANDLE h : objects)
+            AddToSelectionWithoutRemoving(kernel(), list, h);
+        ASSERT_EQ(entries(), objects);
+    };
+    const OBJHANDLE left = polyline({{0, 0}, {100, 0}});
+    const OBJHANDLE right = polyline({{300, 0}, {400, 0}});
+    const OBJHANDLE crossed = polyline({{600, -50}, {600, 50}});
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(window, &group, std::vector<OBJHANDLE>{left, right, crossed}.data(), 3, 0), 1);
+
+    // Nothing separated: the map and the two entries as they were.
+    choose({left, right});
+    const std::vector<char> before = saved();
+    ASSERT_EQ(ToolMultiselectCut(window), 1);
+    EXPECT_EQ(entries(), (std::vector<OBJHANDLE>{left, right}));
+    EXPECT_EQ(saved(), before);
+
+    // A line cuts the third member: its pieces join, the other two members
+    // stay entries of their own.
+    const OBJHANDLE cutter = polyline({{550, 0}, {650, 0}});
+    choose({left, right, crossed, cutter});
+    ASSERT_EQ(ToolMultiselectCut(window), 1);
+    const std::vector<OBJHANDLE> now = entries();
+    for (OBJHANDLE kept : {left, right})
+        EXPECT_EQ(std::count(now.begin(), now.end(), kept), 1) << kept;
+    EXPECT_EQ(std::count(now.begin(), now.end(), group), 0);
+    EXPECT_NE(IsOBJectUndoDeleted(kernel(), crossed), 0);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+
+    // The group chosen whole, one member cut: the other two members stay.
+    choose({group, cutter});
+    ASSERT_EQ(ToolMultiselectCut(window), 1);
+    const std::vector<OBJHANDLE> whole = entries();
+    for (OBJHANDLE kept : {left, right})
+        EXPECT_EQ(std::count(whole.begin(), whole.end(), kept), 1) << kept;
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+
+    // In an inner group of the group.
+    OBJHANDLE inner = 0;
+    ASSERT_EQ(map_group_Create(window, &inner, std::vector<OBJHANDLE>{left, right}.data(), 2, 0), 1);
+    choose({left, right});
+    const std::vector<char> nested = saved();
+    ASSERT_EQ(ToolMultiselectCut(window), 1);
+    EXPECT_EQ(entries(), (std::vector<OBJHANDLE>{left, right}));
+    EXPECT_EQ(saved(), nested);
+    choose({left, right, crossed, cutter});
+    ASSERT_EQ(ToolMultiselectCut(window), 1);
+    const std::vector<OBJHANDLE> deep = entries();
+    for (OBJHANDLE kept : {left, right})
+        EXPECT_EQ(std::count(deep.begin(), deep.end(), kept), 1) << kept;
+}
