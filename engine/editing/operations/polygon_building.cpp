@@ -20,7 +20,8 @@
 #include <cmath>
 #include <deque>
 #include <map>
-#include <set>
+#include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -519,31 +520,77 @@ void TrimLooseEnds(std::vector<std::vector<MAP_COORDPT>> &pieces, size_t linePar
 
 // The bounded faces of a connected plane graph whose edges are the pieces
 // (polylines meeting only at their ends), each a ring running
-// counter-clockwise (y up) without its closing point. Each face is walked
-// keeping it on the left: at every node the walk leaves by the edge next
-// clockwise from the one it came along. The outer face runs clockwise and
-// is left out, as are faces of no area.
-std::vector<std::vector<MAP_COORDPT>> PlaneFaces(const std::vector<std::vector<MAP_COORDPT>> &pieces)
+// counter-clockwise (y up) without its closing point. The pieces from
+// lineParts on are the outline's. Each face is walked keeping it on the
+// left: at every node the walk leaves by the edge next clockwise from the
+// one it came along. The outer face runs clockwise and is left out, as are
+// faces of no area. A piece the outline runs both ways and the line does
+// not run (a bridge to a hole) parts nothing: faces on its two sides are
+// one face, walked without it; and a face the outline leaves outside (a
+// hole's inside) is no piece.
+std::vector<std::vector<MAP_COORDPT>> PlaneFaces(const std::vector<std::vector<MAP_COORDPT>> &pieces,
+                                                 size_t lineParts)
 {
     // Half-edge 2e runs along piece e, 2e + 1 back along it. A piece the
     // same as another (either way round) is one edge.
     std::vector<const std::vector<MAP_COORDPT> *> edges;
+    std::vector<bool> bridge, outsideLeft;
     {
-        std::set<std::vector<MAP_COORDPT>,
-                 bool (*)(const std::vector<MAP_COORDPT> &, const std::vector<MAP_COORDPT> &)>
-            seen([](const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b) {
-                return std::lexicographical_compare(
-                    a.begin(), a.end(), b.begin(), b.end(),
-                    [](MAP_COORDPT p, MAP_COORDPT q) { return KeyOf(p) < KeyOf(q); });
-            });
-        for (const std::vector<MAP_COORDPT> &p : pieces) {
+        const auto less = [](const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT> &b) {
+            return std::lexicographical_compare(
+                a.begin(), a.end(), b.begin(), b.end(),
+                [](MAP_COORDPT p, MAP_COORDPT q) { return KeyOf(p) < KeyOf(q); });
+        };
+        // Each piece as it was first seen: its edge, how often the outline
+        // runs it that way less how often the other way, whether the outline
+        // runs it at all, and whether the line does.
+        struct Seen {
+            size_t edge;
+            int net;
+            bool outline;
+            bool line;
+        };
+        std::map<std::vector<MAP_COORDPT>, Seen, decltype(less)> seen(less);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const std::vector<MAP_COORDPT> &p = pieces[i];
             if (p.size() < 2)
                 continue;
-            const std::vector<MAP_COORDPT> back(p.rbegin(), p.rend());
-            if (seen.count(p) || seen.count(back))
-                continue;
-            seen.insert(p);
-            edges.push_back(&p);
+            auto it = seen.find(p);
+            int way = 1;
+            if (it == seen.end()) {
+                it = seen.find(std::vector<MAP_COORDPT>(p.rbegin(), p.rend()));
+                way = -1;
+            }
+            if (it == seen.end()) {
+                it = seen.emplace(p, Seen{edges.size(), 0, false, false}).first;
+                edges.push_back(&p);
+                way = 1;
+            }
+            if (i < lineParts) {
+                it->second.line = true;
+            } else {
+                it->second.net += way;
+                it->second.outline = true;
+            }
+        }
+        // The outline runs clockwise when its area is negative; then the
+        // polygon lies right of the way it runs.
+        __int128 outlineTwice = 0;
+        for (size_t i = lineParts; i < pieces.size(); ++i)
+            for (size_t k = 1; k < pieces[i].size(); ++k)
+                outlineTwice += __int128(pieces[i][k - 1].x) * pieces[i][k].y -
+                                __int128(pieces[i][k].x) * pieces[i][k - 1].y;
+        const int rightIsInside = outlineTwice < 0 ? 1 : -1;
+        bridge.assign(edges.size(), false);
+        outsideLeft.assign(2 * edges.size(), false);
+        for (const auto &[piece, s] : seen) {
+            bridge[s.edge] = s.outline && !s.line && s.net == 0;
+            // Run more often one way than the other, the outline has the
+            // polygon on one side of the piece only.
+            if (s.net != 0) {
+                const bool alongHasOutsideLeft = (s.net > 0) == (rightIsInside > 0);
+                outsideLeft[2 * s.edge + (alongHasOutsideLeft ? 0 : 1)] = true;
+            }
         }
     }
     const auto from = [&](size_t h) { return h % 2 ? edges[h / 2]->back() : edges[h / 2]->front(); };
@@ -564,46 +611,86 @@ std::vector<std::vector<MAP_COORDPT>> PlaneFaces(const std::vector<std::vector<M
         const __int128 cross = __int128(gx) * hy - __int128(gy) * hx;
         return cross > 0 || (cross == 0 && g < h);
     };
-    std::map<uint64_t, std::vector<size_t>> around;
-    for (size_t h = 0; h < 2 * edges.size(); ++h)
-        around[KeyOf(from(h))].push_back(h);
-    std::vector<size_t> place(2 * edges.size());
-    for (auto &[node, out] : around) {
-        std::sort(out.begin(), out.end(), before);
-        for (size_t k = 0; k < out.size(); ++k)
-            place[out[k]] = k;
-    }
-    std::vector<std::vector<MAP_COORDPT>> faces;
-    std::vector<bool> walked(2 * edges.size(), false);
-    for (size_t start = 0; start < walked.size(); ++start) {
-        if (walked[start])
-            continue;
+    std::vector<bool> removed(edges.size(), false);
+    struct Face {
         std::vector<MAP_COORDPT> ring;
-        size_t h = start;
-        while (!walked[h]) {
-            walked[h] = true;
-            const std::vector<MAP_COORDPT> &p = *edges[h / 2];
-            // Each half-edge's points but its last, which the next one
-            // starts with.
-            if (h % 2)
-                ring.insert(ring.end(), p.rbegin(), p.rend() - 1);
-            else
-                ring.insert(ring.end(), p.begin(), p.end() - 1);
-            // At its end, the half-edge back along it leaves the node; the
-            // walk goes on by the one before that, counter-clockwise.
-            const size_t twin = h ^ 1;
-            const std::vector<size_t> &out = around[KeyOf(from(twin))];
-            h = out[(place[twin] + out.size() - 1) % out.size()];
-        }
         __int128 twice = 0;
-        for (size_t i = 0; i < ring.size(); ++i) {
-            const MAP_COORDPT a = ring[i], b = ring[(i + 1) % ring.size()];
-            twice += __int128(a.x) * b.y - __int128(b.x) * a.y;
+        bool outside = false;
+    };
+    std::vector<size_t> faceOf(2 * edges.size(), SIZE_MAX);
+    // Every face of the edges not removed; faceOf names each half-edge's.
+    const auto walk = [&] {
+        std::map<uint64_t, std::vector<size_t>> around;
+        for (size_t h = 0; h < 2 * edges.size(); ++h)
+            if (!removed[h / 2])
+                around[KeyOf(from(h))].push_back(h);
+        std::vector<size_t> place(2 * edges.size());
+        for (auto &[node, out] : around) {
+            std::sort(out.begin(), out.end(), before);
+            for (size_t k = 0; k < out.size(); ++k)
+                place[out[k]] = k;
         }
-        if (twice > 0 && ring.size() >= 3)
-            faces.push_back(std::move(ring));
+        std::vector<Face> faces;
+        std::fill(faceOf.begin(), faceOf.end(), SIZE_MAX);
+        for (size_t start = 0; start < faceOf.size(); ++start) {
+            if (removed[start / 2] || faceOf[start] != SIZE_MAX)
+                continue;
+            Face face;
+            size_t h = start;
+            while (faceOf[h] == SIZE_MAX) {
+                faceOf[h] = faces.size();
+                face.outside = face.outside || outsideLeft[h];
+                const std::vector<MAP_COORDPT> &p = *edges[h / 2];
+                // Each half-edge's points but its last, which the next one
+                // starts with.
+                if (h % 2)
+                    face.ring.insert(face.ring.end(), p.rbegin(), p.rend() - 1);
+                else
+                    face.ring.insert(face.ring.end(), p.begin(), p.end() - 1);
+                // At its end, the half-edge back along it leaves the node;
+                // the walk goes on by the one before that, counter-clockwise.
+                const size_t twin = h ^ 1;
+                const std::vector<size_t> &out = around[KeyOf(from(twin))];
+                h = out[(place[twin] + out.size() - 1) % out.size()];
+            }
+            for (size_t i = 0; i < face.ring.size(); ++i) {
+                const MAP_COORDPT a = face.ring[i], b = face.ring[(i + 1) % face.ring.size()];
+                face.twice += __int128(a.x) * b.y - __int128(b.x) * a.y;
+            }
+            faces.push_back(std::move(face));
+        }
+        return faces;
+    };
+    std::vector<Face> faces = walk();
+    // Bridges between two bounded faces go, each joining faces not joined
+    // yet: the bridges taken form no cycle across the faces, so the graph
+    // stays connected and one more walk gives the joined faces.
+    std::vector<size_t> root(faces.size());
+    std::iota(root.begin(), root.end(), size_t(0));
+    const auto find = [&](size_t f) {
+        while (root[f] != f)
+            f = root[f] = root[root[f]];
+        return f;
+    };
+    bool joined = false;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        if (!bridge[e])
+            continue;
+        const size_t f = faceOf[2 * e], g = faceOf[2 * e + 1];
+        if (faces[f].twice <= 0 || faces[g].twice <= 0 || faces[f].outside || faces[g].outside ||
+            find(f) == find(g))
+            continue;
+        root[find(f)] = find(g);
+        removed[e] = true;
+        joined = true;
     }
-    return faces;
+    if (joined)
+        faces = walk();
+    std::vector<std::vector<MAP_COORDPT>> result;
+    for (Face &face : faces)
+        if (face.twice > 0 && !face.outside && face.ring.size() >= 3)
+            result.push_back(std::move(face.ring));
+    return result;
 }
 
 // Every point where the segments of a and b meet, as splits of both lines.
@@ -855,6 +942,17 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
 
     std::vector<Split> onLine, onOutline;
     FindSplits(line, outline, onLine, onOutline);
+    // The outline is split too where it comes back to a point it has passed
+    // (the ends of a hole's bridge), so that a bridge is a piece of its own
+    // that the faces can be joined across.
+    {
+        std::unordered_map<uint64_t, int> visits;
+        for (const MAP_COORDPT &p : ring)
+            ++visits[KeyOf(p)];
+        for (size_t k = 0; k < ring.size(); ++k)
+            if (visits[KeyOf(ring[k])] > 1)
+                onOutline.push_back({k, 0.0, ring[k]});
+    }
     // Where the line crosses itself it is split too: a loop of the line
     // inside the polygon bounds faces of its own, and a face traced over an
     // unsplit crossing would cross itself.
@@ -884,12 +982,15 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
         if (inside.Contains(probe))
             pieces.push_back(std::move(piece));
     }
-    const size_t lineParts = pieces.size();
+    size_t lineParts = pieces.size();
     for (std::vector<MAP_COORDPT> &piece : SplitLine(outline, onOutline))
         pieces.push_back(std::move(piece));
+    // The outline's pieces stay, behind the line's that are left.
+    const size_t outlineParts = pieces.size() - lineParts;
     TrimLooseEnds(pieces, lineParts);
+    lineParts = pieces.size() - outlineParts;
     PutIfAsked(failure, {});
-    for (const std::vector<MAP_COORDPT> &face : PlaneFaces(pieces)) {
+    for (const std::vector<MAP_COORDPT> &face : PlaneFaces(pieces, lineParts)) {
         OBJHANDLE h = 0;
         if (!map_polygon_Create(window, &h, face.data(), int32_t(face.size()), 0) || !h)
             continue;

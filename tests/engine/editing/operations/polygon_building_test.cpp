@@ -295,6 +295,38 @@ TEST_F(PolygonBuildingTest, PolylineCutsAPolygonIntoItsFaces)
         EXPECT_EQ(SortedAreas(pieces), c.areas);
         EXPECT_TRUE(alive(square) && alive(cutter)) << "both are left to the caller";
     }
+    // A square with a hole at its middle, the hole joined to the top side
+    // by a bridge the ring runs down and back up: the bridge parts nothing,
+    // so a line across it (or across the hole) gives one piece each side,
+    // and a line along it parts the square there.
+    const OBJHANDLE holed = polygon({{0, 0},
+                                     {0, 100},
+                                     {50, 100},
+                                     {50, 60},
+                                     {40, 60},
+                                     {40, 40},
+                                     {60, 40},
+                                     {60, 60},
+                                     {50, 60},
+                                     {50, 100},
+                                     {100, 100},
+                                     {100, 0}});
+    const std::vector<Case> holedCases = {
+        {"across the bridge", {{-10, 80}, {110, 80}}, {2000, 7600}},
+        {"across the hole", {{-10, 50}, {110, 50}}, {4800, 4800}},
+        {"along the bridge and through the hole", {{50, -10}, {50, 110}}, {4800, 4800}},
+        {"across the bridge, ending inside", {{-10, 80}, {70, 80}}, {9600}},
+    };
+    for (const Case &c : holedCases) {
+        SCOPED_TRACE(c.name);
+        const OBJHANDLE cutter = polyline(c.line);
+        CMapObjArr result;
+        PolylineCutPolygon(window, holed, cutter, &result, 0);
+        std::vector<Points> pieces;
+        for (int32_t i = 0; i < result.GetSize(); ++i)
+            pieces.push_back(points(result[i]));
+        EXPECT_EQ(SortedAreas(pieces), c.areas);
+    }
     // Bad handles, and a polygon or line the user discarded (kept hidden
     // for undo): nothing.
     const OBJHANDLE goneSquare = polygon(Square(0, 0, 100));
