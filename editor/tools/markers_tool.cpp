@@ -302,7 +302,15 @@ void TMarkersTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
         Latch(sender, true);
         return;
     }
+    const bool drawing = active_;
     StopDrawing();
+    if (drawing && map_) {
+        // The line command was taken only for the pointer: the mode ended,
+        // the map's next click is no start of a line.
+        switching_ = true;
+        map_->SetCommand(ToolIdToCommand(kDeselectId));
+        switching_ = false;
+    }
     if (id == kSpotMarkerId)
         SpotMarker();
     else

@@ -374,8 +374,10 @@ void TPitch::Compile()
                 caption = caption.substr(open + 1,
                                          close == std::string::npos ? std::string::npos : close - open - 1);
             }
-            if (!caption.empty() && caption[0] >= 'a' && caption[0] <= 'z')
-                caption[0] = char(caption[0] - 'a' + 'A');
+            // The file is Windows-1252: an accented small letter has its
+            // capital too.
+            if (!caption.empty())
+                caption[0] = Windows1252Upper(caption.substr(0, 1))[0];
             ExtraCaption = caption;
         }
         if (entry.Value.starts_with("point"))

@@ -1,8 +1,9 @@
 // What a tab's tool took up in one document stays with it: spot markers or
 // a sports pitch waiting for their click, when another document is made
 // current before the click, place nothing there (the click is that
-// document's own; both stay as saved, so closing asks nothing), and the
-// Parallels tab's Switch sides is greyed in another document.
+// document's own; both stay as saved, so closing asks nothing), the
+// Parallels tab's Switch sides is greyed in another document, and the draw
+// mode ended by a button of its tab leaves no drawing command behind.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
@@ -88,6 +89,33 @@ TEST_F(ArmedTools, SpotMarkersArmedInOneDocumentPlaceNothingInAnother)
     MakeFirstCurrent();
     ClickMap(MapPoint(300, 250));
     ClickAroundInTheSecond();
+    ExpectBothAsSaved();
+}
+
+// Draw Markers ended by the tab's Spot Marker button (its position refused,
+// the fields being empty): the map is no longer on the line command taken
+// for the cursor, so clicks and a double click there draw no line and the
+// document stays as saved.
+TEST_F(ArmedTools, SpotMarkerEndingTheDrawModeLeavesNoLineCommand)
+{
+    StartWithTwoDocuments();
+    ClickButton("Manage spot markers");
+    WaitFor("the Markers tab",
+            [](const ReadOut &r) { return r.Button("Click map to draw markers").has_value(); });
+    ClickButton("Click map to draw markers");
+    WaitFor("the draw button down",
+            [](const ReadOut &r) { return r.Button("Click map to draw markers")->checked; });
+    DialogsExpected = true;
+    ClickButton("Place spot marker");
+    WaitForDialog("The defined position is not within the bounds of the map.");
+    AnswerDialog("OK");
+    WaitFor("the box closed", [](const ReadOut &r) { return r.Dialogs().empty() && !r.Busy(); });
+    DialogsExpected = false;
+    WaitFor("the draw button up",
+            [](const ReadOut &r) { return !r.Button("Click map to draw markers")->checked; });
+    ClickMap(MapPoint(300, 250));
+    ClickMap(MapPoint(400, 250));
+    DoubleClick(MapPoint(500, 300));
     ExpectBothAsSaved();
 }
 

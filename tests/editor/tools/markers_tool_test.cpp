@@ -134,7 +134,8 @@ TEST_P(MarkersTest, ClicksPlaceMarkersWhileTheDrawModeLasts)
 }
 
 // The tab's Draw Markers button stays down while the draw mode lasts, also
-// through another tool's click, and comes up when the mode ends.
+// through another tool's click, and comes up when the mode ends; the map is
+// then no longer on the line command taken for the pointer.
 TEST_P(MarkersTest, TheDrawButtonIsDownExactlyWhileTheModeLasts)
 {
     TToolBtn *draw = nullptr;
@@ -149,7 +150,8 @@ TEST_P(MarkersTest, TheDrawButtonIsDownExactlyWhileTheModeLasts)
         std::function<void()> act;
     } ends[] = {{"right button", [&] { map->MouseEvent(40020000, 20000000, kMouseRightDown, 0); }},
                 {"another command", [&] { map->SetCommand(400); }},
-                {"Spot Marker", [&] { Click(kSpotMarkerId); }}};
+                {"Spot Marker", [&] { Click(kSpotMarkerId); }},
+                {"Increase size", [&] { Click(kMarkerBiggerId); }}};
     for (const auto &e : ends) {
         mgr->ToolClick(draw, kDrawMarkersId);
         ASSERT_TRUE(TheTool().DrawMode()) << e.end;
@@ -160,6 +162,9 @@ TEST_P(MarkersTest, TheDrawButtonIsDownExactlyWhileTheModeLasts)
         e.act();
         EXPECT_FALSE(TheTool().DrawMode()) << e.end;
         EXPECT_FALSE(draw->Latched()) << e.end;
+        // The line command was taken for the pointer only: a click on the
+        // map after the mode is no start of a line.
+        EXPECT_NE(map->Command, ToolIdToCommand(169)) << e.end;
     }
 }
 

@@ -95,6 +95,16 @@ TEST(PitchDefinitions, PointsLinesStylesAndLimitsAreCompiled)
                              "l1 = line(a, b)", "style = dashed", "l2 = line(b, a, missing)",
                              "l3 = line(a, later)", "later = point(1, 1)"});
     EXPECT_EQ(pitch.ExtraCaption, "Areasize");
+    // The caption's first letter as a capital, an accented one too; what has
+    // no capital stays.
+    const std::pair<std::string, std::string> labels[] = {
+        {"\"depth\"", "Depth"},         {"\"\xE9tang\"", "\xC9tang"}, {"\"\xFFle\"", "\x9Fle"},
+        {"\"\xC9rable\"", "\xC9rable"}, {"\"2nd\"", "2nd"},           {"\"\xDF\"", "\xDF"},
+    };
+    for (const auto &[label, caption] : labels) {
+        const std::string line = "z-label = " + label;
+        EXPECT_EQ(Compiled({"title=t", "x = 5", line.c_str()}).ExtraCaption, caption) << label;
+    }
     EXPECT_EQ(pitch.Maximum.x, 60);
     EXPECT_EQ(pitch.Maximum.y, 45);
     EXPECT_EQ(pitch.Maximum.z, 0);
