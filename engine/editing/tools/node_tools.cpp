@@ -10,6 +10,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/graph_services.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -24,29 +25,60 @@
 
 namespace {
 
-using Points = std::vector<MAP_COORDPT>;
+// The vertices of a polygon or polyline, with their heights when the
+// object has them: the tools make their new objects of the vertices as
+// they stood, so an object with heights gives pieces with the same heights.
+struct Vertex {
+    MAP_COORDPT p;
+    int32_t z;
+};
+struct Vertices {
+    std::vector<Vertex> v;
+    bool heights = false;
+};
 
-Points pointsOf(OBJectKernel *kernel, OBJHANDLE object)
+Vertices verticesOf(OBJectKernel *kernel, OBJHANDLE object)
 {
-    Points out;
+    Vertices out;
     PointSetAccess a;
-    if (LockPointSet(kernel, object, a))
+    if (LockPointSet(kernel, object, a)) {
+        out.heights = a.stride == 12;
+        out.v.reserve(a.count);
         for (uint32_t i = 0; i < a.count; ++i)
-            out.push_back(a.at(i));
+            out.v.push_back({a.at(i), a.z(i)});
+    }
     return out;
 }
 
 bool same(MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }
 
-// A new unlinked point-set object of the class with the points.
-OBJHANDLE newPointSet(OBJectKernel *kernel, uint16_t classId, const Points &points)
+// A new unlinked point-set object of the class with the vertices, and
+// their heights when they carry them.
+OBJHANDLE newPointSet(OBJectKernel *kernel, uint16_t classId, const Vertices &vertices)
 {
     OBJHANDLE h = CreateOBJect(kernel, classId);
     if (!h)
         return 0;
+    if (vertices.heights)
+        if (char *fixed = OBJectLock(kernel, h))
+            StoreField<uint16_t>(fixed, PS_ZFLAGS, uint16_t(LoadField<uint16_t>(fixed, PS_ZFLAGS) | 1u));
+    std::vector<MAP_COORDPT> points;
+    points.reserve(vertices.v.size());
+    for (const Vertex &v : vertices.v)
+        points.push_back(v.p);
     if (!PointSetReplacePoints(kernel, &h, points.data(), uint32_t(points.size()))) {
         OBJectDelete(kernel, h);
         return 0;
+    }
+    PointSetAccess a;
+    if (vertices.heights && LockPointSet(kernel, h, a) && a.stride == 12) {
+        Z_BOUNDS range;
+        InitZB(&range);
+        for (uint32_t i = 0; i < a.count; ++i) {
+            a.putZ(i, vertices.v[i].z);
+            z_ToBounds(&range, vertices.v[i].z);
+        }
+        SendOBJectMessage(kernel, h, h, 0, GRM_SETZRANGE, 0, LPARAM(&range));
     }
     return h;
 }
@@ -66,23 +98,26 @@ void deleteObject(OBJectKernel *kernel, OBJHANDLE object, bool undo)
         DeleteTree(kernel, object, REF_FILTER_FORWARD);
 }
 
-// Concatenation of two point lists that share an end point (the table of
-// the join): empty when they share none.
-Points concatenate(const Points &a, const Points &b)
+// Concatenation of two vertex lists that share an end point (the table of
+// the join): empty when they share none. The result carries heights when
+// both lists do; the shared vertex keeps a's.
+Vertices concatenate(const Vertices &a, const Vertices &b)
 {
-    if (a.empty() || b.empty())
+    if (a.v.empty() || b.v.empty())
         return {};
     // The ends tried in turn: a is reversed when its front is shared, b when
     // its back is.
     for (const auto &[aFront, bBack] :
          {std::pair{true, false}, {false, true}, {false, false}, {true, true}}) {
-        if (!same(aFront ? a.front() : a.back(), bBack ? b.back() : b.front()))
+        if (!same(aFront ? a.v.front().p : a.v.back().p, bBack ? b.v.back().p : b.v.front().p))
             continue;
-        Points out = aFront ? Points(a.rbegin(), a.rend()) : a;
+        Vertices out;
+        out.heights = a.heights && b.heights;
+        out.v = aFront ? std::vector<Vertex>(a.v.rbegin(), a.v.rend()) : a.v;
         if (bBack)
-            out.insert(out.end(), b.rbegin() + 1, b.rend());
+            out.v.insert(out.v.end(), b.v.rbegin() + 1, b.v.rend());
         else
-            out.insert(out.end(), b.begin() + 1, b.end());
+            out.v.insert(out.v.end(), b.v.begin() + 1, b.v.end());
         return out;
     }
     return {};
@@ -112,10 +147,10 @@ int PolylineToPolygon(OBJectKernel *kernel, OBJHANDLE polyline, OBJHANDLE *polyg
 {
     if (!polygon || GetOBJectClassID(kernel, polyline) != CLASS_POLYLINE)
         return 0;
-    Points p = pointsOf(kernel, polyline);
-    if (p.size() >= 2 && same(p.front(), p.back()))
-        p.pop_back();
-    if (p.size() < 3)
+    Vertices p = verticesOf(kernel, polyline);
+    if (p.v.size() >= 2 && same(p.v.front().p, p.v.back().p))
+        p.v.pop_back();
+    if (p.v.size() < 3)
         return 0;
     *polygon = newPointSet(kernel, CLASS_POLYGON, p);
     return *polygon ? 1 : 0;
@@ -126,12 +161,12 @@ int PolygonOpenAtVertex(OBJectKernel *kernel, OBJHANDLE polygon, const MAP_COORD
 {
     if (!vertex || !polyline || GetOBJectClassID(kernel, polygon) != CLASS_POLYGON)
         return 0;
-    const Points p = pointsOf(kernel, polygon);
-    const auto at = std::find_if(p.begin(), p.end(), [&](MAP_COORDPT q) { return same(q, *vertex); });
-    if (at == p.end())
+    const Vertices p = verticesOf(kernel, polygon);
+    const auto at = std::find_if(p.v.begin(), p.v.end(), [&](const Vertex &q) { return same(q.p, *vertex); });
+    if (at == p.v.end())
         return 0;
-    Points ring(at, p.end());
-    ring.insert(ring.end(), p.begin(), at + 1);
+    Vertices ring{{at, p.v.end()}, p.heights};
+    ring.v.insert(ring.v.end(), p.v.begin(), at + 1);
     *polyline = newPointSet(kernel, CLASS_POLYLINE, ring);
     return *polyline ? 1 : 0;
 }
@@ -141,12 +176,12 @@ int PolylineSplitAtVertex(OBJectKernel *kernel, OBJHANDLE polyline, const MAP_CO
 {
     if (!vertex || !first || !second || GetOBJectClassID(kernel, polyline) != CLASS_POLYLINE)
         return 0;
-    const Points p = pointsOf(kernel, polyline);
-    const auto at = std::find_if(p.begin(), p.end(), [&](MAP_COORDPT q) { return same(q, *vertex); });
-    if (at == p.end() || at == p.begin() || at + 1 == p.end())
+    const Vertices p = verticesOf(kernel, polyline);
+    const auto at = std::find_if(p.v.begin(), p.v.end(), [&](const Vertex &q) { return same(q.p, *vertex); });
+    if (at == p.v.end() || at == p.v.begin() || at + 1 == p.v.end())
         return 0;
-    *first = newPointSet(kernel, CLASS_POLYLINE, Points(p.begin(), at + 1));
-    *second = *first ? newPointSet(kernel, CLASS_POLYLINE, Points(at, p.end())) : 0;
+    *first = newPointSet(kernel, CLASS_POLYLINE, Vertices{{p.v.begin(), at + 1}, p.heights});
+    *second = *first ? newPointSet(kernel, CLASS_POLYLINE, Vertices{{at, p.v.end()}, p.heights}) : 0;
     if (!*second) {
         if (*first)
             OBJectDelete(kernel, *first);
@@ -161,8 +196,8 @@ int PolylinesConcatenate(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b, OBJHAND
     if (!result || GetOBJectClassID(kernel, a) != CLASS_POLYLINE ||
         GetOBJectClassID(kernel, b) != CLASS_POLYLINE)
         return 0;
-    const Points joined = concatenate(pointsOf(kernel, a), pointsOf(kernel, b));
-    if (joined.size() < 2)
+    const Vertices joined = concatenate(verticesOf(kernel, a), verticesOf(kernel, b));
+    if (joined.v.size() < 2)
         return 0;
     *result = newPointSet(kernel, CLASS_POLYLINE, joined);
     return *result ? 1 : 0;
@@ -237,25 +272,28 @@ int ToolNodeJoin(HWND window, POINT windowPoint, int undo)
     if (second != first) {
         MAP_COORDPT picked{};
         SendOBJectMessage(kernel, list, list, 0, GRM_GETSELECTED, 0, LPARAM(&picked));
-        Points a = pointsOf(kernel, first);
-        const Points b = pointsOf(kernel, second);
-        const bool pickedFirst = a.size() >= 2 && same(a.front(), picked);
-        const bool pickedLast = a.size() >= 2 && same(a.back(), picked);
-        if ((!pickedFirst && !pickedLast) || b.size() < 2 ||
-            !(same(b.front(), vertex) || same(b.back(), vertex))) {
+        Vertices a = verticesOf(kernel, first);
+        const Vertices b = verticesOf(kernel, second);
+        const bool pickedFirst = a.v.size() >= 2 && same(a.v.front().p, picked);
+        const bool pickedLast = a.v.size() >= 2 && same(a.v.back().p, picked);
+        if ((!pickedFirst && !pickedLast) || b.v.size() < 2 ||
+            !(same(b.v.front().p, vertex) || same(b.v.back().p, vertex))) {
             UndoDropRecordsSince(kernel, position);
             return 0;
         }
         // The bridge from the picked end to the clicked end, unless they
         // already meet.
+        // (The bridge's far end is the second polyline's end vertex, with
+        // its height.)
         if (!same(picked, vertex)) {
+            const Vertex end = same(b.v.front().p, vertex) ? b.v.front() : b.v.back();
             if (pickedLast)
-                a.push_back(vertex);
+                a.v.push_back(end);
             else
-                a.insert(a.begin(), vertex);
+                a.v.insert(a.v.begin(), end);
         }
-        const Points joined = concatenate(a, b);
-        if (joined.size() < 2 || !(made = newPointSet(kernel, CLASS_POLYLINE, joined))) {
+        const Vertices joined = concatenate(a, b);
+        if (joined.v.size() < 2 || !(made = newPointSet(kernel, CLASS_POLYLINE, joined))) {
             UndoDropRecordsSince(kernel, position);
             return 0;
         }

@@ -35,6 +35,10 @@ MAP_EXPORT int ToolNodeJoin(HWND window, POINT windowPoint, int undo);
 // caller to close. 1 when an object was cut, else 0.
 MAP_EXPORT int ToolNodeCut(HWND window, POINT windowPoint);
 
+// The new objects below are made of the source's vertices as they stand,
+// with their heights when the source has them (a join keeps heights when
+// both polylines have them).
+
 // A new polygon (not linked anywhere) with the polyline's points, a last
 // point equal to the first dropped. 1 and the polygon, 0 for fewer than
 // three points or a bad handle.

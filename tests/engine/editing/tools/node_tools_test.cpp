@@ -1,10 +1,16 @@
 #include "engine/editing/tools/node_tools.h"
 
+#include "engine/editing/window_level/window_heights.h"
+
 #include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_services.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "tests/engine/editing/tools/tools_fixture.h"
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -174,6 +180,125 @@ TEST_F(NodeToolsTest, OpeningAPolygonAtAVertex)
         EXPECT_EQ(GetOBJectClassID(kernel(), now[0]), CLASS_POLYLINE);
         EXPECT_EQ(points(now[0]), (Points{{1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}, {1000, 0}}));
     });
+}
+
+// The new objects of a cut, an opening, a join and a closing are made of
+// the vertices as they stood: on an object with heights every vertex keeps
+// its height, and the layer's height range holds them; undo and redo give
+// the document back byte for byte.
+TEST_F(NodeToolsTest, NewObjectsKeepTheVerticesHeights)
+{
+    using Vertex = std::array<int32_t, 3>;
+    using Vertices = std::vector<Vertex>;
+    struct Input {
+        uint16_t cls;
+        Vertices vertices;
+    };
+    enum class Tool { CUT, JOIN };
+    struct Case {
+        const char *what;
+        std::vector<Input> inputs;
+        MAP_COORDPT picked; // the end picked on the first input (join only)
+        Tool tool;
+        MAP_COORDPT click;
+        uint16_t resultClass;
+        std::vector<Vertices> results; // in the layer's order
+    };
+    const Case cases[] = {
+        {"a line cut at a vertex",
+         {{CLASS_POLYLINE, {{0, 0, 5}, {500, 0, 6}, {1000, 0, 7}, {1500, 0, 8}, {2000, 0, 9}}}},
+         {},
+         Tool::CUT,
+         {1000, 0},
+         CLASS_POLYLINE,
+         {{{1000, 0, 7}, {1500, 0, 8}, {2000, 0, 9}}, {{0, 0, 5}, {500, 0, 6}, {1000, 0, 7}}}},
+        {"a polygon opened at a vertex",
+         {{CLASS_POLYGON, {{0, 0, 1}, {1000, 0, 2}, {1000, 1000, 3}, {0, 1000, 4}}}},
+         {},
+         Tool::CUT,
+         {1000, 0},
+         CLASS_POLYLINE,
+         {{{1000, 0, 2}, {1000, 1000, 3}, {0, 1000, 4}, {0, 0, 1}, {1000, 0, 2}}}},
+        {"two lines joined across a gap",
+         {{CLASS_POLYLINE, {{0, 0, 10}, {1000, 0, 20}}}, {CLASS_POLYLINE, {{2000, 0, 30}, {3000, 0, -40}}}},
+         {1000, 0},
+         Tool::JOIN,
+         {2000, 0},
+         CLASS_POLYLINE,
+         {{{0, 0, 10}, {1000, 0, 20}, {2000, 0, 30}, {3000, 0, -40}}}},
+        {"a line closed into a polygon",
+         {{CLASS_POLYLINE, {{0, 0, 7}, {1000, 0, 8}, {1000, 1000, 9}, {0, 0, 7}}}},
+         {0, 0},
+         Tool::JOIN,
+         {1000, 0},
+         CLASS_POLYGON,
+         {{{0, 0, 7}, {1000, 0, 8}, {1000, 1000, 9}}}},
+    };
+    auto vertices = [&](OBJHANDLE h) {
+        int32_t total = 0;
+        map3d_poly_Get(window, h, &total, nullptr, 0);
+        std::vector<MAP3D_COORDPT> read(size_t(std::max(total, 0)));
+        map3d_poly_Get(window, h, &total, read.data(), total);
+        Vertices out;
+        for (const MAP3D_COORDPT &p : read)
+            out.push_back({p.x, p.y, p.z});
+        return out;
+    };
+    const OBJHANDLE layer = GetActiveLayer(kernel(), GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<OBJHANDLE> made;
+        for (const Input &in : c.inputs) {
+            std::vector<MAP3D_COORDPT> points;
+            for (const Vertex &v : in.vertices)
+                points.push_back({v[0], v[1], v[2]});
+            OBJHANDLE h = 0;
+            ASSERT_EQ((in.cls == CLASS_POLYGON ? map3d_polygon_Create : map3d_polyline_Create)(
+                          window, &h, points.data(), int32_t(points.size()), 0),
+                      1);
+            made.push_back(h);
+        }
+        if (c.tool == Tool::JOIN)
+            selectAt(made.front(), c.picked);
+        Z_BOUNDS before;
+        InitZB(&before);
+        SendOBJectMessage(kernel(), layer, layer, 0, GRM_GETZRANGE, 0, LPARAM(&before));
+        expectUndoRule([&] {
+            if (c.tool == Tool::CUT) {
+                ASSERT_EQ(ToolNodeCut(window, pixel(c.click)), 1);
+                Undo_SetNewStep(window, kernel(), 0);
+            } else {
+                ASSERT_EQ(ToolNodeJoin(window, pixel(c.click), 1), 1);
+            }
+            const std::vector<OBJHANDLE> now = layerObjects();
+            ASSERT_EQ(now.size(), c.results.size());
+            for (size_t i = 0; i < now.size(); ++i) {
+                EXPECT_EQ(GetOBJectClassID(kernel(), now[i]), c.resultClass);
+                EXPECT_EQ(map3d_is_object_3d(window, now[i]), 1);
+                EXPECT_EQ(vertices(now[i]), c.results[i]);
+                Z_BOUNDS own, held;
+                InitZB(&own);
+                InitZB(&held);
+                for (const Vertex &v : c.results[i])
+                    z_ToBounds(&held, v[2]);
+                SendOBJectMessage(kernel(), now[i], now[i], 0, GRM_GETZRANGE, 0, LPARAM(&own));
+                EXPECT_EQ(own.low, held.low);
+                EXPECT_EQ(own.high, held.high);
+            }
+            // The layer still holds the same heights.
+            Z_BOUNDS range;
+            InitZB(&range);
+            SendOBJectMessage(kernel(), layer, layer, 0, GRM_GETZRANGE, 0, LPARAM(&range));
+            EXPECT_EQ(range.low, before.low);
+            EXPECT_EQ(range.high, before.high);
+        });
+        // Back to before the tool, and the inputs out of the next case's way.
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        for (const OBJHANDLE h : made)
+            Undo_DeleteTree(kernel(), h);
+        Undo_SetNewStep(window, kernel(), 0);
+        ASSERT_TRUE(layerObjects().empty());
+    }
 }
 
 TEST_F(NodeToolsTest, BadWindowsAndHandles)
