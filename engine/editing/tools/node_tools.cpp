@@ -11,6 +11,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/graph_services.h"
+#include "engine/kernel/groups.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -96,6 +97,30 @@ void deleteObject(OBJectKernel *kernel, OBJHANDLE object, bool undo)
         Undo_DeleteTree(kernel, object);
     else
         DeleteTree(kernel, object, REF_FILTER_FORWARD);
+}
+
+// The group that holds the object (an aspect is none), 0 when none.
+OBJHANDLE groupOf(OBJectKernel *kernel, OBJHANDLE object)
+{
+    const OBJHANDLE parent = GroupParentGet(kernel, object);
+    return GetOBJectClassID(kernel, parent) == CLASS_GROUP ? parent : 0;
+}
+
+// A group that the tool's deletions left without members goes too, and so
+// does each enclosing group it leaves empty in turn: an empty group can be
+// neither selected nor drawn, and the map's check counts it as damage.
+void dropEmptiedGroups(OBJectKernel *kernel, OBJHANDLE group, bool undo)
+{
+    for (int depth = 0; depth < kMaxSetDepth; ++depth) {
+        int32_t pos = -1;
+        if (!group || GetOBJectClassID(kernel, group) != CLASS_GROUP || !IsOBJectInDocument(kernel, group) ||
+            (GroupFlagsGet(kernel, group) & GROUPF_LAYERGROUP) ||
+            FirstReference(kernel, group, REF_GROUP_MEMBER, &pos))
+            return;
+        const OBJHANDLE parent = GroupParentGet(kernel, group);
+        deleteObject(kernel, group, undo);
+        group = parent;
+    }
 }
 
 // Concatenation of two vertex lists that share an end point (the table of
@@ -315,11 +340,22 @@ int ToolNodeJoin(HWND window, POINT windowPoint, int undo)
         gone = {first};
         code = UNDO_OP_POLYLINE_TO_POLYGON;
     }
+    // The new object takes the place of the old ones in their group (the
+    // second polyline's, whose layer it joins, else the first's); a group
+    // left without members goes.
+    const OBJHANDLE home = groupOf(kernel, second) ? groupOf(kernel, second) : groupOf(kernel, first);
+    std::vector<OBJHANDLE> leftGroups;
+    for (const OBJHANDLE h : gone)
+        leftGroups.push_back(groupOf(kernel, h));
     for (const OBJHANDLE h : gone)
         deleteObject(kernel, h, undo);
     InsertLayerRef(kernel, made, layer);
     if (undo)
         Undo_AddNew(kernel, made);
+    if (home)
+        PutInGroup(kernel, made, home);
+    for (const OBJHANDLE g : leftGroups)
+        dropEmptiedGroups(kernel, g, undo);
     SetSelection(window, &made, 1, 1, 1);
     if (undo)
         Undo_SetNewStep(window, kernel, code);
@@ -361,6 +397,7 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         if (cutterClass != CLASS_POLYGON && cutterClass != CLASS_POLYLINE)
             return 0;
         const MAP_COORDRECT before = ObjectBoundRect(kernel, object);
+        const OBJHANDLE home = groupOf(kernel, object);
         HGLOBAL pieces = 0, others = 0;
         uint32_t count = 0, otherCount = 0;
         OBJHANDLE cut = object;
@@ -380,8 +417,12 @@ int ToolNodeCut(HWND window, POINT windowPoint)
             return 0;
         }
         if (const auto *h = static_cast<const OBJHANDLE *>(GlobalLock(pieces))) {
-            for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t i = 0; i < count; ++i) {
                 Undo_AddNew(kernel, h[i]);
+                // The pieces take the object's place in its group.
+                if (home)
+                    PutInGroup(kernel, h[i], home);
+            }
             GlobalUnlock(pieces);
         }
         GlobalFree(pieces);
@@ -400,13 +441,19 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         return 0;
     }
     UndoRecordSelection(window);
+    // The pieces take the object's place in its group.
+    const OBJHANDLE home = groupOf(kernel, object);
     if (rest) {
         InsertLayerRef(kernel, rest, layer);
         Undo_AddNew(kernel, rest);
+        if (home)
+            PutInGroup(kernel, rest, home);
     }
     Undo_ChangeObject(kernel, object);
     InsertLayerRef(kernel, piece, layer);
     Undo_AddNew(kernel, piece);
+    if (home)
+        PutInGroup(kernel, piece, home);
     SetSelection(window, &piece, 1, 1, 1);
     Undo_DeleteTree(kernel, object);
     finishTool(window, before);

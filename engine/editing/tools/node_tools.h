@@ -3,7 +3,9 @@
 // a polygon, and cut a polyline in two or open a polygon into a polyline.
 // Each tool finds the vertex itself, records its changes for undo, keeps the
 // selection and the selection measures up to date and marks the map
-// modified when it changed something.
+// modified when it changed something. The new objects take the place of
+// the objects they replace in their group; a group left without members
+// goes in the same step.
 #pragma once
 
 #include "engine/map_export.h"

@@ -1,6 +1,8 @@
 #include "engine/editing/tools/node_tools.h"
 
 #include "engine/editing/window_level/window_heights.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/kernel/groups.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_services.h"
@@ -296,6 +298,111 @@ TEST_F(NodeToolsTest, NewObjectsKeepTheVerticesHeights)
         ASSERT_EQ(Undo_Undo(kernel()), 1);
         for (const OBJHANDLE h : made)
             Undo_DeleteTree(kernel(), h);
+        Undo_SetNewStep(window, kernel(), 0);
+        ASSERT_TRUE(layerObjects().empty());
+    }
+}
+// The new objects of the tools take the place of the objects they replace
+// in their group, and a group the tools leave without members goes in the
+// same step (the map's check counts an empty group as damage).
+TEST_F(NodeToolsTest, NewObjectsStayInTheGroup)
+{
+    enum class Tool { CUT, JOIN };
+    struct Case {
+        const char *what;
+        std::vector<std::pair<uint16_t, Points>> objects;
+        std::vector<std::vector<int>> groups; // members by their index in objects
+        MAP_COORDPT picked;                   // the end picked on object 0 (join only)
+        Tool tool;
+        MAP_COORDPT click;
+        size_t home; // the group the new objects are in
+        int emptied; // the group that goes, -1 none
+    };
+    const Points far{{3500, 2500}, {3900, 2500}};
+    const Case cases[] = {
+        {"a line cut in its group",
+         {{CLASS_POLYLINE, {{0, 0}, {1000, 0}, {2000, 0}}}, {CLASS_POLYLINE, far}},
+         {{0, 1}},
+         {},
+         Tool::CUT,
+         {1000, 0},
+         0,
+         -1},
+        {"a polygon opened in its group",
+         {{CLASS_POLYGON, {{0, 0}, {1000, 0}, {1000, 1000}}}, {CLASS_POLYLINE, far}},
+         {{0, 1}},
+         {},
+         Tool::CUT,
+         {1000, 0},
+         0,
+         -1},
+        {"the two members of a group joined",
+         {{CLASS_POLYLINE, {{0, 0}, {1000, 0}}}, {CLASS_POLYLINE, {{2000, 0}, {3000, 0}}}},
+         {{0, 1}},
+         {1000, 0},
+         Tool::JOIN,
+         {2000, 0},
+         0,
+         -1},
+        {"a line closed in its group",
+         {{CLASS_POLYLINE, {{0, 0}, {1000, 0}, {1000, 1000}}}, {CLASS_POLYLINE, far}},
+         {{0, 1}},
+         {0, 0},
+         Tool::JOIN,
+         {1000, 1000},
+         0,
+         -1},
+        {"a group's only member joined to a line of another group",
+         {{CLASS_POLYLINE, {{0, 0}, {1000, 0}}},
+          {CLASS_POLYLINE, {{2000, 0}, {3000, 0}}},
+          {CLASS_POLYLINE, far}},
+         {{0}, {1, 2}},
+         {1000, 0},
+         Tool::JOIN,
+         {2000, 0},
+         1,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<OBJHANDLE> objects;
+        for (const auto &[cls, pts] : c.objects)
+            objects.push_back(make(cls, pts));
+        std::vector<OBJHANDLE> groups;
+        for (const std::vector<int> &members : c.groups) {
+            std::vector<OBJHANDLE> handles;
+            for (const int i : members)
+                handles.push_back(objects[size_t(i)]);
+            OBJHANDLE g = 0;
+            ASSERT_EQ(map_group_Create(window, &g, handles.data(), int32_t(handles.size()), 0), 1);
+            groups.push_back(g);
+        }
+        if (c.tool == Tool::JOIN)
+            selectAt(objects.front(), c.picked);
+        const std::vector<OBJHANDLE> before = layerObjects();
+        expectUndoRule([&] {
+            if (c.tool == Tool::CUT) {
+                ASSERT_EQ(ToolNodeCut(window, pixel(c.click)), 1);
+                Undo_SetNewStep(window, kernel(), 0);
+            } else {
+                ASSERT_EQ(ToolNodeJoin(window, pixel(c.click), 1), 1);
+            }
+            size_t made = 0;
+            for (const OBJHANDLE h : layerObjects())
+                if (std::find(before.begin(), before.end(), h) == before.end()) {
+                    EXPECT_EQ(GroupParentGet(kernel(), h), groups[c.home]);
+                    ++made;
+                }
+            EXPECT_GT(made, 0u);
+            for (size_t g = 0; g < groups.size(); ++g) {
+                EXPECT_EQ(IsOBJectInDocument(kernel(), groups[g]), int(g) == c.emptied ? 0 : 1);
+                if (IsOBJectInDocument(kernel(), groups[g]))
+                    EXPECT_FALSE(ReferenceTargets(kernel(), groups[g], REF_GROUP_MEMBER).empty());
+            }
+        });
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        for (const OBJHANDLE g : groups)
+            Undo_DeleteTree(kernel(), g);
         Undo_SetNewStep(window, kernel(), 0);
         ASSERT_TRUE(layerObjects().empty());
     }
