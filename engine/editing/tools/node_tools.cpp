@@ -99,6 +99,22 @@ void deleteObject(OBJectKernel *kernel, OBJHANDLE object, bool undo)
         DeleteTree(kernel, object, REF_FILTER_FORWARD);
 }
 
+// Whether the vertex stands at two places of the ring that are not next to
+// each other (repeated points in a row count as one place): the ends of a
+// hole's bridge, a corner where the ring touches itself. No one place of
+// such a vertex can go alone: taking one away opened the bridge into a
+// wedge (a notch cut from the polygon, the hole keeping its corner) or
+// joined the ring's two loops across a triangle.
+bool standsApart(const Vertices &ring, MAP_COORDPT vertex)
+{
+    const size_t n = ring.v.size();
+    size_t starts = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (same(ring.v[i].p, vertex) && !same(ring.v[(i + n - 1) % n].p, vertex))
+            ++starts;
+    return starts > 1;
+}
+
 // The group that holds the object (an aspect is none), 0 when none.
 OBJHANDLE groupOf(OBJectKernel *kernel, OBJHANDLE object)
 {
@@ -243,6 +259,10 @@ int ToolNodePlane(HWND window, POINT windowPoint, int undo)
     const uint16_t cls = GetOBJectClassID(kernel, object);
     if (cls != CLASS_POLYGON && cls != CLASS_POLYLINE)
         return 0;
+    if (cls == CLASS_POLYGON && standsApart(verticesOf(kernel, object), vertex)) {
+        EditingBeep();
+        return 0;
+    }
     Linesegment edge1{}, edge2{};
     if (!ObjectGetEdges(kernel, object, &vertex, &vertex, &vertex, &edge1, &edge2, cls))
         return 0;

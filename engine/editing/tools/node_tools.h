@@ -21,7 +21,9 @@ inline constexpr uint16_t UNDO_OP_POLYLINE_TO_POLYGON = 213;
 // Removes the vertex under the window point from its polygon or polyline.
 // 1 when the vertex went (with undo: one step 211); 0 when nothing changed
 // (no vertex, another class, a polygon of three points, an end the object
-// cannot lose): then no step is closed and the map is not marked modified.
+// cannot lose, a polygon's vertex standing at two places of its ring such as
+// the ends of a hole's bridge): then no step is closed and the map is not
+// marked modified.
 MAP_EXPORT int ToolNodePlane(HWND window, POINT windowPoint, int undo);
 
 // Joins the last selected polyline (at its selected end point) with the

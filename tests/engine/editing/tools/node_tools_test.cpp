@@ -40,6 +40,11 @@ TEST_F(NodeToolsTest, DeletingANodeIsOneStepAndUndoes)
     });
 }
 
+// A square of 3000 with a hole of 1000 in its middle, joined by a bridge
+// from the outer corner (0, 0) to the hole's corner (1000, 1000).
+const std::vector<MAP_COORDPT> kBridged{{0, 0},       {3000, 0},    {3000, 3000}, {0, 3000},    {0, 0},
+                                        {1000, 1000}, {1000, 2000}, {2000, 2000}, {2000, 1000}, {1000, 1000}};
+
 // A refused removal closes no step and leaves the map unmodified.
 TEST_F(NodeToolsTest, RefusedRemovalsChangeNothing)
 {
@@ -53,6 +58,16 @@ TEST_F(NodeToolsTest, RefusedRemovalsChangeNothing)
         {"three-point polygon", CLASS_POLYGON, {{100, 100}, {1000, 100}, {500, 900}}, {1000, 100}},
         {"end of a polyline", CLASS_POLYLINE, {{100, 100}, {1000, 100}, {1000, 900}}, {100, 100}},
         {"no vertex there", CLASS_POLYLINE, {{100, 100}, {1000, 100}, {1000, 900}}, {2500, 2500}},
+        // A polygon with a hole joined to its outer ring by a bridge: the
+        // bridge's ends stand twice in the ring. Taking one place away
+        // opened the bridge into a wedge (the polygon lost a notch and the
+        // hole kept its corner).
+        {"a hole's corner at the bridge's end", CLASS_POLYGON, kBridged, {1000, 1000}},
+        {"the outer corner the bridge leaves from", CLASS_POLYGON, kBridged, {0, 0}},
+        {"the corner where a ring touches itself",
+         CLASS_POLYGON,
+         {{0, 0}, {1000, 0}, {1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}, {1000, 1000}, {0, 1000}},
+         {1000, 1000}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -407,7 +422,6 @@ TEST_F(NodeToolsTest, NewObjectsStayInTheGroup)
         ASSERT_TRUE(layerObjects().empty());
     }
 }
-
 TEST_F(NodeToolsTest, BadWindowsAndHandles)
 {
     EXPECT_EQ(ToolNodePlane(0, POINT{1, 1}, 1), 0);
