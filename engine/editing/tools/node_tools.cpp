@@ -218,8 +218,17 @@ int PolylineSplitAtVertex(OBJectKernel *kernel, OBJHANDLE polyline, const MAP_CO
     if (!vertex || !first || !second || GetOBJectClassID(kernel, polyline) != CLASS_POLYLINE)
         return 0;
     const Vertices p = verticesOf(kernel, polyline);
-    const auto at = std::find_if(p.v.begin(), p.v.end(), [&](const Vertex &q) { return same(q.p, *vertex); });
-    if (at == p.v.end() || at == p.v.begin() || at + 1 == p.v.end())
+    // The first place of the vertex inside the line, with another point
+    // before it and after it: a line that passes through its end point
+    // again is cut where it passes, and no piece is the vertex alone.
+    const auto other = [&](const Vertex &q) { return !same(q.p, *vertex); };
+    const auto firstOther = std::find_if(p.v.begin(), p.v.end(), other);
+    const auto lastOther = std::find_if(p.v.rbegin(), p.v.rend(), other);
+    if (firstOther == p.v.end())
+        return 0;
+    const auto end = lastOther.base() - 1;
+    const auto at = std::find_if(firstOther, end, [&](const Vertex &q) { return same(q.p, *vertex); });
+    if (at == end)
         return 0;
     *first = newPointSet(kernel, CLASS_POLYLINE, Vertices{{p.v.begin(), at + 1}, p.heights});
     *second = *first ? newPointSet(kernel, CLASS_POLYLINE, Vertices{{at, p.v.end()}, p.heights}) : 0;

@@ -186,6 +186,45 @@ TEST_F(NodeToolsTest, CuttingAPolylineAtAVertex)
     });
 }
 
+// A vertex that is also an end (a line that passes through its start or
+// its end again) is cut where the line passes it; repeated points at an end
+// are no place to cut.
+TEST_F(NodeToolsTest, SplitsWhereTheLinePassesItsEnd)
+{
+    struct Case {
+        const char *what;
+        Points line;
+        MAP_COORDPT at;
+        Points first, second; // none when no split
+    };
+    const Case cases[] = {
+        {"through its start",
+         {{0, 0}, {1000, 0}, {1000, 1000}, {0, 0}, {0, 2000}},
+         {0, 0},
+         {{0, 0}, {1000, 0}, {1000, 1000}, {0, 0}},
+         {{0, 0}, {0, 2000}}},
+        {"through its end",
+         {{0, 2000}, {0, 0}, {1000, 0}, {1000, 1000}, {0, 0}},
+         {0, 0},
+         {{0, 2000}, {0, 0}},
+         {{0, 0}, {1000, 0}, {1000, 1000}, {0, 0}}},
+        {"its start repeated", {{0, 0}, {0, 0}, {1000, 0}, {2000, 0}}, {0, 0}, {}, {}},
+        {"its end repeated", {{0, 0}, {1000, 0}, {2000, 0}, {2000, 0}}, {2000, 0}, {}, {}},
+        {"a line of one point repeated", {{5, 5}, {5, 5}, {5, 5}}, {5, 5}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE line = polyline(c.line);
+        OBJHANDLE first = 0, second = 0;
+        EXPECT_EQ(PolylineSplitAtVertex(kernel(), line, &c.at, &first, &second), c.first.empty() ? 0 : 1);
+        EXPECT_EQ(points(first), c.first);
+        EXPECT_EQ(points(second), c.second);
+        for (const OBJHANDLE h : {line, first, second})
+            if (h)
+                OBJectDelete(kernel(), h);
+    }
+}
+
 TEST_F(NodeToolsTest, OpeningAPolygonAtAVertex)
 {
     polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
