@@ -26,6 +26,29 @@ protected:
         const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
         SendOBJectMessage(kernel(), list, list, 0, GRM_SETSELECTED, WPARAM(-2), LPARAM(&p));
     }
+
+    enum class Tool { CUT, JOIN };
+    // The cut (its step closed here, as its caller does) or the join at the
+    // map point; both must act.
+    void use(Tool tool, MAP_COORDPT at)
+    {
+        if (tool == Tool::CUT) {
+            ASSERT_EQ(ToolNodeCut(window, pixel(at)), 1);
+            Undo_SetNewStep(window, kernel(), 0);
+        } else {
+            ASSERT_EQ(ToolNodeJoin(window, pixel(at), 1), 1);
+        }
+    }
+    // After expectUndoRule: back to before the tool, and a case's objects
+    // (with what they hold) out of the next case's way.
+    void clearCase(const std::vector<OBJHANDLE> &objects)
+    {
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        for (const OBJHANDLE h : objects)
+            Undo_DeleteTree(kernel(), h);
+        Undo_SetNewStep(window, kernel(), 0);
+        ASSERT_TRUE(layerObjects().empty());
+    }
 };
 
 TEST_F(NodeToolsTest, DeletingANodeIsOneStepAndUndoes)
@@ -250,7 +273,6 @@ TEST_F(NodeToolsTest, NewObjectsKeepTheVerticesHeights)
         uint16_t cls;
         Vertices vertices;
     };
-    enum class Tool { CUT, JOIN };
     struct Case {
         const char *what;
         std::vector<Input> inputs;
@@ -320,12 +342,9 @@ TEST_F(NodeToolsTest, NewObjectsKeepTheVerticesHeights)
         InitZB(&before);
         SendOBJectMessage(kernel(), layer, layer, 0, GRM_GETZRANGE, 0, LPARAM(&before));
         expectUndoRule([&] {
-            if (c.tool == Tool::CUT) {
-                ASSERT_EQ(ToolNodeCut(window, pixel(c.click)), 1);
-                Undo_SetNewStep(window, kernel(), 0);
-            } else {
-                ASSERT_EQ(ToolNodeJoin(window, pixel(c.click), 1), 1);
-            }
+            use(c.tool, c.click);
+            if (HasFatalFailure())
+                return;
             const std::vector<OBJHANDLE> now = layerObjects();
             ASSERT_EQ(now.size(), c.results.size());
             for (size_t i = 0; i < now.size(); ++i) {
@@ -348,12 +367,7 @@ TEST_F(NodeToolsTest, NewObjectsKeepTheVerticesHeights)
             EXPECT_EQ(range.low, before.low);
             EXPECT_EQ(range.high, before.high);
         });
-        // Back to before the tool, and the inputs out of the next case's way.
-        ASSERT_EQ(Undo_Undo(kernel()), 1);
-        for (const OBJHANDLE h : made)
-            Undo_DeleteTree(kernel(), h);
-        Undo_SetNewStep(window, kernel(), 0);
-        ASSERT_TRUE(layerObjects().empty());
+        clearCase(made);
     }
 }
 // The new objects of the tools take the place of the objects they replace
@@ -361,7 +375,6 @@ TEST_F(NodeToolsTest, NewObjectsKeepTheVerticesHeights)
 // same step (the map's check counts an empty group as damage).
 TEST_F(NodeToolsTest, NewObjectsStayInTheGroup)
 {
-    enum class Tool { CUT, JOIN };
     struct Case {
         const char *what;
         std::vector<std::pair<uint16_t, Points>> objects;
@@ -435,12 +448,9 @@ TEST_F(NodeToolsTest, NewObjectsStayInTheGroup)
             selectAt(objects.front(), c.picked);
         const std::vector<OBJHANDLE> before = layerObjects();
         expectUndoRule([&] {
-            if (c.tool == Tool::CUT) {
-                ASSERT_EQ(ToolNodeCut(window, pixel(c.click)), 1);
-                Undo_SetNewStep(window, kernel(), 0);
-            } else {
-                ASSERT_EQ(ToolNodeJoin(window, pixel(c.click), 1), 1);
-            }
+            use(c.tool, c.click);
+            if (HasFatalFailure())
+                return;
             size_t made = 0;
             for (const OBJHANDLE h : layerObjects())
                 if (std::find(before.begin(), before.end(), h) == before.end()) {
@@ -454,11 +464,7 @@ TEST_F(NodeToolsTest, NewObjectsStayInTheGroup)
                     EXPECT_FALSE(ReferenceTargets(kernel(), groups[g], REF_GROUP_MEMBER).empty());
             }
         });
-        ASSERT_EQ(Undo_Undo(kernel()), 1);
-        for (const OBJHANDLE g : groups)
-            Undo_DeleteTree(kernel(), g);
-        Undo_SetNewStep(window, kernel(), 0);
-        ASSERT_TRUE(layerObjects().empty());
+        clearCase(groups);
     }
 }
 TEST_F(NodeToolsTest, BadWindowsAndHandles)
