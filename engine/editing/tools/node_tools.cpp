@@ -10,6 +10,8 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/graph_services.h"
+#include "engine/kernel/groups.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -24,29 +26,60 @@
 
 namespace {
 
-using Points = std::vector<MAP_COORDPT>;
+// The vertices of a polygon or polyline, with their heights when the
+// object has them: the tools make their new objects of the vertices as
+// they stood, so an object with heights gives pieces with the same heights.
+struct Vertex {
+    MAP_COORDPT p;
+    int32_t z;
+};
+struct Vertices {
+    std::vector<Vertex> v;
+    bool heights = false;
+};
 
-Points pointsOf(OBJectKernel *kernel, OBJHANDLE object)
+Vertices verticesOf(OBJectKernel *kernel, OBJHANDLE object)
 {
-    Points out;
+    Vertices out;
     PointSetAccess a;
-    if (LockPointSet(kernel, object, a))
+    if (LockPointSet(kernel, object, a)) {
+        out.heights = a.stride == 12;
+        out.v.reserve(a.count);
         for (uint32_t i = 0; i < a.count; ++i)
-            out.push_back(a.at(i));
+            out.v.push_back({a.at(i), a.z(i)});
+    }
     return out;
 }
 
 bool same(MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }
 
-// A new unlinked point-set object of the class with the points.
-OBJHANDLE newPointSet(OBJectKernel *kernel, uint16_t classId, const Points &points)
+// A new unlinked point-set object of the class with the vertices, and
+// their heights when they carry them.
+OBJHANDLE newPointSet(OBJectKernel *kernel, uint16_t classId, const Vertices &vertices)
 {
     OBJHANDLE h = CreateOBJect(kernel, classId);
     if (!h)
         return 0;
+    if (vertices.heights)
+        if (char *fixed = OBJectLock(kernel, h))
+            StoreField<uint16_t>(fixed, PS_ZFLAGS, uint16_t(LoadField<uint16_t>(fixed, PS_ZFLAGS) | 1u));
+    std::vector<MAP_COORDPT> points;
+    points.reserve(vertices.v.size());
+    for (const Vertex &v : vertices.v)
+        points.push_back(v.p);
     if (!PointSetReplacePoints(kernel, &h, points.data(), uint32_t(points.size()))) {
         OBJectDelete(kernel, h);
         return 0;
+    }
+    PointSetAccess a;
+    if (vertices.heights && LockPointSet(kernel, h, a) && a.stride == 12) {
+        Z_BOUNDS range;
+        InitZB(&range);
+        for (uint32_t i = 0; i < a.count; ++i) {
+            a.putZ(i, vertices.v[i].z);
+            z_ToBounds(&range, vertices.v[i].z);
+        }
+        SendOBJectMessage(kernel, h, h, 0, GRM_SETZRANGE, 0, LPARAM(&range));
     }
     return h;
 }
@@ -66,23 +99,66 @@ void deleteObject(OBJectKernel *kernel, OBJHANDLE object, bool undo)
         DeleteTree(kernel, object, REF_FILTER_FORWARD);
 }
 
-// Concatenation of two point lists that share an end point (the table of
-// the join): empty when they share none.
-Points concatenate(const Points &a, const Points &b)
+// Whether the vertex stands at two places of the ring that are not next to
+// each other (repeated points in a row count as one place): the ends of a
+// hole's bridge, a corner where the ring touches itself. No one place of
+// such a vertex can go alone: taking one away opened the bridge into a
+// wedge (a notch cut from the polygon, the hole keeping its corner) or
+// joined the ring's two loops across a triangle.
+bool standsApart(const Vertices &ring, MAP_COORDPT vertex)
 {
-    if (a.empty() || b.empty())
+    const size_t n = ring.v.size();
+    size_t starts = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (same(ring.v[i].p, vertex) && !same(ring.v[(i + n - 1) % n].p, vertex))
+            ++starts;
+    return starts > 1;
+}
+
+// The group that holds the object (an aspect is none), 0 when none.
+OBJHANDLE groupOf(OBJectKernel *kernel, OBJHANDLE object)
+{
+    const OBJHANDLE parent = GroupParentGet(kernel, object);
+    return GetOBJectClassID(kernel, parent) == CLASS_GROUP ? parent : 0;
+}
+
+// A group that the tool's deletions left without members goes too, and so
+// does each enclosing group it leaves empty in turn: an empty group can be
+// neither selected nor drawn, and the map's check counts it as damage.
+void dropEmptiedGroups(OBJectKernel *kernel, OBJHANDLE group, bool undo)
+{
+    for (int depth = 0; depth < kMaxSetDepth; ++depth) {
+        int32_t pos = -1;
+        if (!group || GetOBJectClassID(kernel, group) != CLASS_GROUP || !IsOBJectInDocument(kernel, group) ||
+            (GroupFlagsGet(kernel, group) & GROUPF_LAYERGROUP) ||
+            FirstReference(kernel, group, REF_GROUP_MEMBER, &pos))
+            return;
+        const OBJHANDLE parent = GroupParentGet(kernel, group);
+        deleteObject(kernel, group, undo);
+        group = parent;
+    }
+}
+
+// Concatenation of two vertex lists that share an end point (the table of
+// the join): empty when they share none. The result carries heights when
+// both lists do; the shared vertex keeps a's.
+Vertices concatenate(const Vertices &a, const Vertices &b)
+{
+    if (a.v.empty() || b.v.empty())
         return {};
     // The ends tried in turn: a is reversed when its front is shared, b when
     // its back is.
     for (const auto &[aFront, bBack] :
          {std::pair{true, false}, {false, true}, {false, false}, {true, true}}) {
-        if (!same(aFront ? a.front() : a.back(), bBack ? b.back() : b.front()))
+        if (!same(aFront ? a.v.front().p : a.v.back().p, bBack ? b.v.back().p : b.v.front().p))
             continue;
-        Points out = aFront ? Points(a.rbegin(), a.rend()) : a;
+        Vertices out;
+        out.heights = a.heights && b.heights;
+        out.v = aFront ? std::vector<Vertex>(a.v.rbegin(), a.v.rend()) : a.v;
         if (bBack)
-            out.insert(out.end(), b.rbegin() + 1, b.rend());
+            out.v.insert(out.v.end(), b.v.rbegin() + 1, b.v.rend());
         else
-            out.insert(out.end(), b.begin() + 1, b.end());
+            out.v.insert(out.v.end(), b.v.begin() + 1, b.v.end());
         return out;
     }
     return {};
@@ -112,10 +188,10 @@ int PolylineToPolygon(OBJectKernel *kernel, OBJHANDLE polyline, OBJHANDLE *polyg
 {
     if (!polygon || GetOBJectClassID(kernel, polyline) != CLASS_POLYLINE)
         return 0;
-    Points p = pointsOf(kernel, polyline);
-    if (p.size() >= 2 && same(p.front(), p.back()))
-        p.pop_back();
-    if (p.size() < 3)
+    Vertices p = verticesOf(kernel, polyline);
+    if (p.v.size() >= 2 && same(p.v.front().p, p.v.back().p))
+        p.v.pop_back();
+    if (p.v.size() < 3)
         return 0;
     *polygon = newPointSet(kernel, CLASS_POLYGON, p);
     return *polygon ? 1 : 0;
@@ -126,12 +202,12 @@ int PolygonOpenAtVertex(OBJectKernel *kernel, OBJHANDLE polygon, const MAP_COORD
 {
     if (!vertex || !polyline || GetOBJectClassID(kernel, polygon) != CLASS_POLYGON)
         return 0;
-    const Points p = pointsOf(kernel, polygon);
-    const auto at = std::find_if(p.begin(), p.end(), [&](MAP_COORDPT q) { return same(q, *vertex); });
-    if (at == p.end())
+    const Vertices p = verticesOf(kernel, polygon);
+    const auto at = std::find_if(p.v.begin(), p.v.end(), [&](const Vertex &q) { return same(q.p, *vertex); });
+    if (at == p.v.end())
         return 0;
-    Points ring(at, p.end());
-    ring.insert(ring.end(), p.begin(), at + 1);
+    Vertices ring{{at, p.v.end()}, p.heights};
+    ring.v.insert(ring.v.end(), p.v.begin(), at + 1);
     *polyline = newPointSet(kernel, CLASS_POLYLINE, ring);
     return *polyline ? 1 : 0;
 }
@@ -141,12 +217,21 @@ int PolylineSplitAtVertex(OBJectKernel *kernel, OBJHANDLE polyline, const MAP_CO
 {
     if (!vertex || !first || !second || GetOBJectClassID(kernel, polyline) != CLASS_POLYLINE)
         return 0;
-    const Points p = pointsOf(kernel, polyline);
-    const auto at = std::find_if(p.begin(), p.end(), [&](MAP_COORDPT q) { return same(q, *vertex); });
-    if (at == p.end() || at == p.begin() || at + 1 == p.end())
+    const Vertices p = verticesOf(kernel, polyline);
+    // The first place of the vertex inside the line, with another point
+    // before it and after it: a line that passes through its end point
+    // again is cut where it passes, and no piece is the vertex alone.
+    const auto other = [&](const Vertex &q) { return !same(q.p, *vertex); };
+    const auto firstOther = std::find_if(p.v.begin(), p.v.end(), other);
+    const auto lastOther = std::find_if(p.v.rbegin(), p.v.rend(), other);
+    if (firstOther == p.v.end())
         return 0;
-    *first = newPointSet(kernel, CLASS_POLYLINE, Points(p.begin(), at + 1));
-    *second = *first ? newPointSet(kernel, CLASS_POLYLINE, Points(at, p.end())) : 0;
+    const auto end = lastOther.base() - 1;
+    const auto at = std::find_if(firstOther, end, [&](const Vertex &q) { return same(q.p, *vertex); });
+    if (at == end)
+        return 0;
+    *first = newPointSet(kernel, CLASS_POLYLINE, Vertices{{p.v.begin(), at + 1}, p.heights});
+    *second = *first ? newPointSet(kernel, CLASS_POLYLINE, Vertices{{at, p.v.end()}, p.heights}) : 0;
     if (!*second) {
         if (*first)
             OBJectDelete(kernel, *first);
@@ -161,8 +246,8 @@ int PolylinesConcatenate(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b, OBJHAND
     if (!result || GetOBJectClassID(kernel, a) != CLASS_POLYLINE ||
         GetOBJectClassID(kernel, b) != CLASS_POLYLINE)
         return 0;
-    const Points joined = concatenate(pointsOf(kernel, a), pointsOf(kernel, b));
-    if (joined.size() < 2)
+    const Vertices joined = concatenate(verticesOf(kernel, a), verticesOf(kernel, b));
+    if (joined.v.size() < 2)
         return 0;
     *result = newPointSet(kernel, CLASS_POLYLINE, joined);
     return *result ? 1 : 0;
@@ -183,6 +268,10 @@ int ToolNodePlane(HWND window, POINT windowPoint, int undo)
     const uint16_t cls = GetOBJectClassID(kernel, object);
     if (cls != CLASS_POLYGON && cls != CLASS_POLYLINE)
         return 0;
+    if (cls == CLASS_POLYGON && standsApart(verticesOf(kernel, object), vertex)) {
+        EditingBeep();
+        return 0;
+    }
     Linesegment edge1{}, edge2{};
     if (!ObjectGetEdges(kernel, object, &vertex, &vertex, &vertex, &edge1, &edge2, cls))
         return 0;
@@ -237,25 +326,28 @@ int ToolNodeJoin(HWND window, POINT windowPoint, int undo)
     if (second != first) {
         MAP_COORDPT picked{};
         SendOBJectMessage(kernel, list, list, 0, GRM_GETSELECTED, 0, LPARAM(&picked));
-        Points a = pointsOf(kernel, first);
-        const Points b = pointsOf(kernel, second);
-        const bool pickedFirst = a.size() >= 2 && same(a.front(), picked);
-        const bool pickedLast = a.size() >= 2 && same(a.back(), picked);
-        if ((!pickedFirst && !pickedLast) || b.size() < 2 ||
-            !(same(b.front(), vertex) || same(b.back(), vertex))) {
+        Vertices a = verticesOf(kernel, first);
+        const Vertices b = verticesOf(kernel, second);
+        const bool pickedFirst = a.v.size() >= 2 && same(a.v.front().p, picked);
+        const bool pickedLast = a.v.size() >= 2 && same(a.v.back().p, picked);
+        if ((!pickedFirst && !pickedLast) || b.v.size() < 2 ||
+            !(same(b.v.front().p, vertex) || same(b.v.back().p, vertex))) {
             UndoDropRecordsSince(kernel, position);
             return 0;
         }
         // The bridge from the picked end to the clicked end, unless they
         // already meet.
+        // (The bridge's far end is the second polyline's end vertex, with
+        // its height.)
         if (!same(picked, vertex)) {
+            const Vertex end = same(b.v.front().p, vertex) ? b.v.front() : b.v.back();
             if (pickedLast)
-                a.push_back(vertex);
+                a.v.push_back(end);
             else
-                a.insert(a.begin(), vertex);
+                a.v.insert(a.v.begin(), end);
         }
-        const Points joined = concatenate(a, b);
-        if (joined.size() < 2 || !(made = newPointSet(kernel, CLASS_POLYLINE, joined))) {
+        const Vertices joined = concatenate(a, b);
+        if (joined.v.size() < 2 || !(made = newPointSet(kernel, CLASS_POLYLINE, joined))) {
             UndoDropRecordsSince(kernel, position);
             return 0;
         }
@@ -277,11 +369,22 @@ int ToolNodeJoin(HWND window, POINT windowPoint, int undo)
         gone = {first};
         code = UNDO_OP_POLYLINE_TO_POLYGON;
     }
+    // The new object takes the place of the old ones in their group (the
+    // second polyline's, whose layer it joins, else the first's); a group
+    // left without members goes.
+    const OBJHANDLE home = groupOf(kernel, second) ? groupOf(kernel, second) : groupOf(kernel, first);
+    std::vector<OBJHANDLE> leftGroups;
+    for (const OBJHANDLE h : gone)
+        leftGroups.push_back(groupOf(kernel, h));
     for (const OBJHANDLE h : gone)
         deleteObject(kernel, h, undo);
     InsertLayerRef(kernel, made, layer);
     if (undo)
         Undo_AddNew(kernel, made);
+    if (home)
+        PutInGroup(kernel, made, home);
+    for (const OBJHANDLE g : leftGroups)
+        dropEmptiedGroups(kernel, g, undo);
     SetSelection(window, &made, 1, 1, 1);
     if (undo)
         Undo_SetNewStep(window, kernel, code);
@@ -323,6 +426,7 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         if (cutterClass != CLASS_POLYGON && cutterClass != CLASS_POLYLINE)
             return 0;
         const MAP_COORDRECT before = ObjectBoundRect(kernel, object);
+        const OBJHANDLE home = groupOf(kernel, object);
         HGLOBAL pieces = 0, others = 0;
         uint32_t count = 0, otherCount = 0;
         OBJHANDLE cut = object;
@@ -342,8 +446,12 @@ int ToolNodeCut(HWND window, POINT windowPoint)
             return 0;
         }
         if (const auto *h = static_cast<const OBJHANDLE *>(GlobalLock(pieces))) {
-            for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t i = 0; i < count; ++i) {
                 Undo_AddNew(kernel, h[i]);
+                // The pieces take the object's place in its group.
+                if (home)
+                    PutInGroup(kernel, h[i], home);
+            }
             GlobalUnlock(pieces);
         }
         GlobalFree(pieces);
@@ -362,13 +470,19 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         return 0;
     }
     UndoRecordSelection(window);
+    // The pieces take the object's place in its group.
+    const OBJHANDLE home = groupOf(kernel, object);
     if (rest) {
         InsertLayerRef(kernel, rest, layer);
         Undo_AddNew(kernel, rest);
+        if (home)
+            PutInGroup(kernel, rest, home);
     }
     Undo_ChangeObject(kernel, object);
     InsertLayerRef(kernel, piece, layer);
     Undo_AddNew(kernel, piece);
+    if (home)
+        PutInGroup(kernel, piece, home);
     SetSelection(window, &piece, 1, 1, 1);
     Undo_DeleteTree(kernel, object);
     finishTool(window, before);

@@ -3,7 +3,9 @@
 // a polygon, and cut a polyline in two or open a polygon into a polyline.
 // Each tool finds the vertex itself, records its changes for undo, keeps the
 // selection and the selection measures up to date and marks the map
-// modified when it changed something.
+// modified when it changed something. The new objects take the place of
+// the objects they replace in their group; a group left without members
+// goes in the same step.
 #pragma once
 
 #include "engine/map_export.h"
@@ -19,7 +21,9 @@ inline constexpr uint16_t UNDO_OP_POLYLINE_TO_POLYGON = 213;
 // Removes the vertex under the window point from its polygon or polyline.
 // 1 when the vertex went (with undo: one step 211); 0 when nothing changed
 // (no vertex, another class, a polygon of three points, an end the object
-// cannot lose): then no step is closed and the map is not marked modified.
+// cannot lose, a polygon's vertex standing at two places of its ring such as
+// the ends of a hole's bridge): then no step is closed and the map is not
+// marked modified.
 MAP_EXPORT int ToolNodePlane(HWND window, POINT windowPoint, int undo);
 
 // Joins the last selected polyline (at its selected end point) with the
@@ -34,6 +38,10 @@ MAP_EXPORT int ToolNodeJoin(HWND window, POINT windowPoint, int undo);
 // instead. The changes are recorded; the undo step is left open for the
 // caller to close. 1 when an object was cut, else 0.
 MAP_EXPORT int ToolNodeCut(HWND window, POINT windowPoint);
+
+// The new objects below are made of the source's vertices as they stand,
+// with their heights when the source has them (a join keeps heights when
+// both polylines have them).
 
 // A new polygon (not linked anywhere) with the polyline's points, a last
 // point equal to the first dropped. 1 and the polygon, 0 for fewer than

@@ -15,35 +15,51 @@ const std::vector<QPoint> kRing = {{60000, 40000},  {75000, 50000}, {85000, 5000
                                    {100000, 70000}, {100000, 40000}};
 const std::vector<QPoint> kFrame = {{0, 0}, {160000, 0}, {160000, 110000}, {0, 110000}, {0, 0}};
 
-class BridgedRing : public VelkastScenario {};
+class BridgedRing : public VelkastScenario {
+protected:
+    // The document of the frame and the box.
+    QString MakeBridged()
+    {
+        return MakeDocument("bridged.mpd", [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, kFrame, false);
+            AddFigure(map, layer, kRing, true);
+        });
+    }
+    // With the node tool of that hint chosen, the box selected by a click on
+    // its fill west of the hole; the screen once the mark of the box's
+    // south-west corner, the bridge's outer end, is drawn. The corner's
+    // place goes to vertex.
+    QImage SelectAtTheBridgesEnd(const QString &tool, QPoint *vertex)
+    {
+        const QRect area = Current().Map().adjusted(2, 2, -16, -16);
+        QRect box;
+        QRect *shown = &box;
+        const QImage unselected = WaitForScreen("opened", "the box filled", [&](const QImage &screen) {
+            *shown = BoundsOf(screen, kFill, area);
+            return shown->width() > 20 && shown->height() > 20;
+        });
+        ChooseTool(tool);
+        Click(QPoint(shown->left() + shown->width() / 8, shown->center().y()));
+        WaitFor("the box selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+        *vertex = QPoint(shown->left(), shown->bottom());
+        const QRect about = Around(*vertex);
+        const QImage plain = unselected.copy(about);
+        return WaitForScreen("selected", "the vertex's mark drawn",
+                             [&](const QImage &shot) { return shot.copy(about) != plain; });
+    }
+    static QRect Around(QPoint p) { return {p - QPoint(4, 4), p + QPoint(4, 4)}; }
+};
 
 TEST_F(BridgedRing, DraggingTheBridgesEndMovesItAtBothPlaces)
 {
-    const QString file = MakeDocument("bridged.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, kFrame, false);
-        AddFigure(map, layer, kRing, true);
-    });
+    const QString file = MakeBridged();
     const Document before = ReadDocument(file);
     ASSERT_TRUE(before.opened);
     ASSERT_EQ(before.Count(otPolygon), 1);
     Start({file});
-    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
-    QRect shown;
-    const QImage unselected = WaitForScreen("opened", "the box filled", [&](const QImage &screen) {
-        shown = BoundsOf(screen, kFill, area);
-        return shown.width() > 20 && shown.height() > 20;
-    });
-    ChooseTool("Drag node to new position");
-    // On the box's fill west of the hole.
-    Click(QPoint(shown.left() + shown.width() / 8, shown.center().y()));
-    WaitFor("the box selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
-    // The south-west corner, the bridge's outer end, once its mark is drawn.
-    const QPoint vertex(shown.left(), shown.bottom());
-    const QRect about(vertex - QPoint(4, 4), vertex + QPoint(4, 4));
-    const QImage plain = unselected.copy(about);
-    WaitForScreen("selected", "the vertex's mark drawn",
-                  [&](const QImage &shot) { return shot.copy(about) != plain; });
+    QPoint vertex;
+    SelectAtTheBridgesEnd("Drag node to new position", &vertex);
     MoveTo(vertex);
     Press();
     MoveTo(vertex + QPoint(-15, 10));
@@ -65,6 +81,28 @@ TEST_F(BridgedRing, DraggingTheBridgesEndMovesItAtBothPlaces)
         if (i != 6)
             EXPECT_EQ(ring->points[i], kRing[i]) << i;
     Quit();
+}
+
+// The Delete node tool on the bridge's outer end: no one place of that
+// vertex can go alone (taking the first away cut a notch into the box and
+// kept the vertex), so the click is refused and the document stays as it
+// was: closing asks nothing, the file keeps its bytes.
+TEST_F(BridgedRing, DeletingTheBridgesEndIsRefused)
+{
+    const QString file = MakeBridged();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    QPoint vertex;
+    const QImage marked = SelectAtTheBridgesEnd("Delete node from line", &vertex);
+    const ReadOut ready = Current();
+    Click(vertex);
+    WaitFor("the click taken", [&](const ReadOut &r) { return r.Releases() > ready.Releases(); });
+    // The mark stays: the vertex is where it was.
+    const QRect about = Around(vertex);
+    WaitForScreen("clicked", "the vertex's mark still drawn",
+                  [&](const QImage &shot) { return shot.copy(about) == marked.copy(about); });
+    EXPECT_FALSE(Quit()) << "closing asked to save after a refused node deletion";
+    EXPECT_EQ(FileBytes(file), saved);
 }
 
 } // namespace

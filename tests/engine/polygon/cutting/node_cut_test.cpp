@@ -5,8 +5,10 @@
 #include "engine/editing/upper_services.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/graph_classes.h"
+#include "engine/kernel/groups.h"
 #include "engine/kernel/selection_list.h"
 #include "tests/engine/editing/tools/tools_fixture.h"
 
@@ -57,6 +59,29 @@ TEST_F(NodeCutTest, TheSelectedLineCutsTheClickedObject)
     EXPECT_EQ(ToolNodeCut(window, pixel({0, 1000})), 0);
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
     EXPECT_FALSE(Undo_HasRedoStep(kernel()));
+}
+
+// The pieces of an object cut by the selected line take its place in its
+// group, in the same step; undo gives the group back as it was.
+TEST_F(NodeCutTest, ThePiecesStayInTheCutObjectsGroup)
+{
+    const OBJHANDLE square = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    const OBJHANDLE label = polyline({{3000, 2000}, {3500, 2000}});
+    OBJHANDLE group = 0;
+    const OBJHANDLE members[] = {square, label};
+    ASSERT_EQ(map_group_Create(window, &group, members, 2, 0), 1);
+    const OBJHANDLE cutter = polyline({{500, -100}, {500, 1100}});
+    SetSelection(window, &cutter, 1, 0, 0);
+    expectUndoRule([&] {
+        ASSERT_EQ(ToolNodeCut(window, pixel({1000, 0})), 1);
+        Undo_SetNewStep(window, kernel(), 0);
+        const std::vector<OBJHANDLE> now = layerObjects();
+        ASSERT_EQ(now.size(), 4u);
+        for (const OBJHANDLE h : now)
+            if (h != cutter)
+                EXPECT_EQ(GroupParentGet(kernel(), h), group) << h;
+        EXPECT_EQ(GroupParentGet(kernel(), cutter), 0u);
+    });
 }
 
 // The user's active layer, hidden and locked, is not the cut object's: a
