@@ -174,6 +174,40 @@ TEST_F(ExchangeImports, AKmlRingLeftOpenKeepsItsLastCorner)
     EXPECT_EQ(saved.objects[0].points.size(), 4u);
 }
 
+// A polygon of two corners, which the map takes as no polygon, is left out
+// and named; the polygon after it comes in as it stands.
+TEST_F(ExchangeImports, AKmlPolygonOfTwoCornersIsLeftOutAndTheRestComesIn)
+{
+    QDir().mkpath(Data());
+    const QString kml = Data() + "/flat.kml";
+    QFile f(kml);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+<Placemark><name>Flat</name><Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.13,51.5</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>
+<Placemark><name>Square</name><Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.12,51.505 -0.13,51.505 -0.13,51.5</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>
+</Document></kml>)");
+    f.close();
+    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
+        map.SetGridSystem(kOSGB);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+    ChooseImport("Import KML data ...", kml);
+    WaitForDialog("Ready ...");
+    AnswerDialog("Import");
+    WaitForDialog("1 polygon of fewer than three corners");
+    AnswerDialog("OK");
+    CloseCleaner();
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    ASSERT_TRUE(saved.opened);
+    ASSERT_EQ(saved.objects.size(), 1u);
+    EXPECT_EQ(saved.objects[0].type, int(otPolygon));
+    EXPECT_EQ(saved.objects[0].points.size(), 4u);
+    EXPECT_EQ(saved.objects[0].layer, "flat.kml");
+}
+
 } // namespace
 
 namespace {
