@@ -383,14 +383,8 @@ TEST(KMLFile, ARingLeftOpenKeepsItsLastCorner)
 // position: such a one is left out and counted, and the rest is given.
 TEST(KMLFile, PolygonsOfFewerThanThreeCornersAndLinesOfOnePositionAreLeftOut)
 {
-    const auto polygon = [](const char *tuples) {
-        return std::string("<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>") + tuples +
-               "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>";
-    };
-    const auto line = [](const char *tuples) {
-        return std::string("<Placemark><LineString><coordinates>") + tuples +
-               "</coordinates></LineString></Placemark>";
-    };
+    const auto polygon = KmlPolygonPlacemark;
+    const auto line = KmlLinePlacemark;
     const std::string square = polygon("500000,5000000 500100,5000000 500100,5000100 500000,5000100");
     const struct {
         const char *what;

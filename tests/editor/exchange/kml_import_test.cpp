@@ -294,14 +294,8 @@ namespace {
 TEST_P(KMLImport, PolygonsOfTwoCornersAndLinesOfOnePositionAreLeftOutAndNamed)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>";
-    const auto polygon = [](const char *tuples) {
-        return std::string("<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>") + tuples +
-               "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>";
-    };
-    const auto line = [](const char *tuples) {
-        return std::string("<Placemark><LineString><coordinates>") + tuples +
-               "</coordinates></LineString></Placemark>";
-    };
+    const auto polygon = KmlPolygonPlacemark;
+    const auto line = KmlLinePlacemark;
     const std::string good = line("-3.0,43.0 -3.01,43.005");
     const struct {
         const char *what;

@@ -35,8 +35,9 @@ protected:
     QString Data() const { return Dir() + "/data"; }
 
     // The editor started on a map on the National Grid, the KML file
-    // imported into it through the File menu; the map's file.
-    QString StartAndImportKml(const QString &kml)
+    // imported into it through the File menu; the map's file. With a
+    // report, the import's report showing it is waited for and closed.
+    QString StartAndImportKml(const QString &kml, const QString &report = {})
     {
         const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
             map.SetGridSystem(kOSGB);
@@ -46,6 +47,10 @@ protected:
         ChooseImport("Import KML data ...", kml);
         WaitForDialog("Ready ...");
         AnswerDialog("Import");
+        if (!report.isEmpty()) {
+            WaitForDialog(report);
+            AnswerDialog("OK");
+        }
         CloseCleaner();
         Screenshot("kml");
         return file;
@@ -188,17 +193,7 @@ TEST_F(ExchangeImports, AKmlPolygonOfTwoCornersIsLeftOutAndTheRestComesIn)
 <Placemark><name>Square</name><Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.12,51.505 -0.13,51.505 -0.13,51.5</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>
 </Document></kml>)");
     f.close();
-    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
-        map.SetGridSystem(kOSGB);
-        AddRoadsLayer(map);
-    });
-    Start({file});
-    ChooseImport("Import KML data ...", kml);
-    WaitForDialog("Ready ...");
-    AnswerDialog("Import");
-    WaitForDialog("1 polygon of fewer than three corners");
-    AnswerDialog("OK");
-    CloseCleaner();
+    const QString file = StartAndImportKml(kml, "1 polygon of fewer than three corners");
     SaveDocument(file);
     const Document saved = ReadDocument(file);
     ASSERT_TRUE(saved.opened);
