@@ -227,12 +227,17 @@ std::string TCSVImportModel::ColumnText(int column) const
 
 std::string TCSVImportModel::FormatText(int columnCount, const TCSVColumns &columns)
 {
+    // A number cut to two digits would name another file's count or another
+    // column, and the format would apply where it does not fit.
+    const auto fits = [](int n) { return n >= 0 && n <= kMostColumnsKept; };
+    if (!fits(columnCount) || !std::all_of(columns.begin(), columns.end(), fits))
+        return {};
     char buffer[3];
     std::string text;
-    std::snprintf(buffer, sizeof buffer, "%02X", std::clamp(columnCount, 0, 255));
+    std::snprintf(buffer, sizeof buffer, "%02X", unsigned(columnCount));
     text += buffer;
     for (int c : columns) {
-        std::snprintf(buffer, sizeof buffer, "%02X", std::clamp(c, 0, 255));
+        std::snprintf(buffer, sizeof buffer, "%02X", unsigned(c));
         text += buffer;
     }
     return text;

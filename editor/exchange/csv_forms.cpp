@@ -2,6 +2,7 @@
 
 #include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
 #include "editor/shell/support/reg_link.h"
 #include "editor/shell/dialogs/marker_picker.h"
 
@@ -128,8 +129,15 @@ TCSVColumns TfrmImportCSV::Columns() const
 
 void TfrmImportCSV::cmdSaveSetupClick()
 {
-    Global().SettingsKey().WriteString(kFormatValue,
-                                       TCSVImportModel::FormatText(Model.ColumnCount(), Columns()));
+    const std::string format = TCSVImportModel::FormatText(Model.ColumnCount(), Columns());
+    if (format.empty()) {
+        ErrorMessage("This format cannot be remembered: a remembered format holds at most " +
+                     std::to_string(TCSVImportModel::kMostColumnsKept) + " columns, and this file has " +
+                     std::to_string(Model.ColumnCount()) + ".");
+        return;
+    }
+    if (!Global().SettingsKey().WriteString(kFormatValue, format))
+        ErrorMessage("This format could not be remembered: the settings could not be written.");
 }
 
 void TfrmImportCSV::cmdImportClick()

@@ -68,7 +68,9 @@ public:
 
     // The saved format: two upper-case hex digits of the column count, then
     // two per box. Parse gives the boxes' columns when the count matches
-    // this file's.
+    // this file's. Two digits hold at most 255: a count or a column beyond
+    // that (or below 0) has no format text, empty.
+    static constexpr int kMostColumnsKept = 255;
     static std::string FormatText(int columnCount, const TCSVColumns &columns);
     bool ParseFormat(const std::string &text, TCSVColumns &columns) const;
 

@@ -112,6 +112,10 @@ bool TOSGMLLayers::ReadRulesText(const std::string &text)
                 if (numbers[i] < INT32_MIN || numbers[i] > INT32_MAX)
                     return fail("\"" + f[i + 2] + "\" is out of range");
             }
+            // The line width is taken by its size, its sign saying the unit:
+            // the most negative 32-bit number has no size of 32 bits.
+            if (numbers[3] == INT32_MIN)
+                return fail("\"" + f[5] + "\" is out of range");
             int64_t fill = 0, hatch = 0;
             if (f.size() > 6 && !f[6].empty() && (!ToNumber(f[6], fill) || fill < 0 || fill > 0xFFFFFFFFLL))
                 return fail("\"" + f[6] + "\" is not a fill colour");

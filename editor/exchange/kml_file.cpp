@@ -77,6 +77,10 @@ std::string KMLPlural(const std::string &kind, int count)
         return kind;
     if (kind == TKMLFile::kKMLBeyondGrid)
         return "lines or polygons beyond the grid";
+    if (kind == TKMLFile::kKMLFewCorners)
+        return "polygons of fewer than three corners";
+    if (kind == TKMLFile::kKMLOnePosition)
+        return "lines of a single position";
     if (kind.ends_with("y"))
         return kind.substr(0, kind.size() - 1) + "ies";
     return kind + "s";
@@ -313,7 +317,14 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
             item.polygon = kindElement;
         kind.clear();
         kindElement = nullptr;
-        if (readPairs(e, item.closed, item.pairs, "line or polygon " + std::to_string(element)))
+        if (!readPairs(e, item.closed, item.pairs, "line or polygon " + std::to_string(element)))
+            return;
+        // The map takes a polygon of three corners or more and a line of two
+        // positions or more: one with fewer is left out and counted, so that
+        // it neither stops the drawing of the rest nor passes in silence.
+        if (!e->Values.empty() && item.pairs.size() < (item.closed ? 3u : 2u))
+            ++leftOut[item.closed ? kKMLFewCorners : kKMLOnePosition];
+        else
             pending.push_back(std::move(item));
     });
     if (!Error.empty())
@@ -395,6 +406,8 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
     }
     return true;
 }
+
+std::string TKMLFile::KindText(const std::string &kind, int count) { return KMLPlural(kind, count); }
 
 std::string TKMLFile::LeftOutText() const
 {

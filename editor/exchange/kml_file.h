@@ -55,7 +55,8 @@ public:
     // by doubled bridges as the editor keeps holes. What the file holds
     // that is not drawn (points, inner boundaries without an outer one or
     // wholly outside it, other coordinate lists outside a line or polygon,
-    // ground overlays) is counted by kind in LeftOut.
+    // ground overlays, polygons of fewer than three corners, lines of one
+    // position) is counted by kind in LeftOut.
     bool Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask = true);
     // LeftOut as one sentence, empty when nothing was left out.
     std::string LeftOutText() const;
@@ -72,6 +73,12 @@ public:
     // The kind in LeftOut of lines and polygons whose degrees lie too far
     // from the map's grid to be projected into it.
     static constexpr const char *kKMLBeyondGrid = "line or polygon beyond the grid";
+    // The kinds in LeftOut of a polygon whose ring has fewer than three
+    // corners and of a line of one position: the map takes neither.
+    static constexpr const char *kKMLFewCorners = "polygon of fewer than three corners";
+    static constexpr const char *kKMLOnePosition = "line of a single position";
+    // A kind of LeftOut as the count of it reads ("1 point", "2 points").
+    static std::string KindText(const std::string &kind, int count);
     bool Declined = false;
     std::string Decision;
     // Positions of the last Prepare that lie outside the grid's own area.

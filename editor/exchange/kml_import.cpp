@@ -15,12 +15,7 @@
 
 namespace {
 
-std::string KMLPluralOf(const std::string &kind)
-{
-    if (kind.ends_with("y"))
-        return kind.substr(0, kind.size() - 1) + "ies";
-    return kind + "s";
-}
+std::string KMLPluralOf(const std::string &kind) { return TKMLFile::KindText(kind, 2); }
 
 } // namespace
 
@@ -141,6 +136,11 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
                                "too far from " + TGeoLib::GridShortName(map.GridSystem()) +
                                    " to be projected into it",
                                count);
+            else if (kind == TKMLFile::kKMLFewCorners)
+                report.LeftOut(kind, KMLPluralOf(kind),
+                               "a polygon has an inside only with three corners or more", count);
+            else if (kind == TKMLFile::kKMLOnePosition)
+                report.LeftOut(kind, KMLPluralOf(kind), "a line runs between two positions or more", count);
             else if (kind == "inner boundary")
                 report.LeftOut(kind, KMLPluralOf(kind),
                                "outside the outer boundary of its polygon, or without one", count);

@@ -190,8 +190,11 @@ IKrtObject TRasterImportModel::LoadBitmap(TPMap &map, const std::string &file)
     }
     if (added) {
         const IKrtRaster r = added.Raster();
-        Global().TraceText("Pass 1 : ResX/Y = " + std::to_string(r.ResolutionX()) + "/" +
-                           std::to_string(r.ResolutionY()));
+        // The resolutions with a point whatever the locale, as numbers are
+        // written everywhere (std::to_string prints six decimals in the
+        // locale's own way).
+        Global().TraceText("Pass 1 : ResX/Y = " + RasterNumber(r.ResolutionX()) + "/" +
+                           RasterNumber(r.ResolutionY()));
     }
     return added;
 }

@@ -88,6 +88,12 @@ TEST_F(CsvFiles, TheSavedFormatAppliesToFilesOfItsColumnCount)
 {
     EXPECT_EQ(TCSVImportModel::FormatText(5, {1, 2, 3, 0, 0}), "050102030000");
     EXPECT_EQ(TCSVImportModel::FormatText(12, {0, 10, 11, 12, 1}), "0C000A0B0C01");
+    EXPECT_EQ(TCSVImportModel::FormatText(255, {255, 1, 2, 0, 0}), "FFFF01020000");
+    // Two digits cannot hold these: cut to FF they would name a file of 255
+    // columns and its last column.
+    EXPECT_EQ(TCSVImportModel::FormatText(256, {1, 2, 3, 0, 0}), "");
+    EXPECT_EQ(TCSVImportModel::FormatText(300, {0, 260, 261, 0, 0}), "");
+    EXPECT_EQ(TCSVImportModel::FormatText(5, {-1, 2, 3, 0, 0}), "");
     TCSVImportModel model;
     ASSERT_TRUE(model.Activate(Write("a,b,c,d,e\n1,2,3,4,5\n")));
     TCSVColumns columns{};

@@ -616,6 +616,32 @@ TEST_P(ExchangeDialogsOnAMap, CsvImportTakesDroppedColumnsAndRemembersThem)
     Global().SettingsKey().WriteString("CSVFormat", "00");
 }
 
+TEST_P(ExchangeDialogsOnAMap, CsvFormatOfMoreColumnsThanItHoldsIsRefusedAndSaid)
+{
+    MessageRecorder answers(IDOK);
+    Global().SettingsKey().WriteString("CSVFormat", "030102030000");
+    TfrmImportCSV form;
+    form.Map = map.get();
+    // 300 columns: the point's position in the last two.
+    std::string header, row;
+    for (int c = 1; c <= 300; ++c) {
+        header += (c > 1 ? "," : "") + std::string(c == 299 ? "E" : c == 300 ? "N" : "F" + std::to_string(c));
+        row += (c > 1 ? "," : "") + std::string(c == 299 ? "412000" : c == 300 ? "134000" : "x");
+    }
+    form.FileName = Write(header + "\r\n" + row + "\r\n", "wide.csv");
+    ASSERT_TRUE(form.FormActivate());
+    ASSERT_EQ(form.Model.ColumnCount(), 300);
+    form.DropColumn(form.Boxes[ccEasting], 298);
+    form.DropColumn(form.Boxes[ccNorthing], 299);
+    form.cmdSaveSetupClick();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts.back(), "This format cannot be remembered: a remembered format holds at most 255 "
+                                    "columns, and this file has 300.");
+    EXPECT_EQ(Global().SettingsKey().GetString("CSVFormat", ""), "030102030000")
+        << "the format remembered before stays";
+    Global().SettingsKey().WriteString("CSVFormat", "00");
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, ExchangeDialogsOnAMap, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

@@ -65,6 +65,18 @@ inline bool HasLineEnding(const std::vector<std::string> &lines, const std::stri
     return false;
 }
 
+// A KML placemark of a polygon whose outer boundary holds the tuples, and
+// one of a line through them.
+inline std::string KmlPolygonPlacemark(const std::string &tuples)
+{
+    return "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>" + tuples +
+           "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>";
+}
+inline std::string KmlLinePlacemark(const std::string &tuples)
+{
+    return "<Placemark><LineString><coordinates>" + tuples + "</coordinates></LineString></Placemark>";
+}
+
 inline int32_t BigEndianAt(const std::string &bytes, size_t offset)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data() + offset);

@@ -613,6 +613,9 @@ TEST(GMLRules, DamagedRulesAreRefusedWhole)
         {"[LAYERS]\n7=\n", "layer 7 has no name"},
         {"[LAYERS]\n7= ;Topo;0\n", "layer 7 has no name"},
         {"[LAYERS]\n7=;Topo\n", "layer 7 has no name"},
+        {"[LAYERS]\n7=A;Topo;0;0;0;-2147483649\n", "out of range"},
+        // Its size would not be a 32-bit width.
+        {"[LAYERS]\n7=A;Topo;0;0;0;-2147483648\n", "\"-2147483648\" is out of range"},
     };
     for (const auto &[text, error] : cases) {
         TOSGMLLayers rules("r.ini");
@@ -620,6 +623,9 @@ TEST(GMLRules, DamagedRulesAreRefusedWhole)
         EXPECT_NE(rules.Error.find(error), std::string::npos) << text << ": " << rules.Error;
         EXPECT_TRUE(rules.Layers.empty() && rules.RulesA.empty() && rules.RulesB.empty()) << text;
     }
+    TOSGMLLayers widest("r.ini");
+    ASSERT_TRUE(widest.ReadRulesText("[LAYERS]\n7=A;Topo;0;0;0;-2147483647\n")) << widest.Error;
+    EXPECT_EQ(widest.Layers[0].LineWidth, -2147483647);
     TOSGMLLayers missing("/nonexistent/MasterMap.ini");
     EXPECT_FALSE(missing.ReadRules());
     EXPECT_NE(missing.Error.find("could not be opened"), std::string::npos);

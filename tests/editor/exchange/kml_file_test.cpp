@@ -379,6 +379,69 @@ TEST(KMLFile, ARingLeftOpenKeepsItsLastCorner)
     }
 }
 
+// The map refuses a polygon of fewer than three corners and a line of one
+// position: such a one is left out and counted, and the rest is given.
+TEST(KMLFile, PolygonsOfFewerThanThreeCornersAndLinesOfOnePositionAreLeftOut)
+{
+    const auto polygon = KmlPolygonPlacemark;
+    const auto line = KmlLinePlacemark;
+    const std::string square = polygon("500000,5000000 500100,5000000 500100,5000100 500000,5000100");
+    const struct {
+        const char *what;
+        std::string body;
+        size_t given;
+        std::map<std::string, int> leftOut;
+        const char *text;
+    } cases[] = {
+        {"two corners and the closing one",
+         polygon("500000,5000000 500100,5000000 500000,5000000") + square,
+         1,
+         {{TKMLFile::kKMLFewCorners, 1}},
+         "Not imported, as the import takes lines and polygons only: 1 polygon of fewer than three corners."},
+        {"two corners left open",
+         square + polygon("500000,5000000 500100,5000000"),
+         1,
+         {{TKMLFile::kKMLFewCorners, 1}},
+         nullptr},
+        {"one position, and one twice",
+         polygon("500000,5000000") + polygon("500000,5000000 500000,5000000"),
+         0,
+         {{TKMLFile::kKMLFewCorners, 2}},
+         "Not imported, as the import takes lines and polygons only: 2 polygons of fewer than three "
+         "corners."},
+        {"a line of one position",
+         line("500000,5000000") + line("500000,5000000 500100,5000000"),
+         1,
+         {{TKMLFile::kKMLOnePosition, 1}},
+         nullptr},
+        {"a line of one position twice: two positions",
+         line("500000,5000000 500000,5000000"),
+         1,
+         {},
+         nullptr},
+        {"a hole of a refused polygon goes with it",
+         "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>500000,5000000 500100,5000000"
+         "</coordinates></LinearRing></outerBoundaryIs><innerBoundaryIs><LinearRing><coordinates>"
+         "500010,5000010 500010,5000090 500090,5000090</coordinates></LinearRing></innerBoundaryIs>"
+         "</Polygon></Placemark>",
+         0,
+         {{TKMLFile::kKMLFewCorners, 1}, {"inner boundary", 1}},
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        TKMLFile in;
+        ASSERT_TRUE(in.LoadFromText(kDecl + "<kml><Document>" + c.body + "</Document></kml>")) << in.Error;
+        std::vector<TPoly> polys;
+        ASSERT_TRUE(in.Prepare(kZone30, polys)) << c.what << ": " << in.Error;
+        EXPECT_EQ(polys.size(), c.given) << c.what;
+        for (const TPoly &p : polys)
+            EXPECT_GE(p.Count(), p.Closed ? 3 : 2) << c.what;
+        EXPECT_EQ(in.LeftOut, c.leftOut) << c.what;
+        if (c.text)
+            EXPECT_EQ(in.LeftOutText(), c.text) << c.what;
+    }
+}
+
 TEST(KMLFile, ElementNamesAndBadNumbers)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>";

@@ -285,3 +285,58 @@ TEST_P(KMLImport, AFileNamedBeyondAsciiNamesItsLayerInTheDocumentsLetters)
 INSTANTIATE_TEST_SUITE_P(Controls, KMLImport, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
+
+namespace {
+
+// A polygon of fewer than three corners and a line of one position, which
+// the map refuses, are left out and named; the rest of the file is drawn,
+// the former active layer is active again and the import is one step.
+TEST_P(KMLImport, PolygonsOfTwoCornersAndLinesOfOnePositionAreLeftOutAndNamed)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>";
+    const auto polygon = KmlPolygonPlacemark;
+    const auto line = KmlLinePlacemark;
+    const std::string good = line("-3.0,43.0 -3.01,43.005");
+    const struct {
+        const char *what;
+        std::string body;
+        int drawn;
+        std::string left;
+    } cases[] = {
+        {"a ring closed on two corners, then a line", polygon("-3.0,43.0 -2.99,43.0 -3.0,43.0") + good, 1,
+         "1 polygon of fewer than three corners: a polygon has an inside only with three corners or more."},
+        {"a line, then a ring of one position", good + polygon("-3.0,43.0"), 1,
+         "1 polygon of fewer than three corners: a polygon has an inside only with three corners or more."},
+        {"two lines of one position and a line", line("-3.0,43.0") + good + line("-2.9,43.1"), 1,
+         "2 lines of a single position: a line runs between two positions or more."},
+        {"a line of one position alone", line("-3.0,43.0"), 0,
+         "1 line of a single position: a line runs between two positions or more."},
+    };
+    for (const auto &c : cases) {
+        const std::string file = dir.filePath("flat.kml").toStdString();
+        WriteFile(file, head + c.body + "</Document></kml>");
+        MessageRecorder answers(IDNO);
+        const IKrtObject active = map->GetActiveLayer();
+        const State before = Now();
+        TKMLImportModel import;
+        ASSERT_TRUE(import.Activate(file, map.get())) << c.what << ": " << import.Status;
+        ASSERT_TRUE(import.Import(*map, true)) << c.what;
+        ASSERT_EQ(answers.texts.size(), 1u) << c.what << ": " << import.LastReport;
+        EXPECT_NE(answers.texts[0].find("Left out or cut short:\r  " + c.left), std::string::npos)
+            << c.what << ": " << answers.texts[0];
+        EXPECT_EQ(map->GetActiveLayer().Layer().Number(), active.Layer().Number()) << c.what;
+        const IKrtObject layer = map->GetLayerByName("flat.kml");
+        if (c.drawn == 0) {
+            EXPECT_TRUE(layer.IsNone()) << c.what << ": nothing drawn makes no layer";
+            EXPECT_EQ(Now().layers, before.layers) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(layer.IsNone()) << c.what;
+        EXPECT_EQ(ObjectsOn(layer), c.drawn) << c.what;
+        EXPECT_EQ(map->NextUndoCode, TKMLImportModel::kUndoCode) << c.what;
+        map->SetCommand(mCmdUndo);
+        EXPECT_TRUE(map->GetLayerByName("flat.kml").IsNone()) << c.what << ": one step takes the layer too";
+    }
+}
+
+} // namespace

@@ -473,6 +473,42 @@ TEST_P(RasterImport, GeoTiffTagsPlaceImagesWithoutWorldFilesAndDisagreementsAreT
     }
 }
 
+// The trace line of an added raster gives its resolutions as numbers are
+// written everywhere, with a point whatever the locale: under a decimal
+// comma they read back as the raster's own.
+TEST_P(RasterImport, TheAddedRastersResolutionsAreTracedWithAPoint)
+{
+    MessageRecorder answers(IDOK);
+    const ScopedLocale comma({LC_NUMERIC});
+    if (!comma.active())
+        GTEST_SKIP() << kNoCommaLocale;
+    for (const int dotsPerMetre : {11811, 3780}) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        const std::string file = Path("dots" + std::to_string(dotsPerMetre) + ".png");
+        ASSERT_TRUE(image.save(QString::fromStdString(file)));
+        int added = 0;
+        const std::vector<std::string> traced =
+            TraceLinesOf([&] { added = model.Import(*map, {file}, true); });
+        ASSERT_EQ(added, 1) << file;
+        const IKrtRaster raster = Rasters().back().Raster();
+        const std::string head = "Pass 1 : ResX/Y = ";
+        const auto line = std::find_if(traced.begin(), traced.end(), [&](const std::string &l) {
+            return l.find(head) != std::string::npos;
+        });
+        ASSERT_NE(line, traced.end()) << file;
+        const QStringList numbers =
+            QString::fromStdString(line->substr(line->find(head) + head.size())).trimmed().split(u'/');
+        ASSERT_EQ(numbers.size(), 2) << *line;
+        bool okX = false, okY = false;
+        EXPECT_NEAR(numbers[0].toDouble(&okX), raster.ResolutionX(), 1e-9 * raster.ResolutionX()) << *line;
+        EXPECT_NEAR(numbers[1].toDouble(&okY), raster.ResolutionY(), 1e-9 * raster.ResolutionY()) << *line;
+        EXPECT_TRUE(okX && okY) << *line;
+    }
+}
+
 TEST_P(RasterImport, TileNamesTwinsAndABatchAreOneUndoStep)
 {
     MessageRecorder answers(IDOK);

@@ -33,10 +33,21 @@ protected:
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
     QString Data() const { return Dir() + "/data"; }
+    // Writes the text as the named file of the data folder; its path.
+    QString WriteData(const QString &name, const QByteArray &text)
+    {
+        QDir().mkpath(Data());
+        const QString path = Data() + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        EXPECT_EQ(f.write(text), text.size()) << path.toStdString();
+        return path;
+    }
 
     // The editor started on a map on the National Grid, the KML file
-    // imported into it through the File menu; the map's file.
-    QString StartAndImportKml(const QString &kml)
+    // imported into it through the File menu; the map's file. With a
+    // report, the import's report showing it is waited for and closed.
+    QString StartAndImportKml(const QString &kml, const QString &report = {})
     {
         const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
             map.SetGridSystem(kOSGB);
@@ -46,6 +57,10 @@ protected:
         ChooseImport("Import KML data ...", kml);
         WaitForDialog("Ready ...");
         AnswerDialog("Import");
+        if (!report.isEmpty()) {
+            WaitForDialog(report);
+            AnswerDialog("OK");
+        }
         CloseCleaner();
         Screenshot("kml");
         return file;
@@ -156,15 +171,10 @@ TEST_F(ExchangeImports, AKmlFileNamedBeyondAsciiMakesALayerOfItsName)
 // the map with every corner it names.
 TEST_F(ExchangeImports, AKmlRingLeftOpenKeepsItsLastCorner)
 {
-    QDir().mkpath(Data());
-    const QString kml = Data() + "/open.kml";
-    QFile f(kml);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+    const QString kml = WriteData("open.kml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <kml xmlns="http://www.opengis.net/kml/2.2"><Document><Placemark><name>Square</name>
 <Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.12,51.505 -0.13,51.505</coordinates></LinearRing></outerBoundaryIs></Polygon>
 </Placemark></Document></kml>)");
-    f.close();
     const QString file = StartAndImportKml(kml);
     SaveDocument(file);
     const Document saved = ReadDocument(file);
@@ -172,6 +182,25 @@ TEST_F(ExchangeImports, AKmlRingLeftOpenKeepsItsLastCorner)
     ASSERT_EQ(saved.objects.size(), 1u);
     EXPECT_EQ(saved.objects[0].type, int(otPolygon));
     EXPECT_EQ(saved.objects[0].points.size(), 4u);
+}
+
+// A polygon of two corners, which the map takes as no polygon, is left out
+// and named; the polygon after it comes in as it stands.
+TEST_F(ExchangeImports, AKmlPolygonOfTwoCornersIsLeftOutAndTheRestComesIn)
+{
+    const QString kml = WriteData("flat.kml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+<Placemark><name>Flat</name><Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.13,51.5</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>
+<Placemark><name>Square</name><Polygon><outerBoundaryIs><LinearRing><coordinates>-0.13,51.5 -0.12,51.5 -0.12,51.505 -0.13,51.505 -0.13,51.5</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>
+</Document></kml>)");
+    const QString file = StartAndImportKml(kml, "1 polygon of fewer than three corners");
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    ASSERT_TRUE(saved.opened);
+    ASSERT_EQ(saved.objects.size(), 1u);
+    EXPECT_EQ(saved.objects[0].type, int(otPolygon));
+    EXPECT_EQ(saved.objects[0].points.size(), 4u);
+    EXPECT_EQ(saved.objects[0].layer, "flat.kml");
 }
 
 } // namespace
