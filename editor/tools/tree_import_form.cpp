@@ -311,6 +311,10 @@ void TfrmImportTrees::cmdSaveSetupClick()
         ErrorMessage("A format of more than 255 columns cannot be remembered.");
         return;
     }
-    Global().SettingsKey().WriteString(kFormatValue, value);
+    const bool kept = Global().SettingsKey().WriteString(kFormatValue, value);
     Global().TraceText("frmImportTrees.SaveSetup = " + value);
+    // A layout the registry cannot keep on disk would be gone at the next
+    // start without a word.
+    if (!kept)
+        ErrorMessage("The format could not be remembered, so Orvane will not have it at its next start.");
 }

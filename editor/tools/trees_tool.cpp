@@ -290,9 +290,13 @@ bool TTreesTool::PlaceTree(int32_t x, int32_t y)
 {
     if (!map_)
         return false;
-    EnsureLayers();
-    // A tree that does not fit the map's units draws nothing: no step.
-    return InUndoStepIf(*map_, kPlaceTreeUndo, [&] { return tree_.DrawAt(*map_, x, y); });
+    // The tree layers go with the tree into its step: Undo takes back the
+    // layers the first tree made, and a tree that does not fit the map's
+    // units leaves no layers, no step and no modified mark.
+    return InUndoStepIf(*map_, kPlaceTreeUndo, [&] {
+        EnsureLayers();
+        return tree_.DrawAt(*map_, x, y);
+    });
 }
 
 int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)

@@ -184,6 +184,31 @@ TEST_P(PrintTest, APrintLeavesTheDocumentItsHistoryAndItsStateAsTheyWere)
     }
 }
 
+// A print after an Undo: the matte's step is taken back with the print, so
+// no Redo can bring the matte layers into the document afterwards.
+TEST_P(PrintTest, NoRedoBringsBackThePrintsMatte)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    SetPage(-1000, -2000, 1000, 1250);
+    for (uint8_t id : {kPrintPageToolId, kPrintViewToolId}) {
+        SCOPED_TRACE(int(id));
+        map->BeginUndoStep();
+        Poly({{0, 5000}, {5000, 0}, {2500, 9000}}, false);
+        map->EndUndoStep(2);
+        Undo();
+        const std::string before = SavedSelecting({});
+        const PageValues page = ValuesOf(map->GetPage());
+        ASSERT_TRUE(mgr->ToolClick(nullptr, id));
+        EXPECT_TRUE(SameBytes(SavedSelecting({}), before));
+        if (mgr->GetState(51))
+            mgr->ToolClick(nullptr, 51);
+        EXPECT_FALSE(map->GetLayerByNumber(kMatteLayerNumber));
+        EXPECT_FALSE(map->GetLayerByNumber(kOutlineLayerNumber));
+        EXPECT_TRUE(ValuesOf(map->GetPage()) == page);
+    }
+}
+
 TEST_P(PrintTest, ThePrintViewFitsThePageToAWiderViewCentredVerticallyAndPutsItBack)
 {
     tab->resize(800, 300);

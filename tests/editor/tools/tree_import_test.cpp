@@ -457,6 +457,38 @@ TEST_F(TreeImportDialogTest, ColumnsAreDroppedCheckedAndRemembered)
     EXPECT_EQ(form.Survey.Count(), 0);
 }
 
+// "Remember this format" into a registry whose file cannot be written says
+// so, instead of the next start coming without the layout unannounced.
+TEST_F(TreeImportDialogTest, AFormatTheRegistryCannotKeepIsTold)
+{
+    // The test's own registry folder, for as long as the test runs.
+    struct OwnRegistry {
+        explicit OwnRegistry(const QString &folder) { qputenv("MAP_REGISTRY_DIR", folder.toUtf8()); }
+        ~OwnRegistry() { qputenv("MAP_REGISTRY_DIR", saved); }
+        QByteArray saved = qgetenv("MAP_REGISTRY_DIR");
+    } registry(dir.path() + "/registry");
+    ASSERT_TRUE(Global().SettingsKey().WriteString("TreeFormat", "00"));
+    const QString file = dir.path() + "/registry/HKEY_CURRENT_USER.reg";
+    TfrmImportTrees form;
+    form.FileName = Write("Ref,East,North,Rad\r\nT1,100,200,3\r\n");
+    ASSERT_TRUE(form.FormActivate());
+    form.DropColumn(tfX, 1);
+    form.DropColumn(tfY, 2);
+
+    // A folder where the registry's file should be: nothing can be kept.
+    ASSERT_TRUE(QFile::remove(file) && QDir().mkpath(file));
+    form.cmdSaveSetupClick();
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"The format could not be remembered, so Orvane will not "
+                                                    "have it at its next start."});
+
+    // Once the file can be written again, the format is kept without a word.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    boxes.texts.clear();
+    form.cmdSaveSetupClick();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(Global().SettingsKey().GetString("TreeFormat", ""), "04000203000000000000000000");
+}
+
 TEST_F(TreeImportDialogTest, PositionAndCanopyChoicesShowTheirBoxes)
 {
     TfrmImportTrees form;

@@ -235,6 +235,30 @@ TEST_P(TreesToolTest, LayersArePlacedTreesAndUndoneInOneStep)
         EXPECT_EQ(map->Control().UndoRedo().GetLong("UndoItemsCount"), steps);
 }
 
+// The first tree placed makes the tree layers inside its own step: one
+// Undo gives the document back as it was, and a tree that does not fit the
+// map's units leaves neither layers nor a modified mark behind.
+TEST_P(TreesToolTest, APlacedTreeMakesItsLayersInItsOwnStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    const std::string before = SavedBytes();
+    ASSERT_FALSE(map->IsModified());
+    std::string note;
+    ASSERT_EQ(tool->PrepareTree(Entry("", {"4", "", "", ""}), note), "");
+    EXPECT_FALSE(tool->PlaceTree(2147483600, 0));
+    EXPECT_FALSE(tool->GetLayer(tsStems)) << "a refused tree makes no layers";
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
+
+    ASSERT_TRUE(tool->PlaceTree(5000, 6000));
+    EXPECT_TRUE(tool->GetLayer(tsStems));
+    EXPECT_TRUE(map->IsModified());
+    Undo();
+    EXPECT_FALSE(tool->GetLayer(tsStems)) << "the layers went with the tree";
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
+}
+
 TEST_P(TreesToolTest, SurveysArePlottedInOneUndoStep)
 {
     TTreeSurvey survey;
