@@ -365,6 +365,73 @@ TEST_F(CutObjects, ANodeCutLeavesAHiddenLockedActiveLayerAsItWas)
     Screenshot("node-cut");
 }
 
+// The node cut of a square that is all its group holds, the group all of an
+// enclosing group: the square's pieces stand in the layer, and neither
+// group is left in the saved document (an empty group can be neither
+// selected nor drawn).
+TEST_F(CutObjects, ANodeCutOfAGroupsOnlyMemberLeavesNoEmptyGroup)
+{
+    const QString file = MakeDocument("node-cut-nested.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject square = AddFigure(
+            map, roads, {{100000, 90000}, {140000, 90000}, {140000, 130000}, {100000, 130000}}, true);
+        AddFigure(map, roads, {{120000, 60000}, {120000, 200000}}, false);
+        const IKrtObject inner = map.NewGroup();
+        map.AddToGroup(square, inner);
+        const IKrtObject outer = map.NewGroup();
+        outer.Group().Objects().Add(inner.Group());
+    });
+    // The groups of the saved document and how many hold nothing, and the
+    // number of polygons.
+    const auto saved = [](const QString &document) {
+        int groups = 0, empty = 0, polygons = 0;
+        ForEachObject(document, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otPolygon)
+                ++polygons;
+            if (o.ObjectType() != otGroup)
+                return;
+            ++groups;
+            if (o.Group().Objects().Count() == 0)
+                ++empty;
+        });
+        return std::to_string(groups) + " groups, " + std::to_string(empty) + " empty, " +
+               std::to_string(polygons) + " polygons";
+    };
+    const std::string before = saved(file);
+    ASSERT_NE(before.find(", 0 empty, 3 polygons"), std::string::npos) << before;
+
+    Start({file});
+    const QRect map = Current().Map();
+    const QRect above(map.left() + map.width() * 3 / 10, map.top() + 5, map.width() * 4 / 10,
+                      map.height() * 35 / 100);
+    QRect line, below, square;
+    WaitForScreen("opened", "the line and the square", [&](const QImage &shot) {
+        line = BoundsOf(shot, kLine, above);
+        if (line.width() < 2 || line.width() > 8 || line.height() < 20)
+            return false;
+        const int x = map.left() + map.width() * 3 / 10;
+        square = BoundsOf(shot, kLine,
+                          QRect(x, map.top() + map.height() * 3 / 10, line.left() - 6 - x, map.height() / 2));
+        if (square.width() < 20 || square.height() < 40)
+            return false;
+        below =
+            BoundsOf(shot, kLine,
+                     QRect(x, square.bottom() + 6, map.width() * 4 / 10, map.bottom() - square.bottom() - 8));
+        return below.height() > 10;
+    });
+    Drag(line.topLeft() - QPoint(15, 15), QPoint(line.right() + 15, below.bottom() + 15));
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Draw", "Cut object");
+    Click(square.topLeft() + QPoint(1, 1));
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    const std::string after = saved(file);
+    const int groupsBefore = std::stoi(before);
+    EXPECT_EQ(after, std::to_string(groupsBefore - 2) + " groups, 0 empty, 4 polygons");
+}
+
 // A pentagram drawn as one polygon crossing itself: the map fills its five
 // arms and leaves the middle, which its outline encloses twice, empty. The
 // node cut by a line across it cuts the two arms the line runs through;
