@@ -348,9 +348,7 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         }
         GlobalFree(pieces);
         Undo_ChangeObject(kernel, object);
-        // A group the object was all of goes with it (and each enclosing
-        // group left empty in turn): the pieces stand in the layer.
-        UndoDeleteLeavingNoEmptyGroup(kernel, object);
+        Undo_DeleteTree(kernel, object);
         finishTool(window, before);
         return 1;
     }
@@ -372,7 +370,7 @@ int ToolNodeCut(HWND window, POINT windowPoint)
     InsertLayerRef(kernel, piece, layer);
     Undo_AddNew(kernel, piece);
     SetSelection(window, &piece, 1, 1, 1);
-    UndoDeleteLeavingNoEmptyGroup(kernel, object);
+    Undo_DeleteTree(kernel, object);
     finishTool(window, before);
     return 1;
 }

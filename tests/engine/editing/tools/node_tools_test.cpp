@@ -1,5 +1,4 @@
 #include "engine/editing/tools/node_tools.h"
-#include "engine/editing/window_level/window_groups.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/layers.h"
@@ -175,33 +174,6 @@ TEST_F(NodeToolsTest, OpeningAPolygonAtAVertex)
         EXPECT_EQ(GetOBJectClassID(kernel(), now[0]), CLASS_POLYLINE);
         EXPECT_EQ(points(now[0]), (Points{{1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}, {1000, 0}}));
     });
-}
-
-// A line or polygon that is all its group holds, inside a group that holds
-// only that group: cutting it at a vertex puts its pieces in the layer, and
-// both groups go in the same step (an empty group can be neither selected
-// nor drawn, yet stays in the file). Undo gives back the document as saved.
-TEST_F(NodeToolsTest, CuttingAtAVertexLeavesNoEmptyGroup)
-{
-    for (const bool closed : {false, true}) {
-        SCOPED_TRACE(closed ? "polygon" : "polyline");
-        // Side by side: the first case's pieces stay where they are.
-        const int32_t x = closed ? 2000 : 0;
-        const Points ring{{x, 0}, {x + 1000, 0}, {x + 1000, 1000}, {x, 1000}};
-        const OBJHANDLE object = closed ? polygon(ring) : polyline(ring);
-        OBJHANDLE inner = 0, outer = 0;
-        ASSERT_EQ(map_group_Create(window, &inner, &object, 1, 0), 1);
-        ASSERT_EQ(map_group_Create(window, &outer, &inner, 1, 0), 1);
-        SetSelection(window, nullptr, 0, 0, 0);
-        expectUndoRule([&] {
-            ASSERT_EQ(ToolNodeCut(window, pixel({x + 1000, 0})), 1);
-            Undo_SetNewStep(window, kernel(), 0);
-            for (const OBJHANDLE gone : {object, inner, outer})
-                EXPECT_NE(IsOBJectUndoDeleted(kernel(), gone), 0) << gone;
-            for (const OBJHANDLE h : layerObjects())
-                EXPECT_NE(GetOBJectClassID(kernel(), h), CLASS_GROUP) << "an empty group stayed";
-        });
-    }
 }
 
 TEST_F(NodeToolsTest, BadWindowsAndHandles)

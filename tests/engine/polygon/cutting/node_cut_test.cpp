@@ -5,7 +5,6 @@
 #include "engine/editing/upper_services.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 
-#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/selection_list.h"
@@ -58,31 +57,6 @@ TEST_F(NodeCutTest, TheSelectedLineCutsTheClickedObject)
     EXPECT_EQ(ToolNodeCut(window, pixel({0, 1000})), 0);
     EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
     EXPECT_FALSE(Undo_HasRedoStep(kernel()));
-}
-
-// The clicked object is all its group holds, and that group all of an
-// enclosing group: the pieces stand in the layer and both groups go in the
-// same step, so that no empty group (neither selectable nor drawn) stays in
-// the file. Undo gives back the document as saved.
-TEST_F(NodeCutTest, CuttingTheOnlyMemberOfAGroupLeavesNoEmptyGroup)
-{
-    const OBJHANDLE square = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
-    OBJHANDLE inner = 0, outer = 0;
-    ASSERT_EQ(map_group_Create(window, &inner, &square, 1, 0), 1);
-    ASSERT_EQ(map_group_Create(window, &outer, &inner, 1, 0), 1);
-    const OBJHANDLE cutter = polyline({{500, -100}, {500, 1100}});
-    SetSelection(window, &cutter, 1, 0, 0);
-    const std::vector<char> before = saved();
-    ASSERT_EQ(ToolNodeCut(window, pixel({1000, 0})), 1);
-    Undo_SetNewStep(window, kernel(), 0);
-    for (const OBJHANDLE gone : {square, inner, outer})
-        EXPECT_NE(IsOBJectUndoDeleted(kernel(), gone), 0) << gone;
-    const std::vector<OBJHANDLE> now = layerObjects();
-    ASSERT_EQ(now.size(), 3u);
-    for (const OBJHANDLE h : now)
-        EXPECT_NE(GetOBJectClassID(kernel(), h), CLASS_GROUP) << "an empty group stayed";
-    ASSERT_EQ(Undo_Undo(kernel()), 1);
-    EXPECT_EQ(firstDifference(saved(), before), "") << "undo";
 }
 
 // The user's active layer, hidden and locked, is not the cut object's: a
