@@ -9,6 +9,8 @@
 #include "platform/window.h"
 #include "platform/window_dc.h"
 
+#include <algorithm>
+
 // The drawing goes to the worker's scratch, not to the context the caller
 // had: the context is not kept.
 CGDIThread::CGDIThread(CMapCtrl *control, HDC /*dc*/, const RECT &rect) : control_(control), rect_(rect) {}
@@ -71,9 +73,19 @@ void CGDIThread::InitInstance()
     if (result != -1) {
         PostMessageA(window, MAPN_PROGRESS, MAPN_KIND_DRAWING, MAPN_PROGRESS_END);
         // The widget shows the new picture; it is updated on its own thread.
-        const QRect shown(area.left, area.top, area.right - area.left, area.bottom - area.top);
-        QMetaObject::invokeMethod(
-            control_, [c = control_, shown] { c->update(shown); }, Qt::QueuedConnection);
+        // Only the part within the window: the areas kept for repainting may
+        // reach past it to the ends of the coordinates, where their width
+        // does not fit in 32 bits.
+        RECT client{};
+        GetClientRect(window, &client);
+        const RECT inside{std::max(area.left, client.left), std::max(area.top, client.top),
+                          std::min(area.right, client.right), std::min(area.bottom, client.bottom)};
+        if (inside.right > inside.left && inside.bottom > inside.top) {
+            const QRect shown(inside.left, inside.top, inside.right - inside.left,
+                              inside.bottom - inside.top);
+            QMetaObject::invokeMethod(
+                control_, [c = control_, shown] { c->update(shown); }, Qt::QueuedConnection);
+        }
     }
     // Where a test can hold a pass that has told its end, before its
     // thread is free again.

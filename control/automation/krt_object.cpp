@@ -49,7 +49,7 @@ MemberInfo TypedCopy(const char *name)
         },
         [](DispatchObject &o, MemberCall &c) {
             if (CMapCtrl *ctl = Ctl(o))
-                KrtObjectUpdateEngine(*ctl, ObjectOf(c.value()));
+                KrtObjectWriteBack(*ctl, ObjectOf(c.value()));
         });
 }
 

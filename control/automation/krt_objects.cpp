@@ -452,11 +452,27 @@ IDispatch *KrtObjects::Item(const VARIANT &key) const
     return h ? new KrtObject(map_, h) : nullptr;
 }
 
+void KrtObjectWriteBack(CMapCtrl &control, IDispatch *object)
+{
+    if (KrtObjectUpdateEngine(control, object) || !control.wndRes() || !control.wndRes()->kernel)
+        return;
+    // Refused: a map object's copy naming an engine object of the document
+    // that took nothing. Nothing given, an object of no map type (a point),
+    // a copy never added and one of an object the user discarded are passed
+    // over as before.
+    OBJectKernel *kernel = control.wndRes()->kernel;
+    const OBJHANDLE named = AutomationObjectHandle(object);
+    if (AutomationObjectType(object) == kObjectTypeNone || !named || !GetOBJectClassID(kernel, named) ||
+        !IsOBJectInDocument(kernel, named))
+        return;
+    ThrowBadOleType();
+}
+
 void KrtObjects::SetItem(const VARIANT &key, IDispatch *object)
 {
     CMapCtrl *ctl = map_.control();
     if (ctl && ResolveKey(key))
-        KrtObjectUpdateEngine(*ctl, object);
+        KrtObjectWriteBack(*ctl, object);
 }
 
 int32_t KrtObjects::Add(IDispatch *object)

@@ -49,6 +49,13 @@ private:
     ModuleLock lock_;
 };
 
+// A host's copy written back into its engine object (an Item put, a typed
+// object property put). A write the engine refuses into an object of the
+// document raises Bad OLE type, as a copy from another map does, so that the
+// host is told; a copy of an object the user discarded, one never added, an
+// object of no map type, or no map open write nothing in silence.
+void KrtObjectWriteBack(CMapCtrl &control, IDispatch *object);
+
 // The handles a collection shows once it is fixed; shared by the collection
 // and its enumerators.
 using HandleSnapshot = std::vector<OBJHANDLE>;

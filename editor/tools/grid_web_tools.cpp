@@ -236,6 +236,7 @@ std::string TGoogleEarthTool::ShowSelection()
     TKMLFile kml;
     const uint8_t grid = uint8_t(map_->GridSystem());
     TSelectionEnumerator selected(*map_);
+    int unconverted = 0;
     while (const IKrtObject o = selected.Next()) {
         TPoly poly;
         std::string name;
@@ -249,7 +250,10 @@ std::string TGoogleEarthTool::ShowSelection()
             poly.AddXY(at.x(), at.y());
             name = text.Text();
         }
-        KMLAddPlacemark(kml.Document, &poly, grid, name);
+        // An object with points that has no placemark lies too far from
+        // the map's grid for latitude and longitude.
+        if (!KMLAddPlacemark(kml.Document, &poly, grid, name) && poly.Count() > 0)
+            ++unconverted;
     }
     static const std::string kUnable =
         "Unable to link to Google Earth.\r\rCheck that Google Earth is installed on this PC.";
@@ -258,6 +262,16 @@ std::string TGoogleEarthTool::ShowSelection()
         ErrorMessage(kUnable + "\r\rThe selection could not be written to the file \"" +
                      PathToWindows1252(file) + "\".");
         return file;
+    }
+    // The user is told how many selected objects the file leaves out: the
+    // viewer shows less than the selection.
+    if (unconverted > 0) {
+        const bool one = unconverted == 1;
+        const std::string count = one ? "1 object" : std::to_string(unconverted) + " objects";
+        Global().TraceText("Globe viewer : " + count + " without latitude and longitude left out of " + file);
+        InfoMessage(count + (one ? " lies" : " lie") + " too far from the area of " +
+                    TGeoLib::GridShortName(grid) + " to be converted to latitude and longitude, and " +
+                    (one ? "was" : "were") + " left out of " + PathToWindows1252(file) + ".");
     }
     // xdg-open tells only when it ends whether a viewer showed the file:
     // the user is told then that the file is written and where, so that

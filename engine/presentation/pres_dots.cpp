@@ -68,7 +68,7 @@ void addToPolygon(HWND window, OBJectKernel *kernel, OBJHANDLE descr, OBJHANDLE 
     PresentWrite(kernel, p, r);
     double before = 0;
     readValue(kernel, p, &before);
-    writeValue(kernel, p, before + value);
+    writeValue(kernel, p, PresValueSum(before, value));
     if (!create && value != before) {
         _COORDRECT b = bound;
         InvalidateGraphRect(window, &b, 0);

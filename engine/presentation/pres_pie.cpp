@@ -96,7 +96,7 @@ bool walkColumns(HWND window, OBJHANDLE descr, bool create)
             const size_t at = kPiePresentValuesOffset + 8 * size_t(c);
             if (!PresDataRead(kernel, p, CLASS_PRESENT, at, &before, 8))
                 continue;
-            const double after = before + value;
+            const double after = PresValueSum(before, value);
             PresDataWrite(kernel, p, CLASS_PRESENT, at, &after, 8);
             if (!create && value != before)
                 PresMarkChanged(kernel, p);

@@ -179,6 +179,33 @@ TEST_F(Painting, TwoQuickPaintsDrawTheUnionOnce)
     EXPECT_EQ(ctl->view()->erasedFlag, 0) << "nothing is pending any more";
 }
 
+// An area kept for repainting may reach past the window to the ends of the
+// coordinates (a mark or object far off the view): the pass draws the part
+// within the window and asks the widget to show only that part, whose width
+// fits where the whole area's does not.
+TEST_F(Painting, AnAreaReachingToTheEndsOfTheCoordinatesIsShownWithinTheWindow)
+{
+    ctl->SetUseThreads(true);
+    Settle();
+    Blacken();
+    ValidateRect(hwnd(), nullptr);
+    ctl->view()->erasedFlag = 1;
+    ctl->view()->erasedRect = RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    sink->events.clear();
+    const HDC dc = GetDC(hwnd());
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    ctl->OnDraw(dc, client, RECT{10, 10, 60, 40});
+    ctl->WaitForDrawing();
+    const RECT drawn = ctl->LastThreadArea();
+    EXPECT_EQ(drawn.left, INT32_MIN);
+    EXPECT_EQ(drawn.right, INT32_MAX);
+    EXPECT_EQ(ctl->view()->erasedFlag, 0) << "nothing is pending any more";
+    EXPECT_EQ(sink->Of(EVENT_PROGRESS),
+              (std::vector<RecordedEvent>{{EVENT_PROGRESS, {6, -1}}, {EVENT_PROGRESS, {6, -2}}}));
+    EXPECT_EQ(Surface(), Reference()) << "the whole window was drawn";
+}
+
 // The control's own changes of the map stop a pass under way before they
 // touch the store it reads.
 TEST_F(Painting, ChangesByAutomationStopThePassUnderWayFirst)

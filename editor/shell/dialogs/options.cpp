@@ -299,6 +299,9 @@ bool TOptionsModel::ApplyPage()
                                           &IKrtPage::MarginLeft, &IKrtPage::MarginRight};
     static constexpr MarginPut kPut[4] = {&IKrtPage::PutMarginTop, &IKrtPage::PutMarginBottom,
                                           &IKrtPage::PutMarginLeft, &IKrtPage::PutMarginRight};
+    // The sheet is turned first: turning it turns the margins with it, so
+    // that margins put before it ended on other sides than those typed.
+    page.PutIsPortrait(Page.Portrait);
     for (const MarginPut put : kPut)
         (page.*put)(0);
     for (int i = 0; i < 4; ++i) {
@@ -310,7 +313,6 @@ bool TOptionsModel::ApplyPage()
             return false;
         }
     }
-    page.PutIsPortrait(Page.Portrait);
     // A scale whose page would not fit the map's coordinates, or would have
     // next to no extent, leaves the page as it was.
     const int64_t width = page.Width(), height = page.Height();

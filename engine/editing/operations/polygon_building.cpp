@@ -912,14 +912,9 @@ void ClosePolygonsReporting(HWND window, FailureReport *failure)
         const OBJHANDLE source = edges[i].source;
         if (edges[i].useCount < limit || !doc.is(source, CLASS_POLYLINE))
             continue;
-        // A polyline alone in its group takes the group with it.
-        int32_t pos = -1;
-        const OBJHANDLE group = GetReference(doc.kernel, source, REF_GROUP_PARENT, &pos);
-        int32_t probe = -1;
-        const bool alone = doc.is(group, CLASS_GROUP) &&
-                           GetReference(doc.kernel, group, REF_GROUP_MEMBER, &probe) == source &&
-                           !GetReference(doc.kernel, group, REF_GROUP_MEMBER, &probe);
-        Undo_DeleteTree(doc.kernel, alone ? group : source);
+        // A polyline alone in its group takes the group with it, and so
+        // each enclosing group left empty in turn.
+        UndoDeleteLeavingNoEmptyGroup(doc.kernel, source);
     }
     step.Close(kUndoConvertingToPolygons);
     area.Repaint();

@@ -1,12 +1,14 @@
 #include "engine/editing/tools/undo_helpers.h"
 
 #include "engine/editing/operations/operation_support.h"
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/bank.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
@@ -15,6 +17,24 @@
 #include <vector>
 
 void UndoDropRecordsSince(OBJectKernel *kernel, int position) { Undo_DropSince(kernel, position); }
+
+int UndoDeleteLeavingNoEmptyGroup(OBJectKernel *kernel, OBJHANDLE object)
+{
+    OBJHANDLE gone = object;
+    for (int depth = 0; depth < kMaxSetDepth; ++depth) {
+        int32_t pos = -1;
+        const OBJHANDLE group = GetReference(kernel, gone, REF_GROUP_PARENT, &pos);
+        if (!group || GetOBJectClassID(kernel, group) != CLASS_GROUP)
+            break;
+        int32_t probe = -1;
+        const bool alone = GetReference(kernel, group, REF_GROUP_MEMBER, &probe) == gone &&
+                           !GetReference(kernel, group, REF_GROUP_MEMBER, &probe);
+        if (!alone)
+            break;
+        gone = group;
+    }
+    return Undo_DeleteTree(kernel, gone);
+}
 
 void MarkMapModified(HWND window)
 {

@@ -11,6 +11,13 @@
 // what the records kept.
 void UndoDropRecordsSince(OBJectKernel *kernel, int position);
 
+// Deletes the object in the open undo step, and with it each enclosing
+// group that would hold nothing else (a group of this one member, then its
+// parent group if that held only the group, and so on): no group is left
+// empty, which can be neither selected nor drawn yet stays in the file.
+// Answers what Undo_DeleteTree answers for the outermost object deleted.
+int UndoDeleteLeavingNoEmptyGroup(OBJectKernel *kernel, OBJHANDLE object);
+
 // Sets the map's modified bit.
 void MarkMapModified(HWND window);
 

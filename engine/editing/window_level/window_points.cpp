@@ -57,6 +57,7 @@ int pointWorker(HWND window, OBJHANDLE *io, const MAP_COORDPT *points, int32_t c
     if (!doc || !points || count <= 0 || uint64_t(count) * sizeof(MAP_COORDPT) > INT32_MAX)
         return 0;
     OBJHANDLE object = *io;
+    const bool made = !object;
     if (object) {
         // A discarded object is kept for its undo as it was: nothing is
         // written into it.
@@ -68,11 +69,17 @@ int pointWorker(HWND window, OBJHANDLE *io, const MAP_COORDPT *points, int32_t c
         object = ObjectCreateInActiveLayer(window, classId);
         if (!object)
             return 0;
-        *io = object;
     }
     const MAP_COORDRECT old = ObjectBoundRect(doc.kernel, object);
-    if (!writePlainPoints(doc.kernel, object, points, uint32_t(count)))
+    if (!writePlainPoints(doc.kernel, object, points, uint32_t(count))) {
+        // An object made for the points goes again: it would stand in the
+        // layer without points and without an undo record.
+        if (made)
+            OBJectDelete(doc.kernel, object);
         return 0;
+    }
+    if (made)
+        *io = object;
     MAP_COORDRECT r = kEmptyBoundRect;
     SetOfLinesegmentCalculateBR(doc.kernel, object, &r);
     SendOBJectMessage(doc.kernel, object, object, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));

@@ -228,27 +228,16 @@ bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
     return complete;
 }
 
-void DeleteCutObjects(HWND window, OBJectKernel *kernel, const std::vector<CutEntry> &set,
+void DeleteCutObjects(OBJectKernel *kernel, const std::vector<CutEntry> &set,
                       const std::vector<OBJHANDLE> &kept)
 {
     for (const CutEntry &entry : set)
         for (OBJHANDLE member : entry.members) {
             if (std::find(kept.begin(), kept.end(), member) != kept.end())
                 continue;
-            // A group of this one member goes instead of it, and so does
-            // each enclosing group that holds nothing else: no group is left
-            // empty (neither selectable nor drawn).
-            OBJHANDLE gone = member;
-            for (int depth = 0; depth < kMaxSetDepth; ++depth) {
-                const OBJHANDLE group = map_object_group_Get(window, gone);
-                int32_t count = 0;
-                if (group)
-                    map_group_Get(window, group, &count, nullptr, 0, 0);
-                if (count != 1)
-                    break;
-                gone = group;
-            }
-            Undo_DeleteTree(kernel, gone);
+            // A group left without members goes with it, and so does each
+            // enclosing group left empty in turn.
+            UndoDeleteLeavingNoEmptyGroup(kernel, member);
         }
 }
 
@@ -338,7 +327,7 @@ int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
         std::vector<OBJHANDLE> items = selectedBefore;
         SetSelection(window, items.data(), uint32_t(items.size()), 0, 0);
     } else if (DeleteAfterCutting(rec)) {
-        DeleteCutObjects(window, kernel, set, kept);
+        DeleteCutObjects(kernel, set, kept);
     }
 
     if (Undo_GetPositionCurStep(kernel) != undoPosition) {

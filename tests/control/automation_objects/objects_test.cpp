@@ -193,6 +193,41 @@ TEST_F(ObjectModelTest, ALayerCopyTheEngineKeepsAsItIsLeavesNoStepAndNoMark)
     EXPECT_EQ(Undo_KernelUndoStepsCount(ctl->wndRes()->kernel), steps + 1);
 }
 
+// A copy the engine refuses to write (a layer given another layer's number)
+// raises Bad OLE type through the collection's Item and the object's typed
+// property alike, so that the host is told; the layer stays as it was and
+// the map unmarked. The same copy with a number of its own is written.
+TEST_F(ObjectModelTest, ARefusedWriteBackRaisesBadOleType)
+{
+    AddLayer(9, "Roads");
+    const OBJHANDLE rivers = AddLayer(10, "Rivers");
+    auto objects = Property("MapObjects");
+    auto item = Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(rivers))}));
+    auto copy = Obj(On(item.get(), "Layer"));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(PutOn(copy.get(), "Number", VariantFromLong(9)), S_OK);
+    ASSERT_EQ(PutOn(copy.get(), "Name", VariantFromString("Canals")), S_OK);
+    ctl->SetIsModified(false);
+    EXCEPINFO info{};
+    EXPECT_EQ(
+        PutItem(objects.get(), VariantFromLong(int32_t(rivers)), VariantFromDispatch(copy.get()), &info),
+        DISP_E_EXCEPTION);
+    EXPECT_EQ(info.wCode, 1000);
+    ClearExcepInfo(&info);
+    EXPECT_EQ(PutOn(item.get(), "Layer", VariantFromDispatch(copy.get()), &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.wCode, 1000);
+    ClearExcepInfo(&info);
+    auto now = Obj(On(item.get(), "Layer"));
+    EXPECT_EQ(Long(On(now.get(), "Number")), 10);
+    EXPECT_FALSE(ctl->GetIsModified());
+
+    ASSERT_EQ(PutOn(copy.get(), "Number", VariantFromLong(11)), S_OK);
+    EXPECT_EQ(PutItem(objects.get(), VariantFromLong(int32_t(rivers)), VariantFromDispatch(copy.get())),
+              S_OK);
+    EXPECT_EQ(Long(On(Obj(On(item.get(), "Layer")).get(), "Number")), 11);
+    EXPECT_TRUE(ctl->GetIsModified());
+}
+
 TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
 {
     const OBJHANDLE h = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});

@@ -184,6 +184,33 @@ TEST_P(GridWebTools, SelectionGoesToTheViewersThroughTheLaunchHook)
     EXPECT_EQ(launches[1], "https://support.example/orvane/map.html#51.500000,-0.120000");
 }
 
+// Selected objects too far from the map's grid for latitude and longitude
+// have no placemark: the user is told how many were left out of the file,
+// and the viewer is still given the rest.
+TEST_P(GridWebTools, SelectedObjectsWithoutLatitudeAndLongitudeAreLeftOutAndTold)
+{
+    // 9,000 km east of the grid's origin: beyond its projection.
+    for (int k = 0; k < 2; ++k)
+        Poly({{900000000, 20000000}, {900010000, 20000000}, {900010000, 20005000}}, false)
+            .PutIsSelected(true);
+    Poly({{50000000, 20000000}, {50010000, 20000000}, {50010000, 20005000}}, false).PutIsSelected(true);
+    map->UpdateSelectionTypes();
+    MessageRecorder answers(IDOK);
+    mgr->ToolClick(nullptr, kGlobeViewerToolId);
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    const std::string told = "2 objects lie too far from the area of " + TGeoLib::GridShortName(kOSGB);
+    EXPECT_EQ(answers.texts[0].rfind(told, 0), 0u) << answers.texts[0];
+    EXPECT_NE(answers.texts[0].find("left out of " + TGoogleEarthTool::SelectionFileName() + "."),
+              std::string::npos)
+        << answers.texts[0];
+    const std::string text = ReadFile(launches[0]);
+    size_t placemarks = 0;
+    for (size_t at = text.find("<Placemark"); at != std::string::npos; at = text.find("<Placemark", at + 1))
+        ++placemarks;
+    EXPECT_EQ(placemarks, 1u) << text;
+}
+
 TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
 {
     MessageRecorder answers(IDNO);

@@ -1529,3 +1529,31 @@ TEST_F(KindsTest, SymbolsWhoseSumPassesTheLargestDoubleKeepTheLargestValue)
     EXPECT_EQ(value(c), -DBL_MAX);
     EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
 }
+
+// Pies and dot densities sum a place's rows like the scaled symbols: a sum
+// past the largest double keeps the largest double of its sign, where an
+// infinite value made a pie without slices, an infinite highest total and
+// a polygon of no dots.
+TEST_F(KindsTest, PieAndDotValuesWhoseSumPassesTheLargestDoubleKeepTheLargestValue)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 5000, "B");
+    const std::string big = "17976931348623157" + std::string(292, '0');
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t" + big + "\t1\r\nA\t" + big + "\t1\r\nB\t1\t2\r\n"));
+    const OBJHANDLE pie = descr(PRES_PIE, {1, 2});
+    ASSERT_EQ(MakePresentation(window, pie), 2);
+    MAP_COORDPT anchor;
+    std::vector<double> values;
+    ASSERT_TRUE(PiePresentRead(kernel(), GetPresentOfObject(kernel(), a, pie), &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{DBL_MAX, 2}));
+    PieBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), pie, PRES_PIE, &blk));
+    EXPECT_EQ(blk.valueHigh, DBL_MAX);
+    EXPECT_EQ(blk.valueLow, 3.0);
+
+    const OBJHANDLE dots = descr(PRES_DOTS, {1});
+    EXPECT_GT(MakePresentation(window, dots), 0);
+    EXPECT_EQ(dotValue(a, dots), DBL_MAX);
+    EXPECT_EQ(dotValue(b, dots), 1.0);
+}

@@ -5,6 +5,7 @@
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_shapes.h"
+#include "platform/diagnostics.h"
 #include "platform/global_memory.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
@@ -72,6 +73,20 @@ TEST_F(WindowPointsTest, PlainPointObjectsAreMadeReadAndRefused)
     EXPECT_EQ(Poly_Set(window, &fresh, two, 2, 0, CLASS_POLYLINE), 1);
     EXPECT_NE(fresh, 0u);
     EXPECT_EQ(map_polyline_Create(window, &line, two, 0x7FFFFFFF, 0), 0) << "a count beyond any data space";
+    // A count whose bytes pass the first check but not the store's: the
+    // object made for them goes again, and none is answered.
+    const std::vector<OBJHANDLE> members = children(layer, REF_LAYER_MEMBER);
+    const InternalErrorSink previous = SetInternalErrorSink([](std::string_view) {});
+    for (const uint16_t cls : {CLASS_POLYLINE, CLASS_POLYGON}) {
+        OBJHANDLE none = 0;
+        EXPECT_EQ(Poly_Set(window, &none, two, INT32_MAX / 8, 0, cls), 0) << cls;
+        EXPECT_EQ(none, 0u) << "no object answered";
+        OBJHANDLE made = 9;
+        EXPECT_EQ(map_polygon_Create(window, &made, two, INT32_MAX / 8, 0), 0);
+        EXPECT_EQ(made, 0u);
+        EXPECT_EQ(children(layer, REF_LAYER_MEMBER), members) << "no empty object left in the layer";
+    }
+    SetInternalErrorSink(previous);
 
     // A record that claims more points than its data space holds is read
     // only as far as the data goes.

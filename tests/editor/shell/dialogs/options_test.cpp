@@ -101,8 +101,15 @@ TEST_P(OptionsTest, GeneralPageKeepsTheBitsItHasNoBoxFor)
 
 TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
 {
+    // The test sets all it reads, whatever page an earlier test left:
+    // margins of four different sizes among them, so that a margin that
+    // lands on another side shows.
     const IKrtPage page = map->GetPage();
+    page.PutIsPortrait(true);
     page.PutMarginTop(150);
+    page.PutMarginBottom(200);
+    page.PutMarginLeft(250);
+    page.PutMarginRight(300);
     page.PutScale(1254);
     map->SetPage(page);
     model->Current = opPageSetup;
@@ -120,11 +127,16 @@ TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
     EXPECT_EQ(map->GetPage().IsPortrait(), !portrait);
     // 1.234 cm is 123 tenths of a millimetre; the control keeps margins to
     // its own step.
+    // The typed margin stays on its side when the sheet is turned with it,
+    // and so do the others.
     const int32_t top = map->GetPage().MarginTop();
     if (IsFake())
         EXPECT_EQ(top, 123);
     else
         EXPECT_NEAR(top, 123, 6);
+    EXPECT_NEAR(map->GetPage().MarginBottom(), 200, IsFake() ? 0 : 6);
+    EXPECT_NEAR(map->GetPage().MarginLeft(), 250, IsFake() ? 0 : 6);
+    EXPECT_NEAR(map->GetPage().MarginRight(), 300, IsFake() ? 0 : 6);
     EXPECT_EQ(map->GetPage().Scale(), 2500);
     const auto now = map->PageCentre();
     EXPECT_NEAR(now.first, centre.first, 1);
@@ -224,8 +236,14 @@ TEST_P(OptionsTest, PageSetupMarksTheMapModifiedOnlyWhenThePageChanges)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case starts from the same page, whatever the case or test
+        // before left.
         const IKrtPage page = map->GetPage();
+        page.PutIsPortrait(true);
         page.PutMarginTop(150);
+        page.PutMarginBottom(200);
+        page.PutMarginLeft(250);
+        page.PutMarginRight(300);
         page.PutScale(2500);
         map->SetPage(page);
         map->SetModified(false);

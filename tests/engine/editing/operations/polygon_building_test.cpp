@@ -212,10 +212,11 @@ TEST_F(PolygonBuildingTest, APolylineAloneInItsGroupTakesTheGroupWithIt)
     for (const Points &s :
          std::vector<Points>{{{0, 0}, {0, 10}}, {{0, 10}, {10, 10}}, {{10, 10}, {10, 0}}, {{10, 0}, {0, 0}}})
         lines.push_back(polyline(s));
-    // The left side alone in a group, the top side with a square that is
-    // not closed in another.
-    OBJHANDLE alone = 0, shared = 0;
+    // The left side alone in a group that is alone in an enclosing group,
+    // the top side with a square that is not closed in another.
+    OBJHANDLE alone = 0, enclosing = 0, shared = 0;
     ASSERT_EQ(map_group_Create(window, &alone, &lines[0], 1, 0), 1);
+    ASSERT_EQ(map_group_Create(window, &enclosing, &alone, 1, 0), 1);
     const OBJHANDLE other = polygon(Square(100, 100, 5));
     const OBJHANDLE members[] = {lines[1], other};
     ASSERT_EQ(map_group_Create(window, &shared, members, 2, 0), 1);
@@ -227,6 +228,7 @@ TEST_F(PolygonBuildingTest, APolylineAloneInItsGroupTakesTheGroupWithIt)
     for (OBJHANDLE h : lines)
         EXPECT_FALSE(alive(h));
     EXPECT_FALSE(alive(alone)) << "its only member went";
+    EXPECT_FALSE(alive(enclosing)) << "the group it held went, no empty group is left";
     EXPECT_TRUE(alive(shared)) << "it keeps a member";
     EXPECT_TRUE(alive(other));
 }
