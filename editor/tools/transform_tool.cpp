@@ -470,6 +470,10 @@ bool TTransformTool::SetGridLabel(int32_t grid)
                 name + "\".\r\rDo you want to proceed?"))
             return false;
     }
+    // A number another layer holds the map refuses (and the write raises).
+    const IKrtObject holder = map_->GetLayerByNumber(kGridLabelLayerBase + grid);
+    if (holder && holder.hObject() != layer.hObject())
+        return false;
     const IKrtLayer l = layer.Layer();
     l.PutNumber(kGridLabelLayerBase + grid);
     layer.PutLayer(l);

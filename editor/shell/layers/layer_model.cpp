@@ -1276,6 +1276,12 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
             const bool guarded = v.Integer > 65535 || current > 65535 || current == kPenParkingLayer;
             if (guarded && !Global().OfficeMode())
                 return;
+            // A number another layer holds is refused by the map (and the
+            // write raises): the layer keeps its own, which the dialog's
+            // read-back then tells.
+            const IKrtObject holder = map_->GetLayerByNumber(v.Integer);
+            if (holder && holder.hObject() != object.hObject())
+                return;
         }
         WriteMember(m->OfLineStyle ? KrtDispatch(ls) : KrtDispatch(l), *m, v);
     } else {

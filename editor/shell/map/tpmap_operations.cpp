@@ -317,7 +317,9 @@ int32_t TPMap::NextLayerNumber() const
 IKrtObject TPMap::DoAddLayer(const IKrtLayer &layer, int32_t number)
 {
     const TTraceScope trace("TPMap.DoAddLayer()");
-    if (number < 1 || (number > 1 && GetLayerByNumber(number)))
+    // The map refuses a number another layer holds: such a number, or none,
+    // is replaced by the next free one before the layer is written.
+    if (number < 1 || GetLayerByNumber(number))
         number = NextLayerNumber();
     IKrtObject o = AddObject(layer);
     if (o.IsNone())

@@ -61,8 +61,9 @@ TEST_P(Operations, AddLayerKeepsOneAndReplacesTakenOrInvalidNumbers)
     };
     map->NewLayer("Hundred", 100);
     EXPECT_EQ(map->NewLayer("One", 1).Layer().Number(), 1) << "1 is not replaced";
-    // Layer numbers are unique in a map: the control gives a second 1 the
-    // number above the largest, and the free number then moves on.
+    // Layer numbers are unique in a map (the control refuses a taken one):
+    // a second 1 gets the number above the largest, and the free number
+    // then moves on.
     for (const Case &c : {Case{1, 101}, Case{100, 102}, Case{0, 103}, Case{-7, 104}, Case{500, 500}}) {
         EventLog log;
         log.Hear(*map, std::integer_sequence<int, 3>());
