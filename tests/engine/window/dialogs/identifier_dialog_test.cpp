@@ -6,6 +6,7 @@
 #include "tests/engine/window/window_text_fixture.h"
 
 #include "tests/support/dialog_help_support.h"
+#include "tests/support/list_rows.h"
 
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_file.h"
@@ -1039,12 +1040,7 @@ TEST_F(IdentifierDialogTest, TheKeysWalkTheListItemByItem)
                 ADD_FAILURE() << "no list or field";
                 return IDCANCEL;
             }
-            const auto chosen = [&] {
-                std::set<int> rows;
-                for (QListWidgetItem *i : list->selectedItems())
-                    rows.insert(list->row(i));
-                return rows;
-            };
+            const auto chosen = [&] { return SelectedRows(*list); };
             list->setFocus(Qt::TabFocusReason);
             QTest::keyClick(list, Qt::Key_End);
             EXPECT_EQ(chosen(), (std::set<int>{2}));
