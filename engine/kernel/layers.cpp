@@ -494,6 +494,9 @@ int LayersClipRectSet(HWND window, OBJHANDLE root, const MAP_COORDRECT *rect)
     if (!p)
         return 0;
     if (!rect) {
+        // The rectangle goes too: the root is saved with the document, and
+        // the last repaint's area is no part of it.
+        StoreField(p, offsetof(Layers, clipRect), MAP_COORDRECT{});
         StoreField<uint32_t>(p, offsetof(Layers, clipFlag), 0);
         return 0;
     }

@@ -1,5 +1,7 @@
 #include "tests/engine/editing/display_fixture.h"
+#include "tests/support/saved_map_difference.h"
 
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/references.h"
 #include "engine/editing/window_level/window_view.h"
 #include "engine/editing/window_level/map_painting.h"
@@ -10,6 +12,8 @@
 #include "platform/window_dc.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPixmap>
 
 #include <atomic>
@@ -75,6 +79,25 @@ TEST_F(MapPainting, ALeftOverClipRectangleDoesNotNarrowThePaint)
     LayersClipRectSet(window, 0, nullptr);
     EXPECT_NE(OnDstrPaint(&rec, dc, &kWhole, 0), -1);
     EXPECT_EQ(LayersClipRectGet(window, 0, &after), 0) << "a paint leaves no rectangle behind";
+}
+
+// What a repaint covered is no part of the document: the map saved after a
+// repaint of one corner and after one of the whole window is the same.
+TEST_F(MapPainting, TheSavedMapDoesNotKeepTheRepaintedArea)
+{
+    polygon(kSquare, layer({RGB(255, 0, 0), 0, 1, kBlue}));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto savedAfter = [&](const RECT &painted, const char *name) {
+        EXPECT_NE(OnDstrPaint(&rec, dc, &painted, 0), -1);
+        const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+        EXPECT_EQ(MapSave(window, path.c_str()), 1) << name;
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
+    };
+    const RECT corner{0, 0, 5, 5};
+    EXPECT_EQ(SavedMapDifference(savedAfter(corner, "corner.map"), savedAfter(kWhole, "whole.map")), "");
 }
 
 // The paint is narrowed to where the page and the objects lie: an object
