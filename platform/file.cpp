@@ -365,7 +365,13 @@ AtomicSave SaveFileAtomically(const std::string &path, const std::function<bool(
         return {AtomicSave::Open, SystemErrorText(file.Error())};
     if (!write(file))
         return {AtomicSave::Write, SystemErrorText(file.Error())};
-    const bool keep = !keepAs.empty() && ::access(path.c_str(), F_OK) == 0;
+    // A file cannot be kept under its own name (however spelt): moving the
+    // kept copy's old file out of the way would delete the target itself.
+    struct stat target {
+    }, kept{};
+    const bool keep =
+        !keepAs.empty() && ::stat(path.c_str(), &target) == 0 &&
+        !(::stat(keepAs.c_str(), &kept) == 0 && kept.st_dev == target.st_dev && kept.st_ino == target.st_ino);
     if (keep && ((std::remove(keepAs.c_str()) != 0 && errno != ENOENT) ||
                  std::rename(path.c_str(), keepAs.c_str()) != 0))
         return {AtomicSave::Replace, SystemErrorText(errno)};

@@ -117,7 +117,7 @@ struct AtomicSave {
 
 // Writes bytes as the file at path. With keepAs, the file that is replaced
 // stays under that name (an older file there goes first; one that cannot go
-// fails the save).
+// fails the save); a keepAs that names the target itself keeps nothing.
 AtomicSave SaveFileAtomically(const std::string &path, std::string_view bytes,
                               const std::string &keepAs = {});
 // The same with the bytes written by write into the new file, for contents

@@ -164,4 +164,34 @@ TEST_F(FileReplaceTest, NewFilesLeaveWhatLiesAtTheirName)
     EXPECT_EQ(byte, 'n');
 }
 
+// The replaced file stays under the name asked for, and a name that is the
+// target's own, however spelt, keeps nothing but never loses the target.
+TEST_F(FileReplaceTest, TheReplacedFileIsKeptUnlessTheNameIsItsOwn)
+{
+    struct Case {
+        const char *keepAs; // beside the target, in dir_
+        const char *kept;   // what the kept name holds afterwards; "" for nothing
+    };
+    const Case cases[] = {
+        {"Titles.old", "old"},
+        {"Titles.lib", ""},
+        {"./Titles.lib", ""},
+        {"link.lib", ""}, // a symbolic link to the target
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keepAs);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const fs::path target = dir_ / "Titles.lib";
+        put(target, "old");
+        fs::create_symlink(target, dir_ / "link.lib");
+        const fs::path keep = dir_ / c.keepAs;
+        const AtomicSave saved = SaveFileAtomically(target.string(), std::string_view("new"), keep.string());
+        ASSERT_TRUE(saved) << saved.reason;
+        EXPECT_EQ(contents(target), "new");
+        if (*c.kept)
+            EXPECT_EQ(contents(keep), c.kept);
+    }
+}
+
 } // namespace
