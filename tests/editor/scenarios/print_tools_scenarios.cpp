@@ -120,6 +120,17 @@ protected:
             return {};
         return QString::fromLocal8Bit(p.readAllStandardOutput());
     }
+    // The printed PDF's one page at 72 dots per inch (a point per pixel),
+    // kept among the screenshots under the name.
+    QImage PrintedPage(const QString &pdf, const QString &name)
+    {
+        const QString info = Run("pdfinfo", {pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+        Run("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, Dir() + "/printed"});
+        const QImage printed(Dir() + "/printed.png");
+        printed.save(QString(SCENARIO_SCREENS) + "/PrintTools." + name + "-printed.png");
+        return printed;
+    }
 };
 
 // Users keep their maps deep in folders with dots in their names: the PDF
@@ -156,11 +167,8 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     EXPECT_NEAR(width, 595.3, 2.0) << "A4, as the document's paper";
     EXPECT_NEAR(height, 841.9, 2.0) << "portrait";
 
-    // The page at 72 dots per inch: a point per pixel.
-    Run("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, Dir() + "/printed"});
-    const QImage printed(Dir() + "/printed.png");
+    const QImage printed = PrintedPage(pdf, "PrintPage");
     ASSERT_FALSE(printed.isNull());
-    printed.save(QString(SCENARIO_SCREENS) + "/PrintTools.PrintPage-printed.png");
     // The shape reaches a fifth of the printable width into the left
     // margin band; on paper it ends at the dark grey outline of the
     // printable area, and the band left of it is white.
@@ -204,12 +212,8 @@ TEST_F(PrintTools, APaperWithoutAHeightPrintsTheSheetThePageShows)
     Start({file});
     PrintWith([this] { ClickButton("Print current page"); }, pdf);
 
-    const QString info = Run("pdfinfo", {pdf});
-    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
-    Run("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, Dir() + "/printed"});
-    const QImage printed(Dir() + "/printed.png");
+    const QImage printed = PrintedPage(pdf, "DamagedPaper");
     ASSERT_FALSE(printed.isNull());
-    printed.save(QString(SCENARIO_SCREENS) + "/PrintTools.DamagedPaper-printed.png");
     const QRect outline = BoundsOf(printed, qRgb(64, 64, 64), printed.rect(), 40);
     ASSERT_FALSE(outline.isEmpty()) << "the outline of the printable area";
     EXPECT_GT(outline.height(), printed.height() / 2) << "the sheet's whole height";
