@@ -107,6 +107,11 @@ MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP
     bool alongX;
     if (handle != -1) {
         alongX = std::llabs(dx) > std::llabs(dy);
+    } else if (n & 1) {
+        // A side handle scales along its own axis, as when it is named: its
+        // opposite handle lies level with it (3, 7) or straight above it
+        // (1, 5), so the other axis has no length to scale by.
+        alongX = (n & 7) == 3 || (n & 7) == 7;
     } else {
         // Along X when the handle's direction from o is steeper than the
         // point's: slopes compared crosswise so that upright lines need no

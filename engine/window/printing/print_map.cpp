@@ -25,7 +25,9 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -36,8 +38,19 @@ constexpr const char *kInformation = "Information !";
 constexpr int32_t kCustomPaper = 256;
 constexpr int32_t kPhysicalPaper = 9999;
 
-// Tenths of a millimetre to printer pixels.
-LONG toPixels(int64_t tenths, int dpi) { return LONG(double(tenths) * dpi * 0.003937007874015748); }
+// The largest paper side or margin a job takes, in printer pixels: the job
+// adds and subtracts paper, margins, offsets and sheets in 32 bits.
+constexpr double kMaxJobPixels = std::numeric_limits<int32_t>::max() / 4;
+
+// Tenths of a millimetre to printer pixels; false past what a job holds.
+bool toPixels(int64_t tenths, int dpi, LONG *pixels)
+{
+    const double v = std::trunc(double(tenths) * dpi * 0.003937007874015748);
+    if (!(std::fabs(v) <= kMaxJobPixels))
+        return false;
+    *pixels = LONG(v);
+    return true;
+}
 
 LONG ceilDiv(int64_t a, int64_t b) { return b > 0 ? LONG((a + b - 1) / b) : 0; }
 
@@ -47,22 +60,6 @@ BOOL keepMessagesMoving(HDC, int)
 {
     DispatchPendingMessages();
     return TRUE;
-}
-
-VPSetup readSetup(HGLOBAL block)
-{
-    VPSetup v{};
-    if (GlobalSize(block) >= sizeof(VPSetup))
-        if (const void *p = GlobalLock(block)) {
-            std::memcpy(&v, p, sizeof v);
-            GlobalUnlock(block);
-        }
-    if (v.paperWidth == 0) { // never set
-        v.paperWidth = VP_DEFAULT_WIDTH;
-        v.paperHeight = VP_DEFAULT_HEIGHT;
-        v.leftMargin = v.topMargin = v.rightMargin = v.bottomMargin = VP_DEFAULT_MARGIN;
-    }
-    return v;
 }
 
 // A block's paper number that the printer cannot take becomes the custom
@@ -291,12 +288,20 @@ bool PrintLayoutGet(HWND window, HDC dc, PrintLayout *layout)
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->pageSetup || !layout)
         return false;
-    const VPSetup v = readSetup(rec->pageSetup);
+    // The sheet the page stands for: a block never set, or damaged, is read
+    // as the page reads it.
+    VPSetup v{};
+    VPSetupRead(window, &v);
+    POINT paper{};
+    RECT m{};
+    VPSetupPaperAndMargins(v, &paper, &m);
     const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-    const bool landscape = v.orientation == VP_ORIENT_LANDSCAPE;
     PrintLayout l{};
-    l.paper = RECT{0, 0, toPixels(landscape ? v.paperHeight : v.paperWidth, dpiX),
-                   toPixels(landscape ? v.paperWidth : v.paperHeight, dpiY)};
+    RECT marginPixels{};
+    if (!toPixels(paper.x, dpiX, &l.paper.right) || !toPixels(paper.y, dpiY, &l.paper.bottom) ||
+        !toPixels(m.left, dpiX, &marginPixels.left) || !toPixels(m.top, dpiY, &marginPixels.top) ||
+        !toPixels(m.right, dpiX, &marginPixels.right) || !toPixels(m.bottom, dpiY, &marginPixels.bottom))
+        return false;
     l.shrunkPaper = l.paper;
     l.shrunkPaper.right -= LONG(l.paper.right * 0.002);
     l.shrunkPaper.bottom -= LONG(l.paper.bottom * 0.002);
@@ -306,10 +311,10 @@ bool PrintLayoutGet(HWND window, HDC dc, PrintLayout *layout)
     l.sheet = RECT{0, 0, sheet.x, sheet.y};
     l.unprintable = RECT{offset.x, offset.y, sheet.x - GetDeviceCaps(dc, HORZRES) - offset.x,
                          sheet.y - GetDeviceCaps(dc, VERTRES) - offset.y};
-    l.margins = RECT{std::max(toPixels(v.leftMargin, dpiX), l.unprintable.left),
-                     std::max(toPixels(v.topMargin, dpiY), l.unprintable.top),
-                     std::max(toPixels(v.rightMargin, dpiX), l.unprintable.right),
-                     std::max(toPixels(v.bottomMargin, dpiY), l.unprintable.bottom)};
+    l.margins =
+        RECT{std::max(marginPixels.left, l.unprintable.left), std::max(marginPixels.top, l.unprintable.top),
+             std::max(marginPixels.right, l.unprintable.right),
+             std::max(marginPixels.bottom, l.unprintable.bottom)};
     l.tile = RECT{0, 0, sheet.x - l.unprintable.left - l.unprintable.right,
                   sheet.y - l.unprintable.top - l.unprintable.bottom};
     l.oneSheet = l.shrunkPaper.right <= l.sheet.right && l.shrunkPaper.bottom <= l.sheet.bottom;
@@ -346,9 +351,10 @@ void PrintMap(HWND window, int showDialog, FailureReport *failure)
             if (DeviceCapabilitiesA(names.device.c_str(), names.port.c_str(), DC_COPIES, nullptr, nullptr) <
                 1)
                 m->dmCopies = 1;
+            VPSetup v{};
+            VPSetupRead(window, &v);
             m->dmOrientation =
-                int16_t(readSetup(rec->pageSetup).orientation == VP_ORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE
-                                                                                     : DMORIENT_PORTRAIT);
+                int16_t(v.orientation == VP_ORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
             m->dmTTOption = DMTT_BITMAP;
             GlobalUnlock(rec->devMode);
         }

@@ -38,5 +38,6 @@ struct PrintLayout {
     bool oneSheet;
 };
 // The layout of the window's page on the printer of the context; false
-// when the window has no page set-up block.
+// when the window has no page set-up block, or when its paper or a margin
+// is more printer pixels than a job holds.
 bool PrintLayoutGet(HWND window, HDC printerDC, PrintLayout *layout);

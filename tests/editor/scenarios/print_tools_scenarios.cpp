@@ -120,6 +120,17 @@ protected:
             return {};
         return QString::fromLocal8Bit(p.readAllStandardOutput());
     }
+    // The printed PDF's one page at 72 dots per inch (a point per pixel),
+    // kept among the screenshots under the name.
+    QImage PrintedPage(const QString &pdf, const QString &name)
+    {
+        const QString info = Run("pdfinfo", {pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+        Run("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, Dir() + "/printed"});
+        const QImage printed(Dir() + "/printed.png");
+        printed.save(QString(SCENARIO_SCREENS) + "/PrintTools." + name + "-printed.png");
+        return printed;
+    }
 };
 
 // Users keep their maps deep in folders with dots in their names: the PDF
@@ -156,11 +167,8 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     EXPECT_NEAR(width, 595.3, 2.0) << "A4, as the document's paper";
     EXPECT_NEAR(height, 841.9, 2.0) << "portrait";
 
-    // The page at 72 dots per inch: a point per pixel.
-    Run("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, Dir() + "/printed"});
-    const QImage printed(Dir() + "/printed.png");
+    const QImage printed = PrintedPage(pdf, "PrintPage");
     ASSERT_FALSE(printed.isNull());
-    printed.save(QString(SCENARIO_SCREENS) + "/PrintTools.PrintPage-printed.png");
     // The shape reaches a fifth of the printable width into the left
     // margin band; on paper it ends at the dark grey outline of the
     // printable area, and the band left of it is white.
@@ -179,6 +187,39 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     EXPECT_TRUE(ReadDocument(file) == before) << "the document is as it was";
     EXPECT_EQ(LayersAndPage(file), layersBefore) << "no matte layer is left";
     EXPECT_TRUE(Unstamped(FileBytes(file)) == bytesBefore) << "byte for byte, the save's time left out";
+}
+
+// A document whose page set-up record lost its paper's height (a damaged
+// file): the map shows its page on the sheet a record never set stands
+// for, and Print Page prints that sheet with the shape on it, not an empty
+// one.
+TEST_F(PrintTools, APaperWithoutAHeightPrintsTheSheetThePageShows)
+{
+    const QString pdf = UsePdfPrinter();
+    const QString file = PageDocument();
+    QByteArray bytes = FileBytes(file);
+    // The page set-up record: a document record (kind 2) of 96 bytes with
+    // tag 5, after the file's 120-byte header; the paper's height at 68.
+    const QByteArray head("\x02\x00\x00\x00\x60\x00\x00\x00\x05\x00\x00\x00", 12);
+    const qsizetype at = bytes.indexOf(head, 120);
+    ASSERT_GE(at, 120) << "the page set-up record";
+    bytes.replace(at + 12 + 68, 4, QByteArray(4, '\0'));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    Start({file});
+    PrintWith([this] { ClickButton("Print current page"); }, pdf);
+
+    const QImage printed = PrintedPage(pdf, "DamagedPaper");
+    ASSERT_FALSE(printed.isNull());
+    const QRect outline = BoundsOf(printed, qRgb(64, 64, 64), printed.rect(), 40);
+    ASSERT_FALSE(outline.isEmpty()) << "the outline of the printable area";
+    EXPECT_GT(outline.height(), printed.height() / 2) << "the sheet's whole height";
+    const QRect fill = BoundsOf(printed, kFill, printed.rect());
+    ASSERT_FALSE(fill.isEmpty()) << "the shape prints";
+    EXPECT_TRUE(outline.adjusted(-2, -2, 2, 2).contains(fill));
 }
 
 TEST_F(PrintTools, PrintViewPrintsEachShapeWhereTheViewShowsItAndPutsThePageBack)

@@ -374,6 +374,35 @@ TEST_F(PageTest, DraggingHandles)
     expectRect(read().bound, 1000, 5000, 7000, 8000, "selected handle");
 }
 
+// The selected side handle drags as the named one does, along its own
+// axis: its opposite handle lies level with it or straight above it.
+TEST_F(PageTest, TheSelectedSideHandleDragsAsTheNamedOne)
+{
+    const struct {
+        int handle;
+        MAP_COORDPT to;
+    } cases[] = {{1, {3500, 4500}}, {3, {6000, 6500}}, {5, {2500, 7500}}, {7, {500, 5500}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.handle);
+        workedExample();
+        const PageRecord start = read();
+        PageMoveHandle(rec.kernel, page, c.handle, c.to, 0);
+        const PageRecord named = read();
+        ASSERT_NE(std::memcmp(&named.bound, &start.bound, sizeof start.bound), 0);
+
+        workedExample();
+        MAP_COORDPT at{};
+        ASSERT_EQ(PageHandlePosition(rec.kernel, page, c.handle, &at), 1);
+        SendOBJectMessage(rec.kernel, page, page, 0, GRM_SETSELECTED, 0, LPARAM(&at));
+        ASSERT_EQ(read().selectedHandle, c.handle);
+        PageMoveHandle(rec.kernel, page, -1, c.to, 0);
+        const PageRecord selected = read();
+        expectRect(selected.bound, named.bound.x1, named.bound.y1, named.bound.x2, named.bound.y2, "bound");
+        expectRect(selected.printable, named.printable.x1, named.printable.y1, named.printable.x2,
+                   named.printable.y2, "printable");
+    }
+}
+
 TEST_F(PageTest, FarDragsStayWithin32Bits)
 {
     // Ratios of a million and more: every coordinate is held at the 32-bit

@@ -6,6 +6,7 @@
 #include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/printing/print_map.h"
+#include "engine/window/printing/printer_helpers.h"
 #include "engine/view/text/text_internal.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/view_window.h"
@@ -499,6 +500,66 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     EXPECT_EQ(rec.displayView, view);
     EXPECT_EQ(rec.printerOnly, 0);
     EXPECT_TRUE(IsWindowEnabled(window));
+}
+
+// A job prints the sheet the page stands for: a damaged block (a side of
+// its paper 0 or below) as the page reads it, the sheet of a block never
+// set. A paper or margin of more printer pixels than a job holds prints
+// nothing, and the user is told.
+TEST_F(PrintMapTest, ADamagedOrEndlessPaperPrintsNoGarbage)
+{
+    FakePrinter fine = a4Printer(pdf("endless.pdf"));
+    fine.dpi = 1200;
+    usePrinter(fine);
+    const HDC dc = PrinterDCCreate(rec.devNames, rec.devMode);
+    ASSERT_TRUE(dc != 0);
+    const auto layoutOf = [&](int32_t w, int32_t h, RECT margins, PrintLayout *l) {
+        useSetup(w, h, 1, 256, margins);
+        return PrintLayoutGet(window, dc, l);
+    };
+    const auto same = [](const RECT &a, const RECT &b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    // The sheet a block never set stands for.
+    PrintLayout sheet{};
+    ASSERT_TRUE(layoutOf(2101, 2969, {127, 127, 127, 127}, &sheet));
+    ASSERT_GT(sheet.paper.bottom, sheet.paper.right);
+    struct Damaged {
+        int32_t w, h;
+    };
+    for (const Damaged d : {Damaged{0, 0}, Damaged{2100, 0}, Damaged{2100, -5}, Damaged{-1, 2970}}) {
+        SCOPED_TRACE(std::to_string(d.w) + " x " + std::to_string(d.h));
+        PrintLayout l{};
+        ASSERT_TRUE(layoutOf(d.w, d.h, {100, 100, 100, 100}, &l));
+        EXPECT_TRUE(same(l.paper, sheet.paper));
+        EXPECT_TRUE(same(l.margins, sheet.margins));
+        EXPECT_EQ(l.oneSheet, sheet.oneSheet);
+    }
+    struct Endless {
+        int32_t w, h;
+        RECT margins;
+    };
+    for (const Endless e :
+         {Endless{2147483647, 2970, {100, 100, 100, 100}}, Endless{2100, 2147483647, {100, 100, 100, 100}},
+          Endless{2100, 2970, {100, 2147483647, 100, 100}},
+          Endless{2100, 2970, {100, 100, -2147483647, 100}}}) {
+        SCOPED_TRACE(std::to_string(e.w) + " x " + std::to_string(e.h));
+        PrintLayout l{};
+        EXPECT_FALSE(layoutOf(e.w, e.h, e.margins, &l));
+    }
+    DeleteDC(dc);
+
+    // The endless paper goes to the printer: nothing is printed, and why is
+    // told.
+    useSetup(2147483647, 2970, 1, 256, {100, 100, 100, 100});
+    FailureReport f;
+    PrintMap(window, 0, &f);
+    EXPECT_EQ(f.text,
+              "The map could not be printed on \"Desk\" (to \"" + pdf("endless.pdf").toStdString() + "\").");
+    EXPECT_FALSE(QFile::exists(pdf("endless.pdf")));
+    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(IsWindowEnabled(window));
+    EXPECT_EQ(rec.printerOnly, 0);
 }
 
 // The pages draw a picture-server raster in the printer's view, which its
