@@ -235,4 +235,38 @@ TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
 }
 
+// The three squares near the end of the plane of map coordinates: buffered
+// at 10,000,000 units, the middle square's zone would reach beyond it. The
+// run says so in a box instead of making nothing without a word, and the
+// document keeps its three squares.
+TEST_F(Buffering, AZoneBeyondTheCoordinateRangeIsTold)
+{
+    constexpr int kShift = 2147000000;
+    const QString file = MakeDocument("far.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const QRect m = kMiddle.translated(kShift, 0);
+        for (const QRect &r :
+             {QRect(40000 + kShift, 60000, 20000, 10000), QRect(190000 + kShift, 150000, 20000, 10000), m})
+            AddFigure(map, layer,
+                      {{r.left(), r.top()},
+                       {r.left() + r.width(), r.top()},
+                       {r.left() + r.width(), r.top() + r.height()},
+                       {r.left(), r.top() + r.height()}},
+                      true);
+    });
+    Start({file});
+    OpenBuffering();
+    GoToTheSize();
+    Type("10000000");
+    WaitFor("10000000 typed", [](const ReadOut &r) { return r.FocusText() == "10000000"; });
+    Key("Return");
+    const ReadOut told = WaitForDialog("The buffer zone of 1 object was not made: it would reach beyond the "
+                                       "range of map coordinates.");
+    Screenshot("told");
+    AnswerDialog("OK");
+    WaitClosed();
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 3);
+}
+
 } // namespace
