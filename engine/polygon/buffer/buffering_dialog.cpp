@@ -188,13 +188,15 @@ void CBufferingDlg::LoadSettings()
     }
 }
 
-void CBufferingDlg::SaveSettings() const
+bool CBufferingDlg::SaveSettings() const
 {
     const SettingsRegKey &key = KeyOf(record_);
+    bool all = true;
     for (const Setting &s : kSettings) {
         const uint32_t value = uint32_t(this->*s.member);
-        key.SetValue(kSection, s.name, &value, 0);
+        all = key.SetValue(kSection, s.name, &value, 0) != 0 && all;
     }
+    return all;
 }
 
 bool CBufferingDlg::OnOK(const std::string &sizeText, const std::string &segmentsText, int *refusedField)
@@ -211,7 +213,12 @@ bool CBufferingDlg::OnOK(const std::string &sizeText, const std::string &segment
     sizeEdit = size;
     circleSegments = segmentsEdit;
     bufferSize = sizeEdit;
-    SaveSettings();
+    // The run takes the values all the same; only the next dialog loses them.
+    if (!SaveSettings())
+        MessageBoxA(OwnerOf(record_),
+                    "The Buffering values could not be stored: the next Buffering dialog will show the "
+                    "values stored before.",
+                    "Buffering", MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 
