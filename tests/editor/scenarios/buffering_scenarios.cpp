@@ -9,6 +9,10 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -267,6 +271,31 @@ TEST_F(Buffering, AZoneBeyondTheCoordinateRangeIsTold)
     WaitClosed();
     SaveDocument(file);
     EXPECT_EQ(ReadDocument(file).Count(otPolygon), 3);
+}
+
+// A registry whose file cannot be written (a folder stands in its place):
+// OK says that the values were not stored, and the run still takes them.
+TEST_F(Buffering, ValuesTheRegistryCannotStoreAreTold)
+{
+    const QString file = SquaresDocument();
+    Start({file});
+    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(registryFile).isFile());
+    ASSERT_TRUE(QFile::remove(registryFile));
+    ASSERT_TRUE(QDir().mkpath(registryFile));
+    OpenBuffering();
+    Key("Return");
+    WaitForDialog("The Buffering values could not be stored: the next Buffering dialog will show the values "
+                  "stored before.");
+    Screenshot("told");
+    // The box's own OK has the focus (the dialog's OK stands behind it).
+    Key("Return");
+    WaitClosed();
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    ExpectUndo(kStep);
+    SaveDocument(file);
+    const Document buffered = ReadDocument(file);
+    EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, 10), 1) << "no polygon on the grown square";
 }
 
 } // namespace
