@@ -27,27 +27,32 @@ protected:
     // list of operations.
     static constexpr const char *kStep = "Parallel Line";
 
-    // The roads layer with the two squares at the corners.
-    static IKrtObject CornerSquares(TPMap &map)
+    // A polygon on the rectangle, shifted by dx.
+    static void AddRectangle(TPMap &map, const IKrtObject &layer, const QRect &r, int dx = 0)
+    {
+        const int left = r.left() + dx;
+        AddFigure(map, layer,
+                  {{left, r.top()},
+                   {left + r.width(), r.top()},
+                   {left + r.width(), r.top() + r.height()},
+                   {left, r.top() + r.height()}},
+                  true);
+    }
+
+    // The roads layer with the two squares at the corners, shifted by dx.
+    static IKrtObject CornerSquares(TPMap &map, int dx = 0)
     {
         const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
-        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        AddRectangle(map, layer, QRect(40000, 60000, 20000, 10000), dx);
+        AddRectangle(map, layer, QRect(190000, 150000, 20000, 10000), dx);
         return layer;
     }
 
-    QString SquaresDocument()
+    // The corner squares and the middle one, shifted by dx.
+    QString SquaresDocument(const QString &name = "squares.mpd", int dx = 0)
     {
-        return MakeDocument("squares.mpd", [](TPMap &map) {
-            const IKrtObject layer = CornerSquares(map);
-            const QRect m = kMiddle;
-            AddFigure(map, layer,
-                      {{m.left(), m.top()},
-                       {m.left() + m.width(), m.top()},
-                       {m.left() + m.width(), m.top() + m.height()},
-                       {m.left(), m.top() + m.height()}},
-                      true);
-        });
+        return MakeDocument(name,
+                            [dx](TPMap &map) { AddRectangle(map, CornerSquares(map, dx), kMiddle, dx); });
     }
 
     // How many polygons of the saved document stand exactly on the middle
@@ -245,19 +250,7 @@ TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)
 // document keeps its three squares.
 TEST_F(Buffering, AZoneBeyondTheCoordinateRangeIsTold)
 {
-    constexpr int kShift = 2147000000;
-    const QString file = MakeDocument("far.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        const QRect m = kMiddle.translated(kShift, 0);
-        for (const QRect &r :
-             {QRect(40000 + kShift, 60000, 20000, 10000), QRect(190000 + kShift, 150000, 20000, 10000), m})
-            AddFigure(map, layer,
-                      {{r.left(), r.top()},
-                       {r.left() + r.width(), r.top()},
-                       {r.left() + r.width(), r.top() + r.height()},
-                       {r.left(), r.top() + r.height()}},
-                      true);
-    });
+    const QString file = SquaresDocument("far.mpd", 2147000000);
     Start({file});
     OpenBuffering();
     GoToTheSize();
