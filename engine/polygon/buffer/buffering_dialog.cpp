@@ -167,8 +167,14 @@ void CBufferingDlg::Initialize(_WNDRES *record)
     if (record && record->displayView) {
         const int unit = record->displayView->projection.baseUnit;
         char name[100] = {};
-        if (FindUnitInfo(unit) && UnitStringGet(unit, 1, name, int(sizeof name)) && name[0])
-            unitText = std::string(name) + ".";
+        if (FindUnitInfo(unit) && UnitStringGet(unit, 1, name, int(sizeof name))) {
+            // An angle has no short suffix: its name stands there instead of
+            // the template's "in meters.", which a size in angles is not.
+            if (name[0])
+                unitText = std::string(name) + ".";
+            else if (UnitStringGet(unit, 0, name, int(sizeof name)) && name[0])
+                unitText = " " + std::string(name) + ".";
+        }
     }
     LoadSettings();
     if (circleSegments < 1)

@@ -291,4 +291,22 @@ TEST_F(Buffering, ValuesTheRegistryCannotStoreAreTold)
     EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, 10), 1) << "no polygon on the grown square";
 }
 
+// A map in hundredths of a second of arc: the size's unit beside the field
+// names that angle, not the template's "in meters.".
+TEST_F(Buffering, TheSizeOfAMapInAnglesIsInItsAngle)
+{
+    const QString file = MakeDocument("angles.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, 7);
+        map.Control().UnitsSet(2, 7);
+        AddRectangle(map, CornerSquares(map), kMiddle);
+    });
+    Start({file});
+    const ReadOut shown = OpenBuffering();
+    Screenshot("angles");
+    EXPECT_TRUE(shown.Text().contains("1/100 Second.")) << shown.Text().toStdString();
+    EXPECT_FALSE(shown.Text().contains("in meters.")) << shown.Text().toStdString();
+    Key("Escape");
+    WaitClosed();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/editing/editing_fixture.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -162,6 +164,21 @@ TEST_F(BufferingDialogTest, OkChecksTheFieldsAndStoresAllSeven)
             EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.size << " " << c.segments;
             EXPECT_EQ(dlg.bufferSize, sizeBefore);
         }
+    }
+}
+
+// The size's unit is the map's: the short suffix, or for an angle, which
+// has none, the angle's name.
+TEST_F(BufferingDialogTest, TheUnitTextIsTheMapUnits)
+{
+    const std::pair<int, std::string> cases[] = {
+        {3, " cm."}, {4, " m."}, {5, " km."}, {6, " 1/10  Second."}, {7, " 1/100 Second."},
+    };
+    for (const auto &[unit, text] : cases) {
+        rec.displayView->projection.baseUnit = unit;
+        CBufferingDlg dlg;
+        dlg.Initialize(&rec);
+        EXPECT_EQ(dlg.unitText, text) << unit;
     }
 }
 
