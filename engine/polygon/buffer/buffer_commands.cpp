@@ -17,6 +17,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,14 +96,47 @@ std::vector<MAP_COORDPT> ReadPoints(OBJectKernel *kernel, OBJHANDLE object)
     return points;
 }
 
-void TextBuffer(HWND window, RunSelection &selection, OBJectKernel *kernel, OBJHANDLE text, int64_t size,
-                int32_t segments)
+// The objects of a run whose zone could not be made: told once after the
+// run, so that a zone missing from the new selection is not taken for made.
+class RunFailures {
+public:
+    void note(BufferOutcome outcome)
+    {
+        offPlane_ += outcome == BufferOutcome::OffPlane;
+        failed_ += outcome == BufferOutcome::Failed;
+    }
+    void tell(HWND window) const
+    {
+        std::string text;
+        if (offPlane_ > 0)
+            text += Zones(offPlane_) + " not made: " + (offPlane_ == 1 ? "it" : "they") +
+                    " would reach beyond the range of map coordinates.";
+        if (failed_ > 0)
+            text += std::string(text.empty() ? "" : "\n") + Zones(failed_) +
+                    " not made: the polygon engine " + "could not finish " + (failed_ == 1 ? "it." : "them.");
+        if (!text.empty())
+            MessageBoxA(window, text.c_str(), "Buffering", MB_OK | MB_ICONEXCLAMATION);
+    }
+
+private:
+    static std::string Zones(int count)
+    {
+        return count == 1 ? std::string("The buffer zone of 1 object was")
+                          : "The buffer zones of " + std::to_string(count) + " objects were";
+    }
+    int offPlane_ = 0;
+    int failed_ = 0;
+};
+
+BufferOutcome TextBuffer(HWND window, RunSelection &selection, OBJectKernel *kernel, OBJHANDLE text,
+                         int64_t size, int32_t segments)
 {
     int32_t anchor[2] = {0, 0};
     SendOBJectMessage(kernel, text, text, 0, GRM_GETANCHOR, 0, LPARAM(anchor));
     const BufferResult zone = TextBufferOutline({anchor[0], anchor[1]}, size, segments);
     if (zone.outcome == BufferOutcome::Made)
         CreateZone(window, selection, zone.set);
+    return zone.outcome;
 }
 
 // Steps 10 and 11 of every run: the undo step closed when something was
@@ -169,8 +203,10 @@ BufferOutcome BufferObject(HWND window, OBJHANDLE object, const BufferParameters
     return outcome;
 }
 
-int map_create_buffer2(HWND window, int32_t size, int32_t segments, int32_t endings, int32_t corners,
-                       int32_t type, int32_t parallelLength, int32_t calculation)
+namespace {
+
+int RunBuffer(HWND window, int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
+              int32_t parallelLength, int32_t calculation, RunFailures *failures)
 {
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || size == 0 || segments < 1 || segments > kBufferMaxCircleSegments ||
@@ -213,7 +249,7 @@ int map_create_buffer2(HWND window, int32_t size, int32_t segments, int32_t endi
     }
 
     for (OBJHANDLE text : texts)
-        TextBuffer(window, selection, kernel, text, s, segments - 1);
+        failures->note(TextBuffer(window, selection, kernel, text, s, segments - 1));
     BufferParameters parameters;
     parameters.size = s;
     parameters.segments = segments - 1;
@@ -222,13 +258,11 @@ int map_create_buffer2(HWND window, int32_t size, int32_t segments, int32_t endi
     parameters.times = parallelLength;
     parameters.type = type;
     for (OBJHANDLE h : lines)
-        BufferOne(window, selection, h, parameters, calculation);
+        failures->note(BufferOne(window, selection, h, parameters, calculation));
     selection.finish();
     FinishRun(window, step, haveBefore ? &before : nullptr);
     return 1;
 }
-
-namespace {
 
 // The dialog's answer as a run's size and type; false on Cancel or a size
 // of 0.
@@ -253,6 +287,14 @@ bool AskParameters(HWND window, CBufferingDlg &dialog, int64_t *size, int32_t *t
 
 } // namespace
 
+// The host's road: its caller hears what was made from the selection.
+int map_create_buffer2(HWND window, int32_t size, int32_t segments, int32_t endings, int32_t corners,
+                       int32_t type, int32_t parallelLength, int32_t calculation)
+{
+    RunFailures failures;
+    return RunBuffer(window, size, segments, endings, corners, type, parallelLength, calculation, &failures);
+}
+
 int map_create_buffer(HWND window)
 {
     _WNDRES *rec = GetWndRes(window);
@@ -270,8 +312,11 @@ int map_create_buffer(HWND window)
     int32_t type = 0;
     if (!AskParameters(window, dialog, &size, &type))
         return 0;
-    return map_create_buffer2(window, int32_t(size), dialog.circleSegments, dialog.endingsType,
-                              dialog.cornersType, type, dialog.times, dialog.calculationType);
+    RunFailures failures;
+    const int ran = RunBuffer(window, int32_t(size), dialog.circleSegments, dialog.endingsType,
+                              dialog.cornersType, type, dialog.times, dialog.calculationType, &failures);
+    failures.tell(window);
+    return ran;
 }
 
 int map_create_buffer_single(HWND window)
@@ -305,8 +350,10 @@ int map_create_buffer_single(HWND window)
     parameters.times = dialog.times;
     // The type matters only for polygons.
     parameters.type = classId == CLASS_POLYLINE ? mc_BufferInner : type;
-    BufferOne(window, selection, object, parameters, dialog.calculationType);
+    RunFailures failures;
+    failures.note(BufferOne(window, selection, object, parameters, dialog.calculationType));
     selection.finish();
     FinishRun(window, step, haveBefore ? &before : nullptr);
+    failures.tell(window);
     return 1;
 }

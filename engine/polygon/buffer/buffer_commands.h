@@ -27,10 +27,12 @@ extern "C" {
 MAP_EXPORT int map_create_buffer2(HWND window, int32_t size, int32_t segments, int32_t endings,
                                   int32_t corners, int32_t type, int32_t parallelLength, int32_t calculation);
 // Asks for the parameters in the Buffering dialog, then buffers the
-// selection. 1 when a run was made.
+// selection. 1 when a run was made. Zones that could not be made (beyond
+// the range of map coordinates, or the Boolean engine did not finish) are
+// told in one box after the run.
 MAP_EXPORT int map_create_buffer(HWND window);
 // The same for the first selected object only, which must be a polygon or
-// a polyline.
+// a polyline; a zone not made is told likewise.
 int map_create_buffer_single(HWND window);
 
 } // extern "C"

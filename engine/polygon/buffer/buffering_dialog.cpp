@@ -167,8 +167,14 @@ void CBufferingDlg::Initialize(_WNDRES *record)
     if (record && record->displayView) {
         const int unit = record->displayView->projection.baseUnit;
         char name[100] = {};
-        if (FindUnitInfo(unit) && UnitStringGet(unit, 1, name, int(sizeof name)) && name[0])
-            unitText = std::string(name) + ".";
+        if (FindUnitInfo(unit) && UnitStringGet(unit, 1, name, int(sizeof name))) {
+            // An angle has no short suffix: its name stands there instead of
+            // the template's "in meters.", which a size in angles is not.
+            if (name[0])
+                unitText = std::string(name) + ".";
+            else if (UnitStringGet(unit, 0, name, int(sizeof name)) && name[0])
+                unitText = " " + std::string(name) + ".";
+        }
     }
     LoadSettings();
     if (circleSegments < 1)
@@ -188,13 +194,15 @@ void CBufferingDlg::LoadSettings()
     }
 }
 
-void CBufferingDlg::SaveSettings() const
+bool CBufferingDlg::SaveSettings() const
 {
     const SettingsRegKey &key = KeyOf(record_);
+    bool all = true;
     for (const Setting &s : kSettings) {
         const uint32_t value = uint32_t(this->*s.member);
-        key.SetValue(kSection, s.name, &value, 0);
+        all = key.SetValue(kSection, s.name, &value, 0) != 0 && all;
     }
+    return all;
 }
 
 bool CBufferingDlg::OnOK(const std::string &sizeText, const std::string &segmentsText, int *refusedField)
@@ -211,7 +219,12 @@ bool CBufferingDlg::OnOK(const std::string &sizeText, const std::string &segment
     sizeEdit = size;
     circleSegments = segmentsEdit;
     bufferSize = sizeEdit;
-    SaveSettings();
+    // The run takes the values all the same; only the next dialog loses them.
+    if (!SaveSettings())
+        MessageBoxA(OwnerOf(record_),
+                    "The Buffering values could not be stored: the next Buffering dialog will show the "
+                    "values stored before.",
+                    "Buffering", MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 

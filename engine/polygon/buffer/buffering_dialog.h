@@ -48,13 +48,15 @@ public:
     // unit and loads the settings; fewer than 1 circle segment shows 10.
     void Initialize(_WNDRES *record);
     void LoadSettings();
-    void SaveSettings() const;
+    // False when a value could not be written.
+    bool SaveSettings() const;
 
     // OK with the texts of the size and segments fields: each must be an
     // integer in its range (-10,000,000 to 10,000,000 and 1 to 1000), else
     // its message is shown and false returned with nothing changed. Then the
-    // values are taken and all seven settings stored. A refused field's id
-    // goes to refusedField when given.
+    // values are taken and all seven settings stored; settings that cannot
+    // be written are told in a box and the values still taken. A refused
+    // field's id goes to refusedField when given.
     bool OnOK(const std::string &sizeText, const std::string &segmentsText, int *refusedField = nullptr);
 
     // Shows the dialog over the window; IDOK or IDCANCEL.

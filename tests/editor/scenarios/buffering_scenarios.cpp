@@ -9,6 +9,10 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -23,27 +27,32 @@ protected:
     // list of operations.
     static constexpr const char *kStep = "Parallel Line";
 
-    // The roads layer with the two squares at the corners.
-    static IKrtObject CornerSquares(TPMap &map)
+    // A polygon on the rectangle, shifted by dx.
+    static void AddRectangle(TPMap &map, const IKrtObject &layer, const QRect &r, int dx = 0)
+    {
+        const int left = r.left() + dx;
+        AddFigure(map, layer,
+                  {{left, r.top()},
+                   {left + r.width(), r.top()},
+                   {left + r.width(), r.top() + r.height()},
+                   {left, r.top() + r.height()}},
+                  true);
+    }
+
+    // The roads layer with the two squares at the corners, shifted by dx.
+    static IKrtObject CornerSquares(TPMap &map, int dx = 0)
     {
         const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
-        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        AddRectangle(map, layer, QRect(40000, 60000, 20000, 10000), dx);
+        AddRectangle(map, layer, QRect(190000, 150000, 20000, 10000), dx);
         return layer;
     }
 
-    QString SquaresDocument()
+    // The corner squares and the middle one, shifted by dx.
+    QString SquaresDocument(const QString &name = "squares.mpd", int dx = 0)
     {
-        return MakeDocument("squares.mpd", [](TPMap &map) {
-            const IKrtObject layer = CornerSquares(map);
-            const QRect m = kMiddle;
-            AddFigure(map, layer,
-                      {{m.left(), m.top()},
-                       {m.left() + m.width(), m.top()},
-                       {m.left() + m.width(), m.top() + m.height()},
-                       {m.left(), m.top() + m.height()}},
-                      true);
-        });
+        return MakeDocument(name,
+                            [dx](TPMap &map) { AddRectangle(map, CornerSquares(map, dx), kMiddle, dx); });
     }
 
     // How many polygons of the saved document stand exactly on the middle
@@ -233,6 +242,71 @@ TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)
     ExpectUndo(kStep);
     EXPECT_TRUE(Quit()) << "closing did not ask to save the new buffer";
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
+}
+
+// The three squares near the end of the plane of map coordinates: buffered
+// at 10,000,000 units, the middle square's zone would reach beyond it. The
+// run says so in a box instead of making nothing without a word, and the
+// document keeps its three squares.
+TEST_F(Buffering, AZoneBeyondTheCoordinateRangeIsTold)
+{
+    const QString file = SquaresDocument("far.mpd", 2147000000);
+    Start({file});
+    OpenBuffering();
+    GoToTheSize();
+    Type("10000000");
+    WaitFor("10000000 typed", [](const ReadOut &r) { return r.FocusText() == "10000000"; });
+    Key("Return");
+    const ReadOut told = WaitForDialog("The buffer zone of 1 object was not made: it would reach beyond the "
+                                       "range of map coordinates.");
+    Screenshot("told");
+    AnswerDialog("OK");
+    WaitClosed();
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 3);
+}
+
+// A registry whose file cannot be written (a folder stands in its place):
+// OK says that the values were not stored, and the run still takes them.
+TEST_F(Buffering, ValuesTheRegistryCannotStoreAreTold)
+{
+    const QString file = SquaresDocument();
+    Start({file});
+    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(registryFile).isFile());
+    ASSERT_TRUE(QFile::remove(registryFile));
+    ASSERT_TRUE(QDir().mkpath(registryFile));
+    OpenBuffering();
+    Key("Return");
+    WaitForDialog("The Buffering values could not be stored: the next Buffering dialog will show the values "
+                  "stored before.");
+    Screenshot("told");
+    // The box's own OK has the focus (the dialog's OK stands behind it).
+    Key("Return");
+    WaitClosed();
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    ExpectUndo(kStep);
+    SaveDocument(file);
+    const Document buffered = ReadDocument(file);
+    EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, 10), 1) << "no polygon on the grown square";
+}
+
+// A map in hundredths of a second of arc: the size's unit beside the field
+// names that angle, not the template's "in meters.".
+TEST_F(Buffering, TheSizeOfAMapInAnglesIsInItsAngle)
+{
+    const QString file = MakeDocument("angles.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, 7);
+        map.Control().UnitsSet(2, 7);
+        AddRectangle(map, CornerSquares(map), kMiddle);
+    });
+    Start({file});
+    const ReadOut shown = OpenBuffering();
+    Screenshot("angles");
+    EXPECT_TRUE(shown.Text().contains("1/100 Second.")) << shown.Text().toStdString();
+    EXPECT_FALSE(shown.Text().contains("in meters.")) << shown.Text().toStdString();
+    Key("Escape");
+    WaitClosed();
 }
 
 } // namespace

@@ -274,4 +274,59 @@ TEST_F(BufferCommandsTest, DialogRoadUsesTheTypedSizeAndTheStoredSwitches)
     EXPECT_EQ(map_create_buffer(window), 0);
 }
 
+// The dialog roads tell the objects whose zone could not be made, once
+// after the run; the zones that could be made are made. The host's road
+// leaves that to its caller.
+TEST_F(BufferCommandsTest, DialogRoadsTellZonesBeyondTheCoordinateRange)
+{
+    const OBJHANDLE nearEnd = polyline({{2147483600, 0}, {2147483600, 500}});
+    const OBJHANDLE nearEnd2 = polyline({{2147483000, 0}, {2147483000, 500}});
+    const OBJHANDLE sq = square(0, 0, 200);
+    std::vector<MessageBoxRequest> boxes;
+    SetMessageBoxHook([&boxes](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    SetModalDialogHook([](QDialog &dialog, int) {
+        DialogItemAs<QLineEdit>(&dialog, kBufferingSizeId)->setText(QStringLiteral("10000000"));
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    const std::string one =
+        "The buffer zone of 1 object was not made: it would reach beyond the range of map coordinates.";
+    struct Case {
+        const char *name;
+        std::vector<OBJHANDLE> selection;
+        int (*command)(HWND);
+        size_t zones;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"all made", {sq}, map_create_buffer, 1, {}},
+        {"one of two beyond", {nearEnd, sq}, map_create_buffer, 1, {one}},
+        {"two beyond",
+         {nearEnd, nearEnd2},
+         map_create_buffer,
+         0,
+         {"The buffer zones of 2 objects were not made: they would reach beyond the range of map "
+          "coordinates."}},
+        {"single object beyond", {nearEnd}, map_create_buffer_single, 0, {one}},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        select(c.selection);
+        EXPECT_EQ(c.command(window), 1) << c.name;
+        EXPECT_EQ(selected().size(), c.zones) << c.name;
+        std::vector<std::string> told;
+        for (const MessageBoxRequest &r : boxes) {
+            told.push_back(r.text);
+            EXPECT_EQ(r.caption, "Buffering") << c.name;
+        }
+        EXPECT_EQ(told, c.told) << c.name;
+    }
+    boxes.clear();
+    select({nearEnd});
+    EXPECT_EQ(map_create_buffer2(window, 10000000, 10, 0, 0, mc_BufferOuter, 15, 0), 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/editing/editing_fixture.h"
@@ -10,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -161,6 +165,46 @@ TEST_F(BufferingDialogTest, OkChecksTheFieldsAndStoresAllSeven)
             EXPECT_EQ(dlg.bufferSize, sizeBefore);
         }
     }
+}
+
+// The size's unit is the map's: the short suffix, or for an angle, which
+// has none, the angle's name.
+TEST_F(BufferingDialogTest, TheUnitTextIsTheMapUnits)
+{
+    const std::pair<int, std::string> cases[] = {
+        {3, " cm."}, {4, " m."}, {5, " km."}, {6, " 1/10  Second."}, {7, " 1/100 Second."},
+    };
+    for (const auto &[unit, text] : cases) {
+        rec.displayView->projection.baseUnit = unit;
+        CBufferingDlg dlg;
+        dlg.Initialize(&rec);
+        EXPECT_EQ(dlg.unitText, text) << unit;
+    }
+}
+
+// Values the registry cannot keep are told; the run still takes them.
+TEST_F(BufferingDialogTest, SettingsTheRegistryCannotKeepAreTold)
+{
+    store("Buffering - Buffer size", 40);
+    const QString file = QString::fromLocal8Bit(qgetenv("MAP_REGISTRY_DIR")) + "/HKEY_CURRENT_USER.reg";
+    // A folder where the registry's file should be: nothing can be written.
+    ASSERT_TRUE(QFile::remove(file) && QDir().mkpath(file));
+    CBufferingDlg dlg;
+    dlg.Initialize(&rec);
+    EXPECT_TRUE(dlg.OnOK("-25", "12"));
+    EXPECT_EQ(dlg.bufferSize, -25);
+    EXPECT_EQ(dlg.circleSegments, 12);
+    EXPECT_EQ(messages, std::vector<std::string>{"The Buffering values could not be stored: the next "
+                                                 "Buffering dialog will show the values stored before."});
+
+    // Once the file can be written again, OK stores without a word.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    messages.clear();
+    EXPECT_TRUE(dlg.OnOK("-25", "12"));
+    EXPECT_TRUE(messages.empty());
+    int32_t v = 0;
+    EXPECT_TRUE(stored("Buffering - Buffer size", &v));
+    EXPECT_EQ(v, -25);
 }
 
 TEST_F(BufferingDialogTest, TheDialogShowsItsControlsAndStaysOpenOnARefusal)
