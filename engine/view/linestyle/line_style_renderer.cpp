@@ -71,13 +71,15 @@ bool fastSolidWalk(LineStyleContext *ctx, POINT from, POINT to)
     POINT pen = ctx->penPos, last = ctx->ddaStart;
     bool any = false;
     WalkLineDDA(from.x, from.y, to.x, to.y, [&](int x, int y) {
-        if (int16_t(step) == 0)
+        if (step == 0)
             pen = {x, y};
         if (pen.x != x && pen.y != y)
             dc->Put(pen.x, y, px);
         dc->Put(x, y, px);
         pen = last = {x, y};
-        ++step;
+        // The count stops at its 16-bit end, as the callback's does.
+        if (step < INT16_MAX)
+            ++step;
         any = true;
     });
     ctx->step = int16_t(step);

@@ -83,6 +83,28 @@ TEST(LineStyleRenderer, FastSolidPathDrawsWhatTheCallbackDraws)
     }
 }
 
+TEST(LineStyleRenderer, FastSolidPathPastTheCountsEnd)
+{
+    // About 65,500 pixels walked off the picture along the row y = -10, then
+    // a 45-degree run across it: the pixel count of the solid style stops at
+    // its 16-bit end, so no pixel of the run starts a new piece without its
+    // diagonal bridge, however many pixels came before.
+    for (int k = 0; k <= 30; ++k) {
+        const std::vector<POINT> pts{{0, -10}, {-30000, -10}, {0, -10},     {-2740, -10},
+                                     {0, -10}, {-k, -10},     {-k + 70, 60}};
+        Canvas a(64, 64), b(64, 64);
+        for (Canvas *c : {&a, &b}) {
+            LineStyleContext ctx;
+            LineStyleContextInit(&ctx, 0, c->dc, 0, 1, 0);
+            if (c == &b)
+                ctx.lineProc = [](int x, int y, LPARAM data) { LineProcSolid(x, y, data); };
+            LineStyleDrawPolyline(&ctx, pts.data(), int(pts.size()), c->dc);
+            LineStyleContextRelease(&ctx);
+        }
+        EXPECT_EQ(a.Art(), b.Art()) << k;
+    }
+}
+
 TEST(LineStyleRenderer, StylesOutsideTheCatalogueDrawAsStyle0AtWidth1)
 {
     const std::vector<POINT> zig{{2, 2}, {20, 12}, {38, 2}};
