@@ -325,18 +325,30 @@ void ComputeCorner(LineStyleContext *ctx, POINT a, POINT b, POINT c, const LineS
     // The edges as the spans draw them (truncated offsets), so that a mitre
     // meets the drawn outline exactly.
     auto edge = [](const LineSpanGeometry &g, bool plus) { return toD(SideOffset(g, plus)); };
+    bool parallel = false;
     for (bool plus : {true, false}) {
         const DP o1 = edge(ab, plus), o2 = edge(bc, plus);
         DP join;
         // Parallel edges (a straight run or a full reversal) meet at the
         // vertex's own span end.
-        if (!LineIntersection(add(A, o1), add(B, o1), add(B, o2), add(C, o2), &join))
+        if (!LineIntersection(add(A, o1), add(B, o1), add(B, o2), add(C, o2), &join)) {
             join = add(B, o1);
+            parallel = true;
+        }
         (plus ? ctx->plusJoinPoint : ctx->minusJoinPoint) = join;
     }
     JoinTurnSide(ctx, a, b, c);
     if (!joinNeeded || !out)
         return;
+    if (parallel) {
+        // Nothing to trim: both segments run up to the vertex. (At a full
+        // reversal the join point lies on the next segment's other edge, and
+        // moving it back across that segment's half width would start the
+        // segment a whole width off its line.)
+        out->segEnd = out->nextStart = b;
+        out->tooShort = false;
+        return;
+    }
     const DP &inner = ctx->cornerSide == 1 ? ctx->minusJoinPoint : ctx->plusJoinPoint;
     const bool innerPlus = ctx->cornerSide == 0;
     const DP vab = edge(ab, innerPlus), vbc = edge(bc, innerPlus);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -217,6 +218,46 @@ TEST(LineStyleRenderer, ANearReversalStaysWithinTheMitreLimit)
         EXPECT_EQ(outside, 0) << "style " << c.style << " width " << c.width;
         EXPECT_GT(canvas.Count(), 0) << "style " << c.style << " width " << c.width;
     }
+}
+
+// A line that turns exactly back on itself, in any direction, as a polyline
+// or as a two-point polygon: the segments' edges are parallel, nothing is
+// trimmed at the vertex, and the return runs on the way out's own line
+// rather than a width beside it. Every pixel lies within half the width
+// (and a pixel) of the centre line, the rounded end included.
+TEST(LineStyleRenderer, AnExactReversalStaysOnItsLine)
+{
+    // Steep and shallow ways, whose span offsets truncate to one axis, and
+    // the axes and diagonals.
+    const POINT a{110, 100};
+    const POINT turns[] = {{100, 188}, {120, 188}, {120, 12},  {188, 90}, {188, 110},
+                           {22, 110},  {22, 90},   {190, 100}, {110, 20}, {170, 160}};
+    for (const int style : {0, 1, 25, 62, 64, 66})
+        for (const int width : {5, 8})
+            for (const POINT b : turns)
+                for (const bool polygon : {false, true}) {
+                    Canvas c(200, 200);
+                    LineStyleContext ctx;
+                    LineStyleContextInit(&ctx, style, c.dc, 0, width, 0); // rounded ends, polygonal corners
+                    const std::vector<POINT> out{a, b, a}, ring{a, b};
+                    if (polygon)
+                        LineStyleDrawPolygon(&ctx, 0, ring.data(), 2, c.dc);
+                    else
+                        LineStyleDrawPolyline(&ctx, out.data(), 3, c.dc);
+                    LineStyleContextRelease(&ctx);
+                    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+                    double farthest = 0;
+                    for (int y = 0; y < 200; ++y)
+                        for (int x = 0; x < 200; ++x) {
+                            if ((c.image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                                continue;
+                            const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0);
+                            farthest = std::max(farthest, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+                        }
+                    EXPECT_LE(farthest, width / 2.0 + 1.5)
+                        << "style " << style << " width " << width << " to " << b.x << "," << b.y
+                        << (polygon ? " polygon" : " polyline");
+                }
 }
 
 // Style 61 stands one disc on an open figure, b0 pixels after its first
