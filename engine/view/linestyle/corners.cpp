@@ -159,12 +159,17 @@ void setCornerTickLimits(LineStyleContext *ctx, const LineSpanGeometry &g, POINT
     // out to it and draw a line across the picture.
     const DP outerJoin = ctx->cornerSide == 1 ? ctx->plusJoinPoint : ctx->minusJoinPoint;
     const double reach = ctx->mitreClipped ? dist(outerJoin, b) : 0;
+    // Segments in one line (an exact reversal): their edges, offset in
+    // doubles, cross nowhere, though rounding would have them cross far off.
+    const POINT pa = ctx->cornerPrev, pb = ctx->cornerEnd, pc = ctx->cornerNext;
+    const bool inLine =
+        (int64_t(pb.x) - pa.x) * (int64_t(pc.y) - pb.y) == (int64_t(pb.y) - pa.y) * (int64_t(pc.x) - pb.x);
     for (int k = 0; k < 2; ++k) {
         const bool plus = (k == 0) == (ctx->cornerSide == 1); // line 0 on the outer side
         const DP v1 = SideVector(ctx->prevSpanGeometry, plus, true);
         const DP v2 = SideVector(ctx->nextGeo, plus, true);
         DP meet;
-        if (!LineIntersection(add(a, v1), add(b, v1), add(b, v2), add(c, v2), &meet))
+        if (inLine || !LineIntersection(add(a, v1), add(b, v1), add(b, v2), add(c, v2), &meet))
             meet = add(b, v1);
         if (const double d = dist(meet, b); ctx->mitreClipped && d > reach)
             meet = add(b, {(meet.x - b.x) * reach / d, (meet.y - b.y) * reach / d});

@@ -260,6 +260,27 @@ TEST(LineStyleRenderer, AnExactReversalStaysOnItsLine)
                 }
 }
 
+// An exact reversal far from the window's origin, for the styles whose
+// strokes the corner keeps between the inner width's edges: those edges,
+// offset in doubles, are in one line and meet nowhere, though rounding would
+// have them meet some 10^18 pixels off, a number no window coordinate holds
+// (the sanitizer build stops on it). Here the guard clipping leaves the ring
+// a reversal between (-18000, 14910) and (-11524, 18000), off the picture.
+TEST(LineStyleRenderer, AnExactReversalFarOffKeepsItsStrokesInWindowCoordinates)
+{
+    const std::vector<POINT> ring{{-23721, 12180}, {-1574, 22748}, {-23721, 12180}, {-1574, 22748}};
+    for (const int style : {25, 37, 55})
+        for (const int width : {300, 2000}) {
+            Canvas c(64, 64);
+            LineStyleContext ctx;
+            LineStyleContextInit(&ctx, style, c.dc, 0, width, 0); // polygonal corners
+            LineStyleDrawPolygon(&ctx, 0, ring.data(), int(ring.size()), c.dc);
+            LineStyleDrawPolyline(&ctx, ring.data(), int(ring.size()), c.dc);
+            LineStyleContextRelease(&ctx);
+            EXPECT_EQ(c.Count(), 0) << "style " << style << " width " << width;
+        }
+}
+
 // Style 61 stands one disc on an open figure, b0 pixels after its first
 // point, however long the figure: its pixel count stops at the largest
 // 16-bit number rather than wrapping round to the disc's step again after
