@@ -159,12 +159,17 @@ void setCornerTickLimits(LineStyleContext *ctx, const LineSpanGeometry &g, POINT
     // out to it and draw a line across the picture.
     const DP outerJoin = ctx->cornerSide == 1 ? ctx->plusJoinPoint : ctx->minusJoinPoint;
     const double reach = ctx->mitreClipped ? dist(outerJoin, b) : 0;
+    // Segments in one line (an exact reversal): their edges, offset in
+    // doubles, cross nowhere, though rounding would have them cross far off.
+    const POINT pa = ctx->cornerPrev, pb = ctx->cornerEnd, pc = ctx->cornerNext;
+    const bool inLine =
+        (int64_t(pb.x) - pa.x) * (int64_t(pc.y) - pb.y) == (int64_t(pb.y) - pa.y) * (int64_t(pc.x) - pb.x);
     for (int k = 0; k < 2; ++k) {
         const bool plus = (k == 0) == (ctx->cornerSide == 1); // line 0 on the outer side
         const DP v1 = SideVector(ctx->prevSpanGeometry, plus, true);
         const DP v2 = SideVector(ctx->nextGeo, plus, true);
         DP meet;
-        if (!LineIntersection(add(a, v1), add(b, v1), add(b, v2), add(c, v2), &meet))
+        if (inLine || !LineIntersection(add(a, v1), add(b, v1), add(b, v2), add(c, v2), &meet))
             meet = add(b, v1);
         if (const double d = dist(meet, b); ctx->mitreClipped && d > reach)
             meet = add(b, {(meet.x - b.x) * reach / d, (meet.y - b.y) * reach / d});
@@ -325,18 +330,30 @@ void ComputeCorner(LineStyleContext *ctx, POINT a, POINT b, POINT c, const LineS
     // The edges as the spans draw them (truncated offsets), so that a mitre
     // meets the drawn outline exactly.
     auto edge = [](const LineSpanGeometry &g, bool plus) { return toD(SideOffset(g, plus)); };
+    bool parallel = false;
     for (bool plus : {true, false}) {
         const DP o1 = edge(ab, plus), o2 = edge(bc, plus);
         DP join;
         // Parallel edges (a straight run or a full reversal) meet at the
         // vertex's own span end.
-        if (!LineIntersection(add(A, o1), add(B, o1), add(B, o2), add(C, o2), &join))
+        if (!LineIntersection(add(A, o1), add(B, o1), add(B, o2), add(C, o2), &join)) {
             join = add(B, o1);
+            parallel = true;
+        }
         (plus ? ctx->plusJoinPoint : ctx->minusJoinPoint) = join;
     }
     JoinTurnSide(ctx, a, b, c);
     if (!joinNeeded || !out)
         return;
+    if (parallel) {
+        // Nothing to trim: both segments run up to the vertex. (At a full
+        // reversal the join point lies on the next segment's other edge, and
+        // moving it back across that segment's half width would start the
+        // segment a whole width off its line.)
+        out->segEnd = out->nextStart = b;
+        out->tooShort = false;
+        return;
+    }
     const DP &inner = ctx->cornerSide == 1 ? ctx->minusJoinPoint : ctx->plusJoinPoint;
     const bool innerPlus = ctx->cornerSide == 0;
     const DP vab = edge(ab, innerPlus), vbc = edge(bc, innerPlus);

@@ -17,7 +17,8 @@ bool samePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
 // The neighbour of a point in the figure after it (step 1) or before it
 // (step -1), skipping repeated points and wrapping around a polygon; false
 // past the end of an open figure.
-bool distinctNeighbour(const LineStyleContext *ctx, int index, POINT p, int step, POINT *out)
+bool distinctNeighbour(const LineStyleContext *ctx, int index, POINT p, int step, POINT *out,
+                       int *outIndex = nullptr)
 {
     if (!ctx->points || index < 0)
         return false;
@@ -33,6 +34,8 @@ bool distinctNeighbour(const LineStyleContext *ctx, int index, POINT p, int step
         }
         if (!samePoint(ctx->points[j], p)) {
             *out = ctx->points[j];
+            if (outIndex)
+                *outIndex = j;
             return true;
         }
     }
@@ -40,9 +43,9 @@ bool distinctNeighbour(const LineStyleContext *ctx, int index, POINT p, int step
 }
 
 // The neighbours of a point of the figure, before and after it.
-bool PreviousPoint(const LineStyleContext *ctx, int index, POINT p, POINT *out)
+bool PreviousPoint(const LineStyleContext *ctx, int index, POINT p, POINT *out, int *outIndex = nullptr)
 {
-    return distinctNeighbour(ctx, index, p, -1, out);
+    return distinctNeighbour(ctx, index, p, -1, out, outIndex);
 }
 
 bool NextPoint(const LineStyleContext *ctx, int index, POINT p, POINT *out)
@@ -71,13 +74,15 @@ bool fastSolidWalk(LineStyleContext *ctx, POINT from, POINT to)
     POINT pen = ctx->penPos, last = ctx->ddaStart;
     bool any = false;
     WalkLineDDA(from.x, from.y, to.x, to.y, [&](int x, int y) {
-        if (int16_t(step) == 0)
+        if (step == 0)
             pen = {x, y};
         if (pen.x != x && pen.y != y)
             dc->Put(pen.x, y, px);
         dc->Put(x, y, px);
         pen = last = {x, y};
-        ++step;
+        // The count stops at its 16-bit end, as the callback's does.
+        if (step < INT16_MAX)
+            ++step;
         any = true;
     });
     ctx->step = int16_t(step);
@@ -288,13 +293,33 @@ void PrepareSegmentEnds(LineStyleContext *ctx, POINT a, POINT b, bool startPhase
             // The corner at a polygon's first point, joined after the closing
             // segment: the first segment starts where that corner leaves it.
             POINT p;
-            if (PreviousPoint(ctx, indexA, a, &p)) {
+            int indexP = -1;
+            if (PreviousPoint(ctx, indexA, a, &p, &indexP)) {
                 LineSpanGeometry closing;
                 LineSegmentGeometry(ctx, p, a, closing, false);
                 // The corner at B, prepared next, keeps its own neighbours.
                 const POINT prev = ctx->cornerPrev, end = ctx->cornerEnd, next = ctx->cornerNext;
+                // A multi-line closing segment starts where the corner before
+                // it leaves it; one whose corner here trims its end back to
+                // that start is drawn too short for this corner, and nothing
+                // walks the first segment from the first point to a trimmed
+                // start: the first segment then starts at the first point.
+                POINT closingStart = p, pp;
+                const bool multiLine = join && (ctx->shapeFlags & kShapeMultiLine);
+                if (multiLine && PreviousPoint(ctx, indexP, p, &pp)) {
+                    LineSpanGeometry before;
+                    LineSegmentGeometry(ctx, pp, p, before, false);
+                    CornerGeometry cp;
+                    ComputeCorner(ctx, pp, p, a, before, closing, join, &cp);
+                    closingStart = cp.nextStart;
+                }
                 CornerGeometry cg;
                 ComputeCorner(ctx, p, a, b, closing, ctx->geo, join, &cg);
+                if (multiLine && !cg.tooShort &&
+                    (int64_t(cg.segEnd.x) - closingStart.x) * (int64_t(a.x) - p.x) +
+                            (int64_t(cg.segEnd.y) - closingStart.y) * (int64_t(a.y) - p.y) <=
+                        0)
+                    cg.tooShort = true;
                 if (join && !cg.tooShort)
                     ctx->segStart = cg.nextStart;
                 ctx->cornerPrev = prev;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -80,6 +81,28 @@ TEST(LineStyleRenderer, FastSolidPathDrawsWhatTheCallbackDraws)
             LineStyleContextRelease(&ctx);
         }
         ASSERT_EQ(a.Art(), b.Art()) << k;
+    }
+}
+
+TEST(LineStyleRenderer, FastSolidPathPastTheCountsEnd)
+{
+    // About 65,500 pixels walked off the picture along the row y = -10, then
+    // a 45-degree run across it: the pixel count of the solid style stops at
+    // its 16-bit end, so no pixel of the run starts a new piece without its
+    // diagonal bridge, however many pixels came before.
+    for (int k = 0; k <= 30; ++k) {
+        const std::vector<POINT> pts{{0, -10}, {-30000, -10}, {0, -10},     {-2740, -10},
+                                     {0, -10}, {-k, -10},     {-k + 70, 60}};
+        Canvas a(64, 64), b(64, 64);
+        for (Canvas *c : {&a, &b}) {
+            LineStyleContext ctx;
+            LineStyleContextInit(&ctx, 0, c->dc, 0, 1, 0);
+            if (c == &b)
+                ctx.lineProc = [](int x, int y, LPARAM data) { LineProcSolid(x, y, data); };
+            LineStyleDrawPolyline(&ctx, pts.data(), int(pts.size()), c->dc);
+            LineStyleContextRelease(&ctx);
+        }
+        EXPECT_EQ(a.Art(), b.Art()) << k;
     }
 }
 
@@ -195,6 +218,67 @@ TEST(LineStyleRenderer, ANearReversalStaysWithinTheMitreLimit)
         EXPECT_EQ(outside, 0) << "style " << c.style << " width " << c.width;
         EXPECT_GT(canvas.Count(), 0) << "style " << c.style << " width " << c.width;
     }
+}
+
+// A line that turns exactly back on itself, in any direction, as a polyline
+// or as a two-point polygon: the segments' edges are parallel, nothing is
+// trimmed at the vertex, and the return runs on the way out's own line
+// rather than a width beside it. Every pixel lies within half the width
+// (and a pixel) of the centre line, the rounded end included.
+TEST(LineStyleRenderer, AnExactReversalStaysOnItsLine)
+{
+    // Steep and shallow ways, whose span offsets truncate to one axis, and
+    // the axes and diagonals.
+    const POINT a{110, 100};
+    const POINT turns[] = {{100, 188}, {120, 188}, {120, 12},  {188, 90}, {188, 110},
+                           {22, 110},  {22, 90},   {190, 100}, {110, 20}, {170, 160}};
+    for (const int style : {0, 1, 25, 62, 64, 66})
+        for (const int width : {5, 8})
+            for (const POINT b : turns)
+                for (const bool polygon : {false, true}) {
+                    Canvas c(200, 200);
+                    LineStyleContext ctx;
+                    LineStyleContextInit(&ctx, style, c.dc, 0, width, 0); // rounded ends, polygonal corners
+                    const std::vector<POINT> out{a, b, a}, ring{a, b};
+                    if (polygon)
+                        LineStyleDrawPolygon(&ctx, 0, ring.data(), 2, c.dc);
+                    else
+                        LineStyleDrawPolyline(&ctx, out.data(), 3, c.dc);
+                    LineStyleContextRelease(&ctx);
+                    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+                    double farthest = 0;
+                    for (int y = 0; y < 200; ++y)
+                        for (int x = 0; x < 200; ++x) {
+                            if ((c.image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                                continue;
+                            const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0);
+                            farthest = std::max(farthest, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+                        }
+                    EXPECT_LE(farthest, width / 2.0 + 1.5)
+                        << "style " << style << " width " << width << " to " << b.x << "," << b.y
+                        << (polygon ? " polygon" : " polyline");
+                }
+}
+
+// An exact reversal far from the window's origin, for the styles whose
+// strokes the corner keeps between the inner width's edges: those edges,
+// offset in doubles, are in one line and meet nowhere, though rounding would
+// have them meet some 10^18 pixels off, a number no window coordinate holds
+// (the sanitizer build stops on it). Here the guard clipping leaves the ring
+// a reversal between (-18000, 14910) and (-11524, 18000), off the picture.
+TEST(LineStyleRenderer, AnExactReversalFarOffKeepsItsStrokesInWindowCoordinates)
+{
+    const std::vector<POINT> ring{{-23721, 12180}, {-1574, 22748}, {-23721, 12180}, {-1574, 22748}};
+    for (const int style : {25, 37, 55})
+        for (const int width : {300, 2000}) {
+            Canvas c(64, 64);
+            LineStyleContext ctx;
+            LineStyleContextInit(&ctx, style, c.dc, 0, width, 0); // polygonal corners
+            LineStyleDrawPolygon(&ctx, 0, ring.data(), int(ring.size()), c.dc);
+            LineStyleDrawPolyline(&ctx, ring.data(), int(ring.size()), c.dc);
+            LineStyleContextRelease(&ctx);
+            EXPECT_EQ(c.Count(), 0) << "style " << style << " width " << width;
+        }
 }
 
 // Style 61 stands one disc on an open figure, b0 pixels after its first

@@ -76,6 +76,34 @@ TEST(MultiLineCorners, ANearReversalDrawsBothSegments)
         }
 }
 
+// A polygon whose first point is a sharp turn after a closing segment too
+// short for that corner: the closing segment's corner is then drawn as an
+// outer corner, which walks nothing of the first segment, so the first
+// segment starts at the first point, not at the trim the corner would have
+// left. Every edge's middle stays covered whichever point the ring starts at.
+TEST(MultiLineCorners, APolygonKeepsItsFirstEdgeWhateverItsStartPoint)
+{
+    const std::vector<POINT> ring{{196, 232}, {100, 150}, {84, 175}, {99, 176}};
+    for (const int style : {64, 66, 68})
+        for (size_t start = 0; start < ring.size(); ++start) {
+            std::vector<POINT> points(ring.begin() + long(start), ring.end());
+            points.insert(points.end(), ring.begin(), ring.begin() + long(start));
+            Canvas c(260, 260);
+            LineStyleContext ctx;
+            LineStyleContextInit(&ctx, style, c.dc, kRed, 21, 0);
+            LineStyleDrawPolygon(&ctx, 0, points.data(), int(points.size()), c.dc);
+            LineStyleContextRelease(&ctx);
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const POINT a = ring[i], b = ring[(i + 1) % ring.size()];
+                for (int k = 3; k <= 7; ++k) {
+                    const int x = a.x + (b.x - a.x) * k / 10, y = a.y + (b.y - a.y) * k / 10;
+                    EXPECT_NE(PixelAt(c, x, y), '.') << "style " << style << ", ring from point " << start
+                                                     << ", edge " << i << " at " << x << "," << y;
+                }
+            }
+        }
+}
+
 // A figure that repeats its first point draws what it draws without the
 // repeat: the first segment drawn is still the first, with no join filled
 // at its first pixel from section points no segment left.
