@@ -109,6 +109,17 @@ protected:
         return {file, saved};
     }
     // A text typed over the focused field of the one dialog open and
+    // confirmed with Ok, which closes the dialog.
+    void TypedAndConfirmed(const QString &typed)
+    {
+        Key("ctrl+a");
+        Type(typed);
+        WaitFor("the text typed", [&](const ReadOut &r) { return r.FocusText() == typed; });
+        AnswerDialog("Ok");
+        WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+    // A text typed over the focused field of the one dialog open and
     // confirmed with Enter is refused with a box (which has the keyboard:
     // Enter is its OK), and the keyboard is back in that field, the dialog
     // open.
@@ -189,13 +200,7 @@ TEST_F(RightButton, WithAToolChosenTheRightButtonOpensTheSelectedRastersDialog)
         const QRegularExpressionMatch number = QRegularExpression("^\\s*(-?\\d+)").match(shown);
         ASSERT_TRUE(number.hasMatch()) << shown.toStdString();
         EXPECT_EQ(number.captured(1).toInt(), west) << "the west edge, in the map's unit";
-        const QString typed = QString::number(west + c.east);
-        Key("ctrl+a");
-        Type(typed);
-        WaitFor("the new west edge typed", [&](const ReadOut &r) { return r.FocusText() == typed; });
-        AnswerDialog("Ok");
-        WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
-        DialogsExpected = false;
+        TypedAndConfirmed(QString::number(west + c.east));
         // The tool went with the press; the raster is still selected.
         const ReadOut after = Current();
         EXPECT_TRUE(after.Status(1).endsWith("(1)")) << after.Status(1).toStdString();
@@ -578,13 +583,7 @@ TEST_F(RightButton, AnAngleTypedWithTheSystemsDecimalCommaIsTakenWhole)
     const QString shown = open.FocusText();
     EXPECT_TRUE(shown.contains(',') && !shown.contains('.')) << shown.toStdString();
     // 0 degrees, 10 minutes and half a second: 60050 hundredths of a second.
-    const QString typed = "0 10'0,5";
-    Key("ctrl+a");
-    Type(typed);
-    WaitFor("the new west edge typed", [&](const ReadOut &r) { return r.FocusText() == typed; });
-    AnswerDialog("Ok");
-    WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
+    TypedAndConfirmed("0 10'0,5");
     SaveDocument(file);
     const QRect saved = SavedPlace(file, "typed with a comma");
     EXPECT_EQ(saved.left(), 60050);
