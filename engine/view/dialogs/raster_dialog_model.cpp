@@ -94,7 +94,7 @@ bool placementTextValid(int unit, const std::string &text)
     if (u && (u->kind & UNIT_ANGLE)) {
         if (text[i] != '-' && !std::isdigit(static_cast<unsigned char>(text[i])))
             return false;
-        const char decimal = FormatValueGet(INTL_DECIMAL);
+        const char decimal = PM_DegreesDecimalCharacter();
         const size_t sign = i;
         for (; i < text.size(); ++i) {
             const char c = text[i];

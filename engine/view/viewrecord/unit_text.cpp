@@ -5,6 +5,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 
 #include "platform/ascii_case.h"
+#include "platform/profile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,12 +19,6 @@ namespace {
 
 constexpr int kTextSize = 200;
 
-char DecimalCharacter()
-{
-    const char c = FormatValueGet(INTL_DECIMAL);
-    return c ? c : '.';
-}
-
 // The C library's letters and digits of the C locale, whatever the process's
 // locale: a degree sign or an ordinal indicator between the fields is skipped
 // in any.
@@ -32,6 +27,16 @@ bool IsAlnum(char c) { return IsAsciiLetterOrDigit(c); }
 int32_t ClampToLong(long long v) { return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
 
 } // namespace
+
+char PM_DegreesDecimalCharacter()
+{
+    // Read each time: the engine's number cache is refreshed only on
+    // request, and a degrees text written or read before that would take a
+    // stale character.
+    char text[10] = {};
+    GetProfileStringA("intl", "sDecimal", ".", text, sizeof text);
+    return text[0] ? text[0] : '.';
+}
 
 void PM_DegreesToText(double d, char *text)
 {
@@ -49,7 +54,7 @@ void PM_DegreesToText(double d, char *text)
     // Two digits of hundredths: 5 hundredths written as "5" would read back
     // as 50.
     std::snprintf(text, kTextSize, "%s%d\xB0%d'%d%c%02d\"", minus, int(D) * s, int(M), int(S),
-                  DecimalCharacter(), int(H));
+                  PM_DegreesDecimalCharacter(), int(H));
 }
 
 int PM_TextToDegreesValue(int32_t *value, double f, const char *text)
@@ -58,8 +63,8 @@ int PM_TextToDegreesValue(int32_t *value, double f, const char *text)
     if (text)
         std::strncpy(work, text, 63);
     // Only a real decimal character is replaced; the terminator never is.
-    const char dec = FormatValueGet(INTL_DECIMAL);
-    if (dec && dec != '.')
+    const char dec = PM_DegreesDecimalCharacter();
+    if (dec != '.')
         if (char *p = std::strchr(work, dec))
             *p = '.';
     const char *p = work;

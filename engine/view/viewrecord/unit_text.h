@@ -13,6 +13,9 @@ int PM_TextToUnitValue(int unit, int32_t *value, const char *text);
 // unit's short name; decimal ',' prints a decimal comma.
 int PM_MeasureToTextIn(const PresentationManager *view, int unit, double value, char decimal, char *text);
 bool PM_Unit2Stringf(int unit, std::string *out);
+// The decimal character of degrees texts: the system's, as WIN.INI's [intl]
+// section gives it at the moment of the call.
+char PM_DegreesDecimalCharacter();
 // Degrees, minutes, seconds and hundredths: 12°30'0.0". Angles between -1
 // and 0 keep their minus sign.
 void PM_DegreesToText(double degrees, char *text);

@@ -9,6 +9,7 @@
 
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
+#include "platform/profile.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -108,6 +109,17 @@ protected:
         return {file, saved};
     }
     // A text typed over the focused field of the one dialog open and
+    // confirmed with Ok, which closes the dialog.
+    void TypedAndConfirmed(const QString &typed)
+    {
+        Key("ctrl+a");
+        Type(typed);
+        WaitFor("the text typed", [&](const ReadOut &r) { return r.FocusText() == typed; });
+        AnswerDialog("Ok");
+        WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+    // A text typed over the focused field of the one dialog open and
     // confirmed with Enter is refused with a box (which has the keyboard:
     // Enter is its OK), and the keyboard is back in that field, the dialog
     // open.
@@ -188,13 +200,7 @@ TEST_F(RightButton, WithAToolChosenTheRightButtonOpensTheSelectedRastersDialog)
         const QRegularExpressionMatch number = QRegularExpression("^\\s*(-?\\d+)").match(shown);
         ASSERT_TRUE(number.hasMatch()) << shown.toStdString();
         EXPECT_EQ(number.captured(1).toInt(), west) << "the west edge, in the map's unit";
-        const QString typed = QString::number(west + c.east);
-        Key("ctrl+a");
-        Type(typed);
-        WaitFor("the new west edge typed", [&](const ReadOut &r) { return r.FocusText() == typed; });
-        AnswerDialog("Ok");
-        WaitFor("the dialog gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
-        DialogsExpected = false;
+        TypedAndConfirmed(QString::number(west + c.east));
         // The tool went with the press; the raster is still selected.
         const ReadOut after = Current();
         EXPECT_TRUE(after.Status(1).endsWith("(1)")) << after.Status(1).toStdString();
@@ -541,6 +547,47 @@ TEST_F(RightButton, ASlipInThePositionIsRefusedAndEscapeLeavesTheDocumentAsSaved
             [&](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == x; });
     TypedAndRefused("12x", "The position must be a whole number");
     EscapeLeavesTheDocumentAsSaved(file, saved);
+}
+
+} // namespace
+
+namespace {
+
+// A map kept in hundredths of a second under a system decimal comma: the
+// raster dialog shows the west edge with the comma, and a west edge typed
+// with a comma in its seconds is taken whole, to the hundredth, into the
+// saved document.
+TEST_F(RightButton, AnAngleTypedWithTheSystemsDecimalCommaIsTakenWhole)
+{
+    ASSERT_TRUE(WriteProfileStringA("intl", "sDecimal", ","));
+    const QString png = PicturePng("comma.png", kRightPictureColour);
+    // The unit is set last: the raster is placed in the map's units as the
+    // other documents place it.
+    const QString file = MakeDocument("comma.mpd", [&](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer,
+                  {kRightFrame.topLeft(), kRightFrame.topRight(), kRightFrame.bottomRight(),
+                   kRightFrame.bottomLeft(), kRightFrame.topLeft()},
+                  false);
+        AddPlacedRaster(map, layer, png, kRightRaster);
+        map.Control().UnitsSet(1, 7);
+    });
+    Start({file});
+    SelectRaster(Shown("opened").center());
+    ChooseTool("Drag map within window");
+    ClickOpeningDialog(Shown("selected").center(), 3, "Raster Object");
+    DialogsExpected = true;
+    const ReadOut open = WaitFor("the X-Origin field", [](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" && !r.FocusText().isEmpty();
+    });
+    const QString shown = open.FocusText();
+    EXPECT_TRUE(shown.contains(',') && !shown.contains('.')) << shown.toStdString();
+    // 0 degrees, 10 minutes and half a second: 60050 hundredths of a second.
+    TypedAndConfirmed("0 10'0,5");
+    SaveDocument(file);
+    const QRect saved = SavedPlace(file, "typed with a comma");
+    EXPECT_EQ(saved.left(), 60050);
+    EXPECT_EQ(saved.width(), kRightRaster.width()) << "the width kept";
 }
 
 } // namespace

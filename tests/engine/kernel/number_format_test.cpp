@@ -155,6 +155,13 @@ TEST_F(Intl, PrintFormsWithAPointAndLeadingZero)
         {1e120, 12, FLOAT_GENERAL, "1e+120"},
         {-1e-120, 12, FLOAT_GENERAL, "-1e-120"},
         {1e300 * 10, 12, FLOAT_GENERAL, "1e+301"},
+        // The exponent form keeps to the width too: the sign and the point
+        // count against the mantissa's digits.
+        {1234567.5, 6, FLOAT_GENERAL, "1e+06"},
+        {1234567.5, 7, FLOAT_GENERAL, "1.2e+06"},
+        {-1234567, 5, FLOAT_GENERAL, ""},
+        {-1234567, 6, FLOAT_GENERAL, "-1e+06"},
+        {1.23456789e-5, 10, FLOAT_GENERAL, "1.2346e-05"},
     };
     for (const PrintCase &c : cases)
         EXPECT_EQ(print(c.value, c.n, c.flags), c.text) << c.value << " n " << c.n << " flags " << c.flags;

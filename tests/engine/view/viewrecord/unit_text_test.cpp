@@ -1,5 +1,8 @@
 #include "engine/view/viewrecord/unit_text.h"
+#include "engine/kernel/number_format.h"
+#include "platform/profile.h"
 #include "tests/engine/view/viewrecord/view_support.h"
+#include "tests/support/temp_settings.h"
 
 #include <cstring>
 
@@ -89,6 +92,39 @@ TEST(UnitText, TextAsValues)
     // A text that fills the working block ends where the block does.
     std::string longText(100, '9');
     EXPECT_EQ(PM_TextToDegreesValue(&value, 1.0, longText.c_str()), 1);
+}
+
+// Degrees texts take the system's decimal character as it stands when they
+// are written or read, not the engine's number cache, which only a refresh
+// brings up to date.
+TEST(UnitText, DegreesFollowTheSystemsDecimalCharacterAsItStands)
+{
+    TempSettingsFolders folders;
+    ASSERT_TRUE(WriteProfileStringA("intl", "sDecimal", ","));
+    ASSERT_EQ(FormatValueGet(INTL_DECIMAL), '.') << "the cache was not refreshed";
+    EXPECT_EQ(PM_DegreesDecimalCharacter(), ',');
+    char text[200] = {};
+    PM_DegreesToText(12.5, text);
+    EXPECT_STREQ(text, "12\xB0"
+                       "30'0,00\"");
+    int32_t value = 0;
+    ASSERT_EQ(PM_TextToDegreesValue(&value, 3600.0,
+                                    "12\xB0"
+                                    "30'45,5\""),
+              1);
+    EXPECT_EQ(value, 45046) << "the seconds keep their fraction";
+    // A value written in unit 7 reads back as itself, to the hundredth.
+    const int32_t written = 360000 * 12 + 18407;
+    ASSERT_EQ(PM_UnitValueToText(7, written, text), 1);
+    EXPECT_STREQ(text, "12\xB0"
+                       "3'4,07\"");
+    ASSERT_EQ(PM_TextToUnitValue(7, &value, text), 1);
+    EXPECT_NEAR(value, written, 1);
+    // Back to the point: the next text follows at once.
+    ASSERT_TRUE(WriteProfileStringA("intl", "sDecimal", "."));
+    PM_DegreesToText(12.5, text);
+    EXPECT_STREQ(text, "12\xB0"
+                       "30'0.00\"");
 }
 
 TEST(UnitText, MeasuresInTheirUnits)

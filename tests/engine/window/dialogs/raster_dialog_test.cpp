@@ -20,6 +20,7 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/profile.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/dialog_focus_support.h"
 #include "tests/support/dialog_help_support.h"
@@ -263,6 +264,32 @@ TEST_F(RasterDialogTest, OkWithoutAChangeKeepsThePlacementExact)
         EXPECT_EQ(data(copy).bound.y1, c.bound.y1);
         OBJectDelete(kernel, copy);
     }
+}
+
+// Under a system decimal comma a map kept in an angle unit shows its
+// placement with the comma, and a typed second with a comma is taken whole,
+// also while the engine's number cache still holds the point.
+TEST_F(RasterDialogTest, AnglesTakeTheSystemsDecimalComma)
+{
+    ASSERT_TRUE(WriteProfileStringA("intl", "sDecimal", ","));
+    rec.displayView->projection.baseUnit = 7; // hundredths of a second
+    const OBJHANDLE copy = copyOf(raster);
+    _COORDRECT placed{4504500, 1801250, 4504500 + 3600, 1801250 + 1800};
+    SendOBJectMessage(kernel, 0, copy, 0, GRM_SETBOUNDRECT, 0, LPARAM(&placed));
+    {
+        RasterDialogModel model(window, copy, ask);
+        ASSERT_TRUE(model.valid());
+        // 45 seconds as the double falls: 44 and 99 hundredths.
+        EXPECT_EQ(model.text(IDC_RASTERDLG_X), "12\xB0"
+                                               "30'44,99\"");
+        model.setText(IDC_RASTERDLG_X, "12\xB0"
+                                       "30'45,5\"");
+        EXPECT_EQ(model.Ok(), 1);
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(data(copy).bound.x1, 4504550);
+    OBJectDelete(kernel, copy);
+    WriteProfileStringA("intl", "sDecimal", nullptr);
 }
 
 TEST_F(RasterDialogTest, FrameOrImageStaysTicked)
