@@ -178,7 +178,8 @@ bool GpsSettingsModel::SaveSettings() const
     // A port number the list does not hold, left on the item shown in its
     // place, keeps what was stored.
     keep(setNumber(kPortSection, "Number",
-              unlistedPortShown_ != -2 && port == unlistedPortShown_ ? unlistedPort_ : itemInt(ports, port)));
+                   unlistedPortShown_ != -2 && port == unlistedPortShown_ ? unlistedPort_
+                                                                          : itemInt(ports, port)));
     if (!projection.empty())
         keep(SettingsStringSet(&gpsKey(), kProjectionSection, "Projection", projection) != 0);
     keep(SettingsStringSet(&gpsKey(), kMarkerSection, "FontName", fontName) != 0);

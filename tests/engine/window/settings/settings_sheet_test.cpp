@@ -339,11 +339,13 @@ TEST_F(SettingsSheetTest, SettingsTheFileCannotKeepAreSaidSo)
         int page;
         std::function<bool(QWidget *)> apply;
     } pages[] = {
-        {"General", CSettingsPSheet::General, [](QWidget *p) { return static_cast<CGenSettings *>(p)->Apply(); }},
+        {"General", CSettingsPSheet::General,
+         [](QWidget *p) { return static_cast<CGenSettings *>(p)->Apply(); }},
         {"Selection", CSettingsPSheet::Selection,
          [](QWidget *p) { return static_cast<CSelSettings *>(p)->Apply(); }},
         {"Copy", CSettingsPSheet::Copy, [](QWidget *p) { return static_cast<CCopyDlg *>(p)->Apply(); }},
-        {"Measures", CSettingsPSheet::Measures, [](QWidget *p) { return static_cast<CMeasureDlg *>(p)->Apply(); }},
+        {"Measures", CSettingsPSheet::Measures,
+         [](QWidget *p) { return static_cast<CMeasureDlg *>(p)->Apply(); }},
         {"GPS", CSettingsPSheet::Gps, [](QWidget *p) { return static_cast<CGPSDlg *>(p)->Apply(); }},
     };
     for (const auto &p : pages) {
@@ -368,8 +370,9 @@ TEST_F(SettingsSheetTest, SettingsTheFileCannotKeepAreSaidSo)
         EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
         EXPECT_EQ(rec.selLineFlags & 0x01, 0x01);
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0],
-                  "The settings could not be written to the settings file: the next start will not know them.");
+        EXPECT_EQ(
+            told[0],
+            "The settings could not be written to the settings file: the next start will not know them.");
     }
     // Where the file keeps them, nothing is said.
     useFolder(kept);
