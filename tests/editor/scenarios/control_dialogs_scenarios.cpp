@@ -620,15 +620,17 @@ TEST_F(ControlDialogs, SettingsTheRegistryCannotKeepAreTold)
     ASSERT_TRUE(QFileInfo(registryFile).isFile());
     ASSERT_TRUE(QFile::remove(registryFile));
     ASSERT_TRUE(QDir().mkpath(registryFile));
-    RunControlCommand(tab, 45, "Default Settings");
-    AnswerDialog("OK");
-    const ReadOut told = WaitForDialog(
+    const ReadOut sheet = RunControlCommand(tab, 45, "Default Settings");
+    // The box opens while OK is still being pressed.
+    const ReadOut told = ClickOpeningDialog(
+        sheet.DialogButton("OK")->rect.center(), 1,
         "The settings could not be written to the settings file: the next start will not know them.");
     bool captioned = false;
     for (const ReadOut::Dialog &d : told.Dialogs())
         captioned = captioned || (d.text.contains("could not be written") && d.title == "Default Settings");
     EXPECT_TRUE(captioned) << "the box names the sheet";
-    AnswerDialog("OK");
+    // Return answers the box (the sheet has an OK of its own).
+    Key("Return");
     WaitClosed("the sheet");
     DialogsExpected = false;
     ASSERT_TRUE(QDir(registryFile).removeRecursively());
