@@ -37,7 +37,7 @@ MAP_EXPORT unsigned Undo_RedoShowStepsList(HWND window);
 
 // The modal list (dialog 166) from which the user chooses how many of the
 // most recent steps to undo or redo. It runs through the platform's modal
-// dialog call; its list is control 1000, its buttons IDOK and IDCANCEL.
+// dialog call; its list is control 1141 and its label 1168.
 class CUndoRedoListDlg {
 public:
     static constexpr int kMaxSteps = 50;

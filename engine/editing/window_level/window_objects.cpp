@@ -142,7 +142,11 @@ int map_object_extradata_Set(HWND window, OBJHANDLE object, const uint16_t *type
         }
     }
     if (data && size) {
-        if (TransferOBJectData(doc.kernel, extra, const_cast<void *>(data), size, 1) != size) {
+        // The block holds exactly the new data: a shorter write would
+        // otherwise leave the end of the old data behind it, read back as
+        // part of the new.
+        if (!ReSizeOBJectData(doc.kernel, extra, size) ||
+            TransferOBJectData(doc.kernel, extra, const_cast<void *>(data), size, 1) != size) {
             if (made)
                 OBJectDelete(doc.kernel, extra);
             return 0;

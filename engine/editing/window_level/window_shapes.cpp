@@ -111,8 +111,11 @@ int32_t collectAround(HWND window, const OBJHANDLE *objects, int32_t count, int3
     const OBJHANDLE group = CreateOBJect(doc.kernel, CLASS_GROUP);
     if (!group)
         return 0;
+    // A discarded object is gone from the map (kept, hidden, for its undo):
+    // it encloses and touches nothing, and its links stay as the undo keeps
+    // them.
     for (int32_t i = 0; i < count; ++i)
-        if (doc.classOf(objects[i]))
+        if (doc.classOf(objects[i]) && IsOBJectInDocument(doc.kernel, objects[i]))
             InsertRefInPos(doc.kernel, group, REF_GROUP_MEMBER, objects[i], -1, -1);
     uint32_t n = 0;
     HGLOBAL list = 0;

@@ -75,10 +75,10 @@ QLineEdit *CCopyDlg::TakeTypedFields()
     return nullptr;
 }
 
-void CCopyDlg::Apply()
+bool CCopyDlg::Apply()
 {
     TakeTypedFields();
-    model_.Apply();
+    return model_.Apply();
 }
 
 bool CCopyDlg::eventFilter(QObject *watched, QEvent *event)

@@ -22,7 +22,8 @@ public:
     // text is refused, or null.
     QLineEdit *TakeTypedFields();
     // Writes the values (the sheet's OK or Apply), typed widths included.
-    void Apply();
+    // False when a value could not be kept.
+    bool Apply();
     // Tells whether the sheet is being left without OK: a field left then
     // is neither taken nor refused, and asks nothing.
     void SetLeaving(std::function<bool()> leaving) { leaving_ = std::move(leaving); }

@@ -157,7 +157,7 @@ int CopySettingsModel::BitmapLeft(const std::string &s, bool *refused)
     return bitmapWidth_;
 }
 
-void CopySettingsModel::Apply()
+bool CopySettingsModel::Apply()
 {
     if (bitmapWidth_ > kLargeBitmapWidth && warningArmed_) {
         warningArmed_ = false;
@@ -173,6 +173,6 @@ void CopySettingsModel::Apply()
     const double cm = std::clamp(metafileCm_, kMinMetafileCm, kMaxMetafileCm);
     char number[64];
     std::snprintf(number, sizeof number, "%d", bitmapWidth_);
-    SettingsStringSet(key, kSection, kBitmapValue, number);
-    SettingsStringSet(key, kSection, kMetafileValue, CNumberFixed(cm, 6).c_str());
+    const bool bitmapStored = SettingsStringSet(key, kSection, kBitmapValue, number) != 0;
+    return SettingsStringSet(key, kSection, kMetafileValue, CNumberFixed(cm, 6).c_str()) && bitmapStored;
 }

@@ -56,8 +56,9 @@ public:
     // text was refused.
     int BitmapLeft(const std::string &text, bool *refused = nullptr);
     // OK or Apply: informs once of a large width still unconfirmed, then
-    // writes both values.
-    void Apply();
+    // writes both values. False when a value could not be kept in the
+    // settings file.
+    bool Apply();
     // Whether one of the page's boxes (a refusal, the warning or the
     // question) is open: the field that led to it loses the focus to the
     // box, which is no leaving of the field.

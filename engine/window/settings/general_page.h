@@ -10,7 +10,7 @@ class CGenSettings : public QWidget {
 public:
     explicit CGenSettings(const _WNDRES *rec, QWidget *parent = nullptr);
     GeneralSettingsModel &model() { return model_; }
-    void Apply() const { model_.Apply(); }
+    bool Apply() const { return model_.Apply(); }
 
 private:
     GeneralSettingsModel model_;

@@ -42,13 +42,14 @@ void GeneralSettingsModel::SetPolylineRadio(int radio)
     polylineRadio = radio;
 }
 
-void GeneralSettingsModel::Apply() const
+bool GeneralSettingsModel::Apply() const
 {
     const SettingsRegKey *key = rec_ ? rec_->settingsKey : nullptr;
     if (!key)
-        return;
+        return true;
+    bool kept = true;
     for (size_t i = 0; i < kGeneralSettings.size(); ++i)
-        key->SetValue(kSection, kGeneralSettings[i].valueName, &checks[i], 0);
+        kept = key->SetValue(kSection, kGeneralSettings[i].valueName, &checks[i], 0) && kept;
     const int32_t polyline = polylineRadio == kOnceOrMoreUsed ? 1 : 2;
-    key->SetValue(kSection, kPolylineValue, &polyline, 0);
+    return key->SetValue(kSection, kPolylineValue, &polyline, 0) && kept;
 }

@@ -52,7 +52,8 @@ public:
     void SetCheck(size_t index, bool on);
     void SetPolylineRadio(int radio);
     // Writes every value; the polyline radio as 1 (once or more) or 2.
-    void Apply() const;
+    // False when a value could not be kept in the settings file.
+    bool Apply() const;
 
 private:
     const _WNDRES *rec_;

@@ -145,12 +145,12 @@ void CGPSDlg::takeControls()
     model_.port = port_->currentIndex();
 }
 
-void CGPSDlg::Apply()
+bool CGPSDlg::Apply()
 {
     if (!model_.loaded) // never shown: what is stored stays as it is
-        return;
+        return true;
     takeControls();
-    model_.Apply();
+    return model_.Apply();
 }
 
 int CGPSDlg::OnSpy()

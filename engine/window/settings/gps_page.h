@@ -21,7 +21,8 @@ public:
     GpsSettingsModel &model() { return model_; }
 
     // Takes the lists' selections, saves and tells the map window.
-    void Apply();
+    // False when a value could not be kept.
+    bool Apply();
     // "Spy": the port monitor on the selected port.
     int OnSpy();
     // The symbol button: the font chooser on the marker's LOGFONT.

@@ -32,9 +32,9 @@ bool getNumber(const char *section, const char *name, int32_t *value)
     return gpsKey().GetValue(section, name, value, 0) != 0;
 }
 
-void setNumber(const char *section, const char *name, int32_t value)
+bool setNumber(const char *section, const char *name, int32_t value)
 {
-    gpsKey().SetValue(section, name, &value, 0);
+    return gpsKey().SetValue(section, name, &value, 0) != 0;
 }
 
 std::string getText(const char *section, const char *name)
@@ -163,35 +163,43 @@ void GpsSettingsModel::LoadSettings()
     loaded = true;
 }
 
-void GpsSettingsModel::SaveSettings() const
+bool GpsSettingsModel::SaveSettings() const
 {
-    setNumber(kPortSection, "Parity", parity + 1);
+    bool stored = true;
+    // Every value is written, whatever became of the one before it.
+    const auto keep = [&stored](bool ok) { stored = ok && stored; };
+    keep(setNumber(kPortSection, "Parity", parity + 1));
     // Stored as 1, 15 or 2.
     const double stopValue = itemDouble(stopBits, stop);
     if (stopValue == 1.0 || stopValue == 1.5 || stopValue == 2.0)
-        setNumber(kPortSection, "StopBits", stopValue == 1.5 ? 15 : int(stopValue));
-    setNumber(kPortSection, "Bits", itemInt(dataBits, bits));
-    setNumber(kPortSection, "Speed", itemInt(speeds, speed));
+        keep(setNumber(kPortSection, "StopBits", stopValue == 1.5 ? 15 : int(stopValue)));
+    keep(setNumber(kPortSection, "Bits", itemInt(dataBits, bits)));
+    keep(setNumber(kPortSection, "Speed", itemInt(speeds, speed)));
     // A port number the list does not hold, left on the item shown in its
     // place, keeps what was stored.
-    setNumber(kPortSection, "Number",
-              unlistedPortShown_ != -2 && port == unlistedPortShown_ ? unlistedPort_ : itemInt(ports, port));
+    keep(setNumber(kPortSection, "Number",
+                   unlistedPortShown_ != -2 && port == unlistedPortShown_ ? unlistedPort_
+                                                                          : itemInt(ports, port)));
     if (!projection.empty())
-        SettingsStringSet(&gpsKey(), kProjectionSection, "Projection", projection);
-    SettingsStringSet(&gpsKey(), kMarkerSection, "FontName", fontName);
-    setNumber(kMarkerSection, "FontSize", fontSize);
-    setNumber(kMarkerSection, "FontIsBold", bold);
-    setNumber(kMarkerSection, "FontIsItalic", italic);
-    setNumber(kMarkerSection, "FontIsStrikethrough", strikethrough);
-    setNumber(kMarkerSection, "FontIsUnderline", underline);
+        keep(SettingsStringSet(&gpsKey(), kProjectionSection, "Projection", projection) != 0);
+    keep(SettingsStringSet(&gpsKey(), kMarkerSection, "FontName", fontName) != 0);
+    keep(setNumber(kMarkerSection, "FontSize", fontSize));
+    keep(setNumber(kMarkerSection, "FontIsBold", bold));
+    keep(setNumber(kMarkerSection, "FontIsItalic", italic));
+    keep(setNumber(kMarkerSection, "FontIsStrikethrough", strikethrough));
+    keep(setNumber(kMarkerSection, "FontIsUnderline", underline));
     HKEY key = 0;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, markerKeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         &key, nullptr) == ERROR_SUCCESS) {
-        RegSetValueExA(key, "LogFont", 0, REG_NONE, reinterpret_cast<const BYTE *>(&logFont), sizeof logFont);
+        keep(RegSetValueExA(key, "LogFont", 0, REG_NONE, reinterpret_cast<const BYTE *>(&logFont),
+                            sizeof logFont) == ERROR_SUCCESS);
         RegCloseKey(key);
+    } else {
+        keep(false);
     }
     if (!symbol.empty())
-        SettingsStringSet(&gpsKey(), kMarkerSection, "Symbol", symbol);
+        keep(SettingsStringSet(&gpsKey(), kMarkerSection, "Symbol", symbol) != 0);
+    return stored;
 }
 
 void GpsSettingsModel::FillPortParams(CGPSPortParams *params) const
@@ -240,9 +248,10 @@ LOGFONTA GpsSettingsModel::MarkerFont() const
     return f;
 }
 
-void GpsSettingsModel::Apply() const
+bool GpsSettingsModel::Apply() const
 {
-    SaveSettings();
+    const bool stored = SaveSettings();
     if (rec_ && rec_->hWnd)
         SendMessage(rec_->hWnd, MAPN_GPSREINIT, 0, 0);
+    return stored;
 }

@@ -63,7 +63,8 @@ public:
     // Reads the stored values (missing ones select the recommended items).
     void LoadSettings();
     // Writes them.
-    void SaveSettings() const;
+    // False when a value could not be kept in the settings file.
+    bool SaveSettings() const;
     // The line parameters of the selected items.
     void FillPortParams(CGPSPortParams *params) const;
     // The spin beside the symbol: delta below 1 steps to the previous
@@ -78,8 +79,8 @@ public:
     // The marker font as built: the stored size and the LOGFONT's other
     // fields, the face cut to 31 characters.
     LOGFONTA MarkerFont() const;
-    // Saves and tells the map window (MAPN_GPSREINIT).
-    void Apply() const;
+    // Saves and tells the map window (MAPN_GPSREINIT); the result of the save.
+    bool Apply() const;
 
 private:
     _WNDRES *rec_;

@@ -83,7 +83,7 @@ QLineEdit *CMeasureDlg::RefusedField() const
     return ParseWholeNumber(ToWindows1252(digits_->text()), INT32_MIN, INT32_MAX, digits) ? nullptr : digits_;
 }
 
-void CMeasureDlg::Apply()
+bool CMeasureDlg::Apply()
 {
     if (area_->currentIndex() >= 0)
         model_.areaUnit = area_->currentData().toInt();
@@ -95,8 +95,9 @@ void CMeasureDlg::Apply()
         ParseWholeNumber(ToWindows1252(digits_->text()), INT32_MIN, INT32_MAX, digits) ? int(digits) : 0;
     model_.SetSizeX(ToWindows1252(sizeX_->text()));
     model_.SetSizeY(ToWindows1252(sizeY_->text()));
-    model_.Apply();
+    const bool stored = model_.Apply();
     zone_->setCurrentIndex(model_.zone - 1);
     digits_->setText(QString::number(model_.digits));
     showSizes();
+    return stored;
 }

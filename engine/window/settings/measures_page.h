@@ -15,8 +15,8 @@ public:
     explicit CMeasureDlg(_WNDRES *rec, QWidget *parent = nullptr);
     MeasuresSettingsModel &model() { return model_; }
     // Takes the controls' values, writes them and shows the sizes read back
-    // (the sheet's OK or Apply).
-    void Apply();
+    // (the sheet's OK or Apply). False when a value could not be kept.
+    bool Apply();
     // The typed field that cannot be taken (the number of digits when its
     // text is no whole number), else null. The sheet refuses it before any
     // page applies.

@@ -74,7 +74,7 @@ bool MeasuresSettingsModel::setSize(const std::string &text, double *size)
     return true;
 }
 
-void MeasuresSettingsModel::Apply()
+bool MeasuresSettingsModel::Apply()
 {
     if (zone < 1 || zone > 71)
         zone = 32;
@@ -82,12 +82,12 @@ void MeasuresSettingsModel::Apply()
         digits = 3;
     const SettingsRegKey *key = rec_ ? rec_->settingsKey : nullptr;
     if (!key)
-        return;
+        return true;
     const int32_t area = areaUnit, length = lengthUnit, d = digits, z = zone;
-    key->SetValue(kSection, "Area units", &area, 0);
-    key->SetValue(kSection, "Length units", &length, 0);
-    key->SetValue(kSection, "MGRS - Number Digits", &d, 0);
-    key->SetValue(kSection, "MGRS - UTM Zone", &z, 0);
+    bool stored = key->SetValue(kSection, "Area units", &area, 0);
+    stored = key->SetValue(kSection, "Length units", &length, 0) && stored;
+    stored = key->SetValue(kSection, "MGRS - Number Digits", &d, 0) && stored;
+    stored = key->SetValue(kSection, "MGRS - UTM Zone", &z, 0) && stored;
     if (PresentationManager *view = rec_->displayView) {
         view->projection.areaUnit = areaUnit;
         view->projection.lengthUnit = lengthUnit;
@@ -97,10 +97,11 @@ void MeasuresSettingsModel::Apply()
     const auto toMm = [this](double v) { return int((centimetres_ ? v * 10 : v * 25.4) + 0.5); };
     char text[32];
     std::snprintf(text, sizeof text, "%d mm", toMm(sizeX_));
-    SettingsStringSet(key, kSection, "Display Size X", text);
+    stored = SettingsStringSet(key, kSection, "Display Size X", text) && stored;
     std::snprintf(text, sizeof text, "%d mm", toMm(sizeY_));
-    SettingsStringSet(key, kSection, "Display Size Y", text);
+    stored = SettingsStringSet(key, kSection, "Display Size Y", text) && stored;
     showSize();
     if (rec_->displayView)
         PM_ScaleWordToDisplayUpdate(rec_->displayView, rec_->hWnd);
+    return stored;
 }

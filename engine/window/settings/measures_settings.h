@@ -41,7 +41,8 @@ public:
 
     // Writes the units, the MGRS values and the screen size, and gives them
     // to the record and its display view; the sizes shown are read back.
-    void Apply();
+    // False when a value could not be kept in the settings file.
+    bool Apply();
 
 private:
     bool setSize(const std::string &text, double *size);

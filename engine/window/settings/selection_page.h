@@ -34,7 +34,7 @@ public:
     SelectionSettingsModel &model() { return model_; }
     // Writes the values and has the record read them (the sheet's OK or
     // Apply).
-    void Apply() { model_.Apply(); }
+    bool Apply() { return model_.Apply(); }
 
 private:
     SelectionSettingsModel model_;

@@ -99,11 +99,11 @@ void SelectionSettingsModel::SetColour(COLORREF c)
     modified = true;
 }
 
-void SelectionSettingsModel::Apply() const
+bool SelectionSettingsModel::Apply() const
 {
     const SettingsRegKey *key = rec_ ? rec_->settingsKey : nullptr;
     if (!key)
-        return;
+        return true;
     // A value the page shows fitted to its range and the user left as shown
     // keeps what was stored: confirming another change of the page does not
     // change it.
@@ -122,7 +122,9 @@ void SelectionSettingsModel::Apply() const
     const char *names[] = {"Selected Line Color",       "Selected Line Style",     "Selected Line Width",
                            "Selected Line Width Units", "Selected Line Ending",    "Selected Line Corner",
                            "Show Selected Line Nodes",  "Change Selection Cursor", "Sensible Region Radius"};
+    bool stored = true;
     for (size_t i = 0; i < std::size(values); ++i)
-        key->SetValue(kSection, names[i], &values[i], 0);
+        stored = key->SetValue(kSection, names[i], &values[i], 0) && stored;
     WndRes_InitFromRegistry(rec_, 1);
+    return stored;
 }

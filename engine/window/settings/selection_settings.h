@@ -44,8 +44,9 @@ public:
     void SetColour(COLORREF c);
 
     // Writes every value and has the record read them again (repainting the
-    // selection when its look changed).
-    void Apply() const;
+    // selection when its look changed). False when a value could not be
+    // kept in the settings file.
+    bool Apply() const;
 
 private:
     _WNDRES *rec_;

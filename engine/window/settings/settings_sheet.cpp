@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char *kSection = "Settings";
 constexpr const char *kActivePage = "Active Page";
+constexpr const char *kNotKept =
+    "The settings could not be written to the settings file: the next start will not know them.";
 
 QString caption(unsigned id) { return FromWindows1252(LoadStringMapOr(id, "Default Settings")); }
 
@@ -47,8 +49,9 @@ CSettingsPSheet::CSettingsPSheet(_WNDRES *rec, unsigned captionId, QWidget *pare
          {static_cast<QWidget *>(general), static_cast<QWidget *>(selection), static_cast<QWidget *>(copy),
           static_cast<QWidget *>(measures), static_cast<QWidget *>(gps)})
         tabs_->addTab(page, page->windowTitle());
-    applies_ = {[general] { general->model().Apply(); }, [selection] { selection->Apply(); },
-                [copy] { copy->Apply(); }, [measures] { measures->Apply(); }, [gps] { gps->Apply(); }};
+    applies_ = {[general] { return general->Apply(); }, [selection] { return selection->Apply(); },
+                [copy] { return copy->Apply(); }, [measures] { return measures->Apply(); },
+                [gps] { return gps->Apply(); }};
 
     int32_t active = firstPage;
     if (rec && rec->settingsKey)
@@ -120,8 +123,14 @@ bool CSettingsPSheet::ApplyAll()
         RefuseTypedField(rec_ ? rec_->hWnd : 0, refused, "Please enter an integer.", "");
         return false;
     }
+    bool stored = true;
     for (const auto &apply : applies_)
-        apply();
+        stored = apply() && stored;
+    // The window has the values now; only the next start would go without
+    // them, unannounced, were it not said here.
+    if (!stored)
+        MessageBoxA(rec_ ? rec_->hWnd : 0, kNotKept, ToWindows1252(windowTitle()).c_str(),
+                    MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 

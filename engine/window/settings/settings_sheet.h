@@ -31,7 +31,8 @@ public:
     // Every page's apply (OK and Apply). False, with nothing applied, when a
     // width typed on the Copy page or the number of digits typed on the
     // Measures page is refused: the sheet then shows that page with the
-    // refused field in focus.
+    // refused field in focus. Values that the settings file cannot keep are
+    // still taken by the window and said so in a box.
     bool ApplyAll();
     // A result other than OK marks the sheet as being left, before its
     // fields lose the focus on the way out.
@@ -49,7 +50,7 @@ private:
     QPushButton *apply_;
     QPushButton *cancel_;
     bool leaving_ = false;
-    std::vector<std::function<void()>> applies_;
+    std::vector<std::function<bool()>> applies_;
 };
 
 // Runs the sheet for the record through the platform's modal call: IDOK (1)

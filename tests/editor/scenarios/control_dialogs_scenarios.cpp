@@ -9,6 +9,10 @@
 #include "editor/shell/map/tpmap.h"
 #include "platform/registry.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -603,6 +607,34 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesANameOfBlanks)
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "closing asked to save after the Layers dialog was left by Escape";
     EXPECT_EQ(FileBytes(file), saved);
+}
+
+// A registry whose file cannot be written (a folder stands in its place):
+// OK on the settings sheet says that the next start will go without the
+// settings, instead of closing as if they were kept.
+TEST_F(ControlDialogs, SettingsTheRegistryCannotKeepAreTold)
+{
+    Start({BlankDocument()});
+    const ReadOut tab = OpenMacrosTab();
+    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(registryFile).isFile());
+    ASSERT_TRUE(QFile::remove(registryFile));
+    ASSERT_TRUE(QDir().mkpath(registryFile));
+    const ReadOut sheet = RunControlCommand(tab, 45, "Default Settings");
+    // The box opens while OK is still being pressed.
+    const ReadOut told = ClickOpeningDialog(
+        sheet.DialogButton("OK")->rect.center(), 1,
+        "The settings could not be written to the settings file: the next start will not know them.");
+    bool captioned = false;
+    for (const ReadOut::Dialog &d : told.Dialogs())
+        captioned = captioned || (d.text.contains("could not be written") && d.title == "Default Settings");
+    EXPECT_TRUE(captioned) << "the box names the sheet";
+    // Return answers the box (the sheet has an OK of its own).
+    Key("Return");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the sheet left alone";
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(WindowObjectsFnTest, ExtraDataRoundTripsAndIsCutToTheBuffer)
     EXPECT_EQ(map_object_extradata_Get(window, a, &t, &v, nullptr, &size), 1);
     EXPECT_EQ(t, 7);
     EXPECT_EQ(v, 0xDEADBEEFu);
-    EXPECT_GE(size, sizeof data);
+    EXPECT_EQ(size, sizeof data) << "the size of the data written";
     char small[5];
     std::memset(small, 'x', sizeof small);
     size = 4;
@@ -214,11 +214,26 @@ TEST_F(WindowObjectsFnTest, ExtraDataRoundTripsAndIsCutToTheBuffer)
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(std::memcmp(small, "0123x", 5), 0) << "no byte past the size asked for";
 
+    // Shorter data written over longer reads back alone, at its own size.
+    ASSERT_EQ(map_object_extradata_Set(window, a, nullptr, nullptr, "ab", 2, 0), 1);
+    char whole[sizeof data];
+    std::memset(whole, 'x', sizeof whole);
+    size = sizeof whole;
+    EXPECT_EQ(map_object_extradata_Get(window, a, nullptr, nullptr, whole, &size), 1);
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(std::string(whole, sizeof whole), std::string("abxxxxxxxxx", sizeof whole));
+    size = 0;
+    EXPECT_EQ(map_object_extradata_Get(window, a, nullptr, nullptr, nullptr, &size), 1);
+    EXPECT_EQ(size, 2u) << "the size of the data held now";
+
     const uint32_t other = 5;
     ASSERT_EQ(map_object_extradata_Set(window, a, nullptr, &other, nullptr, 0, 0), 1);
     EXPECT_EQ(map_object_extradata_Get(window, a, &t, &v, nullptr, nullptr), 1);
     EXPECT_EQ(t, 7) << "the same block";
     EXPECT_EQ(v, 5u);
+    size = 0;
+    EXPECT_EQ(map_object_extradata_Get(window, a, nullptr, nullptr, nullptr, &size), 1);
+    EXPECT_EQ(size, 2u) << "no data given: the data kept";
     EXPECT_EQ(map_object_extradata_Delete(window, a, 0), 1);
     EXPECT_EQ(map_object_extradata_Delete(window, a, 0), 0);
     EXPECT_EQ(map_object_extradata_Set(window, 0, &type, &value, data, 4, 0), 0);

@@ -1,5 +1,6 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_services.h"
+#include "engine/kernel/undo.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_objects.h"
@@ -338,6 +339,19 @@ TEST_F(WindowPointsTest, EnclosedAndNeighbours)
     GlobalFree(block);
     EXPECT_EQ(map_get_Enclosed(window, nullptr, 1, &found, out, 4), 0);
     EXPECT_EQ(GetOBJectClassID(kernel, pBig), CLASS_POLYGON) << "the temporary group leaves it";
+
+    // Discarded (kept, hidden, for its undo), the polygon encloses and
+    // touches nothing; given back, it does again.
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, pBig), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    for (const auto collect : {map_get_Enclosed, map_get_Neighbours}) {
+        found = -1;
+        EXPECT_EQ(collect(window, &pBig, 1, &found, out, 4), 0);
+        EXPECT_EQ(found, 0);
+    }
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(map_get_Enclosed(window, &pBig, 1, &found, out, 4), 1);
+    EXPECT_EQ(out[0], pSmall);
 }
 
 TEST_F(WindowPointsTest, MoveAndCopyWithAZeroShift)

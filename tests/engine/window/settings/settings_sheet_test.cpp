@@ -4,6 +4,11 @@
 
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/settings.h"
+#include "engine/window/settings/copy_page.h"
+#include "engine/window/settings/general_page.h"
+#include "engine/window/settings/gps_page.h"
+#include "engine/window/settings/measures_page.h"
+#include "engine/window/settings/selection_page.h"
 #include "engine/window/settings/settings_sheet.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -12,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -312,3 +318,68 @@ TEST_F(SettingsSheetTest, LeavingWithoutOkAsksNothingOfATypedWidth)
 }
 
 } // namespace
+
+// Values that the settings file cannot keep (its folder cannot be made) are
+// still taken by the window, and the sheet says that the next start will go
+// without them; every page answers for its own values.
+TEST_F(SettingsSheetTest, SettingsTheFileCannotKeepAreSaidSo)
+{
+    std::vector<std::string> told;
+    recordBoxes(told);
+    const std::string kept = (folders.path() + "/registry").toStdString();
+    const QString aFile = folders.path() + "/a file";
+    QFile file(aFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::string blocked = (aFile + "/registry").toStdString();
+    const auto useFolder = [](const std::string &folder) { setenv("MAP_REGISTRY_DIR", folder.c_str(), 1); };
+
+    const struct {
+        const char *what;
+        int page;
+        std::function<bool(QWidget *)> apply;
+    } pages[] = {
+        {"General", CSettingsPSheet::General,
+         [](QWidget *p) { return static_cast<CGenSettings *>(p)->Apply(); }},
+        {"Selection", CSettingsPSheet::Selection,
+         [](QWidget *p) { return static_cast<CSelSettings *>(p)->Apply(); }},
+        {"Copy", CSettingsPSheet::Copy, [](QWidget *p) { return static_cast<CCopyDlg *>(p)->Apply(); }},
+        {"Measures", CSettingsPSheet::Measures,
+         [](QWidget *p) { return static_cast<CMeasureDlg *>(p)->Apply(); }},
+        {"GPS", CSettingsPSheet::Gps, [](QWidget *p) { return static_cast<CGPSDlg *>(p)->Apply(); }},
+    };
+    for (const auto &p : pages) {
+        useFolder(kept);
+        CSettingsPSheet sheet(&rec, 172);
+        sheet.show();
+        sheet.Tabs()->setCurrentIndex(p.page); // the GPS page reads its values when first shown
+        QWidget *page = sheet.Tabs()->widget(p.page);
+        EXPECT_TRUE(p.apply(page)) << p.what;
+        useFolder(blocked);
+        EXPECT_FALSE(p.apply(page)) << p.what;
+    }
+    EXPECT_TRUE(told.empty()) << "the pages themselves say nothing";
+
+    // Through the sheet's Apply: the window takes the new look, the box says
+    // what was lost.
+    useFolder(blocked);
+    {
+        CSettingsPSheet sheet(&rec, 172);
+        DialogItemAs<QRadioButton>(&sheet, 1043)->click(); // width in units
+        sheet.ApplyButton()->click();
+        EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+        EXPECT_EQ(rec.selLineFlags & 0x01, 0x01);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(
+            told[0],
+            "The settings could not be written to the settings file: the next start will not know them.");
+    }
+    // Where the file keeps them, nothing is said.
+    useFolder(kept);
+    told.clear();
+    CSettingsPSheet sheet(&rec, 172);
+    DialogItemAs<QRadioButton>(&sheet, 1039)->click();
+    sheet.ApplyButton()->click();
+    EXPECT_EQ(storedNumber("Settings", "Selected Line Width Units"), 0);
+    EXPECT_TRUE(told.empty());
+}
