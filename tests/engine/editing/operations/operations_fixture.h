@@ -11,16 +11,19 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
 #include "tests/engine/editing/editing_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class OperationsTest : public EditingTest {
@@ -99,6 +102,65 @@ protected:
         operation();
         EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), stepsBefore) << "no step";
         EXPECT_EQ(saved(), before) << "nothing changed";
+    }
+
+    // A polygon or polyline with heights in the active layer, and the points
+    // of an object with their heights.
+    OBJHANDLE withHeights(uint16_t cls, const std::vector<MAP3D_COORDPT> &points)
+    {
+        OBJHANDLE h = 0;
+        EXPECT_EQ((cls == CLASS_POLYGON ? map3d_polygon_Create : map3d_polyline_Create)(
+                      window, &h, points.data(), int32_t(points.size()), 0),
+                  1);
+        return h;
+    }
+    std::vector<MAP3D_COORDPT> heightPoints(OBJHANDLE h)
+    {
+        EXPECT_EQ(map3d_is_object_3d(window, h), 1) << "the object keeps its heights";
+        return PointsWithHeights(window, h, GetOBJectClassID(kernel(), h)).points;
+    }
+
+    // The polygons and polylines of the active layer, each as its class,
+    // whether it keeps heights and its points with their heights, in a
+    // fixed order.
+    using HeightShape = std::tuple<uint16_t, bool, std::vector<std::array<int32_t, 3>>>;
+    std::vector<HeightShape> layerHeights()
+    {
+        std::vector<HeightShape> out;
+        const OBJHANDLE layer =
+            GetActiveLayer(kernel(), GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS));
+        for (const OBJHANDLE h : ReferenceTargets(kernel(), layer, REF_LAYER_MEMBER)) {
+            const uint16_t cls = GetOBJectClassID(kernel(), h);
+            if (!alive(h) || (cls != CLASS_POLYGON && cls != CLASS_POLYLINE))
+                continue;
+            const HeightPoints p = PointsWithHeights(window, h, cls);
+            out.push_back({cls, p.heights, {}});
+            for (const MAP3D_COORDPT &q : p.points)
+                std::get<2>(out.back()).push_back({q.x, q.y, q.z});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Runs an operation on objects with heights and checks that it made
+    // one undo step with the code, and that undo and redo give back the
+    // objects with their heights. (The containers' height ranges are not
+    // compared: the kernel's undo leaves them as the operation set them.)
+    void expectOneStepWithHeights(const std::function<void()> &operation, uint16_t code)
+    {
+        const auto before = layerHeights();
+        const int stepsBefore = Undo_KernelUndoStepsCount(kernel());
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        operation();
+        EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the map is marked modified";
+        ASSERT_EQ(Undo_KernelUndoStepsCount(kernel()), stepsBefore + 1) << "one step";
+        EXPECT_EQ(Undo_CurrentStep(kernel()).code, code);
+        const auto after = layerHeights();
+        EXPECT_NE(after, before) << "the operation changed the objects";
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        EXPECT_EQ(layerHeights(), before) << "undo gives back the objects with their heights";
+        ASSERT_EQ(Undo_Redo(kernel()), 1);
+        EXPECT_EQ(layerHeights(), after) << "redo gives the objects after the operation";
     }
 
     void select(const std::vector<OBJHANDLE> &objects)
