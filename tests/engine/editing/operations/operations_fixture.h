@@ -24,6 +24,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 class OperationsTest : public EditingTest {
@@ -60,21 +61,31 @@ protected:
     // saved after, and the map is marked modified.
     void expectOneUndoStep(const std::function<void()> &operation, uint16_t code)
     {
-        const std::vector<char> before = saved();
+        expectOneStepOn(operation, code, [this] { return saved(); });
+    }
+
+    // The same, with the document read as state() reads it.
+    template <typename State>
+    void expectOneStepOn(const std::function<void()> &operation, uint16_t code, const State &state)
+    {
+        const auto before = state();
         const int stepsBefore = Undo_KernelUndoStepsCount(kernel());
         rec.flags &= uint16_t(~WNDRES_MODIFIED);
         operation();
         EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the map is marked modified";
         ASSERT_EQ(Undo_KernelUndoStepsCount(kernel()), stepsBefore + 1) << "one step";
         EXPECT_EQ(Undo_CurrentStep(kernel()).code, code);
-        const std::vector<char> after = saved();
+        const auto after = state();
         EXPECT_NE(after, before) << "the operation changed the document";
         ASSERT_EQ(Undo_Undo(kernel()), 1);
-        const std::vector<char> undone = saved();
-        EXPECT_EQ(undone, before) << "undo restores the document byte for byte"
-                                  << firstDifference(undone, before);
+        const auto undone = state();
+        if constexpr (std::is_same_v<std::remove_cv_t<decltype(undone)>, std::vector<char>>)
+            EXPECT_EQ(undone, before)
+                << "undo restores the document byte for byte" << firstDifference(undone, before);
+        else
+            EXPECT_EQ(undone, before) << "undo gives back the document as it was";
         ASSERT_EQ(Undo_Redo(kernel()), 1);
-        EXPECT_EQ(saved(), after) << "redo gives the document after the operation";
+        EXPECT_EQ(state(), after) << "redo gives the document after the operation";
     }
 
     static std::string firstDifference(const std::vector<char> &a, const std::vector<char> &b)
@@ -142,25 +153,13 @@ protected:
         return out;
     }
 
-    // Runs an operation on objects with heights and checks that it made
-    // one undo step with the code, and that undo and redo give back the
-    // objects with their heights. (The containers' height ranges are not
-    // compared: the kernel's undo leaves them as the operation set them.)
+    // Runs an operation on objects with heights as one undo step with the
+    // code, undone and redone as the objects with their heights read.
+    // (Not the file: the kernel's undo leaves the containers' height ranges
+    // as the operation set them.)
     void expectOneStepWithHeights(const std::function<void()> &operation, uint16_t code)
     {
-        const auto before = layerHeights();
-        const int stepsBefore = Undo_KernelUndoStepsCount(kernel());
-        rec.flags &= uint16_t(~WNDRES_MODIFIED);
-        operation();
-        EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the map is marked modified";
-        ASSERT_EQ(Undo_KernelUndoStepsCount(kernel()), stepsBefore + 1) << "one step";
-        EXPECT_EQ(Undo_CurrentStep(kernel()).code, code);
-        const auto after = layerHeights();
-        EXPECT_NE(after, before) << "the operation changed the objects";
-        ASSERT_EQ(Undo_Undo(kernel()), 1);
-        EXPECT_EQ(layerHeights(), before) << "undo gives back the objects with their heights";
-        ASSERT_EQ(Undo_Redo(kernel()), 1);
-        EXPECT_EQ(layerHeights(), after) << "redo gives the objects after the operation";
+        expectOneStepOn(operation, code, [this] { return layerHeights(); });
     }
 
     void select(const std::vector<OBJHANDLE> &objects)
