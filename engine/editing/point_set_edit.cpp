@@ -292,12 +292,17 @@ int join(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *segment, bo
     const MAP_COORDPT first = a.at(0), last = a.at(a.count - 1);
     uint32_t index;
     MAP_COORDPT add;
+    // On a line with heights the new end continues at the height of the end
+    // it joins: no height is known for it, and 0 dropped it to the datum.
+    int32_t z = 0;
     if (firstToo && (CoordPtEqual(s1, first) || CoordPtEqual(s2, first))) {
         index = 0;
         add = CoordPtEqual(s1, first) ? s2 : s1;
+        z = a.z(0);
     } else if (CoordPtEqual(s1, last) || CoordPtEqual(s2, last)) {
         index = a.count;
         add = CoordPtEqual(s1, last) ? s2 : s1;
+        z = a.z(a.count - 1);
     } else {
         return 0;
     }
@@ -305,7 +310,7 @@ int join(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *segment, bo
         return 0;
     *object = h;
     const MAP_COORDRECT before = a.bound();
-    insertAt(a, index, add, 0);
+    insertAt(a, index, add, z);
     invalidate(kernel, h, before);
     noticeAdded(kernel, h, uint64_t(index) * a.stride, a.stride);
     return 1;

@@ -22,6 +22,9 @@
 namespace {
 
 using Points = std::vector<MAP_COORDPT>;
+using Points3d = std::vector<MAP3D_COORDPT>;
+
+MAP_COORDPT Flat(const MAP3D_COORDPT &p) { return {p.x, p.y}; }
 
 double Hundredths(double v) { return std::trunc(v * 100.0 + 0.5) * 0.01; }
 
@@ -60,6 +63,18 @@ bool FitLastPoint(HWND window, Points &p, double wanted)
         return false;
     p[n - 1] = {int32_t(x), int32_t(y)};
     return true;
+}
+
+// The height at a point of the line from P through E, as far along it as
+// the point lies from P (beyond E when farther).
+int32_t HeightAlong(HWND window, const MAP3D_COORDPT &P, const MAP3D_COORDPT &E, MAP_COORDPT at)
+{
+    const double d = SetOfLineLength(window, Flat(P), Flat(E));
+    if (!(d > 0.0))
+        return E.z;
+    const double z = std::round(P.z + (double(E.z) - P.z) * (SetOfLineLength(window, Flat(P), at) / d));
+    return int32_t(std::clamp(z, double(std::numeric_limits<int32_t>::min()),
+                              double(std::numeric_limits<int32_t>::max())));
 }
 
 bool Shorten(HWND window, Points &p, double wanted)
@@ -102,9 +117,9 @@ bool Lengthen(HWND window, Points &p, double wanted)
 // A ring makes a polygon only with three points once a closing point equal to
 // the first is left out: fewer make a polygon that has no inside (and that
 // the map's consistency check deletes), so the polylines are kept instead.
-bool RingMakesPolygon(const Points &p)
+bool RingMakesPolygon(const Points3d &p)
 {
-    const size_t n = p.size() > 1 && CoordPtEqual(p.front(), p.back()) ? p.size() - 1 : p.size();
+    const size_t n = p.size() > 1 && CoordPtEqual(Flat(p.front()), Flat(p.back())) ? p.size() - 1 : p.size();
     return n >= 3;
 }
 
@@ -187,11 +202,12 @@ private:
     {
         t_[i].used = t_[j].used = 1;
         const OBJHANDLE line = t_[i].polyline;
-        const Points p = PlainPoints(window_, line, CLASS_POLYLINE);
-        if (!RingMakesPolygon(p))
+        // The polygon keeps the line's heights.
+        const HeightPoints p = PointsWithHeights(window_, line, CLASS_POLYLINE);
+        if (!RingMakesPolygon(p.points))
             return;
         OBJHANDLE h = 0;
-        if (!map_polygon_Create(window_, &h, p.data(), int32_t(p.size()), 0) || !h)
+        if (!WritePointsWithHeights(window_, &h, CLASS_POLYGON, p) || !h)
             return;
         ++made_;
         AddJoinedObject(window_, doc_, h);
@@ -229,17 +245,22 @@ private:
         if (closed)
             chain.pop_back();
 
-        std::vector<Points> lines;
+        // The joined object keeps the heights when every line has them.
+        std::vector<Points3d> lines;
+        HeightPoints joined;
+        joined.heights = true;
         size_t count = closed ? 0 : 1;
         for (const Link &l : chain) {
-            lines.push_back(PlainPoints(window_, l.polyline, CLASS_POLYLINE));
+            HeightPoints line = PointsWithHeights(window_, l.polyline, CLASS_POLYLINE);
+            joined.heights = joined.heights && line.heights;
+            lines.push_back(std::move(line.points));
             count += lines.back().empty() ? 0 : lines.back().size() - 1;
         }
-        Points merged;
+        Points3d &merged = joined.points;
         merged.reserve(count);
         MAP_COORDPT end{};
         for (size_t k = 0; k < lines.size(); ++k) {
-            const Points &p = lines[k];
+            const Points3d &p = lines[k];
             if (p.empty())
                 continue;
             if (k == 0) {
@@ -247,26 +268,24 @@ private:
                     merged.assign(p.rbegin(), p.rend());
                 else
                     merged = p;
-                end = merged.back();
+                end = Flat(merged.back());
                 continue;
             }
-            if (CoordPtEqual(p.front(), end)) {
+            if (CoordPtEqual(Flat(p.front()), end)) {
                 for (size_t q = 1; q < p.size() && merged.size() < count; ++q)
                     merged.push_back(p[q]);
-                end = p.back();
+                end = Flat(p.back());
             } else {
                 for (size_t q = p.size() - 1; q-- > 0 && merged.size() < count;)
                     merged.push_back(p[q]);
-                end = p.front();
+                end = Flat(p.front());
             }
         }
         merged.resize(std::min(merged.size(), count));
         if (closed && !RingMakesPolygon(merged))
             return;
         OBJHANDLE h = 0;
-        const bool made = closed ? map_polygon_Create(window_, &h, merged.data(), int32_t(merged.size()), 0)
-                                 : map_polyline_Create(window_, &h, merged.data(), int32_t(merged.size()), 0);
-        if (!made || !h)
+        if (!WritePointsWithHeights(window_, &h, closed ? CLASS_POLYGON : CLASS_POLYLINE, joined) || !h)
             return;
         ++made_;
         // Recorded as added before the polylines go, so that undo takes it
@@ -343,7 +362,11 @@ int SetLineLength(HWND window, OBJHANDLE polyline, double length, int undo)
     if (!doc || !(length >= 1.0) || !doc.is(polyline, CLASS_POLYLINE) ||
         !IsOBJectInDocument(doc.kernel, polyline))
         return 0;
-    Points p = PlainPoints(window, polyline, CLASS_POLYLINE);
+    const HeightPoints was = PointsWithHeights(window, polyline, CLASS_POLYLINE);
+    Points p;
+    p.reserve(was.points.size());
+    for (const MAP3D_COORDPT &q : was.points)
+        p.push_back(Flat(q));
     const double current = Hundredths(PartLength(window, p, p.size() - (p.empty() ? 0 : 1)));
     const double wanted = Hundredths(length);
     if (current == wanted)
@@ -356,12 +379,21 @@ int SetLineLength(HWND window, OBJHANDLE polyline, double length, int undo)
         return 0;
     if (std::equal(p.begin(), p.end(), before.begin(), before.end(), CoordPtEqual))
         return 1;
+    // The points kept keep their heights; the moved end takes the height
+    // of its place on the line through the last two points.
+    HeightPoints now{{}, was.heights};
+    for (size_t i = 0; i < p.size(); ++i)
+        now.points.push_back({p[i].x, p[i].y, was.points[i].z});
+    if (was.heights)
+        now.points.back().z =
+            HeightAlong(window, was.points[p.size() - 2], was.points[p.size() - 1], p.back());
     // Recorded only now that the line is known to change.
     MAP_COORDRECT rect{};
     map_object_boundrect_Get(window, polyline, &rect);
     if (undo)
         Undo_ChangeObject(doc.kernel, polyline);
-    map_polyline_Set(window, polyline, p.data(), int32_t(p.size()), 0);
+    OBJHANDLE h = polyline;
+    WritePointsWithHeights(window, &h, CLASS_POLYLINE, now);
     if (undo)
         Undo_SetNewStep(window, doc.kernel, kUndoSettingPolylineLength);
     SetMapModified(window);

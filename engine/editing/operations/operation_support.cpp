@@ -7,6 +7,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/editing/window_level/window_view.h"
@@ -109,6 +110,41 @@ std::vector<MAP_COORDPT> PlainPoints(HWND window, OBJHANDLE object, uint16_t cla
     if (total > 0)
         points.resize(size_t(get(window, object, &total, points.data(), total)));
     return points;
+}
+
+HeightPoints PointsWithHeights(HWND window, OBJHANDLE object, uint16_t classId)
+{
+    HeightPoints out;
+    const auto get = classId == CLASS_POLYGON ? map3d_polygon_Get : map3d_polyline_Get;
+    int32_t total = 0;
+    get(window, object, &total, nullptr, 0);
+    out.points.resize(size_t(std::max(total, 0)));
+    if (total > 0)
+        out.points.resize(size_t(get(window, object, &total, out.points.data(), total)));
+    out.heights = map3d_is_object_3d(window, object) != 0;
+    return out;
+}
+
+int WritePointsWithHeights(HWND window, OBJHANDLE *object, uint16_t classId, const HeightPoints &points)
+{
+    if (!object || points.points.empty())
+        return 0;
+    const int32_t n = int32_t(points.points.size());
+    const bool polygon = classId == CLASS_POLYGON;
+    if (points.heights) {
+        if (*object)
+            return (polygon ? map3d_polygon_Set : map3d_polyline_Set)(window, *object, points.points.data(),
+                                                                      n, 0);
+        return (polygon ? map3d_polygon_Create : map3d_polyline_Create)(window, object, points.points.data(),
+                                                                        n, 0);
+    }
+    std::vector<MAP_COORDPT> plain;
+    plain.reserve(points.points.size());
+    for (const MAP3D_COORDPT &p : points.points)
+        plain.push_back({p.x, p.y});
+    if (*object)
+        return (polygon ? map_polygon_Set : map_polyline_Set)(window, *object, plain.data(), n, 0);
+    return (polygon ? map_polygon_Create : map_polyline_Create)(window, object, plain.data(), n, 0);
 }
 
 void SetMapModified(HWND window)

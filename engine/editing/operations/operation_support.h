@@ -32,6 +32,18 @@ void InvalidateMapArea(HWND window, const MAP_COORDRECT &rect);
 // heights.
 std::vector<MAP_COORDPT> PlainPoints(HWND window, OBJHANDLE object, uint16_t classId);
 
+// The points of a polygon or polyline with their heights; heights is false
+// (and every z 0) for an object that carries none.
+struct HeightPoints {
+    std::vector<MAP3D_COORDPT> points;
+    bool heights = false;
+};
+HeightPoints PointsWithHeights(HWND window, OBJHANDLE object, uint16_t classId);
+// Writes the points over the object, or into a new object of the class in
+// the active layer when *object is 0 (no undo record), keeping the heights
+// when they carry them; 1 on success.
+int WritePointsWithHeights(HWND window, OBJHANDLE *object, uint16_t classId, const HeightPoints &points);
+
 // The selection's area across an operation: its bounds are taken on
 // construction, and Repaint invalidates them and the selection's bounds
 // then.

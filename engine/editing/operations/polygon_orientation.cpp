@@ -24,25 +24,31 @@ std::vector<FailureReport> Orient(HWND window, bool clockwise)
     for (OBJHANDLE h : SelectedObjects(window)) {
         if (doc.classOf(h) != CLASS_POLYGON)
             continue;
-        int32_t total = 0;
-        map_polygon_Get(window, h, &total, nullptr, 0);
-        if (total <= 0)
+        // The points with their heights, which the reversal keeps with them.
+        HeightPoints ring = PointsWithHeights(window, h, CLASS_POLYGON);
+        if (ring.points.empty())
             continue;
-        std::vector<MAP_COORDPT> points(static_cast<size_t>(total));
-        points.resize(size_t(map_polygon_Get(window, h, &total, points.data(), total)));
+        std::vector<MAP_COORDPT> points;
+        points.reserve(ring.points.size());
+        for (const MAP3D_COORDPT &p : ring.points)
+            points.push_back({p.x, p.y});
         // A ring of no area counts as counter-clockwise.
         const bool isClockwise = SetOfLinesegmentArea(uint32_t(points.size()), points.data()) > 0.0;
         const char *text;
         if (isClockwise == clockwise) {
             text = clockwise ? "POLYGON IS CLOCKWISE.!\n" : "POLYGON IS COUNTERCLOCKWISE.!\n";
         } else {
-            const std::vector<MAP_COORDPT> before = points;
-            std::reverse(points.begin(), points.end());
+            const HeightPoints before = ring;
+            std::reverse(ring.points.begin(), ring.points.end());
             // A flat ring that reads the same backwards is reported as set,
             // but nothing is written: no step and no modified mark.
-            if (!std::equal(points.begin(), points.end(), before.begin(), before.end(), CoordPtEqual)) {
+            const auto same = [](const MAP3D_COORDPT &a, const MAP3D_COORDPT &b) {
+                return a.x == b.x && a.y == b.y && a.z == b.z;
+            };
+            if (!std::equal(ring.points.begin(), ring.points.end(), before.points.begin(),
+                            before.points.end(), same)) {
                 Undo_ChangeObject(doc.kernel, h);
-                map_polygon_Set(window, h, points.data(), int32_t(points.size()), 0);
+                WritePointsWithHeights(window, &h, CLASS_POLYGON, ring);
             }
             text = clockwise ? "SETTING CLOCKWISTE.!\n" : "SETTINTG COUNTERCLOCKWISE.!\n";
         }

@@ -594,6 +594,21 @@ TEST_F(PointSetTest, HeightsStayWithTheirPoints)
     EXPECT_EQ(cube.zmin, 10);
     EXPECT_EQ(cube.zmax, 30);
     EXPECT_EQ(cube.xmax, 105);
+
+    // A joined end continues at the height of the end it joins, at either
+    // end, and the height range stays.
+    const Linesegment after{105, 5, 200, 5}, before{-50, 5, 5, 5};
+    EXPECT_EQ(SetOfLinesegmentJoinLinesegment(kernel(), &h, &after), 1);
+    EXPECT_EQ(SetOfLinesegmentJoinLinesegment(kernel(), &h, &before), 1);
+    ASSERT_TRUE(LockPointSet(kernel(), h, a));
+    ASSERT_EQ(a.count, 5u);
+    EXPECT_EQ(a.at(0), (MAP_COORDPT{-50, 5}));
+    EXPECT_EQ(a.z(0), 10);
+    EXPECT_EQ(a.at(4), (MAP_COORDPT{200, 5}));
+    EXPECT_EQ(a.z(4), 30);
+    const Z_BOUNDS joined = LoadField<Z_BOUNDS>(a.fixed, PS_ZRANGE);
+    EXPECT_EQ(joined.low, range.low);
+    EXPECT_EQ(joined.high, range.high);
 }
 
 TEST_F(PointSetTest, BadHandlesGiveTheFailureValueAndChangeNothing)

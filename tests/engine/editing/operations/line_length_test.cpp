@@ -80,6 +80,71 @@ TEST_F(LineLengthTest, SetLineLengthRefusesADiscardedPolyline)
     EXPECT_EQ(points(gone), line);
 }
 
+// A line with heights keeps them: the points kept keep theirs, and the end
+// that moves takes the height of its place on its last segment's line.
+TEST_F(LineLengthTest, SetLineLengthKeepsTheHeights)
+{
+    using Points3d = std::vector<MAP3D_COORDPT>;
+    struct Case {
+        const char *name;
+        double length;
+        Points3d after;
+    };
+    const Points3d line = {{0, 0, 5}, {100, 0, 10}, {200, 0, 30}};
+    const std::vector<Case> cases = {
+        {"shortened inside the last segment", 150, {{0, 0, 5}, {100, 0, 10}, {150, 0, 20}}},
+        {"shortened inside the first segment", 50, {{0, 0, 5}, {50, 0, 8}}},
+        {"lengthened along the last segment", 250, {{0, 0, 5}, {100, 0, 10}, {250, 0, 40}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OBJHANDLE h = withHeights(CLASS_POLYLINE, line);
+        expectOneStepWithHeights([&] { EXPECT_EQ(SetLineLength(window, h, c.length, 1), 1); },
+                                 kUndoSettingPolylineLength);
+        EXPECT_EQ(heightPoints(h), c.after);
+    }
+}
+
+// Joined lines with heights make a line or polygon with the same heights;
+// a line without heights among them makes the result flat.
+TEST_F(LineLengthTest, JoiningKeepsTheHeights)
+{
+    using Points3d = std::vector<MAP3D_COORDPT>;
+    const OBJHANDLE a = withHeights(CLASS_POLYLINE, {{10, 0, 2}, {20, 0, 3}});
+    const OBJHANDLE b = withHeights(CLASS_POLYLINE, {{0, 0, 1}, {10, 0, 2}});
+    select({a, b});
+    expectOneStepWithHeights([&] { EXPECT_EQ(SelectedPolylinesJoin(window), 1); }, kUndoJoiningPolylines);
+    ASSERT_EQ(selected().size(), 1u);
+    EXPECT_EQ(heightPoints(selected()[0]), (Points3d{{0, 0, 1}, {10, 0, 2}, {20, 0, 3}}));
+
+    const OBJHANDLE c = withHeights(CLASS_POLYLINE, {{0, 100, 7}, {10, 100, 8}});
+    const OBJHANDLE d = withHeights(CLASS_POLYLINE, {{10, 100, 8}, {5, 108, 9}, {0, 100, 7}});
+    select({c, d});
+    expectOneStepWithHeights([&] { EXPECT_EQ(SelectedPolylinesJoin(window), 1); }, kUndoJoiningPolylines);
+    ASSERT_EQ(selected().size(), 1u);
+    EXPECT_EQ(GetOBJectClassID(kernel(), selected()[0]), CLASS_POLYGON);
+    EXPECT_EQ(heightPoints(selected()[0]).size(), 3u);
+
+    // A closed line becomes a polygon with its heights.
+    const OBJHANDLE ring =
+        withHeights(CLASS_POLYLINE, {{0, 200, 4}, {10, 200, 5}, {10, 210, 6}, {0, 200, 4}});
+    const OBJHANDLE other = polyline({{500, 500}, {600, 600}});
+    select({ring, other});
+    expectOneStepWithHeights([&] { EXPECT_EQ(SelectedPolylinesJoin(window), 1); }, kUndoJoiningPolylines);
+    ASSERT_EQ(selected().size(), 1u);
+    EXPECT_EQ(GetOBJectClassID(kernel(), selected()[0]), CLASS_POLYGON);
+    EXPECT_EQ(heightPoints(selected()[0]), (Points3d{{0, 200, 4}, {10, 200, 5}, {10, 210, 6}, {0, 200, 4}}));
+
+    // With a flat line among them the result is flat.
+    const OBJHANDLE e = withHeights(CLASS_POLYLINE, {{0, 300, 1}, {10, 300, 2}});
+    const OBJHANDLE f = polyline({{10, 300}, {20, 300}});
+    select({e, f});
+    expectOneStepWithHeights([&] { EXPECT_EQ(SelectedPolylinesJoin(window), 1); }, kUndoJoiningPolylines);
+    ASSERT_EQ(selected().size(), 1u);
+    EXPECT_EQ(map3d_is_object_3d(window, selected()[0]), 0);
+    EXPECT_EQ(points(selected()[0]), (Points{{20, 300}, {10, 300}, {0, 300}}));
+}
+
 TEST_F(LineLengthTest, JoiningMakesOnePolylineWithTheSharedPointOnce)
 {
     const OBJHANDLE a = polyline({{10, 0}, {20, 0}});

@@ -11,16 +11,20 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
 #include "tests/engine/editing/editing_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 class OperationsTest : public EditingTest {
@@ -57,21 +61,31 @@ protected:
     // saved after, and the map is marked modified.
     void expectOneUndoStep(const std::function<void()> &operation, uint16_t code)
     {
-        const std::vector<char> before = saved();
+        expectOneStepOn(operation, code, [this] { return saved(); });
+    }
+
+    // The same, with the document read as state() reads it.
+    template <typename State>
+    void expectOneStepOn(const std::function<void()> &operation, uint16_t code, const State &state)
+    {
+        const auto before = state();
         const int stepsBefore = Undo_KernelUndoStepsCount(kernel());
         rec.flags &= uint16_t(~WNDRES_MODIFIED);
         operation();
         EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the map is marked modified";
         ASSERT_EQ(Undo_KernelUndoStepsCount(kernel()), stepsBefore + 1) << "one step";
         EXPECT_EQ(Undo_CurrentStep(kernel()).code, code);
-        const std::vector<char> after = saved();
+        const auto after = state();
         EXPECT_NE(after, before) << "the operation changed the document";
         ASSERT_EQ(Undo_Undo(kernel()), 1);
-        const std::vector<char> undone = saved();
-        EXPECT_EQ(undone, before) << "undo restores the document byte for byte"
-                                  << firstDifference(undone, before);
+        const auto undone = state();
+        if constexpr (std::is_same_v<std::remove_cv_t<decltype(undone)>, std::vector<char>>)
+            EXPECT_EQ(undone, before)
+                << "undo restores the document byte for byte" << firstDifference(undone, before);
+        else
+            EXPECT_EQ(undone, before) << "undo gives back the document as it was";
         ASSERT_EQ(Undo_Redo(kernel()), 1);
-        EXPECT_EQ(saved(), after) << "redo gives the document after the operation";
+        EXPECT_EQ(state(), after) << "redo gives the document after the operation";
     }
 
     static std::string firstDifference(const std::vector<char> &a, const std::vector<char> &b)
@@ -99,6 +113,53 @@ protected:
         operation();
         EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), stepsBefore) << "no step";
         EXPECT_EQ(saved(), before) << "nothing changed";
+    }
+
+    // A polygon or polyline with heights in the active layer, and the points
+    // of an object with their heights.
+    OBJHANDLE withHeights(uint16_t cls, const std::vector<MAP3D_COORDPT> &points)
+    {
+        OBJHANDLE h = 0;
+        EXPECT_EQ((cls == CLASS_POLYGON ? map3d_polygon_Create : map3d_polyline_Create)(
+                      window, &h, points.data(), int32_t(points.size()), 0),
+                  1);
+        return h;
+    }
+    std::vector<MAP3D_COORDPT> heightPoints(OBJHANDLE h)
+    {
+        EXPECT_EQ(map3d_is_object_3d(window, h), 1) << "the object keeps its heights";
+        return PointsWithHeights(window, h, GetOBJectClassID(kernel(), h)).points;
+    }
+
+    // The polygons and polylines of the active layer, each as its class,
+    // whether it keeps heights and its points with their heights, in a
+    // fixed order.
+    using HeightShape = std::tuple<uint16_t, bool, std::vector<std::array<int32_t, 3>>>;
+    std::vector<HeightShape> layerHeights()
+    {
+        std::vector<HeightShape> out;
+        const OBJHANDLE layer =
+            GetActiveLayer(kernel(), GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS));
+        for (const OBJHANDLE h : ReferenceTargets(kernel(), layer, REF_LAYER_MEMBER)) {
+            const uint16_t cls = GetOBJectClassID(kernel(), h);
+            if (!alive(h) || (cls != CLASS_POLYGON && cls != CLASS_POLYLINE))
+                continue;
+            const HeightPoints p = PointsWithHeights(window, h, cls);
+            out.push_back({cls, p.heights, {}});
+            for (const MAP3D_COORDPT &q : p.points)
+                std::get<2>(out.back()).push_back({q.x, q.y, q.z});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Runs an operation on objects with heights as one undo step with the
+    // code, undone and redone as the objects with their heights read.
+    // (Not the file: the kernel's undo leaves the containers' height ranges
+    // as the operation set them.)
+    void expectOneStepWithHeights(const std::function<void()> &operation, uint16_t code)
+    {
+        expectOneStepOn(operation, code, [this] { return layerHeights(); });
     }
 
     void select(const std::vector<OBJHANDLE> &objects)

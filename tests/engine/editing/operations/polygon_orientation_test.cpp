@@ -78,6 +78,30 @@ TEST_F(PolygonOrientationTest, ZeroAreaCountsAsCounterClockwise)
     }
 }
 
+// A polygon with heights is turned with its heights: each vertex keeps its
+// own.
+TEST_F(PolygonOrientationTest, ReversalKeepsTheHeights)
+{
+    using Points3d = std::vector<MAP3D_COORDPT>;
+    const OBJHANDLE square = withHeights(CLASS_POLYGON, {{0, 0, 10}, {0, 1, 20}, {1, 1, 30}, {1, 0, -40}});
+    select({square});
+    expectOneStepWithHeights([&] { notes = SetSelPolygonsCounterClockwise(window); }, kUndoTransformations);
+    EXPECT_EQ(texts(notes), std::vector<std::string>{"SETTINTG COUNTERCLOCKWISE.!\n"});
+    EXPECT_EQ(heightPoints(square), (Points3d{{1, 0, -40}, {1, 1, 30}, {0, 1, 20}, {0, 0, 10}}));
+    Z_BOUNDS range;
+    InitZB(&range);
+    SendOBJectMessage(kernel(), square, square, 0, GRM_GETZRANGE, 0, LPARAM(&range));
+    EXPECT_EQ(range.low, -40);
+    EXPECT_EQ(range.high, 30);
+
+    // A flat ring that reads the same backwards but for its heights is
+    // turned too.
+    const OBJHANDLE flat = withHeights(CLASS_POLYGON, {{0, 0, 1}, {5, 0, 2}, {0, 0, 3}});
+    select({flat});
+    expectOneStepWithHeights([&] { notes = SetSelPolygonsClockwise(window); }, kUndoTransformations);
+    EXPECT_EQ(heightPoints(flat), (Points3d{{0, 0, 3}, {5, 0, 2}, {0, 0, 1}}));
+}
+
 TEST_F(PolygonOrientationTest, GroupsEmptyPolygonsAndOtherObjectsAreLeftAlone)
 {
     const OBJHANDLE inGroup = polygon({{1, 0}, {1, 1}, {0, 1}, {0, 0}});
