@@ -135,6 +135,18 @@ protected:
     }
     // The editor over the two polygons, and samples of a 6 x 5 lattice
     // across them put on the X clipboard by another program.
+    // The grid page: a spacing of 1000 across and up, Finish.
+    static void ExpectGridFinished(DialogSteps &steps)
+    {
+        steps.Expect("Presentation wizard - Grid", [](QDialog &d) {
+            auto *size = d.findChild<QGroupBox *>();
+            ASSERT_NE(size, nullptr);
+            for (QLineEdit *field : size->findChildren<QLineEdit *>())
+                EXPECT_TRUE(XTypeInto(field, "1000"));
+            ASSERT_TRUE(XClickClosing(d, "&Finish"));
+        });
+    }
+
     void StartGridEditor()
     {
         document = MakeGridFixture();
@@ -652,13 +664,7 @@ TEST_F(PresentationScreen, AStoredSchemeNamedDefaultSchemeIsEdited)
         chosen = to->currentText().toStdString();
         ASSERT_TRUE(XClickClosing(d, "Finish"));
     });
-    steps.Expect("Presentation wizard - Grid", [](QDialog &d) {
-        auto *size = d.findChild<QGroupBox *>();
-        ASSERT_NE(size, nullptr);
-        for (QLineEdit *field : size->findChildren<QLineEdit *>())
-            EXPECT_TRUE(XTypeInto(field, "1000"));
-        ASSERT_TRUE(XClickClosing(d, "&Finish"));
-    });
+    ExpectGridFinished(steps);
     ASSERT_TRUE(RunWizard(steps));
     ASSERT_FALSE(chosen.empty());
     EXPECT_NE(chosen, "European_1950");
@@ -696,13 +702,7 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
         ExpectTopics(make, "Clipboard", {"value"});
         ExpectKind(make, "Grid");
         projection(make);
-        make.Expect("Presentation wizard - Grid", [](QDialog &d) {
-            auto *size = d.findChild<QGroupBox *>();
-            ASSERT_NE(size, nullptr);
-            for (QLineEdit *field : size->findChildren<QLineEdit *>())
-                EXPECT_TRUE(XTypeInto(field, "1000"));
-            ASSERT_TRUE(XClickClosing(d, "&Finish"));
-        });
+        ExpectGridFinished(make);
         ASSERT_TRUE(RunWizard(make));
     }
     // The page may warn of a fine grid when it opens (the map's own
