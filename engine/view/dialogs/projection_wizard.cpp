@@ -206,10 +206,23 @@ int ProjectionWizardModel::ChoicePosition(const std::vector<std::string> &entrie
     return at == entries.end() ? 0 : int(at - entries.begin());
 }
 
+namespace {
+
+// The built-in defaults: "Default Scheme" while no stored scheme has that
+// name (a user's scheme may have been finished under it).
+bool isBuiltInDefault(const std::string &name)
+{
+    if (name != kDefaultSchemeName)
+        return false;
+    const std::vector<std::string> stored = StoredSchemeNames();
+    return std::find(stored.begin(), stored.end(), name) == stored.end();
+}
+
+} // namespace
+
 void ProjectionWizardModel::ShowChoice(const std::string &entry)
 {
-    const std::vector<std::string> stored = StoredSchemeNames();
-    if (entry == kDefaultSchemeName && std::find(stored.begin(), stored.end(), entry) == stored.end()) {
+    if (isBuiltInDefault(entry)) {
         scheme = DefaultProjectionScheme();
     } else if (entry == noneText()) {
         scheme = EmptyProjectionScheme();
@@ -222,6 +235,8 @@ void ProjectionWizardModel::ShowChoice(const std::string &entry)
 }
 
 bool ProjectionWizardModel::CanEditChoice() const { return scheme.name != noneText(); }
+
+bool ProjectionWizardModel::ShowsBuiltInDefault() const { return isBuiltInDefault(scheme.name); }
 
 void ProjectionWizardModel::DeleteChoice() { DeleteProjectionScheme(scheme.name); }
 
@@ -680,7 +695,9 @@ int ProjectionWizard(HWND window, char *name, int embedded)
             break;
         }
         if (r == kEdit || r == kNew) {
-            if (r == kEdit && model.scheme.name == kDefaultSchemeName)
+            // The built-in defaults are no stored scheme to change; a stored
+            // scheme of that name is.
+            if (r == kEdit && model.ShowsBuiltInDefault())
                 continue;
             // The scheme edited may be finished under its own name; any
             // other stored one is replaced only when the user says so.

@@ -68,6 +68,9 @@ public:
     // Shows an entry: loads the scheme it names.
     void ShowChoice(const std::string &entry);
     bool CanEditChoice() const;
+    // Whether the scheme shown is the built-in "Default Scheme" (not a stored
+    // one of that name), which "Edit ..." leaves alone.
+    bool ShowsBuiltInDefault() const;
     // Deletes the scheme shown (its key); the caller shows the first entry.
     void DeleteChoice();
     // The choice page's information texts by control id.

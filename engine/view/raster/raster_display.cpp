@@ -71,7 +71,7 @@ MAP_COORDRECT visibleMap(const PresentationManager *view)
 // The file a raster with the cache on is read from: the name part of its
 // stored path in the folder named by "RasterDirectory", or in the subfolder
 // of that folder named by the name's first two characters.
-std::string searchRasterDirectory(const _WNDRES *rec, const char *stored)
+std::string searchRasterDirectory(const _WNDRES *rec, const std::string &stored)
 {
     std::string directory;
     const SettingsRegKey engineKey;
@@ -79,9 +79,8 @@ std::string searchRasterDirectory(const _WNDRES *rec, const char *stored)
                       nullptr, 0, &directory);
     if (directory.empty())
         return {};
-    const std::string path = stored;
-    const size_t cut = path.find_last_of("\\/:");
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const size_t cut = stored.find_last_of("\\/:");
+    const std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
     if (name.empty())
         return {};
     const char last = directory.back();
@@ -154,12 +153,16 @@ void loadImage(int offScreen, HWND window, _WNDRES *rec, OBJHANDLE raster, MAP_C
     OBJectKernel *kernel = rec->kernel;
     const PresentationManager *view = rec->displayView;
     RasterObjectData d = RasterRecordLoad(RasterObjectLock(kernel, raster));
-    const bool wms = std::strncmp(d.formatName, "WMS", 3) == 0;
+    // The names end inside their fields, whatever a file or a pasted stream
+    // put there.
+    const std::string fileName(d.fileName, strnlen(d.fileName, sizeof d.fileName));
+    const std::string formatName(d.formatName, strnlen(d.formatName, sizeof d.formatName));
+    const bool wms = formatName.compare(0, 3, "WMS") == 0;
     std::string path;
     if (rec->rasterLoadMode)
-        path = searchRasterDirectory(rec, d.fileName);
-    if (path.empty() && isFile(d.fileName))
-        path = d.fileName;
+        path = searchRasterDirectory(rec, fileName);
+    if (path.empty() && isFile(fileName))
+        path = fileName;
     // Nothing to read: no converter is called, and a half image goes (the
     // count is walked again only then, not for every missing file on every
     // paint).
@@ -215,13 +218,13 @@ void loadImage(int offScreen, HWND window, _WNDRES *rec, OBJHANDLE raster, MAP_C
             request = *bounds;
             request.d[9] = double(w);
             request.d[10] = double(h);
-            path = d.fileName;
+            path = fileName;
             call = true;
         }
     }
     if (call) {
         HGLOBAL header = 0, pixels = 0;
-        if (RasterImportByConverter(path.c_str(), d.formatName, haveHeader ? nullptr : &header,
+        if (RasterImportByConverter(path.c_str(), formatName.c_str(), haveHeader ? nullptr : &header,
                                     havePixels ? nullptr : &pixels, wms ? &request : nullptr, nullptr)) {
             takeBlock(kernel, raster, offsetof(RasterObjectData, headerId), header);
             takeBlock(kernel, raster, offsetof(RasterObjectData, pixelsId), pixels);

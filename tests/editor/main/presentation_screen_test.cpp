@@ -14,6 +14,9 @@
 #include "tests/support/dde_test_server.h"
 #include "tests/support/editor_screen.h"
 
+#include "platform/modal_dialog.h"
+#include "platform/registry.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -131,6 +135,18 @@ protected:
     }
     // The editor over the two polygons, and samples of a 6 x 5 lattice
     // across them put on the X clipboard by another program.
+    // The grid page: a spacing of 1000 across and up, Finish.
+    static void ExpectGridFinished(DialogSteps &steps)
+    {
+        steps.Expect("Presentation wizard - Grid", [](QDialog &d) {
+            auto *size = d.findChild<QGroupBox *>();
+            ASSERT_NE(size, nullptr);
+            for (QLineEdit *field : size->findChildren<QLineEdit *>())
+                EXPECT_TRUE(XTypeInto(field, "1000"));
+            ASSERT_TRUE(XClickClosing(d, "&Finish"));
+        });
+    }
+
     void StartGridEditor()
     {
         document = MakeGridFixture();
@@ -588,6 +604,74 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// A projection scheme the user once finished under the name "Default
+// Scheme" is a stored scheme like any other: chosen on the grid wizard's
+// projection page, "Edit ..." opens its datum shift, and the datum chosen
+// there is kept under its name.
+TEST_F(PresentationScreen, AStoredSchemeNamedDefaultSchemeIsEdited)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    StartGridEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    // The scheme as the settings keep it: a key of its name under the
+    // engine's schemes, its datums in the values "1" and "2".
+    const char *key = "Software\\KRT\\Gorm 8.0\\Presentations\\Schemes\\Default Scheme";
+    const auto value = [key](const char *name) {
+        HKEY k{};
+        char data[261] = {};
+        DWORD size = sizeof data - 1;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS)
+            return std::string("(no key)");
+        RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE *>(data), &size);
+        RegCloseKey(k);
+        return std::string(data);
+    };
+    {
+        HKEY k{};
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        for (const auto &[name, text] : {std::pair{"1", "WGS-84"}, std::pair{"2", "European_1950"}})
+            ASSERT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+                                     DWORD(std::strlen(text) + 1)),
+                      ERROR_SUCCESS);
+        RegCloseKey(k);
+    }
+
+    std::string chosen;
+    DialogSteps steps;
+    steps.Tolerate("Processing. Please wait ...");
+    ExpectTopics(steps, "Clipboard", {"value"});
+    ExpectKind(steps, "Grid");
+    steps.Expect("Projection Wizard - Which projection?", [](QDialog &d) {
+        auto *list = DialogItemAs<QListWidget>(&d, 1198);
+        ASSERT_NE(list, nullptr);
+        const QList<QListWidgetItem *> mine = list->findItems("Default Scheme", Qt::MatchExactly);
+        ASSERT_EQ(mine.size(), 1);
+        ASSERT_TRUE(clickListRow(list, list->row(mine.first())));
+        ASSERT_TRUE(XClickClosing(d, "Edit ..."));
+    });
+    steps.Expect("Projection Wizard - Datum Shift ( Step 1 of 4 )", [&chosen](QDialog &d) {
+        // The last datum of the "To" list, chosen by keys in its open list.
+        auto *to = DialogItemAs<QComboBox>(&d, 1204);
+        ASSERT_NE(to, nullptr);
+        ASSERT_EQ(to->currentText(), "European_1950");
+        ASSERT_TRUE(XClick(to));
+        ASSERT_TRUE(XKey("End"));
+        ASSERT_TRUE(XKey("Return"));
+        ASSERT_TRUE(HandleEventsUntil([to] { return to->currentIndex() == to->count() - 1; }));
+        chosen = to->currentText().toStdString();
+        ASSERT_TRUE(XClickClosing(d, "Finish"));
+    });
+    ExpectGridFinished(steps);
+    ASSERT_TRUE(RunWizard(steps));
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_NE(chosen, "European_1950");
+    EXPECT_EQ(value("2"), chosen) << "the stored scheme edited and kept";
+    EXPECT_EQ(value("1"), "WGS-84");
+}
+
 // The grid made again as in the test above; its page opened again from
 // the wizard's current presentations, another area chosen in "A&pply to:"
 // ("Selected Objects", with nothing selected) and Cancel pressed: the grid
@@ -618,13 +702,7 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
         ExpectTopics(make, "Clipboard", {"value"});
         ExpectKind(make, "Grid");
         projection(make);
-        make.Expect("Presentation wizard - Grid", [](QDialog &d) {
-            auto *size = d.findChild<QGroupBox *>();
-            ASSERT_NE(size, nullptr);
-            for (QLineEdit *field : size->findChildren<QLineEdit *>())
-                EXPECT_TRUE(XTypeInto(field, "1000"));
-            ASSERT_TRUE(XClickClosing(d, "&Finish"));
-        });
+        ExpectGridFinished(make);
         ASSERT_TRUE(RunWizard(make));
     }
     // The page may warn of a fine grid when it opens (the map's own

@@ -159,4 +159,35 @@ TEST_F(RasterRelocation, APictureTooLargeToLoadIsRefusedWithItsSize)
     EXPECT_EQ(saved[0].file, old.toStdString());
 }
 
+// A document whose raster names its picture with a path of 128 bytes, the
+// whole file-name field and no byte for the end (as a damaged or foreign
+// document may hold it): the window shows the picture, the path read as the
+// field holds it and not run on into the format name behind it.
+TEST_F(RasterRelocation, APicturePathFillingItsWholeFieldIsShown)
+{
+    constexpr qsizetype kField = 128;
+    const QString old = PicturePng("old.png", kOldPictureColour);
+    const QString file = RasterDocument("full.mpd", old, kRelocatedRaster, kRelocationFrame);
+    const QString folder = QFileInfo(old).absolutePath() + "/";
+    ASSERT_LT(folder.size() + 8, kField);
+    const QString full = folder + QString(kField - folder.size() - 4, QLatin1Char('f')) + ".png";
+    ASSERT_EQ(full.toLocal8Bit().size(), kField);
+    ASSERT_TRUE(QFile::copy(old, full));
+    ASSERT_TRUE(QFile::remove(old)); // only the long path names the picture
+
+    QByteArray bytes = FileBytes(file);
+    const QByteArray stored = old.toLocal8Bit() + '\0';
+    const qsizetype at = bytes.indexOf(stored);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(bytes.indexOf(stored, at + 1), -1) << "the path stands once, in the raster's field";
+    bytes.replace(at, kField, full.toLocal8Bit());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+
+    Start({file});
+    WaitForPicture("opened", kOldPictureColour);
+}
+
 } // namespace

@@ -367,6 +367,39 @@ TEST_F(ProjectionWizardTest, EditStoresTheChangedSchemeAndDeleteRemovesOne)
     EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{"Alpha"});
 }
 
+// "Edit ..." leaves the built-in defaults alone, but a scheme the user
+// finished under the name "Default Scheme" is a stored one like any other:
+// it is edited and kept.
+TEST_F(ProjectionWizardTest, EditLeavesOnlyTheBuiltInDefaultsAlone)
+{
+    char name[128] = "Default Scheme";
+    const auto editAndFinish = [&] {
+        shown.clear();
+        script({press(1195), [](QDialog &d) {
+                    // Step 1: another datum to; the choice page: Cancel.
+                    auto *to = DialogItemAs<QComboBox>(&d, 1204);
+                    if (!to)
+                        return click(d, IDCANCEL);
+                    to->setCurrentIndex(40);
+                    return click(d, 1231);
+                }});
+        return ProjectionWizard(window, name, 0);
+    };
+    // Built in: the choice page again, which the script then cancels.
+    EXPECT_EQ(editAndFinish(), -1);
+    EXPECT_EQ(shown, (std::vector<int>{kChoice, kChoice}));
+    EXPECT_TRUE(StoredSchemeNames().empty());
+
+    ProjectionScheme s = DefaultProjectionScheme();
+    ASSERT_EQ(StoreProjectionScheme(s), 1);
+    EXPECT_EQ(editAndFinish(), 0);
+    EXPECT_EQ(shown, (std::vector<int>{kChoice, 169}));
+    ProjectionScheme stored;
+    ASSERT_TRUE(ReadProjectionScheme("Default Scheme", stored));
+    EXPECT_EQ(stored.toDatum, DatumNames()[40]) << "the stored scheme edited and kept";
+    EXPECT_STREQ(name, "Default Scheme");
+}
+
 TEST_F(ProjectionWizardTest, ADatumListLeftWithNothingChosenTakesItsFirstDatum)
 {
     ProjectionScheme s = DefaultProjectionScheme();

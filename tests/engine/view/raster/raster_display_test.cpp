@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <thread>
 #include <vector>
@@ -79,6 +80,38 @@ TEST_F(RasterDisplayTest, AMissingFileIsDrawnAsACrossedFrame)
 
 // Selected: the corners go into the vertex bitmap (out again with 0x20)
 // and the four marks are inverted just inside the corners.
+// A file name or format that fills its field to the last byte, unterminated
+// (a document damaged or written elsewhere): the display reads no more than
+// the field holds, so the name is not run on into the format and further.
+TEST_F(RasterDisplayTest, NamesThatFillTheirFieldsEndThere)
+{
+    const std::string dir = imagePath("");
+    ASSERT_LT(dir.size() + 8, sizeof(RasterObjectData::fileName));
+    const std::string name =
+        dir + std::string(sizeof(RasterObjectData::fileName) - dir.size() - 4, 'n') + ".png";
+    ASSERT_EQ(name.size(), sizeof(RasterObjectData::fileName));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(green), QString::fromStdString(name)));
+
+    const OBJHANDLE h = makeRaster(green, "PNG", {10000, 10000, 20000, 20000});
+    RasterObjectData d = data(h);
+    std::memcpy(d.fileName, name.data(), sizeof d.fileName); // no room for the end
+    RasterRecordStore(RasterObjectLock(kernel, h), d);
+    ASSERT_EQ(draw(h), 1);
+    EXPECT_TRUE(loaded(h));
+    EXPECT_TRUE(isColour(surface().pixel(150, 150), qRgb(0, 200, 0)));
+
+    // A format that fills its field, and the bytes behind it too: no
+    // converter has such a name, and nothing past the record is read.
+    const OBJHANDLE f = makeRaster(green, "PNG", {25000, 10000, 35000, 20000});
+    d = data(f);
+    std::memset(d.formatName, 'P', sizeof d.formatName);
+    d.scale = int32_t(0x50505050);
+    std::memset(d.reserved244, 'P', sizeof d.reserved244);
+    RasterRecordStore(RasterObjectLock(kernel, f), d);
+    ASSERT_EQ(draw(f), 1);
+    EXPECT_FALSE(loaded(f));
+}
+
 TEST_F(RasterDisplayTest, SelectionMarksAndVertexBits)
 {
     const OBJHANDLE h = makeRaster(green, "PNG", {10000, 10000, 20000, 20000});
