@@ -1033,12 +1033,18 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
     std::vector<RangeInterval> intervals;
     if (!RangeBlockRead(kernel, descr, &header, &intervals))
         return 0;
+    // Rows stop where the surface ends: a printer's page, else the window's
+    // client area or the picture the view is laid out for (an image export,
+    // a clipboard copy), whichever reaches further; a picture larger than
+    // the window lost every cell beyond the window's size.
     RECT surface{0, 0, 0, 0};
     if (GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) {
         surface.right = GetDeviceCaps(dc, HORZRES);
         surface.bottom = GetDeviceCaps(dc, VERTRES);
     } else {
         GetClientRect(window, &surface);
+        surface.right = std::max(surface.right, rec->displayView->displayRect.right);
+        surface.bottom = std::max(surface.bottom, rec->displayView->displayRect.bottom);
     }
     const int width = surface.right, height = surface.bottom;
     if (width <= 0 || height <= 0)

@@ -11,11 +11,13 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/presentation/pres_failure.h"
+#include "engine/view/viewrecord/view_zoom.h"
 #include "platform/region.h"
 #include "platform/registry.h"
 #include "platform/wait_cursor.h"
 #include "tests/support/golden_image.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -120,6 +122,52 @@ TEST_F(GridPresTest, CellsFillFromOnePixelLeftOfAndAboveTheirBoxes)
     EXPECT_NE(image.pixel(below), cell(0, 0)) << "the lower edge is not filled";
     EXPECT_EQ(image.pixel(right - QPoint(1, 0)), cell(13, 0));
     EXPECT_EQ(image.pixel(below - QPoint(0, 1)), cell(0, 0));
+}
+
+// A picture of the map larger than its window (an image export, a copy to
+// the clipboard) is drawn through a view prepared for the picture: the
+// grid's cells reach its far edges, not only the part the window's client
+// area would show.
+TEST_F(GridPresTest, CellsReachTheEdgesOfAPictureLargerThanTheWindow)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGridShowingAll();
+    ASSERT_NE(d, 0u);
+    const std::vector<OBJHANDLE> made = PresReferenced(kernel(), d, REF_PRES_RESULT);
+    ASSERT_EQ(made.size(), 1u);
+    std::vector<double> values;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &values, nullptr));
+    const GridTypeBlock b = block(d);
+    // Three times the window each way: the map's 160 x 120 units on
+    // 480 x 360 pixels, as the export prepares its view copy.
+    PresentationManager copy{};
+    PM_Copy(&copy, rec.displayView);
+    PresentationManager *const windowView = rec.displayView;
+    PresentationManager *view = &copy;
+    rec.displayView = view;
+    const auto restore = qScopeGuard([&] {
+        rec.displayView = windowView;
+        PM_Destructor(&copy);
+    });
+    const RECT picture{0, 0, 3 * W, 3 * H};
+    const MAP_COORDRECT world = view->worldRect;
+    ASSERT_EQ(PM_PrepareToClipboard(view, window, &picture, &world), 1);
+    QImage image(3 * W, 3 * H, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    const HDC dc = CreateImageDC(&image);
+    EXPECT_EQ(GridDisplay(window, dc, made.front()), 1);
+    DeleteDC(dc);
+    const struct {
+        int i, j;
+    } cells[] = {{0, 0}, {13, 0}, {0, 5}, {13, 5}, {7, 3}};
+    for (const auto &c : cells) {
+        MAP_COORDPT centre{15 + 10 * c.i, 15 + 10 * c.j};
+        POINT p{};
+        PM_MapToWindow(view, &centre, &p, 1);
+        const double v = values[size_t(c.j) * size_t(b.columns) + size_t(c.i)];
+        EXPECT_EQ(image.pixel(p.x, p.y), rgbOf(colourOf(v, b.ranges.lowest, b.ranges.highest)))
+            << "cell " << c.i << ", " << c.j << " at pixel " << p.x << ", " << p.y;
+    }
 }
 
 // The blanking is the context's clip while the cells are drawn: within a
