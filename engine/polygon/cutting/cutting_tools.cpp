@@ -192,17 +192,12 @@ bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
                 continue;
             }
             PointList points;
+            HeightList heights;
             const uint16_t cls = GetOBJectClassID(kernel, piece.object);
             OBJHANDLE h = 0;
-            if (complete && ReadPointSet(kernel, piece.object, cls, points) &&
-                SetActLayers(nullptr, -1, 0, window, piece.layer)) {
-                const int ok =
-                    cls == CLASS_POLYGON
-                        ? map_polygon_Create(window, &h, points.data(), int32_t(points.size()), 0)
-                        : map_polyline_Create(window, &h, points.data(), int32_t(points.size()), 0);
-                if (!ok)
-                    h = 0;
-            }
+            if (complete && ReadPointSet(kernel, piece.object, cls, points, heights) &&
+                SetActLayers(nullptr, -1, 0, window, piece.layer))
+                h = CreatePointSet(window, cls, points, heights);
             if (h)
                 made.push_back(h);
             else
