@@ -454,3 +454,44 @@ TEST_F(CuttingToolsTest, PiecesOfALineWithHeightsKeepTheirHeights)
         EXPECT_EQ(cube.zmax, c.pieces.front().back().z);
     }
 }
+
+TEST_F(CuttingToolsTest, LinesThatNoCutterSeparatesKeepTheStepsToRedo)
+{
+    // A step undone waits to be redone; a cut of lines that separates
+    // nothing (lines apart, a line that only touches another at its end, a
+    // cutter that misses) changes nothing and records nothing, so the step
+    // can still be redone.
+    const OBJHANDLE apart = polyline({{500, 0}, {600, 0}});
+    const OBJHANDLE touching = polyline({{600, 0}, {600, 100}});
+    const OBJHANDLE far = polyline({{2000, 0}, {2000, 100}});
+    const OBJHANDLE square = polygon({{3000, 0}, {3100, 0}, {3100, 100}, {3000, 100}});
+    const struct {
+        const char *what;
+        std::vector<OBJHANDLE> selection;
+        OBJHANDLE cutter; // 0: Cut object over the selection
+    } cases[] = {
+        {"lines apart and touching", {apart, touching, far}, 0},
+        {"a line cutter that misses", {apart, touching}, far},
+        {"a polygon cutter that misses", {apart, far}, square},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE a = polyline({{0, 50}, {100, 50}});
+        const OBJHANDLE b = polyline({{50, 0}, {50, 100}});
+        select({a, b});
+        ASSERT_EQ(ToolMultiselectCut(window), 1);
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        ASSERT_TRUE(Undo_HasRedoStep(kernel()));
+        select(c.selection);
+        rec.flags &= ~WNDRES_MODIFIED;
+        const std::vector<char> before = saved();
+        ASSERT_EQ(c.cutter ? ToolSingleCut(window, c.cutter) : ToolMultiselectCut(window), 1);
+        EXPECT_TRUE(Undo_HasRedoStep(kernel()));
+        EXPECT_EQ(selected(), c.selection);
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+        EXPECT_EQ(saved(), before);
+        // The step waiting is still the cut of the two crossing lines.
+        ASSERT_EQ(Undo_Redo(kernel()), 1);
+        EXPECT_EQ(selected().size(), 4u);
+    }
+}
