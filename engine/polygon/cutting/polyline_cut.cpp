@@ -7,10 +7,12 @@
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 #include "engine/polygon/cutting/vertex_ring.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -22,7 +24,19 @@ bool Same(MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }
 struct SplitEntry {
     MAP_COORDPT point;
     bool crossing;
+    int32_t z = 0;
 };
+
+// The height at p on the segment from a (height za) to b (height zb), by
+// p's place along it, rounded half away from zero.
+int32_t HeightAlong(MAP_COORDPT a, int32_t za, MAP_COORDPT b, int32_t zb, MAP_COORDPT p)
+{
+    const Wide dx = Wide(b.x) - a.x, dy = Wide(b.y) - a.y;
+    const Wide length = dx * dx + dy * dy;
+    const Wide along = (Wide(p.x) - a.x) * dx + (Wide(p.y) - a.y) * dy;
+    const double t = length > 0 ? std::clamp(double(along) / double(length), 0.0, 1.0) : 0.0;
+    return int32_t(std::lround(double(za) + (double(zb) - double(za)) * t));
+}
 
 } // namespace
 
@@ -39,11 +53,16 @@ std::vector<Linesegment> OutlineEdges(const PointList &points, bool closed)
     return edges;
 }
 
-std::vector<PointList> SplitPolylineAtEdges(const PointList &line, const std::vector<Linesegment> &edges)
+std::vector<PointList> SplitPolylineAtEdges(const PointList &line, const std::vector<Linesegment> &edges,
+                                            const HeightList *heights, std::vector<HeightList> *pieceHeights)
 {
+    if (pieceHeights)
+        pieceHeights->clear();
     if (line.empty() || edges.empty())
         return {};
-    std::vector<SplitEntry> split{{line.front(), false}};
+    const bool withHeights = heights && heights->size() == line.size();
+    const auto zAt = [&](size_t k) { return withHeights ? (*heights)[k] : 0; };
+    std::vector<SplitEntry> split{{line.front(), false, zAt(0)}};
     bool crossed = false;
     std::vector<MAP_COORDPT> crossings;
     for (size_t k = 0; k + 1 < line.size(); ++k) {
@@ -71,21 +90,28 @@ std::vector<PointList> SplitPolylineAtEdges(const PointList &line, const std::ve
             if (Same(split.back().point, p))
                 split.back().crossing = true;
             else
-                split.push_back({p, true});
+                split.push_back(
+                    {p, true, Same(p, b) ? zAt(k + 1) : HeightAlong(a, zAt(k), b, zAt(k + 1), p)});
         }
         if (crossings.empty() || !Same(split.back().point, b))
-            split.push_back({b, false});
+            split.push_back({b, false, zAt(k + 1)});
     }
     if (!crossed)
         return {};
     std::vector<PointList> pieces;
     PointList piece;
+    HeightList pieceZ;
     for (size_t i = 0; i < split.size(); ++i) {
         piece.push_back(split[i].point);
+        pieceZ.push_back(split[i].z);
         if (split[i].crossing || i + 1 == split.size()) {
-            if (piece.size() > 1)
+            if (piece.size() > 1) {
                 pieces.push_back(piece);
+                if (pieceHeights)
+                    pieceHeights->push_back(withHeights ? pieceZ : HeightList{});
+            }
             piece = {split[i].point};
+            pieceZ = {split[i].z};
         }
     }
     return pieces;
@@ -110,30 +136,59 @@ int HandleListToBlock(HGLOBAL *block, uint32_t *count, const OBJHANDLE *handles,
     return 1;
 }
 
-bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out)
+bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out,
+                  HeightList &heights)
 {
     PointSetAccess access;
     if (!object || GetOBJectClassID(kernel, object) != classId || !LockPointSet(kernel, object, access))
         return false;
     out.clear();
-    for (uint32_t i = 0; i < access.count; ++i)
+    heights.clear();
+    for (uint32_t i = 0; i < access.count; ++i) {
         out.push_back(access.at(i));
+        if (access.stride == 12)
+            heights.push_back(access.z(i));
+    }
     return true;
 }
 
+bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out)
+{
+    HeightList heights;
+    return ReadPointSet(kernel, object, classId, out, heights);
+}
+
+OBJHANDLE CreatePointSet(HWND window, uint16_t classId, const PointList &points, const HeightList &heights)
+{
+    OBJHANDLE h = 0;
+    int ok = 0;
+    if (!heights.empty() && heights.size() == points.size()) {
+        std::vector<MAP3D_COORDPT> p3;
+        p3.reserve(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            p3.push_back({points[i].x, points[i].y, heights[i]});
+        ok = classId == CLASS_POLYGON ? map3d_polygon_Create(window, &h, p3.data(), int32_t(p3.size()), 0)
+                                      : map3d_polyline_Create(window, &h, p3.data(), int32_t(p3.size()), 0);
+    } else {
+        ok = classId == CLASS_POLYGON
+                 ? map_polygon_Create(window, &h, points.data(), int32_t(points.size()), 0)
+                 : map_polyline_Create(window, &h, points.data(), int32_t(points.size()), 0);
+    }
+    return ok ? h : 0;
+}
+
 bool CreatePointSets(HWND window, uint16_t classId, const std::vector<PointList> &lists,
-                     std::vector<OBJHANDLE> &made)
+                     std::vector<OBJHANDLE> &made, const std::vector<HeightList> *heights)
 {
     _WNDRES *rec = GetWndRes(window);
     const size_t first = made.size();
-    for (const PointList &points : lists) {
-        OBJHANDLE h = 0;
-        const int ok = classId == CLASS_POLYGON
-                           ? map_polygon_Create(window, &h, points.data(), int32_t(points.size()), 0)
-                           : map_polyline_Create(window, &h, points.data(), int32_t(points.size()), 0);
-        if (!ok || !h) {
-            for (size_t i = first; i < made.size(); ++i)
-                OBJectDelete(rec->kernel, made[i]);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const PointList &points = lists[i];
+        const OBJHANDLE h = CreatePointSet(window, classId, points,
+                                           heights && i < heights->size() ? (*heights)[i] : HeightList{});
+        if (!h) {
+            for (size_t k = first; k < made.size(); ++k)
+                OBJectDelete(rec->kernel, made[k]);
             made.resize(first);
             return false;
         }
@@ -153,7 +208,8 @@ int CutPolyline(HWND window, OBJHANDLE *polyline, OBJHANDLE *cutter, uint16_t cu
         return 0;
     OBJectKernel *kernel = rec->kernel;
     PointList line, outline;
-    if (!ReadPointSet(kernel, *polyline, CLASS_POLYLINE, line) ||
+    HeightList heights;
+    if (!ReadPointSet(kernel, *polyline, CLASS_POLYLINE, line, heights) ||
         !ReadPointSet(kernel, *cutter, cutterClass, outline))
         return 0;
     // The outs say nothing of an earlier call, also when nothing is cut.
@@ -165,12 +221,13 @@ int CutPolyline(HWND window, OBJHANDLE *polyline, OBJHANDLE *cutter, uint16_t cu
     if (SetOfLinesegmentEqual(kernel, *polyline, *cutter) || SetOfLinesegmentDegenerate(kernel, *polyline) ||
         SetOfLinesegmentDegenerate(kernel, *cutter))
         return 1;
-    const std::vector<PointList> pieces =
-        SplitPolylineAtEdges(line, OutlineEdges(outline, cutterClass == CLASS_POLYGON));
+    std::vector<HeightList> pieceHeights;
+    const std::vector<PointList> pieces = SplitPolylineAtEdges(
+        line, OutlineEdges(outline, cutterClass == CLASS_POLYGON), &heights, &pieceHeights);
     if (pieces.empty())
         return 1;
     std::vector<OBJHANDLE> made;
-    if (!CreatePointSets(window, CLASS_POLYLINE, pieces, made))
+    if (!CreatePointSets(window, CLASS_POLYLINE, pieces, made, &pieceHeights))
         return 0;
     if (list1 && count1 && !HandleListToBlock(list1, count1, made.data(), uint32_t(made.size()))) {
         for (OBJHANDLE h : made)

@@ -13,6 +13,8 @@
 #include <vector>
 
 using PointList = std::vector<MAP_COORDPT>;
+// The heights of a point list's points, one each; empty for a flat list.
+using HeightList = std::vector<int32_t>;
 
 // The edges an outline offers to the crossing search: consecutive points,
 // the closing edge of a ring included; edges of no length left out.
@@ -21,8 +23,12 @@ std::vector<Linesegment> OutlineEdges(const PointList &points, bool closed);
 // The polyline's pieces at its crossings with the edges: every point where
 // a segment of the line meets an edge (touching included) ends one piece and
 // starts the next. A vertex of the line lying on an edge splits it once.
-// Empty when nothing is crossed. Pieces of one point are left out.
-std::vector<PointList> SplitPolylineAtEdges(const PointList &line, const std::vector<Linesegment> &edges);
+// Empty when nothing is crossed. Pieces of one point are left out. With the
+// line's heights, each piece's heights go to *pieceHeights: a vertex keeps
+// its own, a crossing takes the height of its place along its segment.
+std::vector<PointList> SplitPolylineAtEdges(const PointList &line, const std::vector<Linesegment> &edges,
+                                            const HeightList *heights = nullptr,
+                                            std::vector<HeightList> *pieceHeights = nullptr);
 
 // A polyline cut by a polygon's outline, and a polyline cut by another
 // polyline (only the first is split; the cutter stays as it is). The pieces
@@ -50,9 +56,19 @@ int HandleListToBlock(HGLOBAL *block, uint32_t *count, const OBJHANDLE *handles,
 // Reads the points of a polygon or polyline of the given class; false for a
 // handle that is not one.
 bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out);
+// The same with the points' heights, left empty for an object without.
+bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out,
+                  HeightList &heights);
+
+// Makes one object of the class (a polygon or polyline) in the active
+// layer, with the heights when they are given (one for each point); 0 when
+// it cannot be made.
+OBJHANDLE CreatePointSet(HWND window, uint16_t classId, const PointList &points, const HeightList &heights);
 
 // Makes the objects of the class (polygons or polylines) in the active
-// layer, one for each point list, appending their handles. False when one
-// cannot be made: those made by this call are deleted again.
+// layer, one for each point list, appending their handles; a list given
+// heights (the same index of *heights, not empty) makes an object with
+// heights. False when one cannot be made: those made by this call are
+// deleted again.
 bool CreatePointSets(HWND window, uint16_t classId, const std::vector<PointList> &lists,
-                     std::vector<OBJHANDLE> &made);
+                     std::vector<OBJHANDLE> &made, const std::vector<HeightList> *heights = nullptr);

@@ -15,6 +15,47 @@ namespace {
 
 class CutObjects : public VelkastScenario {
 protected:
+    // Gives a map being made BlankDocument's layer with a small square at
+    // two corners of the view, (0, 0)-(10000, 10000) and (240000,
+    // 220000)-(250000, 230000), which set the view and stay out of a box
+    // over its middle; returns the layer.
+    static IKrtObject AddRoadsLayerWithCornerSquares(TPMap &map)
+    {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
+        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        return roads;
+    }
+    // Opens the document, selects what a box over the middle half of the
+    // map holds (count objects, as the status bar tells: what), cuts them
+    // with Cut object and saves the document.
+    void CutTheMiddleAndSave(const QString &file, const char *what, int count)
+    {
+        Start({file});
+        const QRect map = Current().Map();
+        Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+             QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+        const QString selected = QString("(%1)").arg(count);
+        WaitFor(what, [&](const ReadOut &r) { return r.Status(1).endsWith(selected); });
+        ChooseMenu("Draw", "Cut object");
+        ExpectUndo("Cut Objects");
+        SaveDocument(file);
+    }
+    // The document's polylines as the engine reads them, one "x,y,z ..."
+    // line each (sorted), after giving each point the height x / 100 when
+    // asked: the control's automation knows no heights.
+    std::vector<std::string> LineHeights(const QString &file, bool give = false)
+    {
+        QStringList arguments{file};
+        if (give)
+            arguments << "give";
+        const QString printed = RunEngineTool(LINE_HEIGHTS_PROGRAM, arguments);
+        std::vector<std::string> lines;
+        for (const QString &line : printed.split('\n', Qt::SkipEmptyParts))
+            lines.push_back(line.toStdString());
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
     // The primary identifiers of the saved document's polylines, and how
     // many polylines it holds.
     static std::vector<std::string> PolylineIdentifiers(const QString &file, int *polylines)
@@ -104,9 +145,7 @@ TEST_F(CutObjects, ALineThatNoOtherLineCrossesKeepsItsIdentifier)
     // the view; two polygons at the edges set the view and stay out of the
     // box.
     const QString file = MakeDocument("cut.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         AddFigure(map, roads, {{100000, 110000}, {130000, 110000}}, false);
         AddFigure(map, roads, {{115000, 100000}, {115000, 120000}}, false);
         const IKrtObject apart = AddFigure(map, roads, {{140000, 105000}, {145000, 125000}}, false);
@@ -116,14 +155,7 @@ TEST_F(CutObjects, ALineThatNoOtherLineCrossesKeepsItsIdentifier)
     ASSERT_EQ(PolylineIdentifiers(file, &polylines), std::vector<std::string>{"APART"});
     ASSERT_EQ(polylines, 3);
 
-    Start({file});
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the three lines selected", [](const ReadOut &r) { return r.Status(1).endsWith("(3)"); });
-    ChooseMenu("Draw", "Cut object");
-    ExpectUndo("Cut Objects");
-    SaveDocument(file);
+    CutTheMiddleAndSave(file, "the three lines selected", 3);
     // The crossing lines are four pieces; the line apart is still the
     // object it was, identifier and all.
     EXPECT_EQ(PolylineIdentifiers(file, &polylines), std::vector<std::string>{"APART"});
@@ -137,9 +169,7 @@ TEST_F(CutObjects, ALineThatNoOtherLineCrossesKeepsItsIdentifier)
 TEST_F(CutObjects, AHiddenActiveLayerStaysHiddenAcrossACut)
 {
     const QString file = MakeDocument("hidden.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         AddFigure(map, roads, {{100000, 110000}, {130000, 110000}}, false);
         AddFigure(map, roads, {{115000, 100000}, {115000, 120000}}, false);
         AddHiddenLockedActiveLayer(map);
@@ -152,14 +182,7 @@ TEST_F(CutObjects, AHiddenActiveLayerStaysHiddenAcrossACut)
     };
     ASSERT_EQ(hiddenLayer(file), "hidden locked active");
 
-    Start({file});
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the two lines selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
-    ChooseMenu("Draw", "Cut object");
-    ExpectUndo("Cut Objects");
-    SaveDocument(file);
+    CutTheMiddleAndSave(file, "the two lines selected", 2);
     int polylines = 0;
     PolylineIdentifiers(file, &polylines);
     EXPECT_EQ(polylines, 4);
@@ -173,9 +196,7 @@ TEST_F(CutObjects, AHiddenActiveLayerStaysHiddenAcrossACut)
 TEST_F(CutObjects, APolygonTooThinToCutIsAskedAboutAndTheMapStaysUnchanged)
 {
     const QString file = MakeDocument("doctor.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         AddFigure(map, roads, {{60000, 170000}, {190000, 170000}}, false);
         // A polygon that runs out and back along one line.
         AddFigure(map, roads, {{125000, 30000}, {125000, 90000}, {125000, 30000}}, true);
@@ -216,9 +237,7 @@ TEST_F(CutObjects, ALineAcrossASquareCutsItInTwoAndIsCutInThree)
     // A square in the middle of the view and a line across it from left to
     // right; two polygons at the edges set the view and stay out of the box.
     const QString file = MakeDocument("cut-square.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         AddFigure(map, roads, {{110000, 100000}, {130000, 100000}, {130000, 120000}, {110000, 120000}}, true);
         AddFigure(map, roads, {{100000, 112000}, {140000, 112000}}, false);
     });
@@ -245,14 +264,7 @@ TEST_F(CutObjects, ALineAcrossASquareCutsItInTwoAndIsCutInThree)
     expectAreas(areas(file, &polylines), {1, 1, 4});
     ASSERT_EQ(polylines, 1);
 
-    Start({file});
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the square and the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
-    ChooseMenu("Draw", "Cut object");
-    ExpectUndo("Cut Objects");
-    SaveDocument(file);
+    CutTheMiddleAndSave(file, "the square and the line selected", 2);
     // The square is the part below the line and the part above it; the line
     // is the part left of the square, the part inside and the part right.
     expectAreas(areas(file, &polylines), {1, 1, 1.6, 2.4});
@@ -265,22 +277,13 @@ TEST_F(CutObjects, ALineAcrossASquareCutsItInTwoAndIsCutInThree)
 TEST_F(CutObjects, ALineCrossingItselfAndEndingInsideASquareLosesNothingOfIt)
 {
     const QString file = MakeDocument("cut-tangle.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         AddFigure(map, roads, {{110000, 100000}, {130000, 100000}, {130000, 120000}, {110000, 120000}}, true);
         AddFigure(map, roads,
                   {{128100, 104400}, {112000, 115640}, {132640, 116580}, {115360, 122120}, {120040, 107200}},
                   false);
     });
-    Start({file});
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the square and the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
-    ChooseMenu("Draw", "Cut object");
-    ExpectUndo("Cut Objects");
-    SaveDocument(file);
+    CutTheMiddleAndSave(file, "the square and the line selected", 2);
     // The two polygons at the edges (1 each) and the square's pieces
     // (square kilometres: the square's side is 2).
     double total = 0;
@@ -302,9 +305,7 @@ TEST_F(CutObjects, ALineCrossingItselfAndEndingInsideASquareLosesNothingOfIt)
 TEST_F(CutObjects, CuttingANestedGroupLeavesNoEmptyGroup)
 {
     const QString file = MakeDocument("cut-nested.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         const IKrtObject left = AddFigure(
             map, roads, {{105000, 105000}, {115000, 105000}, {115000, 115000}, {105000, 115000}}, true);
         const IKrtObject right = AddFigure(
@@ -338,14 +339,7 @@ TEST_F(CutObjects, CuttingANestedGroupLeavesNoEmptyGroup)
     ASSERT_EQ(empty, 0);
     ASSERT_EQ(polygons, 4);
 
-    Start({file});
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the group and the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
-    ChooseMenu("Draw", "Cut object");
-    ExpectUndo("Cut Objects");
-    SaveDocument(file);
+    CutTheMiddleAndSave(file, "the group and the line selected", 2);
     // Each square is two pieces beside the two corner polygons; neither
     // group is left, empty or not.
     EXPECT_EQ(groups(file, &empty, &polygons), before - 2);
@@ -360,9 +354,7 @@ TEST_F(CutObjects, CuttingANestedGroupLeavesNoEmptyGroup)
 TEST_F(CutObjects, ANodeCutLeavesAHiddenLockedActiveLayerAsItWas)
 {
     const QString file = MakeDocument("node-cut-hidden.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         AddFigure(map, roads, {{100000, 90000}, {140000, 90000}, {140000, 130000}, {100000, 130000}}, true);
         AddFigure(map, roads, {{120000, 60000}, {120000, 200000}}, false);
         AddHiddenLockedActiveLayer(map);
@@ -421,9 +413,7 @@ TEST_F(CutObjects, ANodeCutLeavesAHiddenLockedActiveLayerAsItWas)
 TEST_F(CutObjects, ANodeCutOfAPolygonCrossingItselfGivesTheArmsItFills)
 {
     const QString file = MakeDocument("node-cut-pentagram.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         AddFigure(map, roads,
                   {{120000, 160000}, {96480, 87640}, {158040, 132360}, {81960, 132360}, {143520, 87640}},
                   true);
@@ -460,9 +450,7 @@ TEST_F(CutObjects, ANodeCutOfAPolygonCrossingItselfGivesTheArmsItFills)
 TEST_F(CutObjects, ANodeCutAcrossAHolesBridgeGivesOnePieceEachSide)
 {
     const QString file = MakeDocument("node-cut-bridge.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayer(map);
-        AddFigure(map, roads, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, true);
-        AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
         AddFigure(map, roads,
                   {{100000, 90000},
                    {140000, 90000},
@@ -498,6 +486,67 @@ TEST_F(CutObjects, ANodeCutAcrossAHolesBridgeGivesOnePieceEachSide)
     // squares at the corners.
     EXPECT_EQ(saved(file), "4 polygons, 0 over the hole");
     Screenshot("node-cut-bridge");
+}
+
+// Two crossing lines with heights (a document made elsewhere; the editor
+// keeps heights it reads): cut by each other, each piece keeps the heights
+// of its vertices, and the crossing point takes the height of its place.
+TEST_F(CutObjects, LinesWithHeightsKeepThemInTheirPieces)
+{
+    const QString file = MakeDocument("heights.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
+        AddFigure(map, roads, {{100000, 110000}, {130000, 110000}}, false);
+        AddFigure(map, roads, {{115000, 100000}, {120000, 120000}}, false);
+    });
+    ASSERT_EQ(LineHeights(file, true), (std::vector<std::string>{"100000,110000,1000 130000,110000,1300",
+                                                                 "115000,100000,1150 120000,120000,1200"}));
+
+    CutTheMiddleAndSave(file, "the two lines selected", 2);
+    // The lines cross at (117500, 110000), which lies 1175 high on both
+    // (the heights rise with x alike on both lines).
+    EXPECT_EQ(LineHeights(file), (std::vector<std::string>{"100000,110000,1000 117500,110000,1175",
+                                                           "115000,100000,1150 117500,110000,1175",
+                                                           "117500,110000,1175 120000,120000,1200",
+                                                           "117500,110000,1175 130000,110000,1300"}));
+}
+
+// Cut object over lines that no line crosses changes nothing, and a cut
+// just undone can still be redone afterwards.
+TEST_F(CutObjects, LinesThatNothingCrossesKeepTheCutToRedo)
+{
+    const QString file = MakeDocument("redo.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
+        // Two crossing lines low in the middle, two apart high in it.
+        AddFigure(map, roads, {{100000, 80000}, {130000, 80000}}, false);
+        AddFigure(map, roads, {{115000, 70000}, {115000, 95000}}, false);
+        AddFigure(map, roads, {{100000, 150000}, {130000, 150000}}, false);
+        AddFigure(map, roads, {{100000, 160000}, {130000, 170000}}, false);
+    });
+    Start({file});
+    const QRect map = Current().Map();
+    const auto selectWith = [&](double top, double bottom, const char *what) {
+        Drag(QPoint(map.left() + map.width() / 4, map.top() + int(map.height() * top)),
+             QPoint(map.right() - map.width() / 4, map.top() + int(map.height() * bottom)));
+        WaitFor(what, [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    };
+    // The view shows y 0 to 230000 from the bottom up: the crossing lines
+    // lie in its lower half, the others in its upper third.
+    selectWith(0.5, 0.8, "the crossing lines selected");
+    ChooseMenu("Draw", "Cut object");
+    ExpectUndo("Cut Objects");
+    ChooseMenu("Edit", "Undo Cut Objects");
+    ExpectRedo("Cut Objects");
+    selectWith(0.2, 0.4, "the lines apart selected");
+    ChooseMenu("Draw", "Cut object");
+    ExpectRedo("Cut Objects");
+    // The cut redone: the crossing lines are four pieces beside the two
+    // lines apart, which are as they were.
+    ChooseMenu("Edit", "Redo Cut Objects");
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    int polylines = 0;
+    PolylineIdentifiers(file, &polylines);
+    EXPECT_EQ(polylines, 6);
 }
 
 } // namespace

@@ -972,13 +972,34 @@ void VelkastScenario::CloseCleaner()
     DialogsExpected = false;
 }
 
-QString VelkastScenario::RunTool(const QString &program, const QStringList &arguments)
+namespace {
+
+QString RunToolIn(const QProcessEnvironment &environment, const QString &program,
+                  const QStringList &arguments, int guardMs)
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(program, arguments);
-    EXPECT_TRUE(p.waitForFinished(kGuardMs)) << program.toStdString();
+    EXPECT_TRUE(p.waitForFinished(guardMs)) << program.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+QString VelkastScenario::RunTool(const QString &program, const QStringList &arguments)
+{
+    return RunToolIn(QProcessEnvironment::systemEnvironment(), program, arguments, kGuardMs);
+}
+
+QString VelkastScenario::RunEngineTool(const QString &program, const QStringList &arguments)
+{
+    QDir(Dir()).mkpath("writer");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("MAP_REGISTRY_DIR", Dir() + "/writer");
+    environment.insert("MAP_PROFILE_DIR", Dir() + "/writer");
+    return RunToolIn(environment, program, arguments, kGuardMs);
 }
 
 void VelkastScenario::SaveDocument(const QString &file)

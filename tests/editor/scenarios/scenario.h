@@ -374,6 +374,10 @@ protected:
     // Runs an outside program (GDAL's tools, say) to its end and returns
     // what it printed; one that cannot run or fails fails the scenario.
     QString RunTool(const QString &program, const QStringList &arguments);
+    // The same for the scenarios' own programs that work through the engine
+    // (web_map_document, line_heights): off screen, with their registry and
+    // profile in Dir()/writer.
+    QString RunEngineTool(const QString &program, const QStringList &arguments);
     // Puts text on the display's clipboard (or another selection) through
     // xclip, as another program would, and waits until it gives it back.
     void SetClipboardText(const QByteArray &text);

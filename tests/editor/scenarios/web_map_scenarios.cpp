@@ -7,9 +7,6 @@
 
 #include "tests/support/http_test_server.h"
 
-#include <QDir>
-#include <QProcess>
-
 namespace {
 
 // The quarters of the server's "/quadrants" picture.
@@ -26,16 +23,7 @@ protected:
     QString WebMapDocument(const QString &name, const std::string &address)
     {
         const QString file = Dir() + "/documents/" + name;
-        QDir(Dir()).mkpath("writer");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("MAP_REGISTRY_DIR", Dir() + "/writer");
-        environment.insert("MAP_PROFILE_DIR", Dir() + "/writer");
-        QProcess writer;
-        writer.setProcessEnvironment(environment);
-        writer.start(WEB_MAP_DOCUMENT_PROGRAM, {file, QString::fromStdString(address)});
-        EXPECT_TRUE(writer.waitForFinished(kGuardMs)) << "the document writer did not end";
-        EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+        RunEngineTool(WEB_MAP_DOCUMENT_PROGRAM, {file, QString::fromStdString(address)});
         return file;
     }
 

@@ -3,7 +3,6 @@
 // made elsewhere holds one: the user scenarios open it in the editor.
 //   web_map_document <document> <address>
 // Exit code 0 when the document was written; else a message on stderr.
-#include "engine/kernel/graph_classes.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_classes.h"
@@ -11,13 +10,9 @@
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/window/window_rasters.h"
 #include "engine/editing/window_level/window_view.h"
-#include "engine/window/wndres.h"
-#include "platform/window.h"
-
-#include <QApplication>
+#include "tests/editor/scenarios/engine_window_program.h"
 
 #include <cstdio>
-#include <exception>
 #include <stdexcept>
 
 int main(int argc, char **argv)
@@ -26,22 +21,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: web_map_document <document> <address>\n");
         return 2;
     }
-    QApplication application(argc, argv);
-    if (InitGraphClasses(0) != 1) {
-        std::fprintf(stderr, "the engine's classes could not be registered\n");
-        return 1;
-    }
-    _WNDRES rec;
-    if (WndRes_Constructor(&rec) != 1) {
-        std::fprintf(stderr, "no map record\n");
-        return 1;
-    }
-    const HWND window = CreateHeadlessWindow(nullptr);
-    SetClientSize(window, 400, 300);
-    int status = 1;
-    try {
-        if (WndRes_AttachToWindow(&rec, window, 1) != 1)
-            throw std::runtime_error("the map could not be attached to its window");
+    return RunOnMapWindow(argc, argv, [&](HWND window, _WNDRES &rec) {
         int32_t sourceKind = 0, sourceUnit = 0, targetKind = 0, targetUnit = 0, areaUnit = 0, lengthUnit = 0;
         map_projection_Get(window, nullptr, nullptr, 0, nullptr, nullptr, 0, &sourceKind, &sourceUnit,
                            &targetKind, &targetUnit, &areaUnit, &lengthUnit);
@@ -59,13 +39,5 @@ int main(int argc, char **argv)
             throw std::runtime_error("the raster could not be made");
         if (MapSave(window, argv[1]) != 1)
             throw std::runtime_error("the document could not be saved");
-        status = 0;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "the engine refused the document\n");
-    }
-    WndRes_Destructor(&rec);
-    DestroyWindow(window);
-    return status;
+    });
 }

@@ -11,6 +11,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
@@ -396,4 +397,101 @@ TEST_F(CuttingToolsTest, MembersOfAGroupChosenApartComeBackApart)
     const std::vector<OBJHANDLE> deep = entries();
     for (OBJHANDLE kept : {left, right})
         EXPECT_EQ(std::count(deep.begin(), deep.end(), kept), 1) << kept;
+}
+
+TEST_F(CuttingToolsTest, PiecesOfALineWithHeightsKeepTheirHeights)
+{
+    // The line's own vertices keep their heights; a crossing takes the
+    // height of its place along the segment it lies on.
+    auto heights = [&](OBJHANDLE h) {
+        std::vector<MAP3D_COORDPT> out(points(h).size());
+        int32_t total = 0;
+        map3d_polyline_Get(window, h, &total, out.data(), int32_t(out.size()));
+        return out;
+    };
+    using Line3 = std::vector<MAP3D_COORDPT>;
+    const Line3 given{{0, 50, 100}, {100, 50, 300}, {100, 150, 301}};
+    const struct {
+        const char *cutter;
+        bool polygonCutter;
+        std::vector<MAP_COORDPT> points;
+        std::vector<Line3> pieces;
+    } cases[] = {
+        {"a line",
+         false,
+         {{50, 0}, {50, 100}},
+         {{{0, 50, 100}, {50, 50, 200}}, {{50, 50, 200}, {100, 50, 300}, {100, 150, 301}}}},
+        {"a polygon",
+         true,
+         {{25, 0}, {75, 0}, {75, 100}, {25, 100}},
+         {{{0, 50, 100}, {25, 50, 150}},
+          {{25, 50, 150}, {75, 50, 250}},
+          {{75, 50, 250}, {100, 50, 300}, {100, 150, 301}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cutter);
+        OBJHANDLE line = 0;
+        ASSERT_EQ(map3d_polyline_Create(window, &line, given.data(), int32_t(given.size()), 0), 1);
+        const OBJHANDLE cutter = c.polygonCutter ? polygon(c.points) : polyline(c.points);
+        select({line});
+        ASSERT_EQ(ToolSingleCut(window, cutter), 1);
+        const std::vector<OBJHANDLE> pieces = selected();
+        ASSERT_EQ(pieces.size(), c.pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(map3d_is_object_3d(window, pieces[i]), 1);
+            const Line3 got = heights(pieces[i]);
+            ASSERT_EQ(got.size(), c.pieces[i].size());
+            for (size_t k = 0; k < got.size(); ++k) {
+                EXPECT_EQ(got[k].x, c.pieces[i][k].x);
+                EXPECT_EQ(got[k].y, c.pieces[i][k].y);
+                EXPECT_EQ(got[k].z, c.pieces[i][k].z) << "piece " << i << " vertex " << k;
+            }
+        }
+        // The line's height range is its pieces' own.
+        MAP3D_COORDCUBE cube{};
+        ASSERT_NE(SetOfLinesegmentCalculate3dBR(kernel(), pieces.front(), &cube), nullptr);
+        EXPECT_EQ(cube.zmin, 100);
+        EXPECT_EQ(cube.zmax, c.pieces.front().back().z);
+    }
+}
+
+TEST_F(CuttingToolsTest, LinesThatNoCutterSeparatesKeepTheStepsToRedo)
+{
+    // A step undone waits to be redone; a cut of lines that separates
+    // nothing (lines apart, a line that only touches another at its end, a
+    // cutter that misses) changes nothing and records nothing, so the step
+    // can still be redone.
+    const OBJHANDLE apart = polyline({{500, 0}, {600, 0}});
+    const OBJHANDLE touching = polyline({{600, 0}, {600, 100}});
+    const OBJHANDLE far = polyline({{2000, 0}, {2000, 100}});
+    const OBJHANDLE square = polygon({{3000, 0}, {3100, 0}, {3100, 100}, {3000, 100}});
+    const struct {
+        const char *what;
+        std::vector<OBJHANDLE> selection;
+        OBJHANDLE cutter; // 0: Cut object over the selection
+    } cases[] = {
+        {"lines apart and touching", {apart, touching, far}, 0},
+        {"a line cutter that misses", {apart, touching}, far},
+        {"a polygon cutter that misses", {apart, far}, square},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE a = polyline({{0, 50}, {100, 50}});
+        const OBJHANDLE b = polyline({{50, 0}, {50, 100}});
+        select({a, b});
+        ASSERT_EQ(ToolMultiselectCut(window), 1);
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        ASSERT_TRUE(Undo_HasRedoStep(kernel()));
+        select(c.selection);
+        rec.flags &= ~WNDRES_MODIFIED;
+        const std::vector<char> before = saved();
+        ASSERT_EQ(c.cutter ? ToolSingleCut(window, c.cutter) : ToolMultiselectCut(window), 1);
+        EXPECT_TRUE(Undo_HasRedoStep(kernel()));
+        EXPECT_EQ(selected(), c.selection);
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+        EXPECT_EQ(saved(), before);
+        // The step waiting is still the cut of the two crossing lines.
+        ASSERT_EQ(Undo_Redo(kernel()), 1);
+        EXPECT_EQ(selected().size(), 4u);
+    }
 }

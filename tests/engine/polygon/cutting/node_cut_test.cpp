@@ -6,6 +6,7 @@
 #include "engine/polygon/cutting/cutting_engine.h"
 
 #include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/groups.h"
@@ -130,6 +131,28 @@ TEST_F(NodeCutTest, AHiddenLockedActiveLayerStaysAsItIs)
         EXPECT_EQ(firstDifference(saved(), before), "") << "undo";
         EXPECT_EQ(look(other), LDF_ACTIVE);
     }
+}
+
+// A line with heights cut by the selected line: its pieces keep the heights
+// of its vertices, and the crossing takes the height of its place.
+TEST_F(NodeCutTest, PiecesOfALineWithHeightsKeepTheirHeights)
+{
+    const MAP3D_COORDPT given[] = {{0, 500, 10}, {1000, 500, 30}};
+    OBJHANDLE line = 0;
+    ASSERT_EQ(map3d_polyline_Create(window, &line, given, 2, 0), 1);
+    const OBJHANDLE cutter = polyline({{500, -100}, {500, 1100}});
+    SetSelection(window, &cutter, 1, 0, 0);
+    ASSERT_EQ(ToolNodeCut(window, pixel({1000, 500})), 1);
+    std::vector<std::vector<int32_t>> heights;
+    for (const OBJHANDLE h : layerObjects()) {
+        if (h == cutter)
+            continue;
+        MAP3D_COORDPT p[2] = {};
+        int32_t total = 0;
+        ASSERT_EQ(map3d_polyline_Get(window, h, &total, p, 2), 2);
+        heights.push_back({p[0].x, p[0].z, p[1].x, p[1].z});
+    }
+    EXPECT_EQ(heights, (std::vector<std::vector<int32_t>>{{0, 10, 500, 20}, {500, 20, 1000, 30}}));
 }
 
 } // namespace
