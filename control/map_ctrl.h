@@ -337,6 +337,9 @@ private:
     // Ends the operation in progress as if the button were released where
     // it last showed the cursor (a figure with enough points is made).
     void FinishOperation();
+    // Drops the operation in progress without applying it (the document it
+    // works on is about to go); the tool stays.
+    void AbandonOperation();
     void CancelToolOperation();
     void ShutdownTools();
     // The user's input, handled one piece at a time in the order it came,

@@ -222,6 +222,15 @@ void CMapCtrl::FinishOperation()
     ReleaseMouse();
 }
 
+void CMapCtrl::AbandonOperation()
+{
+    if (m_nOperationState != 0) {
+        CancelToolOperation();
+        m_nOperationState = 0;
+    }
+    ReleaseMouse();
+}
+
 void CMapCtrl::CancelToolOperation()
 {
     const int state = m_nOperationState;
