@@ -222,6 +222,12 @@ void CMapCtrl::FinishOperation()
     ReleaseMouse();
 }
 
+void CMapCtrl::EndOperationInProgress()
+{
+    if (m_nOperationState != 0)
+        FinishOperation();
+}
+
 void CMapCtrl::AbandonOperation()
 {
     if (m_nOperationState != 0) {
