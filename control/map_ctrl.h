@@ -223,6 +223,10 @@ public:
     int32_t OperationState() const { return m_nOperationState; }
     // The mouse tools set the state of their operation.
     void SetOperationState(int32_t state) { m_nOperationState = state; }
+    // Ends the mouse operation in progress, as Command does before it runs
+    // a command: for the host's changes that would pull the store from
+    // under a drag or a figure.
+    void EndOperationInProgress();
     int SetEndsAfterOneOperation(int32_t id, int8_t ends);
     int8_t GetEndsAfterOneOperation(int32_t id) const;
     void UpdateToolState(int32_t id);
@@ -337,6 +341,9 @@ private:
     // Ends the operation in progress as if the button were released where
     // it last showed the cursor (a figure with enough points is made).
     void FinishOperation();
+    // Drops the operation in progress without applying it (the document it
+    // works on is about to go); the tool stays.
+    void AbandonOperation();
     void CancelToolOperation();
     void ShutdownTools();
     // The user's input, handled one piece at a time in the order it came,

@@ -139,6 +139,10 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
         if (!GetMapFileNameDlg(m_hWnd, 1, &name, nullptr) || name.empty())
             return 0;
     }
+    // A figure being drawn or an object being dragged belongs to the open
+    // document: it is dropped before that document can go, never finished
+    // with its points or handles in the next one.
+    AbandonOperation();
 
     std::string refused;
     bool read = ReadDocument(name, &refused);
@@ -639,6 +643,8 @@ int32_t CMapCtrl::Close()
     // query walking the objects): the record is not freed under it.
     if (m_firingEvents)
         return 0;
+    // The operation in progress goes with the document (see Open).
+    AbandonOperation();
     StopDrawingThread();
     DestroyWndRes();
     m_pWndRes = new _WNDRES;

@@ -342,6 +342,9 @@ void KrtUndoRedo::Undo(int32_t steps)
     // Not while a grouped step is open.
     if (!ctl || ctl->wndRes()->undoEnabled != 1)
         return;
+    // A drag or a figure in progress ends first, as for the Undo command:
+    // the history must not take back the object it is writing into.
+    ctl->EndOperationInProgress();
     ctl->StopDrawingThread();
     map_Undo_N_Times(ctl->hwnd(), steps);
 }
@@ -351,6 +354,9 @@ void KrtUndoRedo::Redo(int32_t steps)
     CMapCtrl *ctl = map_.control();
     if (!ctl || ctl->wndRes()->undoEnabled != 1)
         return;
+    // A drag or a figure in progress ends first, as for the Undo command:
+    // the history must not take back the object it is writing into.
+    ctl->EndOperationInProgress();
     ctl->StopDrawingThread();
     map_Redo_N_Times(ctl->hwnd(), steps);
 }

@@ -222,6 +222,21 @@ void CMapCtrl::FinishOperation()
     ReleaseMouse();
 }
 
+void CMapCtrl::EndOperationInProgress()
+{
+    if (m_nOperationState != 0)
+        FinishOperation();
+}
+
+void CMapCtrl::AbandonOperation()
+{
+    if (m_nOperationState != 0) {
+        CancelToolOperation();
+        m_nOperationState = 0;
+    }
+    ReleaseMouse();
+}
+
 void CMapCtrl::CancelToolOperation()
 {
     const int state = m_nOperationState;

@@ -4,6 +4,7 @@
 #include "tools_fixture.h"
 
 #include "engine/editing/window_level/window_objects.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/projection/unit_table.h"
@@ -14,6 +15,9 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -58,6 +62,47 @@ TEST_F(ToolsTest, APolygonByClicksAndADoubleClick)
         doubles += e.args[2] == 515;
     EXPECT_EQ(doubles, 1);
     ExpectCleanSurface();
+}
+
+// A figure belongs to the document it was begun on: when the host closes
+// that document or opens another, the figure goes with it and the next
+// clicks begin afresh; the tool stays.
+TEST_F(ToolsTest, ReplacingTheDocumentAbandonsTheFigureBeingDrawn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string other = dir.filePath("other.mpd").toStdString();
+    ASSERT_EQ(MapSave(hwnd(), other.c_str()), 1);
+    struct Case {
+        const char *name;
+        std::function<int32_t()> replace;
+    };
+    const Case cases[] = {
+        {"Close", [&] { return ctl->Close(); }},
+        {"Open", [&] { return ctl->Open(VariantFromString(other)); }},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(ctl->Command(mCmdViewAllObjects), 1);
+        ASSERT_EQ(ctl->Command(mCmdPolygon), 1);
+        Settle();
+        const QPoint a = W(100, 100), b = W(400, 100), d = W(300, 300);
+        Click(a);
+        Click(b);
+        Move(d);
+        ASSERT_EQ(ctl->OperationState(), 2) << c.name;
+        ASSERT_EQ(c.replace(), 1) << c.name;
+        EXPECT_EQ(ctl->OperationState(), 0) << c.name;
+        EXPECT_EQ(ctl->CurrentTool(), mCmdPolygon) << c.name << ": the tool keeps its value";
+        Settle();
+        const int32_t before = Steps();
+        // One click and a double click: two points, no polygon of the new
+        // document's own; the old figure's points would have made one.
+        DoubleClick(d);
+        EXPECT_EQ(Steps(), before) << c.name;
+        EXPECT_TRUE(sink->Of(EVENT_OBJECTADD).empty()) << c.name;
+        EXPECT_EQ(ctl->OperationState(), 0) << c.name;
+        ExpectCleanSurface();
+    }
 }
 
 TEST_F(ToolsTest, TheSegmentBeingDrawnGivesTheSelectionItsDirection)

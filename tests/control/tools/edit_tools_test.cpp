@@ -90,6 +90,57 @@ TEST_F(EditTools, VertexDragsShowTheirNeighboursAndCloseOneStep)
     }
 }
 
+// The host's Undo or Redo while the user drags a vertex: the drag ends
+// first, as the control's own Undo command ends it. Left running, the drag
+// wrote into the object the Undo had just taken away and closed a step over
+// it, and the Redo that would have brought the object back was gone.
+TEST_F(EditTools, TheHostsUndoOrRedoDuringADragEndsTheDragFirst)
+{
+    ASSERT_EQ(ctl->Command(mCmdPolygon), 1);
+    Click(W(100, 600));
+    Click(W(300, 600));
+    DoubleClick(W(200, 700));
+    const OBJHANDLE made = FirstSelected();
+    ASSERT_NE(made, 0u);
+    const std::vector<MAP_COORDPT> drawn = PointsOf(made);
+    const Variant undo = Get("UndoRedo");
+    ASSERT_EQ(undo.vt, VT_DISPATCH);
+    // The Undo takes the drag back (its step, not the polygon's); the Redo
+    // then finds nothing to redo, as the second drag's step has just closed.
+    for (const char *member : {"Undo", "Redo"}) {
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        Settle();
+        const int32_t steps = Steps();
+        Move(W(300, 600));
+        Press(W(300, 600));
+        ASSERT_EQ(ctl->OperationState(), 8) << member;
+        const QPoint to = W(350, 650);
+        Move(to, Qt::LeftButton);
+        HRESULT hr = E_FAIL;
+        const Variant one[] = {VariantFromLong(1)};
+        CallByName(undo.pdispVal, member, DISPATCH_METHOD, one, &hr);
+        ASSERT_EQ(hr, S_OK) << member;
+        EXPECT_EQ(ctl->OperationState(), 0) << member;
+        Release(to);
+        EXPECT_NE(ctl->GetObjectType(made), 0) << member << ": the polygon is still in the map";
+        const std::vector<MAP_COORDPT> now = PointsOf(made);
+        if (std::string_view(member) == "Undo") {
+            EXPECT_TRUE(std::equal(
+                now.begin(), now.end(), drawn.begin(), drawn.end(),
+                [](const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; }))
+                << "the drag went back";
+            EXPECT_EQ(Steps(), steps);
+        } else {
+            const MAP_COORDPT dragged = M(to);
+            EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const MAP_COORDPT &q) {
+                return q.x == dragged.x && q.y == dragged.y;
+            })) << "the drag stands";
+            EXPECT_EQ(Steps(), steps + 1);
+        }
+        ExpectCleanSurface();
+    }
+}
+
 TEST_F(EditTools, HoldingXKeepsTheVertexsX)
 {
     Choose(square);
