@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -79,7 +80,7 @@ void TMacroTool::BuildUI()
     TORVUITool::BuildUI();
 }
 
-bool TMacroTool::RunEnabled() const { return macro_ && macro_->Count() > 0; }
+bool TMacroTool::RunEnabled() const { return !running_ && macro_ && macro_->Count() > 0; }
 
 void TMacroTool::Browse()
 {
@@ -105,7 +106,7 @@ void TMacroTool::Browse()
 void TMacroTool::LoadMacro(const std::string &file)
 {
     file_ = file;
-    macro_ = std::make_unique<TMacro>();
+    macro_ = std::make_shared<TMacro>();
     macro_->OnProgress = [this](TMacro &, const std::string &text, int percent) {
         ShowProgress(text, percent);
     };
@@ -144,14 +145,22 @@ bool TMacroTool::Execute()
         return false;
     // The map is the one current at the click, heard closing from here on:
     // the trace lines let pending messages run (a click on another tab, on
-    // its close glyph).
-    macro_->Map = map_;
-    macro_->ToolMgr = &mgr_;
-    macro_->Watch();
+    // its close glyph, on Browse or Run).
+    const std::shared_ptr<TMacro> macro = macro_;
+    running_ = true;
+    if (run_)
+        run_->setEnabled(false);
+    const auto ended = qScopeGuard([this] {
+        running_ = false;
+        if (run_)
+            run_->setEnabled(RunEnabled());
+    });
+    macro->Map = map_;
+    macro->ToolMgr = &mgr_;
+    macro->Watch();
     const TTraceSteps trace("TMacroTool.Execute()");
     Global().TraceText(file_);
-    const bool done = macro_->Run();
-    return done;
+    return macro->Run();
 }
 
 void TMacroTool::ShowProgress(const std::string &text, int percent)

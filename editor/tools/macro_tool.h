@@ -30,6 +30,7 @@ public:
     // Loads the file: every line listed, rejected ones marked.
     void LoadMacro(const std::string &file);
     // Runs the loaded macro on the map; false when nothing ran to the end.
+    // Run is off while a run is under way (its lines let pending input run).
     bool Execute();
     void ShowProgress(const std::string &text, int percent);
 
@@ -40,7 +41,10 @@ public:
 
 private:
     std::string file_;
-    std::unique_ptr<TMacro> macro_;
+    // Shared with a run under way, which a macro loaded meanwhile must not
+    // free.
+    std::shared_ptr<TMacro> macro_;
+    bool running_ = false;
     std::vector<std::pair<std::string, bool>> listed_;
     QPointer<QLineEdit> fileEdit_;
     QPointer<QListWidget> content_;

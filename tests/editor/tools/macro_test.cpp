@@ -581,6 +581,35 @@ TEST_P(MacroTabTest, BrowseLoadsTheChosenFileAndRemembersItsFolder)
     EXPECT_TRUE(map->GetLayerByName("Grass"));
 }
 
+// A run lets pending input through (its trace lines, its boxes): a macro
+// loaded then takes the tab's place for the next run without freeing the one
+// that runs, and a second Run is refused until the first ends.
+TEST_P(MacroTabTest, AMacroLoadedOrRunDuringARunLeavesThatRunWhole)
+{
+    const std::string next = Write("next.mac", "setlayer(Next)\n");
+    TheTool().LoadMacro(Write("first.mac", "setlayer(First)\nocx(1.5)\n"));
+    std::vector<std::string> told;
+    bool nestedRan = true;
+    const MessageBoxHook old = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        told.push_back(r.text);
+        TheTool().LoadMacro(next);
+        EXPECT_FALSE(RunButton()->isEnabled()) << "Run is off during a run";
+        nestedRan = TheTool().Execute();
+        return IDOK;
+    });
+    EXPECT_FALSE(TheTool().Execute()) << "the first macro stops at its second line";
+    SetMessageBoxHook(old);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("is not a valid integer value"), std::string::npos) << told[0];
+    EXPECT_FALSE(nestedRan) << "no run inside a run";
+    EXPECT_TRUE(map->GetLayerByName("First"));
+    EXPECT_FALSE(map->GetLayerByName("Next"));
+    EXPECT_TRUE(RunButton()->isEnabled()) << "Run is back when the run ends";
+    ASSERT_EQ(TheTool().Macro()->Count(), 1) << "the macro loaded during the run is the tab's";
+    EXPECT_TRUE(TheTool().Execute());
+    EXPECT_TRUE(map->GetLayerByName("Next"));
+}
+
 TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
 {
     // The imports tell in a box what they leave out (the fixture's point
