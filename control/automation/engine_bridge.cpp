@@ -358,11 +358,18 @@ OBJHANDLE UpdatePoly(CMapCtrl &control, KrtPoly &poly)
                   poly.isPolyline ? CLASS_POLYLINE : CLASS_POLYGON))
         return 0;
     if (h) {
+        const bool made = poly.hObject == 0;
         poly.hObject = h;
         poly.hLayer = control.GetObjectLayer(h);
         InvalidateRect(control, poly.points().bound);
         InvalidateObject(control, h);
-        MarkMapModified(control);
+        // A copy never added named no object: the engine made one for it,
+        // which is recorded as the creation it is, so that Undo takes it
+        // back.
+        if (made)
+            RecordCreation(control, h, poly.isPolyline ? kStepCreatePolyline : kStepCreatePolygon);
+        else
+            MarkMapModified(control);
     }
     return h;
 }
