@@ -519,6 +519,22 @@ TEST_F(Bridge, AWriteBackOfAPolyNeverAddedIsOneCreation)
     EXPECT_FALSE(IsOBJectInDocument(kernel(), h));
 }
 
+// A text copy whose handle names a polygon is refused inside a host's step
+// too, and leaves no entry of the polygon in that step.
+TEST_F(Bridge, ARefusedTextWriteBackLeavesNoEntryInTheHostsStep)
+{
+    const OBJHANDLE polygon =
+        KrtObjectFromAutomation(*ctl, D(MakePoly(false, {{0, 0}, {600, 0}, {600, 400}}).get()));
+    ASSERT_NE(polygon, 0u);
+    auto text = Make<KrtText>();
+    text->hObject = polygon;
+    rec()->undoEnabled = 0;
+    const int recordsBefore = Undo_GetPositionCurStep(kernel());
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, D(text.get())), 0u);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), recordsBefore);
+    rec()->undoEnabled = 1;
+}
+
 // The page, its nail and their layer are no objects to delete, by the
 // automation's Remove or by Discard of a selection that holds them: the map
 // keeps its page (Page Setup cannot make another). The other selected
