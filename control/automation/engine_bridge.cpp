@@ -358,11 +358,18 @@ OBJHANDLE UpdatePoly(CMapCtrl &control, KrtPoly &poly)
                   poly.isPolyline ? CLASS_POLYLINE : CLASS_POLYGON))
         return 0;
     if (h) {
+        const bool made = poly.hObject == 0;
         poly.hObject = h;
         poly.hLayer = control.GetObjectLayer(h);
         InvalidateRect(control, poly.points().bound);
         InvalidateObject(control, h);
-        MarkMapModified(control);
+        // A copy never added named no object: the engine made one for it,
+        // which is recorded as the creation it is, so that Undo takes it
+        // back.
+        if (made)
+            RecordCreation(control, h, poly.isPolyline ? kStepCreatePolyline : kStepCreatePolygon);
+        else
+            MarkMapModified(control);
     }
     return h;
 }
@@ -379,14 +386,19 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
     ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadText(control, text.hObject));
     control.StopDrawingThread();
     InvalidateObject(control, text.hObject);
-    // Inside a host's undo step the text's change is part of it.
+    // Inside a host's undo step the text's change is part of it; a refused
+    // one (a handle that names no text) takes its entry back.
+    OBJectKernel *kernel = control.wndRes()->kernel;
+    const int recordsBefore = Undo_GetPositionCurStep(kernel);
     if (control.wndRes()->undoEnabled == 0 && text.hObject)
-        Undo_ChangeObject(control.wndRes()->kernel, text.hObject);
+        Undo_ChangeObject(kernel, text.hObject);
     const MAP_COORDPT anchor{text.x, text.y};
     if (!map_text_SetEx(control.hwnd(), text.hObject, text.text.c_str(), &anchor, text.font.face.c_str(),
                         text.font.size, text.font.style, text.color, text.escapement, text.rotation,
-                        text.flags, 0, uint8_t(text.font.charSet), text.ownColour))
+                        text.flags, 0, uint8_t(text.font.charSet), text.ownColour)) {
+        Undo_DropSince(kernel, recordsBefore);
         return 0;
+    }
     InvalidateObject(control, text.hObject);
     if (!was || !TextStandsAsItIs(control, *static_cast<const KrtText *>(was.get())))
         MarkMapModified(control);

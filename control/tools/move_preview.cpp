@@ -105,6 +105,16 @@ int MovePreview::MovePreviewStep(const MAP_COORDPT &mapPoint)
     MAP_COORDPT p = mapPoint;
     if (pageMode)
         PM_MapToWorld(view, &mapPoint, &p, 1);
+    // A key that goes down during the drag locks its axis where the drag
+    // stands then; one let go frees it.
+    const bool xDown = (GetKeyState('X') & 0x8000) != 0;
+    const bool yDown = (GetKeyState('Y') & 0x8000) != 0;
+    if (xDown && !xLock)
+        lockedX = current.x;
+    if (yDown && !yLock)
+        lockedY = current.y;
+    xLock = xDown;
+    yLock = yDown;
     if (xLock)
         p.x = lockedX;
     if (yLock)

@@ -488,6 +488,53 @@ TEST_F(Bridge, AHandleRemovedOutsideTheHistoryNamesNoLaterObject)
     EXPECT_EQ(after, removed);
 }
 
+// A poly never added, written back (an object's Poly or an Item put), gets
+// a new object of its own: that is a creation, one step that Undo takes
+// back, in a host's step a part of it.
+TEST_F(Bridge, AWriteBackOfAPolyNeverAddedIsOneCreation)
+{
+    for (const bool polyline : {false, true}) {
+        const int32_t before = steps();
+        auto poly =
+            polyline ? MakePoly(true, {{0, 0}, {600, 400}}) : MakePoly(false, {{0, 0}, {600, 0}, {600, 400}});
+        const OBJHANDLE h = KrtObjectUpdateEngine(*ctl, D(poly.get()));
+        ASSERT_NE(h, 0u) << polyline;
+        EXPECT_EQ(poly->hObject, h);
+        EXPECT_EQ(steps(), before + 1) << polyline;
+        EXPECT_EQ(lastStep(), polyline ? 3 : 2);
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        EXPECT_FALSE(IsOBJectInDocument(kernel(), h)) << polyline;
+    }
+    // Inside a host's step the creation is part of it.
+    const int32_t before = steps();
+    rec()->undoEnabled = 0;
+    auto poly = MakePoly(false, {{0, 0}, {600, 0}, {600, 400}});
+    const OBJHANDLE h = KrtObjectUpdateEngine(*ctl, D(poly.get()));
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(steps(), before) << "no step of its own";
+    rec()->undoEnabled = 1;
+    Undo_SetNewStep(hwnd(), kernel(), 7);
+    EXPECT_EQ(steps(), before + 1);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_FALSE(IsOBJectInDocument(kernel(), h));
+}
+
+// A text copy whose handle names a polygon is refused inside a host's step
+// too, and leaves no entry of the polygon in that step.
+TEST_F(Bridge, ARefusedTextWriteBackLeavesNoEntryInTheHostsStep)
+{
+    const OBJHANDLE polygon =
+        KrtObjectFromAutomation(*ctl, D(MakePoly(false, {{0, 0}, {600, 0}, {600, 400}}).get()));
+    ASSERT_NE(polygon, 0u);
+    auto text = Make<KrtText>();
+    text->hObject = polygon;
+    rec()->undoEnabled = 0;
+    const int recordsBefore = Undo_GetPositionCurStep(kernel());
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, D(text.get())), 0u);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), recordsBefore);
+    rec()->undoEnabled = 1;
+}
+
 // The page, its nail and their layer are no objects to delete, by the
 // automation's Remove or by Discard of a selection that holds them: the map
 // keeps its page (Page Setup cannot make another). The other selected

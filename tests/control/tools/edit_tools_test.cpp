@@ -183,6 +183,47 @@ TEST_F(EditTools, AMoveOfTheSelection)
     ExpectCleanSurface();
 }
 
+// The axis locks of a move follow the keys during the drag: X going down
+// keeps the selection's x where the drag stood then, and X let go frees it.
+TEST_F(EditTools, AMoveFollowsTheAxisKeysDuringTheDrag)
+{
+    struct Case {
+        bool downAtPress;
+        bool polyline;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        const OBJHANDLE h = c.polyline ? line : square;
+        const std::vector<MAP_COORDPT> pts = PointsOf(h);
+        const MAP_COORDPT was = pts[0];
+        Choose(h);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        // Pressed inside the square, or on the line's middle vertex, where
+        // the press snaps.
+        const MAP_COORDPT at =
+            c.polyline ? pts[1] : MAP_COORDPT{(pts[0].x + pts[2].x) / 2, (pts[0].y + pts[2].y) / 2};
+        const QPoint from = W(at.x, at.y);
+        const QPoint mid = from + QPoint(40, 30), to = from + QPoint(120, 90);
+        Move(from);
+        if (c.downAtPress)
+            Key(Qt::Key_X, true);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), c.polyline ? 13 : 6);
+        Move(mid, Qt::LeftButton);
+        Key(Qt::Key_X, !c.downAtPress);
+        Move(to, Qt::LeftButton);
+        Release(to);
+        Key(Qt::Key_X, false);
+        const MAP_COORDPT s = c.polyline ? at : M(from), m = M(mid), e = M(to);
+        // Locked from the middle on: the x of the middle; freed there: the
+        // x of the end.
+        const int32_t dx = c.downAtPress ? e.x - s.x : m.x - s.x;
+        const MAP_COORDPT now = PointsOf(h)[0];
+        EXPECT_EQ(now.x, was.x + dx) << c.downAtPress << c.polyline;
+        EXPECT_EQ(now.y, was.y + e.y - s.y) << c.downAtPress << c.polyline;
+        ExpectCleanSurface();
+    }
+}
+
 TEST_F(EditTools, AScalingDragPressedOnTheNailsCentreKeepsTheScale)
 {
     const MAP_COORDPT centre{350, 350};

@@ -182,6 +182,36 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
     ExpectQuarterTurn(moved, SavedPolygonBounds(file));
 }
 
+// X pressed part way through a drag of the Move Object tool holds the
+// selection's x where the drag stood then: the rest of the drag moves it
+// up or down only.
+TEST_F(EditingTools, XPressedDuringAMoveHoldsTheSelectionsX)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QRect start = DrawWideRectangle(file);
+    Key("Escape");
+    Click(MapPoint(300, 250));
+    WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseTool("Move Object");
+    MoveTo(MapPoint(300, 250));
+    Press(1);
+    MoveTo(MapPoint(320, 250));
+    MoveTo(MapPoint(340, 250));
+    HoldKey("x");
+    for (const QPoint p : {MapPoint(380, 280), MapPoint(420, 310), MapPoint(460, 320)})
+        MoveTo(p);
+    Release(1);
+    LetKeyGo("x");
+    ExpectUndo("Move");
+    const QRect moved = SavedPolygonBounds(file);
+    // The rectangle is 200 pixels wide and 100 high on the screen: 40
+    // pixels right (not 160), 70 up or down.
+    EXPECT_EQ(moved.size(), start.size());
+    EXPECT_NEAR(double(moved.left() - start.left()) / start.width(), 40.0 / 200, 0.02);
+    EXPECT_NEAR(std::abs(double(moved.top() - start.top())) / start.height(), 70.0 / 100, 0.04);
+}
+
 // The Transformation dialog ("Advanced ..." on the Transform tab) taken by
 // the keyboard alone: OK has the focus when it opens, and Tab walks the
 // fields as they are laid out, so the ninth Tab reaches the angle (after
