@@ -142,9 +142,10 @@ TEST_F(RasterRelocation, ARasterFoundBesideItsDocumentKeepsItsIdentifiers)
     const QString file = MakeDocument("beside.mpd", [&](TPMap &map) {
         const IKrtObject layer = AddRoadsLayer(map);
         const QRect &frame = kRelocationFrame;
-        AddFigure(map, layer,
-                  {frame.topLeft(), frame.topRight(), frame.bottomRight(), frame.bottomLeft(), frame.topLeft()},
-                  false);
+        AddFigure(
+            map, layer,
+            {frame.topLeft(), frame.topRight(), frame.bottomRight(), frame.bottomLeft(), frame.topLeft()},
+            false);
         const IKrtObject raster = AddPlacedRaster(map, layer, old, kRelocatedRaster);
         ASSERT_TRUE(raster);
         map.Idents.AssignID(raster, "R1", true);
