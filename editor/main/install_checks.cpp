@@ -281,16 +281,7 @@ void TInstallChecks::RasterReload(const IKrtObject &raster)
 
 bool TInstallChecks::ReplaceRaster(const IKrtObject &raster, const std::string &fileName)
 {
-    const IKrtRaster q = raster.Raster();
-    q.PutFileName(fileName);
-    q.PutDouble("ResolutionX", 0);
-    q.PutDouble("ResolutionY", 0);
-    const IKrtObject layer = map_.Control().MapLayers().Item(raster.hLayer());
-    const IKrtObject made = map_.AddRasterOnLayer(q, layer);
-    if (!made)
-        return false;
-    map_.DeleteObject(raster);
-    return true;
+    return bool(map_.ReplaceRasterFile(raster, fileName));
 }
 
 bool RunInstallationChecks(TPMap &map)

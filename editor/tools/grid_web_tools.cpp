@@ -175,22 +175,7 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
         // A picture the map then cannot read adds nothing: no step either.
         if (IsRasterPicture(*chosen))
             InUndoStepIf(*map_, kUndoCode, [&] {
-                raster.PutFileName(*chosen);
-                raster.PutDouble("ResolutionX", 0);
-                raster.PutDouble("ResolutionY", 0);
-                const IKrtObject layer = map_->GetObject(object.hLayer());
-                // The new raster takes the old one's identifiers, with
-                // their labels as they stood.
-                const TCarriedIdentifier identifiers[2] = {TCarriedIdentifier::Of(*map_, object, true),
-                                                           TCarriedIdentifier::Of(*map_, object, false)};
-                if (const IKrtObject added = map_->AddRasterOnLayer(raster, layer)) {
-                    map_->DeleteObject(object);
-                    for (const TCarriedIdentifier &c : identifiers)
-                        c.DropOldLabel(*map_);
-                    identifiers[0].GiveTo(*map_, added, true);
-                    identifiers[1].GiveTo(*map_, added, false);
-                    done = true;
-                }
+                done = bool(map_->ReplaceRasterFile(object, *chosen));
                 return done;
             });
         if (!done) {

@@ -194,6 +194,10 @@ public:
     // it as not theirs); empty after a success or without a reason.
     const std::string &RasterRefusal() const { return rasterRefusal_; }
     IKrtObject AddRasterOnLayer(const IKrtRaster &raster, const IKrtObject &layer);
+    // A new raster of the file in the old one's place (its layer,
+    // identifiers and their labels); the old one goes. None, and the old
+    // raster untouched, when the control cannot add the file.
+    IKrtObject ReplaceRasterFile(const IKrtObject &raster, const std::string &fileName);
     bool DeleteObject(const IKrtObject &object);
     IKrtObject GetObject(int32_t handle) const;
     IKrtObject FindObject(const std::string &identifier) const;

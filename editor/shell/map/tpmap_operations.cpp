@@ -232,6 +232,29 @@ IKrtObject TPMap::AddRasterOnLayer(const IKrtRaster &raster, const IKrtObject &l
     return OnLayer(AddRaster(raster), layer);
 }
 
+IKrtObject TPMap::ReplaceRasterFile(const IKrtObject &raster, const std::string &fileName)
+{
+    const TTraceScope trace("TPMap.ReplaceRasterFile()");
+    if (raster.IsNone() || raster.ObjectType() != otRaster)
+        return {};
+    const IKrtRaster q = raster.Raster();
+    q.PutFileName(fileName);
+    q.PutDouble("ResolutionX", 0);
+    q.PutDouble("ResolutionY", 0);
+    // Read before the old raster goes, and its labels with it.
+    const TCarriedIdentifier identifiers[2] = {TCarriedIdentifier::Of(*this, raster, true),
+                                               TCarriedIdentifier::Of(*this, raster, false)};
+    const IKrtObject made = AddRasterOnLayer(q, GetObject(raster.hLayer()));
+    if (!made)
+        return {};
+    DeleteObject(raster);
+    for (const TCarriedIdentifier &c : identifiers)
+        c.DropOldLabel(*this);
+    identifiers[0].GiveTo(*this, made, true);
+    identifiers[1].GiveTo(*this, made, false);
+    return made;
+}
+
 bool TPMap::DeleteObject(const IKrtObject &object)
 {
     const TTraceScope trace("TPMap.DeleteObject()");

@@ -399,4 +399,42 @@ TEST_P(InstallChecksTest, AChosenFileReplacesAMissingRaster)
     EXPECT_EQ(rasters[0].hLayer(), layer.hObject());
 }
 
+// A raster found moved beside the document is replaced by a new one of the
+// moved file: the new one keeps the old one's identifier and description,
+// their labels where they stood.
+TEST_P(InstallChecksTest, AFoundRasterKeepsItsIdentifiers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/images"));
+    const QString first = dir.path() + "/images/a.png", moved = dir.path() + "/a.png";
+    map->FileName = (dir.path() + "/doc.mpd").toStdString();
+    Picture(first);
+    const IKrtObject layer = map->NewLayer("Pictures", 0);
+    const IKrtRaster r = IKrtRaster::New();
+    r.PutFileName(first.toStdString());
+    const IKrtObject raster = map->AddRasterOnLayer(r, layer);
+    ASSERT_TRUE(raster);
+    map->Idents.AssignID(raster, "R1", true);
+    raster.SetSecondaryIDEx("Site plan", true);
+    const IKrtObject label = map->Idents.PrimaryLabel(raster);
+    ASSERT_TRUE(label);
+    const std::pair<int32_t, int32_t> labelAt(label.Text().Position().x(), label.Text().Position().y());
+    ASSERT_TRUE(QFile::rename(first, moved));
+
+    MessageRecorder box(IDYES);
+    TInstallChecks(*map).RasterCheck();
+    EXPECT_TRUE(box.texts.empty()) << "found by the search, nothing asked";
+    ASSERT_EQ(Rasters().size(), 1u);
+    const IKrtObject now = map->FindObject("R1");
+    ASSERT_TRUE(now) << "the identifier went with the old raster";
+    EXPECT_EQ(now.ObjectType(), otRaster);
+    EXPECT_EQ(now.Raster().FileName(), moved.toStdString());
+    EXPECT_EQ(now.hLayer(), layer.hObject());
+    EXPECT_EQ(now.SecondaryID(), "Site plan");
+    const IKrtObject shown = map->Idents.PrimaryLabel(now);
+    ASSERT_TRUE(shown) << "the label is shown again";
+    EXPECT_EQ(std::make_pair(shown.Text().Position().x(), shown.Text().Position().y()), labelAt);
+    EXPECT_TRUE(map->Idents.SecondaryLabel(now));
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, InstallChecksTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -132,6 +132,53 @@ TEST_F(RasterRelocation, ARasterSearchedForAtOpeningIsAChangeClosingAsksToSave)
     EXPECT_EQ(FileBytes(file), before);
 }
 
+// A document whose picture was moved beside it, opened: the editor finds
+// the picture there on its own and puts a new raster of it in the old one's
+// place. The raster's identifier, its description and their labels go
+// with it, in the window and in the document saved afterwards.
+TEST_F(RasterRelocation, ARasterFoundBesideItsDocumentKeepsItsIdentifiers)
+{
+    const QString old = PicturePng("beside.png", kOldPictureColour);
+    const QString file = MakeDocument("beside.mpd", [&](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const QRect &frame = kRelocationFrame;
+        AddFigure(
+            map, layer,
+            {frame.topLeft(), frame.topRight(), frame.bottomRight(), frame.bottomLeft(), frame.topLeft()},
+            false);
+        const IKrtObject raster = AddPlacedRaster(map, layer, old, kRelocatedRaster);
+        ASSERT_TRUE(raster);
+        map.Idents.AssignID(raster, "R1", true);
+        raster.SetSecondaryIDEx("Site plan", true);
+    });
+    const QString beside = QFileInfo(file).absolutePath() + "/beside.png";
+    ASSERT_TRUE(QFile::rename(old, beside));
+    Start({file});
+    WaitForPicture("found beside the document", kOldPictureColour);
+    SaveDocument(file);
+
+    struct Found {
+        std::string file, primary, secondary;
+        int shown = 0;
+    };
+    std::vector<Found> rasters;
+    int labels = 0;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() == otText && o.Text().IsDerivedFromID())
+            ++labels;
+        if (o.ObjectType() != otRaster)
+            return;
+        rasters.push_back({o.Raster().FileName(), o.PrimaryID(), o.SecondaryID(),
+                           int(bool(map.Idents.PrimaryLabel(o))) + int(bool(map.Idents.SecondaryLabel(o)))});
+    }));
+    ASSERT_EQ(rasters.size(), 1u) << "the old raster replaced, not kept beside the new one";
+    EXPECT_EQ(rasters[0].file, beside.toStdString());
+    EXPECT_EQ(rasters[0].primary, "R1");
+    EXPECT_EQ(rasters[0].secondary, "Site plan");
+    EXPECT_EQ(rasters[0].shown, 2) << "the labels went with the old raster";
+    EXPECT_EQ(labels, 2) << "the old raster's labels stayed behind";
+}
+
 // The fuzzed grey PNG of 261 KB that states 16384 x 16384 pixels: 269 MB
 // to load, past the converters' limit.
 TEST_F(RasterRelocation, APictureTooLargeToLoadIsRefusedWithItsSize)
