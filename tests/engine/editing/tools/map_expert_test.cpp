@@ -45,8 +45,7 @@ protected:
             }
         }
     }
-    // A point-set object with exactly these points, found by its points (the
-    // kernel test renumbers handles).
+    // The point-set object of the active layer with exactly these points.
     OBJHANDLE findByPoints(const Points &pts)
     {
         for (OBJHANDLE h : members(activeLayer(), REF_LAYER_MEMBER))
