@@ -22,6 +22,10 @@ bool readDouble(std::string_view text, double *out)
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
+    // One sign only: the reader below would take a second minus itself and
+    // turn the value's sign round.
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return false;
     double v = 0;
     const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v, std::chars_format::fixed);
     if (r.ec != std::errc() || !std::isfinite(v))
@@ -51,8 +55,11 @@ int32_t leadingInteger(const char *text)
         return 0;
     std::string_view s(text);
     s.remove_prefix(std::min(s.find_first_not_of(" \t"), s.size()));
-    if (s.starts_with('+'))
+    if (s.starts_with('+')) {
         s.remove_prefix(1);
+        if (s.starts_with('-'))
+            return 0;
+    }
     int32_t v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() ? v : 0;

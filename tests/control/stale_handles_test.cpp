@@ -9,10 +9,16 @@
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/tools/map_expert_dialog.h"
 #include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/kernel/object_store.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
 #include "tests/support/saved_map_difference.h"
+
+#include <QPushButton>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,6 +132,48 @@ TEST_F(StaleHandles, AHandleOfNoLiveObjectIsPassedOverAndTheMapStaysAsItWas)
     EXPECT_EQ(map_AddToSel(ctl->wndRes(), kept), 1);
     EXPECT_EQ(Selected(), 2);
     ASSERT_EQ(map_selection_Clear(editing(), 0), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The Map Expert's kernel test, run from the control's command, frees the
+// discarded object the history held; a polygon made after it, whose handle
+// the host holds, is still that polygon afterwards, and a polygon made then
+// takes another handle.
+TEST_F(StaleHandles, TheMapExpertsKernelTestLeavesTheHostsHandlesTheirObjects)
+{
+    const std::vector<MAP_COORDPT> shape{{7000, 0}, {8000, 0}, {8000, 800}};
+    const OBJHANDLE late = Polygon({shape[0], shape[1], shape[2]});
+    ASSERT_GT(late, gone);
+    std::vector<std::string> reports;
+    const MessageBoxHook previousBox = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        reports.push_back(r.text);
+        return IDOK;
+    });
+    SetModalDialogHook([](QDialog &d, int id) {
+        EXPECT_EQ(id, MapExpertDialog::kTemplateId);
+        DialogItemAs<QPushButton>(&d, EXPERT_BUTTON_KERNEL)->click();
+        DialogItemAs<QPushButton>(&d, IDCANCEL)->click();
+        return d.result();
+    });
+    EXPECT_EQ(ctl->Command(mCmdMapExpert), 1);
+    SetModalDialogHook({});
+    SetMessageBoxHook(previousBox);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("KERNEL REPORT:", 0), 0u) << reports[0];
+
+    std::vector<MAP_COORDPT> now(8);
+    int32_t total = 0;
+    now.resize(size_t(std::max(map_polygon_Get(hwnd(), late, &total, now.data(), 8), 0)));
+    ASSERT_EQ(now.size(), shape.size()) << "the held handle no longer names the polygon";
+    for (size_t k = 0; k < shape.size(); ++k)
+        EXPECT_TRUE(now[k].x == shape[k].x && now[k].y == shape[k].y) << k;
+    EXPECT_EQ(map_object_layer_Get(hwnd(), kept), layer);
+    const OBJHANDLE fresh = Polygon({{0, 5000}, {100, 5000}, {0, 5100}});
+    EXPECT_NE(fresh, late);
+    EXPECT_NE(fresh, kept);
 }
 
 } // namespace

@@ -359,7 +359,10 @@ int KernelExpert(HWND window, std::string *report)
     }
     for (const OBJHANDLE h : unreached)
         KillOBJect(s.kernel, h);
-    CompressKernel(window);
+    // The live objects keep their handles: a host's objects, the tools and
+    // the editor's layer list hold them across this dialog, and renumbering
+    // made them name another object, or a new one made afterwards. The
+    // freed slots are handed out again, and reading the document packs it.
     if (!unreached.empty())
         s.changed();
     PutIfAsked(report, "KERNEL REPORT:\nNo. of killed objects: " + num(unreached.size()) +

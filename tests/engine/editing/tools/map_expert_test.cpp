@@ -45,8 +45,7 @@ protected:
             }
         }
     }
-    // A point-set object with exactly these points, found by its points (the
-    // kernel test renumbers handles).
+    // The point-set object of the active layer with exactly these points.
     OBJHANDLE findByPoints(const Points &pts)
     {
         for (OBJHANDLE h : members(activeLayer(), REF_LAYER_MEMBER))
@@ -139,6 +138,36 @@ TEST_F(MapExpertTest, KernelFreesTheUnreachableInPairs)
     expectEveryReferenceChecks();
     ASSERT_EQ(KernelExpert(window, &report), 1);
     EXPECT_EQ(report, "KERNEL REPORT:\nNo. of killed objects: 0.\nKernel compressed successfully");
+}
+
+// A live object keeps its handle through the kernel test, so that whoever
+// holds it (a host's object, a tool, the layer list) still names it, and a
+// new object made afterwards takes none of them.
+TEST_F(MapExpertTest, KernelKeepsTheHandlesOfLiveObjects)
+{
+    const Points gone{{0, 0}, {5, 0}, {0, 5}};
+    const OBJHANDLE deleted = polygon(gone);
+    std::vector<std::pair<OBJHANDLE, Points>> live;
+    for (int32_t i = 1; i <= 3; ++i) {
+        const Points pts{{0, 0}, {10 * i, 0}, {0, 10 * i}};
+        live.push_back({polygon(pts), pts});
+    }
+    // The deleted polygon waits hidden for undo; the test's reset frees it,
+    // leaving a hole below the others.
+    ASSERT_NE(Undo_DeleteOBJect(kernel(), deleted), 0);
+    Undo_SetNewStep(window, kernel(), 100);
+    std::string report;
+    ASSERT_EQ(KernelExpert(window, &report), 1);
+    EXPECT_EQ(report, "KERNEL REPORT:\nNo. of killed objects: 0.\nKernel compressed successfully");
+    EXPECT_EQ(findByPoints(gone), 0u);
+    for (const auto &[h, pts] : live) {
+        EXPECT_EQ(GetOBJectClassID(kernel(), h), CLASS_POLYGON) << h;
+        EXPECT_EQ(points(h), pts) << h;
+    }
+    const OBJHANDLE fresh = polyline({{0, 0}, {1, 1}});
+    for (const auto &[h, pts] : live)
+        EXPECT_NE(fresh, h);
+    expectEveryReferenceChecks();
 }
 
 TEST_F(MapExpertTest, ReferencesToFreedObjectsGo)
