@@ -155,6 +155,14 @@ void TASCReader::ReadTag(std::string &token)
     const bool tag = buffer_[pos_] == '<';
     size_t i = pos_;
     for (;;) {
+        // A run of control bytes at the end of the file, dropped by the
+        // refill that found the end, can leave the data ending behind the
+        // bytes already passed: the token ends there, and the reader stays
+        // at the end instead of giving the token again.
+        if (eof_ && i > last_) {
+            pos_ = last_;
+            return;
+        }
         if (i >= end_) {
             const size_t offset = i - pos_;
             if (!Refill())

@@ -202,4 +202,21 @@ TEST_F(AscReaderTest, TokensAtTheVeryEnd)
     }
 }
 
+// A last word of text followed by a long run of control bytes other than a
+// line break (padding of zeros, end-of-file marks): the run is dropped when
+// the end is read, behind the bytes the word had already passed. The word is
+// read once and the reader is at its end, whatever the run's length.
+TEST_F(AscReaderTest, ALastWordBeforePaddingIsReadOnce)
+{
+    for (const char pad : {'\0', '\x1A'})
+        for (const size_t run : {size_t(100), size_t(70000), size_t(300000)}) {
+            SCOPED_TRACE(std::to_string(int(pad)) + " x " + std::to_string(run));
+            WriteFile(file("padded.xml"), "<a>\nlast" + std::string(run, pad));
+            TASCReader reader;
+            ASSERT_TRUE(reader.Open(file("padded.xml")));
+            EXPECT_EQ(ReadTags(reader), Lines({"<a>", "last"}));
+            EXPECT_TRUE(reader.Eof());
+        }
+}
+
 } // namespace
