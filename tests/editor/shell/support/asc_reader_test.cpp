@@ -53,6 +53,10 @@ TEST_F(AscReaderTest, LinesOfEverySeparator)
         {"empty line", "a\n\nb\n", '\n', {"a", "", "b"}},
         {"trimmed", "  a \t\n\tb\x1a\x1a", '\n', {"a", "b"}},
         {"Windows-1252 kept", "Pen\xA0Parking\ncaf\xE9\n", '\n', {"Pen\xA0Parking", "caf\xE9"}},
+        // Padding past the first read: the end the reader marks is no line
+        // feed of the file.
+        {"CR only, padded", "a\rb\r" + std::string(5000, '\0'), '\r', {"a", "b"}},
+        {"CR only, padded after control bytes", "a\rb\r\t\t" + std::string(5000, '\x1a'), '\r', {"a", "b"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,7 +88,8 @@ TEST_F(AscReaderTest, FilesWithoutALineBreakAreRefused)
                           {"no break", "no line break"},
                           {"only break is the last byte", "one line\n"},
                           {"binary", binary},
-                          {"no break in the first block", longFirstLine}};
+                          {"no break in the first block", longFirstLine},
+                          {"no break before padding", "one line" + std::string(5000, '\0')}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(file("t.txt"), c.bytes);
