@@ -47,16 +47,20 @@ bool TASCReader::Open(const std::string &file)
     end_ = 1;
     ReadBlock(kFirstBlock);
     const bool wholeFile = eof_;
+    // The separator must show within the first block, before its last
+    // usable byte. The block is searched as it came from the file: the end
+    // of a longer file, found by the next read, drops trailing control bytes
+    // and marks the end with a line feed, which is no line break of the file.
+    const size_t searchEnd = wholeFile ? last_ : kFirstSearchEnd;
+    const char *from = buffer_.data() + 1;
+    const size_t span = searchEnd > 1 ? searchEnd - 1 : 0;
+    const bool lineFeeds = std::memchr(from, '\n', span) != nullptr;
+    const bool returns = std::memchr(from, '\r', span) != nullptr;
     if (!eof_)
         ReadBlock(buffer_.size() - 1 - end_); // the rest of the first block
 
-    // The separator must show within the first block, before its last
-    // usable byte.
-    const size_t searchEnd = wholeFile ? last_ : std::min(end_, kFirstSearchEnd);
-    const char *from = buffer_.data() + 1;
-    const size_t span = searchEnd > 1 ? searchEnd - 1 : 0;
-    if (!std::memchr(from, '\n', span)) {
-        if (!std::memchr(from, '\r', span)) {
+    if (!lineFeeds) {
+        if (!returns) {
             file_.Abandon();
             eof_ = true;
             pos_ = last_ = end_ = 0;
@@ -155,6 +159,14 @@ void TASCReader::ReadTag(std::string &token)
     const bool tag = buffer_[pos_] == '<';
     size_t i = pos_;
     for (;;) {
+        // A run of control bytes at the end of the file, dropped by the
+        // refill that found the end, can leave the data ending behind the
+        // bytes already passed: the token ends there, and the reader stays
+        // at the end instead of giving the token again.
+        if (eof_ && i > last_) {
+            pos_ = last_;
+            return;
+        }
         if (i >= end_) {
             const size_t offset = i - pos_;
             if (!Refill())

@@ -428,6 +428,21 @@ TEST_F(DxfFiles, BadFilesAreRefusedWithAClearReason)
     EXPECT_EQ(reader.Segments.size(), 1u);
 }
 
+// A drawing whose lines end in carriage returns alone, padded with zeros
+// past the first block the reader takes in, reads line by line as it does
+// without the padding.
+TEST_F(DxfFiles, ACarriageReturnDrawingPaddedWithZerosReadsByItsLines)
+{
+    const std::string text =
+        DxfText(Drawing({{0, "LINE"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}), "\r");
+    for (const size_t padding : {size_t(0), size_t(5000)}) {
+        SCOPED_TRACE(padding);
+        TDXFReader reader;
+        ASSERT_GT(reader.Read(Write(text + std::string(padding, '\0'))), 0) << reader.Error;
+        EXPECT_EQ(reader.Segments.size(), 1u);
+    }
+}
+
 TEST_F(DxfFiles, DrawingsBeyondTheMapsRangeAreRefused)
 {
     TDXFDrawing drawing;

@@ -53,6 +53,10 @@ TEST_F(AscReaderTest, LinesOfEverySeparator)
         {"empty line", "a\n\nb\n", '\n', {"a", "", "b"}},
         {"trimmed", "  a \t\n\tb\x1a\x1a", '\n', {"a", "b"}},
         {"Windows-1252 kept", "Pen\xA0Parking\ncaf\xE9\n", '\n', {"Pen\xA0Parking", "caf\xE9"}},
+        // Padding past the first read: the end the reader marks is no line
+        // feed of the file.
+        {"CR only, padded", "a\rb\r" + std::string(5000, '\0'), '\r', {"a", "b"}},
+        {"CR only, padded after control bytes", "a\rb\r\t\t" + std::string(5000, '\x1a'), '\r', {"a", "b"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,7 +88,8 @@ TEST_F(AscReaderTest, FilesWithoutALineBreakAreRefused)
                           {"no break", "no line break"},
                           {"only break is the last byte", "one line\n"},
                           {"binary", binary},
-                          {"no break in the first block", longFirstLine}};
+                          {"no break in the first block", longFirstLine},
+                          {"no break before padding", "one line" + std::string(5000, '\0')}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(file("t.txt"), c.bytes);
@@ -200,6 +205,23 @@ TEST_F(AscReaderTest, TokensAtTheVeryEnd)
         ASSERT_TRUE(reader.Open(file("t.xml")));
         EXPECT_EQ(ReadTags(reader), c.tokens);
     }
+}
+
+// A last word of text followed by a long run of control bytes other than a
+// line break (padding of zeros, end-of-file marks): the run is dropped when
+// the end is read, behind the bytes the word had already passed. The word is
+// read once and the reader is at its end, whatever the run's length.
+TEST_F(AscReaderTest, ALastWordBeforePaddingIsReadOnce)
+{
+    for (const char pad : {'\0', '\x1A'})
+        for (const size_t run : {size_t(100), size_t(70000), size_t(300000)}) {
+            SCOPED_TRACE(std::to_string(int(pad)) + " x " + std::to_string(run));
+            WriteFile(file("padded.xml"), "<a>\nlast" + std::string(run, pad));
+            TASCReader reader;
+            ASSERT_TRUE(reader.Open(file("padded.xml")));
+            EXPECT_EQ(ReadTags(reader), Lines({"<a>", "last"}));
+            EXPECT_TRUE(reader.Eof());
+        }
 }
 
 } // namespace
