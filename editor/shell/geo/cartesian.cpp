@@ -111,11 +111,12 @@ TfrmCartesian::TfrmCartesian(QWidget *parent) : QDialog(parent), model_(Global()
     layout->addWidget(rdoNone);
     cmdOk = ClickButton("OK", this, [this] {
         // A choice the registry could not keep on disk holds for this
-        // session only: the user hears so, or the next start would assume
-        // the old grid without a word.
-        if (!model_.Accept() && model_.Chosen() != TCartesianModel::kNothingChosen)
-            ErrorMessage(kGridNotSaved);
+        // session only: the user hears so once the dialog has closed, or the
+        // next start would assume the old grid without a word.
+        const bool kept = model_.Accept() || model_.Chosen() == TCartesianModel::kNothingChosen;
         accept();
+        if (!kept)
+            ErrorMessage(kGridNotSaved);
     });
     cmdCancel = ClickButton("Cancel", this, &QDialog::reject);
     AddButtonRow(layout, {cmdOk, cmdCancel});

@@ -153,9 +153,13 @@ TEST_F(GridSystems, AGridTheRegistryCannotSaveIsTold)
     WaitForDialog("Default Cartesian Grid System");
     ChooseRadio("Irish Transverse Mercator (2001)");
     AnswerDialog("OK");
-    WaitForDialog(kGridNotSaved);
+    // The grid dialog has closed: the box stands alone.
+    const ReadOut told = WaitFor("the box alone", [](const ReadOut &now) {
+        return now.Dialogs().size() == 1 && now.Dialogs()[0].text.contains(kGridNotSaved);
+    });
+    ASSERT_EQ(told.Dialogs()[0].title, "Error");
     AnswerDialog("OK");
-    WaitFor("the dialogs gone", [](const ReadOut &now) { return now.Dialogs().empty(); });
+    WaitFor("the box gone", [](const ReadOut &now) { return now.Dialogs().empty(); });
     DialogsExpected = false;
     ASSERT_TRUE(QDir(registryFile).removeRecursively());
     EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
