@@ -3,6 +3,7 @@
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/support/button_row.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
 #include "editor/shell/support/reg_link.h"
 #include "platform/modal_dialog.h"
 
@@ -109,8 +110,13 @@ TfrmCartesian::TfrmCartesian(QWidget *parent) : QDialog(parent), model_(Global()
     layout->addLayout(utm);
     layout->addWidget(rdoNone);
     cmdOk = ClickButton("OK", this, [this] {
-        model_.Accept();
+        // A choice the registry could not keep on disk holds for this
+        // session only: the user hears so once the dialog has closed, or the
+        // next start would assume the old grid without a word.
+        const bool kept = model_.Accept() || model_.Chosen() == TCartesianModel::kNothingChosen;
         accept();
+        if (!kept)
+            ErrorMessage(kGridNotSaved);
     });
     cmdCancel = ClickButton("Cancel", this, &QDialog::reject);
     AddButtonRow(layout, {cmdOk, cmdCancel});

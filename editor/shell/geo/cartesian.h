@@ -49,6 +49,10 @@ private:
     int32_t chosen_ = kNothingChosen;
 };
 
+// What OK says when the chosen grid could not be written.
+inline constexpr const char *kGridNotSaved =
+    "The grid system could not be saved, so Orvane will not have it at its next start.";
+
 class TfrmCartesian : public QDialog {
 public:
     explicit TfrmCartesian(QWidget *parent = nullptr);

@@ -68,10 +68,12 @@ void TGeomPoly::Recompute()
         previous = current;
     }
     length_ = double(length);
-    if (Closed && p.size() >= 3) {
-        clockwise_ = twiceArea > 0;
+    // A closed poly of two points has no area and so does not turn
+    // clockwise, whatever the poly held before.
+    if (Closed)
+        clockwise_ = p.size() >= 3 && twiceArea > 0;
+    if (Closed && p.size() >= 3)
         area_ = double(twiceArea < 0 ? -twiceArea : twiceArea) / 2;
-    }
     bounds_ = bounds;
     changed_ = false;
 }

@@ -5,11 +5,16 @@
 // asked to choose one) without; OK stores the default grid, Cancel nothing.
 #include "tests/editor/scenarios/scenario.h"
 
+#include "editor/shell/geo/cartesian.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/geo/geodesy.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "platform/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -130,6 +135,34 @@ TEST_F(GridSystems, TheGridCommandOffersCancelAndOkStoresTheDefaultGrid)
     WaitFor("the dialog gone", [](const ReadOut &now) { return now.Dialogs().empty(); });
     WaitUntil("the default grid stored", [] { return StoredDefaultGrid() != -1; });
     EXPECT_EQ(StoredDefaultGrid(), kGridITM);
+}
+
+// A registry whose file cannot be written (a folder stands in its place):
+// OK tells that the chosen grid will be gone at the next start, instead of
+// closing as if it were stored.
+TEST_F(GridSystems, AGridTheRegistryCannotSaveIsTold)
+{
+    const QString file = SquareDocument("site.mpd", 500000, 500000, true);
+    Start({file});
+    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(registryFile).isFile());
+    ASSERT_TRUE(QFile::remove(registryFile));
+    ASSERT_TRUE(QDir().mkpath(registryFile));
+    DialogsExpected = true;
+    ChooseMenu("Options", "Grid System");
+    WaitForDialog("Default Cartesian Grid System");
+    ChooseRadio("Irish Transverse Mercator (2001)");
+    AnswerDialog("OK");
+    // The grid dialog has closed: the box stands alone.
+    const ReadOut told = WaitFor("the box alone", [](const ReadOut &now) {
+        return now.Dialogs().size() == 1 && now.Dialogs()[0].text.contains(kGridNotSaved);
+    });
+    ASSERT_EQ(told.Dialogs()[0].title, "Error");
+    AnswerDialog("OK");
+    WaitFor("the box gone", [](const ReadOut &now) { return now.Dialogs().empty(); });
+    DialogsExpected = false;
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
 }
 
 TEST_F(GridSystems, ADocumentWithoutGridAsksForOneWithoutCancel)

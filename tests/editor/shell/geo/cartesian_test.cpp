@@ -3,11 +3,14 @@
 #include "editor/shell/geo/cartesian.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
+#include "tests/editor/shell/support/message_hook.h"
 #include "tests/editor/shell/support/support_fixture.h"
 #include "tests/support/dialog_focus_support.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,6 +107,35 @@ TEST_F(Cartesian, TheDialogShowsTheModelAndOkWritesTheChoice)
     form.Prepare(true);
     EXPECT_TRUE(form.cmdCancel->isHidden());
     EXPECT_EQ(form.windowTitle(), "Choose Cartesian Grid System");
+}
+
+// OK on a registry whose file cannot be written (a folder stands in its
+// place) says that the choice will be gone at the next start; with the file
+// writable again OK is silent, and with nothing chosen there is nothing to
+// tell.
+TEST_F(Cartesian, AGridTheRegistryCannotKeepIsTold)
+{
+    MessageRecorder boxes;
+    ASSERT_TRUE(Settings().WriteInteger("Default Grid ID", 61));
+    const QString registryFile = QString::fromStdString(file("registry/HKEY_CURRENT_USER.reg"));
+    ASSERT_TRUE(QFile::remove(registryFile) && QDir().mkpath(registryFile));
+    TfrmCartesian form;
+    form.Prepare(false);
+    form.cmdOk->click();
+    EXPECT_TRUE(boxes.texts.empty()) << "nothing chosen, nothing to write";
+    form.Prepare(false);
+    form.rdoITM->click();
+    form.cmdOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{kGridNotSaved});
+
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    boxes.texts.clear();
+    form.Prepare(false);
+    form.rdoNone->click();
+    form.cmdOk->click();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(Stored(), 0);
 }
 
 // Tab walks the choices as they are laid out: the zone list follows the

@@ -53,10 +53,23 @@ TEST(GeomPolyTest, MeasuresOfSmallPolys)
         EXPECT_FALSE(poly.Changed());
         EXPECT_EQ(poly.Length(), c.length);
         EXPECT_EQ(poly.Area(), c.area);
-        if (c.closed && c.points.size() >= 3) {
+        if (c.closed) {
             EXPECT_EQ(poly.IsClockwise(), c.clockwise);
         }
     }
+}
+
+// A poly loaded again turns as its new points do: a clockwise square
+// reloaded as a closed two-point poly (no area) is not clockwise.
+TEST(GeomPolyTest, ReloadingMeasuresTheTurnAgain)
+{
+    TGeomPoly poly;
+    poly.Load(true, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+    ASSERT_TRUE(poly.IsClockwise());
+    poly.Load(true, {{0, 0}, {30, 40}});
+    EXPECT_FALSE(poly.IsClockwise());
+    EXPECT_EQ(poly.Area(), 0);
+    EXPECT_EQ(poly.Length(), 100);
 }
 
 TEST(GeomPolyTest, FewerThanTwoPointsKeepTheEmptyBounds)
