@@ -449,24 +449,32 @@ bool TMarkersTool::Resize(bool bigger)
     if (!map_ || index < 0)
         return false;
     const TMarkerTypeRec kind = kinds_[size_t(index)];
+    const std::string symbol(1, kind.Symbol);
+    std::vector<IKrtObject> markers;
+    TMapEnumerator e(map_->Control().MapObjects());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (o.hLayer() == kind.LayerHandle && map_->IsSymbolText(o) && o.Text().Text() == symbol)
+            markers.push_back(o);
+    if (markers.empty())
+        return true;
+    // The size of the marker the kind was found by; when that one is gone
+    // since (deleted, its placing undone), of another marker of the kind.
+    const auto sample = std::find_if(markers.begin(), markers.end(), [&](const IKrtObject &o) {
+        return o.hObject() == kind.Sample.hObject();
+    });
     int32_t size = 8;
     try {
-        size = kind.Sample.Text().Size();
+        size = (sample != markers.end() ? *sample : markers.front()).Text().Size();
     } catch (const ControlException &) {
-        // a sample gone meanwhile: the default font's size
+        // no font size to read: the default font's size
     }
     const int32_t resized = TMarkerModel::Resized(size, bigger);
     // Only markers whose size changes are written: a kind already at the
     // smallest size records no step and leaves the document unmodified.
     std::vector<IKrtObject> changing;
-    TMapEnumerator e(map_->Control().MapObjects());
-    for (IKrtObject o = e.Next(); o; o = e.Next()) {
-        if (o.hLayer() != kind.LayerHandle || !map_->IsSymbolText(o))
-            continue;
-        const IKrtText t = o.Text();
-        if (t.Text() == std::string(1, kind.Symbol) && t.Size() != resized)
+    for (const IKrtObject &o : markers)
+        if (o.Text().Size() != resized)
             changing.push_back(o);
-    }
     if (changing.empty())
         return true;
     map_->BeginUndoStep();

@@ -519,6 +519,53 @@ TEST_F(PageFurniture, AMarkerSizePastTheLargestTextIsToldAndPlacesNothing)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// A marker placed, its placing undone and another placed: the Marker Types
+// list still shows the kind the first one made. Increase size makes the
+// marker that stands one size larger, not one step off a default size.
+TEST_F(PageFurniture, AKindWhoseFirstMarkerIsUndoneResizesTheOneLeft)
+{
+    const QString file = CentimetreDocument("marker-kind.mpd");
+    Start({file});
+    ClickButton("Manage spot markers");
+    WaitFor("the Markers tab",
+            [](const ReadOut &r) { return r.Button("Click map to draw markers").has_value(); });
+    const auto place = [this](const QPoint &at) {
+        ClickButton("Click map to draw markers");
+        WaitFor("the draw button down",
+                [](const ReadOut &r) { return r.Button("Click map to draw markers")->checked; });
+        const int64_t releases = Current().Releases();
+        Click(at);
+        WaitFor("the click taken", [releases](const ReadOut &r) { return r.Releases() > releases; });
+        Click(MapPoint(500, 400), 3);
+        WaitFor("the draw button up",
+                [](const ReadOut &r) { return !r.Button("Click map to draw markers")->checked; });
+        ExpectUndo("Marker");
+    };
+    place(MapPoint(250, 200));
+    ChooseMenu("Edit", "Undo Marker");
+    ExpectRedo("Marker");
+    place(MapPoint(400, 300));
+    SaveDocument(file);
+    const Document placed = ReadDocument(file);
+    ASSERT_EQ(placed.Count(otText), 1);
+
+    // The kinds list ends 12 pixels above the resize buttons and is 176
+    // pixels high (editor/tools/markers_tool.cpp): its first line.
+    const QRect bigger = Current().Button("Increase symbol size")->rect;
+    Click(QPoint(bigger.left() - 40, bigger.top() - 12 - 176 + 8));
+    WaitFor("the kind chosen", [](const ReadOut &r) { return r.Button("Increase symbol size")->enabled; });
+    ClickButton("Increase symbol size");
+    SaveDocument(file);
+    const Document resized = ReadDocument(file);
+    ASSERT_EQ(resized.Count(otText), 1);
+    const auto text = [](const Document &d) {
+        return *std::find_if(d.objects.begin(), d.objects.end(),
+                             [](const DocumentObject &o) { return o.type == otText; });
+    };
+    EXPECT_GT(text(resized).bounds.height(), text(placed).bounds.height()) << "grown, not shrunk";
+    EXPECT_LT(text(resized).bounds.height(), text(placed).bounds.height() * 3 / 2) << "by one size";
+}
+
 TEST_F(PageFurniture, DrawsAParallelAndARedLining)
 {
     const QString file = CentimetreDocument("blank.mpd");

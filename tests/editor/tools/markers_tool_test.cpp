@@ -254,6 +254,41 @@ TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
     EXPECT_TRUE(SameBytes(SavedBytes(), before));
 }
 
+// A kind keeps the marker it was found by; when that marker is gone (deleted,
+// or its placing undone) while the list still shows the kind, its other
+// markers are resized from their own size, not from a default one.
+TEST_P(MarkersTest, AKindWhoseSampleIsGoneResizesFromItsOtherMarkers)
+{
+    const struct {
+        const char *how;
+        bool undo; // the sample goes by an Undo of its placing, else by a deletion
+    } cases[] = {{"deleted", false}, {"undone", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        for (const IKrtObject &o : Markers())
+            map->DeleteObject(o);
+        map->BeginUndoStep();
+        const IKrtObject first = map->NewSymbol('\x6C', 35000000, 15000000, 20, IKrtObject());
+        map->EndUndoStep(24);
+        TheTool().Refresh();
+        ASSERT_EQ(TheTool().Kinds().size(), 1u);
+        ASSERT_EQ(TheTool().Kinds()[0].Sample.hObject(), first.hObject());
+        if (c.undo)
+            Undo();
+        else
+            map->DeleteObject(first);
+        map->NewSymbol('\x6C', 36000000, 15000000, 20, IKrtObject());
+        ASSERT_EQ(Markers().size(), 1u);
+        ASSERT_NE(Markers()[0].hObject(), first.hObject());
+        TheTool().SelectKind(0);
+        Click(kMarkerBiggerId);
+        EXPECT_EQ(Markers()[0].Text().Size(), 21) << "one size up from its own 20";
+        Click(kMarkerSmallerId);
+        Click(kMarkerSmallerId);
+        EXPECT_EQ(Markers()[0].Text().Size(), 19);
+    }
+}
+
 // The kinds list given the focus makes its first line current without
 // selecting it: no kind is chosen, Resize stays greyed and changes nothing.
 TEST_P(MarkersTest, AFocusedKindsListChoosesNoKind)
