@@ -500,8 +500,9 @@ TEST_P(SkerrowToolTest, ADeviceTakenAwayMidCopyIsReportedAndNothingIsRegistered)
     EXPECT_TRUE(fs::exists(Staged("Farm.gdb")));
     EXPECT_TRUE(fs::exists(Staged("Farm Trees.gdb")));
 
-    // The device comes back and the same title is sent again: the copies
-    // that ended short the first time are no reason to refuse this one.
+    // The device comes back, empty, and the same title is sent again: the
+    // copies that ended short the first time are no reason to refuse this
+    // one, and the store folder the tiles go to is made before their own.
     QObject::disconnect(takeAway);
     fs::create_directories(device.root);
     boxes.texts.clear();
@@ -511,6 +512,7 @@ TEST_P(SkerrowToolTest, ADeviceTakenAwayMidCopyIsReportedAndNothingIsRegistered)
     EXPECT_EQ(device.Log(), "NewMapView Farm\n"
                             "AddMapDatabase \\Skerrow Database\\Farm Trees.gdb\n"
                             "AddMapDatabase \\Skerrow Database\\Farm.gdb\n");
+    EXPECT_EQ(device.Read("Skerrow Database/Farm Rasters/tile.jpg"), "tile of Farm");
 }
 
 TEST_P(SkerrowToolTest, TheSurveyorUtilityNeedsItsProgram)
