@@ -166,7 +166,10 @@ int64_t TSKWRemote::CopyFolder(const std::string &localFolder)
     if (store.empty() || folderName.empty())
         return 0;
     const std::string deviceFolder = store + "\\" + folderName + "\\";
-    link_.CreateFolder(store + "\\" + folderName); // no harm when it is there
+    // The device makes one folder at a time: the store first, which a
+    // device without a card may not hold yet (no harm when it is there).
+    link_.CreateFolder(store);
+    link_.CreateFolder(store + "\\" + folderName);
     int64_t total = 0;
     for (const LocalEntry &e : LocalEntries(folder, false)) {
         if (e.text.find('.', 1) == std::string::npos)

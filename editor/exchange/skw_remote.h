@@ -53,8 +53,12 @@ public:
     // "AddMapDatabase" with the preferred store + "\" + the set + ".gdb".
     bool AddMapDatabase(const std::string &setName);
 
-    // Whether no copy of the local file ended short since the remote was
-    // made (a failed write or a device that went away).
+    // Starts a transfer: the short copies of earlier transfers are
+    // forgotten, so that a file sent whole now is not taken for one that
+    // ended short before.
+    void StartTransfer() { shortCopies_.clear(); }
+    // Whether no copy of the local file ended short since the transfer
+    // started (a failed write or a device that went away).
     bool CopiedWhole(const std::string &localFile) const;
     const std::vector<std::string> &ShortCopies() const { return shortCopies_; }
 

@@ -415,6 +415,7 @@ bool TSkerrowTool::WriteDataSet(const std::string &title)
             const std::string source = localData_ + "Skerrow Database";
             StatusMsg("Downloading Rasters ...");
             remote_.ProgressBar = progress_;
+            remote_.StartTransfer();
             remote_.CopyRasterFolders(title, source);
             StatusMsg("Downloading Datasets ...");
             remote_.CopyDatabases(title, source);

@@ -482,10 +482,11 @@ TEST_P(SkerrowToolTest, ADeviceTakenAwayMidCopyIsReportedAndNothingIsRegistered)
     Select({0});
     // The device goes the first time a block of a map set reaches it (the
     // sets are larger than one block; the tile is smaller).
-    QObject::connect(Tool().Progress(), &QProgressBar::valueChanged, [this](int value) {
-        if (value > 0 && value < 100)
-            fs::remove_all(device.root);
-    });
+    const QMetaObject::Connection takeAway =
+        QObject::connect(Tool().Progress(), &QProgressBar::valueChanged, [this](int value) {
+            if (value > 0 && value < 100)
+                fs::remove_all(device.root);
+        });
     const int32_t objects = map->Control().MapObjects().Count();
     MessageRecorder boxes;
     EXPECT_TRUE(Write("Farm"));
@@ -498,6 +499,20 @@ TEST_P(SkerrowToolTest, ADeviceTakenAwayMidCopyIsReportedAndNothingIsRegistered)
     // The staged sets stay for the next try.
     EXPECT_TRUE(fs::exists(Staged("Farm.gdb")));
     EXPECT_TRUE(fs::exists(Staged("Farm Trees.gdb")));
+
+    // The device comes back, empty, and the same title is sent again: the
+    // copies that ended short the first time are no reason to refuse this
+    // one, and the store folder the tiles go to is made before their own.
+    QObject::disconnect(takeAway);
+    fs::create_directories(device.root);
+    boxes.texts.clear();
+    EXPECT_TRUE(Write("Farm"));
+    EXPECT_TRUE(boxes.texts.empty()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+    EXPECT_EQ(Message(), "Finished");
+    EXPECT_EQ(device.Log(), "NewMapView Farm\n"
+                            "AddMapDatabase \\Skerrow Database\\Farm Trees.gdb\n"
+                            "AddMapDatabase \\Skerrow Database\\Farm.gdb\n");
+    EXPECT_EQ(device.Read("Skerrow Database/Farm Rasters/tile.jpg"), "tile of Farm");
 }
 
 TEST_P(SkerrowToolTest, TheSurveyorUtilityNeedsItsProgram)
