@@ -227,6 +227,10 @@ public:
     // a command: for the host's changes that would pull the store from
     // under a drag or a figure.
     void EndOperationInProgress();
+    // Before a host's write to the map: the mouse operation in progress ends
+    // first (its release would write into the object the host changes or
+    // removes), then the drawing thread stops.
+    void StopForHostWrite();
     int SetEndsAfterOneOperation(int32_t id, int8_t ends);
     int8_t GetEndsAfterOneOperation(int32_t id) const;
     void UpdateToolState(int32_t id);

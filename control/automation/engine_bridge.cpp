@@ -152,7 +152,7 @@ void RefuseUntyped(CMapCtrl &control, IDispatch *object)
 OBJHANDLE CreatePoly(CMapCtrl &control, KrtPoly &poly)
 {
     CheckPointCount(poly);
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     poly.map = MapLink(&control);
     const std::vector<MAP_COORDPT> &points = poly.points().points();
     OBJHANDLE h = 0;
@@ -172,7 +172,7 @@ OBJHANDLE CreatePoly(CMapCtrl &control, KrtPoly &poly)
 OBJHANDLE CreateText(CMapCtrl &control, KrtText &text)
 {
     text.map = MapLink();
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     // A size of 0 or less stands for the font description's size, and a
     // description without one for its own default: a text of no size is
     // invisible.
@@ -227,7 +227,7 @@ void CheckRasterSize(const KrtRaster &raster)
 OBJHANDLE CreateRaster(CMapCtrl &control, KrtRaster &raster)
 {
     CheckRasterSize(raster);
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     raster.map = MapLink(&control);
     OBJHANDLE h = 0;
     PassRasterErrors([&] {
@@ -256,7 +256,7 @@ int32_t FillValue(const KrtLayer &layer)
 
 OBJHANDLE CreateLayer(CMapCtrl &control, KrtLayer &layer)
 {
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     // The layer belongs to this map from now on, whatever map it was read from.
     layer.map = MapLink(&control);
     const KrtLineStyle &line = layer.lineStyle();
@@ -281,7 +281,7 @@ OBJHANDLE CreateLayer(CMapCtrl &control, KrtLayer &layer)
 
 OBJHANDLE CreateGroup(CMapCtrl &control, KrtGroup &group)
 {
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     // A group read from another map (or from a document this control has
     // closed since) has its parent there: written back here, that number
     // would put the new group into whatever group of this map has it.
@@ -345,7 +345,7 @@ OBJHANDLE UpdatePoly(CMapCtrl &control, KrtPoly &poly)
         poly.hLayer = control.GetObjectLayer(poly.hObject);
         return poly.hObject;
     }
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     poly.map = MapLink(&control);
     OBJHANDLE h = poly.hObject;
     InvalidateObject(control, h);
@@ -384,7 +384,7 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
     // rotation it does not keep), given again writes nothing new: the map
     // is marked only when the text the engine keeps changed.
     ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadText(control, text.hObject));
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     InvalidateObject(control, text.hObject);
     // Inside a host's undo step the text's change is part of it; a refused
     // one (a handle that names no text) takes its entry back.
@@ -428,7 +428,7 @@ OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
         raster.map = MapLink(&control);
         return raster.hObject;
     }
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     raster.map = MapLink(&control);
     const OBJHANDLE h = raster.hObject;
     InvalidateObject(control, h);
@@ -510,7 +510,7 @@ OBJHANDLE UpdateLayer(CMapCtrl &control, KrtLayer &layer)
     // mark.
     ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadLayer(control, h));
     const int recordsBefore = Undo_GetPositionCurStep(kernel);
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     Undo_ChangeObject(kernel, h);
     if ((layer.flags & KrtLayer::kActive) && !(oldFlags & KrtLayer::kActive))
         Undo_ChangeObject(kernel, GetRootOBJect(window, CLASS_LAYERS));
@@ -581,7 +581,7 @@ OBJHANDLE UpdateGroup(CMapCtrl &control, KrtGroup &group)
     // part of it, else they close a step of their own.
     const OBJHANDLE oldParent = before ? before->parent : 0;
     const int recordsBefore = Undo_GetPositionCurStep(kernel);
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     Undo_ChangeObject(kernel, h);
     if (group.parent != oldParent) {
         if (oldParent)
@@ -936,7 +936,7 @@ int KrtObjectDeleteEngine(CMapCtrl &control, OBJHANDLE object)
     // has no page to set up, print or show.
     if (IsPageLayer(kernel, object) || IsPageLayer(kernel, GetOBJectLayer(kernel, object)))
         return 0;
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     const MAP_COORDRECT old = BoundOf(kernel, object);
     if (type == kObjectTypeLayer) {
         Undo_DeleteTree(kernel, object);
@@ -975,7 +975,7 @@ int KrtObjectMoveEngine(CMapCtrl &control, OBJHANDLE object, int32_t dx, int32_t
         !(InCoordinateRange(int64_t(r.x1) + dx) && InCoordinateRange(int64_t(r.x2) + dx) &&
           InCoordinateRange(int64_t(r.y1) + dy) && InCoordinateRange(int64_t(r.y2) + dy)))
         return 0;
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     InvalidateObject(control, object);
     int moved = 0;
     if (control.wndRes()->undoEnabled == 0) {
@@ -1020,7 +1020,7 @@ int MoveObjectToLayer(CMapCtrl &control, OBJHANDLE object, OBJHANDLE layer)
     OBJectKernel *kernel = control.wndRes()->kernel;
     if (IsPageLayer(kernel, current) || IsPageLayer(kernel, target))
         return 0;
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     const int done = map_layer_Set(control.hwnd(), layer, &object, 1, -1, nullptr, 0xFFFFFFFF, -1, -1, -1,
                                    LDF_OWN_STATE, LAYER_FLAGS_KEEP, 0, 0);
     if (done)

@@ -42,7 +42,7 @@ void ThemePut(DispatchObject &o, MemberCall &c)
     OBJectKernel *kernel = record->kernel;
     if (!kernel || !LG_CheckIfLGTree(kernel, group->hObject))
         return;
-    control->StopDrawingThread();
+    control->StopForHostWrite();
     // The layer's own theme given again changes nothing to save.
     const bool wasLayerGroup = LG_IsLayerGroup(kernel, group->hObject) != 0;
     const bool wasMember = map_object_group_Get(control->hwnd(), self.hObject) == group->hObject;

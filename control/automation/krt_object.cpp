@@ -86,7 +86,7 @@ void PutIdentifier(CMapCtrl &ctl, OBJHANDLE object, bool primary, const std::str
         IdentifierPartAsKept(text.c_str(), primary) == (primary ? before.first : before.second))
         return;
     const OBJHANDLE label = IdentifierLabel(ctl, object, primary);
-    ctl.StopDrawingThread();
+    ctl.StopForHostWrite();
     const int set = ctl.SetObjectID(object, primary, text, visible);
     if (held() != before || (set != 0 && IdentifierLabel(ctl, object, primary) != label))
         MarkMapModified(ctl);
@@ -236,7 +236,7 @@ void KrtObject::SetSelected(bool selected)
     _WNDRES *rec = ctl->wndRes();
     if ((map_IsInSelection(rec, handle) != 0) == selected)
         return;
-    ctl->StopDrawingThread();
+    ctl->StopForHostWrite();
     if (selected)
         map_AddToSel(rec, handle);
     else
@@ -269,12 +269,12 @@ void KrtObject::SetGroup(OBJHANDLE group)
     if (LG_IsLayerGroup(kernel, group)) {
         if (!LG_CheckIfLGTree(kernel, handle))
             return;
-        ctl->StopDrawingThread();
+        ctl->StopForHostWrite();
         LG_SetGroupTreeAsLG(kernel, handle);
     } else {
         if (LG_IsLayerGroup(kernel, handle))
             return;
-        ctl->StopDrawingThread();
+        ctl->StopForHostWrite();
     }
     if (old)
         RemoveReference(kernel, old, REF_GROUP_MEMBER, handle);
@@ -307,7 +307,7 @@ void KrtObject::SetLength(double length)
     CMapCtrl *ctl = map_.control();
     if (!ctl || !handle || DiscardedObject(*ctl, handle))
         return;
-    ctl->StopDrawingThread();
+    ctl->StopForHostWrite();
     SetLineLength(ctl->hwnd(), handle, LengthToMapUnits(ctl->view(), length), 1);
 }
 

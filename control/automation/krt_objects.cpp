@@ -538,7 +538,7 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
     case kObjectTypeLegend:
     case kObjectTypePresentation:
         if (h) {
-            ctl->StopDrawingThread();
+            ctl->StopForHostWrite();
             link();
         }
         return int32_t(g);
@@ -547,7 +547,7 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
             return int32_t(g);
         const bool a = LG_IsLayerGroup(kernel, g) != 0;
         const bool b = LG_IsLayerGroup(kernel, h) != 0;
-        ctl->StopDrawingThread();
+        ctl->StopForHostWrite();
         if (a && !b && !makeLayerGroup(h))
             return 0;
         if (b && !a && !makeLayerGroup(g))
@@ -563,7 +563,7 @@ int32_t KrtObjects::LinkIntoGroup(IDispatch *object)
         // A layer joins a group only as a member of a layer group.
         if (!h)
             return 0;
-        ctl->StopDrawingThread();
+        ctl->StopForHostWrite();
         {
             const bool wasLayerGroup = LG_IsLayerGroup(kernel, g) != 0;
             if (!wasLayerGroup && !makeLayerGroup(g))
@@ -596,7 +596,7 @@ int32_t KrtObjects::Remove(const VARIANT &key)
     case kGroupMembers: {
         if (!group_)
             return 0;
-        ctl->StopDrawingThread();
+        ctl->StopForHostWrite();
         // 1 when the object left the group; a key that names no member
         // changes nothing.
         const int unlinked = DisconnectMemberGroup(map_.kernel(), group_, h) ? 1 : 0;

@@ -88,7 +88,7 @@ std::shared_ptr<const MemberTable> KrtSelection::Table()
                               rec->selLineWidth == look->width && rec->selLineFlags == flags)
                               return;
                           // The drawing thread reads the look as it draws the marks.
-                          ctl->StopDrawingThread();
+                          ctl->StopForHostWrite();
                           rec->selLineColor = look->color;
                           rec->selLineStyle = look->style;
                           rec->selLineWidth = look->width;
@@ -170,7 +170,7 @@ std::shared_ptr<const MemberTable> KrtSelection::Table()
                            c.SetLong(0);
                            return;
                        }
-                       ctl->StopDrawingThread();
+                       ctl->StopForHostWrite();
                        FailureReport failure;
                        const int saved = MapSaveReporting(ctl->hwnd(), name.c_str(), 1, &failure);
                        if (!saved)
@@ -229,7 +229,7 @@ bool KrtSelection::MoveSelectedPoint(MAP_COORDPT to)
         return true;
     }
 
-    ctl->StopDrawingThread();
+    ctl->StopForHostWrite();
     _COORDRECT before{2147483647, 2147483647, -2147483647, -2147483647};
     SendOBJectMessage(kernel, 0, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&before));
     // Recorded as the node drag records it: the old object, then one step.
@@ -374,7 +374,7 @@ void KrtUndoRedo::EndStep(int16_t code)
         return;
     // Closing the step settles the lists that lost members, which moves
     // their blocks: the drawing thread must not be reading them.
-    ctl->StopDrawingThread();
+    ctl->StopForHostWrite();
     ctl->wndRes()->undoEnabled = 1;
     Undo_SetNewStep(ctl->hwnd(), ctl->wndRes()->kernel, uint16_t(code));
 }
@@ -384,7 +384,7 @@ void KrtUndoRedo::DropStep()
     CMapCtrl *ctl = map_.control();
     if (!ctl || ctl->wndRes()->undoEnabled != 0)
         return;
-    ctl->StopDrawingThread();
+    ctl->StopForHostWrite();
     ctl->wndRes()->undoEnabled = 1;
     map_DropOpenStep(ctl->hwnd());
 }
@@ -394,7 +394,7 @@ void KrtUndoRedo::Clear()
     CMapCtrl *ctl = map_.control();
     if (!ctl || !ctl->wndRes()->kernel)
         return;
-    ctl->StopDrawingThread();
+    ctl->StopForHostWrite();
     OBJectKernel *kernel = ctl->wndRes()->kernel;
     Undo_Reset(kernel);
     Undo_SendState(ctl->hwnd(), MAPN_DISABLE, MAPN_UNDO);

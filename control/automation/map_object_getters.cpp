@@ -39,7 +39,7 @@ void ApplyPage(CMapCtrl &ctl, IDispatch *value)
     // closed since) would be written into that map, not into this one.
     if (!page || (page->map().bound() && page->map().control() != &ctl))
         ThrowBadOleType();
-    ctl.StopDrawingThread();
+    ctl.StopForHostWrite();
     // A page given as it stands paints nothing again.
     _WNDRES *record = ctl.wndRes();
     const OBJHANDLE shown = record ? PageGetFromWindow(ctl.hwnd()) : 0;

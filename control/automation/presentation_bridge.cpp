@@ -335,7 +335,7 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
     if (!p || !kernel || !IsKind(p->type))
         return 0;
     const HWND window = control.hwnd();
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     const OBJHANDLE d = CreatePresDescr(kernel, uint16_t(p->type + kTypeOffset), p->name.c_str());
     if (!d)
         return 0;
@@ -402,7 +402,7 @@ OBJHANDLE UpdateEnginePresentation(CMapCtrl &control, IDispatch *object)
     // compute again, no change to save.
     if (SettingsStandAsTheyAre(control, *p))
         return p->hObject;
-    control.StopDrawingThread();
+    control.StopForHostWrite();
     // Inside a host's undo step the settings' change is part of it.
     if (control.wndRes()->undoEnabled == 0)
         Undo_ChangeObject(kernel, p->hObject);

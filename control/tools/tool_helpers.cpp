@@ -228,6 +228,15 @@ void CMapCtrl::EndOperationInProgress()
         FinishOperation();
 }
 
+void CMapCtrl::StopForHostWrite()
+{
+    // A write from the host's handler of an input event runs inside that
+    // event's tool step: the step ends the operation itself.
+    if (!m_bHandlingInput)
+        EndOperationInProgress();
+    StopDrawingThread();
+}
+
 void CMapCtrl::AbandonOperation()
 {
     if (m_nOperationState != 0) {

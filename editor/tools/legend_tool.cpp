@@ -332,11 +332,18 @@ void TLegendTool::RemoveBody()
 void TLegendTool::Remove()
 {
     const TTraceSteps trace("TLegendTool.Remove()");
-    if (map_) {
-        map_->BeginUndoStep();
-        RemoveBody();
-        map_->EndUndoStep(kLegendRemovalStep);
+    if (!map_)
+        return;
+    // Nothing to remove (a caller that skips the command's enabled state):
+    // no step, as an empty one would wipe the Redo history.
+    if (!GetLayer(0) && !GetLayer(1)) {
+        layerCount_ = 0;
+        objects_.clear();
+        return;
     }
+    map_->BeginUndoStep();
+    RemoveBody();
+    map_->EndUndoStep(kLegendRemovalStep);
 }
 
 IKrtObject TLegendTool::NewKeyLayer()

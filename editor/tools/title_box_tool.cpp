@@ -736,7 +736,16 @@ bool TTitleBoxTool::Relocate(bool ownStep)
 void TTitleBoxTool::Remove()
 {
     const TTraceSteps trace("TitleBoxTool.Remove()");
-    if (map_) {
+    // Nothing to remove (a caller that skips the command's enabled state):
+    // no step, as an empty one would wipe the Redo history.
+    const auto holdsAny = [this] {
+        for (int i = 4; i >= 0; --i)
+            if (const IKrtObject layer = GetLayer(i);
+                layer && !ObjectsOf(map_->GetLayerObjects(layer)).empty())
+                return true;
+        return false;
+    };
+    if (map_ && holdsAny()) {
         map_->HoldEvent(meSelectionChanged);
         map_->SetCommand(mCmdDeselect);
         map_->BeginUndoStep();

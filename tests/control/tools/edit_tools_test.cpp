@@ -141,6 +141,58 @@ TEST_F(EditTools, TheHostsUndoOrRedoDuringADragEndsTheDragFirst)
     }
 }
 
+// The host's writes to the map while the user drags a vertex: the drag
+// ends first and the write lands after it. Left running, the release wrote
+// into the object the host had just removed or rewritten.
+TEST_F(EditTools, TheHostsWritesDuringADragEndTheDragFirst)
+{
+    struct Case {
+        const char *write;
+        bool kept;
+        size_t points;
+    };
+    const Case cases[] = {{"Remove", false, 0}, {"Poly", true, 5}, {"Move", true, 4}};
+    for (const Case &c : cases) {
+        const OBJHANDLE h = Polygon({{200, 200}, {500, 200}, {500, 500}, {200, 500}});
+        Choose(h);
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        Move(W(500, 500));
+        Press(W(500, 500));
+        ASSERT_EQ(ctl->OperationState(), 8) << c.write;
+        const QPoint to = W(560, 600);
+        Move(to, Qt::LeftButton);
+        const Variant objects = Get("MapObjects");
+        ASSERT_EQ(objects.vt, VT_DISPATCH);
+        const Variant key[] = {VariantFromLong(int32_t(h))};
+        HRESULT hr = E_FAIL;
+        if (std::string_view(c.write) == "Remove") {
+            CallByName(objects.pdispVal, "Remove", DISPATCH_METHOD, key, &hr);
+        } else {
+            const Variant object = CallByName(objects.pdispVal, "Item", DISPATCH_METHOD, key, &hr);
+            ASSERT_EQ(object.vt, VT_DISPATCH);
+            if (std::string_view(c.write) == "Move") {
+                const Variant by[] = {VariantFromLong(10), VariantFromLong(10)};
+                CallByName(object.pdispVal, "Move", DISPATCH_METHOD, by, &hr);
+            } else {
+                const Variant copy = CallByName(object.pdispVal, "Poly", DISPATCH_PROPERTYGET, {}, &hr);
+                ASSERT_EQ(copy.vt, VT_DISPATCH);
+                const Variant points = CallByName(copy.pdispVal, "Points", DISPATCH_PROPERTYGET, {}, &hr);
+                ASSERT_EQ(points.vt, VT_DISPATCH);
+                const Variant xy[] = {VariantFromLong(350), VariantFromLong(150)};
+                CallByName(points.pdispVal, "AddXY", DISPATCH_METHOD, xy, &hr);
+                hr = PutByName(object.pdispVal, "Poly", copy);
+            }
+        }
+        ASSERT_EQ(hr, S_OK) << c.write;
+        EXPECT_EQ(ctl->OperationState(), 0) << c.write << ": the drag ended before the write";
+        Release(to);
+        EXPECT_EQ(ctl->GetObjectType(h) != 0, c.kept) << c.write;
+        if (c.kept)
+            EXPECT_EQ(PointsOf(h).size(), c.points) << c.write;
+        ExpectCleanSurface();
+    }
+}
+
 TEST_F(EditTools, HoldingXKeepsTheVertexsX)
 {
     Choose(square);

@@ -476,6 +476,25 @@ TEST_P(LegendTest, ItsLayerRemovedInTheLayerListComesBackWholeWithOneUndo)
 // selection list's last deselected object, the layers' selected members,
 // the texts' selected points), with or without a deletion in between: the
 // document to compare with is deselected the same way.
+// Remove with no legend on the map (a macro skips the greyed command):
+// nothing changes and the Redo stands.
+TEST_P(LegendTest, RemovingNoLegendKeepsTheRedo)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    FillLayer("Woods", 0x00AA00);
+    Choose({"Woods"});
+    const std::string before = SavedBytes();
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    ASSERT_TRUE(map->FindObject("_LgndBox"));
+    Undo();
+    ASSERT_TRUE(SameBytes(SavedBytes(), before));
+    TheTool().Remove();
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
+    mgr->ToolClick(nullptr, 51); // Redo
+    EXPECT_TRUE(map->FindObject("_LgndBox")) << "redone";
+}
+
 TEST_P(LegendTest, ALegendDeletedByHandComesBackWithOneUndo)
 {
     if (IsFake())

@@ -395,6 +395,10 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     EXPECT_TRUE(bar);
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), before));
+    // Remove with no box on the map (a macro skips the greyed command):
+    // nothing changes and the Redo stands.
+    TheTool().Remove();
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
     mgr->ToolClick(nullptr, 51);
     EXPECT_TRUE(map->FindObject("_TBoxBox")) << "redone";
     const std::string drawn = SavedBytes();
