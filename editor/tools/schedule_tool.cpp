@@ -168,13 +168,6 @@ void TScheduleTool::Refresh()
     if (!map_)
         return;
     ApplyRule(rule_);
-    identified_.clear();
-    ForEachObject(map_->Control().MapObjects(), [&](const IKrtObject &o) {
-        if (o.ObjectType() == 2 && !o.PrimaryID().empty())
-            identified_.push_back(o);
-        return true;
-    });
-    Build();
 }
 
 std::vector<std::pair<std::string, int32_t>> TScheduleTool::OfferedLayers() const
@@ -301,6 +294,15 @@ void TScheduleTool::Build()
     if (unit_)
         unit_->setText(FromWindows1252("(" + map_->AreaUnitName() + ")"));
     const WaitCursor hourglass;
+    // The polygons an unidentified twin stands for, as the document holds
+    // them now: the tab hears of no deletion or new identifier between its
+    // refreshes, and a deleted polygon must not lend a row its identifier.
+    identified_.clear();
+    ForEachObject(map_->Control().MapObjects(), [&](const IKrtObject &o) {
+        if (o.ObjectType() == 2 && !o.PrimaryID().empty())
+            identified_.push_back(o);
+        return true;
+    });
     for (const int32_t handle : chosen_) {
         const IKrtObject layer = map_->GetObject(handle);
         if (!layer)

@@ -224,6 +224,30 @@ TEST_P(ScheduleTest, AClickOnTheChosenLayerListsItsParcelsAsTheyStandNow)
     EXPECT_EQ(Ids(), (std::vector<std::string>{"P1", "P2"}));
 }
 
+// The identified polygons an unidentified one stands for are those the
+// document holds at the click: one deleted, or one identified, since the
+// tab was last refreshed counts as it stands now.
+TEST_P(ScheduleTest, TwinsAreFoundAmongThePolygonsIdentifiedAtTheClick)
+{
+    map->Control().UnitsSet(4, 29); // hectares
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    const IKrtObject parcels = map->NewLayer("Parcels", 102);
+    const IKrtObject gone = Parcel(parcels, 0, 0, 100, "GONE");
+    Parcel(fields, 0, 0, 100, "");
+    const IKrtObject later = Parcel(parcels, 200, 0, 50, "");
+    Parcel(fields, 200, 0, 50, "");
+    TheTool().Refresh();
+    tab->show();
+    ASSERT_EQ(TheTool().LayerBox()->count(), 2);
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_EQ(Ids(), std::vector<std::string>{"GONE"});
+    map->DeleteObject(gone);
+    later.PutPrimaryID("LATER");
+    TheTool().SelectLayers({fields.hObject()});
+    EXPECT_EQ(Ids(), std::vector<std::string>{"LATER"});
+    EXPECT_NEAR(TheTool().Total(), 0.25, 1e-9);
+}
+
 // A click on the listing rule already chosen changes nothing: the layers
 // chosen stay chosen and the schedule stays; a click on the other rule
 // lists that rule's layers afresh.
