@@ -285,6 +285,7 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
     // that draws nothing on layers that stand already leaves none behind.
     std::vector<IKrtObject> objects(static_cast<size_t>(records));
     int added = 0;
+    int fewPoints = 0;
     bool layerMade = false;
     try {
         InUndoStepIf(map, kUndoCode, [&] {
@@ -309,11 +310,14 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
                 std::vector<TPoly> &rings = parcels[size_t(i)];
                 if (rings.empty())
                     continue; // a null shape stands for no parcel
-                const std::vector<TPoly> parts = rings.size() > 1 ? TShpImportModel::NestRings(rings) : rings;
+                std::vector<TPoly> parts = rings;
+                fewPoints += TShpImportModel::DropFewPointParts(parts);
+                if (parts.size() > 1)
+                    parts = TShpImportModel::NestRings(std::move(parts));
                 IKrtObject drawn;
                 if (parts.size() == 1) {
                     drawn = map.AddPolyGeometry(parts[0], layers[0]);
-                } else {
+                } else if (parts.size() > 1) {
                     drawn = map.NewGroup();
                     for (const TPoly &part : parts)
                         map.AddToGroup(map.AddPolyGeometry(part, layers[0]), drawn);
@@ -360,6 +364,8 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
     report.LeftOut("null shape", "null shapes", "records without a shape", nullShapes);
     report.LeftOut("record of another shape", "records of other shapes",
                    "the import takes polygons only and stopped at the first other", Shp.Count() - records);
+    report.LeftOut(TShpImportModel::kFewPoints, TShpImportModel::kFewPointsPlural,
+                   TShpImportModel::kFewPointsReason, fewPoints);
     report.IdentifierProblems(map.Idents.Logger);
     // The dialog shows the report below its status line.
     LastReport = report.Finish(false);

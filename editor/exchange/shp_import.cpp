@@ -292,6 +292,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
     const int total = Shp.Count();
     cancelled_ = false;
     const bool wasModified = map.IsModified();
+    int fewPoints = 0;
     map.BeginUndoStep();
     try {
         const TTraceQuiet quiet;
@@ -326,6 +327,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
                 const TPoint &at = polys[0].Get(0);
                 drawn = map.NewSymbol(char(options.MarkerCode), at.x, at.y, markerSize, shapeLayer);
             } else if (IsLineType(rec.ShapeType) || IsPolygonType(rec.ShapeType)) {
+                fewPoints += DropFewPointParts(polys);
                 if (IsPolygonType(rec.ShapeType) && polys.size() > 1)
                     polys = NestRings(std::move(polys));
                 if (polys.size() == 1) {
@@ -379,6 +381,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
     report.LeftOut("record beyond the grid", "records beyond the grid",
                    "too far from " + TGeoLib::GridShortName(map.GridSystem()) + " to be projected into it",
                    beyondGrid_);
+    report.LeftOut(kFewPoints, kFewPointsPlural, kFewPointsReason, fewPoints);
     report.IdentifierProblems(map.Idents.Logger);
     LastReport = report.Finish();
     if (map.Idents.Logger.AskForReport())
@@ -390,6 +393,13 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
 // Rings nested by containment depth (NestByDepth): each outer ring with
 // its holes joined to it, largest first; an island in a hole is an outer
 // ring of its own.
+int TShpImportModel::DropFewPointParts(std::vector<TPoly> &parts)
+{
+    const size_t before = parts.size();
+    std::erase_if(parts, [](const TPoly &part) { return part.Count() < (part.Closed ? 3 : 2); });
+    return int(before - parts.size());
+}
+
 std::vector<TPoly> TShpImportModel::NestRings(std::vector<TPoly> rings)
 {
     TNestedRings nested = NestByDepth(std::move(rings));

@@ -278,6 +278,9 @@ void TMapDocuments::InstallMap(const std::string &fileName)
             }
         }
 
+        // A document the control repaired as it read it (a damaged page
+        // brought back whole) differs from its file: closing asks to save it.
+        const bool repairedOnOpen = !fileName.empty() && map.IsModified();
         scope.WaitCursor(false);
         if (map.GridSystem() == 255 && Global().GetOption(kOptionChooseGridSystem))
             host_.ShowGridSystemDialog(map);
@@ -295,7 +298,7 @@ void TMapDocuments::InstallMap(const std::string &fileName)
         // nothing to undo, nothing changed. A raster the user pointed at its
         // moved file is the user's change: closing asks to save it.
         map.ClearUndoHistory();
-        map.SetModified(changedByUser);
+        map.SetModified(changedByUser || repairedOnOpen);
     } catch (const ControlException &e) {
         // The control failed under the installation: the tab stays with what
         // it holds, untitled, and the editor goes on.

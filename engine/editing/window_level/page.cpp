@@ -351,7 +351,14 @@ OBJHANDLE PageUpdateInWindow(HWND window)
         PageGetOrgExt(kernel, page, &origin, &extension);
         // A page without an extension of its own, or with one turned
         // inside out (a damaged document's), is the paper's.
+        // A repair makes the document differ from its file: unsaved, it
+        // would be lost at Close without a question.
+        const auto markRepaired = [window] { GetWndRes(window)->flags |= WNDRES_MODIFIED; };
         if (extension.x <= 0 || extension.y <= 0) {
+            // Turned inside out is damage; no extension at all is also a
+            // page just made, which holds nothing to save.
+            if (extension.x < 0 || extension.y < 0)
+                markRepaired();
             VPSetup setup{};
             VPSetupRead(window, &setup);
             POINT paper;
@@ -375,6 +382,7 @@ OBJHANDLE PageUpdateInWindow(HWND window)
                       int32_t(std::min<int64_t>(now.origin.y, int64_t(INT32_MAX) - now.extension.y))};
             PageSetOrgExt(kernel, page, &origin, &now.extension);
             PageRecalcFromSetup(window, page);
+            markRepaired();
         }
     }
     if (messagesOn)

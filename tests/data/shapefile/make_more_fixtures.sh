@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-rm -f stacks.* empty.* nullparts.*
+rm -f stacks.* empty.* nullparts.* fewpoints.* fewcorners.*
 
 # British National Grid metres. S1: a 100 m square with an 80 m hole, in
 # the hole a 60 m island with a 40 m hole of its own (GDAL reads two
@@ -64,3 +64,57 @@ printf 'Name,Number\nN1,1\nN2,2\nN3,3\nN4,4\n' > nullparts.csv
 ogr2ogr -f "ESRI Shapefile" nullparts_table.dbf nullparts.csv -lco ENCODING=UTF-8
 mv nullparts_table.dbf nullparts.dbf
 rm -f nullparts.csv nullparts_table.*
+
+# Shapes the map cannot take beside ones it can. fewpoints (lines): F1 a
+# line of one point, F2 a line of two, F3 two parts, a line of two and a
+# line of one. fewcorners (polygons): C1 a ring of two corners (closed by a
+# third point), C2 a square, C3 a square with a hole of two corners.
+python3 - <<'PY'
+import struct
+
+def rec(number, shape_type, parts):
+    pts = [p for part in parts for p in part]
+    xs = [p[0] for p in pts]
+    ys = [p[1] for p in pts]
+    c = struct.pack("<i4d2i", shape_type, min(xs), min(ys), max(xs), max(ys), len(parts), len(pts))
+    start = 0
+    for part in parts:
+        c += struct.pack("<i", start)
+        start += len(part)
+    c += b"".join(struct.pack("<2d", *p) for p in pts)
+    return struct.pack(">2i", number, len(c) // 2) + c
+
+def square(x, side=100, y=200000):
+    return [(x, y), (x, y + side), (x + side, y + side), (x + side, y), (x, y)]
+
+def write(name, shape_type, shapes):
+    recs = [rec(i + 1, shape_type, parts) for i, parts in enumerate(shapes)]
+    pts = [p for parts in shapes for part in parts for p in part]
+    box = struct.pack("<4d", min(p[0] for p in pts), min(p[1] for p in pts),
+                      max(p[0] for p in pts), max(p[1] for p in pts))
+    def header(words):
+        return struct.pack(">7i", 9994, 0, 0, 0, 0, 0, words) + struct.pack("<2i", 1000, shape_type) + box + bytes(32)
+    body = b"".join(recs)
+    open(name + ".shp", "wb").write(header((100 + len(body)) // 2) + body)
+    index, offset = b"", 50
+    for r in recs:
+        words = len(r) // 2 - 4
+        index += struct.pack(">2i", offset, words)
+        offset += words + 4
+    open(name + ".shx", "wb").write(header((100 + len(index)) // 2) + index)
+
+write("fewpoints", 3, [[[(450000, 200000)]],
+                       [[(450000, 200000), (450100, 200100)]],
+                       [[(450200, 200000), (450300, 200100)], [(450400, 200000)]]])
+write("fewcorners", 5, [[[(450000, 200000), (450100, 200100), (450000, 200000)]],
+                        [square(450200)],
+                        [square(450400), [(450420, 200020), (450440, 200040), (450420, 200020)]]])
+PY
+printf 'Name,Number\nF1,1\nF2,2\nF3,3\n' > fewpoints.csv
+printf 'Name,Number\nC1,1\nC2,2\nC3,3\n' > fewcorners.csv
+for f in fewpoints fewcorners; do
+  ogr2ogr -f "ESRI Shapefile" ${f}_table.dbf $f.csv -lco ENCODING=UTF-8
+  mv ${f}_table.dbf $f.dbf
+  mv ${f}_table.cpg $f.cpg 2>/dev/null || true
+  rm -f $f.csv ${f}_table.*
+done

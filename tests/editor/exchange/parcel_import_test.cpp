@@ -181,6 +181,22 @@ TEST_P(ParcelImport, ParcelIdsAndNumberedParcelsWithHectaresWhateverTheUnits)
     EXPECT_EQ(parcels["0002"], (P{otGroup, "2.00ha"}));
 }
 
+// A parcel of two corners, or a hole of two, is left out and reported; the
+// other parcels come in with their labels.
+TEST_P(ParcelImport, PartsOfTooFewCornersAreLeftOutAndTheRestImports)
+{
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(model.Run(*map, ShapeFixture("fewcorners.shp"))) << model.Status;
+    EXPECT_TRUE(model.LastReportWorthShowing);
+    EXPECT_NE(model.LastReport.find(": 2 objects."), std::string::npos) << model.LastReport;
+    EXPECT_NE(model.LastReport.find("  2 lines or polygons of too few points: "), std::string::npos)
+        << model.LastReport;
+    const auto parcels = Parcels();
+    EXPECT_EQ(parcels.size(), 2u);
+    for (const auto &[id, parcel] : parcels)
+        EXPECT_EQ(parcel.first, otPolygon) << id;
+}
+
 TEST_P(ParcelImport, RefusedDeliveriesSayWhyAndChangeNothing)
 {
     struct Case {

@@ -389,6 +389,34 @@ TEST_P(ShpImport, TheDialogTakesColumnsDroppedFromTheGrid)
     EXPECT_EQ(objects["P2"].SecondaryID(), "Cr\xE8me");
 }
 
+// A line of one point, a polygon of two corners or a hole of two corners is
+// left out and counted in the report; the file's other shapes, and the
+// other parts of the same record, come in.
+TEST_P(ShpImport, PartsOfTooFewPointsAreLeftOutAndTheRestImports)
+{
+    const struct {
+        const char *file;
+        int32_t objects;
+    } cases[] = {{"fewpoints.shp", 2}, {"fewcorners.shp", 2}};
+    for (const auto &c : cases) {
+        MessageRecorder answers(IDNO);
+        const State before = Now();
+        TShpImportOptions options;
+        options.FirstAutoID = "X1";
+        ASSERT_TRUE(Import(c.file, options)) << c.file;
+        EXPECT_NE(model.LastReport.find(": " + std::to_string(c.objects) + " objects."), std::string::npos)
+            << model.LastReport;
+        EXPECT_NE(model.LastReport.find("  2 lines or polygons of too few points: a line needs two points, a "
+                                        "polygon three."),
+                  std::string::npos)
+            << model.LastReport;
+        EXPECT_GT(Now().objects, before.objects) << c.file;
+        // One undo step takes it all back.
+        map->SetCommand(mCmdUndo);
+        EXPECT_EQ(Now().objects, before.objects) << c.file;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, ShpImport, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

@@ -203,6 +203,24 @@ TEST_F(ExchangeImports, AKmlPolygonOfTwoCornersIsLeftOutAndTheRestComesIn)
     EXPECT_EQ(saved.objects[0].layer, "flat.kml");
 }
 
+// A parcel of two corners, and a hole of two in another, are left out and
+// named in the report; the other parcels come in with their labels.
+TEST_F(ExchangeImports, AParcelOfTwoCornersIsLeftOutAndTheRestComesIn)
+{
+    const QString file = MakeDocument("grid.mpd", [](TPMap &map) { map.SetGridSystem(kOSGB); });
+    Start({file});
+    ChooseImport("Import RPA file ...", QString(MAP_TEST_DATA_DIR) + "/shapefile/fewcorners.shp");
+    WaitForDialog("2 lines or polygons of too few points");
+    WaitForDialog("2 field boundaries have been added to the map.");
+    AnswerDialog("Ok");
+    WaitFor("the parcel import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    SaveDocument(file);
+    std::map<QString, int> layers = PerLayer(file);
+    EXPECT_EQ(layers["RPA Boundaries"], 2);
+    EXPECT_EQ(layers["RPA Identifiers"], 2);
+    EXPECT_EQ(layers["RPA Field Areas"], 2);
+}
+
 } // namespace
 
 namespace {

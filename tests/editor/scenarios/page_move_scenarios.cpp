@@ -3,6 +3,11 @@
 // drag, the move is one undo step, and closing asks to save it.
 #include "tests/editor/scenarios/scenario.h"
 
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QFile>
+
 namespace {
 
 class PageMove : public VelkastScenario {};
@@ -42,6 +47,31 @@ TEST_F(PageMove, ThePagePickedByItsCornerMovesWithTheDrag)
     EXPECT_NEAR(moved.height(), page.height(), 2);
     Screenshot("moved");
     EXPECT_TRUE(Quit()) << "closing asked to save the moved page";
+}
+
+// A document whose page lies past the end of the plane (a damaged file)
+// opens with its page brought back whole: closing asks to save that
+// repair, and the file stays as it was until the user says so.
+TEST_F(PageMove, APageRepairedOnOpeningIsAChangeClosingAsksToSave)
+{
+    constexpr int32_t kOrigin = 1234567; // bytes found nowhere else in the file
+    const QString file = MakeDocument("damaged.mpd", [](TPMap &map) {
+        const IKrtPage page = map.GetPage();
+        page.PutOriginX(kOrigin);
+        map.SetPage(page);
+    });
+    QByteArray bytes = FileBytes(file);
+    const auto word = [](int32_t v) { return QByteArray(reinterpret_cast<const char *>(&v), sizeof v); };
+    ASSERT_TRUE(bytes.contains(word(kOrigin))) << "the page's origin in the file";
+    bytes.replace(word(kOrigin), word(INT32_MAX - 10));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    Start({file});
+    EXPECT_TRUE(Quit()) << "closing asked nothing: the repair would be lost";
+    EXPECT_EQ(FileBytes(file), bytes);
 }
 
 } // namespace

@@ -661,7 +661,15 @@ TEST_F(PageTest, ADamagedPageIsReadWholeOnThePlane)
         if (HasFatalFailure())
             return;
 
+        // A page moved back marks the document modified, so that it is
+        // saved or asked about; a sound page recomputed marks nothing.
+        const bool moved = c.expectedOrigin.x != c.origin.x || c.expectedOrigin.y != c.origin.y;
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
         ASSERT_EQ(PageUpdateInWindow(window), page);
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, moved);
+        rec.flags &= uint16_t(~WNDRES_MODIFIED);
+        PageUpdateInWindow(window);
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
         const PageRecord r = read();
         EXPECT_TRUE(PageIsWhole(r));
         EXPECT_EQ(r.origin.x, c.expectedOrigin.x);

@@ -328,6 +328,52 @@ TEST_P(Saving, ANetworkSaveWritesItsOwnMapWhateverTabBecomesCurrent)
 // Two editors of one user share the scratch file: a save to a network
 // folder while another holds it is refused and loses nothing, and goes
 // through once the other is done.
+// A document whose page lies past the end of the plane (a damaged file)
+// opens with its page brought back whole: it differs from its file, so it
+// opens marked modified and Close asks to save it. A sound document opens
+// unmarked.
+TEST_P(SavingOnBoth, APageRepairedOnOpeningIsAChangeToSave)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the stand-in control keeps no page";
+    constexpr int32_t kOrigin = 1234567; // bytes found nowhere else in the file
+    const std::string doc = folder + "damaged.mpd";
+    {
+        QWidget scratchTab;
+        TPMap maker(&scratchTab, ClassOf(GetParam()));
+        const IKrtPage page = maker.GetPage();
+        ASSERT_TRUE(page);
+        page.PutOriginX(kOrigin);
+        maker.SetPage(page);
+        ASSERT_EQ(maker.GetPage().OriginX(), kOrigin);
+        ASSERT_TRUE(maker.Save(doc));
+    }
+    AnsweringBoxes boxes;
+    documents->InstallMap(doc);
+    ASSERT_EQ(Active().Info().FullName, doc);
+    EXPECT_FALSE(Map().IsModified()) << "a sound document opens unmarked";
+    ASSERT_TRUE(documents->CloseMap(doc));
+
+    // The page's origin moved to the plane's end, its width kept.
+    std::string bytes = ReadAll(doc);
+    const auto word = [](int32_t v) { return std::string(reinterpret_cast<const char *>(&v), sizeof v); };
+    const int32_t past = INT32_MAX - 10;
+    int found = 0;
+    for (size_t at = bytes.find(word(kOrigin)); at != std::string::npos;
+         at = bytes.find(word(kOrigin), at + 4)) {
+        bytes.replace(at, 4, word(past));
+        ++found;
+    }
+    ASSERT_GT(found, 0) << "the page's origin in the file";
+    WriteAll(doc, bytes);
+    documents->InstallMap(doc);
+    ASSERT_EQ(Active().Info().FullName, doc);
+    const IKrtPage page = Map().GetPage();
+    ASSERT_TRUE(page);
+    EXPECT_LE(int64_t(page.OriginX()) + page.Width(), int64_t(INT32_MAX)) << "the page is whole";
+    EXPECT_TRUE(Map().IsModified()) << "the repair would be lost at Close";
+}
+
 TEST_P(Saving, NetworkSaveWaitsForTheScratchFileOfAnotherEditor)
 {
     documents->IsNetworkFolderOf = [](const std::string &) { return true; };
