@@ -108,7 +108,10 @@ std::shared_ptr<const MemberTable> MapControl::Table()
                    [](O &o, C &c) { c.SetString(Ctl(o).PointUTMtoMGRS(c.Long(0), c.Long(1))); }),
             Method(MapMember::CopyToClipboard,
                    [](O &o, C &c) {
-                       Ctl(o).CopyToClipboard(c.Dispatch(0), int16_t(c.arg(1).iVal), int16_t(c.arg(2).iVal));
+                       const std::string refused = Ctl(o).CopyToClipboard(
+                           c.Dispatch(0), int16_t(c.arg(1).iVal), int16_t(c.arg(2).iVal));
+                       if (!refused.empty())
+                           throw AutomationException(E_FAIL, refused);
                    }),
             Method(MapMember::ExportRasterRect,
                    [](O &o, C &c) {
@@ -120,8 +123,13 @@ std::shared_ptr<const MemberTable> MapControl::Table()
                    }),
             Method(MapMember::Buffering,
                    [](O &o, C &c) {
+                       // Zones the run could not make are the caller's to hear;
+                       // those it made stay, selected.
+                       std::string notMade;
                        c.SetBool(Ctl(o).Buffering(c.Long(0), c.Long(1), c.Long(2), c.Long(3), c.Long(4),
-                                                  c.Long(5), c.Long(6)));
+                                                  c.Long(5), c.Long(6), &notMade));
+                       if (!notMade.empty())
+                           throw AutomationException(E_FAIL, notMade);
                    }),
             Method(MapMember::MapToWorld,
                    [](O &o, C &c) { c.SetLong(Ctl(o).MapToWorld(c.Dispatch(0), c.Dispatch(1))); }),

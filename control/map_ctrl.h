@@ -177,14 +177,16 @@ public:
     int32_t Zoom(IDispatch *mapRect, bool zoomIn);
     int32_t Save(const VARIANT &fileName);
     std::string PointUTMtoMGRS(int32_t x, int32_t y);
-    void CopyToClipboard(IDispatch *copyRect, int16_t pixelsX, int16_t pixelsY);
+    // Empty when copied; else why the clipboard was left as it was.
+    std::string CopyToClipboard(IDispatch *copyRect, int16_t pixelsX, int16_t pixelsY);
     // Writes the rectangle as an image file of the type. Missing objects, an
     // empty name or a type outside 0 to 4 do nothing; otherwise the reason
     // (in Windows-1252) when no file was written, empty when it was.
     std::string ExportRasterRect(IDispatch *exportRect, const std::string &fileName, int16_t pixelsY,
                                  int16_t pixelsX, int16_t type, IDispatch *parameters);
+    // notMade receives the zones the run could not make, in words.
     bool Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
-                   int32_t parallelLength, int32_t calculation);
+                   int32_t parallelLength, int32_t calculation, std::string *notMade = nullptr);
     int32_t ExportEx(const std::string &exportName, const std::string &fileName, bool showDialog);
     int32_t ImportEx(const std::string &importName, const std::string &fileName, bool showDialog);
     void AboutBox();

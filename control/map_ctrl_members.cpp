@@ -586,17 +586,20 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     return int32_t(result);
 }
 
-void CMapCtrl::CopyToClipboard(IDispatch *copyRect, int16_t pixelsX, int16_t pixelsY)
+std::string CMapCtrl::CopyToClipboard(IDispatch *copyRect, int16_t pixelsX, int16_t pixelsY)
 {
     KrtRect *r = AsKrtRect(copyRect);
     if (!r)
-        return;
+        return {};
     const int size = std::max(pixelsX, pixelsY);
     StopDrawingThread();
     SetWaitCursor(true);
     const MAP_COORDRECT area = MapRectOf(*r);
-    ExClipBitmapPgon(m_hWnd, &area, size);
+    const bool copied = ExClipBitmapPgon(m_hWnd, &area, size) != 0;
     SetWaitCursor(false);
+    // The caller hears of a copy that left the clipboard as it was (held
+    // open by another program, or nothing to draw).
+    return copied ? std::string() : std::string("The map could not be copied to the clipboard.");
 }
 
 std::string CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string &fileName, int16_t pixelsY,
@@ -627,11 +630,15 @@ std::string CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string 
 }
 
 bool CMapCtrl::Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
-                         int32_t parallelLength, int32_t calculation)
+                         int32_t parallelLength, int32_t calculation, std::string *notMade)
 {
     StopDrawingThread();
-    return ::map_create_buffer2(m_hWnd, size, segments, endings, corners, type, parallelLength,
-                                calculation) != 0;
+    std::string missing;
+    const bool ran = ::BufferSelection(m_hWnd, size, segments, endings, corners, type, parallelLength,
+                                       calculation, &missing) != 0;
+    if (notMade)
+        *notMade = missing;
+    return ran;
 }
 
 // --- Close ---------------------------------------------------------------------------

@@ -498,17 +498,26 @@ bool TParallelTool::MadeSince(const std::set<int32_t> &before) const
     return false;
 }
 
+bool TParallelTool::Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type)
+{
+    try {
+        return map_->Control().Buffering(size, segments, endings, corners, type, 4, 0);
+    } catch (const ControlException &e) {
+        // Zones the control could not make (past the coordinates' range)
+        // are the user's to hear; those it made stay.
+        Global().TraceProblem(std::string("Buffering failed : ") + e.what());
+        if (!e.text().empty())
+            ErrorMessage(e.text());
+        return false;
+    }
+}
+
 bool TParallelTool::Buffer(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                            bool redLining)
 {
     request_ = {true, redLining, Handles()};
     SetActive(true);
-    bool ok = false;
-    try {
-        ok = map_->Control().Buffering(size, segments, endings, corners, type, 4, 0);
-    } catch (const ControlException &e) {
-        Global().TraceProblem(std::string("Buffering failed : ") + e.what());
-    }
+    const bool ok = Buffering(size, segments, endings, corners, type);
     // A call that raised no selection change made nothing to post-process.
     if (request_.pending) {
         request_ = {};
@@ -627,7 +636,7 @@ bool TParallelTool::DrawMulti()
         // leave no step and the document's mark as it was.
         InUndoStepIf(*map_, kParallelStep, [&] {
             const std::set<int32_t> before = Handles();
-            ok = map_->Control().Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1, 4, 0);
+            ok = Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1);
             return MadeSince(before) || map_->IsModified();
         });
     }

@@ -104,6 +104,8 @@ private:
     std::set<int32_t> Handles() const;
     // Whether the map holds an object that the handles do not name.
     bool MadeSince(const std::set<int32_t> &before) const;
+    // The control's Buffering; what it could not make is told to the user.
+    bool Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type);
     // The control's buffering with the request noted; the selection change
     // it raises post-processes the objects it made. A request the call
     // left unanswered is dropped.

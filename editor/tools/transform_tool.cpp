@@ -471,8 +471,7 @@ bool TTransformTool::SetGridLabel(int32_t grid)
             return false;
     }
     // A number another layer holds the map refuses (and the write raises).
-    const IKrtObject holder = map_->GetLayerByNumber(kGridLabelLayerBase + grid);
-    if (holder && holder.hObject() != layer.hObject())
+    if (map_->LayerNumberTaken(kGridLabelLayerBase + grid, layer))
         return false;
     const IKrtLayer l = layer.Layer();
     l.PutNumber(kGridLabelLayerBase + grid);

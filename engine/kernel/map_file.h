@@ -64,7 +64,11 @@ inline constexpr uint32_t MAPDOC_PAGESETUP_SIZE = 96;
 
 // The window record's page-setup block: paper name, then signed words.
 inline constexpr size_t PAGESETUP_NAME_SIZE = 64;
+inline constexpr size_t PAGESETUP_PAPER = 64;   // width, height, 0.1 mm
 inline constexpr size_t PAGESETUP_MARGINS = 72; // left, top, right, bottom, 0.1 mm
+// The margins a block that was never set (or has lost a paper side) stands
+// for: 12.7 mm on every side.
+inline constexpr int32_t PAGESETUP_DEFAULT_MARGIN = 127;
 
 // The raster class keeps the memory handles of its loaded image at these
 // offsets of its fixed data; a file never carries them.

@@ -262,7 +262,17 @@ int MapSaveToClipboard(HWND window, MemoryFile &file, int command)
             if (head->refOffset >= OBJ_HEAD_SIZE + 44 + 32)
                 std::memcpy(header.extra + MAPFILE_PAGE_RECTS, fixed + 44, 32);
         }
-        std::memcpy(header.extra + MAPFILE_PAGE_MARGINS, setup + PAGESETUP_MARGINS, 16);
+        // The margins the page set-up works with: a block never set, or one
+        // that lost a paper side, stands for the default ones, not its zeros.
+        int32_t paper[2];
+        std::memcpy(paper, setup + PAGESETUP_PAPER, sizeof paper);
+        if (paper[0] > 0 && paper[1] > 0) {
+            std::memcpy(header.extra + MAPFILE_PAGE_MARGINS, setup + PAGESETUP_MARGINS, 16);
+        } else {
+            const int32_t margins[4] = {PAGESETUP_DEFAULT_MARGIN, PAGESETUP_DEFAULT_MARGIN,
+                                        PAGESETUP_DEFAULT_MARGIN, PAGESETUP_DEFAULT_MARGIN};
+            std::memcpy(header.extra + MAPFILE_PAGE_MARGINS, margins, sizeof margins);
+        }
     }
     int64_t written = kernel ? writeStream(file, window, rec, kernel, header, false) : -1;
     if (written == kWriteAgain) {

@@ -14,6 +14,7 @@
 #include "engine/window/converters/converter_service.h"
 #include "engine/window/image_export/image_export.h"
 #include "platform/wait_cursor.h"
+#include "platform/clipboard.h"
 #include "platform/file.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
@@ -341,6 +342,53 @@ TEST_F(Members, ARasterExportThatWritesNothingTellsTheCaller)
     EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(QFile::exists(dir.path() + "/x.bmp"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/x.any"));
+}
+
+// A copy or a buffer run that could not do its work raises an automation
+// error with the reason; one that did raises nothing.
+TEST_F(Members, ACopyOrBufferThatMakesNothingTellsTheCaller)
+{
+    Polygon({{0, 0}, {1000, 0}, {1000, 800}});
+    const auto raised = [&](const char *member, const std::vector<Variant> &args) {
+        HRESULT hr = S_OK;
+        EXCEPINFO info{};
+        CallByName(disp(), member, DISPATCH_METHOD, args, &hr, &info);
+        const std::string text = hr == DISP_E_EXCEPTION ? BstrToWindows1252(info.bstrDescription) : "";
+        EXPECT_TRUE(hr == S_OK || (hr == DISP_E_EXCEPTION && info.scode == E_FAIL)) << member << ": " << hr;
+        ClearExcepInfo(&info);
+        return text;
+    };
+    const auto copy = [&](int32_t right, int32_t bottom) {
+        auto rect = ComPtr<KrtRect>::Adopt(new KrtRect);
+        rect->left = 0;
+        rect->top = 0;
+        rect->right = right;
+        rect->bottom = bottom;
+        return raised("CopyToClipboard",
+                      {VariantFromDispatch(rect.get()), VariantFromShort(100), VariantFromShort(80)});
+    };
+    EXPECT_EQ(copy(1000, 800), "");
+    EXPECT_EQ(copy(0, 0), "The map could not be copied to the clipboard.")
+        << "an empty rectangle draws nothing";
+    // Held open by another window: the clipboard keeps what it had.
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(copy(1000, 800), "The map could not be copied to the clipboard.");
+    CloseClipboard();
+
+    const auto buffer = [&](int32_t size) {
+        return raised("Buffering",
+                      {VariantFromLong(size), VariantFromLong(10), VariantFromLong(0), VariantFromLong(0),
+                       VariantFromLong(1), VariantFromLong(15), VariantFromLong(0)});
+    };
+    const OBJHANDLE edge = Polyline({{2147483000, 0}, {2147483600, 500}});
+    map_selection_Set(editing(), &edge, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    EXPECT_EQ(
+        buffer(10000000),
+        "The buffer zone of 1 object was not made: it would reach beyond the range of map coordinates.");
+    const OBJHANDLE inner = Polyline({{10000, 10000}, {10500, 10500}});
+    map_selection_Set(editing(), &inner, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    EXPECT_EQ(buffer(100), "") << "a zone within the plane is made";
+    EXPECT_NE(FirstSelected(), inner) << "the new zone is selected";
 }
 
 // Save without a name asks for one in the map file's save form: the whole

@@ -1279,8 +1279,7 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
             // A number another layer holds is refused by the map (and the
             // write raises): the layer keeps its own, which the dialog's
             // read-back then tells.
-            const IKrtObject holder = map_->GetLayerByNumber(v.Integer);
-            if (holder && holder.hObject() != object.hObject())
+            if (map_->LayerNumberTaken(v.Integer, object))
                 return;
         }
         WriteMember(m->OfLineStyle ? KrtDispatch(ls) : KrtDispatch(l), *m, v);

@@ -217,6 +217,9 @@ public:
     IKrtObject GetActiveLayer() const;
     void SetActiveLayer(const IKrtObject &layer);
     IKrtObject GetLayerByNumber(int32_t number) const;
+    // Whether a layer other than the one given (none: any layer) holds the
+    // number; the map refuses such a number.
+    bool LayerNumberTaken(int32_t number, const IKrtObject &layer = IKrtObject()) const;
     IKrtObject GetLayerByName(const std::string &name) const;
     std::string LayerName(int32_t layerHandle) const;
     IKrtObjects GetLayerObjects(const IKrtObject &layer) const;

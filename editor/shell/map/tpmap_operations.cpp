@@ -342,7 +342,7 @@ IKrtObject TPMap::DoAddLayer(const IKrtLayer &layer, int32_t number)
     const TTraceScope trace("TPMap.DoAddLayer()");
     // The map refuses a number another layer holds: such a number, or none,
     // is replaced by the next free one before the layer is written.
-    if (number < 1 || GetLayerByNumber(number))
+    if (number < 1 || LayerNumberTaken(number))
         number = NextLayerNumber();
     IKrtObject o = AddObject(layer);
     if (o.IsNone())
@@ -425,6 +425,12 @@ IKrtObject TPMap::GetLayerByNumber(int32_t number) const
 {
     const TTraceScope trace("TPMap.GetLayerByNumber()");
     return FirstLayer([number](const IKrtLayer &l) { return l && l.Number() == number; });
+}
+
+bool TPMap::LayerNumberTaken(int32_t number, const IKrtObject &layer) const
+{
+    const IKrtObject holder = GetLayerByNumber(number);
+    return holder && (!layer || holder.hObject() != layer.hObject());
 }
 
 IKrtObject TPMap::GetLayerByName(const std::string &name) const

@@ -10,6 +10,7 @@
 #include "engine/kernel/coords.h"
 // PageGetFromWindow, PageLayerGetFromLayers
 #include "engine/kernel/layers.h"
+#include "engine/kernel/map_file.h"
 #include "platform/types.h"
 
 #include <cstddef>
@@ -43,7 +44,7 @@ inline constexpr int32_t VP_ORIENT_LANDSCAPE = 2;
 // What a block that was never set stands for: A4 with 12.7 mm margins.
 inline constexpr int32_t VP_DEFAULT_WIDTH = 2101;
 inline constexpr int32_t VP_DEFAULT_HEIGHT = 2969;
-inline constexpr int32_t VP_DEFAULT_MARGIN = 127;
+inline constexpr int32_t VP_DEFAULT_MARGIN = PAGESETUP_DEFAULT_MARGIN;
 
 // ---------------------------------------------------------------------------
 // Page object fixed data (class 22, 176 bytes). Stored in map files and

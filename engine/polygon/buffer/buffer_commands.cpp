@@ -105,7 +105,8 @@ public:
         offPlane_ += outcome == BufferOutcome::OffPlane;
         failed_ += outcome == BufferOutcome::Failed;
     }
-    void tell(HWND window) const
+    // What was not made, in words; empty when every zone was made.
+    std::string text() const
     {
         std::string text;
         if (offPlane_ > 0)
@@ -114,8 +115,13 @@ public:
         if (failed_ > 0)
             text += std::string(text.empty() ? "" : "\n") + Zones(failed_) +
                     " not made: the polygon engine " + "could not finish " + (failed_ == 1 ? "it." : "them.");
-        if (!text.empty())
-            MessageBoxA(window, text.c_str(), "Buffering", MB_OK | MB_ICONEXCLAMATION);
+        return text;
+    }
+    void tell(HWND window) const
+    {
+        const std::string told = text();
+        if (!told.empty())
+            MessageBoxA(window, told.c_str(), "Buffering", MB_OK | MB_ICONEXCLAMATION);
     }
 
 private:
@@ -288,11 +294,22 @@ bool AskParameters(HWND window, CBufferingDlg &dialog, int64_t *size, int32_t *t
 } // namespace
 
 // The host's road: its caller hears what was made from the selection.
+int BufferSelection(HWND window, int32_t size, int32_t segments, int32_t endings, int32_t corners,
+                    int32_t type, int32_t parallelLength, int32_t calculation, std::string *notMade)
+{
+    RunFailures failures;
+    const int ran =
+        RunBuffer(window, size, segments, endings, corners, type, parallelLength, calculation, &failures);
+    if (notMade)
+        *notMade = failures.text();
+    return ran;
+}
+
 int map_create_buffer2(HWND window, int32_t size, int32_t segments, int32_t endings, int32_t corners,
                        int32_t type, int32_t parallelLength, int32_t calculation)
 {
-    RunFailures failures;
-    return RunBuffer(window, size, segments, endings, corners, type, parallelLength, calculation, &failures);
+    return BufferSelection(window, size, segments, endings, corners, type, parallelLength, calculation,
+                           nullptr);
 }
 
 int map_create_buffer(HWND window)

@@ -9,6 +9,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <string>
 
 // Undo step code of a buffer run ("Buffering").
 inline constexpr uint16_t UNDO_CODE_BUFFERING = 216;
@@ -36,6 +37,13 @@ MAP_EXPORT int map_create_buffer(HWND window);
 int map_create_buffer_single(HWND window);
 
 } // extern "C"
+
+// map_create_buffer2 for a caller that tells its user: notMade receives the
+// zones that could not be made, in the words of the Buffering box (empty
+// when every zone was made).
+MAP_EXPORT int BufferSelection(HWND window, int32_t size, int32_t segments, int32_t endings, int32_t corners,
+                               int32_t type, int32_t parallelLength, int32_t calculation,
+                               std::string *notMade);
 
 // One polygon or polyline buffered into new selected polygons of the active
 // layer, with the progress notifications of one object. Skipped quietly

@@ -104,9 +104,15 @@ void TextObjectZoom(HWND window, OBJHANDLE text, const MAP_COORDRECT *r)
     // stays, and only the anchor moves.
     const int64_t oldHeight = int64_t(old.y2) - old.y1;
     if (oldHeight != 0) {
+        // A rectangle squeezed to nothing (a corner dragged onto the opposite
+        // edge) would leave a text of size 0 that draws nothing and cannot be
+        // picked again: a sized text keeps at least one unit of each height.
+        const auto keepSized = [](int32_t was, int32_t scaled) {
+            return was != 0 && scaled == 0 ? (was > 0 ? 1 : -1) : scaled;
+        };
         const double f = double(int64_t(r->y2) - r->y1) / double(oldHeight);
-        d.size = textobj::Clamp16(truncToInt32(d.size * f));
-        d.mapHeight = truncToInt32(d.mapHeight * f);
+        d.size = int16_t(keepSized(d.size, textobj::Clamp16(truncToInt32(d.size * f))));
+        d.mapHeight = keepSized(d.mapHeight, truncToInt32(d.mapHeight * f));
     }
     if (d.flags & TEXT_ALIGN_RIGHT)
         d.anchorX = r->x2;

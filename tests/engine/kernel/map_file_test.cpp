@@ -880,6 +880,37 @@ TEST_F(MapFileTest, CopyTreeTakesALegendsPresentationButNothingBehindIt)
     KernelDelete(dst);
 }
 
+// The copy of the page carries the margins the page set-up works with: a
+// block never set, or one that lost a paper side, stands for 12.7 mm.
+TEST_F(MapFileTest, ThePageCopysMarginsAreThoseOfThePageSetUp)
+{
+    buildDocument();
+    struct Case {
+        int32_t width, height;
+        int32_t expected[4];
+    };
+    const Case cases[] = {
+        {2100, 2970, {100, 150, 200, 250}},
+        {0, 0, {127, 127, 127, 127}},
+        {2100, 0, {127, 127, 127, 127}},
+        {-5, 2970, {127, 127, 127, 127}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        auto *setup = static_cast<char *>(GlobalLock(record.pageSetup));
+        std::memcpy(setup + PAGESETUP_PAPER, &c.width, 4);
+        std::memcpy(setup + PAGESETUP_PAPER + 4, &c.height, 4);
+        GlobalUnlock(record.pageSetup);
+        MemoryFile stream;
+        ASSERT_EQ(MapSaveToClipboard(window, stream, MAPCLIP_PAGE), 1);
+        const MapFileHeader *h = reinterpret_cast<const MapFileHeader *>(stream.Data().data());
+        int32_t margins[4];
+        std::memcpy(margins, h->extra + MAPFILE_PAGE_MARGINS, sizeof margins);
+        EXPECT_EQ(std::vector<int32_t>(margins, margins + 4),
+                  std::vector<int32_t>(c.expected, c.expected + 4));
+    }
+}
+
 TEST_F(MapFileTest, ClipboardStreamLeavesModifiedFlag)
 {
     buildDocument();

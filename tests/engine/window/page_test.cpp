@@ -20,6 +20,7 @@
 #include "platform/window_dc.h"
 #include "window_fixture.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -759,6 +760,31 @@ TEST_F(PageDisplayTest, FramesOfThePageAndItsPrintableArea)
     ASSERT_EQ(PageDisplay(window, dc, page, 0x0804, &attributes), 1);
     EXPECT_EQ(redOnRow(50, 50, 250), 0);
     EXPECT_EQ(redOnRow(55, 60, 230), 0);
+}
+
+// A picture larger than the window (an image export, a copy to the
+// clipboard) lays the view out for the picture: the page's frame is drawn
+// where it lies in the picture, not cut at the window's size.
+TEST_F(PageDisplayTest, FramesReachIntoAPictureLargerThanTheWindow)
+{
+    PresentationManager *view = rec.displayView;
+    const RECT picture{0, 0, 1200, 900};
+    PM_OnWndSize(view, window, 0, &picture);
+    view->worldRect = {0, 0, 8000, 8000};
+    view->scale = 0.2;
+    view->inverseScale = 5;
+    // The page now lies at x 200..1000, y 200..600 of the picture.
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    const HDC picDc = CreateImageDC(&image);
+    const GraphDispl attributes = red();
+    ASSERT_EQ(PageDisplay(window, picDc, page, 0x0044, &attributes), 1);
+    DeleteDC(picDc);
+    const QRgb redPixel = qRgb(255, 0, 0);
+    EXPECT_EQ(image.pixel(1000, 400), redPixel) << "right edge";
+    EXPECT_EQ(image.pixel(600, 600), redPixel) << "lower edge";
+    EXPECT_EQ(image.pixel(700, 200), redPixel) << "top edge beyond the window's width";
+    EXPECT_EQ(image.pixel(500, 400), 0xFFFFFFFFu) << "no edge where the window's clip would cut";
 }
 
 TEST_F(PageDisplayTest, NothingWithoutDrawBitOrAttributes)

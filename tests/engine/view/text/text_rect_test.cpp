@@ -119,6 +119,21 @@ TEST_F(TextTest, ZoomFitsTheTextToARectangle)
     EXPECT_EQ(data(h).anchorX, 250);
 }
 
+TEST_F(TextTest, ZoomToAFlatOrTinyRectangleKeepsTheTextVisible)
+{
+    // A corner dragged onto the opposite edge gives a rectangle 0 units high;
+    // a nearly flat one scales the size below one point.
+    for (const int32_t height : {0, 1}) {
+        const OBJHANDLE h = makeText("Flat", {1000, 20000}, 10, 0);
+        const MAP_COORDRECT r{1000, 5000, 3000, 5000 + height};
+        TextObjectZoom(window, h, &r);
+        const TextObjectData d = data(h);
+        EXPECT_EQ(d.size, 1) << height;
+        EXPECT_GT(d.mapHeight, 0) << height;
+        EXPECT_GT(d.bound.y2 - d.bound.y1, 0) << "still drawn and pickable, height " << height;
+    }
+}
+
 TEST_F(TextTest, ZoomOfATextWithoutHeightKeepsItsSize)
 {
     const OBJHANDLE h = makeText("", {100, 100}, 10, 0);
