@@ -729,6 +729,63 @@ TEST_F(EditingTools, RelocateTextPastTheCoordinatesIsToldAndChangesNothing)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// The node tool on a selected text: a corner dragged onto the opposite one
+// squeezes the text to nothing. The text keeps a size,
+// so it is still drawn and can be picked again, and the saved document
+// holds it with a size.
+TEST_F(EditingTools, ATextCornerDraggedOntoTheOppositeOneKeepsTheTextVisible)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
+    const QImage blank = WaitForScreen("blank", "the empty map", [](const QImage &) { return true; });
+    // The pixels that differ from the empty map: the text, and while it is
+    // selected its corner marks, drawn on the corners of its rectangle.
+    const auto drawn = [&](const QImage &shot) {
+        QRect r;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (shot.pixel(x, y) != blank.pixel(x, y))
+                    r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    ArmAddText("WWWWWWWW");
+    Click(MapPoint(300, 250));
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    QRect glyphs;
+    WaitForScreen("placed", "the text drawn", [&](const QImage &shot) {
+        glyphs = drawn(shot);
+        return glyphs.width() > 20 && glyphs.height() > 5;
+    });
+    ChooseTool("Drag node to new position");
+    Click(glyphs.center());
+    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    QRect text;
+    WaitForScreen("selected", "the selected text", [&](const QImage &shot) {
+        text = drawn(shot);
+        return text.width() > 20 && text.height() > 5;
+    });
+    // The north-west corner taken and let go on the opposite corner: the
+    // drag keeps the text's proportions, so the rectangle shrinks to nothing.
+    MoveTo(text.topLeft() + QPoint(1, 1));
+    Press();
+    MoveTo(text.center());
+    MoveTo(text.bottomRight() - QPoint(1, 1));
+    Release();
+    Screenshot("squeezed");
+    SaveDocument(file);
+    int texts = 0;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+        if (o.ObjectType() != otText || o.Text().IsDerivedFromID())
+            return;
+        ++texts;
+        EXPECT_GE(o.Text().Size(), 1) << "a text of size 0 draws nothing";
+        const IKrtRect r = o.BoundingRectangle();
+        EXPECT_NE(r.top(), r.bottom()) << "the text's rectangle collapsed to its anchor";
+    }));
+    EXPECT_EQ(texts, 1);
+}
+
 TEST_F(EditingTools, JustifyTextLinesTheSelectedTextsUpOnTheWesternmostEasting)
 {
     // Three texts on the roads layer, between two polygons that set the
