@@ -232,6 +232,30 @@ TEST_F(OptionsShortcuts, KeysTypedInsideAMarginStayInPlace)
     EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
 }
 
+// Ctrl+Shift+Home resets the application settings on Yes. With a settings
+// file that cannot be written (a folder stands in its place) the user is
+// told so, instead of the next start bringing every setting back unannounced.
+TEST_F(OptionsShortcuts, AResetTheSettingsFileCannotTakeIsTold)
+{
+    Start({BlankDocument()});
+    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(registryFile).isFile());
+    ASSERT_TRUE(QFile::remove(registryFile));
+    ASSERT_TRUE(QDir().mkpath(registryFile));
+
+    DialogsExpected = true;
+    Key("ctrl+shift+Home");
+    WaitForDialog("You are about to reset all application settings to their original values.");
+    AnswerDialog("Yes");
+    WaitForDialog("The application settings could not be reset: the settings file could not be written.");
+    AnswerDialog("OK");
+    WaitFor("the box answered", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
+
 } // namespace
 
 // A registry whose file cannot be written (a folder stands in its place)
