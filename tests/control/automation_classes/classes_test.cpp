@@ -260,7 +260,9 @@ TEST(KrtPointsClass, APointGivenByReferenceIsTakenEverywhere)
     const Case cases[] = {
         {"KrtPoints.Add",
          [&] { return Invoke(D(points.get()), "Add", DISPATCH_METHOD, {Variant(byRef)}).hr; },
-         [&] { return points->count() == 1 ? points->points()[0] : MAP_COORDPT{0, 0}; }},
+         [&] {
+             return points->count() == 1 ? points->points()[0] : MAP_COORDPT{0, 0};
+         }},
         {"KrtPoints.Item",
          [&] {
              points->Add(0, 0);
@@ -272,9 +274,13 @@ TEST(KrtPointsClass, APointGivenByReferenceIsTakenEverywhere)
              DISPPARAMS params{args, &named, 2, 1};
              return D(points.get())->Invoke(5, DISPATCH_PROPERTYPUT, params, nullptr, nullptr, nullptr);
          },
-         [&] { return points->count() == 2 ? points->points()[1] : MAP_COORDPT{0, 0}; }},
+         [&] {
+             return points->count() == 2 ? points->points()[1] : MAP_COORDPT{0, 0};
+         }},
         {"KrtText.Position", [&] { return PutValue(D(text.get()), "Position", byRef).hr; },
-         [&] { return MAP_COORDPT{text->x, text->y}; }},
+         [&] {
+             return MAP_COORDPT{text->x, text->y};
+         }},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.give(), S_OK) << c.member;

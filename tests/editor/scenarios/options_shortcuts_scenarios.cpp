@@ -30,6 +30,14 @@ protected:
         RegCloseKey(key);
         return read == ERROR_SUCCESS;
     }
+    // Puts a folder where the program writes the registry's file, so that
+    // nothing it writes there is kept; the file's path, empty when the
+    // folder could not take its place.
+    QString BlockRegistryFile()
+    {
+        const QString file = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+        return QFileInfo(file).isFile() && QFile::remove(file) && QDir().mkpath(file) ? file : QString();
+    }
     // In the open dialog: turns back to the last page, Shortcuts, chooses
     // the drawing tools and tabs on into the function list.
     void IntoTheFunctionList()
@@ -238,10 +246,8 @@ TEST_F(OptionsShortcuts, KeysTypedInsideAMarginStayInPlace)
 TEST_F(OptionsShortcuts, AResetTheSettingsFileCannotTakeIsTold)
 {
     Start({BlankDocument()});
-    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
-    ASSERT_TRUE(QFileInfo(registryFile).isFile());
-    ASSERT_TRUE(QFile::remove(registryFile));
-    ASSERT_TRUE(QDir().mkpath(registryFile));
+    const QString registryFile = BlockRegistryFile();
+    ASSERT_FALSE(registryFile.isEmpty());
 
     DialogsExpected = true;
     Key("ctrl+shift+Home");
@@ -264,10 +270,8 @@ TEST_F(OptionsShortcuts, AResetTheSettingsFileCannotTakeIsTold)
 TEST_F(OptionsShortcuts, AnOptionTheRegistryCannotSaveIsTold)
 {
     Start({BlankDocument()});
-    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
-    ASSERT_TRUE(QFileInfo(registryFile).isFile());
-    ASSERT_TRUE(QFile::remove(registryFile));
-    ASSERT_TRUE(QDir().mkpath(registryFile));
+    const QString registryFile = BlockRegistryFile();
+    ASSERT_FALSE(registryFile.isEmpty());
     DialogsExpected = true;
     ChooseMenu("Options", "Options");
     WaitForDialog("Orvane Options");
