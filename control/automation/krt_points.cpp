@@ -82,11 +82,7 @@ std::shared_ptr<const MemberTable> KrtPoints::Table()
                      },
                  .put =
                      [](DispatchObject &o, MemberCall &c) {
-                         const VARIANT &v = c.value();
-                         IDispatch *d = v.vt == VT_DISPATCH                               ? v.pdispVal
-                                        : v.vt == (VT_BYREF | VT_DISPATCH) && v.ppdispVal ? *v.ppdispVal
-                                                                                          : nullptr;
-                         if (const KrtPoint *p = AsKrtPoint(d))
+                         if (const KrtPoint *p = AsKrtPoint(automation_members::DispatchOf(c.value())))
                              As<KrtPoints>(o).SetItem(c.Long(0), p->x, p->y);
                      },
                  .putRef = true},

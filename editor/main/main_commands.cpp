@@ -405,8 +405,15 @@ void TfrmMain::ServiceCommand(uint8_t id)
     case 7:
         if (AskYesNo("You are about to reset all application settings to their original values.\r"
                      "(This is not fully effective until Orvane is restarted).\r\r"
-                     "Is this what you want to do?"))
-            Global().AppKey().DeleteKey();
+                     "Is this what you want to do?")) {
+            // A settings file that cannot be written keeps every setting for
+            // the next start: the user is told rather than left to believe
+            // them reset. A key already gone has nothing to reset.
+            const TRegLink &app = Global().AppKey();
+            if (app.KeyExists() && !app.DeleteKey())
+                ErrorMessage("The application settings could not be reset: the settings file could not be "
+                             "written.");
+        }
         break;
     case 36: {
         // The log folder, through the desktop. xdg-open tells only when it

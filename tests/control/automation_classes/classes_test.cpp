@@ -14,6 +14,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 extern "C" {
 HRESULT DllRegisterServer();
@@ -234,6 +235,59 @@ TEST(KrtPointsClass, ItemOutsideTheListIsNullAndItsPutChangesNothing)
     EXPECT_EQ(points->count(), 1);
     EXPECT_EQ(points->points()[0].x, 1);
     EXPECT_EQ(points->bound.x2, 1);
+}
+
+// A point handed over in a variant passed by reference (as script hosts pass
+// their variables) is taken as the point itself by every member that takes
+// one.
+TEST(KrtPointsClass, APointGivenByReferenceIsTakenEverywhere)
+{
+    auto point = ComPtr<KrtPoint>::Adopt(new KrtPoint);
+    point->x = 12;
+    point->y = 34;
+    Variant inner = VariantFromDispatch(point.get());
+    VARIANT byRef;
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &inner;
+
+    auto points = Make<KrtPoints>();
+    auto text = Make<KrtText>();
+    struct Case {
+        const char *member;
+        std::function<HRESULT()> give;
+        std::function<MAP_COORDPT()> taken;
+    };
+    const Case cases[] = {
+        {"KrtPoints.Add",
+         [&] { return Invoke(D(points.get()), "Add", DISPATCH_METHOD, {Variant(byRef)}).hr; },
+         [&] {
+             return points->count() == 1 ? points->points()[0] : MAP_COORDPT{0, 0};
+         }},
+        {"KrtPoints.Item",
+         [&] {
+             points->Add(0, 0);
+             VARIANT args[2];
+             args[0] = byRef;
+             args[1].vt = VT_I4;
+             args[1].lVal = 1;
+             DISPID named = DISPID_PROPERTYPUT;
+             DISPPARAMS params{args, &named, 2, 1};
+             return D(points.get())->Invoke(5, DISPATCH_PROPERTYPUT, params, nullptr, nullptr, nullptr);
+         },
+         [&] {
+             return points->count() == 2 ? points->points()[1] : MAP_COORDPT{0, 0};
+         }},
+        {"KrtText.Position", [&] { return PutValue(D(text.get()), "Position", byRef).hr; },
+         [&] {
+             return MAP_COORDPT{text->x, text->y};
+         }},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.give(), S_OK) << c.member;
+        const MAP_COORDPT p = c.taken();
+        EXPECT_EQ(p.x, 12) << c.member;
+        EXPECT_EQ(p.y, 34) << c.member;
+    }
 }
 
 // --- KrtText ----------------------------------------------------------------------------

@@ -1365,6 +1365,55 @@ TEST_P(MainWindowFakeTest, LaunchersRunTheirRegistryCommandElseSayWhy)
     EXPECT_EQ(boxes[0], "Unable to open User Manual (" + Global().CommonDataFolder() + "Gone.html).");
 }
 
+// Resetting the settings (tool 7, Ctrl+Shift+Home) deletes the editor's key
+// on Yes only; a settings file that cannot be written is told, not passed
+// over as a reset done.
+TEST_P(MainWindowFakeTest, ResettingTheSettingsDeletesThemOrSaysWhyNot)
+{
+    TfrmMain &m = Start();
+    const QString file = QString::fromStdString(Path("registry/HKEY_CURRENT_USER.reg"));
+    const auto fileHasMarker = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("ResetMarker");
+    };
+    const std::string question = "You are about to reset all application settings to their original values.\r"
+                                 "(This is not fully effective until Orvane is restarted).\r\r"
+                                 "Is this what you want to do?";
+    const std::string refused = "The application settings could not be reset: the settings file could not be "
+                                "written.";
+    struct Case {
+        const char *name;
+        int answer;
+        bool writable;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"No keeps them", IDNO, true, false},
+        {"Yes deletes them", IDYES, true, true},
+        {"Yes with a settings file that cannot be written", IDYES, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Global().SettingsKey().WriteString("ResetMarker", "1"));
+        ASSERT_TRUE(fileHasMarker());
+        if (!c.writable)
+            ASSERT_TRUE(QFile::remove(file) && QDir().mkpath(file)); // a folder where the file goes
+        boxes.clear();
+        boxAnswer = c.answer;
+        m.InvokeTool(7);
+        std::vector<std::string> expected{question};
+        if (!c.writable)
+            expected.push_back(refused);
+        EXPECT_EQ(boxes, expected) << Boxes();
+        if (c.writable) {
+            EXPECT_EQ(fileHasMarker(), !c.deleted);
+            EXPECT_EQ(Global().AppKey().KeyExists(), !c.deleted);
+        } else {
+            ASSERT_TRUE(QDir(file).removeRecursively());
+        }
+    }
+}
+
 // The manual or the folder of the log files with the desktop unable to show
 // it: xdg-open (a stand-in on the path, as the real one ends when no browser
 // or file manager is installed) ends with an error some time after the

@@ -30,6 +30,14 @@ protected:
         RegCloseKey(key);
         return read == ERROR_SUCCESS;
     }
+    // Puts a folder where the program writes the registry's file, so that
+    // nothing it writes there is kept; the file's path, empty when the
+    // folder could not take its place.
+    QString BlockRegistryFile()
+    {
+        const QString file = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+        return QFileInfo(file).isFile() && QFile::remove(file) && QDir().mkpath(file) ? file : QString();
+    }
     // In the open dialog: turns back to the last page, Shortcuts, chooses
     // the drawing tools and tabs on into the function list.
     void IntoTheFunctionList()
@@ -232,6 +240,28 @@ TEST_F(OptionsShortcuts, KeysTypedInsideAMarginStayInPlace)
     EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
 }
 
+// Ctrl+Shift+Home resets the application settings on Yes. With a settings
+// file that cannot be written (a folder stands in its place) the user is
+// told so, instead of the next start bringing every setting back unannounced.
+TEST_F(OptionsShortcuts, AResetTheSettingsFileCannotTakeIsTold)
+{
+    Start({BlankDocument()});
+    const QString registryFile = BlockRegistryFile();
+    ASSERT_FALSE(registryFile.isEmpty());
+
+    DialogsExpected = true;
+    Key("ctrl+shift+Home");
+    WaitForDialog("You are about to reset all application settings to their original values.");
+    AnswerDialog("Yes");
+    WaitForDialog("The application settings could not be reset: the settings file could not be written.");
+    AnswerDialog("OK");
+    WaitFor("the box answered", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
+
 } // namespace
 
 // A registry whose file cannot be written (a folder stands in its place)
@@ -240,10 +270,8 @@ TEST_F(OptionsShortcuts, KeysTypedInsideAMarginStayInPlace)
 TEST_F(OptionsShortcuts, AnOptionTheRegistryCannotSaveIsTold)
 {
     Start({BlankDocument()});
-    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
-    ASSERT_TRUE(QFileInfo(registryFile).isFile());
-    ASSERT_TRUE(QFile::remove(registryFile));
-    ASSERT_TRUE(QDir().mkpath(registryFile));
+    const QString registryFile = BlockRegistryFile();
+    ASSERT_FALSE(registryFile.isEmpty());
     DialogsExpected = true;
     ChooseMenu("Options", "Options");
     WaitForDialog("Orvane Options");
