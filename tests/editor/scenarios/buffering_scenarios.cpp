@@ -231,6 +231,43 @@ TEST_F(Buffering, ANearlyStraightFoldKeepsItsTip)
     EXPECT_EQ(zones, 1);
 }
 
+// A line in the middle: 700 units along x, then turning left by 60
+// degrees for another 700. Buffered at 1000 with sharp corners, the second
+// segment's rectangle reaches back past the first segment's start (its
+// corner at the turn lies 866 units back from it), although the inner
+// edges cross within both segments: the zone keeps that rectangle whole.
+TEST_F(Buffering, AnInnerCornerBesideAShortSegmentKeepsBothRectangles)
+{
+    const QRect m = kMiddle;
+    const QPoint start(m.left() + 10000, m.top() + 10000);
+    const QString file = MakeDocument("corner.mpd", [&](TPMap &map) {
+        const IKrtObject layer = CornerSquares(map);
+        AddFigure(map, layer, {start, start + QPoint(700, 0), start + QPoint(1050, 606)}, false);
+    });
+    Start({file});
+    OpenBuffering();
+    GoToTheSize();
+    Type("1000");
+    WaitFor("1000 typed", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+    Key("Return");
+    WaitClosed();
+    ExpectUndo(kStep);
+    SaveDocument(file);
+    const Document buffered = ReadDocument(file);
+    ASSERT_EQ(buffered.Count(otPolygon), 3);
+    int zones = 0;
+    for (const DocumentObject &o : buffered.objects)
+        if (o.type == otPolygon && std::abs(o.bounds.width()) < 15000) {
+            ++zones;
+            // The second rectangle's corner at the turn: 700 - 1000 x sin 60
+            // = -166 from the line's start along x, where the first
+            // rectangle ends at 0.
+            const int left = std::min(o.bounds.left(), o.bounds.right()) - start.x();
+            EXPECT_EQ(left, -166) << "the second segment's rectangle is cut at the first one's start";
+        }
+    EXPECT_EQ(zones, 1);
+}
+
 TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)
 {
     const QString file = SquaresDocument();
