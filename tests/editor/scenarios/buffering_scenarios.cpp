@@ -111,6 +111,20 @@ protected:
         DialogsExpected = false;
     }
 
+    // The text typed over the field in focus, the dialog's values taken by
+    // Enter: one undo step, and the document saved and read back.
+    Document TypeAndBuffer(const QString &text, const QString &file)
+    {
+        Type(text);
+        WaitFor(text.toStdString() + " typed over the field",
+                [&text](const ReadOut &r) { return r.FocusText() == text; });
+        Key("Return");
+        WaitClosed();
+        ExpectUndo(kStep);
+        SaveDocument(file);
+        return ReadDocument(file);
+    }
+
     // The document opened, its line in the middle buffered at the typed
     // size with the dialog's other values, and saved: the lowest x of each
     // new zone (the polygons narrower than the corner squares' spread). The
@@ -120,13 +134,7 @@ protected:
         Start({file});
         OpenBuffering();
         GoToTheSize();
-        Type(size);
-        WaitFor(size.toStdString() + " typed", [&size](const ReadOut &r) { return r.FocusText() == size; });
-        Key("Return");
-        WaitClosed();
-        ExpectUndo(kStep);
-        SaveDocument(file);
-        const Document buffered = ReadDocument(file);
+        const Document buffered = TypeAndBuffer(size, file);
         EXPECT_EQ(buffered.Count(otPolygon), 3);
         std::vector<int> lefts;
         for (const DocumentObject &o : buffered.objects)
@@ -200,13 +208,7 @@ TEST_F(Buffering, ANegativeSizeShrinksAndTooManySegmentsAreRefused)
         return true;
     });
     WaitFor("the segments in focus again", [](const ReadOut &r) { return r.FocusText() == "1001"; });
-    Type("12");
-    WaitFor("12 typed over the selected text", [](const ReadOut &r) { return r.FocusText() == "12"; });
-    Key("Return");
-    WaitClosed();
-    ExpectUndo(kStep);
-    SaveDocument(file);
-    const Document buffered = ReadDocument(file);
+    const Document buffered = TypeAndBuffer("12", file);
     ASSERT_EQ(buffered.Count(otPolygon), 4);
     EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, -25), 1) << "no polygon on the square shrunk by 25";
 }
