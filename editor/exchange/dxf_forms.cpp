@@ -224,12 +224,6 @@ bool TfrmImportDXF::FormActivate()
     // is left out unsaid.
     SetStatus(readable ? (Model.Skipped().empty() ? "Ready ..." : "Ready ... " + Model.Skipped())
                        : Model.Reason());
-    // The form fits the parts this file shows: one that showed the marker
-    // or the warnings for an earlier file is cut back (a layout would only
-    // ever grow it). Its width stays; before its first showing Qt sizes it.
-    layout()->activate();
-    if (testAttribute(Qt::WA_Resized))
-        resize(width(), sizeHint().height());
     return true;
 }
 

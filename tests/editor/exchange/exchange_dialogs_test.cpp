@@ -205,53 +205,6 @@ TEST(ExchangeDialogs, DxfImportFormPlacesThePickerAndTogglesItsWarnings)
     EXPECT_EQ(dxf.height(), without);
 }
 
-// The form is made once and reused: opened on a file without POINT
-// entities after one with them and its warnings shown, it is cut back to
-// the parts above the marker group, as a form that never showed them.
-TEST(ExchangeDialogs, DxfImportFormIsCutBackForTheNextFile)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::string dots = folder.filePath("dots.dxf").toStdString();
-    const std::string line = folder.filePath("line.dxf").toStdString();
-    std::ofstream(dots, std::ios::binary)
-        << "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n5\n20\n5\n0\nENDSEC\n0\nEOF\n";
-    std::ofstream(line, std::ios::binary)
-        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n0\nENDSEC\n0\nEOF\n";
-    TfrmImportDXF fresh;
-    fresh.FileName = line;
-    fresh.FormActivate();
-    fresh.show();
-    QApplication::processEvents();
-    ASSERT_TRUE(fresh.MarkerGroup->isHidden());
-
-    TfrmImportDXF reused;
-    reused.FileName = dots;
-    reused.FormActivate();
-    reused.show();
-    QApplication::processEvents();
-    reused.cmdWarningsClick();
-    QApplication::processEvents();
-    ASSERT_GT(reused.height(), fresh.height());
-    reused.hide();
-    reused.FileName = line;
-    reused.FormActivate();
-    reused.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(reused.MarkerGroup->isHidden());
-    EXPECT_TRUE(reused.WarningsGroup->isHidden());
-    EXPECT_EQ(reused.height(), fresh.height());
-    // A file with points again: the form grows to show the marker group.
-    reused.hide();
-    reused.FileName = dots;
-    reused.FormActivate();
-    reused.show();
-    QApplication::processEvents();
-    EXPECT_FALSE(reused.MarkerGroup->isHidden());
-    EXPECT_GE(reused.height(), reused.minimumSizeHint().height());
-    EXPECT_GT(reused.height(), fresh.height());
-}
-
 // A row of the warnings list writes the message 100 pixels right of the
 // start of the name: nothing is written between a short name and there.
 TEST(ExchangeDialogs, DxfImportWarningRowsSetTheMessageApart)
