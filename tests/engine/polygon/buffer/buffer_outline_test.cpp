@@ -263,6 +263,18 @@ int HoleCount(const Geos &geos, const GEOSGeometry *region)
     return holes;
 }
 
+// The zone is the reference within the rounding of the outlines to whole
+// units (an area up to the reference's outline length), with no hole the
+// reference has not and none missing.
+void ExpectSameZone(const Geos &geos, const GEOSGeometry *zone, const GEOSGeometry *reference,
+                    const std::string &what)
+{
+    double outline = 0;
+    GEOSLength_r(geos.ctx(), reference, &outline);
+    EXPECT_LE(geos.SymDifferenceArea(zone, reference), outline) << what;
+    EXPECT_EQ(HoleCount(geos, zone), HoleCount(geos, reference)) << what;
+}
+
 // Distances at which a polygon's inner offsets cross beyond its middle:
 // every point inside is within the distance of the outline, and the
 // extended band must cover it as the default calculation's band does (and
@@ -305,17 +317,13 @@ TEST(BufferOutline, ExtendedBandCoversAPolygonNarrowerThanTwiceTheDistance)
                 GeosGeometry grown(geos, GeosBuffer(geos, points, true, double(c.size), p));
                 GeosGeometry shrunk(geos, GeosBuffer(geos, points, true, -double(c.size), p));
                 GeosGeometry reference(geos, GEOSDifference_r(geos.ctx(), grown.get(), shrunk.get()));
-                // The zones may differ by the rounding of their outlines to
-                // whole units (a square's sharp outline has none: there they
-                // are equal); a hole where there should be none is counted.
-                double outline = 0;
-                GEOSLength_r(geos.ctx(), reference.get(), &outline);
+                // A square's sharp outline has nothing to round: there the
+                // zones are equal.
                 if (&c.points == &square && corners == mc_CornerSharped)
                     EXPECT_EQ(geos.SymDifferenceArea(ours.get(), theirs.get()), 0.0) << what;
-                EXPECT_LE(geos.SymDifferenceArea(ours.get(), theirs.get()), outline) << what;
-                EXPECT_LE(geos.SymDifferenceArea(ours.get(), reference.get()), outline) << what;
-                EXPECT_EQ(HoleCount(geos, ours.get()), HoleCount(geos, reference.get())) << what;
-                EXPECT_EQ(HoleCount(geos, theirs.get()), HoleCount(geos, reference.get())) << what;
+                ExpectSameZone(geos, ours.get(), theirs.get(), what);
+                ExpectSameZone(geos, ours.get(), reference.get(), what);
+                ExpectSameZone(geos, theirs.get(), reference.get(), what);
             }
 }
 
@@ -384,12 +392,7 @@ TEST(BufferOutline, InnerCornerBesideAShortSegmentKeepsItsRectangles)
                     pieces = joined;
                 }
                 GeosGeometry reference(geos, pieces);
-                // Within the rounding of the outline to whole units, and no
-                // hole where the pieces leave none.
-                double outline = 0;
-                GEOSLength_r(geos.ctx(), reference.get(), &outline);
-                EXPECT_LE(geos.SymDifferenceArea(ours.get(), reference.get()), outline) << what;
-                EXPECT_EQ(HoleCount(geos, ours.get()), HoleCount(geos, reference.get())) << what;
+                ExpectSameZone(geos, ours.get(), reference.get(), what);
             }
 }
 
@@ -417,10 +420,7 @@ TEST(BufferOutline, ExtendedBandOfRandomStarsIsTheDefaultZone)
             ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
             GeosGeometry ours(geos, geos.Region(Rings(extended.result)));
             GeosGeometry theirs(geos, geos.Region(Rings(standard.result)));
-            double outline = 0;
-            GEOSLength_r(geos.ctx(), theirs.get(), &outline);
-            EXPECT_LE(geos.SymDifferenceArea(ours.get(), theirs.get()), outline) << what;
-            EXPECT_EQ(HoleCount(geos, ours.get()), HoleCount(geos, theirs.get())) << what;
+            ExpectSameZone(geos, ours.get(), theirs.get(), what);
         }
     }
 }
