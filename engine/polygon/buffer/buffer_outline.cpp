@@ -317,18 +317,25 @@ void ChainJoin(Chains &chains, BufferPoint r, BufferPoint v, BufferPoint t, cons
     } else {
         AppendMitre(outer, v, outerPoint, f, g, p.size, p.times);
     }
-    // Inner edges crossing within both segments: the corner between them
-    // lies in both rectangles, and their crossing will do.
+    // The crossing of the inner edges will do when the corner it cuts off
+    // (the vertex, the two offsets at it and the crossing) lies in both
+    // rectangles: the crossing within both segments, and each offset at the
+    // vertex within the other segment's stretch. (At a turn of less than a
+    // right angle beside a segment shorter than the size, the edges cross
+    // within both while the other offset lies beyond that segment's end, and
+    // the crossing would cut away a part of the one rectangle that nothing
+    // else covers.)
     const bool leftInner = outerRight;
-    if (WithinSegment(leftInner ? prev.b : prev.a, leftInner ? prev.c : prev.d, innerPoint) &&
-        WithinSegment(leftInner ? cur.b : cur.a, leftInner ? cur.c : cur.d, innerPoint)) {
-        chains.shortcuts.push_back(
-            {leftInner, inner.size(), leftInner ? prev.c : prev.d, v, leftInner ? cur.b : cur.a, innerPoint});
+    const BufferPoint prevStart = leftInner ? prev.b : prev.a, from = leftInner ? prev.c : prev.d;
+    const BufferPoint to = leftInner ? cur.b : cur.a, curEnd = leftInner ? cur.c : cur.d;
+    if (WithinSegment(prevStart, from, innerPoint) && WithinSegment(to, curEnd, innerPoint) &&
+        WithinSegment(prevStart, from, to) && WithinSegment(to, curEnd, from)) {
+        chains.shortcuts.push_back({leftInner, inner.size(), from, v, to, innerPoint});
         inner.push_back(innerPoint);
     } else {
-        inner.push_back(leftInner ? prev.c : prev.d);
+        inner.push_back(from);
         inner.push_back(v);
-        inner.push_back(leftInner ? cur.b : cur.a);
+        inner.push_back(to);
     }
 }
 

@@ -110,6 +110,38 @@ protected:
         WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
         DialogsExpected = false;
     }
+
+    // The text typed over the field in focus, the dialog's values taken by
+    // Enter: one undo step, and the document saved and read back.
+    Document TypeAndBuffer(const QString &text, const QString &file)
+    {
+        Type(text);
+        WaitFor(text.toStdString() + " typed over the field",
+                [&text](const ReadOut &r) { return r.FocusText() == text; });
+        Key("Return");
+        WaitClosed();
+        ExpectUndo(kStep);
+        SaveDocument(file);
+        return ReadDocument(file);
+    }
+
+    // The document opened, its line in the middle buffered at the typed
+    // size with the dialog's other values, and saved: the lowest x of each
+    // new zone (the polygons narrower than the corner squares' spread). The
+    // corner squares stay, and the buffer is one undo step.
+    std::vector<int> ZoneLeftsAfterBuffering(const QString &file, const QString &size)
+    {
+        Start({file});
+        OpenBuffering();
+        GoToTheSize();
+        const Document buffered = TypeAndBuffer(size, file);
+        EXPECT_EQ(buffered.Count(otPolygon), 3);
+        std::vector<int> lefts;
+        for (const DocumentObject &o : buffered.objects)
+            if (o.type == otPolygon && std::abs(o.bounds.width()) < 15000)
+                lefts.push_back(std::min(o.bounds.left(), o.bounds.right()));
+        return lefts;
+    }
 };
 
 TEST_F(Buffering, EscapeMakesNothingAndLeavesTheDocumentAsSaved)
@@ -176,13 +208,7 @@ TEST_F(Buffering, ANegativeSizeShrinksAndTooManySegmentsAreRefused)
         return true;
     });
     WaitFor("the segments in focus again", [](const ReadOut &r) { return r.FocusText() == "1001"; });
-    Type("12");
-    WaitFor("12 typed over the selected text", [](const ReadOut &r) { return r.FocusText() == "12"; });
-    Key("Return");
-    WaitClosed();
-    ExpectUndo(kStep);
-    SaveDocument(file);
-    const Document buffered = ReadDocument(file);
+    const Document buffered = TypeAndBuffer("12", file);
     ASSERT_EQ(buffered.Count(otPolygon), 4);
     EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, -25), 1) << "no polygon on the square shrunk by 25";
 }
@@ -205,30 +231,35 @@ TEST_F(Buffering, ANearlyStraightFoldKeepsItsTip)
             fold.push_back(QPoint(m.left() + 10000 + p.x(), m.top() + 10000 + p.y()));
         AddFigure(map, layer, fold, false);
     });
-    Start({file});
-    OpenBuffering();
-    GoToTheSize();
-    Type("100");
-    WaitFor("100 typed", [](const ReadOut &r) { return r.FocusText() == "100"; });
-    Key("Return");
-    WaitClosed();
-    ExpectUndo(kStep);
-    SaveDocument(file);
-    const Document buffered = ReadDocument(file);
-    ASSERT_EQ(buffered.Count(otPolygon), 3);
-    int zones = 0;
-    for (const DocumentObject &o : buffered.objects)
-        if (o.type == otPolygon && std::abs(o.bounds.width()) < 15000) {
-            ++zones;
-            // The tip reaches 1500 units back from the fold's turn at
-            // (276, 145), along the line's direction (0.885, 0.465): its
-            // leftmost x is about 276 - 1328 = -1052 from the line's
-            // start, where the line's own rectangle ends at -47.
-            const int left = std::min(o.bounds.left(), o.bounds.right()) - (m.left() + 10000);
-            EXPECT_LT(left, -1000) << "the tip of the backward turn is missing";
-            EXPECT_GT(left, -1100);
-        }
-    EXPECT_EQ(zones, 1);
+    const std::vector<int> lefts = ZoneLeftsAfterBuffering(file, "100");
+    ASSERT_EQ(lefts.size(), 1u);
+    // The tip reaches 1500 units back from the fold's turn at (276, 145),
+    // along the line's direction (0.885, 0.465): its leftmost x is about
+    // 276 - 1328 = -1052 from the line's start, where the line's own
+    // rectangle ends at -47.
+    const int left = lefts[0] - (m.left() + 10000);
+    EXPECT_LT(left, -1000) << "the tip of the backward turn is missing";
+    EXPECT_GT(left, -1100);
+}
+
+// A line in the middle: 700 units along x, then turning left by 60
+// degrees for another 700. Buffered at 1000 with sharp corners, the second
+// segment's rectangle reaches back past the first segment's start (its
+// corner at the turn lies 866 units back from it), although the inner
+// edges cross within both segments: the zone keeps that rectangle whole.
+TEST_F(Buffering, AnInnerCornerBesideAShortSegmentKeepsBothRectangles)
+{
+    const QRect m = kMiddle;
+    const QPoint start(m.left() + 10000, m.top() + 10000);
+    const QString file = MakeDocument("corner.mpd", [&](TPMap &map) {
+        const IKrtObject layer = CornerSquares(map);
+        AddFigure(map, layer, {start, start + QPoint(700, 0), start + QPoint(1050, 606)}, false);
+    });
+    const std::vector<int> lefts = ZoneLeftsAfterBuffering(file, "1000");
+    ASSERT_EQ(lefts.size(), 1u);
+    // The second rectangle's corner at the turn: 700 - 1000 x sin 60 = -166
+    // from the line's start along x, where the first rectangle ends at 0.
+    EXPECT_EQ(lefts[0] - start.x(), -166) << "the second segment's rectangle is cut at the first one's start";
 }
 
 TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)

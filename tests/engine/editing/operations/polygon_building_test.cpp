@@ -233,19 +233,21 @@ TEST_F(PolygonBuildingTest, APolylineAloneInItsGroupTakesTheGroupWithIt)
     EXPECT_TRUE(alive(other));
 }
 
-TEST_F(PolygonBuildingTest, ProbeSel)
+// Only the polylines the selection names are edges: a selected group is
+// passed over with its members, even when they would close a face.
+TEST_F(PolygonBuildingTest, ASelectedGroupIsPassedOver)
 {
-    const OBJHANDLE a = polyline({{0, 0}, {0, 10}});
-    const OBJHANDLE b = polyline({{0, 10}, {10, 10}});
-    OBJHANDLE g = 0;
-    const OBJHANDLE m[] = {a, b};
-    ASSERT_EQ(map_group_Create(window, &g, m, 2, 0), 1);
-    select({a, b});
-    for (OBJHANDLE h : selected())
-        printf("DBG in list %u\n", unsigned(h));
-    for (OBJHANDLE h : {a, b, g})
-        printf("DBG %u flags %x\n", unsigned(h),
-               unsigned(SendOBJectMessage(kernel(), 0, h, 0, GRM_GETFLAGS, 0xFFFF, 0)));
+    std::vector<OBJHANDLE> lines;
+    for (const Points &s :
+         std::vector<Points>{{{0, 0}, {0, 10}}, {{0, 10}, {10, 10}}, {{10, 10}, {10, 0}}, {{10, 0}, {0, 0}}})
+        lines.push_back(polyline(s));
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(window, &group, lines.data(), int32_t(lines.size()), 0), 1);
+    select({group});
+    expectNoChange([&] { ClosePolygons(window); });
+    for (OBJHANDLE h : lines)
+        EXPECT_TRUE(alive(h));
+    EXPECT_TRUE(layerPolygons().empty());
 }
 
 TEST_F(PolygonBuildingTest, NothingToCloseRecordsNothing)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -262,6 +263,18 @@ int HoleCount(const Geos &geos, const GEOSGeometry *region)
     return holes;
 }
 
+// The zone is the reference within the rounding of the outlines to whole
+// units (an area up to the reference's outline length), with no hole the
+// reference has not and none missing.
+void ExpectSameZone(const Geos &geos, const GEOSGeometry *zone, const GEOSGeometry *reference,
+                    const std::string &what)
+{
+    double outline = 0;
+    GEOSLength_r(geos.ctx(), reference, &outline);
+    EXPECT_LE(geos.SymDifferenceArea(zone, reference), outline) << what;
+    EXPECT_EQ(HoleCount(geos, zone), HoleCount(geos, reference)) << what;
+}
+
 // Distances at which a polygon's inner offsets cross beyond its middle:
 // every point inside is within the distance of the outline, and the
 // extended band must cover it as the default calculation's band does (and
@@ -272,35 +285,143 @@ TEST(BufferOutline, ExtendedBandCoversAPolygonNarrowerThanTwiceTheDistance)
     const Points square{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
     // A right triangle of inradius 2,400.
     const Points triangle{{0, 0}, {7200, 0}, {0, 9600}};
+    // A regular pentagon of inradius about 809 around (1000, 1000).
+    const Points pentagon{{2000, 1000}, {1309, 1951}, {191, 1588}, {191, 412}, {1309, 49}};
     const struct {
         const char *name;
         const Points &points;
         int64_t size;
     } cases[] = {
-        {"square at 300", square, 300},   {"square at 500", square, 500},
-        {"square at 501", square, 501},   {"square at 600", square, 600},
-        {"square at 700", square, 700},   {"square at 1000", square, 1000},
-        {"square at 1100", square, 1100}, {"triangle at 2534", triangle, 2534},
+        {"square at 300", square, 300},     {"square at 500", square, 500},
+        {"square at 501", square, 501},     {"square at 600", square, 600},
+        {"square at 700", square, 700},     {"square at 1000", square, 1000},
+        {"square at 1100", square, 1100},   {"triangle at 2534", triangle, 2534},
+        {"pentagon at 900", pentagon, 900},
     };
-    for (const auto &c : cases) {
-        const BufferParameters p = Params(c.size, 12, mc_CornerSharped, mc_EndingsNo, mc_BufferBoth, 15);
-        Zone extended(ExtendedBufferOutline(c.points, true, p));
-        Zone standard(DefaultBufferOutline(c.points, true, p));
-        ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << c.name;
-        ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << c.name;
-        GeosGeometry ours(geos, geos.Region(Rings(extended.result)));
-        GeosGeometry theirs(geos, geos.Region(Rings(standard.result)));
-        GeosGeometry grown(geos, GeosBuffer(geos, c.points, true, double(c.size), p));
-        GeosGeometry shrunk(geos, GeosBuffer(geos, c.points, true, -double(c.size), p));
-        GeosGeometry reference(geos, GEOSDifference_r(geos.ctx(), grown.get(), shrunk.get()));
-        // The zones may differ by the rounding of their outlines to whole
-        // units; a hole where there should be none is counted.
-        double outline = 0;
-        GEOSLength_r(geos.ctx(), reference.get(), &outline);
-        EXPECT_LE(geos.SymDifferenceArea(ours.get(), theirs.get()), outline) << c.name;
-        EXPECT_LE(geos.SymDifferenceArea(ours.get(), reference.get()), outline) << c.name;
-        EXPECT_EQ(HoleCount(geos, ours.get()), HoleCount(geos, reference.get())) << c.name;
-        EXPECT_EQ(HoleCount(geos, theirs.get()), HoleCount(geos, reference.get())) << c.name;
+    for (const auto &c : cases)
+        for (const bool reversed : {false, true})
+            for (const int corners : {mc_CornerSharped, mc_CornerRounded}) {
+                const std::string what = std::string(c.name) +
+                                         (reversed ? ", clockwise" : ", anticlockwise") +
+                                         (corners == mc_CornerRounded ? ", rounded" : ", sharp");
+                Points points = c.points;
+                if (reversed)
+                    std::reverse(points.begin(), points.end());
+                const BufferParameters p = Params(c.size, 12, corners, mc_EndingsNo, mc_BufferBoth, 15);
+                Zone extended(ExtendedBufferOutline(points, true, p));
+                Zone standard(DefaultBufferOutline(points, true, p));
+                ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
+                ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
+                GeosGeometry ours(geos, geos.Region(Rings(extended.result)));
+                GeosGeometry theirs(geos, geos.Region(Rings(standard.result)));
+                GeosGeometry grown(geos, GeosBuffer(geos, points, true, double(c.size), p));
+                GeosGeometry shrunk(geos, GeosBuffer(geos, points, true, -double(c.size), p));
+                GeosGeometry reference(geos, GEOSDifference_r(geos.ctx(), grown.get(), shrunk.get()));
+                // A square's sharp outline has nothing to round: there the
+                // zones are equal.
+                if (&c.points == &square && corners == mc_CornerSharped)
+                    EXPECT_EQ(geos.SymDifferenceArea(ours.get(), theirs.get()), 0.0) << what;
+                ExpectSameZone(geos, ours.get(), theirs.get(), what);
+                ExpectSameZone(geos, ours.get(), reference.get(), what);
+                ExpectSameZone(geos, theirs.get(), reference.get(), what);
+            }
+}
+
+// Inner corners of less than a right angle beside a segment shorter than
+// the distance: the inner offsets cross within both segments, but the
+// offset of the one segment at the corner lies beyond the other segment's
+// far end. The zone there is the one segment's rectangle alone, and both
+// calculations keep it: their zone is the union of the pieces (GEOS's
+// buffer, which cuts such a corner at the crossing, joined with every
+// segment's rectangle).
+TEST(BufferOutline, InnerCornerBesideAShortSegmentKeepsItsRectangles)
+{
+    Geos geos;
+    const struct {
+        const char *name;
+        Points points;
+        bool polygon;
+        int64_t size;
+    } cases[] = {
+        {"line turning 60 degrees after a short segment", {{0, 0}, {700, 0}, {1050, 606}}, false, 1000},
+        {"line turning 60 degrees before a short segment", {{0, 0}, {2000, 0}, {2350, 606}}, false, 1000},
+        {"zigzag of short segments", {{0, 0}, {600, 0}, {900, 520}, {1500, 520}, {1800, 1040}}, false, 1000},
+        {"star with a concave corner",
+         {{6250, 5000},
+          {6010, 5734},
+          {5380, 6171},
+          {4861, 5428},
+          {4584, 5302},
+          {4585, 5000},
+          {4418, 4577},
+          {4674, 3996},
+          {5435, 3662},
+          {5978, 4289}},
+         true,
+         2059},
+    };
+    for (const auto &c : cases)
+        for (const int calculation : {mc_CalculationDefault, mc_CalculationEx})
+            for (const bool reversed : {false, true}) {
+                const std::string what = std::string(c.name) + (reversed ? ", reversed" : "") +
+                                         (calculation == mc_CalculationEx ? ", extended" : ", default");
+                Points points = c.points;
+                if (reversed)
+                    std::reverse(points.begin(), points.end());
+                const BufferParameters p =
+                    Params(c.size, 12, mc_CornerSharped, mc_EndingsNo, mc_BufferBoth, 15);
+                Zone zone(calculation == mc_CalculationEx ? ExtendedBufferOutline(points, c.polygon, p)
+                                                          : DefaultBufferOutline(points, c.polygon, p));
+                ASSERT_EQ(zone.result.outcome, BufferOutcome::Made) << what;
+                GeosGeometry ours(geos, geos.Region(Rings(zone.result)));
+                GEOSGeometry *pieces = nullptr;
+                if (c.polygon) {
+                    GeosGeometry grown(geos, GeosBuffer(geos, points, true, double(c.size), p));
+                    GeosGeometry shrunk(geos, GeosBuffer(geos, points, true, -double(c.size), p));
+                    pieces = GEOSDifference_r(geos.ctx(), grown.get(), shrunk.get());
+                } else {
+                    pieces = GeosBuffer(geos, points, false, double(c.size), p);
+                }
+                const size_t segments = points.size() - (c.polygon ? 0 : 1);
+                for (size_t i = 0; i < segments; ++i) {
+                    GeosGeometry rectangle(geos,
+                                           GeosBuffer(geos, {points[i], points[(i + 1) % points.size()]},
+                                                      false, double(c.size), p));
+                    GEOSGeometry *joined = GEOSUnion_r(geos.ctx(), pieces, rectangle.get());
+                    GEOSGeom_destroy_r(geos.ctx(), pieces);
+                    pieces = joined;
+                }
+                GeosGeometry reference(geos, pieces);
+                ExpectSameZone(geos, ours.get(), reference.get(), what);
+            }
+}
+
+// Random star-shaped polygons, convex and concave, at distances up to
+// beyond their width: the extended band is the default calculation's zone,
+// without a hole the other has not.
+TEST(BufferOutline, ExtendedBandOfRandomStarsIsTheDefaultZone)
+{
+    Geos geos;
+    std::mt19937 random(7);
+    for (int n = 0; n < 300; ++n) {
+        const int vertices = 3 + int(random() % 8);
+        const IntRing star = RandomStar(random, 5000, 5000, vertices, 1000 + int64_t(random() % 3000));
+        Points points;
+        for (const IntPoint &q : star)
+            points.push_back({int32_t(q.x), int32_t(q.y)});
+        const int64_t size = 200 + int64_t(random() % 3000);
+        for (const int corners : {mc_CornerSharped, mc_CornerRounded}) {
+            const std::string what = "star " + std::to_string(n) + " at " + std::to_string(size) +
+                                     (corners == mc_CornerRounded ? ", rounded" : ", sharp");
+            const BufferParameters p = Params(size, 12, corners, mc_EndingsNo, mc_BufferBoth, 15);
+            Zone extended(ExtendedBufferOutline(points, true, p));
+            Zone standard(DefaultBufferOutline(points, true, p));
+            ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
+            ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
+            GeosGeometry ours(geos, geos.Region(Rings(extended.result)));
+            GeosGeometry theirs(geos, geos.Region(Rings(standard.result)));
+            ExpectSameZone(geos, ours.get(), theirs.get(), what);
+        }
     }
 }
 
