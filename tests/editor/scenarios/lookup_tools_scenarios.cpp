@@ -303,6 +303,44 @@ TEST_F(LookupTools, APitchTitledBeyondAsciiIsDrawn)
     Screenshot("accented pitch drawn");
 }
 
+// A document kept in metres takes a pitch in metres: the 14 m by 4 m pitch
+// is 14 by 4 map units there, not the centimetres of the editor's own
+// documents.
+TEST_F(LookupTools, APitchInADocumentKeptInMetresIsDrawnAtItsSize)
+{
+    const QString file = MakeDocument("metres.mpd", [](TPMap &map) {
+        map.SetGridSystem(30);
+        map.Control().UnitsSet(1, 4);
+        map.Control().UnitsSet(2, 4);
+        Frame(map);
+    });
+    const QString folder = Dir() + "/folders/data/" + QString::fromUtf8(kEditorFolderTail);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile f(folder + "/Pitches.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Title = Boules\r\nunits = metres\r\nx = 7\r\ny = 2\r\n");
+    }
+    StartWithShortcuts(file);
+    FindFrame();
+    Key("ctrl+1");
+    WaitFor("the Sport Pitch tab",
+            [](const ReadOut &r) { return r.Button("Draw sports pitch outline").has_value(); });
+    ClickButton("Draw sports pitch outline");
+    Click(ScreenOf(kLeft + kWidth / 2, kBottom + kHeight / 2));
+    ExpectUndo("Sport Pitch");
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    std::vector<const DocumentObject *> outlines;
+    for (const DocumentObject &o : saved.objects)
+        if (o.layer == "Sport Pitches" && o.type == otPolygon)
+            outlines.push_back(&o);
+    ASSERT_EQ(outlines.size(), 1u);
+    EXPECT_EQ(outlines[0]->bounds.right() - outlines[0]->bounds.left(), 14) << "14 m long";
+    EXPECT_EQ(outlines[0]->bounds.bottom() - outlines[0]->bounds.top(), 4) << "4 m wide";
+    EXPECT_NEAR(outlines[0]->bounds.center().x(), kLeft + kWidth / 2, 2 * perPixel_);
+}
+
 TEST_F(LookupTools, ALinkedFileShowsTheValuesUnderThePointer)
 {
     const QString file = MakeDocument("linked.mpd", [](TPMap &map) {
