@@ -2,6 +2,7 @@
 
 #include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/import_report.h"
+#include "editor/exchange/shp_import.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
@@ -247,7 +248,8 @@ size_t TGMLImportModel::RingCorners(const TOSCoords &ring)
     return closed ? p.size() - 1 : p.size();
 }
 
-bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &layer, bool fastTrack)
+bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &layer, bool fastTrack,
+                           int &fewPoints)
 {
     if (f.Coords.Lists.empty() || f.Coords.Lists[0].Points.empty())
         return false;
@@ -262,19 +264,23 @@ bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &la
         // that each joins the outer one as a hole.
         TPolys rings;
         for (const TOSCoords &list : f.Coords.Lists) {
-            TPoly ring(true);
+            TPoly &ring = rings.Add(TPoly(true));
             for (size_t i = 0, n = RingCorners(list); i < n; ++i)
                 ring.AddXY(list.Points[i].x, list.Points[i].y);
-            if (ring.Count() < 3)
-                continue;
-            ring.SetClockwise(rings.Count() == 0);
-            rings.Add(std::move(ring));
         }
+        // A hole of fewer than three corners cannot be drawn: the area comes
+        // in without it, and the report counts it as the other imports do.
+        const int dropped = TShpImportModel::DropFewPointParts(rings.Items());
         if (rings.Count() == 0)
             return false;
+        for (int i = 0; i < rings.Count(); ++i)
+            rings.Get(i)->SetClockwise(i == 0);
         if (rings.Count() > 1)
             rings.MergeHoles();
-        return !map.AddPolyGeometry(*rings.Get(0), layer).IsNone();
+        if (map.AddPolyGeometry(*rings.Get(0), layer).IsNone())
+            return false;
+        fewPoints += dropped;
+        return true;
     }
     if (f.Kind == TOSKind::Text && !fastTrack) {
         const IKrtText text = IKrtText::New();
@@ -349,6 +355,8 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     // Features that the filters or a rule of 0 keep out were chosen to stay
     // out: they are noted beside the report, not reported as lost.
     int filtered = 0, ruledOut = 0;
+    // Holes drawn without, too few corners to stand.
+    int fewPoints = 0;
     // One step holds the page, the layers, the themes and the features; it
     // opens before the layers are made.
     Global().TraceEntry("ImportGML.DrawMap()");
@@ -388,7 +396,7 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
                         leftOut.Add(f, TGmlLeftOut::PointsNotDrawn);
                     } else if (!Drawable(f)) {
                         leftOut.Add(f, TGmlLeftOut::NoCoordinates);
-                    } else if (Draw(map, f, map.GetObject(layer), fastTrack)) {
+                    } else if (Draw(map, f, map.GetObject(layer), fastTrack, fewPoints)) {
                         ++perLayer[layer];
                         ++Drawn;
                     } else {
@@ -439,6 +447,7 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     TImportReport report(TImportReport::FileSource(fileName_));
     report.Imported(Drawn);
     leftOut.Report(report);
+    report.FewPointParts(fewPoints);
     if (filtered > 0)
         report.Note(std::to_string(filtered) + (filtered == 1 ? " feature was" : " features were") +
                     " outside the filters chosen.");

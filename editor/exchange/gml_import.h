@@ -78,7 +78,9 @@ private:
     void SetStatus(const std::string &text);
     bool MakeLayers(TPMap &map, TOSGMLLayers &rules, std::vector<IKrtObject> &made,
                     std::vector<IKrtObject> &madeThemes);
-    bool Draw(TPMap &map, const TOSFeature &feature, const IKrtObject &layer, bool fastTrack);
+    // Draws one feature; the holes of an area left out for too few corners
+    // are added to fewPoints.
+    bool Draw(TPMap &map, const TOSFeature &feature, const IKrtObject &layer, bool fastTrack, int &fewPoints);
 
     std::string fileName_;
     std::string rulesName_;

@@ -25,6 +25,12 @@ void TImportReport::LeftOut(const std::string &singular, const std::string &plur
     leftOut_.push_back({singular, plural, reason, count});
 }
 
+void TImportReport::FewPointParts(int count)
+{
+    LeftOut("line or polygon of too few points", "lines or polygons of too few points",
+            "a line needs two points, a polygon three", count);
+}
+
 void TImportReport::IdentifierProblems(const TIDLogger &logger)
 {
     // Entries by their kind (the low four bits); an entry of two kinds at

@@ -32,6 +32,9 @@ public:
     // Counts what was left out: entries of the same kind and reason add up.
     void LeftOut(const std::string &singular, const std::string &plural, const std::string &reason,
                  int count = 1);
+    // Counts lines and polygon rings left out for too few points (a line
+    // needs two, a ring three), under one wording for every import.
+    void FewPointParts(int count);
     // The identifier problems of the batch the logger kept, by kind: empty
     // identifiers, duplicates renamed, identifiers and descriptions cut
     // short (the identifier report lists them one by one).

@@ -364,8 +364,7 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
     report.LeftOut("null shape", "null shapes", "records without a shape", nullShapes);
     report.LeftOut("record of another shape", "records of other shapes",
                    "the import takes polygons only and stopped at the first other", Shp.Count() - records);
-    report.LeftOut(TShpImportModel::kFewPoints, TShpImportModel::kFewPointsPlural,
-                   TShpImportModel::kFewPointsReason, fewPoints);
+    report.FewPointParts(fewPoints);
     report.IdentifierProblems(map.Idents.Logger);
     // The dialog shows the report below its status line.
     LastReport = report.Finish(false);

@@ -381,7 +381,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
     report.LeftOut("record beyond the grid", "records beyond the grid",
                    "too far from " + TGeoLib::GridShortName(map.GridSystem()) + " to be projected into it",
                    beyondGrid_);
-    report.LeftOut(kFewPoints, kFewPointsPlural, kFewPointsReason, fewPoints);
+    report.FewPointParts(fewPoints);
     report.IdentifierProblems(map.Idents.Logger);
     LastReport = report.Finish();
     if (map.Idents.Logger.AskForReport())

@@ -83,12 +83,8 @@ public:
     // Takes out the parts the map refuses (a line of fewer than two points,
     // a polygon ring of fewer than three), so that one such part neither
     // stops the drawing of the rest nor passes in silence; the number taken
-    // out.
+    // out (TImportReport::FewPointParts reports it).
     static int DropFewPointParts(std::vector<TPoly> &parts);
-    // How the report names a part so taken out.
-    static constexpr const char *kFewPoints = "line or polygon of too few points";
-    static constexpr const char *kFewPointsPlural = "lines or polygons of too few points";
-    static constexpr const char *kFewPointsReason = "a line needs two points, a polygon three";
     // The marker text size of a marker height in map metres on the page.
     static int32_t MarkerTextSize(int size, bool portrait, double pageScale);
 

@@ -252,13 +252,23 @@ double TPitch::Evaluate(std::string_view expression)
 
 int32_t TPitch::ToMap(std::string_view expression)
 {
-    const double value = std::nearbyint(Evaluate(expression) * UnitFactor(Units));
+    const double value = std::nearbyint(Evaluate(expression) * UnitFactor(Units) * mapUnitsPerCentimetre_);
     if (!geometry::FitsCoord(value)) {
         tooLarge_ = true;
         Error("\"" + std::string(expression) + "\" is too large for map units.");
         return 0;
     }
     return int32_t(value);
+}
+
+void TPitch::SetMapUnitsPerCentimetre(double unitsPerCentimetre)
+{
+    if (!(unitsPerCentimetre > 0) || !std::isfinite(unitsPerCentimetre) ||
+        unitsPerCentimetre == mapUnitsPerCentimetre_)
+        return;
+    mapUnitsPerCentimetre_ = unitsPerCentimetre;
+    if (!entries_.empty())
+        Compile();
 }
 
 std::vector<std::string> TPitch::Arguments(const TPitchEntry &entry)

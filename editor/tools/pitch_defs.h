@@ -93,9 +93,14 @@ public:
     // The value of the first entry of the name; 0 for "z" when undefined.
     double Value(const std::string &name);
     double Evaluate(std::string_view expression);
-    // The expression's value times the unit factor, rounded to map units;
-    // 0, with a message, when it does not fit in them.
+    // The expression's value times the unit factor and the document's map
+    // units in a centimetre, rounded to map units; 0, with a message, when
+    // it does not fit in them.
     int32_t ToMap(std::string_view expression);
+    // The document's map units in a centimetre (1 for the editor's
+    // centimetre documents, 0.01 for one kept in metres); the points and
+    // lines are compiled again when it changes.
+    void SetMapUnitsPerCentimetre(double unitsPerCentimetre);
 
     double Length() { return 2 * Value("x"); }
     double Width() { return 2 * Value("y"); }
@@ -154,6 +159,7 @@ private:
     int line_ = 0; // the file line of the entry being compiled
     // A value did not fit in map units since the last compile.
     bool tooLarge_ = false;
+    double mapUnitsPerCentimetre_ = 1;
     std::vector<std::string> errors_;
 };
 

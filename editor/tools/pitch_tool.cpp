@@ -348,6 +348,9 @@ bool TSportPitchTool::PlacePitch(int32_t x, int32_t y)
     TPitch &pitch = Current();
     if (!map_ || pitch.Count() == 0)
         return false;
+    // The pitch's sizes in the document's own units: a document kept in
+    // metres takes a hundredth of the centimetres.
+    pitch.SetMapUnitsPerCentimetre(UnitsPerCentimetre());
     // A pitch that would leave the map's range is refused before anything
     // is made.
     if (!pitch.Fits(x, y)) {

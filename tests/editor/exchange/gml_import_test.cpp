@@ -202,7 +202,7 @@ TEST_P(GMLImport, Filters)
 // An area's closing position, which repeats its first, is no corner of its
 // own; a ring its file leaves open keeps its last corner (an outer ring and
 // a hole alike), and three corners left open make an area too.
-TEST_P(GMLImport, ARingLeftOpenKeepsItsLastCorner)
+TEST_P(GMLImport, ARingLeftOpenKeepsItsLastCornerAndAHoleTooSmallIsReported)
 {
     const auto ring = [](const char *side, std::vector<const char *> tuples) {
         std::string text = std::string("<gml:") + side + "><gml:LinearRing><gml:coordinates>";
@@ -216,14 +216,25 @@ TEST_P(GMLImport, ARingLeftOpenKeepsItsLastCorner)
     closedSquare.push_back(square[0]);
     const std::vector<const char *> hole = {"531202,181202", "531204,181202", "531204,181204",
                                             "531202,181204"};
+    // A hole of fewer than three corners cannot stand: the area comes in
+    // without it, and the report says a part was left out.
+    const std::string fewPoints =
+        "1 line or polygon of too few points: a line needs two points, a polygon three.";
     const struct {
         std::string polygon;
         double hectares;
+        std::string leftOut;
     } cases[] = {
-        {ring("outerBoundaryIs", closedSquare), 0.01},
-        {ring("outerBoundaryIs", square), 0.01},
-        {ring("outerBoundaryIs", square) + ring("innerBoundaryIs", hole), 0.0096},
-        {ring("outerBoundaryIs", {"531200,181200", "531210,181200", "531210,181210"}), 0.005},
+        {ring("outerBoundaryIs", closedSquare), 0.01, ""},
+        {ring("outerBoundaryIs", square), 0.01, ""},
+        {ring("outerBoundaryIs", square) + ring("innerBoundaryIs", hole), 0.0096, ""},
+        {ring("outerBoundaryIs", {"531200,181200", "531210,181200", "531210,181210"}), 0.005, ""},
+        {ring("outerBoundaryIs", square) +
+             ring("innerBoundaryIs", {"531202,181202", "531204,181202", "531202,181202"}),
+         0.01, fewPoints},
+        {ring("outerBoundaryIs", square) + ring("innerBoundaryIs", {"531202,181202"}) +
+             ring("innerBoundaryIs", hole),
+         0.0096, fewPoints},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
@@ -257,6 +268,10 @@ TEST_P(GMLImport, ARingLeftOpenKeepsItsLastCorner)
             }
         ASSERT_EQ(polygons, 1) << c.polygon;
         EXPECT_NEAR(last.Area(), c.hectares, 1e-9) << c.polygon;
+        if (c.leftOut.empty())
+            EXPECT_EQ(model.LeftOut, "") << c.polygon;
+        else
+            EXPECT_NE(model.LeftOut.find(c.leftOut), std::string::npos) << model.LeftOut;
         map->SetCommand(mCmdUndo);
     }
 }

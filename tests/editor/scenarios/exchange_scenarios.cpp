@@ -221,6 +221,34 @@ TEST_F(ExchangeImports, AParcelOfTwoCornersIsLeftOutAndTheRestComesIn)
     EXPECT_EQ(layers["RPA Field Areas"], 2);
 }
 
+// A MasterMap area whose hole has two corners comes in without the hole,
+// and the import dialog's report names the part left out.
+TEST_F(ExchangeImports, AGmlHoleOfTwoCornersIsLeftOutAndNamed)
+{
+    const QString gml = WriteData("hole.gml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<osgb:FeatureCollection xmlns:osgb="http://www.ordnancesurvey.co.uk/xml/namespaces/osgb" xmlns:gml="http://www.opengis.net/gml" fid="GDS-1">
+<osgb:queryTime>2009-07-30T10:06:51</osgb:queryTime>
+<osgb:topographicMember><osgb:TopographicArea fid="osgb1000000347615645"><osgb:featureCode>10021</osgb:featureCode><osgb:descriptiveGroup>Building</osgb:descriptiveGroup><osgb:polygon><gml:Polygon><gml:outerBoundaryIs><gml:LinearRing><gml:coordinates>531200,181200 531210,181200 531210,181210 531200,181210 531200,181200</gml:coordinates></gml:LinearRing></gml:outerBoundaryIs><gml:innerBoundaryIs><gml:LinearRing><gml:coordinates>531202,181202 531204,181202 531202,181202</gml:coordinates></gml:LinearRing></gml:innerBoundaryIs></gml:Polygon></osgb:polygon></osgb:TopographicArea></osgb:topographicMember>
+</osgb:FeatureCollection>
+)");
+    const QString file = MakeDocument("grid.mpd", [](TPMap &map) { map.SetGridSystem(kOSGB); });
+    Start({file});
+    ChooseImport("Import OS GML data ...", gml);
+    WaitForDialog("MasterMap file ready ...");
+    AnswerDialog("Import");
+    WaitForDialog("1 line or polygon of too few points: a line needs two points, a polygon three.");
+    WaitForDialog("Finished");
+    AnswerDialog("Finish");
+    CloseCleaner();
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    ASSERT_TRUE(saved.opened);
+    ASSERT_EQ(saved.objects.size(), 1u);
+    EXPECT_EQ(saved.objects[0].type, int(otPolygon));
+    EXPECT_EQ(saved.objects[0].points.size(), 4u) << "the outer ring alone";
+    EXPECT_EQ(saved.objects[0].layer, "Buildings");
+}
+
 } // namespace
 
 namespace {

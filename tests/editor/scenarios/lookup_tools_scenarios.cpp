@@ -95,6 +95,33 @@ protected:
                        frame_.bottom() - 1 - (y - kBottom) / perPixel_)
             .toPoint();
     }
+    // The user's own "Pitches.txt" of the definitions given, the program
+    // started on the document and its first pitch placed at the frame's
+    // centre; the bounds of the saved document's pitch outlines.
+    std::vector<QRect> PlaceOwnPitch(const QString &file, const QByteArray &definitions)
+    {
+        const QString folder = Dir() + "/folders/data/" + QString::fromUtf8(kEditorFolderTail);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile f(folder + "/Pitches.txt");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(definitions);
+        f.close();
+        StartWithShortcuts(file);
+        FindFrame();
+        Key("ctrl+1");
+        WaitFor("the Sport Pitch tab",
+                [](const ReadOut &r) { return r.Button("Draw sports pitch outline").has_value(); });
+        ClickButton("Draw sports pitch outline");
+        Click(ScreenOf(kLeft + kWidth / 2, kBottom + kHeight / 2));
+        ExpectUndo("Sport Pitch");
+        SaveDocument(file);
+        const Document saved = ReadDocument(file);
+        std::vector<QRect> outlines;
+        for (const DocumentObject &o : saved.objects)
+            if (o.layer == "Sport Pitches" && o.type == otPolygon)
+                outlines.push_back(o.bounds);
+        return outlines;
+    }
     static IKrtObject Frame(TPMap &map)
     {
         const IKrtObject layer = AddRoadsLayer(map);
@@ -274,33 +301,31 @@ TEST_F(LookupTools, APitchTitledBeyondAsciiIsDrawn)
         map.SetGridSystem(30);
         Frame(map);
     });
-    const QString folder = Dir() + "/folders/data/" + QString::fromUtf8(kEditorFolderTail);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    {
-        QFile f(folder + "/Pitches.txt");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Title = P\xE9"
-                "tanque\r\nunits = metres\r\nx = 7\r\ny = 2\r\n");
-    }
-    StartWithShortcuts(file);
-    FindFrame();
-    Key("ctrl+1");
-    WaitFor("the Sport Pitch tab",
-            [](const ReadOut &r) { return r.Button("Draw sports pitch outline").has_value(); });
-    const int32_t x = kLeft + kWidth / 2, y = kBottom + kHeight / 2;
-    ClickButton("Draw sports pitch outline");
-    Click(ScreenOf(x, y));
-    ExpectUndo("Sport Pitch");
-    SaveDocument(file);
-    const Document saved = ReadDocument(file);
-    std::vector<const DocumentObject *> outlines;
-    for (const DocumentObject &o : saved.objects)
-        if (o.layer == "Sport Pitches" && o.type == otPolygon)
-            outlines.push_back(&o);
+    const std::vector<QRect> outlines = PlaceOwnPitch(file, "Title = P\xE9"
+                                                            "tanque\r\nunits = metres\r\nx = 7\r\ny = 2\r\n");
     ASSERT_EQ(outlines.size(), 1u);
-    EXPECT_NEAR(outlines[0]->bounds.width(), 1400, 2) << "14 m long";
-    EXPECT_NEAR(outlines[0]->bounds.height(), 400, 2) << "4 m wide";
+    EXPECT_NEAR(outlines[0].width(), 1400, 2) << "14 m long";
+    EXPECT_NEAR(outlines[0].height(), 400, 2) << "4 m wide";
     Screenshot("accented pitch drawn");
+}
+
+// A document kept in metres takes a pitch in metres: the 14 m by 4 m pitch
+// is 14 by 4 map units there, not the centimetres of the editor's own
+// documents.
+TEST_F(LookupTools, APitchInADocumentKeptInMetresIsDrawnAtItsSize)
+{
+    const QString file = MakeDocument("metres.mpd", [](TPMap &map) {
+        map.SetGridSystem(30);
+        map.Control().UnitsSet(1, 4);
+        map.Control().UnitsSet(2, 4);
+        Frame(map);
+    });
+    const std::vector<QRect> outlines =
+        PlaceOwnPitch(file, "Title = Boules\r\nunits = metres\r\nx = 7\r\ny = 2\r\n");
+    ASSERT_EQ(outlines.size(), 1u);
+    EXPECT_EQ(outlines[0].right() - outlines[0].left(), 14) << "14 m long";
+    EXPECT_EQ(outlines[0].bottom() - outlines[0].top(), 4) << "4 m wide";
+    EXPECT_NEAR(outlines[0].center().x(), kLeft + kWidth / 2, 2 * perPixel_);
 }
 
 TEST_F(LookupTools, ALinkedFileShowsTheValuesUnderThePointer)

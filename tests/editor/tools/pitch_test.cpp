@@ -463,6 +463,36 @@ TEST_P(PitchTest, APlacedPitchIsOneGroupOnThreeLayersInOneUndoStep)
     EXPECT_TRUE(Groups().empty() || Members(Groups()[0]).empty());
 }
 
+// A pitch takes the document's own units: 50 m by 30 m half sizes are
+// 5000 by 3000 map units in centimetres, 50 by 30 in metres and 50000 by
+// 30000 in millimetres; the same pitch placed again in centimetres is as
+// large as before.
+TEST_P(PitchTest, APlacedPitchIsMeasuredInTheDocumentsUnits)
+{
+    const struct {
+        int32_t unit;
+        int32_t halfX, halfY;
+    } cases[] = {{3, 5000, 3000}, {4, 50, 30}, {2, 50000, 30000}, {3, 5000, 3000}};
+    for (const auto &c : cases) {
+        map->Control().UnitsSet(1, c.unit);
+        map->Control().UnitsSet(2, c.unit);
+        const size_t before = Groups().size();
+        PlaceAt(100000, 200000);
+        const std::vector<IKrtObject> groups = Groups();
+        ASSERT_EQ(groups.size(), before + 1) << c.unit;
+        const std::vector<IKrtObject> members = Members(groups.back());
+        ASSERT_EQ(members.size(), 3u) << c.unit;
+        EXPECT_EQ(Vertices(members[0]), (std::vector<TPoint>{{100000 - c.halfX, 200000 - c.halfY},
+                                                             {100000 + c.halfX, 200000 - c.halfY},
+                                                             {100000 + c.halfX, 200000 + c.halfY},
+                                                             {100000 - c.halfX, 200000 + c.halfY}}))
+            << c.unit;
+        EXPECT_EQ(Vertices(members[1]),
+                  (std::vector<TPoint>{{100000, 200000 - c.halfY}, {100000, 200000 + c.halfY}}))
+            << c.unit;
+    }
+}
+
 // Another document made current while Draw Pitch waits ends the wait: a
 // click there, and one back in the first document, places no pitch.
 TEST_P(PitchTest, AnotherDocumentEndsTheWaitForThePlacingClick)
