@@ -13,22 +13,36 @@
 
 namespace {
 
-TEST_F(VelkastScenario, ObjectBrowserShowsWholeAndChangesNothing)
+class ObjectBrowser : public VelkastScenario {
+protected:
+    // A document of one closed figure on a layer.
+    QString MakeFigureDocument(const QString &name)
+    {
+        return MakeDocument(name, [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
+        });
+    }
+
+    // Starts the program on the file and opens the browser as a person
+    // does: Ctrl+1 runs Diagnostics (202).
+    void OpenBrowser(const QString &file)
+    {
+        char key[8];
+        std::snprintf(key, sizeof key, "K%03X", 2 * 256 + '1');
+        StoreShortcuts({{key, uint32_t(TfrmButtons::IndexOfTool(202))}});
+        Start({file});
+        DialogsExpected = true;
+        Key("ctrl+1");
+    }
+};
+
+TEST_F(ObjectBrowser, ShowsWholeAndChangesNothing)
 {
-    const QString file = MakeDocument("browse.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
-    });
+    const QString file = MakeFigureDocument("browse.mpd");
     const QByteArray saved = FileBytes(file);
     ASSERT_FALSE(saved.isEmpty());
-    // Ctrl+1 runs Diagnostics (202).
-    char key[8];
-    std::snprintf(key, sizeof key, "K%03X", 2 * 256 + '1');
-    StoreShortcuts({{key, uint32_t(TfrmButtons::IndexOfTool(202))}});
-    Start({file});
-
-    DialogsExpected = true;
-    Key("ctrl+1");
+    OpenBrowser(file);
     const ReadOut shown = WaitFor("the browser with its buttons", [](const ReadOut &r) {
         return r.DialogButton("Go To ...").has_value() && r.DialogButton("Go Back...").has_value() &&
                r.DialogButton("Close").has_value();
@@ -72,19 +86,9 @@ TEST_F(VelkastScenario, ObjectBrowserShowsWholeAndChangesNothing)
 // Followed from the document's root, the undo list (the third root) shows
 // its selection line, then the graphical lines of an object that holds no
 // members: its class is no list.
-TEST_F(VelkastScenario, ObjectBrowserShowsTheUndoListsOwnLines)
+TEST_F(ObjectBrowser, ShowsTheUndoListsOwnLines)
 {
-    const QString file = MakeDocument("browse-undo.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
-    });
-    char key[8];
-    std::snprintf(key, sizeof key, "K%03X", 2 * 256 + '1');
-    StoreShortcuts({{key, uint32_t(TfrmButtons::IndexOfTool(202))}});
-    Start({file});
-
-    DialogsExpected = true;
-    Key("ctrl+1");
+    OpenBrowser(MakeFigureDocument("browse-undo.mpd"));
     constexpr int kInfoList = 102;
     const ReadOut shown = WaitFor("the browser on the document's root", [](const ReadOut &r) {
         return r.DialogButton("Go To ...").has_value() && r.DialogButton("Close").has_value() &&
