@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -343,6 +344,12 @@ private:
             for (const QProgressBar *bar : top->findChildren<QProgressBar *>())
                 if (bar->isVisible())
                     lines << QString("dprogress\t%1\t%2").arg(bar->value()).arg(bar->maximum());
+            // The rows of a dialog's lists, by the list's item id; a long
+            // list gives its first rows only.
+            for (const QListWidget *list : top->findChildren<QListWidget *>())
+                if (list->isVisible())
+                    for (int row = 0; row < std::min(list->count(), 200); ++row)
+                        lines << "dlistrow\t" + list->objectName() + "\t" + Clean(list->item(row)->text());
         }
         return lines;
     }

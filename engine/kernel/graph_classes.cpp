@@ -212,7 +212,9 @@ OBJHANDLE SetRootOBJect(HWND window, OBJHANDLE object)
         return 0;
     OBJectKernel *kernel = record->kernel;
     const uint16_t classId = GetOBJectClassID(kernel, object);
-    if (!classId)
+    // A deleted object (or one that undo hid) cannot be linked: taking it
+    // would delete the old root and leave the document without one.
+    if (!classId || !IsOBJectInDocument(kernel, object))
         return 0;
     if (classId == CLASS_ALLOBJECTS) {
         char *p = OBJectLock(kernel, object);

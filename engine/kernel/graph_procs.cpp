@@ -328,8 +328,10 @@ int infoLine(OBJectKernel *kernel, OBJHANDLE h, WPARAM line, char *buffer)
     const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
     if (!p)
         return 0;
+    // The Undo list shows its selection on a line of its own, ahead of
+    // these: only classes with the list bit add theirs.
     const bool list =
-        keepsMembers(GetOBJectClassID(kernel, h)) && GraphHeadLock(kernel, h, GOH_LIST_SIZE) != nullptr;
+        isList(GetOBJectClassID(kernel, h)) && GraphHeadLock(kernel, h, GOH_LIST_SIZE) != nullptr;
     const _COORDRECT r = LoadField<_COORDRECT>(p, GOH_BOUND);
     const _COORDPT pt = LoadField<_COORDPT>(p, GOH_SELPOINT);
     // The browser's line buffer holds 128 characters.

@@ -1935,6 +1935,9 @@ uint32_t SortReferences(OBJectKernel *kernel, OBJHANDLE holder, uint16_t mode)
             return 0;
         std::copy(v.begin(), v.end(), refsOf(head));
     }
+    // What the procedures' walks and look-ups recorded while the sort ran
+    // (told of it, or comparing) names the slots where they stood before.
+    ForgetMemberTail(kernel, holder);
     SendOBJectMessage(kernel, holder, holder, 0, OBJM_SORTED, mode, compareParam);
     head = holderHead(kernel, holder);
     return head ? head->refsHeld : 0;

@@ -13,22 +13,36 @@
 
 namespace {
 
-TEST_F(VelkastScenario, ObjectBrowserShowsWholeAndChangesNothing)
+class ObjectBrowser : public VelkastScenario {
+protected:
+    // A document of one closed figure on a layer.
+    QString MakeFigureDocument(const QString &name)
+    {
+        return MakeDocument(name, [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
+        });
+    }
+
+    // Starts the program on the file and opens the browser as a person
+    // does: Ctrl+1 runs Diagnostics (202).
+    void OpenBrowser(const QString &file)
+    {
+        char key[8];
+        std::snprintf(key, sizeof key, "K%03X", 2 * 256 + '1');
+        StoreShortcuts({{key, uint32_t(TfrmButtons::IndexOfTool(202))}});
+        Start({file});
+        DialogsExpected = true;
+        Key("ctrl+1");
+    }
+};
+
+TEST_F(ObjectBrowser, ShowsWholeAndChangesNothing)
 {
-    const QString file = MakeDocument("browse.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}, true);
-    });
+    const QString file = MakeFigureDocument("browse.mpd");
     const QByteArray saved = FileBytes(file);
     ASSERT_FALSE(saved.isEmpty());
-    // Ctrl+1 runs Diagnostics (202).
-    char key[8];
-    std::snprintf(key, sizeof key, "K%03X", 2 * 256 + '1');
-    StoreShortcuts({{key, uint32_t(TfrmButtons::IndexOfTool(202))}});
-    Start({file});
-
-    DialogsExpected = true;
-    Key("ctrl+1");
+    OpenBrowser(file);
     const ReadOut shown = WaitFor("the browser with its buttons", [](const ReadOut &r) {
         return r.DialogButton("Go To ...").has_value() && r.DialogButton("Go Back...").has_value() &&
                r.DialogButton("Close").has_value();
@@ -67,6 +81,42 @@ TEST_F(VelkastScenario, ObjectBrowserShowsWholeAndChangesNothing)
 
     EXPECT_FALSE(Quit()) << "closing asked to save a document the browser only showed";
     EXPECT_EQ(FileBytes(file), saved);
+}
+
+// Followed from the document's root, the undo list (the third root) shows
+// its selection line, then the graphical lines of an object that holds no
+// members: its class is no list.
+TEST_F(ObjectBrowser, ShowsTheUndoListsOwnLines)
+{
+    OpenBrowser(MakeFigureDocument("browse-undo.mpd"));
+    constexpr int kInfoList = 102;
+    const ReadOut shown = WaitFor("the browser on the document's root", [](const ReadOut &r) {
+        return r.DialogButton("Go To ...").has_value() && r.DialogButton("Close").has_value() &&
+               r.Dialogs().size() == 1 && r.Dialogs()[0].text.contains("4020: <AllOBJects>");
+    });
+    Key("Down");
+    Key("Down");
+    const QRect goTo = shown.DialogButton("Go To ...")->rect;
+    WaitForScreen("browser, third root chosen", "Go To ... enabled", [&](const QImage &shot) {
+        return CountNear(shot, qRgb(0, 0, 0), goTo.adjusted(3, 3, -3, -3), 60) > 0;
+    });
+    Click(goTo.center());
+    const ReadOut undo = WaitFor("the undo list in the browser", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Dialogs()[0].text.contains("8FFE: <Undo>") &&
+               r.DialogListRows(kInfoList).size() > 5;
+    });
+    const QStringList rows = undo.DialogListRows(kInfoList);
+    EXPECT_TRUE(rows.value(0).startsWith("Selected OBJect / point: ")) << rows.join(" | ").toStdString();
+    EXPECT_EQ(rows.value(1).toStdString(), "-- GRAPHICAL OBJECT INFORMATIONS -----------");
+    EXPECT_TRUE(rows.value(2).startsWith("Bound.Rect: ")) << rows.value(2).toStdString();
+    EXPECT_TRUE(rows.value(3).startsWith("Graph. Flags:")) << rows.value(3).toStdString();
+    EXPECT_EQ(rows.value(4).toStdString(), "")
+        << "no selected-member or data-space line: " << rows.join(" | ").toStdString();
+    EXPECT_EQ(rows.value(5).toStdString(), "-- KERNEL OBJECT INFORMATIONS: --");
+    AnswerDialog("Close");
+    WaitFor("the browser closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the browser only showed";
 }
 
 } // namespace

@@ -171,6 +171,15 @@ std::vector<ReadOut::Dialog> ReadOut::Dialogs() const
     return dialogs;
 }
 
+QStringList ReadOut::DialogListRows(int itemId) const
+{
+    QStringList rows;
+    for (const QStringList &line : Lines("dlistrow"))
+        if (line.value(0) == QString::number(itemId))
+            rows << line.value(1);
+    return rows;
+}
+
 std::optional<ReadOut::Control> ReadOut::DialogButton(const QString &text) const
 {
     // A dialog not yet shown where the window manager puts it gives its

@@ -152,6 +152,9 @@ public:
     };
     std::vector<Dialog> Dialogs() const;
     std::optional<Control> DialogButton(const QString &text) const;
+    // The rows of the shown dialog's list of that item id (tabs read as
+    // blanks), at most its first 200.
+    QStringList DialogListRows(int itemId) const;
 
     const QByteArray &Text() const { return text_; }
 

@@ -3,6 +3,7 @@
 #include "engine/kernel/graph_services.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace graphtest;
@@ -140,6 +141,40 @@ TEST_F(GraphTest, SetRootReplacesTheRootOfItsClass)
     EXPECT_EQ(record.rootObject, other);
     EXPECT_EQ(LoadField<uint32_t>(OBJectLock(kernel, other), ALL_WINDOW), window);
     EXPECT_NE(GetRootOBJect(window, CLASS_LAYERS), layers);
+}
+
+TEST_F(GraphTest, SetRootRefusesAnObjectNoLongerInTheDocumentAndKeepsTheOldRoot)
+{
+    // Flagged deleted while a link still holds it, and hidden by undo.
+    struct Case {
+        const char *what;
+        uint16_t cls;
+        std::function<void(OBJHANDLE)> discard;
+    };
+    const Case cases[] = {
+        {"deleted", CLASS_SELLIST,
+         [&](OBJHANDLE h) {
+             const OBJHANDLE holder = CreateOBJect(kernel, CLASS_GISLIST);
+             ASSERT_NE(InsertRefInPos(kernel, holder, 0x8033, h, -1, -1), OBJ_INVALID);
+             OBJectDelete(kernel, h);
+             ASSERT_TRUE(IsOBJectDeleted(kernel, h));
+         }},
+        {"hidden by undo", CLASS_SELLIST,
+         [&](OBJHANDLE h) { HeadLock(kernel, h)->flags |= OBJF_UNDODELETED; }},
+        {"document hidden by undo", CLASS_ALLOBJECTS,
+         [&](OBJHANDLE h) { HeadLock(kernel, h)->flags |= OBJF_UNDODELETED; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE oldRoot = GetRootOBJect(window, c.cls);
+        const OBJHANDLE discarded = CreateOBJect(kernel, c.cls);
+        ASSERT_NE(discarded, 0u);
+        c.discard(discarded);
+        EXPECT_EQ(SetRootOBJect(window, discarded), 0u);
+        EXPECT_EQ(GetRootOBJect(window, c.cls), oldRoot);
+        EXPECT_EQ(GetOBJectClassID(kernel, oldRoot), c.cls) << "the old root is kept";
+        EXPECT_EQ(record.rootObject, all);
+    }
 }
 
 TEST_F(GraphTest, LeafCountAndSelectionListPoints)

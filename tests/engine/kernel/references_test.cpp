@@ -308,6 +308,48 @@ TEST_F(References, SortReferencesByKeySendsSortingAndSorted)
     EXPECT_EQ(SortReferences(kernel, make(), OBJ_SORTEDKEY), 0u);
 }
 
+constexpr uint16_t CLS_WALKER = 0x0106;
+constexpr uint16_t kMemberLink = 0x0803; // a member link of one side only
+constexpr uint16_t kOtherLink = 0x0021;  // no member link
+
+// A class procedure that walks its own links when told of a sort: class
+// procedures may use the reference functions inside them.
+LRESULT walkingProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
+                    uint16_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == OBJM_SORTING)
+        (void)ReferenceTargets(kernel, receiver, kOtherLink);
+    return recordingProc(kernel, sender, receiver, subCode, message, wParam, lParam);
+}
+
+TEST_F(References, AWalkDuringTheSortSeesNothingStaleAfterIt)
+{
+    ASSERT_GE(RegisterOBJectClass(CLS_WALKER, 8, 2, 0, compareByKey, walkingProc, OBJ_APPEND, "Walker"), 0);
+    for (const uint16_t mode : {OBJ_SORTEDHANDLE, OBJ_SORTEDKEY}) {
+        SCOPED_TRACE(mode);
+        // Members made first with the smaller keys: sorted either way, they
+        // come before the others.
+        std::vector<OBJHANDLE> members, others;
+        for (uint32_t i = 0; i < 20; ++i)
+            members.push_back(makeKeyed(1 + i));
+        for (uint32_t i = 0; i < 20; ++i)
+            others.push_back(makeKeyed(21 + i));
+        const OBJHANDLE holder = make(CLS_WALKER);
+        // The member links close the slots until the sort.
+        for (const OBJHANDLE t : others)
+            ASSERT_NE(InsRef(kernel, holder, kOtherLink, t, -1), OBJ_INVALID);
+        for (const OBJHANDLE t : members)
+            ASSERT_NE(InsRef(kernel, holder, kMemberLink, t, -1), OBJ_INVALID);
+        ASSERT_EQ(ReferenceTargets(kernel, holder, kOtherLink), others);
+        EXPECT_EQ(SortReferences(kernel, holder, mode), 40u);
+        EXPECT_EQ(GetNthReferenced(kernel, holder, 0), members[0]) << "the members come first";
+        EXPECT_EQ(ReferenceTargets(kernel, holder, kOtherLink), others);
+        int32_t pos = -1;
+        EXPECT_EQ(LastReference(kernel, holder, kOtherLink, &pos), others.back());
+        EXPECT_EQ(FindReference(kernel, holder, kOtherLink, others[0]), 20);
+    }
+}
+
 TEST_F(References, FindKeyDropsALinkToADeletedObject)
 {
     const OBJHANDLE holder = make(CLS_BYKEY), other = make();

@@ -99,6 +99,20 @@ TEST_F(ObjectBrowserTest, PanesShowHandleClassInformationReferencesAndData)
     }
 }
 
+TEST_F(ObjectBrowserTest, TheUndoListShowsItsSelectionThenTheGraphicalLinesOfANonList)
+{
+    ObjectBrowserModel m(kernel);
+    ASSERT_TRUE(m.Open(undo));
+    const std::vector<std::string> &info = m.InfoLines();
+    ASSERT_EQ(info.size(), 15u);
+    EXPECT_EQ(info[0], "Selected OBJect / point: \tFFFFFFFF (   -1) / (2147483647,2147483647)");
+    EXPECT_EQ(info[1], "-- GRAPHICAL OBJECT INFORMATIONS -----------");
+    EXPECT_EQ(info[2].rfind("Bound.Rect: \t\t", 0), 0u) << info[2];
+    EXPECT_EQ(info[3], "Graph. Flags:\t\t   7");
+    EXPECT_EQ(info[4], "") << "no list lines: the Undo list has no list bit";
+    EXPECT_EQ(info[5], "-- KERNEL OBJECT INFORMATIONS: --");
+}
+
 TEST_F(ObjectBrowserTest, AClassWithoutAProcedureShowsOnlyTheKernelLines)
 {
     ASSERT_NE(RegisterOBJectClass(0x0077, 12, 2, 6, nullptr, nullptr, 0, "Bare"), 0);
