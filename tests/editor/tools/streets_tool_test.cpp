@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QListWidget>
 
 namespace {
@@ -102,6 +103,34 @@ TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
     EXPECT_FALSE(TheTool().Search("zz"));
     EXPECT_FALSE(TheTool().Search(""));
     EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Mill Street");
+}
+
+// A name whose label was deleted after the list was filled moves the view
+// nowhere (the deleted object's bounds lie off the map) and leaves the
+// list; the names still on the map are found as before.
+TEST_P(StreetsTest, ANameWhoseLabelWentLeavesTheViewAndTheList)
+{
+    const IKrtObject ten = map->NewLayer("Streets", 10);
+    Text("Abbey Road", 100, 100, ten);
+    const IKrtObject mill = Text("Mill Street", 500000, 500000, ten);
+    Text("Milton Way", 900000, 100, ten);
+    TheTool().Refresh();
+    ASSERT_EQ(TheTool().List()->count(), 3);
+    ASSERT_TRUE(map->DeleteObject(mill));
+    const TPoint before = map->ViewCentre();
+    EXPECT_TRUE(TheTool().Search("mi"));
+    const TPoint after = map->ViewCentre();
+    EXPECT_EQ(std::make_pair(after.x, after.y), std::make_pair(before.x, before.y));
+    QCoreApplication::sendPostedEvents(TheTool().List(), QEvent::MetaCall);
+    std::vector<std::string> listed;
+    for (int i = 0; i < TheTool().List()->count(); ++i)
+        listed.push_back(TheTool().List()->item(i)->text().toStdString());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Abbey Road", "Milton Way"}));
+    EXPECT_TRUE(TheTool().Search("mi"));
+    EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Milton Way");
+    const TPoint milton = map->ViewCentre();
+    EXPECT_NE(std::make_pair(milton.x, milton.y), std::make_pair(before.x, before.y))
+        << "zoomed to Milton Way";
 }
 
 // The list's click handler also runs when a name is chosen with the keys:
