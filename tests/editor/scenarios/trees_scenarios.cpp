@@ -58,6 +58,21 @@ protected:
                 true);
         });
     }
+    // The document opened and its Trees tab shown, the tree "OAK1" with a
+    // north radius of 8 m typed and Plot Tree clicked; the map window.
+    QRect ArmOak(const QString &file)
+    {
+        Start({file});
+        const QRect map = Current().Map();
+        Click(QPoint(map.left() - 152, map.top() - 13));
+        const ReadOut tab = WaitFor("the Trees tab", [](const ReadOut &r) {
+            return r.Button("Click here then position on map").has_value();
+        });
+        TypeInto(EditAt(tab, "edtTreeIdent"), "OAK1");
+        TypeInto(EditAt(tab, "edtRadiusN"), "8");
+        ClickButton("Click here then position on map");
+        return map;
+    }
     // The objects of a saved document on each layer, by layer name.
     static std::map<std::string, int> PerLayer(const QString &file)
     {
@@ -167,15 +182,7 @@ TEST_F(Trees, ARefusedEntryEndsTheWaitOfAnEarlierPlotTree)
 {
     PrepareUser();
     const QString file = SiteDocument();
-    Start({file});
-    const QRect map = Current().Map();
-    Click(QPoint(map.left() - 152, map.top() - 13));
-    const ReadOut tab = WaitFor("the Trees tab", [](const ReadOut &r) {
-        return r.Button("Click here then position on map").has_value();
-    });
-    TypeInto(EditAt(tab, "edtTreeIdent"), "OAK1");
-    TypeInto(EditAt(tab, "edtRadiusN"), "8");
-    ClickButton("Click here then position on map");
+    const QRect map = ArmOak(file);
     TypeInto(EditAt(Current(), "edtRadiusN"), "x");
     ClickOpeningDialog(Current().Button("Click here then position on map")->rect.center(), 1,
                        "is not a valid number.");
@@ -196,15 +203,7 @@ TEST_F(Trees, TheLabelSizeIsUndoneAloneAndTheTreeStays)
 {
     PrepareUser();
     const QString file = SiteDocument();
-    Start({file});
-    const QRect map = Current().Map();
-    Click(QPoint(map.left() - 152, map.top() - 13));
-    const ReadOut tab = WaitFor("the Trees tab", [](const ReadOut &r) {
-        return r.Button("Click here then position on map").has_value();
-    });
-    TypeInto(EditAt(tab, "edtTreeIdent"), "OAK1");
-    TypeInto(EditAt(tab, "edtRadiusN"), "8");
-    ClickButton("Click here then position on map");
+    const QRect map = ArmOak(file);
     Click(map.center());
     ExpectUndo("Plot Tree");
     // The label size box: the tab's one spin box shown.

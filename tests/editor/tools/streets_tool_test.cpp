@@ -43,6 +43,17 @@ protected:
         Global().SetOption(kOptionReverseBilingualNames, false);
         TabTest::TearDown();
     }
+    // Abbey Road, Mill Street and Milton Way on layer 10, listed; Mill
+    // Street's label.
+    IKrtObject ListThreeStreets()
+    {
+        const IKrtObject ten = map->NewLayer("Streets", 10);
+        Text("Abbey Road", 100, 100, ten);
+        const IKrtObject mill = Text("Mill Street", 500000, 500000, ten);
+        Text("Milton Way", 900000, 100, ten);
+        TheTool().Refresh();
+        return mill;
+    }
     std::vector<std::string> Names()
     {
         std::vector<std::string> names;
@@ -85,11 +96,7 @@ TEST_P(StreetsTest, NamesSortByTheirLettersWhateverTheirAccentsAndCase)
 
 TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
 {
-    const IKrtObject ten = map->NewLayer("Streets", 10);
-    Text("Abbey Road", 100, 100, ten);
-    const IKrtObject mill = Text("Mill Street", 500000, 500000, ten);
-    Text("Milton Way", 900000, 100, ten);
-    TheTool().Refresh();
+    const IKrtObject mill = ListThreeStreets();
     ASSERT_EQ(TheTool().List()->count(), 3);
     const TPoint before = map->ViewCentre();
     TheTool().SearchEdit()->setText("mI");
@@ -110,11 +117,7 @@ TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
 // list; the names still on the map are found as before.
 TEST_P(StreetsTest, ANameWhoseLabelWentLeavesTheViewAndTheList)
 {
-    const IKrtObject ten = map->NewLayer("Streets", 10);
-    Text("Abbey Road", 100, 100, ten);
-    const IKrtObject mill = Text("Mill Street", 500000, 500000, ten);
-    Text("Milton Way", 900000, 100, ten);
-    TheTool().Refresh();
+    const IKrtObject mill = ListThreeStreets();
     ASSERT_EQ(TheTool().List()->count(), 3);
     ASSERT_TRUE(map->DeleteObject(mill));
     const TPoint before = map->ViewCentre();
