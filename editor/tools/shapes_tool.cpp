@@ -589,6 +589,10 @@ void TShapesTool::ArmDraw()
 {
     double a = 0, b = 0;
     if (!map_ || !ReadDimensions(a, b)) {
+        // Refused while a shape already waited: the line command was taken
+        // only for the cursor, so the map's next click starts no line.
+        if (active_ && map_)
+            map_->SetCommand(ToolIdToCommand(kDeselectId));
         SetActive(false);
         return;
     }

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -125,6 +126,13 @@ void TStreetsTool::Refresh()
     Global().TraceNote("TStreetsTool.Refresh()");
     if (search_)
         search_->clear();
+    FillList();
+}
+
+void TStreetsTool::FillList()
+{
+    if (!list_)
+        return;
     list_->clear();
     for (const auto &[name, handle] : StreetNames()) {
         auto *item = new QListWidgetItem(FromWindows1252(name), list_);
@@ -156,6 +164,15 @@ void TStreetsTool::Locate()
 {
     if (!map_ || !list_ || !list_->currentItem())
         return;
-    if (const IKrtObject label = map_->GetObject(list_->currentItem()->data(Qt::UserRole).toInt()))
+    const IKrtObject label = map_->GetObject(list_->currentItem()->data(Qt::UserRole).toInt());
+    if (label && label.ObjectType() == otText) {
         map_->ZoomToObject(label, kZoomOutSteps);
+        return;
+    }
+    // The label went after the list was filled (deleted, cut): its handle
+    // names no text, whose bounds would send the view off the map. The view
+    // stays, and the names are read again once the list's own signal that
+    // asked for this is over.
+    QMetaObject::invokeMethod(
+        list_.data(), [this] { FillList(); }, Qt::QueuedConnection);
 }

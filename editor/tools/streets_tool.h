@@ -38,13 +38,17 @@ public:
     // Selects the first listed name that begins with the text (in any case)
     // and zooms to it; false when none does.
     bool Search(const std::string &text);
-    // Zooms the map to the selected name's label.
+    // Zooms the map to the selected name's label; a name whose label is no
+    // longer on the map moves nothing and is dropped from the list.
     void Locate();
 
     QLineEdit *SearchEdit() const { return search_; }
     QListWidget *List() const { return list_; }
 
 private:
+    // The list anew from the street-name layer; the search text stays.
+    void FillList();
+
     QPointer<QLineEdit> search_;
     QPointer<QListWidget> list_;
     // While the search chooses a name (it zooms to it itself).

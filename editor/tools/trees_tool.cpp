@@ -515,6 +515,13 @@ void TTreesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     if (!note.empty())
         InfoMessage(note);
     if (!error.empty()) {
+        // A refused entry ends a wait begun by an earlier Plot Tree: the
+        // tree prepared then is no longer what the tab shows, and the line
+        // command was taken only for the cursor.
+        if (active_) {
+            SetActive(false);
+            map_->SetCommand(ToolIdToCommand(kDeselectId));
+        }
         ErrorMessage(error);
         // The refused entry takes the focus, where the user corrects it.
         QLineEdit *const fields[] = {nullptr,        IdentEdit,      RadiusEdits[0], RadiusEdits[1],

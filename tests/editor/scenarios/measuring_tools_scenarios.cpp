@@ -134,6 +134,27 @@ TEST_F(MeasuringTools, DrawsALineOfTheTabsLengthAndBearingAndCirclesOfTypedSegme
     Screenshot("lines-and-circles");
 }
 
+// Draw Shape clicked again with a dimension it refuses: after the message
+// the map no longer has the line command taken for the cursor, so the
+// clicks that follow draw no line.
+TEST_F(MeasuringTools, ARefusedDimensionLeavesNoLineCommandBehind)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QRect tab = OpenShapesTab();
+    ClickButton("Click map to draw shape");
+    TypeDimension(tab, false, "x");
+    ClickOpeningDialog(Current().Button("Click map to draw shape")->rect.center(), 1,
+                       "is not an acceptable value for");
+    AnswerDialog("OK");
+    Click(MapPoint(200, 200));
+    DoubleClick(MapPoint(400, 300));
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(saved.Count(otPolyline), 0) << "a line drawn";
+    EXPECT_EQ(saved.Count(otPolygon), 0);
+}
+
 // Draw Shape armed, then the polygon tool chosen: the clicks draw the
 // polygon, and no line of the tab's is drawn at the first of them.
 TEST_F(MeasuringTools, AnotherToolChosenAfterDrawShapeTakesTheClicks)

@@ -58,6 +58,21 @@ protected:
                 true);
         });
     }
+    // The document opened and its Trees tab shown, the tree "OAK1" with a
+    // north radius of 8 m typed and Plot Tree clicked; the map window.
+    QRect ArmOak(const QString &file)
+    {
+        Start({file});
+        const QRect map = Current().Map();
+        Click(QPoint(map.left() - 152, map.top() - 13));
+        const ReadOut tab = WaitFor("the Trees tab", [](const ReadOut &r) {
+            return r.Button("Click here then position on map").has_value();
+        });
+        TypeInto(EditAt(tab, "edtTreeIdent"), "OAK1");
+        TypeInto(EditAt(tab, "edtRadiusN"), "8");
+        ClickButton("Click here then position on map");
+        return map;
+    }
     // The objects of a saved document on each layer, by layer name.
     static std::map<std::string, int> PerLayer(const QString &file)
     {
@@ -159,6 +174,28 @@ TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
                   [&map](const QImage &shot) { return CountNear(shot, qRgb(0, 255, 0), map, 40) > 50; });
 }
 
+// Plot Tree clicked again with an entry it refuses: after the message the
+// map is no longer waiting, neither for the tree prepared before nor with
+// the line command taken for the cursor, so the clicks that follow place
+// no tree and draw no line.
+TEST_F(Trees, ARefusedEntryEndsTheWaitOfAnEarlierPlotTree)
+{
+    PrepareUser();
+    const QString file = SiteDocument();
+    const QRect map = ArmOak(file);
+    TypeInto(EditAt(Current(), "edtRadiusN"), "x");
+    ClickOpeningDialog(Current().Button("Click here then position on map")->rect.center(), 1,
+                       "is not a valid number.");
+    AnswerDialog("OK");
+    Click(map.center());
+    DoubleClick(map.center() + QPoint(120, 80));
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(saved.Count(otPolyline), 0) << "a line drawn";
+    EXPECT_EQ(saved.Count(otPolygon), 1) << "only the site";
+    EXPECT_EQ(PerLayer(file).count("Tree Stems"), 0u) << "a tree placed";
+}
+
 // The labels' size stepped up by the arrow key of its box is an undo step
 // of its own: Undo gives the labels their size back and leaves the tree
 // placed before it.
@@ -166,15 +203,7 @@ TEST_F(Trees, TheLabelSizeIsUndoneAloneAndTheTreeStays)
 {
     PrepareUser();
     const QString file = SiteDocument();
-    Start({file});
-    const QRect map = Current().Map();
-    Click(QPoint(map.left() - 152, map.top() - 13));
-    const ReadOut tab = WaitFor("the Trees tab", [](const ReadOut &r) {
-        return r.Button("Click here then position on map").has_value();
-    });
-    TypeInto(EditAt(tab, "edtTreeIdent"), "OAK1");
-    TypeInto(EditAt(tab, "edtRadiusN"), "8");
-    ClickButton("Click here then position on map");
+    const QRect map = ArmOak(file);
     Click(map.center());
     ExpectUndo("Plot Tree");
     // The label size box: the tab's one spin box shown.

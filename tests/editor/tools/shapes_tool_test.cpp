@@ -301,6 +301,31 @@ TEST_P(ShapesTest, AnotherDocumentEndsTheWaitForTheClick)
     EXPECT_EQ(OfType(*map, otPolyline).size(), before) << "a shape drawn in the first document";
 }
 
+// Draw Shape asked again with a dimension it refuses ends the wait it
+// began before: the map gets its Deselect command back in place of the
+// line command taken for the cursor, and its next click draws nothing.
+TEST_P(ShapesTest, ARefusedDimensionEndsAnEarlierWait)
+{
+    const std::pair<int, const char *> cases[] = {{skLine, "x"}, {skBox, ""}, {skCircle, "-"}};
+    for (auto [shape, text] : cases) {
+        SCOPED_TRACE(text);
+        Tool().SetShape(shape);
+        Type(Tool().First(), "25");
+        mgr->ToolClick(nullptr, kDrawShapeId);
+        ASSERT_TRUE(Tool().Active());
+        ASSERT_EQ(map->Command, ToolIdToCommand(169));
+        Type(Tool().First(), text);
+        MessageRecorder boxes;
+        mgr->ToolClick(nullptr, kDrawShapeId);
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        EXPECT_FALSE(Tool().Active());
+        EXPECT_EQ(map->Command, ToolIdToCommand(166));
+        map->MouseEvent(1000, 1000, 513, 0);
+        EXPECT_TRUE(OfType(otPolyline).empty());
+        EXPECT_TRUE(OfType(otPolygon).empty());
+    }
+}
+
 TEST_P(ShapesTest, ParametersLiveInTheSettingsKey)
 {
     Global().SettingsKey().DeleteValue("Shape Parms");

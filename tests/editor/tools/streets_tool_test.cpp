@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QListWidget>
 
 namespace {
@@ -41,6 +42,17 @@ protected:
     {
         Global().SetOption(kOptionReverseBilingualNames, false);
         TabTest::TearDown();
+    }
+    // Abbey Road, Mill Street and Milton Way on layer 10, listed; Mill
+    // Street's label.
+    IKrtObject ListThreeStreets()
+    {
+        const IKrtObject ten = map->NewLayer("Streets", 10);
+        Text("Abbey Road", 100, 100, ten);
+        const IKrtObject mill = Text("Mill Street", 500000, 500000, ten);
+        Text("Milton Way", 900000, 100, ten);
+        TheTool().Refresh();
+        return mill;
     }
     std::vector<std::string> Names()
     {
@@ -84,11 +96,7 @@ TEST_P(StreetsTest, NamesSortByTheirLettersWhateverTheirAccentsAndCase)
 
 TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
 {
-    const IKrtObject ten = map->NewLayer("Streets", 10);
-    Text("Abbey Road", 100, 100, ten);
-    const IKrtObject mill = Text("Mill Street", 500000, 500000, ten);
-    Text("Milton Way", 900000, 100, ten);
-    TheTool().Refresh();
+    const IKrtObject mill = ListThreeStreets();
     ASSERT_EQ(TheTool().List()->count(), 3);
     const TPoint before = map->ViewCentre();
     TheTool().SearchEdit()->setText("mI");
@@ -102,6 +110,30 @@ TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
     EXPECT_FALSE(TheTool().Search("zz"));
     EXPECT_FALSE(TheTool().Search(""));
     EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Mill Street");
+}
+
+// A name whose label was deleted after the list was filled moves the view
+// nowhere (the deleted object's bounds lie off the map) and leaves the
+// list; the names still on the map are found as before.
+TEST_P(StreetsTest, ANameWhoseLabelWentLeavesTheViewAndTheList)
+{
+    const IKrtObject mill = ListThreeStreets();
+    ASSERT_EQ(TheTool().List()->count(), 3);
+    ASSERT_TRUE(map->DeleteObject(mill));
+    const TPoint before = map->ViewCentre();
+    EXPECT_TRUE(TheTool().Search("mi"));
+    const TPoint after = map->ViewCentre();
+    EXPECT_EQ(std::make_pair(after.x, after.y), std::make_pair(before.x, before.y));
+    QCoreApplication::sendPostedEvents(TheTool().List(), QEvent::MetaCall);
+    std::vector<std::string> listed;
+    for (int i = 0; i < TheTool().List()->count(); ++i)
+        listed.push_back(TheTool().List()->item(i)->text().toStdString());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Abbey Road", "Milton Way"}));
+    EXPECT_TRUE(TheTool().Search("mi"));
+    EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Milton Way");
+    const TPoint milton = map->ViewCentre();
+    EXPECT_NE(std::make_pair(milton.x, milton.y), std::make_pair(before.x, before.y))
+        << "zoomed to Milton Way";
 }
 
 // The list's click handler also runs when a name is chosen with the keys:

@@ -478,6 +478,37 @@ TEST_P(TreesTabTest, ARefusedEntryTakesTheFocus)
     }
 }
 
+// Plot Tree asked again with an entry it refuses ends the wait the earlier
+// one began: the map gets its Deselect command back in place of the line
+// command taken for the cursor, and its next click places no tree.
+TEST_P(TreesTabTest, ARefusedEntryEndsAnEarlierWait)
+{
+    Poly({{0, 0}, {10, 0}, {10, 10}}, false).SetPrimaryIDEx("TAKEN", true);
+    TTreesTool &t = TheTool();
+    const struct {
+        const char *ident, *radius, *diameter;
+    } cases[] = {{"TAKEN", "3", ""}, {"ELM2", "x", ""}, {"ELM2", "", ""}, {"ELM2", "3", "3;a"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ident) + " " + c.radius + " " + c.diameter);
+        Type(t.IdentEdit, "ELM1");
+        Type(t.RadiusEdits[0], "3");
+        Type(t.DiameterEdit, "");
+        mgr->ToolClick(nullptr, kPlotTreeId);
+        ASSERT_TRUE(t.Active());
+        ASSERT_EQ(map->Command, ToolIdToCommand(169));
+        Type(t.IdentEdit, c.ident);
+        Type(t.RadiusEdits[0], c.radius);
+        Type(t.DiameterEdit, c.diameter);
+        MessageRecorder boxes;
+        mgr->ToolClick(nullptr, kPlotTreeId);
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        EXPECT_FALSE(t.Active());
+        EXPECT_EQ(map->Command, ToolIdToCommand(166));
+        map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+        EXPECT_FALSE(map->FindObject("ELM1")) << "the tree prepared before was placed";
+    }
+}
+
 // Plot Tree waits for its placing click until another command is chosen:
 // the click then belongs to that command and places no tree.
 TEST_P(TreesTabTest, AnotherCommandEndsTheWaitForThePlacingClick)
