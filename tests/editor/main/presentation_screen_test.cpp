@@ -374,27 +374,16 @@ TEST_F(PresentationScreen, APresentationDeletedAfterBackUndoesAndLeavesTheUsersS
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(ColouredSquares(coloured));
 
-    // The presentation of the topics page's first root.
-    const auto choosePresentation = [](QDialog &d) {
-        auto *tree = d.findChild<QTreeWidget *>();
-        ASSERT_NE(tree, nullptr);
-        const QList<QTreeWidgetItem *> roots =
-            tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(roots.size(), 1);
-        ASSERT_EQ(roots[0]->childCount(), 1);
-        QTreeWidgetItem *item = roots[0]->child(0);
-        tree->scrollToItem(item);
-        ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
-        ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
-    };
     DialogSteps steps;
     steps.Expect("Presentation Wizard - Which Topics ?", [&](QDialog &d) {
-        choosePresentation(d);
+        ChooseTheOnePresentation(d);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         ASSERT_TRUE(XClickClosing(d, "Next"));
     });
     steps.Expect("Presentation Wizard - Ranges", [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "< Back")); });
     steps.Expect("Presentation Wizard - Which Topics ?", [&](QDialog &d) {
-        choosePresentation(d);
+        ChooseTheOnePresentation(d);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         ASSERT_TRUE(XKey("Delete"));
         QPushButton *next = nullptr;
         ASSERT_TRUE(HandleEventsUntil([&] { return (next = Shown<QPushButton>(d, "Finish")) != nullptr; }))

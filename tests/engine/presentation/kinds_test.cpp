@@ -621,6 +621,17 @@ protected:
         ReDefPresentation(window, d, type);
         return d;
     }
+    // The topics page's Delete on its one item of that text.
+    void deleteOnTopicsPage(const char *text)
+    {
+        TopicsPage page(window);
+        QTreeWidget tree;
+        page.Fill(&tree, 0);
+        const QList<QTreeWidgetItem *> items =
+            tree.findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1) << text;
+        ASSERT_TRUE(page.Delete({items[0]})) << text;
+    }
     std::vector<OBJHANDLE> presents(OBJHANDLE d) const
     {
         return PresReferenced(kernel(), d, REF_PRES_RESULT);
@@ -937,13 +948,8 @@ TEST_F(KindsTest, UndoingAColumnsDeletionGivesThePiesTheirValuesBack)
     ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
     ASSERT_EQ(values, (std::vector<double>{1, 2, 3}));
 
-    TopicsPage page(window);
-    QTreeWidget tree;
-    page.Fill(&tree, 0);
-    const QList<QTreeWidgetItem *> middle =
-        tree.findItems(QStringLiteral("c2"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(middle.size(), 1);
-    ASSERT_TRUE(page.Delete({middle[0]}));
+    deleteOnTopicsPage("c2");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(C_Count(kernel(), d), 2);
     ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
     EXPECT_EQ(values, (std::vector<double>{1, 3})) << "the pie of the columns left";
@@ -988,13 +994,8 @@ TEST_F(KindsTest, DeletingTheLastPresentationKeepsALayerThatHoldsTheUsersObjects
         }
         ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
 
-        TopicsPage page(window);
-        QTreeWidget tree;
-        page.Fill(&tree, 0);
-        const QList<QTreeWidgetItem *> item =
-            tree.findItems(QStringLiteral("kind"), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(item.size(), 1);
-        ASSERT_TRUE(page.Delete({item[0]}));
+        deleteOnTopicsPage("kind");
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(P_Count(kernel(), GetRootOBJect(window, CLASS_PRESLIST)), 0);
         EXPECT_EQ(GetPresentOfObject(kernel(), a, d), 0u);
         if (c.drawnOnPresLayer) {
