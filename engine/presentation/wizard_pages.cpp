@@ -6,6 +6,7 @@
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
@@ -359,9 +360,12 @@ bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
     }
     if (!deleted)
         return false;
-    // The layer goes with the last presentation, in the same undo step.
+    // The layer goes with the last presentation, in the same undo step;
+    // one that still holds objects the user put there stays, as they would
+    // be left on no layer, out of sight.
     if (P_Count(kernel, list) == 0)
-        if (const OBJHANDLE layer = PresLayerOf(window_))
+        if (const OBJHANDLE layer = PresLayerOf(window_);
+            layer && GetNumberOfReferencesFrom(kernel, layer, REF_LAYER_MEMBER) == 0)
             Undo_DeleteOBJect(kernel, layer);
     Undo_SetNewStep(window_, kernel, kUndoPresentationDelete);
     // A deletion is a change of the document: closing it asks to save.

@@ -273,6 +273,21 @@ inline void ExpectTopics(DialogSteps &steps, const QString &topic, const QString
     });
 }
 
+// On the topics page, a click on the map's one presentation.
+inline void ChooseTheOnePresentation(QDialog &d)
+{
+    auto *tree = d.findChild<QTreeWidget *>();
+    ASSERT_NE(tree, nullptr);
+    const QList<QTreeWidgetItem *> roots =
+        tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(roots.size(), 1);
+    ASSERT_EQ(roots[0]->childCount(), 1);
+    QTreeWidgetItem *item = roots[0]->child(0);
+    tree->scrollToItem(item);
+    ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
+    ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
+}
+
 // The kind page: the kind's picture button (named by its tip), Next.
 inline void ExpectKind(DialogSteps &steps, const QString &kind)
 {

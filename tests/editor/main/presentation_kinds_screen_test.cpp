@@ -167,16 +167,8 @@ QByteArray savedBytes(TfrmMain &main, const std::string &document)
 void ExpectExisting(DialogSteps &steps)
 {
     steps.Expect("Presentation Wizard - Which Topics ?", [](QDialog &d) {
-        auto *tree = d.findChild<QTreeWidget *>();
-        ASSERT_NE(tree, nullptr);
-        const QList<QTreeWidgetItem *> roots =
-            tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(roots.size(), 1);
-        ASSERT_EQ(roots[0]->childCount(), 1);
-        QTreeWidgetItem *item = roots[0]->child(0);
-        tree->scrollToItem(item);
-        ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
-        ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
+        ChooseTheOnePresentation(d);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         ASSERT_TRUE(XClickClosing(d, "Next"));
     });
 }

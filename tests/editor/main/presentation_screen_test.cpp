@@ -337,6 +337,77 @@ TEST_F(PresentationScreen, AColumnChosenWithTheKeyboardMakesThePresentation)
         << "A and B in the classes of their values";
 }
 
+// A fourth square that the user drew on a layer named "Pres_Layer" before
+// any presentation: the ranges presentation puts its objects there too.
+// The wizard run again chooses the presentation, goes Back from its page
+// and deletes it on the topics page: the classes go, the user's square
+// stays on its layer (on the screen and in the saved file), and Undo
+// brings the presentation back whole, Redo takes it away again.
+TEST_F(PresentationScreen, APresentationDeletedAfterBackUndoesAndLeavesTheUsersSquare)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int32_t kOwnX = 3 * kSquareStep;
+    {
+        QWidget tab;
+        TPMap map(&tab);
+        ASSERT_TRUE(map.Open(document));
+        const IKrtObject layer = map.NewLayer("Pres_Layer", 101);
+        const IKrtPoly poly = IKrtPoly::New();
+        for (auto [x, y] : {std::pair{kOwnX, 0},
+                            {kOwnX + kSquareSide, 0},
+                            {kOwnX + kSquareSide, kSquareSide},
+                            {kOwnX, kSquareSide}})
+            poly.Points().AddXY(x, y);
+        poly.PutIsPolyline(false);
+        map.AddPoly(poly, layer);
+        ASSERT_TRUE(map.Save(document));
+    }
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto ownShown = [this](const QImage &shot) {
+        return OutlineShown(shot, ScreenOf(kOwnX, 0, kOwnX + kSquareSide, kSquareSide));
+    };
+    ASSERT_TRUE(ownShown(ScreenWhere("own_before", ownShown))) << "the user's square on \"Pres_Layer\"";
+    const QImage coloured = MakeRangesFromClipboard();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ColouredSquares(coloured));
+
+    DialogSteps steps;
+    steps.Expect("Presentation Wizard - Which Topics ?", [&](QDialog &d) {
+        ChooseTheOnePresentation(d);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_TRUE(XClickClosing(d, "Next"));
+    });
+    steps.Expect("Presentation Wizard - Ranges", [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "< Back")); });
+    steps.Expect("Presentation Wizard - Which Topics ?", [&](QDialog &d) {
+        ChooseTheOnePresentation(d);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_TRUE(XKey("Delete"));
+        QPushButton *next = nullptr;
+        ASSERT_TRUE(HandleEventsUntil([&] { return (next = Shown<QPushButton>(d, "Finish")) != nullptr; }))
+            << "the deletion turns Next into Finish";
+        ASSERT_TRUE(XClickClosing(d, "Finish"));
+    });
+    ASSERT_TRUE(RunWizard(steps));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    const auto plainWithOwn = [&](const QImage &shot) { return PlainSquares(shot) && ownShown(shot); };
+    EXPECT_TRUE(plainWithOwn(ScreenWhere("deleted", plainWithOwn)))
+        << "no classes, and the user's square still drawn";
+
+    EXPECT_EQ(main->FormKeyDown('Z', Qt::ControlModifier), 0);
+    const auto colouredWithOwn = [&](const QImage &shot) { return ColouredSquares(shot) && ownShown(shot); };
+    EXPECT_TRUE(colouredWithOwn(ScreenWhere("undone", colouredWithOwn))) << "undo brings the classes back";
+    EXPECT_EQ(main->FormKeyDown('Y', Qt::ControlModifier), 0);
+    EXPECT_TRUE(plainWithOwn(ScreenWhere("redone", plainWithOwn)));
+
+    SaveCloseAndReopen();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(plainWithOwn(ScreenWhere("reopened", plainWithOwn))) << "the saved map keeps the square";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 TEST_F(PresentationScreen, AChangedSpreadsheetCellRecoloursItsSquare)
 {
     if (!InChild())

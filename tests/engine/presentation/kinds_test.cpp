@@ -621,6 +621,17 @@ protected:
         ReDefPresentation(window, d, type);
         return d;
     }
+    // The topics page's Delete on its one item of that text.
+    void deleteOnTopicsPage(const char *text)
+    {
+        TopicsPage page(window);
+        QTreeWidget tree;
+        page.Fill(&tree, 0);
+        const QList<QTreeWidgetItem *> items =
+            tree.findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1) << text;
+        ASSERT_TRUE(page.Delete({items[0]})) << text;
+    }
     std::vector<OBJHANDLE> presents(OBJHANDLE d) const
     {
         return PresReferenced(kernel(), d, REF_PRES_RESULT);
@@ -937,13 +948,8 @@ TEST_F(KindsTest, UndoingAColumnsDeletionGivesThePiesTheirValuesBack)
     ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
     ASSERT_EQ(values, (std::vector<double>{1, 2, 3}));
 
-    TopicsPage page(window);
-    QTreeWidget tree;
-    page.Fill(&tree, 0);
-    const QList<QTreeWidgetItem *> middle =
-        tree.findItems(QStringLiteral("c2"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(middle.size(), 1);
-    ASSERT_TRUE(page.Delete({middle[0]}));
+    deleteOnTopicsPage("c2");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(C_Count(kernel(), d), 2);
     ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
     EXPECT_EQ(values, (std::vector<double>{1, 3})) << "the pie of the columns left";
@@ -956,6 +962,63 @@ TEST_F(KindsTest, UndoingAColumnsDeletionGivesThePiesTheirValuesBack)
     ASSERT_EQ(C_Count(kernel(), d), 2);
     ASSERT_TRUE(PiePresentRead(kernel(), pie, &anchor, &values));
     EXPECT_EQ(values, (std::vector<double>{1, 3}));
+}
+
+// Deleting the last presentation in the topics page takes "Pres_Layer"
+// along only while nothing else is on it: a polygon the user drew there
+// keeps its layer, and so stays on the map and in its file.
+TEST_F(KindsTest, DeletingTheLastPresentationKeepsALayerThatHoldsTheUsersObjects)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t5\r\n"));
+    struct Case {
+        const char *what;
+        bool drawnOnPresLayer;
+    };
+    for (const Case &c : {Case{"nothing but the presentation", false}, Case{"a polygon of the user", true}}) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE d = descr(PRES_DOTS, {1});
+        rec.undoEnabled = 1;
+        ASSERT_EQ(MakePresentation(window, d), 1);
+        const OBJHANDLE layers = GetRootOBJect(window, CLASS_LAYERS);
+        const OBJHANDLE presLayer = PresLayerOf(window);
+        ASSERT_NE(presLayer, 0u);
+        const OBJHANDLE active = GetActiveLayer(kernel(), layers);
+        OBJHANDLE own = 0;
+        if (c.drawnOnPresLayer) {
+            ASSERT_EQ(LayersActiveLayerSet(kernel(), layers, presLayer), 1);
+            own = IdentifiedSquare(window, 500, "own");
+            ASSERT_EQ(GetOBJectLayer(kernel(), own), presLayer);
+            ASSERT_EQ(LayersActiveLayerSet(kernel(), layers, active), 1);
+        }
+        ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+
+        deleteOnTopicsPage("kind");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(P_Count(kernel(), GetRootOBJect(window, CLASS_PRESLIST)), 0);
+        EXPECT_EQ(GetPresentOfObject(kernel(), a, d), 0u);
+        if (c.drawnOnPresLayer) {
+            EXPECT_EQ(PresLayerOf(window), presLayer) << "the layer stays with the user's polygon";
+            EXPECT_TRUE(IsOBJectInDocument(kernel(), own));
+            EXPECT_EQ(GetOBJectLayer(kernel(), own), presLayer);
+            std::vector<OBJHANDLE> onLayer = PresReferenced(kernel(), presLayer, REF_LAYER_MEMBER);
+            EXPECT_EQ(onLayer, std::vector<OBJHANDLE>{own});
+            // Undone, the presentation is back whole, on the same layer.
+            ASSERT_EQ(Undo_Undo(kernel()), 1);
+            EXPECT_EQ(P_Count(kernel(), GetRootOBJect(window, CLASS_PRESLIST)), 1);
+            EXPECT_NE(GetPresentOfObject(kernel(), a, d), 0u);
+            EXPECT_EQ(GetOBJectLayer(kernel(), GetPresentOfObject(kernel(), a, d)), presLayer);
+            // Leaves the map without presentations for the next case.
+            ASSERT_EQ(Undo_Redo(kernel()), 1);
+            Undo_DeleteOBJect(kernel(), own);
+            Undo_DeleteOBJect(kernel(), presLayer);
+            ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+        } else {
+            EXPECT_EQ(PresLayerOf(window), 0u) << "an empty layer goes with the last presentation";
+        }
+        EXPECT_EQ(PresLayerOf(window), 0u);
+    }
 }
 
 TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)
