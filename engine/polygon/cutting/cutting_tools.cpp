@@ -191,13 +191,11 @@ bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
                 OBJectDelete(kernel, piece.object);
                 continue;
             }
-            PointList points;
-            HeightList heights;
             const uint16_t cls = GetOBJectClassID(kernel, piece.object);
             OBJHANDLE h = 0;
-            if (complete && ReadPointSet(kernel, piece.object, cls, points, heights) &&
-                SetActLayers(nullptr, -1, 0, window, piece.layer))
-                h = CreatePointSet(window, cls, points, heights);
+            if (complete && IsCuttable(cls) && SetActLayers(nullptr, -1, 0, window, piece.layer) &&
+                !WritePointsWithHeights(window, &h, cls, PointsWithHeights(window, piece.object, cls)))
+                h = 0;
             if (h)
                 made.push_back(h);
             else
