@@ -239,6 +239,20 @@ protected:
         EXPECT_TRUE(savedBytes() == before) << "undo again";
     }
 
+    // Three steps: a line added, another added, the first one changed.
+    // The two lines.
+    std::pair<OBJHANDLE, OBJHANDLE> threeSteps()
+    {
+        const OBJHANDLE first = addPolyline(layer0, 0);
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+        const OBJHANDLE second = addPolyline(layer0, 20);
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+        EXPECT_EQ(Undo_ChangeObject(kernel, first), 1);
+        setPoints(first, {{1, 1}});
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 220), 1);
+        return {first, second};
+    }
+
     void setText(OBJHANDLE text, size_t length)
     {
         std::string s(length, 't');
@@ -1126,13 +1140,7 @@ TEST_F(UndoTest, SelectionFieldsChosenAfterAStepComeBackWithItsRedo)
 
 TEST_F(UndoTest, ANewChangeDropsTheRedoBranchAndFreesItsObjects)
 {
-    const OBJHANDLE keep = addPolyline(layer0, 0);
-    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
-    const OBJHANDLE dropped = addPolyline(layer0, 20);
-    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
-    ASSERT_EQ(Undo_ChangeObject(kernel, keep), 1);
-    setPoints(keep, {{1, 1}});
-    ASSERT_EQ(Undo_SetNewStep(window, kernel, 220), 1);
+    const auto [keep, dropped] = threeSteps();
     const uint32_t layerIncoming = incoming(layer0);
 
     ASSERT_EQ(Undo_Undo(kernel), 1);
@@ -1215,13 +1223,7 @@ TEST_F(UndoTest, AStepThatComesToNothingKeepsTheStepsToRedo)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(Undo_Reset(kernel), 1);
-        const OBJHANDLE keep = addPolyline(layer0, 0);
-        ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
-        const OBJHANDLE added = addPolyline(layer0, 20);
-        ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
-        ASSERT_EQ(Undo_ChangeObject(kernel, keep), 1);
-        setPoints(keep, {{1, 1}});
-        ASSERT_EQ(Undo_SetNewStep(window, kernel, 220), 1);
+        const auto [keep, added] = threeSteps();
         const DocumentImage after = image();
         ASSERT_EQ(Undo_Undo(kernel), 1);
         ASSERT_EQ(Undo_Undo(kernel), 1);
