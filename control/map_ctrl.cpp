@@ -304,10 +304,14 @@ void CMapCtrl::OnInputMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     m_bHandlingInput = true;
     RunInputMessage(msg, wParam, lParam);
+    // An operation a host write abandoned from an event of another step
+    // than the mouse's goes before the next input.
+    DropAbandonedOperation();
     while (!m_waitingInput.empty()) {
         const InputMessage next = m_waitingInput.front();
         m_waitingInput.pop_front();
         RunInputMessage(next.msg, next.wParam, next.lParam);
+        DropAbandonedOperation();
     }
     m_bHandlingInput = false;
 }

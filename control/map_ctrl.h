@@ -231,7 +231,10 @@ public:
     void EndOperationInProgress();
     // Before a host's write to the map: the mouse operation in progress ends
     // first (its release would write into the object the host changes or
-    // removes), then the drawing thread stops.
+    // removes), then the drawing thread stops. From the host's handler of
+    // an event fired while input is handled, ending it there would re-enter
+    // the tool step that fired the event: the operation is marked abandoned
+    // instead, and that step drops it when the handler returns.
     void StopForHostWrite();
     int SetEndsAfterOneOperation(int32_t id, int8_t ends);
     int8_t GetEndsAfterOneOperation(int32_t id) const;
@@ -350,6 +353,10 @@ private:
     // Drops the operation in progress without applying it (the document it
     // works on is about to go); the tool stays.
     void AbandonOperation();
+    // After an event fired to the host while input is handled: an operation
+    // a host write marked abandoned is dropped, writing nothing more; true
+    // then, and the tool step goes no further.
+    bool DropAbandonedOperation();
     void CancelToolOperation();
     void ShutdownTools();
     // The user's input, handled one piece at a time in the order it came,
@@ -455,5 +462,6 @@ private:
         LPARAM lParam;
     };
     bool m_bHandlingInput = false;
+    bool m_bOperationAbandoned = false;
     std::deque<InputMessage> m_waitingInput;
 };

@@ -344,8 +344,7 @@ void KrtUndoRedo::Undo(int32_t steps)
         return;
     // A drag or a figure in progress ends first, as for the Undo command:
     // the history must not take back the object it is writing into.
-    ctl->EndOperationInProgress();
-    ctl->StopDrawingThread();
+    ctl->StopForHostWrite();
     map_Undo_N_Times(ctl->hwnd(), steps);
 }
 
@@ -356,8 +355,7 @@ void KrtUndoRedo::Redo(int32_t steps)
         return;
     // A drag or a figure in progress ends first, as for the Undo command:
     // the history must not take back the object it is writing into.
-    ctl->EndOperationInProgress();
-    ctl->StopDrawingThread();
+    ctl->StopForHostWrite();
     map_Redo_N_Times(ctl->hwnd(), steps);
 }
 

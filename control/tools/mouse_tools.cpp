@@ -66,6 +66,8 @@ void CMapCtrl::OnMouseMessage(UINT msg, WPARAM keys, POINT point)
     switch (msg) {
     case WM_LBUTTONDOWN:
         FireMouseEvent(point, msg, keys);
+        if (DropAbandonedOperation())
+            break;
         if (m_nOperationState == 0) {
             OnToolLButtonDown(keys, point);
         } else if (m_nOperationState == 2) {
@@ -80,6 +82,8 @@ void CMapCtrl::OnMouseMessage(UINT msg, WPARAM keys, POINT point)
         break;
     case WM_LBUTTONUP:
         FireMouseEvent(point, msg, keys);
+        if (DropAbandonedOperation())
+            break;
         if (HeldByLeftButton())
             OnToolLButtonUp(keys, point);
         else if (m_nOperationState == 2)
@@ -90,6 +94,8 @@ void CMapCtrl::OnMouseMessage(UINT msg, WPARAM keys, POINT point)
         break;
     case WM_LBUTTONDBLCLK:
         FireMouseEvent(point, msg, keys);
+        if (DropAbandonedOperation())
+            break;
         if (m_nOperationState == 0) {
             int32_t count = 0;
             OBJHANDLE first = 0;
@@ -121,6 +127,8 @@ void CMapCtrl::OnMouseMessage(UINT msg, WPARAM keys, POINT point)
         }
         if (m_nOperationState != 14)
             FireMouseEvent(point, msg, keys);
+        if (DropAbandonedOperation())
+            break;
         switch (m_nOperationState) {
         case 1:
             SetToolCursor();

@@ -231,14 +231,26 @@ void CMapCtrl::EndOperationInProgress()
 void CMapCtrl::StopForHostWrite()
 {
     // A write from the host's handler of an input event runs inside that
-    // event's tool step: the step ends the operation itself.
+    // event's tool step: ending the operation here would run its release
+    // inside the step; the step drops it instead.
     if (!m_bHandlingInput)
         EndOperationInProgress();
+    else if (m_nOperationState != 0)
+        m_bOperationAbandoned = true;
     StopDrawingThread();
+}
+
+bool CMapCtrl::DropAbandonedOperation()
+{
+    if (!m_bOperationAbandoned)
+        return false;
+    AbandonOperation();
+    return true;
 }
 
 void CMapCtrl::AbandonOperation()
 {
+    m_bOperationAbandoned = false;
     if (m_nOperationState != 0) {
         CancelToolOperation();
         m_nOperationState = 0;

@@ -55,6 +55,13 @@ struct BankDesc {
     // was linked into before the object was recorded gets its layout back
     // when the step is undone.
     std::vector<BankUndoLayout> undoPendingLayouts;
+    // The steps to redo that the first record of the step being recorded
+    // took out of the list, with their layouts, and the position they
+    // followed: a step closed with content frees them, and dropping all its
+    // records again gives them back.
+    std::vector<void *> undoSetAside;
+    std::vector<BankUndoLayouts> undoSetAsideLayouts;
+    uint32_t undoSetAsideAt;
     // Undo or redo is replaying a step: its re-linking notes no layouts.
     bool undoReplaying;
     // Delete stack: entries [0, delStackDepth) are live, the top at depth - 1;

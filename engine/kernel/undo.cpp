@@ -3,6 +3,7 @@
 #include "engine/kernel/bank.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_services.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_notify_codes.h"
@@ -354,6 +355,9 @@ struct StepWork {
     std::vector<UndoHolder> holders;
     std::vector<BankUndoLayout> layouts;
     std::vector<OBJHANDLE> shown; // objects the step showed again
+    // The height range of each exchanged object before its first exchange
+    // in the step: what its holders' ranges were made from.
+    std::vector<std::pair<OBJHANDLE, Z_BOUNDS>> heightsBefore;
     // Exchanged lists that the step re-linked after their exchange: the
     // block they got back is not the one they end with.
     std::unordered_set<OBJHANDLE> relinkedSinceExchange;
@@ -466,6 +470,14 @@ void swapLayouts(OBJectKernel *kernel, uint32_t step, StepWork &work)
     }
 }
 
+Z_BOUNDS heightRangeOf(OBJectKernel *kernel, OBJHANDLE h)
+{
+    Z_BOUNDS r;
+    InitZB(&r);
+    SendOBJectMessage(kernel, h, h, 0, GRM_GETZRANGE, 0, LPARAM(&r));
+    return r;
+}
+
 void noteTouched(OBJectKernel *kernel, StepWork &work, OBJHANDLE h)
 {
     UndoCollectHolders(kernel, h, work.holders);
@@ -489,6 +501,13 @@ void finishStep(OBJectKernel *kernel, StepWork &work, const std::vector<UndoHold
     for (const OBJHANDLE h : work.shown)
         UndoFollowSelection(kernel, h);
     UndoRecomputeHolders(kernel, work.holders);
+    // An object whose height range the exchange changed tells its holders,
+    // as the change itself did, so that their ranges follow it back.
+    for (const auto &[h, before] : work.heightsBefore) {
+        const Z_BOUNDS now = heightRangeOf(kernel, h);
+        if (now.low != before.low || now.high != before.high)
+            SendOBJectMessage(kernel, h, h, 0, GRM_ZCHANGED, 0, LPARAM(&before));
+    }
     if (states)
         UndoRestoreHolderStates(kernel, *states);
     UndoCheckSelectionFields(kernel);
@@ -516,12 +535,16 @@ void resetHistory(OBJectKernel *kernel, HWND window)
     Undo_ClipboardCheck(window, kernel);
 }
 
+void freeRedoRecords(OBJectKernel *kernel);
+void freeSetAside(OBJectKernel *kernel);
+void setAsideRedo(OBJectKernel *kernel);
+
 // Steps 1 and 2 of every append of an object record.
 void beforeObjectRecord(OBJectKernel *kernel, OBJHANDLE h)
 {
     if (kernel->bank->undoResetNext)
         resetHistory(kernel, GetOBJectWnd(kernel, h));
-    Undo_FreeFromCur(kernel);
+    setAsideRedo(kernel);
 }
 
 void *allocRecord(BankDesc *bank, size_t size) { return HeapAlloc(bank->heap, HEAP_ZERO_MEMORY, size); }
@@ -758,6 +781,8 @@ int Undo_SetNewStep(HWND window, OBJectKernel *kernel, uint16_t code)
         keepPendingLayouts(kernel, bank->undoStepStart);
     bank->undoPendingLayouts.clear();
     if (bank->undoPosition > 0) {
+        // The step is closed: the steps it set aside can no longer come back.
+        freeSetAside(kernel);
         Undo_FreeFromCur(kernel);
         recomputeAfterDeletions(kernel);
         if (auto *r = static_cast<UndoStepRecord *>(allocRecordWithStates(kernel, sizeof(UndoStepRecord)))) {
@@ -1012,6 +1037,9 @@ void replayRecord(OBJectKernel *kernel, const void *record, StepWork &work, bool
     if (kind == UNDO_CHANGED) {
         const auto *r = static_cast<const UndoChangeRecord *>(record);
         if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
+            if (std::none_of(work.heightsBefore.begin(), work.heightsBefore.end(),
+                             [&](const auto &k) { return k.first == r->handle; }))
+                work.heightsBefore.emplace_back(r->handle, heightRangeOf(kernel, r->handle));
             if (exchangeBlocks(kernel, r->handle, r->copy))
                 work.acted = true;
             noteExchanged(work, r->handle, r->copy);
@@ -1077,24 +1105,115 @@ void *redoOne(OBJectKernel *kernel, StepWork &work)
     return bank->undoRecords[bank->undoPosition - 1];
 }
 
-// Frees the records from `from` up to `end` (within the history): the objects
-// that records of kind `gone` name go for good, and the copies of changed
-// blocks with them.
+// Frees a record: the object that a record of kind `gone` names goes for
+// good, and the copy of a changed block with it.
+void freeRecord(OBJectKernel *kernel, void *record, uint16_t gone)
+{
+    if (UndoRecordKind(record) == gone)
+        finalFree(kernel, static_cast<const UndoObjectRecord *>(record)->handle);
+    else if (UndoRecordKind(record) == UNDO_CHANGED)
+        freeCopy(kernel, static_cast<const UndoChangeRecord *>(record)->copy);
+    if (record)
+        HeapFree(kernel->bank->heap, 0, record);
+}
+
+// Frees the records from `from` up to `end` (within the history).
 uint32_t freeRecords(OBJectKernel *kernel, uint32_t from, uint32_t end, uint16_t gone)
 {
     BankDesc *bank = kernel->bank;
     end = std::min<uint32_t>(end, uint32_t(bank->undoRecords.size()));
     for (uint32_t i = from; i < end; ++i) {
-        const void *record = bank->undoRecords[i];
-        if (UndoRecordKind(record) == gone)
-            finalFree(kernel, static_cast<const UndoObjectRecord *>(record)->handle);
-        else if (UndoRecordKind(record) == UNDO_CHANGED)
-            freeCopy(kernel, static_cast<const UndoChangeRecord *>(record)->copy);
-        if (bank->undoRecords[i])
-            HeapFree(bank->heap, 0, bank->undoRecords[i]);
+        freeRecord(kernel, bank->undoRecords[i], gone);
         bank->undoRecords[i] = nullptr;
     }
     return end;
+}
+
+// The records after the position: the redo branch.
+void freeRedoRecords(OBJectKernel *kernel)
+{
+    BankDesc *bank = kernel->bank;
+    const uint32_t end = freeRecords(kernel, bank->undoPosition, bank->undoEnd, UNDO_ADDED);
+    bank->undoRecords.resize(std::min<size_t>(bank->undoPosition, bank->undoRecords.size()));
+    bank->undoEnd = bank->undoPosition;
+    dropLayoutsFrom(bank, bank->undoPosition);
+    if (end > bank->undoPosition)
+        UndoCheckSelectionFields(kernel);
+}
+
+// The redo branch set aside by the step being recorded goes for good.
+void freeSetAside(OBJectKernel *kernel)
+{
+    BankDesc *bank = kernel->bank;
+    if (bank->undoSetAside.empty())
+        return;
+    std::vector<void *> records;
+    records.swap(bank->undoSetAside);
+    bank->undoSetAsideLayouts.clear();
+    for (void *record : records)
+        freeRecord(kernel, record, UNDO_ADDED);
+    UndoCheckSelectionFields(kernel);
+}
+
+// The first record of a step takes the redo branch out of the list but
+// keeps it: the step may yet come to nothing. Only one branch is kept; one
+// left behind by a step replayed while another was recorded goes at once.
+void setAsideRedo(OBJectKernel *kernel)
+{
+    BankDesc *bank = kernel->bank;
+    const uint32_t at = bank->undoPosition;
+    if (at >= bank->undoEnd)
+        return;
+    if (!bank->undoSetAside.empty()) {
+        freeRedoRecords(kernel);
+        return;
+    }
+    const uint32_t end = std::min<uint32_t>(bank->undoEnd, uint32_t(bank->undoRecords.size()));
+    try {
+        std::vector<void *> records(bank->undoRecords.begin() + at, bank->undoRecords.begin() + end);
+        std::vector<BankUndoLayouts> layouts;
+        for (const BankUndoLayouts &k : bank->undoLayouts)
+            if (k.step >= at)
+                layouts.push_back(k);
+        bank->undoSetAside = std::move(records);
+        bank->undoSetAsideLayouts = std::move(layouts);
+    } catch (const std::bad_alloc &) {
+        freeRedoRecords(kernel);
+        return;
+    }
+    bank->undoSetAsideAt = at;
+    bank->undoRecords.resize(at);
+    bank->undoEnd = at;
+    dropLayoutsFrom(bank, at);
+}
+
+// The records of the step being recorded are gone: the redo branch it set
+// aside comes back when the history stands where it was taken out, and goes
+// for good otherwise.
+void settleSetAside(OBJectKernel *kernel)
+{
+    BankDesc *bank = kernel->bank;
+    if (bank->undoSetAside.empty())
+        return;
+    if (bank->undoPosition != bank->undoSetAsideAt || bank->undoEnd != bank->undoPosition ||
+        bank->undoRecords.size() != bank->undoPosition) {
+        freeSetAside(kernel);
+        return;
+    }
+    try {
+        bank->undoRecords.insert(bank->undoRecords.end(), bank->undoSetAside.begin(),
+                                 bank->undoSetAside.end());
+        bank->undoLayouts.insert(bank->undoLayouts.end(), bank->undoSetAsideLayouts.begin(),
+                                 bank->undoSetAsideLayouts.end());
+    } catch (const std::bad_alloc &) {
+        bank->undoRecords.resize(bank->undoPosition);
+        dropLayoutsFrom(bank, bank->undoPosition);
+        freeSetAside(kernel);
+        return;
+    }
+    bank->undoEnd = uint32_t(bank->undoRecords.size());
+    bank->undoSetAside.clear();
+    bank->undoSetAsideLayouts.clear();
 }
 
 // The first step marker from record i on, by `dir`, while i stays in
@@ -1190,7 +1309,8 @@ void Undo_DropSince(OBJectKernel *kernel, int position)
         if (!undoOne(kernel, work))
             break;
     finishStep(kernel, work, nullptr);
-    Undo_FreeFromCur(kernel);
+    freeRedoRecords(kernel);
+    settleSetAside(kernel);
 }
 
 // A step is undone as a whole; then the links of its exchanged blocks are
@@ -1205,6 +1325,9 @@ int Undo_Undo(OBJectKernel *kernel, bool *changed)
         return 0;
     const ReplayingSteps replaying(bank);
     bank->undoPendingLayouts.clear();
+    // A step recorded up to here is left behind open: the steps it set aside
+    // could no longer follow the position.
+    freeSetAside(kernel);
     if (kindAt(bank, bank->undoPosition - 1) == UNDO_STEP) {
         keepStatesIn(kernel, bank->undoPosition - 1);
         --bank->undoPosition;
@@ -1259,15 +1382,10 @@ int Undo_Redo(OBJectKernel *kernel, bool *changed)
 
 int Undo_FreeFromCur(OBJectKernel *kernel)
 {
-    BankDesc *bank = bankOf(kernel);
-    if (!bank)
+    if (!bankOf(kernel))
         return 0;
-    const uint32_t end = freeRecords(kernel, bank->undoPosition, bank->undoEnd, UNDO_ADDED);
-    bank->undoRecords.resize(std::min<size_t>(bank->undoPosition, bank->undoRecords.size()));
-    bank->undoEnd = bank->undoPosition;
-    dropLayoutsFrom(bank, bank->undoPosition);
-    if (end > bank->undoPosition)
-        UndoCheckSelectionFields(kernel);
+    freeRedoRecords(kernel);
+    settleSetAside(kernel);
     return 1;
 }
 
@@ -1277,6 +1395,7 @@ int Undo_Reset(OBJectKernel *kernel)
     BankDesc *bank = bankOf(kernel);
     if (!bank)
         return 0;
+    freeSetAside(kernel);
     Undo_FreeFromCur(kernel);
     freeRecords(kernel, 0, bank->undoPosition, UNDO_DELETED);
     std::vector<void *>().swap(bank->undoRecords);

@@ -145,7 +145,10 @@ MAP_EXPORT void Undo_DropSince(OBJectKernel *kernel, int position);
 void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
 // Frees the whole history; deletions in effect become final.
 MAP_EXPORT int Undo_Reset(OBJectKernel *kernel);
-// Frees the redo branch.
+// Frees the redo branch. The steps to redo that the first record of the
+// step being recorded set aside come back when that step's records are all
+// gone again (Undo_DropSince back to its start), and go with the step's
+// close otherwise.
 int Undo_FreeFromCur(OBJectKernel *kernel);
 MAP_EXPORT int Undo_GetPositionCurStep(OBJectKernel *kernel);
 uint32_t Undo_IsResetNextT(OBJectKernel *kernel);

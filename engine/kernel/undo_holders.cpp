@@ -87,6 +87,8 @@ UndoHolderState stateOf(OBJectKernel *kernel, OBJHANDLE h)
     if (!p)
         return s;
     s.holder = h;
+    InitZB(&s.heights);
+    SendOBJectMessage(kernel, h, h, 0, GRM_GETZRANGE, 0, LPARAM(&s.heights));
     const uint16_t cls = GetOBJectClassID(kernel, h);
     const int32_t selected = LoadField<int32_t>(p, GOH_SELSLOT);
     s.point = LoadField<_COORDPT>(p, GOH_SELPOINT);
@@ -106,6 +108,11 @@ void restoreState(OBJectKernel *kernel, const UndoHolderState &s)
 {
     if (!live(kernel, s.holder) || !GraphHeadLock(kernel, s.holder, GOH_LIST_SIZE))
         return;
+    Z_BOUNDS heights;
+    InitZB(&heights);
+    SendOBJectMessage(kernel, s.holder, s.holder, 0, GRM_GETZRANGE, 0, LPARAM(&heights));
+    if (heights.low != s.heights.low || heights.high != s.heights.high)
+        SendOBJectMessage(kernel, s.holder, s.holder, 0, GRM_SETZRANGE, 0, LPARAM(&s.heights));
     const uint16_t cls = GetOBJectClassID(kernel, s.holder);
     if (cls == CLASS_SELLIST) {
         // The current object may be a member of a selected group.

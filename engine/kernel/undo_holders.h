@@ -1,16 +1,20 @@
 // What undo and redo do besides flipping flags and exchanging blocks: the
 // two-way links of exchanged blocks are made whole again, and the fields
 // that lists derive from their members (the selected member, the bound
-// rectangle, the largest data space, the selection list's current and last
-// deselected objects) are given back as the step found or left them.
+// rectangle, the largest data space, the height range, the selection list's
+// current and last deselected objects) are given back as the step found or
+// left them.
 //
 // A step carries two snapshots of the selection fields of the document's
 // lists, as a trailer of its records: its first record holds the state
 // before the step, its marker the state after it. Bound rectangles and data
-// space maxima follow from the members and are computed again.
+// space maxima follow from the members and are computed again; height
+// ranges are kept with the selection fields, since a list's range holds
+// what its members once reached and cannot be computed again from them.
 #pragma once
 
 #include "engine/kernel/coords.h"
+#include "engine/kernel/graph_services.h"
 #include "engine/kernel/kernel_types.h"
 
 #include <cstddef>
@@ -28,8 +32,9 @@ struct UndoHolderState {
     uint32_t active; // the active layer or aspect of the Layers and Groups roots; the
                      // selection list's last deselected object
     uint32_t reserved;
+    Z_BOUNDS heights; // the list's height range
 };
-static_assert(sizeof(UndoHolderState) == 24);
+static_assert(sizeof(UndoHolderState) == 32);
 
 // The lists whose selection fields a step keeps: the roots of the document
 // and the layers, aspects and layer groups under them.

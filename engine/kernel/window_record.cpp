@@ -16,6 +16,12 @@ _WNDRES *GetWndRes(HWND hwnd)
     return rec && rec->hWnd == hwnd ? rec : nullptr;
 }
 
+void SetMapModified(HWND window)
+{
+    if (_WNDRES *rec = window ? GetWndRes(window) : nullptr)
+        rec->flags |= WNDRES_MODIFIED;
+}
+
 OBJHANDLE GetRootOBJKern(OBJectKernel *kernel, OBJHANDLE rootObject, uint16_t classId)
 {
     if (!kernel || !rootObject)

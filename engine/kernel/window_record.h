@@ -110,6 +110,10 @@ inline bool HoldsSelectionCopy(const _WNDRES &rec)
 // carries no record.
 MAP_EXPORT _WNDRES *GetWndRes(HWND hwnd);
 
+// Marks the window's document as differing from its file (WNDRES_MODIFIED);
+// nothing for a window without a record.
+MAP_EXPORT void SetMapModified(HWND window);
+
 // The root object of a class (bit 0x1000: the Layers root, 0x2000: the
 // Groups root, 0x4020: rootObject itself); 0 when there is none.
 MAP_EXPORT OBJHANDLE GetRootOBJKern(OBJectKernel *kernel, OBJHANDLE rootObject, uint16_t classId);

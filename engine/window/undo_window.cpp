@@ -159,7 +159,8 @@ int32_t map_DropOpenStep(HWND window)
     InvalidateRect(window, nullptr, TRUE);
     Undo_SendCaptions(window, kernel);
     Undo_SendState(window, Undo_HasUndoStep(kernel) ? MAPN_ENABLE : MAPN_DISABLE, MAPN_UNDO);
-    Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
+    // Dropping a whole open step gives back the steps it set aside to redo.
+    Undo_SendState(window, Undo_HasRedoStep(kernel) ? MAPN_ENABLE : MAPN_DISABLE, MAPN_REDO);
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
+#include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_points.h"

@@ -7,6 +7,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
+#include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_selection.h"
@@ -145,12 +146,6 @@ int WritePointsWithHeights(HWND window, OBJHANDLE *object, uint16_t classId, con
     if (*object)
         return (polygon ? map_polygon_Set : map_polyline_Set)(window, *object, plain.data(), n, 0);
     return (polygon ? map_polygon_Create : map_polyline_Create)(window, object, plain.data(), n, 0);
-}
-
-void SetMapModified(HWND window)
-{
-    if (_WNDRES *rec = window ? GetWndRes(window) : nullptr)
-        rec->flags |= WNDRES_MODIFIED;
 }
 
 void SendProgress(HWND window, WPARAM kind, LPARAM value)

@@ -76,9 +76,6 @@ private:
     int position_;
 };
 
-// Marks the window's map modified.
-void SetMapModified(HWND window);
-
 // Shows the wait cursor for a scope.
 using WaitCursorScope = WaitCursor;
 

@@ -124,7 +124,7 @@ int Tool_Group(HWND window, int undo)
         Undo_AddNew(rec->kernel, group);
         Undo_SetNewStep(window, rec->kernel, UNDO_OP_GROUPING);
     }
-    MarkMapModified(window);
+    SetMapModified(window);
     return GROUP_DONE;
 }
 
@@ -179,7 +179,7 @@ int Tool_UnGroup(HWND window, int undo)
         if (undo)
             Undo_SetNewStep(window, kernel, UNDO_OP_UNGROUPING);
     }
-    MarkMapModified(window);
+    SetMapModified(window);
     return GROUP_DONE;
 }
 

@@ -221,7 +221,7 @@ void SetNailObj2(HWND window, const MAP_COORDPT *point)
         // though not a step of the history. A click on the point where it
         // stands changes nothing.
         if (moved)
-            MarkMapModified(window);
+            SetMapModified(window);
         InvalidateGraphRect(window, &before, 1);
         InvalidateGraphRect(window, &after, 1);
         return;
@@ -231,7 +231,7 @@ void SetNailObj2(HWND window, const MAP_COORDPT *point)
         return;
     Undo_AddNew(kernel, nail);
     Undo_SetNewStep(window, kernel, UNDO_OP_CREATE_NAIL);
-    MarkMapModified(window);
+    SetMapModified(window);
     const MAP_COORDRECT r = ObjectBoundRect(kernel, nail);
     InvalidateGraphRect(window, &r, 1);
 }
@@ -247,7 +247,7 @@ void toggle(HWND window, uint32_t NailRecord::*field)
         return;
     n.*field = n.*field == 0 ? 1 : 0;
     if (NailWrite(kernel, nail, n))
-        MarkMapModified(window); // the switches are saved with the nail
+        SetMapModified(window); // the switches are saved with the nail
 }
 
 } // namespace
@@ -266,7 +266,7 @@ void NailDelete(HWND window)
     // nail must not reach its handle once it is freed.
     UndoForgetObject(kernel, nail);
     OBJectDelete(kernel, nail);
-    MarkMapModified(window);
+    SetMapModified(window);
     InvalidateGraphRect(window, &r, 1);
 }
 

@@ -179,7 +179,7 @@ void finishTool(HWND window, const MAP_COORDRECT &before)
 {
     InvalidateGraphRect(window, &before, 1);
     RecomputeSelectionMeasures(window);
-    MarkMapModified(window);
+    SetMapModified(window);
 }
 
 } // namespace

@@ -104,7 +104,7 @@ int selectAround(HWND window, Finder finder, bool polylines)
     // the same one (nothing selected, nothing around it) is none.
     const std::vector<OBJHANDLE> selectedAfter = ReferenceTargets(kernel, list, REF_SELECTED);
     if (selectedAfter != selectedBefore)
-        MarkMapModified(window);
+        SetMapModified(window);
     InvalidateGraphRect(window, &before, 1);
     const MAP_COORDRECT after = ObjectBoundRect(kernel, list);
     InvalidateGraphRect(window, &after, 1);

@@ -210,7 +210,7 @@ int TransformationModel::Apply(const TransformationValues &typed)
     // Values that move nothing (only the nail's changed) turn nothing: no
     // step that would undo nothing.
     if (identity) {
-        MarkMapModified(window_);
+        SetMapModified(window_);
         return 1;
     }
     const int position = Undo_GetPositionCurStep(kernel);
@@ -222,6 +222,6 @@ int TransformationModel::Apply(const TransformationValues &typed)
     if (recorded)
         Undo_SetNewStep(window_, kernel, UNDO_OP_TRANSFORMATIONS);
     if (recorded || nailChanged)
-        MarkMapModified(window_);
+        SetMapModified(window_);
     return done;
 }

@@ -36,12 +36,6 @@ int UndoDeleteLeavingNoEmptyGroup(OBJectKernel *kernel, OBJHANDLE object)
     return Undo_DeleteTree(kernel, gone);
 }
 
-void MarkMapModified(HWND window)
-{
-    if (_WNDRES *rec = GetWndRes(window))
-        rec->flags |= WNDRES_MODIFIED;
-}
-
 void RecomputeSelectionMeasures(HWND window)
 {
     _WNDRES *rec = GetWndRes(window);

@@ -18,9 +18,6 @@ void UndoDropRecordsSince(OBJectKernel *kernel, int position);
 // Answers what Undo_DeleteTree answers for the outermost object deleted.
 int UndoDeleteLeavingNoEmptyGroup(OBJectKernel *kernel, OBJHANDLE object);
 
-// Sets the map's modified bit.
-void MarkMapModified(HWND window);
-
 // The selection measures of the window record, asked again of the
 // selection list (total length and total area of the selected objects).
 MAP_EXPORT void RecomputeSelectionMeasures(HWND window);

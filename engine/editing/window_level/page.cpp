@@ -350,15 +350,13 @@ OBJHANDLE PageUpdateInWindow(HWND window)
         MAP_COORDPT origin{}, extension{};
         PageGetOrgExt(kernel, page, &origin, &extension);
         // A page without an extension of its own, or with one turned
-        // inside out (a damaged document's), is the paper's.
-        // A repair makes the document differ from its file: unsaved, it
-        // would be lost at Close without a question.
-        const auto markRepaired = [window] { GetWndRes(window)->flags |= WNDRES_MODIFIED; };
+        // inside out (a damaged document's), is the paper's. A page is
+        // made with its extension (WndResAttachPage), so one without it was
+        // read so from a file: the repair makes the document differ from
+        // its file, and unsaved it would be lost at Close without a
+        // question.
         if (extension.x <= 0 || extension.y <= 0) {
-            // Turned inside out is damage; no extension at all is also a
-            // page just made, which holds nothing to save.
-            if (extension.x < 0 || extension.y < 0)
-                markRepaired();
+            const MAP_COORDPT read = extension;
             VPSetup setup{};
             VPSetupRead(window, &setup);
             POINT paper;
@@ -370,6 +368,8 @@ OBJHANDLE PageUpdateInWindow(HWND window)
             origin = {0, 0};
             extension = {paper.x, paper.y};
             PageSetOrgExt(kernel, page, &origin, &extension);
+            if (extension.x != read.x || extension.y != read.y)
+                SetMapModified(window);
         }
         PageRecalcFromSetup(window, page);
         // A page the plane cannot hold whole where it stands (a damaged
@@ -382,7 +382,7 @@ OBJHANDLE PageUpdateInWindow(HWND window)
                       int32_t(std::min<int64_t>(now.origin.y, int64_t(INT32_MAX) - now.extension.y))};
             PageSetOrgExt(kernel, page, &origin, &now.extension);
             PageRecalcFromSetup(window, page);
-            markRepaired();
+            SetMapModified(window);
         }
     }
     if (messagesOn)

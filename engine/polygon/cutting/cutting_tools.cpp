@@ -191,13 +191,11 @@ bool FinishPieces(HWND window, OBJectKernel *kernel, std::vector<CutEntry> &set)
                 OBJectDelete(kernel, piece.object);
                 continue;
             }
-            PointList points;
-            HeightList heights;
             const uint16_t cls = GetOBJectClassID(kernel, piece.object);
             OBJHANDLE h = 0;
-            if (complete && ReadPointSet(kernel, piece.object, cls, points, heights) &&
-                SetActLayers(nullptr, -1, 0, window, piece.layer))
-                h = CreatePointSet(window, cls, points, heights);
+            if (complete && IsCuttable(cls) && SetActLayers(nullptr, -1, 0, window, piece.layer) &&
+                !WritePointsWithHeights(window, &h, cls, PointsWithHeights(window, piece.object, cls)))
+                h = 0;
             if (h)
                 made.push_back(h);
             else
@@ -253,53 +251,6 @@ MAP_COORDRECT SelectionBounds(HWND window)
     return r;
 }
 
-// Whether a cutter can separate anything of the member, judged without
-// touching the map: a line is separated exactly when the cut gives it two
-// pieces or more that are not a single point (as the engine keeps them);
-// a polygon may always be.
-bool MaySeparate(OBJectKernel *kernel, OBJHANDLE cutter, OBJHANDLE member)
-{
-    const uint16_t cutterClass = GetOBJectClassID(kernel, cutter);
-    if (cutter == member || !IsCuttable(cutterClass))
-        return false;
-    if (GetOBJectClassID(kernel, member) != CLASS_POLYLINE)
-        return true;
-    PointList line, outline;
-    if (!ReadPointSet(kernel, member, CLASS_POLYLINE, line) ||
-        !ReadPointSet(kernel, cutter, cutterClass, outline))
-        return true;
-    if (SetOfLinesegmentEqual(kernel, member, cutter) || SetOfLinesegmentDegenerate(kernel, member) ||
-        SetOfLinesegmentDegenerate(kernel, cutter))
-        return false;
-    size_t pieces = 0;
-    for (const PointList &piece :
-         SplitPolylineAtEdges(line, OutlineEdges(outline, cutterClass == CLASS_POLYGON)))
-        if (std::any_of(piece.begin(), piece.end(),
-                        [&](const MAP_COORDPT &p) { return p.x != piece[0].x || p.y != piece[0].y; }))
-            ++pieces;
-    return pieces >= 2;
-}
-
-// Whether the cut (by the given cutter, or by the items' own members when
-// it is 0) may separate anything.
-bool CutMaySeparate(OBJectKernel *kernel, const std::vector<CutEntry> &set, OBJHANDLE cutter)
-{
-    for (size_t i = 0; i < set.size(); ++i) {
-        std::vector<OBJHANDLE> cutters{cutter};
-        if (!cutter)
-            cutters = set[i].members;
-        for (OBJHANDLE c : cutters)
-            for (size_t k = 0; k < set.size(); ++k)
-                if (cutter || k != i)
-                    for (OBJHANDLE member : set[k].members)
-                        if (MaySeparate(kernel, c, member))
-                            return true;
-        if (cutter)
-            break;
-    }
-    return false;
-}
-
 // The command behind both tools; a cutter of 0 cuts the items by each other.
 int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
 {
@@ -322,18 +273,6 @@ int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
         InvalidateGraphRect(window, &before, 1);
         return 1;
     }
-    // Lines that no cutter separates: the map stays as it is and nothing is
-    // recorded, since a record would already drop the steps to redo.
-    if (!CutMaySeparate(kernel, set, cutter)) {
-        if (multi) {
-            SendProgress(window, MAPN_KIND_CUTTING, MAPN_PROGRESS_START);
-            SendProgress(window, MAPN_KIND_RUNNING, 0);
-            SendProgress(window, MAPN_KIND_RUNNING, 100);
-            SendProgress(window, MAPN_KIND_RUNNING, MAPN_PROGRESS_END);
-        }
-        return 1;
-    }
-
     std::optional<WaitCursor> wait;
     if (multi) {
         SendProgress(window, MAPN_KIND_CUTTING, MAPN_PROGRESS_START);

@@ -1,6 +1,7 @@
 #include "engine/polygon/cutting/polyline_cut.h"
 
 #include "engine/editing/handle_list.h"
+#include "engine/editing/operations/operation_support.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
@@ -136,45 +137,15 @@ int HandleListToBlock(HGLOBAL *block, uint32_t *count, const OBJHANDLE *handles,
     return 1;
 }
 
-bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out,
-                  HeightList &heights)
+bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out)
 {
     PointSetAccess access;
     if (!object || GetOBJectClassID(kernel, object) != classId || !LockPointSet(kernel, object, access))
         return false;
     out.clear();
-    heights.clear();
-    for (uint32_t i = 0; i < access.count; ++i) {
+    for (uint32_t i = 0; i < access.count; ++i)
         out.push_back(access.at(i));
-        if (access.stride == 12)
-            heights.push_back(access.z(i));
-    }
     return true;
-}
-
-bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out)
-{
-    HeightList heights;
-    return ReadPointSet(kernel, object, classId, out, heights);
-}
-
-OBJHANDLE CreatePointSet(HWND window, uint16_t classId, const PointList &points, const HeightList &heights)
-{
-    OBJHANDLE h = 0;
-    int ok = 0;
-    if (!heights.empty() && heights.size() == points.size()) {
-        std::vector<MAP3D_COORDPT> p3;
-        p3.reserve(points.size());
-        for (size_t i = 0; i < points.size(); ++i)
-            p3.push_back({points[i].x, points[i].y, heights[i]});
-        ok = classId == CLASS_POLYGON ? map3d_polygon_Create(window, &h, p3.data(), int32_t(p3.size()), 0)
-                                      : map3d_polyline_Create(window, &h, p3.data(), int32_t(p3.size()), 0);
-    } else {
-        ok = classId == CLASS_POLYGON
-                 ? map_polygon_Create(window, &h, points.data(), int32_t(points.size()), 0)
-                 : map_polyline_Create(window, &h, points.data(), int32_t(points.size()), 0);
-    }
-    return ok ? h : 0;
 }
 
 bool CreatePointSets(HWND window, uint16_t classId, const std::vector<PointList> &lists,
@@ -184,8 +155,14 @@ bool CreatePointSets(HWND window, uint16_t classId, const std::vector<PointList>
     const size_t first = made.size();
     for (size_t i = 0; i < lists.size(); ++i) {
         const PointList &points = lists[i];
-        const OBJHANDLE h = CreatePointSet(window, classId, points,
-                                           heights && i < heights->size() ? (*heights)[i] : HeightList{});
+        const HeightList *z = heights && i < heights->size() ? &(*heights)[i] : nullptr;
+        HeightPoints write;
+        write.heights = z && !z->empty() && z->size() == points.size();
+        for (size_t k = 0; k < points.size(); ++k)
+            write.points.push_back({points[k].x, points[k].y, write.heights ? (*z)[k] : 0});
+        OBJHANDLE h = 0;
+        if (!WritePointsWithHeights(window, &h, classId, write))
+            h = 0;
         if (!h) {
             for (size_t k = first; k < made.size(); ++k)
                 OBJectDelete(rec->kernel, made[k]);
@@ -209,9 +186,15 @@ int CutPolyline(HWND window, OBJHANDLE *polyline, OBJHANDLE *cutter, uint16_t cu
     OBJectKernel *kernel = rec->kernel;
     PointList line, outline;
     HeightList heights;
-    if (!ReadPointSet(kernel, *polyline, CLASS_POLYLINE, line, heights) ||
+    if (GetOBJectClassID(kernel, *polyline) != CLASS_POLYLINE ||
         !ReadPointSet(kernel, *cutter, cutterClass, outline))
         return 0;
+    const HeightPoints read = PointsWithHeights(window, *polyline, CLASS_POLYLINE);
+    for (const MAP3D_COORDPT &p : read.points) {
+        line.push_back({p.x, p.y});
+        if (read.heights)
+            heights.push_back(p.z);
+    }
     // The outs say nothing of an earlier call, also when nothing is cut.
     for (auto [list, count] : {std::pair{list1, count1}, std::pair{list2, count2}})
         if (list && count) {

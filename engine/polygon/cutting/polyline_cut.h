@@ -54,16 +54,8 @@ int CutPolylineByPolylineOperation(HWND window, OBJHANDLE *polyline, int polylin
 int HandleListToBlock(HGLOBAL *block, uint32_t *count, const OBJHANDLE *handles, uint32_t n);
 
 // Reads the points of a polygon or polyline of the given class; false for a
-// handle that is not one.
+// handle that is not one. (Points with their heights: PointsWithHeights.)
 bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out);
-// The same with the points' heights, left empty for an object without.
-bool ReadPointSet(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, PointList &out,
-                  HeightList &heights);
-
-// Makes one object of the class (a polygon or polyline) in the active
-// layer, with the heights when they are given (one for each point); 0 when
-// it cannot be made.
-OBJHANDLE CreatePointSet(HWND window, uint16_t classId, const PointList &points, const HeightList &heights);
 
 // Makes the objects of the class (polygons or polylines) in the active
 // layer, one for each point list, appending their handles; a list given

@@ -193,6 +193,74 @@ TEST_F(EditTools, TheHostsWritesDuringADragEndTheDragFirst)
     }
 }
 
+// The host's writes from its own handler of the mouse move the control
+// fires during a vertex drag: ending the drag there would run its release
+// inside the move; the drag is dropped when the handler returns instead,
+// and the release writes nothing (no step closes over the removed object,
+// the step undone stays to redo).
+TEST_F(EditTools, TheHostsWritesFromItsHandlerDuringADragDropTheDrag)
+{
+    ASSERT_EQ(ctl->Command(mCmdPolygon), 1);
+    Click(W(100, 600));
+    Click(W(300, 600));
+    DoubleClick(W(200, 700));
+    ASSERT_NE(FirstSelected(), 0u);
+    const Variant undo = Get("UndoRedo");
+    const Variant objects = Get("MapObjects");
+    ASSERT_EQ(undo.vt, VT_DISPATCH);
+    ASSERT_EQ(objects.vt, VT_DISPATCH);
+    struct Case {
+        const char *write;
+        int32_t stepsTakenBack; // by the write itself
+    };
+    for (const Case &c : {Case{"Remove", 0}, Case{"Undo", 1}}) {
+        SCOPED_TRACE(c.write);
+        const OBJHANDLE h = Polygon({{500, 200}, {800, 200}, {800, 500}, {500, 500}});
+        Choose(h);
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        Settle();
+        const int32_t steps = Steps();
+        const uint16_t last = LastStep();
+        Move(W(800, 500));
+        Press(W(800, 500));
+        ASSERT_EQ(ctl->OperationState(), 8);
+        HRESULT hr = E_FAIL;
+        bool written = false;
+        int moves = 0;
+        // At the drag's second move: the vertex has moved, so a release
+        // would write it and close a step.
+        sink->onEvent = [&](const RecordedEvent &e) {
+            if (written || e.id != EVENT_MOUSEEVENT || e.args[2] != WM_MOUSEMOVE || ++moves < 2)
+                return;
+            written = true;
+            if (std::string_view(c.write) == "Remove") {
+                const Variant key[] = {VariantFromLong(int32_t(h))};
+                CallByName(objects.pdispVal, "Remove", DISPATCH_METHOD, key, &hr);
+            } else {
+                const Variant one[] = {VariantFromLong(1)};
+                CallByName(undo.pdispVal, "Undo", DISPATCH_METHOD, one, &hr);
+            }
+        };
+        const QPoint to = W(860, 600);
+        Move(W(830, 550), Qt::LeftButton);
+        Move(to, Qt::LeftButton);
+        sink->onEvent = nullptr;
+        ASSERT_TRUE(written);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(ctl->OperationState(), 0) << "the drag went with the write";
+        Release(to);
+        EXPECT_EQ(Steps(), steps - c.stepsTakenBack) << "no step of the drag";
+        if (std::string_view(c.write) == "Remove") {
+            EXPECT_EQ(ctl->GetObjectType(h), 0);
+        } else {
+            ASSERT_EQ(map_Redo(hwnd()), 1);
+            EXPECT_EQ(LastStep(), last) << "the step undone was the one to redo";
+            EXPECT_EQ(Steps(), steps);
+        }
+        ExpectCleanSurface();
+    }
+}
+
 TEST_F(EditTools, HoldingXKeepsTheVertexsX)
 {
     Choose(square);

@@ -510,43 +510,66 @@ TEST_F(CutObjects, LinesWithHeightsKeepThemInTheirPieces)
                                                            "117500,110000,1175 130000,110000,1300"}));
 }
 
-// Cut object over lines that no line crosses changes nothing, and a cut
-// just undone can still be redone afterwards.
-TEST_F(CutObjects, LinesThatNothingCrossesKeepTheCutToRedo)
+// Cut object over what nothing separates (lines that no line crosses, a
+// square with a line along its bottom edge) changes nothing, and a cut just
+// undone can still be redone afterwards.
+TEST_F(CutObjects, WhatNothingSeparatesKeepsTheCutToRedo)
 {
-    const QString file = MakeDocument("redo.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
-        // Two crossing lines low in the middle, two apart high in it.
-        AddFigure(map, roads, {{100000, 80000}, {130000, 80000}}, false);
-        AddFigure(map, roads, {{115000, 70000}, {115000, 95000}}, false);
-        AddFigure(map, roads, {{100000, 150000}, {130000, 150000}}, false);
-        AddFigure(map, roads, {{100000, 160000}, {130000, 170000}}, false);
-    });
-    Start({file});
-    const QRect map = Current().Map();
-    const auto selectWith = [&](double top, double bottom, const char *what) {
-        Drag(QPoint(map.left() + map.width() / 4, map.top() + int(map.height() * top)),
-             QPoint(map.right() - map.width() / 4, map.top() + int(map.height() * bottom)));
-        WaitFor(what, [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    struct Figure {
+        std::vector<QPoint> points;
+        bool closed;
     };
-    // The view shows y 0 to 230000 from the bottom up: the crossing lines
-    // lie in its lower half, the others in its upper third.
-    selectWith(0.5, 0.8, "the crossing lines selected");
-    ChooseMenu("Draw", "Cut object");
-    ExpectUndo("Cut Objects");
-    ChooseMenu("Edit", "Undo Cut Objects");
-    ExpectRedo("Cut Objects");
-    selectWith(0.2, 0.4, "the lines apart selected");
-    ChooseMenu("Draw", "Cut object");
-    ExpectRedo("Cut Objects");
-    // The cut redone: the crossing lines are four pieces beside the two
-    // lines apart, which are as they were.
-    ChooseMenu("Edit", "Redo Cut Objects");
-    ExpectUndo("Cut Objects");
-    SaveDocument(file);
-    int polylines = 0;
-    PolylineIdentifiers(file, &polylines);
-    EXPECT_EQ(polylines, 6);
+    struct Case {
+        const char *what;
+        std::vector<Figure> untouched; // high in the middle
+        int polylines;                 // after the crossing lines' cut is redone
+    };
+    const Case cases[] = {
+        {"the lines apart",
+         {{{{100000, 150000}, {130000, 150000}}, false}, {{{100000, 160000}, {130000, 170000}}, false}},
+         6},
+        {"the square and the line along its bottom",
+         {{{{100000, 140000}, {130000, 140000}, {130000, 170000}, {100000, 170000}}, true},
+          {{{100000, 140000}, {130000, 140000}}, false}},
+         5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = MakeDocument("redo.mpd", [&](TPMap &map) {
+            const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
+            // Two crossing lines low in the middle.
+            AddFigure(map, roads, {{100000, 80000}, {130000, 80000}}, false);
+            AddFigure(map, roads, {{115000, 70000}, {115000, 95000}}, false);
+            for (const Figure &f : c.untouched)
+                AddFigure(map, roads, f.points, f.closed);
+        });
+        Start({file});
+        const QRect map = Current().Map();
+        const auto selectWith = [&](double top, double bottom, const char *what) {
+            Drag(QPoint(map.left() + map.width() / 4, map.top() + int(map.height() * top)),
+                 QPoint(map.right() - map.width() / 4, map.top() + int(map.height() * bottom)));
+            WaitFor(what, [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+        };
+        // The view shows y 0 to 230000 from the bottom up: the crossing
+        // lines lie in its lower half, the others in its upper third.
+        selectWith(0.5, 0.8, "the crossing lines selected");
+        ChooseMenu("Draw", "Cut object");
+        ExpectUndo("Cut Objects");
+        ChooseMenu("Edit", "Undo Cut Objects");
+        ExpectRedo("Cut Objects");
+        selectWith(0.2, 0.4, c.what);
+        ChooseMenu("Draw", "Cut object");
+        ExpectRedo("Cut Objects");
+        // The cut redone: the crossing lines are four pieces beside the
+        // figures above, which are as they were.
+        ChooseMenu("Edit", "Redo Cut Objects");
+        ExpectUndo("Cut Objects");
+        SaveDocument(file);
+        int polylines = 0;
+        PolylineIdentifiers(file, &polylines);
+        EXPECT_EQ(polylines, c.polylines);
+        Quit();
+    }
 }
 
 } // namespace

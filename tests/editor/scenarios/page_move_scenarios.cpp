@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace {
 
 class PageMove : public VelkastScenario {};
@@ -49,29 +51,49 @@ TEST_F(PageMove, ThePagePickedByItsCornerMovesWithTheDrag)
     EXPECT_TRUE(Quit()) << "closing asked to save the moved page";
 }
 
-// A document whose page lies past the end of the plane (a damaged file)
-// opens with its page brought back whole: closing asks to save that
-// repair, and the file stays as it was until the user says so.
+// A document whose page lies past the end of the plane, or has no
+// extension (a damaged file), opens with its page brought back whole:
+// closing asks to save that repair, and the file stays as it was until the
+// user says so.
 TEST_F(PageMove, APageRepairedOnOpeningIsAChangeClosingAsksToSave)
 {
-    constexpr int32_t kOrigin = 1234567; // bytes found nowhere else in the file
-    const QString file = MakeDocument("damaged.mpd", [](TPMap &map) {
-        const IKrtPage page = map.GetPage();
-        page.PutOriginX(kOrigin);
-        map.SetPage(page);
-    });
-    QByteArray bytes = FileBytes(file);
+    // Bytes found nowhere else in the file: the page's origin, which its
+    // record keeps twice (its rectangle's corner, and the origin followed
+    // by the extension).
+    constexpr int32_t kOriginX = 1234567, kOriginY = 7654321;
     const auto word = [](int32_t v) { return QByteArray(reinterpret_cast<const char *>(&v), sizeof v); };
-    ASSERT_TRUE(bytes.contains(word(kOrigin))) << "the page's origin in the file";
-    bytes.replace(word(kOrigin), word(INT32_MAX - 10));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(out.write(bytes), bytes.size());
+    const QByteArray origin = word(kOriginX) + word(kOriginY);
+    struct Case {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+    };
+    const Case cases[] = {
+        {"past the end", [&](QByteArray &b) { b.replace(word(kOriginX), word(INT32_MAX - 10)); }},
+        {"without an extension",
+         [&](QByteArray &b) { b.replace(b.lastIndexOf(origin) + origin.size(), 8, QByteArray(8, '\0')); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = MakeDocument("damaged.mpd", [](TPMap &map) {
+            const IKrtPage page = map.GetPage();
+            page.PutOriginX(kOriginX);
+            page.PutOriginY(kOriginY);
+            map.SetPage(page);
+        });
+        QByteArray bytes = FileBytes(file);
+        ASSERT_TRUE(bytes.contains(origin)) << "the page's origin in the file";
+        const QByteArray sound = bytes;
+        c.damage(bytes);
+        ASSERT_NE(bytes, sound);
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(bytes), bytes.size());
+        }
+        Start({file});
+        EXPECT_TRUE(Quit()) << "closing asked nothing: the repair would be lost";
+        EXPECT_EQ(FileBytes(file), bytes);
     }
-    Start({file});
-    EXPECT_TRUE(Quit()) << "closing asked nothing: the repair would be lost";
-    EXPECT_EQ(FileBytes(file), bytes);
 }
 
 } // namespace

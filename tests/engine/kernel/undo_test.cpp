@@ -239,6 +239,20 @@ protected:
         EXPECT_TRUE(savedBytes() == before) << "undo again";
     }
 
+    // Three steps: a line added, another added, the first one changed.
+    // The two lines.
+    std::pair<OBJHANDLE, OBJHANDLE> threeSteps()
+    {
+        const OBJHANDLE first = addPolyline(layer0, 0);
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+        const OBJHANDLE second = addPolyline(layer0, 20);
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+        EXPECT_EQ(Undo_ChangeObject(kernel, first), 1);
+        setPoints(first, {{1, 1}});
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 220), 1);
+        return {first, second};
+    }
+
     void setText(OBJHANDLE text, size_t length)
     {
         std::string s(length, 't');
@@ -1126,13 +1140,7 @@ TEST_F(UndoTest, SelectionFieldsChosenAfterAStepComeBackWithItsRedo)
 
 TEST_F(UndoTest, ANewChangeDropsTheRedoBranchAndFreesItsObjects)
 {
-    const OBJHANDLE keep = addPolyline(layer0, 0);
-    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
-    const OBJHANDLE dropped = addPolyline(layer0, 20);
-    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
-    ASSERT_EQ(Undo_ChangeObject(kernel, keep), 1);
-    setPoints(keep, {{1, 1}});
-    ASSERT_EQ(Undo_SetNewStep(window, kernel, 220), 1);
+    const auto [keep, dropped] = threeSteps();
     const uint32_t layerIncoming = incoming(layer0);
 
     ASSERT_EQ(Undo_Undo(kernel), 1);
@@ -1140,12 +1148,105 @@ TEST_F(UndoTest, ANewChangeDropsTheRedoBranchAndFreesItsObjects)
     EXPECT_EQ(incoming(layer0), layerIncoming) << "the hidden object still holds its layer";
 
     ASSERT_EQ(Undo_AddNew(kernel, addPolyline(0, 90)), 1);
+    EXPECT_EQ(Undo_KernelRedoStepsCount(kernel), 0) << "nothing to redo while the step is recorded";
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
     EXPECT_EQ(BankLock(bank(), dropped), nullptr) << "freed with the redo branch";
     EXPECT_EQ(incoming(layer0), layerIncoming - 1) << "its link no longer counts in the layer";
     EXPECT_EQ(Undo_KernelRedoStepsCount(kernel), 0);
     EXPECT_EQ(Undo_Redo(kernel), 0);
     EXPECT_EQ(points(keep).size(), 2u) << "the undone change stays undone";
     expectConsistent();
+}
+
+// An operation that records its objects and then finds nothing to do drops
+// its records: the steps waiting to be redone come back with the document
+// as it was, and go only when a step with content is closed or the history
+// is replayed past them.
+TEST_F(UndoTest, AStepThatComesToNothingKeepsTheStepsToRedo)
+{
+    struct Case {
+        const char *what;
+        std::function<void(OBJHANDLE keep)> run;
+        bool redoKept;
+    };
+    const auto recordChange = [this](OBJHANDLE keep) {
+        ASSERT_EQ(Undo_ChangeObject(kernel, layer0), 1);
+        ASSERT_EQ(Undo_ChangeObject(kernel, keep), 1);
+        setPoints(keep, {{7, 7}, {8, 8}, {9, 9}});
+    };
+    const Case cases[] = {
+        {"all records dropped",
+         [&](OBJHANDLE keep) {
+             const int position = Undo_GetPositionCurStep(kernel);
+             recordChange(keep);
+             Undo_DropSince(kernel, position);
+         },
+         true},
+        {"an added object dropped with its record",
+         [&](OBJHANDLE) {
+             const int position = Undo_GetPositionCurStep(kernel);
+             addPolyline(layer0, 300);
+             Undo_DropSince(kernel, position);
+         },
+         true},
+        {"records taken back one by one, then the branch freed",
+         [&](OBJHANDLE keep) {
+             const int position = Undo_GetPositionCurStep(kernel);
+             recordChange(keep);
+             while (Undo_GetPositionCurStep(kernel) > position)
+                 ASSERT_NE(Undo_One(kernel), nullptr);
+             ASSERT_EQ(Undo_FreeFromCur(kernel), 1);
+         },
+         true},
+        {"some records dropped, the step closed with the rest",
+         [&](OBJHANDLE keep) {
+             ASSERT_EQ(Undo_ChangeObject(kernel, layer0), 1);
+             const int position = Undo_GetPositionCurStep(kernel);
+             recordChange(keep);
+             Undo_DropSince(kernel, position);
+             ASSERT_EQ(Undo_SetNewStep(window, kernel, 261), 1);
+         },
+         false},
+        {"the step closed with content",
+         [&](OBJHANDLE keep) {
+             recordChange(keep);
+             ASSERT_EQ(Undo_SetNewStep(window, kernel, 220), 1);
+         },
+         false},
+        {"undone while still open",
+         [&](OBJHANDLE keep) {
+             recordChange(keep);
+             ASSERT_EQ(Undo_Undo(kernel), 1);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Undo_Reset(kernel), 1);
+        const auto [keep, added] = threeSteps();
+        const DocumentImage after = image();
+        ASSERT_EQ(Undo_Undo(kernel), 1);
+        ASSERT_EQ(Undo_Undo(kernel), 1);
+        const DocumentImage undone = image();
+        ASSERT_EQ(Undo_KernelRedoStepsCount(kernel), 2);
+
+        c.run(keep);
+        if (c.redoKept) {
+            EXPECT_EQ(image(), undone) << "the document is as it was";
+            EXPECT_TRUE(Undo_HasRedoStep(kernel));
+            EXPECT_EQ(Undo_KernelRedoStepsCount(kernel), 2);
+            expectConsistent();
+            ASSERT_EQ(Undo_Redo(kernel), 1);
+            ASSERT_EQ(Undo_Redo(kernel), 1);
+            EXPECT_TRUE(inDocument(added));
+            EXPECT_EQ(image(), after) << "both steps redone";
+        } else {
+            EXPECT_FALSE(Undo_HasRedoStep(kernel));
+            EXPECT_EQ(Undo_KernelRedoStepsCount(kernel), 0);
+            EXPECT_EQ(BankLock(bank(), added), nullptr) << "freed with the redo branch";
+        }
+        expectConsistent();
+    }
 }
 
 TEST_F(UndoTest, ResetMakesDeletionsFinalAndLowersTheTargetsCounts)

@@ -613,7 +613,7 @@ TEST_F(PageTest, SavedDocumentKeepsItsPage)
 
 // A document whose page the plane cannot hold where it stands (its origin
 // and extension passing the coordinates' end, or an extension turned
-// inside out) opens with a sound page: its rectangle spans its extension,
+// inside out or none at all) opens with a sound page: its rectangle spans its extension,
 // the size kept and the page moved back onto the plane, or the paper's
 // size where it had none. Recomputed unchanged, the page stays as it is.
 TEST_F(PageTest, ADamagedPageIsReadWholeOnThePlane)
@@ -635,6 +635,8 @@ TEST_F(PageTest, ADamagedPageIsReadWholeOnThePlane)
         {"past the end in x only", {kEnd - 10, 7000}, {4000, 2000}, false, {kEnd - 4000, 7000}, {4000, 2000}},
         {"near the start", {1000, INT32_MIN + 10}, {1000, 2000}, false, {1000, INT32_MIN + 10}, {4000, 2000}},
         {"inside out", {300, 400}, {-4000, 2000}, false, {0, 0}, {2000, 1000}},
+        {"without an extension", {0, 0}, {0, 0}, false, {0, 0}, {2000, 1000}},
+        {"without a height", {300, 400}, {4000, 0}, false, {0, 0}, {2000, 1000}},
         {"a version-4 record past the end",
          {kEnd - 1, kEnd - 1},
          {4000, 2000},
@@ -662,12 +664,14 @@ TEST_F(PageTest, ADamagedPageIsReadWholeOnThePlane)
         if (HasFatalFailure())
             return;
 
-        // A page moved back marks the document modified, so that it is
-        // saved or asked about; a sound page recomputed marks nothing.
-        const bool moved = c.expectedOrigin.x != c.origin.x || c.expectedOrigin.y != c.origin.y;
+        // A page moved back or given a size marks the document modified, so
+        // that it is saved or asked about; a sound page recomputed marks
+        // nothing.
+        const bool repaired = c.expectedOrigin.x != c.origin.x || c.expectedOrigin.y != c.origin.y ||
+                              c.extension.x <= 0 || c.extension.y <= 0;
         rec.flags &= uint16_t(~WNDRES_MODIFIED);
         ASSERT_EQ(PageUpdateInWindow(window), page);
-        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, moved);
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, repaired);
         rec.flags &= uint16_t(~WNDRES_MODIFIED);
         PageUpdateInWindow(window);
         EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);

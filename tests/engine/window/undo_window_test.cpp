@@ -269,6 +269,28 @@ TEST_F(UndoWindowTest, ANewStepAfterUndoEmptiesAClipboardCopyItCanNoLongerRender
     EXPECT_EQ(messages()[0], (T{MAPN_PASTESTATE, MAPN_DISABLE, MAPN_PASTE_ALL}));
 }
 
+// Dropping the open step gives back the steps it set aside to redo, and
+// Redo is offered again.
+TEST_F(UndoWindowTest, DroppingTheOpenStepOffersTheStepsToRedoAgain)
+{
+    const std::vector<OBJHANDLE> made = steps(2);
+    ASSERT_EQ(map_Undo(window), 1);
+    const auto redoState = [this] {
+        WPARAM last = 0;
+        for (const auto &[msg, wParam, lParam] : messages())
+            if (msg == kState && lParam == MAPN_REDO)
+                last = wParam;
+        return last;
+    };
+    ASSERT_EQ(Undo_ChangeObject(kernel, made[0]), 1);
+    windowMessages.clear();
+    ASSERT_EQ(map_DropOpenStep(window), 1);
+    EXPECT_EQ(redoState(), WPARAM(MAPN_ENABLE));
+    EXPECT_TRUE(Undo_HasRedoStep(kernel));
+    ASSERT_EQ(map_Redo(window), 1);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel), 2);
+}
+
 TEST_F(UndoWindowTest, BadWindowsFail)
 {
     steps(1);

@@ -105,6 +105,56 @@ TEST_F(LineLengthTest, SetLineLengthKeepsTheHeights)
     }
 }
 
+// A change that lowers a line's top and its undo: the layer and the layers
+// root follow the line's height range both ways, and undo gives back the
+// file saved before the change.
+TEST_F(LineLengthTest, UndoGivesTheContainersTheirHeightRangesBack)
+{
+    const std::vector<MAP3D_COORDPT> line = {{0, 0, 5}, {100, 0, 10}, {200, 0, 30}};
+    const std::vector<MAP3D_COORDPT> shorter = {{0, 0, 5}, {100, 0, 10}, {150, 0, 20}};
+    struct Case {
+        const char *name;
+        std::function<void(OBJHANDLE)> change;
+    };
+    const Case cases[] = {
+        {"points set in a recorded step",
+         [&](OBJHANDLE h) {
+             ASSERT_EQ(Undo_ChangeObject(kernel(), h), 1);
+             ASSERT_EQ(map3d_polyline_Set(window, h, shorter.data(), int32_t(shorter.size()), 0), 1);
+             ASSERT_EQ(Undo_SetNewStep(window, kernel(), kUndoSettingPolylineLength), 1);
+         }},
+        {"the line's length set", [&](OBJHANDLE h) { ASSERT_EQ(SetLineLength(window, h, 150, 1), 1); }},
+    };
+    const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    const OBJHANDLE layer = GetActiveLayer(kernel(), layers);
+    const auto range = [&](OBJHANDLE h) {
+        Z_BOUNDS r;
+        InitZB(&r);
+        SendOBJectMessage(kernel(), h, h, 0, GRM_GETZRANGE, 0, LPARAM(&r));
+        return std::pair{r.low, r.high};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OBJHANDLE h = withHeights(CLASS_POLYLINE, line);
+        ASSERT_EQ(Undo_SetNewStep(window, kernel(), 3), 1);
+        const auto ranges = [&] { return std::vector{range(h), range(layer), range(layers)}; };
+        const auto before = ranges();
+        const std::vector<char> file = saved();
+        ASSERT_EQ(before[0], std::pair(5, 30));
+        c.change(h);
+        const auto after = ranges();
+        for (const auto &r : after)
+            EXPECT_EQ(r.second, 20) << "the holders' top comes down with the line's";
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        EXPECT_EQ(ranges(), before) << "undone";
+        EXPECT_EQ(saved(), file) << firstDifference(saved(), file);
+        ASSERT_EQ(Undo_Redo(kernel()), 1);
+        EXPECT_EQ(ranges(), after) << "redone";
+        Undo_DeleteTree(kernel(), h);
+        ASSERT_EQ(Undo_SetNewStep(window, kernel(), 100), 1);
+    }
+}
+
 // Joined lines with heights make a line or polygon with the same heights;
 // a line without heights among them makes the result flat.
 TEST_F(LineLengthTest, JoiningKeepsTheHeights)

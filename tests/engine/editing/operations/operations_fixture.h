@@ -25,6 +25,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class OperationsTest : public EditingTest {
@@ -154,12 +155,11 @@ protected:
     }
 
     // Runs an operation on objects with heights as one undo step with the
-    // code, undone and redone as the objects with their heights read.
-    // (Not the file: the kernel's undo leaves the containers' height ranges
-    // as the operation set them.)
+    // code, undone and redone as the file and the objects with their heights
+    // read.
     void expectOneStepWithHeights(const std::function<void()> &operation, uint16_t code)
     {
-        expectOneStepOn(operation, code, [this] { return layerHeights(); });
+        expectOneStepOn(operation, code, [this] { return std::pair{saved(), layerHeights()}; });
     }
 
     void select(const std::vector<OBJHANDLE> &objects)

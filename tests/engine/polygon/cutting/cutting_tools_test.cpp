@@ -455,16 +455,18 @@ TEST_F(CuttingToolsTest, PiecesOfALineWithHeightsKeepTheirHeights)
     }
 }
 
-TEST_F(CuttingToolsTest, LinesThatNoCutterSeparatesKeepTheStepsToRedo)
+TEST_F(CuttingToolsTest, CutsThatSeparateNothingKeepTheStepsToRedo)
 {
-    // A step undone waits to be redone; a cut of lines that separates
-    // nothing (lines apart, a line that only touches another at its end, a
-    // cutter that misses) changes nothing and records nothing, so the step
-    // can still be redone.
+    // A step undone waits to be redone; a cut that separates nothing (lines
+    // apart, a line that only touches another at its end, a cutter that
+    // misses, a polygon with a line along its edge) changes nothing and
+    // leaves no record, so the step can still be redone.
     const OBJHANDLE apart = polyline({{500, 0}, {600, 0}});
     const OBJHANDLE touching = polyline({{600, 0}, {600, 100}});
     const OBJHANDLE far = polyline({{2000, 0}, {2000, 100}});
     const OBJHANDLE square = polygon({{3000, 0}, {3100, 0}, {3100, 100}, {3000, 100}});
+    const OBJHANDLE other = polygon({{4000, 0}, {4100, 0}, {4100, 100}, {4000, 100}});
+    const OBJHANDLE bottom = polyline({{4000, 0}, {4100, 0}});
     const struct {
         const char *what;
         std::vector<OBJHANDLE> selection;
@@ -473,6 +475,8 @@ TEST_F(CuttingToolsTest, LinesThatNoCutterSeparatesKeepTheStepsToRedo)
         {"lines apart and touching", {apart, touching, far}, 0},
         {"a line cutter that misses", {apart, touching}, far},
         {"a polygon cutter that misses", {apart, far}, square},
+        {"a polygon and a line along its bottom edge", {other, bottom}, 0},
+        {"a polygon that a line cutter misses", {other}, far},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,6 +62,31 @@ TEST_F(NodeCutTest, TheSelectedLineCutsTheClickedObject)
     EXPECT_FALSE(Undo_HasRedoStep(kernel()));
 }
 
+// A cut by the selected line that separates nothing of the clicked object
+// leaves the map and the history as they were: the step undone before it
+// can still be redone.
+TEST_F(NodeCutTest, ACutThatSeparatesNothingKeepsTheStepToRedo)
+{
+    const Points square{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    const OBJHANDLE edited = polygon({{2000, 2000}, {3000, 2000}, {3000, 2900}, {2000, 2900}});
+    ASSERT_EQ(ToolNodePlane(window, pixel({3000, 2000}), 1), 1);
+    const Points deleted = points(edited);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    ASSERT_TRUE(Undo_HasRedoStep(kernel()));
+    const OBJHANDLE target = polygon(square);
+    const OBJHANDLE cutter = polyline({{2000, 0}, {2000, 1500}});
+    SetSelection(window, &cutter, 1, 0, 0);
+    rec.flags = 0;
+    const std::vector<char> before = saved();
+    EXPECT_EQ(ToolNodeCut(window, pixel({1000, 0})), 0);
+    EXPECT_EQ(points(target), square);
+    EXPECT_FALSE(modified());
+    EXPECT_EQ(saved(), before);
+    EXPECT_TRUE(Undo_HasRedoStep(kernel()));
+    ASSERT_EQ(Undo_Redo(kernel()), 1);
+    EXPECT_EQ(points(edited), deleted);
+}
+
 // The pieces of an object cut by the selected line take its place in its
 // group, in the same step; undo gives the group back as it was.
 TEST_F(NodeCutTest, ThePiecesStayInTheCutObjectsGroup)
