@@ -678,7 +678,7 @@ TEST_F(ControlDialogs, PageSetupAndCircleValuesTheRegistryCannotKeepAreTold)
         const ReadOut told = ClickOpeningDialog(shown.DialogButton("OK")->rect.center(), 1, notKept);
         int boxes = 0;
         for (const ReadOut::Dialog &dialog : told.Dialogs())
-            boxes += dialog.text.contains("could not be written") && dialog.title == d.caption ? 1 : 0;
+            boxes += dialog.className == "QMessageBox" && dialog.text == notKept && dialog.title == d.caption;
         EXPECT_EQ(boxes, 1) << d.caption;
         Key("Return");
         WaitClosed(d.caption);
