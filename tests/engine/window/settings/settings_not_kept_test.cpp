@@ -4,8 +4,10 @@
 #include "tests/engine/window/page_setup/page_set_fixture.h"
 
 #include "engine/kernel/dialogs/settings_not_kept.h"
+#include "engine/editing/operations/reducing_dialog.h"
 #include "engine/kernel/settings.h"
 #include "engine/polygon/arcs/circle_dialog.h"
+#include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/view/dialogs/text_dialog_model.h"
 #include "engine/window/page_setup/page_setup_dialog.h"
@@ -116,6 +118,29 @@ TEST_F(SettingsNotKeptTest, EachWriterSaysWhetherTheFileKeptItsValues)
              double d = -1;
              rec.settingsKey->GetValue(kPresSettingsSection, "Pie - rLo", &d, 1);
              return int32_t(d);
+         }},
+        {"reducing points",
+         [this](int32_t v) {
+             ReducingPointsModel model;
+             model.Load();
+             model.setThresholdText(std::to_string(v));
+             return model.Apply(window).settingsKept;
+         },
+         [] {
+             double d = -1;
+             m_RegValueGet("Settings\\Reducing", "Thresold", &d);
+             return int32_t(d);
+         }},
+        {"grid settings",
+         [](int32_t v) {
+             GridEngine engine;
+             engine.limit = v;
+             return GridSettingsSave(engine);
+         },
+         [] {
+             int n = -1;
+             m_RegValueGet("Presentations", "minNeighbours", &n);
+             return int32_t(n);
          }},
         {"presentation text",
          [this](int32_t v) { return PresSettingTextSet(window, "LastProjectionScheme", std::to_string(v)); },
