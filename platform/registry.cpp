@@ -46,6 +46,8 @@ struct Root {
     HKEY hkey;
     const char *fileName;
     std::shared_ptr<Key> tree;
+    // The tree holds changes its file does not (the last save failed).
+    bool unsaved = false;
 };
 
 struct Handle {
@@ -193,8 +195,10 @@ void FollowFolder(Registry &r)
     if (folder != r.folder) {
         r.folder = folder;
         ++r.changes;
-        for (Root &root : r.roots)
+        for (Root &root : r.roots) {
             root.tree = nullptr;
+            root.unsaved = false;
+        }
     }
 }
 
@@ -210,11 +214,19 @@ Root *FindRoot(Registry &r, HKEY hkey)
     return nullptr;
 }
 
+bool SaveTree(Registry &r, Root *root);
+
 bool Save(Registry &r, HKEY rootKey)
 {
     Root *root = FindRoot(r, rootKey);
     if (!root)
         return false;
+    root->unsaved = !SaveTree(r, root);
+    return !root->unsaved;
+}
+
+bool SaveTree(Registry &r, Root *root)
+{
     // The tree has changed whether or not the file can be written.
     ++r.changes;
     // An empty root keeps no file: removing the last key leaves the folder
@@ -386,8 +398,9 @@ LONG RegSetValueExA(HKEY key, const char *name, DWORD, DWORD type, const BYTE *d
         std::string bytes(reinterpret_cast<const char *>(data), data ? dataSize : 0);
         if (Value *v = h.key->find(name ? name : "")) {
             // The programs set many values to what they hold already at
-            // each start: the file is only written again for a change.
-            if (v->type == type && v->data == bytes)
+            // each start: the file is only written again for a change, or
+            // while it lacks an earlier one (the value may be one of them).
+            if (v->type == type && v->data == bytes && !FindRoot(r, h.root)->unsaved)
                 return ERROR_SUCCESS;
             v->type = type;
             v->data = std::move(bytes);

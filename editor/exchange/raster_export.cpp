@@ -52,25 +52,26 @@ std::string TRasterExportModel::CheckValues(const std::string &width, const std:
     return {};
 }
 
-void TRasterExportModel::SetRegistryValues(int format, int items, int32_t width, bool lzw, int32_t quality)
+bool TRasterExportModel::SetRegistryValues(int format, int items, int32_t width, bool lzw, int32_t quality)
 {
     const TTraceSteps trace("TfrmExportRaster.SetRegistryValues()");
     const std::string name = Formats()[size_t(format)].Name;
     const TRegLink dib(HKEY_CURRENT_USER, ExportsKey("DIB"));
-    dib.WriteInteger("Export all objects", items);
-    dib.WriteInteger("Size of exported bitmap", width);
+    bool stored = dib.WriteInteger("Export all objects", items);
+    stored = dib.WriteInteger("Size of exported bitmap", width) && stored;
     if (format == kPNG) {
         const TRegLink png(HKEY_CURRENT_USER, ExportsKey("PNG"));
-        png.WriteInteger("Export all objects", items);
-        png.WriteInteger("Size of exported bitmap", width);
+        stored = png.WriteInteger("Export all objects", items) && stored;
+        stored = png.WriteInteger("Size of exported bitmap", width) && stored;
     } else if (format == kTIFF) {
-        TRegLink(HKEY_CURRENT_USER, ExportsKey("TIFF")).WriteInteger("lzw", lzw ? 1 : 0);
+        stored = TRegLink(HKEY_CURRENT_USER, ExportsKey("TIFF")).WriteInteger("lzw", lzw ? 1 : 0) && stored;
     } else if (format == kJPG) {
-        TRegLink(HKEY_CURRENT_USER, ExportsKey("JPG")).WriteInteger("Quality", quality);
+        stored = TRegLink(HKEY_CURRENT_USER, ExportsKey("JPG")).WriteInteger("Quality", quality) && stored;
     }
     Global().TraceText("Export all objects = " + std::to_string(items));
     Global().TraceText("Size of exported bitmap = " + std::to_string(width));
     Global().TraceText("FileType = " + name);
+    return stored;
 }
 
 std::string TRasterExportModel::TargetFile(const std::string &file, int format)

@@ -32,8 +32,9 @@ public:
 
     // Writes the settings of the export: items and width under the DIB key
     // always and under the PNG key for PNG; "lzw" for TIFF, "Quality" for
-    // JPEG.
-    static void SetRegistryValues(int format, int items, int32_t width, bool lzw, int32_t quality);
+    // JPEG. False when one could not be kept (the others are written all the
+    // same).
+    static bool SetRegistryValues(int format, int items, int32_t width, bool lzw, int32_t quality);
 
     // The name an export of the format writes, so that its extension and
     // its bytes agree: a name with the format's extension (".tiff" and

@@ -290,9 +290,10 @@ bool TfrmExportRaster::CheckValues()
         refused->selectAll();
         return false;
     }
-    TRasterExportModel::SetRegistryValues(Format->checkedId(), Items->checkedId(),
-                                          Width->text().trimmed().toInt(), Lzw->isChecked(),
-                                          Quality->text().trimmed().toInt());
+    // The export goes on with the values; only the next start loses them.
+    TellIfSettingsNotStored(TRasterExportModel::SetRegistryValues(
+        Format->checkedId(), Items->checkedId(), Width->text().trimmed().toInt(), Lzw->isChecked(),
+        Quality->text().trimmed().toInt()));
     return true;
 }
 

@@ -841,14 +841,14 @@ void TfrmMain::UnitsClick(uint8_t id)
     if (!currentMap_ || !code)
         return;
     currentMap_->SetUnits(*code);
-    UpdateUnitsMenu();
+    TellIfSettingsNotStored(UpdateUnitsMenu());
     OnMapMouse(*currentMap_);
 }
 
-void TfrmMain::UpdateUnitsMenu()
+bool TfrmMain::UpdateUnitsMenu()
 {
     if (!currentMap_)
-        return;
+        return true;
     const int32_t length = currentMap_->GetUnits(kLengthUnitKind);
     const int32_t area = currentMap_->GetUnits(kAreaUnitKind);
     if (unitsMenu_)
@@ -856,7 +856,7 @@ void TfrmMain::UpdateUnitsMenu()
             if (auto *item = dynamic_cast<TToolItem *>(a))
                 if (const std::optional<int32_t> code = UnitCodeOfTool(item->Id))
                     item->setChecked(*code == (IsLengthUnitTool(item->Id) ? length : area));
-    Global().SettingsKey().WriteInteger("Units", StoredUnits(length, area));
+    return Global().SettingsKey().WriteInteger("Units", StoredUnits(length, area));
 }
 
 void TfrmMain::LoadUnits()

@@ -123,7 +123,8 @@ public:
 
     // --- Units and caption ---
     void UnitsClick(uint8_t id);
-    void UpdateUnitsMenu();
+    // False when the registry could not keep the units.
+    bool UpdateUnitsMenu();
     void LoadUnits();
     void UpdateCaption() override;
     void AppException(const std::string &message);

@@ -493,7 +493,7 @@ void TIdentifiersTool::Apply()
     Global().TraceText("Label states = " + std::to_string(BoxState(showId_)) + "/" +
                        std::to_string(BoxState(showDescription_)));
     // Labels made from now on take the tab's font.
-    StoreTextFont(ToWindows1252(font_->currentText()), size_->value());
+    TellIfSettingsNotStored(StoreTextFont(ToWindows1252(font_->currentText()), size_->value()));
     bool refill = false;
     // Edits that change nothing (an identifier typed as it was, labels
     // shown or hidden as they are) leave no step.

@@ -119,7 +119,7 @@ void TScheduleTool::BuildUI()
         auto *box = ui.New<QCheckBox>(columnBox, 6 + (i % 2) * (width / 2), 16 + (i / 2) * 25, width / 2 - 6,
                                       20, kColumnNames[i]);
         box->setChecked((stored >> i) & 1);
-        QObject::connect(box, &QCheckBox::clicked, [this] { SetColumns(); });
+        QObject::connect(box, &QCheckBox::clicked, [this] { TellIfSettingsNotStored(SetColumns()); });
         columnBoxes_[size_t(i)] = box;
     }
     unit_ = new QLineEdit;
@@ -224,7 +224,7 @@ void TScheduleTool::SelectLayers(const std::vector<int32_t> &handles)
     Build();
 }
 
-void TScheduleTool::SetColumns()
+bool TScheduleTool::SetColumns()
 {
     columns_.assign(1, "Parcel");
     int32_t stored = 0;
@@ -233,13 +233,14 @@ void TScheduleTool::SetColumns()
             columns_.push_back(kColumnNames[i]);
             stored += 1 << i;
         }
-    Global().SettingsKey().WriteInteger("ScheduleCols", stored);
+    const bool kept = Global().SettingsKey().WriteInteger("ScheduleCols", stored);
     Build();
     // The data columns start 60 pixels wide; the list keeps a width the
     // user gave a column until the columns are set again.
     if (schedule_)
         for (int c = 1; c < int(columns_.size()); ++c)
             schedule_->setColumnWidth(c, kDataColumnWidth);
+    return kept;
 }
 
 IKrtObject TScheduleTool::FindIdentifiedTwin(const IKrtObject &polygon) const

@@ -47,8 +47,9 @@ public:
     // The layers offered for the rule, by name, with their handles.
     std::vector<std::pair<std::string, int32_t>> OfferedLayers() const;
     void SelectLayers(const std::vector<int32_t> &handles);
-    // The ticked columns from the check boxes, stored as "ScheduleCols".
-    void SetColumns();
+    // The ticked columns from the check boxes, stored as "ScheduleCols";
+    // false when the registry could not keep them.
+    bool SetColumns();
     void Build();
 
     // The captions: "Parcel" and the ticked columns.

@@ -276,11 +276,12 @@ TShapesTool::TShapesTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id)
     parms_.Parse(Global().SettingsKey().GetString("Shape Parms", TShapeParms::kDefault));
 }
 
-void TShapesTool::WriteParms()
+bool TShapesTool::WriteParms()
 {
     const std::string value = parms_.Join();
-    Global().SettingsKey().WriteString("Shape Parms", value);
+    const bool stored = Global().SettingsKey().WriteString("Shape Parms", value);
     Global().TraceNote("TShapesTool.WriteParms(" + value + ")");
+    return stored;
 }
 
 void TShapesTool::BuildUI()
@@ -445,7 +446,7 @@ void TShapesTool::SetOption(int index)
     if (shape_ == skCircle)
         Recaption(firstCaption_, QString::fromStdString(std::string(kOptionItems[2][index & 3]) + " :"),
                   first_);
-    WriteParms();
+    TellIfSettingsNotStored(WriteParms());
 }
 
 bool TShapesTool::GetState(uint8_t id, bool &owned)
@@ -596,7 +597,8 @@ void TShapesTool::ArmDraw()
         SetActive(false);
         return;
     }
-    WriteParms();
+    // The shape is drawn all the same; only the next start loses its values.
+    TellIfSettingsNotStored(WriteParms());
     // The drawing cursor's command first: the tool waits from then on, so
     // that only a later change of command ends the wait.
     map_->SetCommand(ToolIdToCommand(kPolylineId));

@@ -130,7 +130,8 @@ public:
 
 private:
     void ShapeClick();
-    void WriteParms();
+    // False when the registry could not keep them.
+    bool WriteParms();
     bool ReadDimensions(double &a, double &b);
     IKrtObject SelectedPoly() const;
     void AddLabel(const TPoint &a, const TPoint &b);

@@ -210,8 +210,9 @@ void TSkerrowTool::BuildUI()
         ui.Add<QCheckBox>("chkChooseFolder", modeBox, 8, 20 + 32, 0, 0, "Choose folder when writing data");
     desktop_->setChecked(Global().GetOption(kOptionMobileDesktopLow));
     chooseFolder_->setChecked(Global().GetOption(kOptionMobileDesktopHigh));
-    QObject::connect(desktop_.data(), &QCheckBox::clicked, [this] { ModeClick(); });
-    QObject::connect(chooseFolder_.data(), &QCheckBox::clicked, [this] { ModeClick(); });
+    QObject::connect(desktop_.data(), &QCheckBox::clicked, [this] { TellIfSettingsNotStored(ModeClick()); });
+    QObject::connect(chooseFolder_.data(), &QCheckBox::clicked,
+                     [this] { TellIfSettingsNotStored(ModeClick()); });
 
     auto *surveyBox =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(modeBox) + 12, 0, 280, " Survey Templates ");
@@ -238,15 +239,16 @@ void TSkerrowTool::BuildUI()
     TORVUITool::BuildUI();
 }
 
-void TSkerrowTool::ModeClick()
+bool TSkerrowTool::ModeClick()
 {
     if (!desktop_ || !chooseFolder_)
-        return;
+        return true;
     chooseFolder_->setEnabled(desktop_->isChecked());
-    Global().SetOption(kOptionMobileDesktopLow, desktop_->isChecked());
-    Global().SetOption(kOptionMobileDesktopHigh, chooseFolder_->isChecked());
+    bool stored = Global().SetOption(kOptionMobileDesktopLow, desktop_->isChecked());
+    stored = Global().SetOption(kOptionMobileDesktopHigh, chooseFolder_->isChecked()) && stored;
     ShowStatus();
     UpdateButtons();
+    return stored;
 }
 
 void TSkerrowTool::ShowStatus()

@@ -40,7 +40,9 @@ public:
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
     void BuildUI() override;
 
-    void ModeClick();
+    // Stores the two mode boxes as options; false when the registry could
+    // not keep them.
+    bool ModeClick();
     void ShowStatus();
     void ListSurveys();
     bool SKWOk();

@@ -60,22 +60,22 @@ bool PresSettingText(HWND window, const char *name, std::string *value)
     return true;
 }
 
-void PresSettingDwordSet(HWND window, const char *name, int32_t value)
+bool PresSettingDwordSet(HWND window, const char *name, int32_t value)
 {
-    if (const SettingsRegKey *key = settingsOf(window))
-        key->SetValue(kPresSettingsSection, name, &value, 0);
+    const SettingsRegKey *key = settingsOf(window);
+    return !key || key->SetValue(kPresSettingsSection, name, &value, 0);
 }
 
-void PresSettingDoubleSet(HWND window, const char *name, double value)
+bool PresSettingDoubleSet(HWND window, const char *name, double value)
 {
-    if (const SettingsRegKey *key = settingsOf(window))
-        key->SetValue(kPresSettingsSection, name, &value, 1);
+    const SettingsRegKey *key = settingsOf(window);
+    return !key || key->SetValue(kPresSettingsSection, name, &value, 1);
 }
 
-void PresSettingTextSet(HWND window, const char *name, const std::string &value)
+bool PresSettingTextSet(HWND window, const char *name, const std::string &value)
 {
-    if (const SettingsRegKey *key = settingsOf(window))
-        SettingsStringSet(key, kPresSettingsSection, name, value);
+    const SettingsRegKey *key = settingsOf(window);
+    return !key || SettingsStringSet(key, kPresSettingsSection, name, value);
 }
 
 OBJHANDLE PresAnchoredPresent(HWND window, OBJHANDLE descr, OBJHANDLE object, const MAP_COORDPT &anchor,

@@ -26,9 +26,11 @@ inline constexpr char kPresSettingsSection[] = "Presentations";
 bool PresSettingDword(HWND window, const char *name, int32_t *value);
 bool PresSettingDouble(HWND window, const char *name, double *value);
 bool PresSettingText(HWND window, const char *name, std::string *value);
-void PresSettingDwordSet(HWND window, const char *name, int32_t value);
-void PresSettingDoubleSet(HWND window, const char *name, double value);
-void PresSettingTextSet(HWND window, const char *name, const std::string &value);
+// Each false when the value could not be written or kept on disk; a
+// window without settings keeps none, which is no failure.
+bool PresSettingDwordSet(HWND window, const char *name, int32_t value);
+bool PresSettingDoubleSet(HWND window, const char *name, double value);
+bool PresSettingTextSet(HWND window, const char *name, const std::string &value);
 
 // The presentation object of the descriptor for a place: made when asked
 // and missing, anchored at the anchor (both corners of its rectangle), of

@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_pie.h"
 
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -14,6 +15,7 @@
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_kind_rows.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -361,18 +363,23 @@ int PieWizard(HWND window, OBJHANDLE descr)
     PieBlock b;
     if (!PresBlockRead(kernel, descr, PRES_PIE, &b))
         return result;
-    PresSettingDoubleSet(window, "Pie - rLo", b.rLo);
-    PresSettingDoubleSet(window, "Pie - rHi", b.rHi);
-    PresSettingTextSet(window, "Pie - FaceName",
-                       std::string(b.labelFont.lfFaceName, strnlen(b.labelFont.lfFaceName, LF_FACESIZE)));
-    PresSettingDwordSet(window, "Pie - TextColor", int32_t(b.labelColour));
-    PresSettingDwordSet(window, "Pie - TextSize", b.labelFont.lfHeight);
+    bool kept = PresSettingDoubleSet(window, "Pie - rLo", b.rLo);
+    kept = PresSettingDoubleSet(window, "Pie - rHi", b.rHi) && kept;
+    kept = PresSettingTextSet(
+               window, "Pie - FaceName",
+               std::string(b.labelFont.lfFaceName, strnlen(b.labelFont.lfFaceName, LF_FACESIZE))) &&
+           kept;
+    kept = PresSettingDwordSet(window, "Pie - TextColor", int32_t(b.labelColour)) && kept;
+    kept = PresSettingDwordSet(window, "Pie - TextSize", b.labelFont.lfHeight) && kept;
     const int columns = std::min(C_Count(kernel, descr), kPieMaxColumns);
     for (int k = 0; k < columns; ++k) {
         PieColumnStyle style;
         if (PresDataRead(kernel, C_GetNth(kernel, descr, k), CLASS_PRESDESCRCOL, 0, &style, sizeof style))
-            PresSettingDwordSet(window, colourValueName(k).c_str(), int32_t(style.colour));
+            kept = PresSettingDwordSet(window, colourValueName(k).c_str(), int32_t(style.colour)) && kept;
     }
+    // Cancelled, the wizard stored what the presentation already had.
+    if (result == WIZ_FINISH)
+        TellIfSettingsNotKept(kept, window, "Presentation Wizard - Pie");
     return result;
 }
 

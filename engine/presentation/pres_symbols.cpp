@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_symbols.h"
 
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -279,15 +280,17 @@ int SymbolWizard(HWND window, OBJHANDLE descr)
     std::memcpy(b.faceName, page.face.data(), std::min(page.face.size(), sizeof b.faceName - 1));
     PresBlockWrite(kernel, descr, PRES_SYMBOLS, b);
     P_SetName(kernel, descr, page.name.c_str());
+    bool kept = true;
     if (!page.scheme.empty()) {
         SymbolsSchemeNameSet(kernel, descr, page.scheme);
-        PresSettingTextSet(window, "LastProjectionScheme", page.scheme);
+        kept = PresSettingTextSet(window, "LastProjectionScheme", page.scheme);
     }
-    m_RegValueSet(kEngineSubkey, "Symbols - FaceName", std::string(b.faceName).c_str());
-    m_RegValueSet(kEngineSubkey, "Symbols - Symbol", int(b.symbol));
-    m_RegValueSet(kEngineSubkey, "Symbols - Color", int(b.colour));
-    m_RegValueSet(kEngineSubkey, "Symbols - Size Max", int(b.sizeMax));
-    m_RegValueSet(kEngineSubkey, "Symbols - Size Min", int(b.sizeMin));
+    kept = m_RegValueSet(kEngineSubkey, "Symbols - FaceName", std::string(b.faceName).c_str()) && kept;
+    kept = m_RegValueSet(kEngineSubkey, "Symbols - Symbol", int(b.symbol)) && kept;
+    kept = m_RegValueSet(kEngineSubkey, "Symbols - Color", int(b.colour)) && kept;
+    kept = m_RegValueSet(kEngineSubkey, "Symbols - Size Max", int(b.sizeMax)) && kept;
+    kept = m_RegValueSet(kEngineSubkey, "Symbols - Size Min", int(b.sizeMin)) && kept;
+    TellIfSettingsNotKept(kept, window, "Presentation Wizard - Scaled Symbols");
     return result;
 }
 

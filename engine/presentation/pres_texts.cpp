@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_texts.h"
 
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -355,23 +356,26 @@ int TextWizard(HWND window, OBJHANDLE descr)
     while (result == 0);
     if (result != WIZ_FINISH)
         return result;
+    bool kept = true;
     if (!scheme.empty()) {
         TextsSchemeNameSet(kernel, descr, scheme);
-        PresSettingTextSet(window, "LastProjectionScheme", scheme);
+        kept = PresSettingTextSet(window, "LastProjectionScheme", scheme);
     }
     PresBlockRead(kernel, descr, PRES_TEXT, &b);
-    PresSettingDwordSet(window, "Text - Flag", b.flags);
+    kept = PresSettingDwordSet(window, "Text - Flag", b.flags) && kept;
     for (int k = 0; k < columnsUsed(kernel, descr); ++k) {
         TextsColumnFont f;
         if (!TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), &f))
             continue;
         const std::string n = std::to_string(k + 1);
-        PresSettingTextSet(window, ("Text - FaceName" + n).c_str(), f.font.lfFaceName);
-        PresSettingDwordSet(window, ("Text - TextColor" + n).c_str(), int32_t(f.colour));
-        PresSettingDwordSet(window, ("Text - TextSize" + n).c_str(), f.font.lfHeight);
-        PresSettingDwordSet(window, ("Text - TextStyle" + n).c_str(),
-                            (f.font.lfWeight == FW_BOLD ? 2 : 0) + (f.font.lfItalic ? 4 : 0));
+        kept = PresSettingTextSet(window, ("Text - FaceName" + n).c_str(), f.font.lfFaceName) && kept;
+        kept = PresSettingDwordSet(window, ("Text - TextColor" + n).c_str(), int32_t(f.colour)) && kept;
+        kept = PresSettingDwordSet(window, ("Text - TextSize" + n).c_str(), f.font.lfHeight) && kept;
+        kept = PresSettingDwordSet(window, ("Text - TextStyle" + n).c_str(),
+                                   (f.font.lfWeight == FW_BOLD ? 2 : 0) + (f.font.lfItalic ? 4 : 0)) &&
+               kept;
     }
+    TellIfSettingsNotKept(kept, window, "Presentation Wizard - Text");
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,41 @@ TEST_F(RegistryTest, TheFileIsWrittenAgainOnlyForAChange)
     mark();
     EXPECT_EQ(set(REG_BINARY, two), ERROR_SUCCESS);
     EXPECT_FALSE(marked()) << "not written for another value";
+    RegCloseKey(key);
+}
+
+// A value set again as it stands, while the file lacks a change that could
+// not be written, is no success: the file may lack that very value.
+TEST_F(RegistryTest, TheSameValueSetWhileTheFileLacksAChangeIsWrittenAgain)
+{
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\KRT\\Same");
+    const DWORD one = 1, two = 2;
+    const auto set = [&](const DWORD &value) {
+        return RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), 4);
+    };
+    ASSERT_EQ(set(one), ERROR_SUCCESS);
+    // A folder where the file should be: nothing can be written.
+    const QString file = dir_.filePath("HKEY_CURRENT_USER.reg");
+    ASSERT_TRUE(QFile::remove(file) && QDir().mkpath(file));
+    EXPECT_EQ(set(two), ERROR_CANTWRITE);
+    EXPECT_EQ(set(two), ERROR_CANTWRITE) << "the same value again, still not on disk";
+    // Once the file can be written, the same value writes it.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    EXPECT_EQ(set(two), ERROR_SUCCESS);
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    RegCloseKey(key);
+
+    // What the next start reads: another folder, then back.
+    QTemporaryDir other;
+    setenv("MAP_REGISTRY_DIR", other.path().toLocal8Bit().constData(), 1);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Same", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    setenv("MAP_REGISTRY_DIR", dir_.path().toLocal8Bit().constData(), 1);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Same", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0, size = 4, type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Value", nullptr, &type, reinterpret_cast<BYTE *>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, two);
     RegCloseKey(key);
 }
 

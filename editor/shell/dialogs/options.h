@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/shell/catalogue/shortcuts.h"
+#include "editor/shell/support/messages.h"
 
 #include <QColor>
 #include <QDialog>
@@ -35,10 +36,6 @@ extern const int kOptionBoxBits[15];
 std::string OptionCaption(int bit);
 // The custom paper sizes offered.
 extern const std::vector<std::string> kCustomPaperSizes;
-// The error box of settings applied that the registry could not keep on
-// disk: the program will not have them at its next start.
-inline constexpr const char *kSettingsNotStored =
-    "The settings could not be saved, so Orvane will not have them at its next start.";
 
 class TOptionsModel {
 public:

@@ -66,13 +66,13 @@ bool TGlobal::GetOption(int bit)
     return (uint32_t(SettingsKey().GetInteger("Options", kDefaultOptions)) >> bit) & 1u;
 }
 
-void TGlobal::SetOption(int bit, bool on)
+bool TGlobal::SetOption(int bit, bool on)
 {
     if (bit < 0 || bit > 31)
-        return;
+        return true; // no such option: nothing to keep
     uint32_t options = uint32_t(SettingsKey().GetInteger("Options", kDefaultOptions));
     options = on ? options | (1u << bit) : options & ~(1u << bit);
-    SettingsKey().WriteInteger("Options", int32_t(options));
+    return SettingsKey().WriteInteger("Options", int32_t(options));
 }
 
 void TGlobal::ReportProblem(const std::string &)
@@ -106,9 +106,9 @@ TGlobal &Global()
     return *global;
 }
 
-void StoreTextFont(const std::string &faceName, int32_t size)
+bool StoreTextFont(const std::string &faceName, int32_t size)
 {
     const TRegLink text(HKEY_CURRENT_USER, "\\Software\\KRT\\GORM 8.0\\Text");
-    text.WriteString("FaceName", faceName);
-    text.WriteInteger("Size", size);
+    const bool stored = text.WriteString("FaceName", faceName);
+    return text.WriteInteger("Size", size) && stored;
 }

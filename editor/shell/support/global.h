@@ -76,7 +76,8 @@ public:
     bool CheckDebugMode(bool requested);
     // A bit of "Options" (default 10).
     bool GetOption(int bit);
-    void SetOption(int bit, bool on);
+    // False when the registry could not keep it.
+    bool SetOption(int bit, bool on);
     // The trace log's problem callback: the error report box.
     void ReportProblem(const std::string &text);
 
@@ -131,5 +132,6 @@ private:
 };
 
 // Writes "FaceName" and "Size" under "\Software\KRT\GORM 8.0\Text": the font
-// of the next identifier labels and of the control's text dialog.
-void StoreTextFont(const std::string &faceName, int32_t size);
+// of the next identifier labels and of the control's text dialog. False
+// when the registry could not keep them.
+bool StoreTextFont(const std::string &faceName, int32_t size);

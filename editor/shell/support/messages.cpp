@@ -18,3 +18,10 @@ int AskYesNoCancel(const std::string &text)
 {
     return MessageBoxA(0, text.c_str(), "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION);
 }
+
+bool TellIfSettingsNotStored(bool stored)
+{
+    if (!stored)
+        ErrorMessage(kSettingsNotStored);
+    return stored;
+}

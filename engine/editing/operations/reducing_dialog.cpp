@@ -2,6 +2,7 @@
 
 #include "engine/editing/operations/map_reduction.h"
 #include "engine/editing/operations/operation_support.h"
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/module_startup.h"
@@ -122,10 +123,10 @@ ReducingPointsModel::Outcome ReducingPointsModel::Apply(HWND window) const
     const std::vector<OBJHANDLE> objects = SelectedLeaves(window);
     UndoStepScope step(window);
     const double limit = threshold();
-    m_RegValueSet(kReducingKey, "Method", linear_ ? "Linear" : "Recursive");
+    outcome.settingsKept = m_RegValueSet(kReducingKey, "Method", linear_ ? "Linear" : "Recursive") != 0;
     if (!(limit > 0.0))
         return outcome;
-    m_RegValueSet(kReducingKey, "Thresold", limit);
+    outcome.settingsKept = m_RegValueSet(kReducingKey, "Thresold", limit) && outcome.settingsKept;
     if (objects.empty())
         return outcome;
 
@@ -215,7 +216,7 @@ int ReduceDlg(HWND window)
         if (const std::string refused = model.thresholdRefusal(); !refused.empty())
             MessageBoxA(window, refused.c_str(), "Reducing Points", MB_OK | MB_ICONEXCLAMATION);
         else
-            model.Apply(window);
+            TellIfSettingsNotKept(model.Apply(window).settingsKept, window, "Reducing Points");
     }
     return 1;
 }

@@ -40,8 +40,9 @@ public:
     static constexpr const char *kThresholdRefused = "The threshold must be a number.";
 
     struct Outcome {
-        int changed = 0;         // objects whose points were replaced
-        bool notReduced = false; // some object would have become too small
+        int changed = 0;          // objects whose points were replaced
+        bool notReduced = false;  // some object would have become too small
+        bool settingsKept = true; // the settings file kept the method and threshold
     };
     // What OK does: stores the method (and a threshold above 0), reduces
     // the selected polylines and polygons, closes step 253 when something

@@ -3,6 +3,7 @@
 #include "engine/editing/operations/operation_support.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
@@ -79,10 +80,10 @@ int32_t ReadSetting(HWND window, const char *name, int32_t missing)
     return missing;
 }
 
-void WriteSetting(HWND window, const char *name, int32_t value)
+bool WriteSetting(HWND window, const char *name, int32_t value)
 {
     const uint32_t stored = uint32_t(value);
-    KeyOf(window).SetValue(kSection, name, &stored, 0);
+    return KeyOf(window).SetValue(kSection, name, &stored, 0) != 0;
 }
 
 // The selection list, the layers and the selected objects are recorded
@@ -179,8 +180,8 @@ bool CircleDialogModel::Apply(HWND window)
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel)
         return false;
-    WriteSetting(window, kCircleRadiusSetting, radius);
-    WriteSetting(window, kCircleSegmentsSetting, segments);
+    settingsKept_ = WriteSetting(window, kCircleRadiusSetting, radius);
+    settingsKept_ = WriteSetting(window, kCircleSegmentsSetting, segments) && settingsKept_;
     const bool changing = circle && GetOBJectClassID(rec->kernel, circle) == CLASS_POLYGON &&
                           IsOBJectInDocument(rec->kernel, circle);
     // A circle confirmed as it was loaded stays as it is: not replaced, no
@@ -328,6 +329,7 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     for (size_t i = 0; i < edits.size(); ++i)
         model.setText(kFields[i].editId, ToWindows1252(edits[i]->text()));
     model.Apply(window);
+    TellIfSettingsNotKept(model.SettingsKept(), window, "Circle");
     return 1;
 }
 

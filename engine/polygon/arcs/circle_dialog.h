@@ -59,12 +59,15 @@ public:
     // identifiers and group; left as loaded, it is not touched at all. True
     // when a circle was made or changed; nothing else changes when not.
     bool Apply(HWND window);
+    // Whether the settings file kept the radius and segments Apply stored.
+    bool SettingsKept() const { return settingsKept_; }
 
     int32_t centreX = 0, centreY = 0, radius = 100, segments = 10;
     OBJHANDLE circle = 0;
 
 private:
     MAP_COORDRECT oldBound_{};
+    bool settingsKept_ = true;
     // The circle's values as loaded.
     int32_t loadedX_ = 0, loadedY_ = 0, loadedRadius_ = 0, loadedSegments_ = 0;
 };

@@ -335,17 +335,20 @@ void GridSettingsLoad(GridEngine &e)
     e.acquired = 0;
 }
 
-void GridSettingsSave(const GridEngine &e)
+bool GridSettingsSave(const GridEngine &e)
 {
-    m_RegValueSet(kSubkey, "Method", e.method == GRID_METHOD_KRIGING ? "Kriging" : "InverseDistance");
-    m_RegValueSet(kSubkey, "Duplicates", kDuplicatesNames[std::clamp(e.duplicates, 0, 3)]);
-    m_RegValueSet(kSubkey, "m_dDX", e.dx);
-    m_RegValueSet(kSubkey, "m_dDY", e.dy);
-    m_RegValueSet(kSubkey, "Dist_power", int(e.power));
-    m_RegValueSet(kSubkey, "minNeighbours", int(e.limit));
-    m_RegValueSet(kSubkey, "Show All", int(e.showAll ? 1 : 0));
-    m_RegValueSet(kSubkey, "Save to Sheet", int(e.saveToSheet ? 1 : 0));
-    m_RegValueSet(kSubkey, "Krig_model", kModelNames[std::clamp(e.model, 0, 2)]);
+    const int results[] = {
+        m_RegValueSet(kSubkey, "Method", e.method == GRID_METHOD_KRIGING ? "Kriging" : "InverseDistance"),
+        m_RegValueSet(kSubkey, "Duplicates", kDuplicatesNames[std::clamp(e.duplicates, 0, 3)]),
+        m_RegValueSet(kSubkey, "m_dDX", e.dx),
+        m_RegValueSet(kSubkey, "m_dDY", e.dy),
+        m_RegValueSet(kSubkey, "Dist_power", int(e.power)),
+        m_RegValueSet(kSubkey, "minNeighbours", int(e.limit)),
+        m_RegValueSet(kSubkey, "Show All", int(e.showAll ? 1 : 0)),
+        m_RegValueSet(kSubkey, "Save to Sheet", int(e.saveToSheet ? 1 : 0)),
+        m_RegValueSet(kSubkey, "Krig_model", kModelNames[std::clamp(e.model, 0, 2)]),
+    };
+    return std::ranges::all_of(results, [](int r) { return r != 0; });
 }
 
 bool GridReadSamples(GridEngine &e, std::string *error)

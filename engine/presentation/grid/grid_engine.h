@@ -63,7 +63,8 @@ MAP_EXPORT void GridEngineRelease(OBJectKernel *kernel, OBJHANDLE descr);
 void GridEnginesRelease(OBJectKernel *kernel);
 
 void GridSettingsLoad(GridEngine &engine);
-void GridSettingsSave(const GridEngine &engine);
+// False when a value could not be written or kept on disk.
+bool GridSettingsSave(const GridEngine &engine);
 
 // Reads the samples from the presentation's first column; false with a
 // message for the user in *error when the column has no positions or a row

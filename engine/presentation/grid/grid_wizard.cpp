@@ -1,5 +1,6 @@
 #include "engine/presentation/grid/grid_wizard.h"
 
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
@@ -648,7 +649,8 @@ int GridWizard(HWND window, OBJHANDLE descr)
         e->power = m.power;
         e->duplicates = m.duplicates;
         e->limit = m.limit;
-        GridSettingsSave(*e);
+        // The grid takes them all the same; only the next start loses them.
+        TellIfSettingsNotKept(GridSettingsSave(*e), window, "Presentation wizard - Grid");
         P_SetName(kernel, descr, m.name.c_str());
         if (m.acquired) {
             e->columns = m.columns;

@@ -158,25 +158,25 @@ TextDlgData TextDefaultsRead(HWND window, uint16_t *flags)
     return d;
 }
 
-void TextDefaultsWrite(HWND window, const TextDlgData &data, uint16_t flags)
+bool TextDefaultsWrite(HWND window, const TextDlgData &data, uint16_t flags)
 {
     const SettingsRegKey *key = settingsOf(window);
     if (!key)
-        return;
+        return true; // a window without settings keeps none
     const char *face = data.font.lfFaceName;
-    SettingsStringSet(key, kSection, "FaceName",
-                      std::string(face, strnlen(face, sizeof data.font.lfFaceName)));
+    bool kept = SettingsStringSet(key, kSection, "FaceName",
+                                  std::string(face, strnlen(face, sizeof data.font.lfFaceName))) != 0;
     const int style = TextStyleFromFont(data.font);
     const int size = data.font.lfHeight;
     const int bold = (style & 2) ? 1 : 0;
     const int italic = (style & 4) ? 1 : 0;
     const int colour = data.ownColour ? int(data.colour) : -1;
     const int format = flags;
-    key->SetValue(kSection, "Size", &size, 0);
-    key->SetValue(kSection, "Bold", &bold, 0);
-    key->SetValue(kSection, "Italic", &italic, 0);
-    key->SetValue(kSection, "Color", &colour, 0);
-    key->SetValue(kSection, "Format", &format, 0);
+    for (const auto &[name, value] :
+         {std::pair{"Size", &size}, std::pair{"Bold", &bold}, std::pair{"Italic", &italic},
+          std::pair{"Color", &colour}, std::pair{"Format", &format}})
+        kept = key->SetValue(kSection, name, value, 0) != 0 && kept;
+    return kept;
 }
 
 // ---------------------------------------------------------------------------

@@ -61,8 +61,9 @@ MAP_EXPORT std::string RtfFaceName(const char *text, size_t length);
 // overridden by the values of the "Text" section of the window's settings;
 // own colour := (colour != -1). The flags word is returned through flags.
 TextDlgData TextDefaultsRead(HWND window, uint16_t *flags);
-// Writes the six values after a confirmed dialog.
-void TextDefaultsWrite(HWND window, const TextDlgData &data, uint16_t flags);
+// Writes the six values after a confirmed dialog. False when one could not
+// be written or kept on disk (the others are written all the same).
+bool TextDefaultsWrite(HWND window, const TextDlgData &data, uint16_t flags);
 
 class TextDialogModel {
 public:

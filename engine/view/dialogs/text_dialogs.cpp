@@ -1,5 +1,6 @@
 #include "engine/view/dialogs/text_dialogs.h"
 
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/map_notifications.h"
@@ -620,7 +621,7 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
     } else {
         result = -1;
     }
-    TextDefaultsWrite(window, m.data, m.flags);
+    TellIfSettingsNotKept(TextDefaultsWrite(window, m.data, m.flags), window, "Text Object Editor");
     return result;
 }
 

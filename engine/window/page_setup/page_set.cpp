@@ -399,17 +399,16 @@ void CPageSet::WritePrinterPaper()
     GlobalUnlock(block);
 }
 
-void CPageSet::Apply()
+bool CPageSet::Apply()
 {
     if (failed_)
-        return;
+        return true;
     const HWND hwnd = window_->hWnd;
     // Nothing may draw the page while it changes under it.
     StopAndWaitDrawing(window_);
 
     WritePrinterPaper();
-    if (save_)
-        SavePageDataToRegistry();
+    const bool kept = !save_ || SavePageDataToRegistry();
 
     // The block's bytes may change where the sheet does not: a block that
     // was never set is written out as the sheet it stood for.
@@ -462,4 +461,5 @@ void CPageSet::Apply()
         PageSetBoundingRectangle(kernel, window_->displayView, page);
         TextObjectsRecalcAll(hwnd);
     }
+    return kept;
 }

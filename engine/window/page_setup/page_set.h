@@ -36,11 +36,14 @@ public:
     // Writes the copy back to the window (block, page object, printer's
     // paper and orientation; registry and modified mark with the save flag;
     // an undo step when only the page moved or resized and the undo flag is
-    // set).
-    void Apply();
+    // set). False only when the save flag is set and the settings file
+    // could not keep the page setup (the window has it all the same).
+    bool Apply();
 
     // ---- registry ("Settings\Page" of the window's settings key)
-    void SavePageDataToRegistry();
+    // False when a value could not be written or kept on disk; the others
+    // are written all the same.
+    bool SavePageDataToRegistry();
     // Paper size, orientation, extensions, margins, origins, in this order.
     // Missing and damaged values are skipped; refused ones change nothing.
     void InitPageDataFromRegistry();

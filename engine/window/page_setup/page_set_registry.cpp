@@ -91,17 +91,22 @@ private:
 
 } // namespace
 
-void CPageSet::SavePageDataToRegistry()
+bool CPageSet::SavePageDataToRegistry()
 {
     if (failed_)
-        return;
+        return false;
     HKEY key = 0;
-    if (RegCreateKeyExA(rootOf(window_), pageKeyPath(window_).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    auto put = [key](const char *name, const std::string &text) {
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                       DWORD(text.size() + 1));
+    const LONG opened = RegCreateKeyExA(rootOf(window_), pageKeyPath(window_).c_str(), 0, nullptr,
+                                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    // A key made in memory but not on disk still opens: the values go on.
+    if (opened != ERROR_SUCCESS && RegOpenKeyExA(rootOf(window_), pageKeyPath(window_).c_str(), 0,
+                                                 KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return false;
+    bool kept = opened == ERROR_SUCCESS;
+    auto put = [key, &kept](const char *name, const std::string &text) {
+        kept = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                              DWORD(text.size() + 1)) == ERROR_SUCCESS &&
+               kept;
     };
     auto number = [](LONG v) { return std::to_string(v); };
     auto length = [](LONG v) { return std::to_string(v) + " (in 0,1 mm)"; };
@@ -119,6 +124,7 @@ void CPageSet::SavePageDataToRegistry()
     put(kPaperSizeX, length(GetPageXLenght()));
     put(kPaperSizeY, length(GetPageYLenght()));
     RegCloseKey(key);
+    return kept;
 }
 
 void CPageSet::InitPageDataFromRegistry()

@@ -1,5 +1,6 @@
 #include "engine/window/page_setup/page_setup_dialog.h"
 
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/undo.h"
 #include "platform/child_window.h"
@@ -143,18 +144,20 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     apply_ = place(new QPushButton(QStringLiteral("&Apply"), this), 1247, 162, 188, 47, 14);
 
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (withWaitCursor(&PageSetupDialogModel::Accept))
+        if (withWaitCursor(&PageSetupDialogModel::Accept)) {
+            tellIfNotKept();
             done(IDOK);
-        else
+        } else
             refuseSlip();
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { model_.Help(); });
     HelpOnF1(this, help);
     connect(apply_, &QPushButton::clicked, this, [this] {
-        if (withWaitCursor(&PageSetupDialogModel::ApplyNow))
+        if (withWaitCursor(&PageSetupDialogModel::ApplyNow)) {
             Refresh();
-        else
+            tellIfNotKept();
+        } else
             refuseSlip();
     });
 
@@ -196,6 +199,11 @@ bool PageSetupDialog::withWaitCursor(bool (PageSetupDialogModel::*action)())
     const bool done = (model_.*action)();
     QApplication::restoreOverrideCursor();
     return done;
+}
+
+void PageSetupDialog::tellIfNotKept()
+{
+    TellIfSettingsNotKept(model_.SettingsKept(), model_.Window() ? model_.Window()->hWnd : 0, "Page Setup");
 }
 
 void PageSetupDialog::refuseSlip()

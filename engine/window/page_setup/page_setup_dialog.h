@@ -38,6 +38,8 @@ private:
     // Says which box holds a slip and puts the focus there, its text
     // selected.
     void refuseSlip();
+    // Says so when the settings file did not keep what Apply or OK wrote.
+    void tellIfNotKept();
 
     PageSetupDialogModel &model_;
     double unitX_ = 1.5, unitY_ = 1.625; // pixels per dialog unit

@@ -290,7 +290,7 @@ void PageSetupDialogModel::TurnPage()
 
 void PageSetupDialogModel::ApplyAndRepaint()
 {
-    pageSet_->Apply();
+    settingsKept_ = pageSet_->Apply();
     const HWND hwnd = window_ ? window_->hWnd : 0;
     InvalidateGraphRect(hwnd, &oldBound_, 1);
     oldBound_ = PageBound();

@@ -76,6 +76,9 @@ public:
     // OK: commits every edited box, applies and repaints; the dialog then
     // closes. False, with nothing changed, while a box holds a slip.
     bool Accept();
+    // Whether the settings file kept the page setup the last Apply or OK
+    // wrote (the window has it either way).
+    bool SettingsKept() const { return settingsKept_; }
 
     // The first box, in the order OK commits them, whose edited text is no
     // value of its kind; nothing when every box can be taken.
@@ -109,5 +112,6 @@ private:
     std::array<std::string, kPageSetupBoxCount> texts_;
     std::array<bool, kPageSetupBoxCount> edited_{};
     bool applyEnabled_ = false;
+    bool settingsKept_ = true;
     MAP_COORDRECT oldBound_{1, 1, 0, 0};
 };

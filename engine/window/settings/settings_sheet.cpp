@@ -1,4 +1,5 @@
 // The engine headers name a field "slots": they come before Qt's.
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr const char *kSection = "Settings";
 constexpr const char *kActivePage = "Active Page";
-constexpr const char *kNotKept =
-    "The settings could not be written to the settings file: the next start will not know them.";
 
 QString caption(unsigned id) { return FromWindows1252(LoadStringMapOr(id, "Default Settings")); }
 
@@ -128,9 +127,7 @@ bool CSettingsPSheet::ApplyAll()
         stored = apply() && stored;
     // The window has the values now; only the next start would go without
     // them, unannounced, were it not said here.
-    if (!stored)
-        MessageBoxA(rec_ ? rec_->hWnd : 0, kNotKept, ToWindows1252(windowTitle()).c_str(),
-                    MB_OK | MB_ICONEXCLAMATION);
+    TellIfSettingsNotKept(stored, rec_ ? rec_->hWnd : 0, ToWindows1252(windowTitle()).c_str());
     return true;
 }
 

@@ -637,4 +637,56 @@ TEST_F(ControlDialogs, SettingsTheRegistryCannotKeepAreTold)
     EXPECT_FALSE(Quit()) << "closing asked to save a document the sheet left alone";
 }
 
+// The same registry behind the OK of the Page Setup, the Reducing Points and
+// the Circle dialog (the Circle tool armed, then a click on the map): each
+// says once, over its own caption, that the next start will go without the values, and the
+// page and the circle are made all the same.
+TEST_F(ControlDialogs, PageSetupAndCircleValuesTheRegistryCannotKeepAreTold)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(registryFile).isFile());
+    ASSERT_TRUE(QFile::remove(registryFile));
+    ASSERT_TRUE(QDir().mkpath(registryFile));
+    const QString notKept =
+        "The settings could not be written to the settings file: the next start will not know them.";
+    const struct {
+        const char *caption;
+        std::function<ReadOut()> open;
+    } dialogs[] = {
+        {"Page Setup",
+         [&] {
+             const ReadOut page = RunControlCommand(tab, 29, "Page Setup");
+             const int64_t released = page.Releases();
+             Click(page.DialogButton("Landscape")->rect.center());
+             return WaitFor("the page turned", [&](const ReadOut &r) { return r.Releases() > released; });
+         }},
+        {"Reducing Points", [&] { return RunControlCommand(tab, 27, "Reducing Points"); }},
+        {"Circle",
+         [&] {
+             const QString macro = Dir() + "/circle.mac";
+             WriteMacro(macro, "ocx(75)\n");
+             LoadAndRunMacro(tab, macro);
+             DialogsExpected = true;
+             return ClickOpeningDialog(Current().Map().center(), 1, "Circle");
+         }},
+    };
+    for (const auto &d : dialogs) {
+        const ReadOut shown = d.open();
+        const ReadOut told = ClickOpeningDialog(shown.DialogButton("OK")->rect.center(), 1, notKept);
+        int boxes = 0;
+        for (const ReadOut::Dialog &dialog : told.Dialogs())
+            boxes += dialog.className == "QMessageBox" && dialog.text == notKept && dialog.title == d.caption;
+        EXPECT_EQ(boxes, 1) << d.caption;
+        Key("Return");
+        WaitClosed(d.caption);
+    }
+    DialogsExpected = false;
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    // The page turned and the circle made: the document changed.
+    EXPECT_TRUE(Quit()) << "closing did not ask to save the turned page and the circle";
+}
+
 } // namespace

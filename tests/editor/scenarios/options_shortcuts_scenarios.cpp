@@ -292,3 +292,31 @@ TEST_F(OptionsShortcuts, AnOptionTheRegistryCannotSaveIsTold)
     ASSERT_TRUE(QDir(registryFile).removeRecursively());
     EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
 }
+
+// The same registry behind a unit chosen from the Units menu: the map takes
+// the unit, and one box says that the next start will not have it.
+TEST_F(OptionsShortcuts, AUnitTheRegistryCannotSaveIsTold)
+{
+    Start({BlankDocument()});
+    const QString registryFile = Dir() + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(QFileInfo(registryFile).isFile());
+    ASSERT_TRUE(QFile::remove(registryFile));
+    ASSERT_TRUE(QDir().mkpath(registryFile));
+    DialogsExpected = true;
+    ChooseMenu("Units", "Feet");
+    const ReadOut told =
+        WaitForDialog("The settings could not be saved, so Orvane will not have them at its next start.");
+    int boxes = 0;
+    for (const ReadOut::Dialog &d : told.Dialogs())
+        boxes += d.className == "QMessageBox";
+    EXPECT_EQ(boxes, 1);
+    AnswerDialog("OK");
+    WaitFor("the box answered", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    const ReadOut units = OpenMenu("Units");
+    Key("Escape");
+    ASSERT_TRUE(units.Item("Feet"));
+    EXPECT_TRUE(units.Item("Feet")->checked) << "the map takes the unit all the same";
+    ASSERT_TRUE(QDir(registryFile).removeRecursively());
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
