@@ -20,6 +20,7 @@
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/transformation_dialog.h"
 #include "engine/kernel/dialogs/object_browser.h"
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -694,7 +695,9 @@ void CMapCtrl::FitPageToSelection()
     if (set.Failed())
         return;
     set.FitToObjects(selectedOnly, 1, 0, 0);
-    set.Apply();
+    // The fitted page is also the start's page set-up: a settings file that
+    // cannot keep it is told, as the Page Setup dialog tells it.
+    TellIfSettingsNotKept(set.Apply(), m_hWnd, "Page Setup");
     MAP_COORDRECT after = before;
     SendOBJectMessage(m_pWndRes->kernel, 0, page, 0, GRM_GETBOUNDRECT, 0, LPARAM(&after));
     if (WorldRectIsValid(&before))

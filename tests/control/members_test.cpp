@@ -5,6 +5,7 @@
 #include "control/automation/krt_projection.h"
 #include "control/krt_geometry.h"
 #include "engine/kernel/dialogs/map_save_dialog.h"
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/layers.h"
@@ -389,6 +390,25 @@ TEST_F(Members, ACopyOrBufferThatMakesNothingTellsTheCaller)
     map_selection_Set(editing(), &inner, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     EXPECT_EQ(buffer(100), "") << "a zone within the plane is made";
     EXPECT_NE(FirstSelected(), inner) << "the new zone is selected";
+}
+
+// Fitting the page also stores the page set-up for the next start: a
+// settings file that cannot keep it is told in one box over the map, and
+// the page is fitted all the same.
+TEST_F(Members, AFittedPageTheSettingsFileCannotKeepIsTold)
+{
+    const OBJHANDLE square = Polygon({{0, 0}, {4000, 0}, {4000, 3000}, {0, 3000}});
+    map_selection_Set(editing(), &square, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    const QString file = QString::fromLocal8Bit(qgetenv("MAP_REGISTRY_DIR")) + "/HKEY_CURRENT_USER.reg";
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    boxes.clear();
+    EXPECT_EQ(ctl->Command(mCmdFitPage), 1);
+    EXPECT_EQ(boxes, std::vector<std::string>{kSettingsNotKept});
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    boxes.clear();
+    EXPECT_EQ(ctl->Command(mCmdFitPage), 1);
+    EXPECT_TRUE(boxes.empty()) << "a file that can be written keeps the page set-up without a word";
 }
 
 // Save without a name asks for one in the map file's save form: the whole

@@ -4,10 +4,11 @@
 // with this one text, once per command however many values failed.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 inline constexpr const char *kSettingsNotKept =
     "The settings could not be written to the settings file: the next start will not know them.";
 
 // Shows the box over the owner when kept is false; returns kept.
-bool TellIfSettingsNotKept(bool kept, HWND owner, const char *caption);
+MAP_EXPORT bool TellIfSettingsNotKept(bool kept, HWND owner, const char *caption);
