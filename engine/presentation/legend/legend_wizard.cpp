@@ -1,4 +1,5 @@
 // The legend wizard's walk, its page models and ReDefLegend.
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/presentation/legend/legend_wizard.h"
 
 #include "engine/kernel/graph_classes.h"
@@ -61,15 +62,17 @@ void invalidateLegend(HWND window, OBJHANDLE legend)
     }
 }
 
-void storeFont(const char *suffix, const LOGFONTA &f, COLORREF colour)
+// Whether the settings file kept every value.
+bool storeFont(const char *suffix, const LOGFONTA &f, COLORREF colour)
 {
     const auto name = [suffix](const char *base) { return std::string("Legend - ") + base + suffix; };
-    m_RegValueSet(kLegendSettingsKey, name("FaceName").c_str(),
-                  std::string(f.lfFaceName, strnlen(f.lfFaceName, LF_FACESIZE)).c_str());
-    m_RegValueSet(kLegendSettingsKey, name("Color").c_str(), int(colour));
-    m_RegValueSet(kLegendSettingsKey, name("Size").c_str(), int(f.lfHeight));
-    m_RegValueSet(kLegendSettingsKey, name("Bold").c_str(), int(f.lfWeight));
-    m_RegValueSet(kLegendSettingsKey, name("Italic").c_str(), int(f.lfItalic));
+    bool kept = m_RegValueSet(kLegendSettingsKey, name("FaceName").c_str(),
+                              std::string(f.lfFaceName, strnlen(f.lfFaceName, LF_FACESIZE)).c_str()) != 0;
+    kept &= m_RegValueSet(kLegendSettingsKey, name("Color").c_str(), int(colour)) != 0;
+    kept &= m_RegValueSet(kLegendSettingsKey, name("Size").c_str(), int(f.lfHeight)) != 0;
+    kept &= m_RegValueSet(kLegendSettingsKey, name("Bold").c_str(), int(f.lfWeight)) != 0;
+    kept &= m_RegValueSet(kLegendSettingsKey, name("Italic").c_str(), int(f.lfItalic)) != 0;
+    return kept;
 }
 
 // Results of the legend pages besides the wizard's: Back from the pie
@@ -128,10 +131,10 @@ const LegendKindPage &kindPage(uint16_t kind)
 
 } // namespace
 
-void LegendFontsStore(const LegendRecord &r)
+bool LegendFontsStore(const LegendRecord &r)
 {
-    storeFont("", r.titleFont, r.titleColour);
-    storeFont("2", r.itemFont, r.itemColour);
+    const bool title = storeFont("", r.titleFont, r.titleColour);
+    return storeFont("2", r.itemFont, r.itemColour) && title;
 }
 
 OBJHANDLE LegendWizardRun(HWND window, OBJHANDLE legend, MAP_COORDPT position, LegendWizardPages &pages)
@@ -213,7 +216,9 @@ OBJHANDLE LegendWizardRun(HWND window, OBJHANDLE legend, MAP_COORDPT position, L
     }
     LegendRecord r;
     if (legend && LegendRead(kernel, legend, &r) && IsOBJectInDocument(kernel, legend)) {
-        LegendFontsStore(r);
+        // The fonts become the next legend's, this run's and the next
+        // start's; a settings file that cannot keep them is told once.
+        TellIfSettingsNotKept(LegendFontsStore(r), window, "Legend Wizard");
         return legend;
     }
     return 0;

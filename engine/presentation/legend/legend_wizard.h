@@ -50,8 +50,9 @@ public:
 // become the defaults of the next. The legend at the end; 0 when none.
 OBJHANDLE LegendWizardRun(HWND window, OBJHANDLE legend, MAP_COORDPT position, LegendWizardPages &pages);
 
-// Stores the legend's fonts and colours as the next legend's defaults.
-void LegendFontsStore(const LegendRecord &r);
+// Stores the legend's fonts and colours as the next legend's defaults;
+// whether the settings file kept them.
+bool LegendFontsStore(const LegendRecord &r);
 
 // ---------------------------------------------------------------------------
 // Page models

@@ -2,6 +2,7 @@
 // and each dialog opened and closed through the modal-dialog hook.
 #include "tests/engine/presentation/legend/legend_fixture.h"
 
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/settings.h"
@@ -9,6 +10,7 @@
 #include "engine/presentation/legend/legend_wizard.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/topics_layout.h"
+#include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/system_colors.h"
 #include "platform/window.h"
@@ -20,6 +22,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFocusEvent>
 #include <QDialog>
 #include <QLineEdit>
@@ -556,6 +560,41 @@ TEST_F(LegendWizardTest, StoredFontsBecomeTheNextDefaults)
     EXPECT_EQ(r.itemFont.lfHeight, 9);
     EXPECT_EQ(r.itemFont.lfItalic, 0);
     EXPECT_EQ(r.itemColour, RGB(4, 5, 6));
+}
+
+// The fonts a run leaves become the next start's defaults: a settings file
+// that cannot keep them is told once, and the legend stands all the same.
+TEST_F(LegendWizardTest, FontsTheSettingsFileCannotKeepAreTold)
+{
+    std::vector<MessageBoxRequest> told;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        told.push_back(r);
+        return IDOK;
+    });
+    const QString file = QString::fromLocal8Bit(qgetenv("MAP_REGISTRY_DIR")) + "/HKEY_CURRENT_USER.reg";
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    const OBJHANDLE d = listed(PRES_RANGES, "A");
+    const auto finishWithFontSize = [&](int32_t height) {
+        ScriptedPages pages;
+        pages.script = {{'P', WIZ_NEXT, d}, {'L', WIZ_FINISH, 0, 0, [&](OBJHANDLE l) {
+                                                 LegendPageModel m(window, l);
+                                                 LOGFONTA f{};
+                                                 f.lfHeight = height;
+                                                 std::strcpy(f.lfFaceName, "Liberation Sans");
+                                                 m.SetFont(f, RGB(1, 2, 3));
+                                             }}};
+        return run(0, pages);
+    };
+    EXPECT_NE(finishWithFontSize(17), 0u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, kSettingsNotKept);
+    EXPECT_EQ(told[0].caption, "Legend Wizard");
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    told.clear();
+    EXPECT_NE(finishWithFontSize(19), 0u);
+    EXPECT_TRUE(told.empty());
+    SetMessageBoxHook(previous);
 }
 
 TEST_F(LegendWizardTest, LegendPageModel)
