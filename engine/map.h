@@ -38,6 +38,7 @@
 #include "engine/geometry/ring_bridges.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/dialogs/object_browser.h"
+#include "engine/kernel/dialogs/settings_not_kept.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
