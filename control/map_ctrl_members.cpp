@@ -633,12 +633,8 @@ bool CMapCtrl::Buffering(int32_t size, int32_t segments, int32_t endings, int32_
                          int32_t parallelLength, int32_t calculation, std::string *notMade)
 {
     StopDrawingThread();
-    std::string missing;
-    const bool ran = ::BufferSelection(m_hWnd, size, segments, endings, corners, type, parallelLength,
-                                       calculation, &missing) != 0;
-    if (notMade)
-        *notMade = missing;
-    return ran;
+    return ::BufferSelection(m_hWnd, size, segments, endings, corners, type, parallelLength, calculation,
+                             notMade) != 0;
 }
 
 // --- Close ---------------------------------------------------------------------------

@@ -104,13 +104,8 @@ int PageDisplay(HWND window, HDC dc, OBJHANDLE page, uint32_t mode, const GraphD
         return 0;
     const PresentationManager *view = rec->displayView;
 
-    // Frames are clipped near the surface drawn on: the window's client area
-    // or the picture the view is laid out for (an image export, a clipboard
-    // copy), whichever reaches further.
-    RECT client{0, 0, 0, 0};
-    GetClientRect(window, &client);
-    client.right = std::max(client.right, view->displayRect.right);
-    client.bottom = std::max(client.bottom, view->displayRect.bottom);
+    // Frames are clipped near the surface drawn on.
+    const RECT client = PM_DrawingSurface(view, window);
     const RECT bounds{client.left - CLIP_MARGIN, client.top - CLIP_MARGIN, client.right + CLIP_MARGIN,
                       client.bottom + CLIP_MARGIN};
     RECT pageRect, printRect;

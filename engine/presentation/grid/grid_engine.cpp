@@ -21,6 +21,7 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/spreadsheet_link.h"
+#include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
@@ -1040,15 +1041,9 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
     // client area or the picture the view is laid out for (an image export,
     // a clipboard copy), whichever reaches further; a picture larger than
     // the window lost every cell beyond the window's size.
-    RECT surface{0, 0, 0, 0};
-    if (GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) {
-        surface.right = GetDeviceCaps(dc, HORZRES);
-        surface.bottom = GetDeviceCaps(dc, VERTRES);
-    } else {
-        GetClientRect(window, &surface);
-        surface.right = std::max(surface.right, rec->displayView->displayRect.right);
-        surface.bottom = std::max(surface.bottom, rec->displayView->displayRect.bottom);
-    }
+    const RECT surface = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER
+                             ? RECT{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)}
+                             : PM_DrawingSurface(rec->displayView, window);
     const int width = surface.right, height = surface.bottom;
     if (width <= 0 || height <= 0)
         return 1;

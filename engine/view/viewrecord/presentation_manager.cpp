@@ -220,6 +220,15 @@ void PM_UnionErasedRect(PresentationManager *view, const RECT *rect)
     view->erasedFlag |= 1;
 }
 
+RECT PM_DrawingSurface(const PresentationManager *view, HWND window)
+{
+    RECT surface{0, 0, 0, 0};
+    GetClientRect(window, &surface);
+    surface.right = std::max(surface.right, view->displayRect.right);
+    surface.bottom = std::max(surface.bottom, view->displayRect.bottom);
+    return surface;
+}
+
 void PM_InvalidateRect(PresentationManager *view, HWND window, const RECT *rect, int erase)
 {
     view->erasedFlag |= erase;

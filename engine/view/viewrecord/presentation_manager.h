@@ -85,6 +85,10 @@ long PM_GetRadius(const PresentationManager *view);
 MAP_EXPORT void PM_InitErasedRect(PresentationManager *view);
 MAP_EXPORT void PM_UnionErasedRect(PresentationManager *view, const RECT *rect);
 MAP_EXPORT void PM_InvalidateRect(PresentationManager *view, HWND window, const RECT *rect, int erase);
+// The surface a display draws on: the window's client area or the picture
+// the view is laid out for (an image export, a clipboard copy), whichever
+// reaches further.
+RECT PM_DrawingSurface(const PresentationManager *view, HWND window);
 
 // The window-system union: an empty operand leaves the other.
 MAP_EXPORT RECT UnionRectOf(const RECT &a, const RECT &b);
