@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -511,12 +512,6 @@ bool loadText(HWND window, OBJHANDLE handle, TextDialogModel &m)
     return true;
 }
 
-void setModified(HWND window)
-{
-    if (_WNDRES *rec = GetWndRes(window))
-        rec->flags |= WNDRES_MODIFIED;
-}
-
 // Whether the dialog was confirmed with every value as it was read: what
 // map_text_SetEx would write then is what the text holds.
 bool sameValues(const TextDialogModel &a, const TextDialogModel &b)
@@ -598,7 +593,7 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
                             m.data.font.lfCharSet, colourMode))
             return -1;
         // A changed text is a changed document, though no undo step is kept.
-        setModified(window);
+        SetMapModified(window);
         _COORDRECT area = oldBound;
         const _COORDRECT now = boundOf(kernel, handle);
         SumBoundRect(&area, &now);
@@ -609,7 +604,7 @@ int DlgText(HWND window, OBJHANDLE handle, MAP_COORDPT anchor)
                           style, m.data.colour, m.data.font.lfEscapement, 0, m.flags, 0,
                           m.data.font.lfCharSet, m.data.ownColour);
         if (created) {
-            setModified(window);
+            SetMapModified(window);
             Undo_AddNew(kernel, created);
             Undo_SetNewStep(window, kernel, kOperationCreateText);
             SetSelection(window, &created, 1, 0, 1); // the new text alone
@@ -645,9 +640,12 @@ int ReDefTextObj(HWND window)
     const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     if (waitCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Whether any text took a value it did not have: a confirmation that
-    // hands every text what it holds leaves the map unmodified.
-    bool changed = false;
+    // Where the texts that took a value they did not have were and are now:
+    // the window shows them again there (the first text's own dialog
+    // repaints only its own change, and a text telling its new rectangle
+    // repaints nothing). None: a confirmation that handed every text what
+    // it holds leaves the map unmodified.
+    std::optional<_COORDRECT> changed;
     std::vector<char> ownText(kTextDialogMaxText + 1, 0);
     for (OBJHANDLE h : texts) {
         char *p = TextObjectLock(kernel, h);
@@ -658,7 +656,6 @@ int ReDefTextObj(HWND window)
         if (mask & TEXTDLG_TEXT) {
             std::fill(ownText.begin(), ownText.end(), 0);
             TextObjectTextGet(kernel, h, ownText.data(), int(kTextDialogMaxText));
-            changed = changed || std::strcmp(ownText.data(), firstText.data()) != 0;
             if (!(p = TextObjectLock(kernel, h)))
                 continue;
         }
@@ -698,16 +695,25 @@ int ReDefTextObj(HWND window)
         TextObjectRecalcRect(window, h);
         if (const char *q = TextObjectLock(kernel, h)) {
             const TextObjectData after = TextRecordLoad(q);
-            changed = changed || std::memcmp(after.faceName, before.faceName, sizeof after.faceName) != 0 ||
-                      after.style != before.style || after.charSet != before.charSet ||
-                      after.ownColor != before.ownColor || after.size != before.size ||
-                      after.mapHeight != before.mapHeight || after.colorMode != before.colorMode ||
-                      after.rotation != before.rotation || after.flags != before.flags;
+            const bool textChanged =
+                (mask & TEXTDLG_TEXT) && std::strcmp(ownText.data(), firstText.data()) != 0;
+            if (textChanged || std::memcmp(after.faceName, before.faceName, sizeof after.faceName) != 0 ||
+                after.style != before.style || after.charSet != before.charSet ||
+                after.ownColor != before.ownColor || after.size != before.size ||
+                after.mapHeight != before.mapHeight || after.colorMode != before.colorMode ||
+                after.rotation != before.rotation || after.flags != before.flags) {
+                if (!changed)
+                    changed = before.bound;
+                SumBoundRect(&*changed, &before.bound);
+                SumBoundRect(&*changed, &after.bound);
+            }
         }
     }
     if (waitCursor)
         QApplication::restoreOverrideCursor();
-    if (changed)
-        setModified(window);
+    if (changed) {
+        SetMapModified(window);
+        InvalidateGraphRect(window, &*changed, 0);
+    }
     return 1;
 }

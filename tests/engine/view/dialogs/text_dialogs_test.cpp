@@ -858,6 +858,93 @@ TEST_F(TextDialogsTest, ChoosingTheShownAlignmentOrLockAgainAppliesItToEverySele
     }
 }
 
+// What the first text's dialog hands to the other selected texts shows on
+// the window when the first text itself stays as it was (its rotation,
+// font or alignment confirmed as shown): the window is to be painted again
+// where another text was and where it is now. Handing every text what it
+// holds paints nothing again.
+TEST_F(TextDialogsTest, SelectedTextsThatTakeTheFirstTextsValuesArePaintedAgain)
+{
+    const OBJHANDLE a = makeText("first", {2000, 2000}, 10, 0, 900);
+    const OBJHANDLE b = makeText("second", {20000, 15000}, 12, TEXT_ALIGN_RIGHT, 459);
+    TextObjectData bd = data(b);
+    std::strcpy(bd.faceName, "Courier");
+    store(b, bd);
+    TextObjectRecalcRect(window, b);
+    const OBJHANDLE both[] = {a, b};
+    ASSERT_EQ(SetSelection(window, both, 2, 0, 0), 2u);
+    // A text's rectangle in pixels, as far as it lies in the window.
+    RECT client{};
+    GetClientRect(window, &client);
+    const auto windowRect = [&](OBJHANDLE h) {
+        const _COORDRECT bound = data(h).bound;
+        RECT r{};
+        PM_MapToWindowRect(rec.displayView, &bound, &r);
+        return RECT{std::max(std::min(r.left, r.right), client.left),
+                    std::max(std::min(r.top, r.bottom), client.top),
+                    std::min(std::max(r.left, r.right), client.right),
+                    std::min(std::max(r.top, r.bottom), client.bottom)};
+    };
+    const auto covers = [](const RECT &outer, const RECT &inner) {
+        return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+               outer.bottom >= inner.bottom;
+    };
+    answers["TOORIENT"] = [](QDialog &d) { return click(d, IDOK); };
+    answers["CMyFontDlg"] = [](QDialog &d) { return click(d, IDOK); };
+    const struct {
+        const char *what;
+        Answer dialog;
+        bool paints; // the second text takes a value it did not have
+    } cases[] = {
+        {"rotation as shown",
+         [](QDialog &d) {
+             click(d, 152);
+             return click(d, IDOK);
+         },
+         true},
+        {"font as shown",
+         [](QDialog &d) {
+             click(d, 151);
+             return click(d, IDOK);
+         },
+         true},
+        {"alignment as shown",
+         [](QDialog &d) {
+             choose(d, 160, 0);
+             return click(d, IDOK);
+         },
+         true},
+        {"all again, nothing new",
+         [](QDialog &d) {
+             click(d, 151);
+             click(d, 152);
+             choose(d, 160, 0);
+             return click(d, IDOK);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        answers["TEXTDIALOG"] = c.dialog;
+        const TextObjectData firstBefore = data(a);
+        const RECT was = windowRect(b);
+        ValidateRect(window, nullptr);
+        EXPECT_EQ(ReDefTextObj(window), 1) << c.what;
+        const TextObjectData firstAfter = data(a);
+        EXPECT_EQ(std::memcmp(&firstAfter, &firstBefore, sizeof firstBefore), 0)
+            << c.what << ": the first stays";
+        RECT pending{};
+        EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != FALSE, c.paints) << c.what;
+        if (c.paints) {
+            ASSERT_TRUE(was.left < was.right && was.top < was.bottom) << c.what << ": shown in the window";
+            EXPECT_TRUE(covers(pending, was)) << c.what << ": where the second text was";
+            EXPECT_TRUE(covers(pending, windowRect(b))) << c.what << ": where it is now";
+        }
+    }
+    EXPECT_EQ(data(b).rotation, 900);
+    EXPECT_EQ(std::string(data(b).faceName), "Arial");
+    EXPECT_EQ(data(b).flags & TEXT_ALIGN_MASK, 0);
+}
+
 // A position that is no whole number (a typing slip) is refused by OK,
 // pressed or reached with Enter: the message, the dialog stays on that
 // field with its text selected, and nothing moves until it is corrected.
