@@ -197,6 +197,11 @@ bool CircleDialogModel::Apply(HWND window)
         CirclePolygonVertices(centreX, centreY, radius, uint32_t(segments));
     if (vertices.empty())
         return false;
+    // A new circle goes into the active layer: a map without a layer to
+    // take it makes none, and then neither the selection nor the history
+    // may change (a step would undo nothing and drop what Redo held).
+    if (!changing && !GetActiveLayer(rec->kernel, GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS)))
+        return false;
     // New values that round to the vertices the circle has (more segments
     // than its radius can hold, a radius a fraction off) change nothing: no
     // step that would undo nothing, the map not modified.

@@ -318,6 +318,32 @@ TEST_F(CircleDialogTest, NoCircleMeansNoUndoStepAndTheOldCircleStays)
     EXPECT_EQ(points(old).size(), 10u);
 }
 
+// A map without a layer to take a new circle (a host removed them all)
+// gets none on OK, and nothing else changes either: no step is kept that
+// would undo nothing, the map is not marked, and what Redo held is still
+// there.
+TEST_F(CircleDialogTest, NoLayerForANewCircleChangesNothing)
+{
+    OBJectKernel *k = kernel();
+    const OBJHANDLE first = CirclePolygonCreate(window, 5000, 5000, 300, 10);
+    ASSERT_NE(first, 0u);
+    Undo_AddNew(k, first);
+    Undo_SetNewStep(window, k, UNDO_CODE_CIRCLE);
+    ASSERT_EQ(Undo_Undo(k), 1); // the circle's making waits in Redo
+    const OBJHANDLE layers = GetRootOBJKern(k, rec.rootObject, CLASS_LAYERS);
+    const OBJHANDLE layer = GetActiveLayer(k, layers);
+    ASSERT_NE(layer, 0u);
+    ASSERT_EQ(map_objects_Delete(window, &layer, 1, 0), 1) << "the map's only layer";
+    ASSERT_EQ(GetActiveLayer(k, layers), 0u);
+    const int undoSteps = Undo_KernelUndoStepsCount(k), redoSteps = Undo_KernelRedoStepsCount(k);
+    rec.flags = 0;
+    answer({});
+    EXPECT_EQ(DlgCircle(window, 0, MAP_COORDPT{1000, 1000}), 1);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(k), undoSteps);
+    EXPECT_EQ(Undo_KernelRedoStepsCount(k), redoSteps);
+    EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+}
+
 TEST_F(CircleDialogTest, NonNumericTextReadsAsZero)
 {
     CircleDialogModel model;
