@@ -134,6 +134,20 @@ TEST_F(TextTest, ZoomToAFlatOrTinyRectangleKeepsTheTextVisible)
     }
 }
 
+// A rectangle far taller than the text scales its size past what the size
+// field holds: the size stops at the largest one, not at its low 16 bits
+// (40000 points would wrap round to a negative size that draws nothing).
+TEST_F(TextTest, ZoomPastTheLargestSizeStopsThere)
+{
+    const OBJHANDLE h = makeText("Tall", {1000, 20000}, 100, 0);
+    const int32_t height = data(h).bound.y2 - data(h).bound.y1;
+    ASSERT_GT(height, 0);
+    const MAP_COORDRECT r{1000, 0, 3000, int32_t(int64_t(height) * 400)};
+    TextObjectZoom(window, h, &r);
+    EXPECT_EQ(data(h).size, INT16_MAX);
+    EXPECT_GT(data(h).bound.y2 - data(h).bound.y1, height) << "grown, not wrapped round";
+}
+
 TEST_F(TextTest, ZoomOfATextWithoutHeightKeepsItsSize)
 {
     const OBJHANDLE h = makeText("", {100, 100}, 10, 0);
