@@ -537,7 +537,8 @@ std::string CMapCtrl::PointUTMtoMGRS(int32_t x, int32_t y)
 
 int32_t CMapCtrl::Import(int32_t sheetWindow)
 {
-    StopDrawingThread();
+    // A drag in progress ends first: it belongs to the map as it stood.
+    StopForHostWrite();
     // Files taken that held no objects brought nothing: the page stays.
     const uint32_t before = m_pWndRes ? KernelGetHandlesCount(m_pWndRes->kernel) : 0u;
     FailureReport failure;
@@ -570,7 +571,7 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     // In capitals as the service compares the registered names: every
     // Windows-1252 letter, not only ASCII ones.
     const std::string upper = Windows1252Upper(importName);
-    StopDrawingThread();
+    StopForHostWrite();
     // The service's code goes back to the caller (0 when the file was taken),
     // so that a refused file is not reported as imported.
     // A file taken that held no objects brought nothing: the page stays
@@ -632,7 +633,9 @@ std::string CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string 
 bool CMapCtrl::Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                          int32_t parallelLength, int32_t calculation, std::string *notMade)
 {
-    StopDrawingThread();
+    // A move of the selection in progress ends first: its release would
+    // move the zones the run selects instead of what the user took.
+    StopForHostWrite();
     return ::BufferSelection(m_hWnd, size, segments, endings, corners, type, parallelLength, calculation,
                              notMade) != 0;
 }
