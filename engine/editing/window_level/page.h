@@ -97,6 +97,11 @@ MAP_EXPORT int PageGetOrgExtInWindow(HWND window, MAP_COORDPT *origin, MAP_COORD
 int PageSetOrgExtInWindow(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extension);
 
 // Recomputing
+// The part of a page's extent along one axis that a margin takes:
+// margin / paper length x extent, truncated, in whole numbers so that every
+// caller (the window's recompute, the page setup's working copy) gets the
+// same unit; 0 for a paper length that is not positive.
+int64_t PageMarginPart(int32_t margin, int64_t paperLength, int64_t extent);
 // paper: oriented size in tenths of a millimetre; margins: left, top,
 // right, bottom in the same unit.
 void PageFromOrgExt(OBJectKernel *kernel, OBJHANDLE page, const POINT *paper, const RECT *margins);
