@@ -19,6 +19,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/wndres.h"
+#include "platform/global_memory.h"
 #include "platform/module.h"
 #include "platform/text_codec.h"
 #include "platform/window.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,33 @@ void CopyRecordName(_WNDRES *rec, const std::string &name)
 }
 
 using Mpd4FileOpen = int (*)(HWND, const char *, OBJHANDLE *, int);
+
+// The bytes of one of the record's movable blocks (the page set-up, the
+// printer's device mode), kept to be put back; empty without the block.
+class BlockContent {
+public:
+    explicit BlockContent(HGLOBAL block) : block_(block)
+    {
+        if (const void *p = block ? GlobalLock(block) : nullptr) {
+            const auto *bytes = static_cast<const char *>(p);
+            bytes_.assign(bytes, bytes + GlobalSize(block));
+            GlobalUnlock(block);
+        }
+    }
+    void PutBack() const
+    {
+        if (bytes_.empty() || GlobalSize(block_) != bytes_.size())
+            return;
+        if (void *p = GlobalLock(block_)) {
+            std::memcpy(p, bytes_.data(), bytes_.size());
+            GlobalUnlock(block_);
+        }
+    }
+
+private:
+    HGLOBAL block_;
+    std::vector<char> bytes_;
+};
 
 } // namespace
 
@@ -173,12 +202,20 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
             OBJHANDLE root =
                 fresh ? CreateRootOBJects(fresh, m_hWnd, nullptr, nullptr, nullptr, nullptr, nullptr) : 0;
             if (fresh && root) {
+                // The new page and the reader write the page set-up and the
+                // printer's paper: a failed read gives them back too.
+                const BlockContent setup(m_pWndRes->pageSetup), printer(m_pWndRes->devMode);
                 m_pWndRes->kernel = fresh;
                 m_pWndRes->rootObject = root;
                 // The older document starts unmarked; what the reader marks
                 // stays. A failed read gives the open document its mark back.
                 const uint16_t flags = m_pWndRes->flags;
                 m_pWndRes->flags &= uint16_t(~WNDRES_MODIFIED);
+                // Every document has its page: the store is attached with
+                // one before the reader runs, which places it
+                // (Page_InitFromVer4).
+                m_pWndRes->hWnd = 0;
+                AttachWndRes(1);
                 if (open(m_hWnd, name.c_str(), &m_pWndRes->rootObject, 0)) {
                     KernelDelete(previous);
                     m_pWndRes->hWnd = 0;
@@ -188,6 +225,10 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
                     m_pWndRes->kernel = previous;
                     m_pWndRes->rootObject = previousRoot;
                     m_pWndRes->flags = flags;
+                    setup.PutBack();
+                    printer.PutBack();
+                    m_pWndRes->hWnd = 0;
+                    AttachWndRes(0);
                 }
             }
             if (!read && fresh)
@@ -537,7 +578,8 @@ std::string CMapCtrl::PointUTMtoMGRS(int32_t x, int32_t y)
 
 int32_t CMapCtrl::Import(int32_t sheetWindow)
 {
-    StopDrawingThread();
+    // A drag in progress ends first: it belongs to the map as it stood.
+    StopForHostWrite();
     // Files taken that held no objects brought nothing: the page stays.
     const uint32_t before = m_pWndRes ? KernelGetHandlesCount(m_pWndRes->kernel) : 0u;
     FailureReport failure;
@@ -570,7 +612,7 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     // In capitals as the service compares the registered names: every
     // Windows-1252 letter, not only ASCII ones.
     const std::string upper = Windows1252Upper(importName);
-    StopDrawingThread();
+    StopForHostWrite();
     // The service's code goes back to the caller (0 when the file was taken),
     // so that a refused file is not reported as imported.
     // A file taken that held no objects brought nothing: the page stays
@@ -632,7 +674,9 @@ std::string CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string 
 bool CMapCtrl::Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                          int32_t parallelLength, int32_t calculation, std::string *notMade)
 {
-    StopDrawingThread();
+    // A move of the selection in progress ends first: its release would
+    // move the zones the run selects instead of what the user took.
+    StopForHostWrite();
     return ::BufferSelection(m_hWnd, size, segments, endings, corners, type, parallelLength, calculation,
                              notMade) != 0;
 }

@@ -17,6 +17,7 @@
 #include "platform/wait_cursor.h"
 #include "platform/clipboard.h"
 #include "platform/file.h"
+#include "platform/global_memory.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -114,6 +116,65 @@ TEST_F(Members, AnOpenedDocumentIsNotMarkedModified)
         EXPECT_FALSE(Get("IsModified").boolVal) << c.what << ": the document just read reads modified";
         EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), original) << c.what;
     }
+}
+
+// A file that is no document of this version goes to the reader of older
+// documents ("mpd4.cnv", here found in the current folder). The document
+// it reads has its page, placed and set up as the reader says. A read that
+// fails keeps the open document with its page, page set-up and printer
+// paper as they were, though the reader wrote to them before it gave up.
+TEST_F(Members, TheReaderOfOlderDocumentsPlacesThePageOfWhatItReads)
+{
+    ConverterFolders conv;
+    conv.Install("mpd4", "mpd4.cnv");
+    const QString previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(conv.Modules())));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+    const auto olderDocument = [&](const char *file) {
+        const QString path = dir.path() + "/" + file;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("An older map document.\n");
+        return path.toStdString();
+    };
+    const auto bytesOf = [](HGLOBAL block) {
+        std::vector<char> bytes;
+        if (const auto *p = static_cast<const char *>(block ? GlobalLock(block) : nullptr)) {
+            bytes.assign(p, p + GlobalSize(block));
+            GlobalUnlock(block);
+        }
+        return bytes;
+    };
+    const auto pageOf = [&] {
+        PageRecord record{};
+        const OBJHANDLE page = PageGetFromWindow(hwnd());
+        EXPECT_NE(page, 0u) << "the document has a page";
+        EXPECT_TRUE(page == 0 || PageRead(ctl->wndRes()->kernel, page, &record));
+        return std::vector<int32_t>{record.origin.x, record.origin.y, record.extension.x, record.extension.y};
+    };
+
+    ASSERT_EQ(Call("Open", {VariantFromString(Fixture("original.mpd"))}).lVal, 1);
+    const OBJectKernel *kernel = ctl->wndRes()->kernel;
+    const std::vector<char> setup = bytesOf(ctl->wndRes()->pageSetup);
+    const std::vector<char> printer = bytesOf(ctl->wndRes()->devMode);
+    const std::vector<int32_t> page = pageOf();
+    ASSERT_FALSE(setup.empty());
+
+    EXPECT_EQ(Call("Open", {VariantFromString(olderDocument("refused.mpd"))}).lVal, 0);
+    EXPECT_EQ(ctl->wndRes()->kernel, kernel) << "the document stays";
+    EXPECT_EQ(bytesOf(ctl->wndRes()->pageSetup), setup) << "with its page set-up";
+    EXPECT_EQ(bytesOf(ctl->wndRes()->devMode), printer) << "and its printer's paper";
+    EXPECT_EQ(pageOf(), page);
+
+    EXPECT_EQ(Call("Open", {VariantFromString(olderDocument("older.mpd"))}).lVal, 1);
+    EXPECT_NE(ctl->wndRes()->kernel, kernel);
+    EXPECT_EQ(pageOf(), (std::vector<int32_t>{1000, 2000, 27940, 21590})) << "placed by the reader";
+    VPSetup read{};
+    ASSERT_TRUE(VPSetupRead(hwnd(), &read));
+    EXPECT_STREQ(read.paperName, "Letter");
+    EXPECT_EQ((std::vector<int32_t>{read.paperWidth, read.paperHeight, read.leftMargin, read.paperNumber,
+                                    read.orientation}),
+              (std::vector<int32_t>{2159, 2794, 100, 1, VP_ORIENT_LANDSCAPE}));
 }
 
 TEST_F(Members, AFailedOpenKeepsTheDocument)

@@ -273,6 +273,12 @@ int32_t PageShapeOrientation(const PageRecord &page)
 // ---------------------------------------------------------------------------
 // Recomputing
 
+int64_t PageMarginPart(int32_t margin, int64_t paperLength, int64_t extent)
+{
+    // A 32-bit margin times an extent of at most 32 bits stays within 63.
+    return paperLength > 0 ? int64_t(margin) * extent / paperLength : 0;
+}
+
 void PageFromOrgExt(OBJectKernel *kernel, OBJHANDLE page, const POINT *paper, const RECT *margins)
 {
     char *p = pageLock(kernel, page);
@@ -294,12 +300,11 @@ void PageFromOrgExt(OBJectKernel *kernel, OBJHANDLE page, const POINT *paper, co
 
     const MAP_COORDRECT pageRect{origin.x, origin.y, Saturated32(int64_t(origin.x) + extension.x),
                                  Saturated32(int64_t(origin.y) + extension.y)};
-    const double sx = double(extension.x) / paper->x, sy = double(extension.y) / paper->y;
-    auto part = [](double v) { return int64_t(std::trunc(v)); };
-    const MAP_COORDRECT printable{Saturated32(pageRect.x1 + part(margins->left * sx)),
-                                  Saturated32(pageRect.y1 + part(margins->bottom * sy)),
-                                  Saturated32(pageRect.x2 - part(margins->right * sx)),
-                                  Saturated32(pageRect.y2 - part(margins->top * sy))};
+    const MAP_COORDRECT printable{
+        Saturated32(pageRect.x1 + PageMarginPart(margins->left, paper->x, extension.x)),
+        Saturated32(pageRect.y1 + PageMarginPart(margins->bottom, paper->y, extension.y)),
+        Saturated32(pageRect.x2 - PageMarginPart(margins->right, paper->x, extension.x)),
+        Saturated32(pageRect.y2 - PageMarginPart(margins->top, paper->y, extension.y))};
     StoreField(p, offsetof(PageRecord, page), pageRect);
     StoreField(p, offsetof(PageRecord, printable), printable);
 }

@@ -97,6 +97,11 @@ MAP_EXPORT int PageGetOrgExtInWindow(HWND window, MAP_COORDPT *origin, MAP_COORD
 int PageSetOrgExtInWindow(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extension);
 
 // Recomputing
+// The part of a page's extent along one axis that a margin takes:
+// margin / paper length x extent, truncated, in whole numbers so that every
+// caller (the window's recompute, the page setup's working copy) gets the
+// same unit; 0 for a paper length that is not positive.
+int64_t PageMarginPart(int32_t margin, int64_t paperLength, int64_t extent);
 // paper: oriented size in tenths of a millimetre; margins: left, top,
 // right, bottom in the same unit.
 void PageFromOrgExt(OBJectKernel *kernel, OBJHANDLE page, const POINT *paper, const RECT *margins);
@@ -166,10 +171,15 @@ LRESULT PageProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uin
                  uint16_t message, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
-// Filled by the reader of version-4 documents.
-int VP_InitFromVer4(HWND window, const char *paperName, int32_t width, int32_t height, int32_t left,
-                    int32_t top, int32_t right, int32_t bottom, int32_t paperNumber, int32_t orientation);
-int Page_InitFromVer4(HWND window, int32_t boundX1, int32_t boundY1, int32_t boundX2, int32_t boundY2,
-                      int32_t pageX1, int32_t pageY1, int32_t pageX2, int32_t pageY2, int32_t printX1,
-                      int32_t printY1, int32_t printX2, int32_t printY2, int32_t originX, int32_t originY,
-                      int32_t extX, int32_t extY);
+// Filled by the reader of version-4 documents, an outside module that binds
+// them by name.
+extern "C" {
+MAP_EXPORT int VP_InitFromVer4(HWND window, const char *paperName, int32_t width, int32_t height,
+                               int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t paperNumber,
+                               int32_t orientation);
+MAP_EXPORT int Page_InitFromVer4(HWND window, int32_t boundX1, int32_t boundY1, int32_t boundX2,
+                                 int32_t boundY2, int32_t pageX1, int32_t pageY1, int32_t pageX2,
+                                 int32_t pageY2, int32_t printX1, int32_t printY1, int32_t printX2,
+                                 int32_t printY2, int32_t originX, int32_t originY, int32_t extX,
+                                 int32_t extY);
+}

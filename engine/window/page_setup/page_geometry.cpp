@@ -73,11 +73,11 @@ bool CPageSet::PlacePage(int64_t originX, int64_t originY, int64_t extX, int64_t
     const int64_t x2 = originX + cx, y2 = originY + cy;
     if (!fits32(originX) || !fits32(originY) || !fits32(cx) || !fits32(cy) || !fits32(x2) || !fits32(y2))
         return false;
-    auto part = [](double v) { return int64_t(std::trunc(v)); };
-    const int64_t px1 = originX + part(setup_.leftMargin / W * double(cx));
-    const int64_t py1 = originY + part(setup_.bottomMargin / H * double(cy));
-    const int64_t px2 = x2 - part(setup_.rightMargin / W * double(cx));
-    const int64_t py2 = y2 - part(setup_.topMargin / H * double(cy));
+    // The page less its margins, as the window recomputes it.
+    const int64_t px1 = originX + PageMarginPart(setup_.leftMargin, GetPageXLenght(), cx);
+    const int64_t py1 = originY + PageMarginPart(setup_.bottomMargin, GetPageYLenght(), cy);
+    const int64_t px2 = x2 - PageMarginPart(setup_.rightMargin, GetPageXLenght(), cx);
+    const int64_t py2 = y2 - PageMarginPart(setup_.topMargin, GetPageYLenght(), cy);
     if (!fits32(px1) || !fits32(py1) || !fits32(px2) || !fits32(py2))
         return false;
     page_.origin = {int32_t(originX), int32_t(originY)};

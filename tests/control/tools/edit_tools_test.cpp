@@ -9,23 +9,27 @@
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/kernel/settings.h"
+#include "engine/polygon/buffer/buffer_outline.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/window/undo_window.h"
+#include "engine/window/converters/converter_dialog.h"
 #include "platform/mouse_capture.h"
 #include "platform/modal_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window_timer.h"
 #include "tests/support/saved_map_difference.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/window/converters/converter_fixture.h"
 
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QDialog>
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -257,6 +261,82 @@ TEST_F(EditTools, TheHostsWritesFromItsHandlerDuringADragDropTheDrag)
             EXPECT_EQ(LastStep(), last) << "the step undone was the one to redo";
             EXPECT_EQ(Steps(), steps);
         }
+        ExpectCleanSurface();
+    }
+}
+
+// The host's runs that make objects (a buffer zone, which it selects, an
+// import) while the user drags the selection: the drag ends first, moving
+// what it took, and what the run made stays where the run made it. Left
+// running, the release moved the buffer zone instead of the polygon.
+TEST_F(EditTools, TheHostsRunsThatMakeObjectsDuringAMoveEndTheMoveFirst)
+{
+    ConverterFolders conv;
+    conv.Install("plain", "plain.cnv");
+    ConverterFolders::Register(ConverterKind::Import, "PLAIN", "Plain files,*.pla,plain.cnv");
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const std::string imported = files.filePath("one.pla").toStdString();
+    const struct {
+        const char *member;
+        std::vector<Variant> args;
+        bool selectsWhatItMade;
+    } cases[] = {
+        {"Buffering",
+         {VariantFromLong(20), VariantFromLong(8), VariantFromLong(mc_EndingsRounded),
+          VariantFromLong(mc_CornerRounded), VariantFromLong(mc_BufferOuter), VariantFromLong(4),
+          VariantFromLong(mc_CalculationDefault)},
+         true},
+        {"ImportEx",
+         {VariantFromString("plain"), VariantFromString(imported), VariantFromBool(false)},
+         false},
+        // The file chosen in the converter dialog.
+        {"Import", {VariantFromLong(0)}, false},
+    };
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *converterDialog = dynamic_cast<ConverterFileDialog *>(&dialog);
+        if (!converterDialog)
+            return int(IDCANCEL);
+        converterDialog->Model().SelectType(0);
+        converterDialog->Model().SetFileNames({imported});
+        return int(IDOK);
+    });
+    const auto noDialogHook = qScopeGuard([] { SetModalDialogHook({}); });
+    const auto coordinates = [&](OBJHANDLE object) {
+        std::vector<int32_t> xy;
+        for (const MAP_COORDPT &p : PointsOf(object))
+            xy.insert(xy.end(), {p.x, p.y});
+        return xy;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.member);
+        const OBJHANDLE h = Polygon({{200, 200}, {400, 200}, {400, 400}, {200, 400}});
+        Choose(h);
+        ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+        const QPoint from = W(300, 300), to = W(330, 340);
+        Move(from);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), 6);
+        Move(from + QPoint(4, 4), Qt::LeftButton);
+        Move(to, Qt::LeftButton);
+        const uint32_t objects = KernelGetHandlesCount(kernel());
+        HRESULT hr = E_FAIL;
+        CallByName(disp(), c.member, DISPATCH_METHOD, c.args, &hr);
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_GT(KernelGetHandlesCount(kernel()), objects) << "the run made something";
+        EXPECT_EQ(ctl->OperationState(), 0) << "the move ended before the run";
+        const OBJHANDLE made = c.selectsWhatItMade ? FirstSelected() : 0;
+        if (c.selectsWhatItMade)
+            ASSERT_NE(made, h);
+        const std::vector<int32_t> madeAt = made ? coordinates(made) : std::vector<int32_t>{};
+        Release(to);
+        Settle();
+        if (made)
+            EXPECT_EQ(coordinates(made), madeAt) << "the release moved what the run made";
+        const MAP_COORDPT d = M(to), s = M(from);
+        ASSERT_EQ(PointsOf(h).size(), 4u);
+        EXPECT_EQ(PointsOf(h)[0].x, 200 + d.x - s.x) << "the move took the polygon it was pressed on";
+        EXPECT_EQ(PointsOf(h)[0].y, 200 + d.y - s.y);
         ExpectCleanSurface();
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -574,3 +575,47 @@ TEST(PageShapes, TurningKeepsEachMarginOnItsEdgeAndSquaresLieNoWay)
 }
 
 } // namespace
+
+// The page a page setup writes is the page the window draws: both take a
+// margin's part of the page as margin x extent / paper length, truncated.
+// Computed in floating point in two orders, they differed by a unit where
+// the part is whole (150 / 2970 x 1089 is 55), so the next draw changed the
+// page, and a margin set to its own value then closed a step and marked
+// the map.
+TEST_F(PageSetTest, APageSetupAndTheWindowAgreeOnThePrintableArea)
+{
+    struct Case {
+        const char *what;
+        int32_t VPSetup::*margin;
+        int32_t value;
+        MAP_COORDPT extension;
+        bool (CPageSet::*set)(LONG);
+        int32_t MAP_COORDRECT::*edge;
+        int32_t part; // of the page's extent, from its edge
+    } cases[] = {
+        {"top", &VPSetup::topMargin, 150, {770, 1089}, &CPageSet::SetTopMargin, &MAP_COORDRECT::y2, 55},
+        {"left", &VPSetup::leftMargin, 34, {3150, 4455}, &CPageSet::SetLeftMargin, &MAP_COORDRECT::x1, 51},
+    };
+    for (const Case &c : cases) {
+        VPSetup s = a4Custom();
+        s.*c.margin = c.value;
+        setBlock(s);
+        const OBJHANDLE page = PageGetFromWindow(window);
+        const MAP_COORDPT origin{0, 0};
+        ASSERT_EQ(PageSetOrgExtInWindow(window, &origin, &c.extension), 1);
+        PageRecalcFromSetup(window, page);
+        const PageRecord drawn = pageObject();
+        EXPECT_EQ(std::abs(drawn.printable.*c.edge - drawn.page.*c.edge), c.part) << c.what;
+
+        Undo_Reset(rec.kernel);
+        rec.flags = 0;
+        auto set = makeSet(1, 1);
+        ASSERT_TRUE((set.get()->*c.set)(c.value)) << c.what;
+        set->Apply();
+        EXPECT_FALSE(Undo_HasUndoStep(rec.kernel)) << c.what << ": a margin set to its own value";
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0) << c.what;
+        PageUpdateInWindow(window);
+        const PageRecord after = pageObject();
+        EXPECT_EQ(std::memcmp(&after.printable, &drawn.printable, sizeof drawn.printable), 0) << c.what;
+    }
+}

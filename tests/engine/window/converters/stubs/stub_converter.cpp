@@ -2,6 +2,7 @@
 // the file named by STUB_CONVERTER_LOG (the module is unloaded after every
 // call, so it keeps nothing itself). Its imports draw into the map through
 // the engine, as a real converter does.
+#include "engine/editing/window_level/page.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/types.h"
 #include "platform/wait_cursor.h"
@@ -84,5 +85,28 @@ STUB_EXPORT int GormExportOptions(HWND dialog, HWND map, char *buffer, uint32_t 
     if (buffer && size > 10)
         std::strcpy(buffer, "ignored.dat");
     return 1;
+}
+#endif
+
+#if defined(STUB_MPD4)
+// The reader of older map documents. Files named "refused..." are not read
+// (after the page set-up was written, as a reader that fails half way has);
+// any other gives the map one triangle, a landscape Letter sheet with
+// margins of 100 and a page placed at (1000, 2000), 27940 x 21590.
+STUB_EXPORT int MPD4FileOpen(HWND map, const char *file, OBJHANDLE *root, int)
+{
+    note("mpd4 " + std::string(file) + " root=" + (root ? std::to_string(*root) : std::string("none")));
+    if (std::string_view(file).find("refused") != std::string_view::npos) {
+        VP_InitFromVer4(map, "Half read", 1000, 1000, 1, 1, 1, 1, 256, 1);
+        return 0;
+    }
+    if (!VP_InitFromVer4(map, "Letter", 2159, 2794, 100, 100, 100, 100, 1, 2))
+        return 0;
+    if (!Page_InitFromVer4(map, 1000, 2000, 28940, 23590, 1000, 2000, 28940, 23590, 2000, 3000, 27940, 22590,
+                           1000, 2000, 27940, 21590))
+        return 0;
+    const MAP_COORDPT triangle[] = {{5000, 5000}, {9000, 5000}, {7000, 8000}};
+    OBJHANDLE made = 0;
+    return map_polygon_Create(map, &made, triangle, 3, 0) ? 1 : 0;
 }
 #endif
