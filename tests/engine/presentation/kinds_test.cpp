@@ -1335,6 +1335,30 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
     EXPECT_NEAR((w[0].y + w[1].y) / 2.0, drawn.anchor.y, 1.5);
 }
 
+// Sizes below zero (a script or a settings value may give them) ask for a
+// font of that many points without its leading, drawn as high downward as
+// the size without its sign: each line moves the next one down by that
+// height, and the block stays centred on its anchor within its rectangle.
+TEST_F(KindsTest, TextLinesOfSizesBelowZeroStackDownwardWithinTheirBlock)
+{
+    const OBJHANDLE d = descr(PRES_TEXT, {1, 2, 3});
+    hundredUnitsToThePixel();
+    const LONG points[3] = {-10, 12, -14};
+    int32_t total = 0;
+    for (int k = 0; k < 3; ++k) {
+        TextsColumnFont f;
+        ASSERT_TRUE(TextsColumnFontRead(kernel(), C_GetNth(kernel(), d, k), &f));
+        f.font.lfHeight = points[k];
+        ASSERT_TRUE(TextsColumnFontWrite(kernel(), C_GetNth(kernel(), d, k), f));
+        total += std::abs(TextHeightToWindow(window, points[k], TEXT_UNITS_POINTS_TO_PIXELS));
+    }
+    ASSERT_GT(total, 30);
+    const DrawnBlock drawn = drawnTextBlock(d);
+    const POINT *w = drawn.corners;
+    EXPECT_NEAR(std::abs(w[1].y - w[0].y), total, 2);
+    EXPECT_NEAR((w[0].y + w[1].y) / 2.0, drawn.anchor.y, 1.5);
+}
+
 // Lines whose sizes pass any font (a script may set two thousand million
 // points) are as high as their font is drawn, the largest there is: the
 // block's rectangle is the three lines' height, not one over the map.
