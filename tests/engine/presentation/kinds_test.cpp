@@ -569,6 +569,17 @@ protected:
                                  sizeof data));
         return data.value;
     }
+    // A view of one map unit to the pixel; the factor from a pie's radius
+    // in page centimetres to map units (0 when the page has no scale).
+    double oneUnitToThePixel()
+    {
+        PresentationManager *v = rec.displayView;
+        v->scale = 1.0;
+        v->inverseScale = 1.0;
+        v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
+        const tagUnitInfo *unit = FindUnitInfo(v->projection.transformedUnit);
+        return unit ? 100.0 / unit->factor * PageZoomFactorGet(window) : 0.0;
+    }
     // A view of a hundred map units to the pixel: points are some pixels
     // high on the window's page.
     void hundredUnitsToThePixel()
@@ -1035,12 +1046,7 @@ TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)
     PieBlock blk;
     ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
     // A map unit to the pixel, pies of 20 pixels' radius.
-    PresentationManager *v = rec.displayView;
-    v->scale = 1.0;
-    v->inverseScale = 1.0;
-    v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
-    const double k =
-        100.0 / FindUnitInfo(rec.displayView->projection.transformedUnit)->factor * PageZoomFactorGet(window);
+    const double k = oneUnitToThePixel();
     ASSERT_GT(k, 0);
     blk.flags = 0; // not graduated
     blk.rHi = 20 * k;
@@ -1664,12 +1670,7 @@ TEST_F(KindsTest, PiesNearTheLargestDoubleKeepTheirSlicesAndTheirLabels)
         ASSERT_TRUE(
             PresDataWrite(kernel(), C_GetNth(kernel(), d, k), CLASS_PRESDESCRCOL, 0, &style, sizeof style));
     }
-    PresentationManager *v = rec.displayView;
-    v->scale = 1.0;
-    v->inverseScale = 1.0;
-    v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
-    const double k =
-        100.0 / FindUnitInfo(rec.displayView->projection.transformedUnit)->factor * PageZoomFactorGet(window);
+    const double k = oneUnitToThePixel();
     ASSERT_GT(k, 0);
     EXPECT_EQ(MakePresentation(window, d), 2);
     PieBlock blk;
