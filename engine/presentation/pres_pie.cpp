@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <numeric>
 #include <optional>
 #include <cmath>
@@ -54,14 +55,23 @@ std::vector<double> readValues(OBJectKernel *kernel, OBJHANDLE present, int colu
     return v;
 }
 
+// The total of a pie's values, held at the largest double where their sum
+// passes it: such a pie keeps its size and its place.
+double pieTotal(const std::vector<double> &values)
+{
+    double total = 0;
+    for (double v : values)
+        total = PresValueSum(total, v);
+    return total;
+}
+
 // The extremes of the totals of the descriptor's objects into its block;
 // true when they changed.
 bool storeExtremes(OBJectKernel *kernel, OBJHANDLE descr)
 {
     const int columns = C_Count(kernel, descr);
     return PresStoreExtremes<PieBlock>(kernel, descr, PRES_PIE, [&](OBJHANDLE p) {
-        const std::vector<double> values = readValues(kernel, p, columns);
-        return std::optional<double>(std::accumulate(values.begin(), values.end(), 0.0));
+        return std::optional<double>(pieTotal(readValues(kernel, p, columns)));
     });
 }
 
@@ -436,7 +446,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         std::vector<double> explode;
         std::vector<COLORREF> colours;
         double k = 0; // the radii's centimetres on the page to map units; 0: no pies
-        std::vector<double> values;
+        std::vector<double> values, shares;
         std::vector<PieSlice> slices;
     } look;
     if (look.key.Stale(window, descr)) {
@@ -473,7 +483,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         return;
     look.values.assign(data.values, data.values + n);
     const std::vector<double> &values = look.values;
-    const double total = std::accumulate(values.begin(), values.end(), 0.0);
+    const double total = pieTotal(values);
     const PieBlock &b = look.block;
     if (look.k == 0)
         return;
@@ -497,9 +507,22 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     double emax = 0;
     std::vector<PieSlice> &slices = look.slices;
     slices.clear();
-    if (total > 0)
-        pieSlices(&slices, values, total, r, cx, cy, look.explode, (b.flags & PIE_EXPLODED) != 0, &emax,
-                  (b.flags & PIE_VALUES) != 0);
+    if (total > 0) {
+        // Values whose sum, or whose product with the turn, passes the
+        // largest double give their sweeps from the values scaled by a power
+        // of two: the same shares, where the sweeps were no numbers.
+        const double largest = *std::max_element(values.begin(), values.end());
+        const bool scaled = !std::isfinite(std::accumulate(values.begin(), values.end(), 0.0)) ||
+                            !std::isfinite(largest * kPieTurn);
+        if (scaled) {
+            look.shares.resize(values.size());
+            std::transform(values.begin(), values.end(), look.shares.begin(),
+                           [](double v) { return v * 0x1p-8; });
+        }
+        const std::vector<double> &shares = scaled ? look.shares : values;
+        pieSlices(&slices, shares, scaled ? std::accumulate(shares.begin(), shares.end(), 0.0) : total, r, cx,
+                  cy, look.explode, (b.flags & PIE_EXPLODED) != 0, &emax, (b.flags & PIE_VALUES) != 0);
+    }
     PieSlicesDraw(dc, slices, r, cx, cy, look.colours);
     const int64_t outer = int64_t(r) + PresTruncClamped(r * emax, 0, INT32_MAX);
     const RECT box{LONG(PresTruncClamped(double(cx - outer), INT32_MIN, INT32_MAX)),
@@ -529,7 +552,8 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
                     ++next;
                 if (next >= slices.size() || size_t(slices[next].column) != c)
                     break; // no slice placed for this column (after a full pie)
-                char text[64];
+                // "%.1f" of any double: up to 309 digits before the point.
+                char text[DBL_MAX_10_EXP + 8];
                 if (!FloatPrintDigits(text, sizeof text, values[c], 1, '.', 0, 0))
                     continue;
                 const int n = int(std::strlen(text));

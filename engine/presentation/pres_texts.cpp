@@ -21,6 +21,7 @@
 #include "platform/wait_cursor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -55,7 +56,7 @@ public:
     struct Line {
         int column;
         HFONT font;
-        int height; // pixels
+        int height; // pixels, 0 or more
         COLORREF colour;
     };
     TextsLines() = default;
@@ -84,8 +85,10 @@ public:
             }
         if (!made && (made = CreateFontIndirectA(&key)) != 0)
             fonts_.emplace_back(key, made);
+        // A height below zero asks for the characters without their
+        // leading; the line is drawn as high downward all the same.
         if (made)
-            lines_.push_back(Line{column, made, int(font.lfHeight), colour});
+            lines_.push_back(Line{column, made, std::abs(int(font.lfHeight)), colour});
     }
     std::vector<Line>::const_iterator begin() const { return lines_.begin(); }
     std::vector<Line>::const_iterator end() const { return lines_.end(); }

@@ -71,6 +71,14 @@ std::map<EngineKey, std::unique_ptr<GridEngine>> &engines()
     return table;
 }
 
+// The polygons whose change the grids have yet to see, by store: kept
+// until the event loop runs, dropped with their store.
+std::set<std::pair<OBJectKernel *, OBJHANDLE>> &pendingPolygons()
+{
+    static std::set<std::pair<OBJectKernel *, OBJHANDLE>> pending;
+    return pending;
+}
+
 std::function<void(CProcessingDlg &)> &progressObserver()
 {
     static std::function<void(CProcessingDlg &)> observer;
@@ -306,6 +314,10 @@ void GridEnginesRelease(OBJectKernel *kernel)
     const std::lock_guard lock(enginesLock());
     for (auto it = engines().begin(); it != engines().end();)
         it = it->first.first == kernel ? engines().erase(it) : std::next(it);
+    // A store deleted before the event loop ran (the map closed, another
+    // document opened in its window) is not read for its polygons' notices,
+    // nor is a store made later at its address taken for it.
+    std::erase_if(pendingPolygons(), [kernel](const auto &notice) { return notice.first == kernel; });
 }
 
 void GridSettingsLoad(GridEngine &e)
@@ -706,12 +718,6 @@ void gridInit(HWND window, OBJHANDLE descr)
     engines()[{kernel, descr}] = std::move(e);
 }
 
-std::set<std::pair<OBJectKernel *, OBJHANDLE>> &pendingPolygons()
-{
-    static std::set<std::pair<OBJectKernel *, OBJHANDLE>> pending;
-    return pending;
-}
-
 bool gDrainQueued = false;
 
 void drainPending()
@@ -722,9 +728,18 @@ void drainPending()
         QTimer::singleShot(0, QCoreApplication::instance(), drainPending);
         return;
     }
-    auto pending = std::move(pendingPolygons());
-    pendingPolygons().clear();
-    for (const auto &[kernel, polygon] : pending) {
+    // One notice at a time off the shared list: a computation pumps the
+    // event loop, where another map may close and take its notices along.
+    for (;;) {
+        std::pair<OBJectKernel *, OBJHANDLE> notice;
+        {
+            const std::lock_guard lock(enginesLock());
+            if (pendingPolygons().empty())
+                return;
+            notice = *pendingPolygons().begin();
+            pendingPolygons().erase(pendingPolygons().begin());
+        }
+        const auto [kernel, polygon] = notice;
         const HWND window = GetOBJectWnd(kernel, polygon);
         if (window && GetWndRes(window) && GetWndRes(window)->kernel == kernel &&
             IsOBJectInDocument(kernel, polygon)) {
@@ -746,7 +761,10 @@ void GridPolygonChanged(OBJectKernel *kernel, OBJHANDLE polygon)
     }
     if (GetOBJectClassID(kernel, polygon) != CLASS_POLYGON)
         return;
-    pendingPolygons().insert({kernel, polygon});
+    {
+        const std::lock_guard lock(enginesLock());
+        pendingPolygons().insert({kernel, polygon});
+    }
     if (!gDrainQueued && QCoreApplication::instance()) {
         gDrainQueued = true;
         QTimer::singleShot(0, QCoreApplication::instance(), drainPending);

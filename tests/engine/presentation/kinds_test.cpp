@@ -569,6 +569,17 @@ protected:
                                  sizeof data));
         return data.value;
     }
+    // A view of one map unit to the pixel; the factor from a pie's radius
+    // in page centimetres to map units (0 when the page has no scale).
+    double oneUnitToThePixel()
+    {
+        PresentationManager *v = rec.displayView;
+        v->scale = 1.0;
+        v->inverseScale = 1.0;
+        v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
+        const tagUnitInfo *unit = FindUnitInfo(v->projection.transformedUnit);
+        return unit ? 100.0 / unit->factor * PageZoomFactorGet(window) : 0.0;
+    }
     // A view of a hundred map units to the pixel: points are some pixels
     // high on the window's page.
     void hundredUnitsToThePixel()
@@ -1035,12 +1046,7 @@ TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)
     PieBlock blk;
     ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
     // A map unit to the pixel, pies of 20 pixels' radius.
-    PresentationManager *v = rec.displayView;
-    v->scale = 1.0;
-    v->inverseScale = 1.0;
-    v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
-    const double k =
-        100.0 / FindUnitInfo(rec.displayView->projection.transformedUnit)->factor * PageZoomFactorGet(window);
+    const double k = oneUnitToThePixel();
     ASSERT_GT(k, 0);
     blk.flags = 0; // not graduated
     blk.rHi = 20 * k;
@@ -1335,6 +1341,30 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
     EXPECT_NEAR((w[0].y + w[1].y) / 2.0, drawn.anchor.y, 1.5);
 }
 
+// Sizes below zero (a script or a settings value may give them) ask for a
+// font of that many points without its leading, drawn as high downward as
+// the size without its sign: each line moves the next one down by that
+// height, and the block stays centred on its anchor within its rectangle.
+TEST_F(KindsTest, TextLinesOfSizesBelowZeroStackDownwardWithinTheirBlock)
+{
+    const OBJHANDLE d = descr(PRES_TEXT, {1, 2, 3});
+    hundredUnitsToThePixel();
+    const LONG points[3] = {-10, 12, -14};
+    int32_t total = 0;
+    for (int k = 0; k < 3; ++k) {
+        TextsColumnFont f;
+        ASSERT_TRUE(TextsColumnFontRead(kernel(), C_GetNth(kernel(), d, k), &f));
+        f.font.lfHeight = points[k];
+        ASSERT_TRUE(TextsColumnFontWrite(kernel(), C_GetNth(kernel(), d, k), f));
+        total += std::abs(TextHeightToWindow(window, points[k], TEXT_UNITS_POINTS_TO_PIXELS));
+    }
+    ASSERT_GT(total, 30);
+    const DrawnBlock drawn = drawnTextBlock(d);
+    const POINT *w = drawn.corners;
+    EXPECT_NEAR(std::abs(w[1].y - w[0].y), total, 2);
+    EXPECT_NEAR((w[0].y + w[1].y) / 2.0, drawn.anchor.y, 1.5);
+}
+
 // Lines whose sizes pass any font (a script may set two thousand million
 // points) are as high as their font is drawn, the largest there is: the
 // block's rectangle is the three lines' height, not one over the map.
@@ -1619,4 +1649,68 @@ TEST_F(KindsTest, PieAndDotValuesWhoseSumPassesTheLargestDoubleKeepTheLargestVal
     EXPECT_GT(MakePresentation(window, dots), 0);
     EXPECT_EQ(dotValue(a, dots), DBL_MAX);
     EXPECT_EQ(dotValue(b, dots), 1.0);
+}
+
+// Pies whose column values come near the largest double: a total that
+// passes it still gives the pie its place and its slices (two equal values
+// two equal halves), and a label prints the value in full however many
+// digits it has.
+TEST_F(KindsTest, PiesNearTheLargestDoubleKeepTheirSlicesAndTheirLabels)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 200, "B");
+    const std::string big = "17976931348623157" + std::string(292, '0');
+    const std::string googol = "1" + std::string(100, '0');
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t" + big + "\t" + big + "\r\nB\t" + googol + "\t0\r\n"));
+    const OBJHANDLE d = descr(PRES_PIE, {1, 2});
+    const COLORREF colours[2] = {RGB(200, 0, 0), RGB(0, 0, 200)};
+    for (int k = 0; k < 2; ++k) {
+        const PieColumnStyle style{0, colours[k], 0.0};
+        ASSERT_TRUE(
+            PresDataWrite(kernel(), C_GetNth(kernel(), d, k), CLASS_PRESDESCRCOL, 0, &style, sizeof style));
+    }
+    const double k = oneUnitToThePixel();
+    ASSERT_GT(k, 0);
+    EXPECT_EQ(MakePresentation(window, d), 2);
+    PieBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
+    EXPECT_EQ(blk.valueHigh, DBL_MAX) << "the total past the largest double keeps the largest double";
+    EXPECT_EQ(blk.valueLow, 1e100);
+    blk.flags = 0; // not graduated: both pies of 20 pixels' radius
+    blk.rHi = 20 * k;
+    PresBlockWrite(kernel(), d, PRES_PIE, blk);
+
+    const OBJHANDLE pa = GetPresentOfObject(kernel(), a, d), pb = GetPresentOfObject(kernel(), b, d);
+    QImage image(400, 300, QImage::Format_RGB32);
+    const auto draw = [&](OBJHANDLE p) {
+        image.fill(0xFFFFFFFFu);
+        const HDC dc = CreateImageDC(&image);
+        PresObjectDisplay(window, dc, p, 0, nullptr);
+        DeleteDC(dc);
+    };
+    const auto count = [&](COLORREF c) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+        return n;
+    };
+    draw(pa);
+    const int first = count(colours[0]), second = count(colours[1]);
+    EXPECT_GT(first, 400) << "half a pie of 20 pixels' radius";
+    EXPECT_GT(second, 400);
+    EXPECT_LT(std::abs(first - second), first / 5) << "two equal values, two equal halves";
+    PresentRecord r;
+    ASSERT_TRUE(PresentRead(kernel(), pa, &r));
+    EXPECT_GE(r.bound[2] - r.bound[0], 38) << "the rectangle covers the pie";
+
+    // B's one slice fills its pie; its label "1000...0.0" (103 characters)
+    // reaches far beyond the pie on both sides.
+    blk.flags = PIE_VALUES;
+    PresBlockWrite(kernel(), d, PRES_PIE, blk);
+    draw(pb);
+    ASSERT_TRUE(PresentRead(kernel(), pb, &r));
+    EXPECT_GT(r.bound[2] - r.bound[0], 200) << "the label's rectangle joins the pie's";
+    EXPECT_GT(count(RGB(0, 0, 0)), 0) << "the label is drawn";
 }

@@ -226,6 +226,34 @@ TEST_F(GridPresTest, APolygonGrowingPastTheGridAddsWholeCells)
     EXPECT_EQ(polygons, (std::vector<OBJHANDLE>{a, b}));
 }
 
+// A polygon's change reaches the grids once the event loop runs; a store
+// deleted before then (its map closed, another document opened in its
+// window) takes its waiting notices along: nothing reads it afterwards
+// (the sanitizer build sees a read of the deleted store), and the live
+// map's notices still come through.
+TEST_F(GridPresTest, NoticesOfAStoreDeletedBeforeTheEventLoopRanAreDropped)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    ASSERT_EQ(block(d).columns, 14);
+    for (int round = 0; round < 3; ++round) {
+        OBJectKernel *other = KernelNew(*rec.services);
+        ASSERT_NE(other, nullptr);
+        for (int k = 0; k < 8; ++k) {
+            const OBJHANDLE p = CreateOBJect(other, CLASS_POLYGON);
+            ASSERT_NE(p, 0u);
+            GridPolygonChanged(other, p);
+        }
+        KernelDelete(other);
+    }
+    // b moves 25 units past the grid's extent: two more columns.
+    ASSERT_EQ(ObjectMove(kernel(), b, 25, 0, CLASS_POLYGON, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return block(d).columns != 14; }));
+    EXPECT_EQ(block(d).columns, 16);
+}
+
 TEST_F(GridPresTest, SaveAndReopenKeepTheBlockAndThePicture)
 {
     ClipboardContent clip;
