@@ -405,6 +405,10 @@ void TIdentifiersTool::ShowCurrent(TShowSender sender)
         }
     };
     if (map_->SelectedCount() == 1 && items.isEmpty()) {
+        // The edits open for the object selected on the map: a list item
+        // chosen and let go since must not take what is typed for it.
+        const std::vector<IKrtObject> selected = ObjectsOf(map_->GetSelected());
+        current_ = selected.size() == 1 ? selected.front() : IKrtObject();
         editable();
         showId_->setCheckState(Qt::Unchecked);
         showDescription_->setCheckState(Qt::Unchecked);

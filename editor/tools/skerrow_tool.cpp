@@ -273,9 +273,11 @@ void TSkerrowTool::ListSurveys()
     const std::string folder = TemplatesFolder();
     if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir())
         return;
+    // Every file of any attributes, a template linked in from elsewhere as
+    // well; a link to nothing has no title and is left out below.
     const QDir dir(QString::fromStdString(folder));
-    for (const QFileInfo &file : dir.entryInfoList(
-             {"*.txt"}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
+    for (const QFileInfo &file :
+         dir.entryInfoList({"*.txt"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         std::string title;
         TSurveyDefn::ReadTitle(file.absoluteFilePath().toStdString(), title);
         if (title.empty())

@@ -119,13 +119,21 @@ protected:
             "Roads - Areas\nRoads - Lines");
         EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM features"), "2");
     }
-    // The survey template the program ships, in the user's "Surveys" folder.
-    void InstallTemplate()
+    // The survey template the program ships, in the user's "Surveys" folder
+    // (linked there from a shared folder when asked).
+    void InstallTemplate(bool linked = false)
     {
         const QString surveys = Dir() + "/folders/documents/Vorn Technology/Orvane/Surveys";
+        const QString shipped = QStringLiteral(MAP_SOURCE_DIR) + "/resources/surveys/Tree Survey.txt";
         ASSERT_TRUE(QDir().mkpath(surveys));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MAP_SOURCE_DIR) + "/resources/surveys/Tree Survey.txt",
-                                surveys + "/Tree Survey.txt"));
+        if (!linked) {
+            ASSERT_TRUE(QFile::copy(shipped, surveys + "/Tree Survey.txt"));
+            return;
+        }
+        const QString shared = Dir() + "/shared";
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_TRUE(QFile::copy(shipped, shared + "/Tree Survey.txt"));
+        ASSERT_TRUE(QFile::link(shared + "/Tree Survey.txt", surveys + "/Tree Survey.txt"));
     }
     // Chooses the first template, types the title and presses Write.
     void WriteSets(const ReadOut &tab, const QString &title)
@@ -218,6 +226,25 @@ TEST_F(MobileGis, TheDocumentAndASurveyGoToTheDeviceAndToTheDesktopStore)
     CheckMapSet(desktopStore + "/Yard.gdb");
     EXPECT_EQ(FileBytes(log), registered) << "the device was not used";
     EXPECT_FALSE(QFile::exists(onDevice + "Yard.gdb"));
+}
+
+// A template linked into the "Surveys" folder is offered and written as a
+// copied one is.
+TEST_F(MobileGis, ATemplateLinkedIntoTheSurveysFolderIsWritten)
+{
+    UseDevice("");
+    InstallTemplate(true);
+    const ReadOut tab = StartConnected();
+    WriteSets(tab, "Farm");
+    const QString store = "\\SD Card\\Skerrow Database\\";
+    const QByteArray registered = ("NewMapView Farm\nAddMapDatabase " + store +
+                                   "Farm Tree Survey.gdb\nAddMapDatabase " + store + "Farm.gdb\n")
+                                      .toUtf8();
+    const QString log = Device() + "/" + kDeviceLogName;
+    WaitUntil("the sets registered on the device", [&] { return FileBytes(log) == registered; });
+    EXPECT_EQ(Sqlite(Device() + "/SD Card/Skerrow Database/Farm Tree Survey.gdb",
+                     "SELECT name FROM feature_classes"),
+              "Tree Survey");
 }
 
 // A title beyond ASCII: the sets written under it reach the device under

@@ -183,6 +183,60 @@ TEST_F(TabTools, IdentifiersAreGivenShownHiddenFoundAndRemoved)
               (std::vector<Ids>{{"PLOT1", "North field", false, true}, {"", "", false, false}}));
 }
 
+// A field selected on the map, the listed plot's item clicked and let go
+// again with Ctrl: the identifier typed then is the field's, and the plot
+// keeps its own.
+TEST_F(TabTools, AnIdentifierTypedAfterAListItemWasLetGoGoesToTheObjectOnTheMap)
+{
+    const QString file = MakeDocument("plots.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true)
+            .SetPrimaryIDEx("PLOT1", false);
+        AddFigure(map, layer, {{60000, 30000}, {80000, 30000}, {80000, 40000}, {60000, 40000}}, true);
+    });
+    Start({file});
+    std::vector<QPointF> fields;
+    const QRect map = Current().Map();
+    WaitForScreen("fields", "the two fields drawn", [&](const QImage &shot) {
+        fields = PatchCentres(shot, kFill, map, 50);
+        return fields.size() == 2;
+    });
+    // The unidentified field lies up and right of the plot.
+    const QPointF field = fields[0].x() > fields[1].x() ? fields[0] : fields[1];
+    ClickButton("Manage Object Identifiers");
+    const ReadOut tab = WaitFor("the Identifiers tab", [](const ReadOut &r) {
+        return r.Button("Apply identifier updates").has_value() &&
+               r.Button("Select objects with highlighted IDs").has_value();
+    });
+    // The tab's layout (editor/tools/identifiers_tool.cpp): the search edit
+    // and, 4 pixels below it, the list's first item.
+    const QRect apply = tab.Button("Apply identifier updates")->rect;
+    const QRect select = tab.Button("Select objects with highlighted IDs")->rect;
+    const QPoint idEdit(apply.left() - 50, apply.top() + 13);
+    const QPoint firstItem(select.left() + 20, select.top() + 81 + 11 + 4 + 8);
+
+    const auto idEditShows = [](const QString &text) {
+        return [text](const ReadOut &r) {
+            return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == text;
+        };
+    };
+    Pick(field);
+    Click(firstItem);
+    Click(idEdit);
+    WaitFor("the plot's identifier shown", idEditShows("PLOT1"));
+    HoldKey("ctrl");
+    Click(firstItem);
+    LetKeyGo("ctrl");
+    WaitFor("the list focused", [](const ReadOut &r) { return r.Line("focus").value(0) != "QLineEdit"; });
+    Click(idEdit);
+    WaitFor("the edits emptied for the field", idEditShows(""));
+    TypeInto(idEdit, "FIELD2");
+    ClickButton("Apply identifier updates");
+    ExpectUndo("Object Edit");
+    SaveDocument(file);
+    EXPECT_EQ(PolygonIds(file), (std::vector<Ids>{{"PLOT1", "", false, false}, {"FIELD2", "", true, false}}));
+}
+
 TEST_F(TabTools, TheTransformTabMovesAndRescalesTheDocumentFromAPickedPointAndALineOfKnownLength)
 {
     const QString file = SurveyDocument();

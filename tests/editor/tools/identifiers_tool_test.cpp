@@ -117,6 +117,31 @@ TEST_P(IdentifiersTest, AClickOnTheChosenItemShowsItAgainInPlaceOfEditsNotApplie
     EXPECT_EQ(a.PrimaryID(), "PLOT1");
 }
 
+// One object selected on the map, a list item chosen and let go again: the
+// edits open empty for the object on the map, and what is typed there goes
+// to it, not to the item's object.
+TEST_P(IdentifiersTest, AListItemLetGoLeavesTheEditsToTheObjectSelectedOnTheMap)
+{
+    const IKrtObject plot = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    plot.PutPrimaryID("PLOT1");
+    const IKrtObject field = Poly({{5000, 0}, {6000, 0}, {6000, 1000}}, false);
+    mgr->RefreshUITools();
+    tab->show();
+    Choose(field);
+    ASSERT_EQ(Tool().List()->count(), 1);
+    ClickListItem(Tool().List(), 0);
+    ASSERT_EQ(Tool().IdEdit()->text().toStdString(), "PLOT1");
+    ClickListItem(Tool().List(), 0, Qt::ControlModifier);
+    ASSERT_TRUE(Tool().List()->selectedItems().isEmpty());
+    ASSERT_FALSE(Tool().IdEdit()->isReadOnly());
+    ASSERT_TRUE(Tool().IdEdit()->text().isEmpty());
+    Type(Tool().IdEdit(), "FIELD2");
+    EXPECT_TRUE(Tool().ShowId()->isChecked()) << "a new identifier's label shows, as preferred";
+    mgr->ToolClick(nullptr, kApplyIdsId);
+    EXPECT_EQ(field.PrimaryID(), "FIELD2");
+    EXPECT_EQ(plot.PrimaryID(), "PLOT1");
+}
+
 TEST_P(IdentifiersTest, AnIdentifierIsGivenInOneStepAndATakenOneGetsAVariant)
 {
     const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);

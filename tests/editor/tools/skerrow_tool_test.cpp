@@ -515,6 +515,22 @@ TEST_P(SkerrowToolTest, ADeviceTakenAwayMidCopyIsReportedAndNothingIsRegistered)
     EXPECT_EQ(device.Read("Skerrow Database/Farm Rasters/tile.jpg"), "tile of Farm");
 }
 
+// A template linked into the "Surveys" folder from elsewhere is listed by
+// its title as a file of the folder is; a link to nothing lists nothing.
+TEST_P(SkerrowToolTest, TemplatesLinkedIntoTheSurveysFolderAreListed)
+{
+    const std::string surveys = Global().DocumentsFolder() + "Surveys/";
+    const std::string shared = folders.path().toStdString() + "/shared/";
+    EmulatedDevice::WriteFile(shared + "ponds.txt", "[Survey]\nTitle=Ponds\n");
+    fs::create_symlink(shared + "ponds.txt", surveys + "e.txt");
+    fs::create_symlink(shared + "gone.txt", surveys + "f.txt");
+    Tool().ListSurveys();
+    std::vector<std::string> titles;
+    for (int i = 0; i < Tool().Templates()->count(); ++i)
+        titles.push_back(Tool().Templates()->item(i)->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Trees", "Hedges", "Ponds"}));
+}
+
 TEST_P(SkerrowToolTest, TheSurveyorUtilityNeedsItsProgram)
 {
     const std::string folder = folders.path().toStdString() + "/program";
