@@ -24,7 +24,6 @@
 #include <QTreeWidget>
 #include <QHeaderView>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -174,7 +173,11 @@ private:
                      .arg(focus ? focus->metaObject()->className() : "",
                           edit ? Clean(edit->text()) : QString());
         const QWidget *active = QApplication::activeWindow();
-        lines << QString("active\t") + (active ? active->metaObject()->className() : "");
+        // With the window system's id of its window: whether the keys go
+        // there is the window system's to say.
+        lines << QString("active\t%1\t%2")
+                     .arg(active ? active->metaObject()->className() : "")
+                     .arg(active && active->windowHandle() ? active->winId() : 0);
         lines << QString("painted\t%1").arg(painted_ ? 1 : 0);
         // A long command (a page copy) runs with progress shown and takes
         // no other command until it ends.
@@ -334,9 +337,13 @@ private:
             // Until the window manager has placed and shown it, its buttons'
             // places on the screen are not yet known.
             const bool exposed = top->windowHandle() && top->windowHandle()->isExposed();
-            lines << QString("dialog\t%1\t%2\t%3\t%4")
-                         .arg(top->metaObject()->className(), Clean(top->windowTitle()), Clean(text))
-                         .arg(exposed ? 1 : 0);
+            lines << QString("dialog\t%1\t%2\t%3\t%4\t")
+                             .arg(top->metaObject()->className(), Clean(top->windowTitle()), Clean(text))
+                             .arg(exposed ? 1 : 0) +
+                         GlobalRect(*top, top->rect()) +
+                         // The window system's id of its window: which window has the
+                         // keyboard is the window system's to say.
+                         QString("\t%1").arg(exposed ? top->winId() : 0);
             for (const QAbstractButton *button : top->findChildren<QAbstractButton *>())
                 if (button->isVisible())
                     lines << "dbutton\t" + Caption(button->text()) + "\t" +

@@ -511,7 +511,7 @@ TEST_F(ControlDialogs, TheLayersDialogsListIsWalkedWithTheKeys)
     Start({file});
     const ReadOut tab = OpenMacrosTab();
     const ReadOut layers = RunControlCommand(tab, 28, "Layers");
-    WaitFor("the Layers dialog active", [](const ReadOut &r) { return r.Active() == "QDialog"; });
+    KeyboardTo("QDialog");
     // Two lines more: each Add Layer makes a line and shows the next free
     // number in the number field.
     for (int added = 0; added < 2; ++added) {
@@ -554,7 +554,7 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
     Start({file});
     const ReadOut tab = OpenMacrosTab();
     RunControlCommand(tab, 28, "Layers");
-    WaitFor("the Layers dialog active", [](const ReadOut &r) { return r.Active() == "QDialog"; });
+    KeyboardTo("QDialog");
     // The number field by its mnemonic, then on to the name and the width.
     Key("alt+n");
     WaitFor("the number field", [](const ReadOut &r) { return r.FocusText() == "0"; });
@@ -567,7 +567,7 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
     Key("Return");
     const ReadOut told = WaitForDialog("The line width must be a whole number from 1 to 2147483647.");
     EXPECT_EQ(told.Dialogs().size(), 2u) << "the Layers dialog closed under the message";
-    WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+    KeyboardTo("QMessageBox");
     Key("Return"); // the message's OK
     WaitFor("the message answered, the typed width kept",
             [](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == "2,5"; });
@@ -589,7 +589,7 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesANameOfBlanks)
     Start({file});
     const ReadOut tab = OpenMacrosTab();
     RunControlCommand(tab, 28, "Layers");
-    WaitFor("the Layers dialog active", [](const ReadOut &r) { return r.Active() == "QDialog"; });
+    KeyboardTo("QDialog");
     // The name field by its mnemonic; its whole text is selected on entry.
     Key("alt+m");
     Key("ctrl+a");
@@ -598,7 +598,7 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesANameOfBlanks)
     Key("Return");
     const ReadOut told = WaitForDialog("A layer name must hold more than blanks and control characters.");
     EXPECT_EQ(told.Dialogs().size(), 2u) << "the Layers dialog closed under the message";
-    WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+    KeyboardTo("QMessageBox");
     Key("Return"); // the message's OK
     WaitFor("the message answered, the typed name kept",
             [](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == "  "; });

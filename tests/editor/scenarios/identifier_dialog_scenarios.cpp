@@ -306,7 +306,7 @@ TEST_F(IdentifierDialog, ATextRefusedInTheListIsToldOnceAndTheDialogStaysOnIt)
         Key(key);
         const ReadOut told = WaitForDialog("Identifier exists");
         EXPECT_EQ(told.Dialogs().size(), 2u) << "the dialog closed under the message";
-        WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+        KeyboardTo("QMessageBox");
         Key("Return"); // the message's OK
         // One box: none left over the dialog, which keeps the typed code in
         // the field that has the focus.
@@ -358,7 +358,7 @@ TEST_F(IdentifierDialog, ACodeRefusedOnAFigureIsToldWithTheDialogStillOpen)
     Key("Return");
     const ReadOut told = WaitForDialog("Identifier exists");
     EXPECT_EQ(told.Dialogs().size(), 2u) << "the dialog closed under the message";
-    WaitFor("the message active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+    KeyboardTo("QMessageBox");
     Key("Return"); // the message's OK
     WaitFor("the dialog alone, on the refused code", [](const ReadOut &r) {
         const std::vector<ReadOut::Dialog> shown = r.Dialogs();

@@ -130,7 +130,7 @@ protected:
         WaitFor("the text typed", [&](const ReadOut &r) { return r.FocusText() == typed; });
         Key("Return");
         WaitForDialog(message);
-        WaitFor("the box active", [](const ReadOut &r) { return r.Active() == "QMessageBox"; });
+        KeyboardTo("QMessageBox");
         Key("Return");
         WaitFor("the field again, the dialog open", [&](const ReadOut &r) {
             return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" &&

@@ -167,7 +167,8 @@ std::vector<ReadOut::Dialog> ReadOut::Dialogs() const
 {
     std::vector<Dialog> dialogs;
     for (const QStringList &line : Lines("dialog"))
-        dialogs.push_back({line.value(0), line.value(1), line.value(2), line.value(3) == "1"});
+        dialogs.push_back({line.value(0), line.value(1), line.value(2), line.value(3) == "1", RectAt(line, 4),
+                           line.value(8).toULongLong()});
     return dialogs;
 }
 
@@ -711,10 +712,33 @@ void VelkastScenario::Key(const QString &keys)
     const qsizetype count = keys.split(' ', Qt::SkipEmptyParts).size();
     QStringList arguments{"key"};
     arguments += keys.split(' ', Qt::SkipEmptyParts);
-    Xdotool(arguments);
-    WaitFor("the keys " + keys.toStdString(), [before, count](const ReadOut &r) {
-        return r.Keys() >= before + count; // modifiers are keys of their own, so at least
-    });
+    // Keys sent while the window manager has left the keyboard with a
+    // window that a dialog blocks are dropped there (see KeyboardTo): when
+    // none of them has arrived after a while, and the X server sends keys
+    // elsewhere than to the window the program calls active, that dialog is
+    // clicked in its margin and the keys are sent again (as PointerTo moves
+    // the pointer again).
+    constexpr int kAttemptMs = 15000;
+    for (int attempt = 0;; ++attempt) {
+        Xdotool(arguments);
+        QElapsedTimer sent;
+        sent.start();
+        std::optional<ReadOut::Dialog> blocked;
+        WaitFor("the keys " + keys.toStdString(), [&](const ReadOut &r) {
+            if (r.Keys() >= before + count) // modifiers are keys of their own, so at least
+                return true;
+            if (attempt >= 2 || r.Keys() != before || sent.elapsed() < kAttemptMs)
+                return false;
+            for (const ReadOut::Dialog &d : r.Dialogs())
+                if (d.window != 0 && d.window == r.ActiveWindow() && XFocus() != d.window)
+                    blocked = d;
+            return blocked.has_value();
+        });
+        if (!blocked)
+            return;
+        Click(blocked->rect.topLeft() + QPoint(2, 2));
+        KeyboardTo(blocked->className, blocked->title);
+    }
 }
 
 void VelkastScenario::Type(const QString &text)
@@ -1062,6 +1086,26 @@ std::string VelkastScenario::ProgramThreads() const
            stacks.readAllStandardOutput().toStdString();
 }
 
+std::string VelkastScenario::XState() const
+{
+    // Where the X server sends keys and what lies under the pointer, as the
+    // server has it: an input the program never counted went elsewhere.
+    std::string state = "\n--- the X server's view ---\n";
+    const QList<QStringList> asks = {
+        {"getwindowfocus", "getwindowname"}, {"getactivewindow", "getwindowname"}, {"getmouselocation"}};
+    for (const QStringList &ask : asks) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment_);
+        xdotool.start("xdotool", ask);
+        if (!xdotool.waitForFinished(60000))
+            xdotool.kill();
+        state += ask.join(' ').toStdString() + ": " +
+                 xdotool.readAllStandardOutput().trimmed().toStdString() + " " +
+                 xdotool.readAllStandardError().trimmed().toStdString() + "\n";
+    }
+    return state;
+}
+
 void VelkastScenario::Fail(const std::string &what)
 {
     ADD_FAILURE() << what << "\n(scenario " << Name() << ")";
@@ -1128,7 +1172,7 @@ bool VelkastScenario::WaitUntil(const std::string &what, const std::function<boo
         }
         if (guard.elapsed() > guardMs) {
             Fail("gave up waiting for " + what + " after " + std::to_string(guardMs / 1000) + " s" +
-                 ProgramThreads());
+                 ProgramThreads() + XState());
             throw std::runtime_error("waiting for " + what);
         }
         loop.exec();
@@ -1146,26 +1190,85 @@ ReadOut VelkastScenario::WaitForDialog(const QString &text)
 {
     const bool expected = DialogsExpected;
     DialogsExpected = true;
-    const ReadOut r = WaitFor("a dialog with \"" + text.toStdString() + "\"", [&text](const ReadOut &r) {
+    const auto shows = [&text](const ReadOut::Dialog &d) {
         // Shown where the window manager put it, so that its buttons'
-        // places hold; a box also has the keyboard, or a key meant for it
-        // reaches the window it blocks and is dropped there.
-        for (const ReadOut::Dialog &d : r.Dialogs())
-            if ((d.title.contains(text) || d.text.contains(text)) && d.exposed &&
-                (d.className != "QMessageBox" || r.Active() == "QMessageBox"))
-                return true;
-        return false;
+        // places hold.
+        return (d.title.contains(text) || d.text.contains(text)) && d.exposed;
+    };
+    ReadOut r = WaitFor("a dialog with \"" + text.toStdString() + "\"", [&shows](const ReadOut &r) {
+        const std::vector<ReadOut::Dialog> dialogs = r.Dialogs();
+        return std::any_of(dialogs.begin(), dialogs.end(), shows);
     });
+    // A box also has the keyboard, or a key meant for it reaches the window
+    // it blocks and is dropped there.
+    for (const ReadOut::Dialog &d : r.Dialogs())
+        if (shows(d) && d.className == "QMessageBox")
+            r = KeyboardTo(d.className, text);
     DialogsExpected = expected;
     return r;
+}
+
+ReadOut VelkastScenario::KeyboardTo(const QString &className, const QString &text)
+{
+    const bool expected = DialogsExpected;
+    DialogsExpected = true;
+    const auto target = [&](const ReadOut &r) -> std::optional<ReadOut::Dialog> {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.className == className && d.exposed && d.window != 0 &&
+                (text.isEmpty() || d.title.contains(text) || d.text.contains(text)))
+                return d;
+        return std::nullopt;
+    };
+    // The window manager focuses the window a click lands on; on a loaded
+    // machine it may do so after that click's own effect has shown the
+    // dialog and given it the keyboard. The program then asks for the
+    // keyboard back for its dialog and calls the dialog active, but the
+    // window manager may refuse, and the keys go to the window the dialog
+    // blocks, which drops them. So the X server is asked where keys go;
+    // when they have gone elsewhere for a while, the dialog is clicked in its
+    // margin (a click it takes for nothing), and the window manager focuses
+    // it.
+    constexpr int kClickAfterMs = 5000;
+    for (int clicks = 0;; ++clicks) {
+        QElapsedTimer waited;
+        waited.start();
+        ReadOut found;
+        bool focused = false;
+        WaitUntil("the keyboard on the " + className.toStdString() + " " + text.toStdString(), [&] {
+            const ReadOut r = Current();
+            const auto d = r.Valid() ? target(r) : std::nullopt;
+            if (!d || r.Active() != className)
+                return false;
+            found = r;
+            focused = XFocus() == d->window;
+            return focused || (clicks < 3 && waited.elapsed() > kClickAfterMs);
+        });
+        if (focused) {
+            DialogsExpected = expected;
+            return found;
+        }
+        Click(target(found)->rect.topLeft() + QPoint(2, 2));
+    }
+}
+
+quint64 VelkastScenario::XFocus() const
+{
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(environment_);
+    xdotool.start("xdotool", {"getwindowfocus"});
+    if (!xdotool.waitForFinished(60000)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return 0;
+    }
+    return xdotool.readAllStandardOutput().trimmed().toULongLong();
 }
 
 void VelkastScenario::TypeIntoFileDialog(const QString &text, const QString &fileName)
 {
     const bool expected = DialogsExpected;
     WaitForDialog(text);
-    DialogsExpected = true;
-    WaitFor("the file dialog active", [](const ReadOut &r) { return r.Active() == "QFileDialog"; });
+    KeyboardTo("QFileDialog", text);
     DialogsExpected = expected;
     // Keys of their own (Shift) count too, so the count may be reached
     // before the last letters: the name in the box says all have come.

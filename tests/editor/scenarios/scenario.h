@@ -114,6 +114,7 @@ public:
     QString FocusText() const { return Line("focus").value(1); }
     // The class of the window that has the keyboard focus.
     QString Active() const { return Line("active").value(0); }
+    quint64 ActiveWindow() const { return Line("active").value(1).toULongLong(); }
     // Whether the window takes no command: at start-up, and while a long
     // command with progress shown runs.
     bool Busy() const { return Line("busy").value(0) == "1"; }
@@ -149,6 +150,8 @@ public:
     struct Dialog {
         QString className, title, text;
         bool exposed = false; // shown where the window manager put it
+        QRect rect;           // its inside, on the screen
+        quint64 window = 0;   // the window system's id of its window, once exposed
     };
     std::vector<Dialog> Dialogs() const;
     std::optional<Control> DialogButton(const QString &text) const;
@@ -349,6 +352,10 @@ protected:
     bool WaitUntil(const std::string &what, const std::function<bool()> &condition, int guardMs = kGuardMs);
     ReadOut WaitForStatus(int panel, const std::function<bool(const QString &)> &condition);
     ReadOut WaitForDialog(const QString &text);
+    // Waits until the dialog of that class (and text, when given) has the
+    // keyboard; where the window manager left it with the window the dialog
+    // blocks, clicks inside the dialog's margin, as a user would.
+    ReadOut KeyboardTo(const QString &className, const QString &text = {});
     void AnswerDialog(const QString &buttonText);
     // Types a file name into the file dialog showing "text" once it has the
     // keyboard (keys sent before that are lost on a loaded machine), then
@@ -420,6 +427,9 @@ private:
     void ExpectEditItem(const QString &text);
     void Fail(const std::string &what);
     std::string ProgramThreads() const;
+    std::string XState() const;
+    // The window the X server sends keys to (0 when none).
+    quint64 XFocus() const;
     std::string Name() const;
 
     QTemporaryDir dir_;
