@@ -96,6 +96,7 @@ TEST_F(NodeTools, TheDraggedVertexStaysTheSelectionsPickedOne)
     EXPECT_EQ(LastStep(), 223);
     EXPECT_EQ(PointsOf(line).size(), lineBefore + 1);
     EXPECT_EQ(PointsOf(square).size(), squareBefore);
+    Settle();
 
     // The press and release on a vertex picks it again; the host moves it.
     Move(W(800, 100));
