@@ -60,6 +60,22 @@ double SelectionMeasure(OBJectKernel *kernel, OBJHANDLE list, uint32_t selector)
     return sum;
 }
 
+// The selection list's selected object: the one whose vertex was picked
+// last (its edges' midpoint marks are the list's two points); without one
+// the first selected object; 0 when nothing is selected.
+OBJHANDLE SelectedObjectOf(HWND window, OBJectKernel *kernel)
+{
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
+    const LRESULT h = kernel && list ? SendOBJectMessage(kernel, list, list, 0, GRM_GETSELECTED, 0, 0) : 0;
+    if (h > 0 && h <= LRESULT(UINT32_MAX) && IsOBJectInDocument(kernel, OBJHANDLE(h)))
+        return OBJHANDLE(h);
+    int32_t count = 0;
+    OBJHANDLE first = 0;
+    map_selection_Get(window, &count, &first, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0);
+    return count > 0 ? first : 0;
+}
+
 MAP_COORDRECT Normalised(const MAP_COORDRECT &r)
 {
     return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
@@ -100,11 +116,7 @@ int32_t CMapCtrl::BeginNodeDrag(WPARAM, POINT point)
         // A midpoint mark: the selected object's edge next to its selected
         // vertex.
         vertex = drawn;
-        int32_t count = 0;
-        map_selection_Get(m_hWnd, &count, &object, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, 0);
-        if (count < 1)
-            object = 0;
+        object = SelectedObjectOf(m_hWnd, kernel);
         SelListPointsGet(m_hWnd, &hint1, &hint2);
         // The mark's pixel reads back a unit or so off the midpoint it
         // stands for: the midpoint itself is taken.
@@ -198,11 +210,8 @@ void CMapCtrl::ResizeMoveStep(POINT point)
         return;
     const MAP_COORDPT p = SnappedPoint(point);
     OBJHANDLE object = m_EditFigure.editedObject;
-    if (!object) {
-        int32_t count = 0;
-        map_selection_Get(m_hWnd, &count, &object, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, 0);
-    }
+    if (!object)
+        object = SelectedObjectOf(m_hWnd, kernel);
     const MAP_COORDRECT bound = Normalised(BoundOf(kernel, object));
     const double width = double(int64_t(bound.x2) - bound.x1);
     const double height = double(int64_t(bound.y2) - bound.y1);
@@ -354,8 +363,11 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         const OBJHANDLE list = GetRootOBJect(m_hWnd, CLASS_SELLIST);
         if (list) {
             SendOBJectMessage(kernel, 0, list, kSelectionBoundSubCode, GRM_CALCBOUNDRECT, 0, 0);
+            // The list's picked point is on this object: the list names it
+            // as its current object with it (the host's SelectedPoint moves
+            // that object's vertex, and searches step on from it).
             if (!keepPicked)
-                SendOBJectMessage(kernel, 0, list, 0, GRM_SETSELECTED, WPARAM(-2), LPARAM(&selected));
+                SendOBJectMessage(kernel, 0, list, 0, GRM_SETSELECTED, WPARAM(object), LPARAM(&selected));
         }
         if (changed)
             m_pWndRes->flags |= WNDRES_MODIFIED;

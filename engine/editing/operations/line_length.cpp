@@ -429,10 +429,12 @@ int SelectedPolylinesJoinExt(HWND window)
         const MAP_COORDPT s = a.at(0), e = a.at(a.count - 1);
         const double toS = std::hypot(double(s.x) - r.x, double(s.y) - r.y);
         const double toE = std::hypot(double(e.x) - r.x, double(e.y) - r.y);
-        const MAP_COORDPT far = toS >= toE ? e : s;
-        const Linesegment bridge{r.x, r.y, far.x, far.y};
-        // The bridge is a change of the previous polyline: recorded.
-        if (SetOfLinesegmentIsEndPoint(doc.kernel, previous, &r)) {
+        const MAP_COORDPT near = toS >= toE ? e : s;
+        const Linesegment bridge{r.x, r.y, near.x, near.y};
+        // The bridge is a change of the previous polyline: recorded. Ends
+        // that already meet need none (it would stay in the joined line as
+        // a point twice over).
+        if (!CoordPtEqual(r, near) && SetOfLinesegmentIsEndPoint(doc.kernel, previous, &r)) {
             Undo_ChangeObject(doc.kernel, previous);
             SetOfLinesegmentJoinLinesegment(doc.kernel, &previous, &bridge);
         }

@@ -115,15 +115,8 @@ std::vector<MAP_COORDPT> PlainPoints(HWND window, OBJHANDLE object, uint16_t cla
 
 HeightPoints PointsWithHeights(HWND window, OBJHANDLE object, uint16_t classId)
 {
-    HeightPoints out;
-    const auto get = classId == CLASS_POLYGON ? map3d_polygon_Get : map3d_polyline_Get;
-    int32_t total = 0;
-    get(window, object, &total, nullptr, 0);
-    out.points.resize(size_t(std::max(total, 0)));
-    if (total > 0)
-        out.points.resize(size_t(get(window, object, &total, out.points.data(), total)));
-    out.heights = map3d_is_object_3d(window, object) != 0;
-    return out;
+    const MapDoc doc(window);
+    return doc.is(object, classId) ? PointSetHeightPoints(doc.kernel, object) : HeightPoints{};
 }
 
 int WritePointsWithHeights(HWND window, OBJHANDLE *object, uint16_t classId, const HeightPoints &points)

@@ -3,6 +3,7 @@
 // recorded, and the registry switches of the engine's "Settings" key.
 #pragma once
 
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -32,12 +33,8 @@ void InvalidateMapArea(HWND window, const MAP_COORDRECT &rect);
 // heights.
 std::vector<MAP_COORDPT> PlainPoints(HWND window, OBJHANDLE object, uint16_t classId);
 
-// The points of a polygon or polyline with their heights; heights is false
-// (and every z 0) for an object that carries none.
-struct HeightPoints {
-    std::vector<MAP3D_COORDPT> points;
-    bool heights = false;
-};
+// The points of a polygon (classId CLASS_POLYGON) or of a polyline with
+// their heights (HeightPoints); none when the object is of the other class.
 HeightPoints PointsWithHeights(HWND window, OBJHANDLE object, uint16_t classId);
 // Writes the points over the object, or into a new object of the class in
 // the active layer when *object is 0 (no undo record), keeping the heights

@@ -6,6 +6,7 @@
 #include "engine/geometry/point_set.h"
 #include "engine/editing/tools/undo_helpers.h"
 #include "engine/editing/upper_services.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/kernel/global_memory_helpers.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -26,63 +27,8 @@
 
 namespace {
 
-// The vertices of a polygon or polyline, with their heights when the
-// object has them: the tools make their new objects of the vertices as
-// they stood, so an object with heights gives pieces with the same heights.
-struct Vertex {
-    MAP_COORDPT p;
-    int32_t z;
-};
-struct Vertices {
-    std::vector<Vertex> v;
-    bool heights = false;
-};
-
-Vertices verticesOf(OBJectKernel *kernel, OBJHANDLE object)
-{
-    Vertices out;
-    PointSetAccess a;
-    if (LockPointSet(kernel, object, a)) {
-        out.heights = a.stride == 12;
-        out.v.reserve(a.count);
-        for (uint32_t i = 0; i < a.count; ++i)
-            out.v.push_back({a.at(i), a.z(i)});
-    }
-    return out;
-}
-
-bool same(MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }
-
-// A new unlinked point-set object of the class with the vertices, and
-// their heights when they carry them.
-OBJHANDLE newPointSet(OBJectKernel *kernel, uint16_t classId, const Vertices &vertices)
-{
-    OBJHANDLE h = CreateOBJect(kernel, classId);
-    if (!h)
-        return 0;
-    if (vertices.heights)
-        if (char *fixed = OBJectLock(kernel, h))
-            StoreField<uint16_t>(fixed, PS_ZFLAGS, uint16_t(LoadField<uint16_t>(fixed, PS_ZFLAGS) | 1u));
-    std::vector<MAP_COORDPT> points;
-    points.reserve(vertices.v.size());
-    for (const Vertex &v : vertices.v)
-        points.push_back(v.p);
-    if (!PointSetReplacePoints(kernel, &h, points.data(), uint32_t(points.size()))) {
-        OBJectDelete(kernel, h);
-        return 0;
-    }
-    PointSetAccess a;
-    if (vertices.heights && LockPointSet(kernel, h, a) && a.stride == 12) {
-        Z_BOUNDS range;
-        InitZB(&range);
-        for (uint32_t i = 0; i < a.count; ++i) {
-            a.putZ(i, vertices.v[i].z);
-            z_ToBounds(&range, vertices.v[i].z);
-        }
-        SendOBJectMessage(kernel, h, h, 0, GRM_SETZRANGE, 0, LPARAM(&range));
-    }
-    return h;
-}
+bool same(const MAP3D_COORDPT &a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }
+bool same(const MAP3D_COORDPT &a, const MAP3D_COORDPT &b) { return a.x == b.x && a.y == b.y; }
 
 // The window record with its store and view; null when the window has none.
 _WNDRES *usable(HWND window)
@@ -105,12 +51,12 @@ void deleteObject(OBJectKernel *kernel, OBJHANDLE object, bool undo)
 // such a vertex can go alone: taking one away opened the bridge into a
 // wedge (a notch cut from the polygon, the hole keeping its corner) or
 // joined the ring's two loops across a triangle.
-bool standsApart(const Vertices &ring, MAP_COORDPT vertex)
+bool standsApart(const HeightPoints &ring, MAP_COORDPT vertex)
 {
-    const size_t n = ring.v.size();
+    const size_t n = ring.points.size();
     size_t starts = 0;
     for (size_t i = 0; i < n; ++i)
-        if (same(ring.v[i].p, vertex) && !same(ring.v[(i + n - 1) % n].p, vertex))
+        if (same(ring.points[i], vertex) && !same(ring.points[(i + n - 1) % n], vertex))
             ++starts;
     return starts > 1;
 }
@@ -142,23 +88,23 @@ void dropEmptiedGroups(OBJectKernel *kernel, OBJHANDLE group, bool undo)
 // Concatenation of two vertex lists that share an end point (the table of
 // the join): empty when they share none. The result carries heights when
 // both lists do; the shared vertex keeps a's.
-Vertices concatenate(const Vertices &a, const Vertices &b)
+HeightPoints concatenate(const HeightPoints &a, const HeightPoints &b)
 {
-    if (a.v.empty() || b.v.empty())
+    if (a.points.empty() || b.points.empty())
         return {};
     // The ends tried in turn: a is reversed when its front is shared, b when
     // its back is.
     for (const auto &[aFront, bBack] :
          {std::pair{true, false}, {false, true}, {false, false}, {true, true}}) {
-        if (!same(aFront ? a.v.front().p : a.v.back().p, bBack ? b.v.back().p : b.v.front().p))
+        if (!same(aFront ? a.points.front() : a.points.back(), bBack ? b.points.back() : b.points.front()))
             continue;
-        Vertices out;
+        HeightPoints out;
         out.heights = a.heights && b.heights;
-        out.v = aFront ? std::vector<Vertex>(a.v.rbegin(), a.v.rend()) : a.v;
+        out.points = aFront ? std::vector<MAP3D_COORDPT>(a.points.rbegin(), a.points.rend()) : a.points;
         if (bBack)
-            out.v.insert(out.v.end(), b.v.rbegin() + 1, b.v.rend());
+            out.points.insert(out.points.end(), b.points.rbegin() + 1, b.points.rend());
         else
-            out.v.insert(out.v.end(), b.v.begin() + 1, b.v.end());
+            out.points.insert(out.points.end(), b.points.begin() + 1, b.points.end());
         return out;
     }
     return {};
@@ -188,12 +134,12 @@ int PolylineToPolygon(OBJectKernel *kernel, OBJHANDLE polyline, OBJHANDLE *polyg
 {
     if (!polygon || GetOBJectClassID(kernel, polyline) != CLASS_POLYLINE)
         return 0;
-    Vertices p = verticesOf(kernel, polyline);
-    if (p.v.size() >= 2 && same(p.v.front().p, p.v.back().p))
-        p.v.pop_back();
-    if (p.v.size() < 3)
+    HeightPoints p = PointSetHeightPoints(kernel, polyline);
+    if (p.points.size() >= 2 && same(p.points.front(), p.points.back()))
+        p.points.pop_back();
+    if (p.points.size() < 3)
         return 0;
-    *polygon = newPointSet(kernel, CLASS_POLYGON, p);
+    *polygon = NewPointSetOf(kernel, CLASS_POLYGON, p);
     return *polygon ? 1 : 0;
 }
 
@@ -202,13 +148,14 @@ int PolygonOpenAtVertex(OBJectKernel *kernel, OBJHANDLE polygon, const MAP_COORD
 {
     if (!vertex || !polyline || GetOBJectClassID(kernel, polygon) != CLASS_POLYGON)
         return 0;
-    const Vertices p = verticesOf(kernel, polygon);
-    const auto at = std::find_if(p.v.begin(), p.v.end(), [&](const Vertex &q) { return same(q.p, *vertex); });
-    if (at == p.v.end())
+    const HeightPoints p = PointSetHeightPoints(kernel, polygon);
+    const auto at = std::find_if(p.points.begin(), p.points.end(),
+                                 [&](const MAP3D_COORDPT &q) { return same(q, *vertex); });
+    if (at == p.points.end())
         return 0;
-    Vertices ring{{at, p.v.end()}, p.heights};
-    ring.v.insert(ring.v.end(), p.v.begin(), at + 1);
-    *polyline = newPointSet(kernel, CLASS_POLYLINE, ring);
+    HeightPoints ring{{at, p.points.end()}, p.heights};
+    ring.points.insert(ring.points.end(), p.points.begin(), at + 1);
+    *polyline = NewPointSetOf(kernel, CLASS_POLYLINE, ring);
     return *polyline ? 1 : 0;
 }
 
@@ -217,21 +164,22 @@ int PolylineSplitAtVertex(OBJectKernel *kernel, OBJHANDLE polyline, const MAP_CO
 {
     if (!vertex || !first || !second || GetOBJectClassID(kernel, polyline) != CLASS_POLYLINE)
         return 0;
-    const Vertices p = verticesOf(kernel, polyline);
+    const HeightPoints p = PointSetHeightPoints(kernel, polyline);
     // The first place of the vertex inside the line, with another point
     // before it and after it: a line that passes through its end point
     // again is cut where it passes, and no piece is the vertex alone.
-    const auto other = [&](const Vertex &q) { return !same(q.p, *vertex); };
-    const auto firstOther = std::find_if(p.v.begin(), p.v.end(), other);
-    const auto lastOther = std::find_if(p.v.rbegin(), p.v.rend(), other);
-    if (firstOther == p.v.end())
+    const auto other = [&](const MAP3D_COORDPT &q) { return !same(q, *vertex); };
+    const auto firstOther = std::find_if(p.points.begin(), p.points.end(), other);
+    const auto lastOther = std::find_if(p.points.rbegin(), p.points.rend(), other);
+    if (firstOther == p.points.end())
         return 0;
     const auto end = lastOther.base() - 1;
-    const auto at = std::find_if(firstOther, end, [&](const Vertex &q) { return same(q.p, *vertex); });
+    const auto at = std::find_if(firstOther, end, [&](const MAP3D_COORDPT &q) { return same(q, *vertex); });
     if (at == end)
         return 0;
-    *first = newPointSet(kernel, CLASS_POLYLINE, Vertices{{p.v.begin(), at + 1}, p.heights});
-    *second = *first ? newPointSet(kernel, CLASS_POLYLINE, Vertices{{at, p.v.end()}, p.heights}) : 0;
+    *first = NewPointSetOf(kernel, CLASS_POLYLINE, HeightPoints{{p.points.begin(), at + 1}, p.heights});
+    *second =
+        *first ? NewPointSetOf(kernel, CLASS_POLYLINE, HeightPoints{{at, p.points.end()}, p.heights}) : 0;
     if (!*second) {
         if (*first)
             OBJectDelete(kernel, *first);
@@ -246,10 +194,10 @@ int PolylinesConcatenate(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b, OBJHAND
     if (!result || GetOBJectClassID(kernel, a) != CLASS_POLYLINE ||
         GetOBJectClassID(kernel, b) != CLASS_POLYLINE)
         return 0;
-    const Vertices joined = concatenate(verticesOf(kernel, a), verticesOf(kernel, b));
-    if (joined.v.size() < 2)
+    const HeightPoints joined = concatenate(PointSetHeightPoints(kernel, a), PointSetHeightPoints(kernel, b));
+    if (joined.points.size() < 2)
         return 0;
-    *result = newPointSet(kernel, CLASS_POLYLINE, joined);
+    *result = NewPointSetOf(kernel, CLASS_POLYLINE, joined);
     return *result ? 1 : 0;
 }
 
@@ -268,7 +216,7 @@ int ToolNodePlane(HWND window, POINT windowPoint, int undo)
     const uint16_t cls = GetOBJectClassID(kernel, object);
     if (cls != CLASS_POLYGON && cls != CLASS_POLYLINE)
         return 0;
-    if (cls == CLASS_POLYGON && standsApart(verticesOf(kernel, object), vertex)) {
+    if (cls == CLASS_POLYGON && standsApart(PointSetHeightPoints(kernel, object), vertex)) {
         EditingBeep();
         return 0;
     }
@@ -326,12 +274,12 @@ int ToolNodeJoin(HWND window, POINT windowPoint, int undo)
     if (second != first) {
         MAP_COORDPT picked{};
         SendOBJectMessage(kernel, list, list, 0, GRM_GETSELECTED, 0, LPARAM(&picked));
-        Vertices a = verticesOf(kernel, first);
-        const Vertices b = verticesOf(kernel, second);
-        const bool pickedFirst = a.v.size() >= 2 && same(a.v.front().p, picked);
-        const bool pickedLast = a.v.size() >= 2 && same(a.v.back().p, picked);
-        if ((!pickedFirst && !pickedLast) || b.v.size() < 2 ||
-            !(same(b.v.front().p, vertex) || same(b.v.back().p, vertex))) {
+        HeightPoints a = PointSetHeightPoints(kernel, first);
+        const HeightPoints b = PointSetHeightPoints(kernel, second);
+        const bool pickedFirst = a.points.size() >= 2 && same(a.points.front(), picked);
+        const bool pickedLast = a.points.size() >= 2 && same(a.points.back(), picked);
+        if ((!pickedFirst && !pickedLast) || b.points.size() < 2 ||
+            !(same(b.points.front(), vertex) || same(b.points.back(), vertex))) {
             UndoDropRecordsSince(kernel, position);
             return 0;
         }
@@ -339,15 +287,15 @@ int ToolNodeJoin(HWND window, POINT windowPoint, int undo)
         // already meet.
         // (The bridge's far end is the second polyline's end vertex, with
         // its height.)
-        if (!same(picked, vertex)) {
-            const Vertex end = same(b.v.front().p, vertex) ? b.v.front() : b.v.back();
+        if (!CoordPtEqual(picked, vertex)) {
+            const MAP3D_COORDPT end = same(b.points.front(), vertex) ? b.points.front() : b.points.back();
             if (pickedLast)
-                a.v.push_back(end);
+                a.points.push_back(end);
             else
-                a.v.insert(a.v.begin(), end);
+                a.points.insert(a.points.begin(), end);
         }
-        const Vertices joined = concatenate(a, b);
-        if (joined.v.size() < 2 || !(made = newPointSet(kernel, CLASS_POLYLINE, joined))) {
+        const HeightPoints joined = concatenate(a, b);
+        if (joined.points.size() < 2 || !(made = NewPointSetOf(kernel, CLASS_POLYLINE, joined))) {
             UndoDropRecordsSince(kernel, position);
             return 0;
         }

@@ -33,27 +33,7 @@ int pointWorker3d(HWND window, OBJHANDLE *io, const MAP3D_COORDPT *points, int32
     if (undo)
         ToUndoAddNew(kernel, doc.root(CLASS_UNDO), object);
     *io = object;
-    MAP_COORDRECT oldRect = ObjectBoundRect(kernel, object);
-    Z_BOUNDS oldRange;
-    InitZB(&oldRange);
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETZRANGE, 0, LPARAM(&oldRange));
-    if (TransferOBJectData(kernel, object, const_cast<MAP3D_COORDPT *>(points), uint32_t(bytes), 1) != bytes)
-        return 0;
-    char *p = OBJectLock(kernel, object);
-    StoreField<uint16_t>(p, PS_ZFLAGS, uint16_t(LoadField<uint16_t>(p, PS_ZFLAGS) | 1u));
-    PointSetAccess access;
-    if (!LockPointSet(kernel, object, access))
-        return 0;
-    access.setCount(uint32_t(count));
-    MAP3D_COORDCUBE cube = kEmptyCube;
-    SetOfLinesegmentCalculate3dBR(kernel, object, &cube);
-    const MAP_COORDRECT rect{cube.xmin, cube.ymin, cube.xmax, cube.ymax};
-    SendOBJectMessage(kernel, object, object, 0, GRM_SETBOUNDRECT, 0, LPARAM(&rect));
-    SendOBJectMessage(kernel, object, object, 0, GRM_INVALIDATE, 0, LPARAM(&oldRect));
-    const Z_BOUNDS range{cube.zmin, cube.zmax};
-    SendOBJectMessage(kernel, object, object, 0, GRM_SETZRANGE, 0, LPARAM(&range));
-    SendOBJectMessage(kernel, object, object, 0, GRM_ZCHANGED, 0, LPARAM(&oldRange));
-    return 1;
+    return PointSetWriteHeightPoints(kernel, object, points, count);
 }
 
 int32_t pointReader3d(HWND window, OBJHANDLE object, uint16_t classId, int32_t *total, MAP3D_COORDPT *points,
@@ -84,6 +64,74 @@ int create3d(HWND window, OBJHANDLE *object, const MAP3D_COORDPT *points, int32_
 }
 
 } // namespace
+
+int PointSetWriteHeightPoints(OBJectKernel *kernel, OBJHANDLE object, const MAP3D_COORDPT *points,
+                              int32_t count)
+{
+    const uint64_t bytes = uint64_t(count > 0 ? count : 0) * sizeof(MAP3D_COORDPT);
+    if (!points || count <= 0 || bytes > INT32_MAX || !IsPointSetClass(GetOBJectClassID(kernel, object)))
+        return 0;
+    MAP_COORDRECT oldRect = ObjectBoundRect(kernel, object);
+    Z_BOUNDS oldRange;
+    InitZB(&oldRange);
+    SendOBJectMessage(kernel, object, object, 0, GRM_GETZRANGE, 0, LPARAM(&oldRange));
+    if (TransferOBJectData(kernel, object, const_cast<MAP3D_COORDPT *>(points), uint32_t(bytes), 1) != bytes)
+        return 0;
+    char *p = OBJectLock(kernel, object);
+    StoreField<uint16_t>(p, PS_ZFLAGS, uint16_t(LoadField<uint16_t>(p, PS_ZFLAGS) | 1u));
+    PointSetAccess access;
+    if (!LockPointSet(kernel, object, access))
+        return 0;
+    access.setCount(uint32_t(count));
+    MAP3D_COORDCUBE cube = kEmptyCube;
+    SetOfLinesegmentCalculate3dBR(kernel, object, &cube);
+    const MAP_COORDRECT rect{cube.xmin, cube.ymin, cube.xmax, cube.ymax};
+    SendOBJectMessage(kernel, object, object, 0, GRM_SETBOUNDRECT, 0, LPARAM(&rect));
+    SendOBJectMessage(kernel, object, object, 0, GRM_INVALIDATE, 0, LPARAM(&oldRect));
+    const Z_BOUNDS range{cube.zmin, cube.zmax};
+    SendOBJectMessage(kernel, object, object, 0, GRM_SETZRANGE, 0, LPARAM(&range));
+    SendOBJectMessage(kernel, object, object, 0, GRM_ZCHANGED, 0, LPARAM(&oldRange));
+    return 1;
+}
+
+HeightPoints PointSetHeightPoints(OBJectKernel *kernel, OBJHANDLE object)
+{
+    HeightPoints out;
+    PointSetAccess access;
+    if (!IsPointSetClass(GetOBJectClassID(kernel, object)) || !LockPointSet(kernel, object, access))
+        return out;
+    out.heights = access.stride == 12;
+    out.points.reserve(access.count);
+    for (uint32_t i = 0; i < access.count; ++i) {
+        const MAP_COORDPT p = access.at(i);
+        out.points.push_back({p.x, p.y, access.z(i)});
+    }
+    return out;
+}
+
+OBJHANDLE NewPointSetOf(OBJectKernel *kernel, uint16_t classId, const HeightPoints &points)
+{
+    if (!IsPointSetClass(classId) || points.points.empty())
+        return 0;
+    OBJHANDLE h = CreateOBJect(kernel, classId);
+    if (!h)
+        return 0;
+    bool written = false;
+    if (points.heights) {
+        written = PointSetWriteHeightPoints(kernel, h, points.points.data(), int32_t(points.points.size()));
+    } else {
+        std::vector<MAP_COORDPT> plain;
+        plain.reserve(points.points.size());
+        for (const MAP3D_COORDPT &p : points.points)
+            plain.push_back({p.x, p.y});
+        written = PointSetReplacePoints(kernel, &h, plain.data(), uint32_t(plain.size()));
+    }
+    if (!written) {
+        OBJectDelete(kernel, h);
+        return 0;
+    }
+    return h;
+}
 
 extern "C" {
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" {
 
@@ -67,3 +68,22 @@ int32_t map3d_poly_Get(HWND window, OBJHANDLE object, int32_t *total, MAP3D_COOR
                        int32_t capacity);
 
 } // extern "C"
+
+// The points of a polygon or polyline with their heights; heights is false
+// (and every z 0) for an object that carries none.
+struct HeightPoints {
+    std::vector<MAP3D_COORDPT> points;
+    bool heights = false;
+};
+// The points of a polygon or polyline as the store holds them, the object
+// linked anywhere or nowhere; none for a handle of another class.
+HeightPoints PointSetHeightPoints(OBJectKernel *kernel, OBJHANDLE object);
+// Writes the points with their heights over the polygon's or polyline's:
+// it carries heights from then on, its rectangle and height range are the
+// points', and the change is told as a change of points and of heights. 1,
+// or 0 when the store cannot take them.
+int PointSetWriteHeightPoints(OBJectKernel *kernel, OBJHANDLE object, const MAP3D_COORDPT *points,
+                              int32_t count);
+// A new polygon or polyline (the class) linked nowhere, of the points, with
+// their heights when they carry them; 0 when it cannot be made.
+OBJHANDLE NewPointSetOf(OBJectKernel *kernel, uint16_t classId, const HeightPoints &points);

@@ -428,7 +428,9 @@ int ToolMultiselectCut(HWND window) { return MultiselectCutReporting(window, nul
 int ToolSingleCut(HWND window, OBJHANDLE cutter)
 {
     _WNDRES *rec = GetWndRes(window);
-    if (!rec || !rec->kernel || !cutter || !IsCuttable(GetOBJectClassID(rec->kernel, cutter)))
+    // A discarded cutter (kept hidden for undo) is no line of the map.
+    if (!rec || !rec->kernel || !cutter || !IsCuttable(GetOBJectClassID(rec->kernel, cutter)) ||
+        !IsOBJectInDocument(rec->kernel, cutter))
         return 0;
     return RunCut(window, cutter, nullptr);
 }

@@ -24,7 +24,8 @@ extern "C" {
 // when fewer than two items are selected (nothing changes), else 1.
 MAP_EXPORT int ToolMultiselectCut(HWND window);
 // Cuts every selected item by the cutter, into the undo step the caller
-// closes. 0 when the cutter is not a polygon or polyline, else 1.
+// closes. 0 when the cutter is not a polygon or polyline of the map (a
+// discarded one included), else 1.
 int ToolSingleCut(HWND window, OBJHANDLE cutter);
 
 } // extern "C"

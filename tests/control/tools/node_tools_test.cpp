@@ -2,6 +2,8 @@
 // midpoint mark, a polyline cut at a vertex, a vertex planed away.
 #include "tools_fixture.h"
 
+#include "control/automation/krt_selection.h"
+#include "engine/kernel/object_classes.h"
 #include "engine/kernel/settings.h"
 #include "engine/editing/window_level/page.h"
 #include "platform/window_timer.h"
@@ -56,6 +58,56 @@ TEST_F(NodeTools, AnEdgesMidpointDraggedInsertsOneVertex)
         EXPECT_EQ(PointsOf(h).size(), before + 1);
         ExpectCleanSurface();
     }
+}
+
+// With two objects selected, the vertex the drag left picked is the
+// selection's: the midpoint marks of its edges drag out a new vertex of that
+// object (not of the other selected one), and the host's SelectedPoint moves
+// that vertex on.
+TEST_F(NodeTools, TheDraggedVertexStaysTheSelectionsPickedOne)
+{
+    const OBJHANDLE both[] = {square, line};
+    map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Show();
+    ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+    const QPoint from = W(700, 300), to = W(700, 400);
+    Move(from);
+    Press(from);
+    ASSERT_EQ(ctl->OperationState(), 8);
+    Move(to, Qt::LeftButton);
+    Release(to);
+    ASSERT_EQ(LastStep(), 222);
+    Settle();
+    const MAP_COORDPT moved = M(to);
+    const OBJHANDLE list = GetRootOBJect(hwnd(), CLASS_SELLIST);
+    _COORDPT picked{};
+    EXPECT_EQ(SendOBJectMessage(kernel(), list, list, 0, GRM_GETSELECTED, 0, LPARAM(&picked)), LRESULT(line));
+    EXPECT_EQ(picked.x, moved.x);
+    EXPECT_EQ(picked.y, moved.y);
+
+    // The midpoint of the edge from (600, 100) to the moved vertex.
+    const size_t lineBefore = PointsOf(line).size(), squareBefore = PointsOf(square).size();
+    const QPoint mid = W((600 + moved.x) / 2, (100 + moved.y) / 2);
+    Move(mid);
+    Press(mid);
+    ASSERT_EQ(ctl->OperationState(), 9);
+    Move(mid + QPoint(-30, 10), Qt::LeftButton);
+    Release(mid + QPoint(-30, 10));
+    EXPECT_EQ(LastStep(), 223);
+    EXPECT_EQ(PointsOf(line).size(), lineBefore + 1);
+    EXPECT_EQ(PointsOf(square).size(), squareBefore);
+    Settle();
+
+    // The press and release on a vertex picks it again; the host moves it.
+    Move(W(800, 100));
+    Press(W(800, 100));
+    Release(W(800, 100));
+    Settle();
+    auto selection = ComPtr<KrtSelection>::Adopt(new KrtSelection(ctl));
+    EXPECT_TRUE(selection->MoveSelectedPoint({820, 120}));
+    const std::vector<MAP_COORDPT> now = PointsOf(line);
+    EXPECT_TRUE(std::any_of(now.begin(), now.end(), [](MAP_COORDPT p) { return p.x == 820 && p.y == 120; }));
+    ExpectCleanSurface();
 }
 
 TEST_F(NodeTools, ACutAtAVertexIsOneStepAndEndsTheTool)

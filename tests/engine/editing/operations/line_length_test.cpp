@@ -286,6 +286,43 @@ TEST_F(LineLengthTest, JoinRefusalsAndGaps)
     expectNoChange([&] { EXPECT_EQ(SelectedPolylinesJoinExt(window), 0); });
 }
 
+// Lines whose ends already meet need no bridge: the extended join gives
+// the plain join's line, each shared point once, also where the walk's
+// running point reaches a later line's end.
+TEST_F(LineLengthTest, TheExtendedJoinBridgesNoEndsThatMeet)
+{
+    struct Case {
+        const char *name;
+        std::vector<Points> lines; // in selection order
+        MAP_COORDPT picked;        // on the first line
+        Points joined;             // either way round
+    };
+    const Case cases[] = {
+        {"the picked end meets the next line",
+         {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}},
+         {10, 0},
+         {{0, 0}, {10, 0}, {20, 0}}},
+        {"a gap, then ends that meet",
+         {{{0, 0}, {10, 0}}, {{12, 0}, {20, 0}}, {{20, 0}, {30, 5}}},
+         {10, 0},
+         {{0, 0}, {10, 0}, {12, 0}, {20, 0}, {30, 5}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<OBJHANDLE> made;
+        for (const Points &p : c.lines)
+            made.push_back(polyline(p));
+        select(made);
+        pick(made.front(), c.picked);
+        expectOneUndoStep([&] { EXPECT_EQ(SelectedPolylinesJoinExt(window), 1); }, kUndoJoiningPolylines);
+        ASSERT_EQ(selected().size(), 1u);
+        Points got = points(selected()[0]);
+        if (!got.empty() && got.front() != c.joined.front())
+            std::reverse(got.begin(), got.end());
+        EXPECT_EQ(got, c.joined);
+    }
+}
+
 TEST_F(LineLengthTest, BridgingPassesOverOtherObjects)
 {
     // Objects between the polylines are passed over; the bridge goes from

@@ -287,6 +287,16 @@ TEST_F(CuttingToolsTest, CommandsThatCannotRunChangeNothing)
     ASSERT_EQ(ToolSingleCut(window, polyline({{500, 500}, {600, 600}})), 1);
     ASSERT_EQ(selected().size(), 1u);
     EXPECT_EQ(points(selected()[0]), (Ring{{0, 0}, {10, 0}, {10, 10}}));
+
+    // A line the user deleted (kept hidden for undo) cuts nothing: across
+    // the selection it would split the line by one no longer in the map.
+    const OBJHANDLE gone = polyline({{50, 0}, {50, 100}});
+    ASSERT_EQ(Undo_DeleteTree(kernel(), gone), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel(), UNDO_OP_DELETE), 1);
+    select({a});
+    const std::vector<char> withGone = saved();
+    EXPECT_EQ(ToolSingleCut(window, gone), 0);
+    EXPECT_EQ(saved(), withGone);
 }
 
 TEST_F(CuttingToolsTest, TheActiveLayerKeepsItsLookAcrossACut)
