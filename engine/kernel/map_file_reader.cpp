@@ -589,8 +589,9 @@ int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
 
     if (_WNDRES *rec = GetWndRes(window_)) {
         rec->kernel = kernel_;
-        if (root)
-            rec->rootObject = root;
+        // A document without a root keeps no handle of the store it
+        // replaces: in this one it would name another object, or none.
+        rec->rootObject = root;
         if (haveView_ && rec->displayView)
             UpperViewProjectionSet(rec, rec->displayView, &view_);
         if (havePageSetup_ && rec->pageSetup && GlobalSize(rec->pageSetup) >= MAPDOC_PAGESETUP_SIZE) {

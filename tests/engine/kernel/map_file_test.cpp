@@ -409,6 +409,21 @@ TEST_F(MapFileTest, HeaderOnlyFileIsAnEmptyDocument)
     KernelDelete(k);
 }
 
+// A document read without a root leaves the window no handle of the store
+// it replaced: in the new store that number names another object or none.
+TEST_F(MapFileTest, ARootlessDocumentLeavesTheWindowNoOldRoot)
+{
+    buildDocument();
+    ASSERT_NE(record.rootObject, 0u);
+    MapFileHeader header{};
+    header.letter = 'O';
+    writeAll(path("rootless.mpd"), std::vector<char>(reinterpret_cast<const char *>(&header),
+                                                     reinterpret_cast<const char *>(&header + 1)));
+    ASSERT_EQ(reopen(path("rootless.mpd")), 1) << readError;
+    EXPECT_EQ(record.rootObject, 0u);
+    EXPECT_EQ(GetRootOBJKern(record.kernel, record.rootObject, CLASS_ALLOBJECTS), 0u);
+}
+
 // Damaged files are refused with a reason, and neither the window nor the
 // process's counters change.
 TEST_F(MapFileTest, DamagedFilesAreRefused)
@@ -916,6 +931,12 @@ TEST_F(MapFileTest, ClipboardStreamLeavesModifiedFlag)
     buildDocument();
     for (int command : {MAPCLIP_COPY, MAPCLIP_MAP, MAPCLIP_PAGE}) {
         record.flags |= WNDRES_MODIFIED;
+        // The stream carries a layer's preview flag.
+        const OBJHANDLE roads = FindLayer(kernel, layers, 7, nullptr);
+        char *fixed = OBJectLock(kernel, roads);
+        StoreField<uint16_t>(
+            fixed, offsetof(Layer, display),
+            uint16_t(LoadField<uint16_t>(fixed, offsetof(Layer, display)) | LAYER_PREVIEW_FLAG));
         MemoryFile stream;
         const int r = MapSaveToClipboard(window, stream, command);
         EXPECT_EQ(r, command == MAPCLIP_COPY ? 2 : 1) << command;
@@ -934,11 +955,6 @@ TEST_F(MapFileTest, ClipboardStreamLeavesModifiedFlag)
             EXPECT_EQ(margins[3], 250);
         }
         // A clipboard stream reads back with the preview flags cleared.
-        const OBJHANDLE roads = FindLayer(kernel, layers, 7, nullptr);
-        char *fixed = OBJectLock(kernel, roads);
-        StoreField<uint16_t>(
-            fixed, offsetof(Layer, display),
-            uint16_t(LoadField<uint16_t>(fixed, offsetof(Layer, display)) | LAYER_PREVIEW_FLAG));
         MemoryFile again(stream.Data().data(), stream.Data().size());
         OBJectKernel *k = nullptr;
         OBJHANDLE root = 0;
