@@ -1324,7 +1324,13 @@ void Undo_DropSince(OBJectKernel *kernel, int position)
         if (!undoOne(kernel, work))
             break;
     finishStep(kernel, work, nullptr);
+    // The records dropped are the open step's own: no state that a copy was
+    // saved in goes with them, and the steps to redo may come back.
+    const bool noted = bank->undoCutNoted;
+    const int64_t keptLast = bank->undoCutKeptLast;
     freeRedoRecords(kernel);
+    bank->undoCutNoted = noted;
+    bank->undoCutKeptLast = keptLast;
     settleSetAside(kernel);
 }
 

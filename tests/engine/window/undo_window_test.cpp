@@ -331,6 +331,31 @@ TEST_F(UndoWindowTest, AClipboardCopyGoesWithTheStateItRendersFrom)
     }
 }
 
+// An open step dropped whole gives the steps to redo back, and with them
+// the state a pending copy renders from: the copy stays after Redo and a
+// step on top.
+TEST_F(UndoWindowTest, ADroppedOpenStepKeepsAClipboardCopyOfAStepToRedo)
+{
+    const std::vector<OBJHANDLE> made = steps(2);
+    ASSERT_TRUE(OpenClipboard(window));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_TRUE(CloseClipboard());
+    record.copyCommand = int32_t(COPY_SELECTION);
+    ASSERT_EQ(CopySelList(window, kernel, selList), 1);
+    record.selCopyUndoPos = uint32_t(Undo_GetPositionCurStep(kernel));
+    ASSERT_EQ(map_Undo(window), 1);
+    ASSERT_EQ(Undo_ChangeObject(kernel, made[0]), 1);
+    ASSERT_EQ(map_DropOpenStep(window), 1);
+    ASSERT_EQ(map_Redo(window), 1);
+    windowMessages.clear();
+    ASSERT_EQ(Undo_AddNew(kernel, makeObject(layer0)), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 5), 1);
+    const auto all = messages();
+    EXPECT_EQ(std::count(all.begin(), all.end(),
+                         std::tuple<UINT, WPARAM, LPARAM>{MAPN_PASTESTATE, MAPN_DISABLE, MAPN_PASTE_ALL}),
+              0);
+}
+
 // Dropping the open step gives back the steps it set aside to redo, and
 // Redo is offered again.
 TEST_F(UndoWindowTest, DroppingTheOpenStepOffersTheStepsToRedoAgain)
