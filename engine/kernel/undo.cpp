@@ -1145,8 +1145,11 @@ uint32_t freeRecords(OBJectKernel *kernel, uint32_t from, uint32_t end, uint16_t
 void freeRedoRecords(OBJectKernel *kernel)
 {
     BankDesc *bank = kernel->bank;
+    // Records of the open step past where it set steps to redo aside hold
+    // no state a copy was saved in, and those steps may yet come back.
+    const bool openStepOnly = !bank->undoSetAside.empty() && bank->undoPosition >= bank->undoSetAsideAt;
     const uint32_t end = freeRecords(kernel, bank->undoPosition, bank->undoEnd, UNDO_ADDED);
-    if (end > bank->undoPosition)
+    if (end > bank->undoPosition && !openStepOnly)
         noteCut(bank, int64_t(bank->undoPosition) - 1);
     bank->undoRecords.resize(std::min<size_t>(bank->undoPosition, bank->undoRecords.size()));
     bank->undoEnd = bank->undoPosition;
@@ -1324,13 +1327,7 @@ void Undo_DropSince(OBJectKernel *kernel, int position)
         if (!undoOne(kernel, work))
             break;
     finishStep(kernel, work, nullptr);
-    // The records dropped are the open step's own: no state that a copy was
-    // saved in goes with them, and the steps to redo may come back.
-    const bool noted = bank->undoCutNoted;
-    const int64_t keptLast = bank->undoCutKeptLast;
     freeRedoRecords(kernel);
-    bank->undoCutNoted = noted;
-    bank->undoCutKeptLast = keptLast;
     settleSetAside(kernel);
 }
 
