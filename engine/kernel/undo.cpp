@@ -1413,10 +1413,10 @@ int Undo_Reset(OBJectKernel *kernel)
     BankDesc *bank = bankOf(kernel);
     if (!bank)
         return 0;
-    // Deletions become final and additions stay: not even the start's state
-    // can be given back.
+    // No step's state can be given back. A copy of the start's (an empty
+    // history) is rendered from the document as it stands, as before.
     if (bank->undoPosition > 0 || bank->undoEnd > 0 || !bank->undoSetAside.empty())
-        noteCut(bank, -2);
+        noteCut(bank, -1);
     freeSetAside(kernel);
     Undo_FreeFromCur(kernel);
     freeRecords(kernel, 0, bank->undoPosition, UNDO_DELETED);
@@ -1547,9 +1547,6 @@ int CopySelList(HWND window, OBJectKernel *kernel, OBJHANDLE handle)
     if (rec->selCopy && rec->selCopy != BankLock(kernel->bank, handle))
         std::free(rec->selCopy);
     rec->selCopy = copy;
-    // The copy is of the state now: what the history freed before does not
-    // concern it.
-    kernel->bank->undoCutNoted = false;
     return 1;
 }
 

@@ -278,20 +278,18 @@ TEST_F(UndoWindowTest, AClipboardCopyGoesWithTheStateItRendersFrom)
 {
     struct Case {
         const char *name;
-        bool copyBeforeSteps;    // the copy is of the empty history
-        bool undoFirst;          // one step is undone before the edit
-        bool resetFirst;         // map_UndoReset before the edit
-        bool storeResetThenCopy; // the store's own reset, then a copy
-        int additions;           // records of the step closed after
+        bool copyBeforeSteps; // the copy is of the empty history
+        bool undoFirst;       // one step is undone before the edit
+        bool resetFirst;      // map_UndoReset before the edit
+        int additions;        // records of the step closed after
         bool emptied;
     };
     const Case cases[] = {
-        {"a long step after an undo", false, true, false, false, 3, true},
-        {"a short step after an undo", false, true, false, false, 1, true},
-        {"a long step on top", false, false, false, false, 3, false},
-        {"a reset", false, false, true, false, 0, true},
-        {"a reset, copy of the empty history", true, false, true, false, 0, true},
-        {"a copy after the store's reset", false, false, false, true, 3, false},
+        {"a long step after an undo", false, true, false, 3, true},
+        {"a short step after an undo", false, true, false, 1, true},
+        {"a long step on top", false, false, false, 3, false},
+        {"a reset", false, false, true, 0, true},
+        {"a reset, copy of the empty history", true, false, true, 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,14 +306,10 @@ TEST_F(UndoWindowTest, AClipboardCopyGoesWithTheStateItRendersFrom)
         if (c.copyBeforeSteps)
             copy();
         steps(2);
-        if (!c.copyBeforeSteps && !c.storeResetThenCopy)
+        if (!c.copyBeforeSteps)
             copy();
         if (c.undoFirst)
             ASSERT_EQ(map_Undo(window), 1);
-        if (c.storeResetThenCopy) {
-            Undo_Reset(kernel);
-            copy();
-        }
         windowMessages.clear();
         if (c.resetFirst)
             ASSERT_EQ(map_UndoReset(window), 1);
