@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -39,6 +40,10 @@ protected:
     void TearDown() override
     {
         CUndoRedoListDlg::SetHook({});
+        // The saved selection a copy keeps; the window record's teardown is
+        // not the fixture's.
+        std::free(record.selCopy);
+        record.selCopy = nullptr;
         DocModelTest::TearDown();
     }
 
