@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -407,6 +408,27 @@ TEST_F(MapFileTest, HeaderOnlyFileIsAnEmptyDocument)
     EXPECT_EQ(root, 12345u);
     EXPECT_EQ(k->objects, 0u);
     KernelDelete(k);
+}
+
+// A document read into a window starts without steps, and the window hears
+// so: Undo and Redo no longer name the steps of the store it replaced.
+TEST_F(MapFileTest, ReadingTellsTheWindowThereIsNothingToUndo)
+{
+    buildDocument();
+    ASSERT_EQ(MapSave(window, path("a.mpd").c_str()), 1);
+    windowMessages.clear();
+    ASSERT_EQ(reopen(path("a.mpd")), 1) << readError;
+    std::vector<std::tuple<UINT, WPARAM, LPARAM>> undo;
+    for (const WindowMessage &m : windowMessages)
+        if (m.msg == MAPN_UNDOREDOSTATE || m.msg == MAPN_UNDOREDOCAPTION)
+            undo.emplace_back(m.msg, m.wParam, m.lParam);
+    const std::vector<std::tuple<UINT, WPARAM, LPARAM>> expected{
+        {MAPN_UNDOREDOCAPTION, MAPN_UNDO, 0},
+        {MAPN_UNDOREDOCAPTION, MAPN_REDO, 0},
+        {MAPN_UNDOREDOSTATE, MAPN_ENABLE, MAPN_UNDO},
+        {MAPN_UNDOREDOSTATE, MAPN_DISABLE, MAPN_REDO},
+        {MAPN_UNDOREDOSTATE, MAPN_DISABLE, MAPN_UNDO}};
+    EXPECT_EQ(undo, expected);
 }
 
 // A document read without a root leaves the window no handle of the store
