@@ -64,6 +64,12 @@ struct BankDesc {
     uint32_t undoSetAsideAt;
     // Undo or redo is replaying a step: its re-linking notes no layouts.
     bool undoReplaying;
+    // Records were freed since the window's clipboard check last ran: the
+    // highest step index whose state the history can still give back (-1:
+    // none but the start's). A step closed after the records were freed
+    // runs the check, so a copy saved later never meets the note.
+    bool undoCutNoted;
+    int64_t undoCutKeptLast;
     // Delete stack: entries [0, delStackDepth) are live, the top at depth - 1;
     // delStack.size() is its high-water mark.
     uint32_t delStackDepth;

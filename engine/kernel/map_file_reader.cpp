@@ -11,6 +11,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/window_record.h"
 #include "engine/kernel/raster_images.h"
@@ -589,8 +590,9 @@ int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
 
     if (_WNDRES *rec = GetWndRes(window_)) {
         rec->kernel = kernel_;
-        if (root)
-            rec->rootObject = root;
+        // A document without a root keeps no handle of the store it
+        // replaces: in this one it would name another object, or none.
+        rec->rootObject = root;
         if (haveView_ && rec->displayView)
             UpperViewProjectionSet(rec, rec->displayView, &view_);
         if (havePageSetup_ && rec->pageSetup && GlobalSize(rec->pageSetup) >= MAPDOC_PAGESETUP_SIZE) {
@@ -599,6 +601,9 @@ int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
                 GlobalUnlock(rec->pageSetup);
             }
         }
+        // The document starts without steps: the window's Undo and Redo
+        // no longer name those of the store it replaced.
+        map_UndoReset(window_);
     }
     progress(100);
     progress(MAPN_PROGRESS_END);

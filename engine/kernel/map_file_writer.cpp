@@ -9,6 +9,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/page_setup_block.h"
 #include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/upper_boxes.h"
@@ -264,15 +265,13 @@ int MapSaveToClipboard(HWND window, MemoryFile &file, int command)
         }
         // The margins the page set-up works with: a block never set, or one
         // that lost a paper side, stands for the default ones, not its zeros.
-        int32_t paper[2];
-        std::memcpy(paper, setup + PAGESETUP_PAPER, sizeof paper);
-        if (paper[0] > 0 && paper[1] > 0) {
-            std::memcpy(header.extra + MAPFILE_PAGE_MARGINS, setup + PAGESETUP_MARGINS, 16);
-        } else {
-            const int32_t margins[4] = {PAGESETUP_DEFAULT_MARGIN, PAGESETUP_DEFAULT_MARGIN,
-                                        PAGESETUP_DEFAULT_MARGIN, PAGESETUP_DEFAULT_MARGIN};
-            std::memcpy(header.extra + MAPFILE_PAGE_MARGINS, margins, sizeof margins);
-        }
+        VPSetup block;
+        std::memcpy(&block, setup, sizeof block);
+        POINT paper{};
+        RECT margins{};
+        VPSetupPaperAndMargins(block, &paper, &margins);
+        const int32_t words[4] = {margins.left, margins.top, margins.right, margins.bottom};
+        std::memcpy(header.extra + MAPFILE_PAGE_MARGINS, words, sizeof words);
     }
     int64_t written = kernel ? writeStream(file, window, rec, kernel, header, false) : -1;
     if (written == kWriteAgain) {

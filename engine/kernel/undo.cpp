@@ -528,6 +528,14 @@ uint16_t codeAt(const BankDesc *bank, uint32_t i)
     return static_cast<const UndoStepRecord *>(bank->undoRecords[i])->code;
 }
 
+// Records from the index on were freed: a state after the record before it
+// can no longer be given back, nor, for -1, the start's.
+void noteCut(BankDesc *bank, int64_t keptLast)
+{
+    bank->undoCutKeptLast = bank->undoCutNoted ? std::min(bank->undoCutKeptLast, keptLast) : keptLast;
+    bank->undoCutNoted = true;
+}
+
 void resetHistory(OBJectKernel *kernel, HWND window)
 {
     Undo_Reset(kernel);
@@ -774,7 +782,6 @@ int Undo_SetNewStep(HWND window, OBJectKernel *kernel, uint16_t code)
     if (!rec || !rec->undoEnabled || !kernel)
         return 0;
     BankDesc *bank = kernel->bank;
-    Undo_ClipboardCheck(window, kernel);
     if (bank->undoResetNext)
         resetHistory(kernel, window);
     if (bank->undoPosition > 0 && kindAt(bank, bank->undoPosition - 1) != UNDO_STEP)
@@ -784,6 +791,11 @@ int Undo_SetNewStep(HWND window, OBJectKernel *kernel, uint16_t code)
         // The step is closed: the steps it set aside can no longer come back.
         freeSetAside(kernel);
         Undo_FreeFromCur(kernel);
+    }
+    // A pending copy saved in a state that the steps freed took with them
+    // can no longer be rendered.
+    Undo_ClipboardCheck(window, kernel);
+    if (bank->undoPosition > 0) {
         recomputeAfterDeletions(kernel);
         if (auto *r = static_cast<UndoStepRecord *>(allocRecordWithStates(kernel, sizeof(UndoStepRecord)))) {
             r->kind = UNDO_STEP;
@@ -1133,7 +1145,12 @@ uint32_t freeRecords(OBJectKernel *kernel, uint32_t from, uint32_t end, uint16_t
 void freeRedoRecords(OBJectKernel *kernel)
 {
     BankDesc *bank = kernel->bank;
+    // Records of the open step past where it set steps to redo aside hold
+    // no state a copy was saved in, and those steps may yet come back.
+    const bool openStepOnly = !bank->undoSetAside.empty() && bank->undoPosition >= bank->undoSetAsideAt;
     const uint32_t end = freeRecords(kernel, bank->undoPosition, bank->undoEnd, UNDO_ADDED);
+    if (end > bank->undoPosition && !openStepOnly)
+        noteCut(bank, int64_t(bank->undoPosition) - 1);
     bank->undoRecords.resize(std::min<size_t>(bank->undoPosition, bank->undoRecords.size()));
     bank->undoEnd = bank->undoPosition;
     dropLayoutsFrom(bank, bank->undoPosition);
@@ -1150,6 +1167,7 @@ void freeSetAside(OBJectKernel *kernel)
     std::vector<void *> records;
     records.swap(bank->undoSetAside);
     bank->undoSetAsideLayouts.clear();
+    noteCut(bank, int64_t(bank->undoSetAsideAt) - 1);
     for (void *record : records)
         freeRecord(kernel, record, UNDO_ADDED);
     UndoCheckSelectionFields(kernel);
@@ -1395,6 +1413,10 @@ int Undo_Reset(OBJectKernel *kernel)
     BankDesc *bank = bankOf(kernel);
     if (!bank)
         return 0;
+    // No step's state can be given back. A copy of the start's (an empty
+    // history) is rendered from the document as it stands, as before.
+    if (bank->undoPosition > 0 || bank->undoEnd > 0 || !bank->undoSetAside.empty())
+        noteCut(bank, -1);
     freeSetAside(kernel);
     Undo_FreeFromCur(kernel);
     freeRecords(kernel, 0, bank->undoPosition, UNDO_DELETED);
@@ -1677,14 +1699,23 @@ void Undo_SendState(HWND window, WPARAM enable, LPARAM command)
 void Undo_ClipboardCheck(HWND window, OBJectKernel *kernel)
 {
     const _WNDRES *rec = GetWndRes(window);
+    BankDesc *bank = bankOf(kernel);
+    if (!rec || !bank)
+        return;
+    // The states the history can give back: up to the position, and not
+    // past where records were freed since the last check.
+    int64_t kept = Undo_GetPositionCurStep(kernel);
+    if (bank->undoCutNoted)
+        kept = std::min(kept, bank->undoCutKeptLast);
+    bank->undoCutNoted = false;
     // Only a selection copy needs the history: a whole-map or page copy is
     // rendered from the map as it stands, and data put on the clipboard at
     // once needs nothing; neither is taken away by an edit.
-    if (!rec || !kernel || !HoldsSelectionCopy(*rec) || GetClipboardOwner() != window)
+    if (!HoldsSelectionCopy(*rec) || GetClipboardOwner() != window)
         return;
     // The position is saved as a signed step index (-1: before any record).
     const int64_t saved = int32_t(rec->selCopyUndoPos);
-    if (saved <= int64_t(Undo_GetPositionCurStep(kernel)))
+    if (saved <= kept)
         return;
     if (OpenClipboardRetry(window, UNDO_CLIPBOARD_ATTEMPTS, UNDO_CLIPBOARD_INTERVAL_MS)) {
         EmptyClipboard();
@@ -1759,6 +1790,8 @@ int map_UndoReset(HWND window)
     if (!kernel)
         return 0;
     Undo_Reset(kernel);
+    // A pending selection copy was rendered from the history just freed.
+    Undo_ClipboardCheck(window, kernel);
     Undo_SendCaptions(window, kernel);
     Undo_SendState(window, MAPN_ENABLE, MAPN_UNDO);
     if (!Undo_HasRedoStep(kernel))

@@ -207,8 +207,10 @@ int map_UndoReset_NextT(HWND window);
 int map_UndoReset_NextTxxx(HWND window);
 
 // The clipboard check: when the window owns the clipboard and its pending
-// copy belongs to a step beyond the current position, the copy can no
-// longer be rendered: empty the clipboard and disable pasting.
+// copy belongs to a step beyond the current position, or to one whose
+// records the history freed since the copy or the last check (steps to redo
+// cut off, a reset), the copy can no longer be rendered: empty the
+// clipboard and disable pasting.
 void Undo_ClipboardCheck(HWND window, OBJectKernel *kernel);
 
 // Renumbering after CompressKernel: the undo list keeps its selected object

@@ -27,12 +27,6 @@
 
 namespace {
 
-void setModified(HWND window)
-{
-    if (_WNDRES *rec = GetWndRes(window))
-        rec->flags |= WNDRES_MODIFIED;
-}
-
 // One way through the history: its step, whether a step is left, and its
 // command, which the other way's enables.
 struct Way {
@@ -113,7 +107,7 @@ int32_t goTimes(HWND window, int32_t n, const Way &way, const Way &other)
     // The document differs from its file only when a step changed it; the
     // mark stays as it was otherwise.
     if (changed)
-        setModified(window);
+        SetMapModified(window);
     return done;
 }
 
@@ -133,7 +127,7 @@ unsigned showStepsList(HWND window, const Way &way, const Way &other)
         // The document now differs from its file when the steps changed it,
         // as after Undo itself.
         if (changed)
-            setModified(window);
+            SetMapModified(window);
     }
     return 1;
 }

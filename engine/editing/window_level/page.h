@@ -11,6 +11,7 @@
 // PageGetFromWindow, PageLayerGetFromLayers
 #include "engine/kernel/layers.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/page_setup_block.h"
 #include "platform/types.h"
 
 #include <cstddef>
@@ -19,32 +20,8 @@
 struct PresentationManager;
 struct GraphDispl;
 
-// ---------------------------------------------------------------------------
-// Page set-up block: one movable global memory block per window, stored
-// byte for byte in the map document.
-struct VPSetup {
-    char paperName[64]; // NUL-terminated
-    int32_t paperWidth; // tenths of a millimetre; 0: never set
-    int32_t paperHeight;
-    int32_t leftMargin; // tenths of a millimetre, on the oriented page
-    int32_t topMargin;
-    int32_t rightMargin;
-    int32_t bottomMargin;
-    int32_t paperNumber; // paper code; 256 custom, 9999 the printer's physical page
-    int32_t orientation; // 1 portrait, 2 landscape
-};
-static_assert(sizeof(VPSetup) == 96);
-static_assert(offsetof(VPSetup, paperWidth) == 64 && offsetof(VPSetup, paperHeight) == 68 &&
-              offsetof(VPSetup, leftMargin) == 72 && offsetof(VPSetup, topMargin) == 76 &&
-              offsetof(VPSetup, rightMargin) == 80 && offsetof(VPSetup, bottomMargin) == 84 &&
-              offsetof(VPSetup, paperNumber) == 88 && offsetof(VPSetup, orientation) == 92);
-
-inline constexpr int32_t VP_ORIENT_PORTRAIT = 1;
-inline constexpr int32_t VP_ORIENT_LANDSCAPE = 2;
-// What a block that was never set stands for: A4 with 12.7 mm margins.
-inline constexpr int32_t VP_DEFAULT_WIDTH = 2101;
-inline constexpr int32_t VP_DEFAULT_HEIGHT = 2969;
-inline constexpr int32_t VP_DEFAULT_MARGIN = PAGESETUP_DEFAULT_MARGIN;
+// The page set-up block (VPSetup) and what it stands for are the window
+// record's: engine/kernel/page_setup_block.h.
 
 // ---------------------------------------------------------------------------
 // Page object fixed data (class 22, 176 bytes). Stored in map files and
@@ -121,9 +98,6 @@ int PageMoveOriginFits(OBJectKernel *kernel, OBJHANDLE page, int64_t dx, int64_t
 // nothing changed for no shift or one that would leave the plane.
 int PageMoveOriginBy(OBJectKernel *kernel, OBJHANDLE page, int64_t dx, int64_t dy);
 
-// The paper size (as oriented) and margins a set-up block stands for; a
-// block never set gives A4 portrait sizes with 127 margins.
-void VPSetupPaperAndMargins(const VPSetup &setup, POINT *paper, RECT *margins);
 // A copy of the window's block; false when it has none or it cannot be read.
 MAP_EXPORT bool VPSetupRead(HWND window, VPSetup *out);
 

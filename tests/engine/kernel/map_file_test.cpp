@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -407,6 +408,42 @@ TEST_F(MapFileTest, HeaderOnlyFileIsAnEmptyDocument)
     EXPECT_EQ(root, 12345u);
     EXPECT_EQ(k->objects, 0u);
     KernelDelete(k);
+}
+
+// A document read into a window starts without steps, and the window hears
+// so: Undo and Redo no longer name the steps of the store it replaced.
+TEST_F(MapFileTest, ReadingTellsTheWindowThereIsNothingToUndo)
+{
+    buildDocument();
+    ASSERT_EQ(MapSave(window, path("a.mpd").c_str()), 1);
+    windowMessages.clear();
+    ASSERT_EQ(reopen(path("a.mpd")), 1) << readError;
+    std::vector<std::tuple<UINT, WPARAM, LPARAM>> undo;
+    for (const WindowMessage &m : windowMessages)
+        if (m.msg == MAPN_UNDOREDOSTATE || m.msg == MAPN_UNDOREDOCAPTION)
+            undo.emplace_back(m.msg, m.wParam, m.lParam);
+    const std::vector<std::tuple<UINT, WPARAM, LPARAM>> expected{
+        {MAPN_UNDOREDOCAPTION, MAPN_UNDO, 0},
+        {MAPN_UNDOREDOCAPTION, MAPN_REDO, 0},
+        {MAPN_UNDOREDOSTATE, MAPN_ENABLE, MAPN_UNDO},
+        {MAPN_UNDOREDOSTATE, MAPN_DISABLE, MAPN_REDO},
+        {MAPN_UNDOREDOSTATE, MAPN_DISABLE, MAPN_UNDO}};
+    EXPECT_EQ(undo, expected);
+}
+
+// A document read without a root leaves the window no handle of the store
+// it replaced: in the new store that number names another object or none.
+TEST_F(MapFileTest, ARootlessDocumentLeavesTheWindowNoOldRoot)
+{
+    buildDocument();
+    ASSERT_NE(record.rootObject, 0u);
+    MapFileHeader header{};
+    header.letter = 'O';
+    writeAll(path("rootless.mpd"), std::vector<char>(reinterpret_cast<const char *>(&header),
+                                                     reinterpret_cast<const char *>(&header + 1)));
+    ASSERT_EQ(reopen(path("rootless.mpd")), 1) << readError;
+    EXPECT_EQ(record.rootObject, 0u);
+    EXPECT_EQ(GetRootOBJKern(record.kernel, record.rootObject, CLASS_ALLOBJECTS), 0u);
 }
 
 // Damaged files are refused with a reason, and neither the window nor the
@@ -916,6 +953,12 @@ TEST_F(MapFileTest, ClipboardStreamLeavesModifiedFlag)
     buildDocument();
     for (int command : {MAPCLIP_COPY, MAPCLIP_MAP, MAPCLIP_PAGE}) {
         record.flags |= WNDRES_MODIFIED;
+        // The stream carries a layer's preview flag.
+        const OBJHANDLE roads = FindLayer(kernel, layers, 7, nullptr);
+        char *fixed = OBJectLock(kernel, roads);
+        StoreField<uint16_t>(
+            fixed, offsetof(Layer, display),
+            uint16_t(LoadField<uint16_t>(fixed, offsetof(Layer, display)) | LAYER_PREVIEW_FLAG));
         MemoryFile stream;
         const int r = MapSaveToClipboard(window, stream, command);
         EXPECT_EQ(r, command == MAPCLIP_COPY ? 2 : 1) << command;
@@ -934,11 +977,6 @@ TEST_F(MapFileTest, ClipboardStreamLeavesModifiedFlag)
             EXPECT_EQ(margins[3], 250);
         }
         // A clipboard stream reads back with the preview flags cleared.
-        const OBJHANDLE roads = FindLayer(kernel, layers, 7, nullptr);
-        char *fixed = OBJectLock(kernel, roads);
-        StoreField<uint16_t>(
-            fixed, offsetof(Layer, display),
-            uint16_t(LoadField<uint16_t>(fixed, offsetof(Layer, display)) | LAYER_PREVIEW_FLAG));
         MemoryFile again(stream.Data().data(), stream.Data().size());
         OBJectKernel *k = nullptr;
         OBJHANDLE root = 0;

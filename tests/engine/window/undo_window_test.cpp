@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 using Message = docmodeltest::WindowMessage;
@@ -37,6 +40,10 @@ protected:
     void TearDown() override
     {
         CUndoRedoListDlg::SetHook({});
+        // The saved selection a copy keeps; the window record's teardown is
+        // not the fixture's.
+        std::free(record.selCopy);
+        record.selCopy = nullptr;
         DocModelTest::TearDown();
     }
 
@@ -267,6 +274,85 @@ TEST_F(UndoWindowTest, ANewStepAfterUndoEmptiesAClipboardCopyItCanNoLongerRender
     using T = std::tuple<UINT, WPARAM, LPARAM>;
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages()[0], (T{MAPN_PASTESTATE, MAPN_DISABLE, MAPN_PASTE_ALL}));
+}
+
+// A pending selection copy is emptied once the history freed the state it
+// renders from, however many records the step that freed it holds, and kept
+// while that state can still be given back.
+TEST_F(UndoWindowTest, AClipboardCopyGoesWithTheStateItRendersFrom)
+{
+    struct Case {
+        const char *name;
+        bool copyBeforeSteps; // the copy is of the empty history
+        bool undoFirst;       // one step is undone before the edit
+        bool resetFirst;      // map_UndoReset before the edit
+        int additions;        // records of the step closed after
+        bool emptied;
+    };
+    const Case cases[] = {
+        {"a long step after an undo", false, true, false, 3, true},
+        {"a short step after an undo", false, true, false, 1, true},
+        {"a long step on top", false, false, false, 3, false},
+        {"a reset", false, false, true, 0, true},
+        {"a reset, copy of the empty history", true, false, true, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        map_UndoReset(window);
+        ASSERT_TRUE(OpenClipboard(window));
+        ASSERT_TRUE(EmptyClipboard());
+        ASSERT_TRUE(CloseClipboard());
+        ASSERT_EQ(GetClipboardOwner(), window);
+        record.copyCommand = int32_t(COPY_SELECTION);
+        const auto copy = [&] {
+            ASSERT_EQ(CopySelList(window, kernel, selList), 1);
+            record.selCopyUndoPos = uint32_t(Undo_GetPositionCurStep(kernel));
+        };
+        if (c.copyBeforeSteps)
+            copy();
+        steps(2);
+        if (!c.copyBeforeSteps)
+            copy();
+        if (c.undoFirst)
+            ASSERT_EQ(map_Undo(window), 1);
+        windowMessages.clear();
+        if (c.resetFirst)
+            ASSERT_EQ(map_UndoReset(window), 1);
+        for (int i = 0; i < c.additions; ++i)
+            ASSERT_EQ(Undo_AddNew(kernel, makeObject(layer0)), 1);
+        if (c.additions)
+            ASSERT_EQ(Undo_SetNewStep(window, kernel, 5), 1);
+        const auto all = messages();
+        const bool pasteDisabled =
+            std::count(all.begin(), all.end(),
+                       std::tuple<UINT, WPARAM, LPARAM>{MAPN_PASTESTATE, MAPN_DISABLE, MAPN_PASTE_ALL}) > 0;
+        EXPECT_EQ(pasteDisabled, c.emptied);
+    }
+}
+
+// An open step dropped whole gives the steps to redo back, and with them
+// the state a pending copy renders from: the copy stays after Redo and a
+// step on top.
+TEST_F(UndoWindowTest, ADroppedOpenStepKeepsAClipboardCopyOfAStepToRedo)
+{
+    const std::vector<OBJHANDLE> made = steps(2);
+    ASSERT_TRUE(OpenClipboard(window));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_TRUE(CloseClipboard());
+    record.copyCommand = int32_t(COPY_SELECTION);
+    ASSERT_EQ(CopySelList(window, kernel, selList), 1);
+    record.selCopyUndoPos = uint32_t(Undo_GetPositionCurStep(kernel));
+    ASSERT_EQ(map_Undo(window), 1);
+    ASSERT_EQ(Undo_ChangeObject(kernel, made[0]), 1);
+    ASSERT_EQ(map_DropOpenStep(window), 1);
+    ASSERT_EQ(map_Redo(window), 1);
+    windowMessages.clear();
+    ASSERT_EQ(Undo_AddNew(kernel, makeObject(layer0)), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 5), 1);
+    const auto all = messages();
+    EXPECT_EQ(std::count(all.begin(), all.end(),
+                         std::tuple<UINT, WPARAM, LPARAM>{MAPN_PASTESTATE, MAPN_DISABLE, MAPN_PASTE_ALL}),
+              0);
 }
 
 // Dropping the open step gives back the steps it set aside to redo, and
