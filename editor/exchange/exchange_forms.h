@@ -43,6 +43,9 @@ protected:
     // How the modal run's result counts: as given (OK, Cancel or the code
     // the dialog ended with), OK against anything else, or always as OK.
     enum class TResults { AsGiven, OkOrCancel, AlwaysOk } Results = TResults::AsGiven;
+
+private:
+    bool shownBefore_ = false;
 };
 
 class TImporterForm : public TExporterForm {

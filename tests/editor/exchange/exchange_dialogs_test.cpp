@@ -18,6 +18,7 @@
 #include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/file_dialog.h"
+#include "platform/modal_dialog.h"
 #include "platform/printers.h"
 #include "platform/text_codec.h"
 
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <functional>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -203,6 +205,68 @@ TEST(ExchangeDialogs, DxfImportFormPlacesThePickerAndTogglesItsWarnings)
     EXPECT_EQ(dxf.WarningsButton->text(), "Warnings ...");
     EXPECT_TRUE(dxf.WarningsGroup->isHidden());
     EXPECT_EQ(dxf.height(), without);
+}
+
+// A showing of the DXF import form: where it shows and how large (the modal
+// run's hook shows it as the run would); with warnings, "Warnings ..." is
+// then clicked.
+QRect ShowingOf(TfrmImportDXF &form, const std::string &file, bool warnings = false)
+{
+    QRect shown;
+    const ModalDialogHook old = SetModalDialogHook([&](QDialog &dialog, int) {
+        dialog.show();
+        QApplication::processEvents();
+        shown = dialog.geometry();
+        if (warnings) {
+            form.cmdWarningsClick();
+            QApplication::processEvents();
+        }
+        dialog.hide();
+        return IDCANCEL;
+    });
+    form.FileName = file;
+    form.Execute();
+    SetModalDialogHook(old);
+    return shown;
+}
+
+// The import forms are made once and reused. Each showing of the DXF form
+// is sized and placed for the file it shows as a new form's first showing
+// is: a file after one that needed more room (the marker group, the
+// warnings list, a long status line) does not keep that room, and one after
+// a narrower file is not placed for the narrower one.
+TEST(ExchangeDialogs, ReusedImportFormsFitEachFileAsANewOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto file = [&](const char *name, const std::string &bytes) {
+        const std::string path = folder.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const std::string line = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n";
+    const std::string lines = file("lines.dxf", line + "0\nENDSEC\n0\nEOF\n");
+    const std::string dots =
+        file("dots.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n5\n20\n5\n0\nENDSEC\n0\nEOF\n");
+    // Its status line names the section left open: wider than the others.
+    const std::string open = file("open.dxf", line + "0\nEOF\n");
+    std::map<std::string, QRect> fresh;
+    for (const std::string &f : {lines, dots, open}) {
+        TfrmImportDXF form;
+        fresh[f] = ShowingOf(form, f);
+    }
+    ASSERT_GT(fresh[dots].height(), fresh[lines].height());
+    ASSERT_GT(fresh[open].width(), fresh[lines].width());
+    const struct {
+        const std::string &file;
+        bool warnings;
+    } showings[] = {{lines, false}, {dots, false},  {lines, false}, {open, false}, {lines, false},
+                    {dots, true},   {lines, false}, {dots, true},   {open, false}, {dots, false}};
+    TfrmImportDXF reused;
+    for (size_t i = 0; i < std::size(showings); ++i)
+        EXPECT_EQ(ShowingOf(reused, showings[i].file, showings[i].warnings), fresh[showings[i].file])
+            << "showing " << i << ": "
+            << QFileInfo(QString::fromStdString(showings[i].file)).fileName().toStdString();
 }
 
 // A row of the warnings list writes the message 100 pixels right of the

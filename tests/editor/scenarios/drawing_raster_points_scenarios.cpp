@@ -5,8 +5,10 @@
 // drawing's layers, the raster where its world file puts it and the points.
 #include "tests/editor/scenarios/scenario.h"
 
+#include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
 
 #include "platform/registry.h"
 
@@ -18,7 +20,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -372,6 +376,98 @@ TEST_F(DrawingRasterPointImports, TheExportAndGridDialogsShowTheirTextsWhole)
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "closing asked to save a map the dialogs did not change";
     EXPECT_EQ(FileBytes(file), saved);
+}
+
+// The DXF dialog is made once and reused. Each showing fits the drawing it
+// shows as the first showing in a fresh editor does, and lies on the screen:
+// a drawing of lines after one of points is not left with the room of the
+// marker group, nor with the height the warnings list (debug mode:
+// "Warnings ...") gave the dialog; one after a drawing whose long status
+// line widened the dialog is not left that wide; and that drawing after a
+// narrower one is not placed for the narrower dialog, past the screen's
+// edge.
+TEST_F(DrawingRasterPointImports, TheReusedDxfDialogFitsEachDrawingAsAFreshOne)
+{
+    QDir(Dir()).mkpath("data");
+    // Each drawing has something the import does not take: a warning.
+    auto drawing = [&](const QString &name, const char *entities, const char *end) {
+        const QString path = Dir() + "/data/" + name;
+        std::ofstream(path.toStdString(), std::ios::binary) << "0\nSECTION\n2\nENTITIES\n"
+                                                            << entities << end << "0\nEOF\n";
+        return path;
+    };
+    const char *line = "0\nLINE\n8\n0\n10\n1000\n20\n1000\n11\n1050\n21\n1000\n";
+    const char *hatch = "0\nHATCH\n8\n0\n0\nENDSEC\n";
+    const QString lines = drawing("lines.dxf", line, hatch);
+    const QString dots = drawing("dots.dxf", "0\nPOINT\n8\n0\n10\n1000\n20\n1000\n", hatch);
+    // Its entities section is not closed, which the status line tells at
+    // length.
+    const QString open = drawing("open.dxf", line, "");
+    // Debug mode is open to this user and toggled by Ctrl+7.
+    char name[8];
+    std::snprintf(name, sizeof name, "K%03X", 2 * 256 + '7');
+    StoreShortcuts({{name, uint32_t(TfrmButtons::IndexOfTool(2))}});
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD access = kDebugAccessValue;
+    RegSetValueExA(key, "Debug", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&access), sizeof access);
+    RegCloseKey(key);
+    const QString file = MakeDocument("sizes.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    const QRect screen(0, 0, TestXDisplay::kWidth, TestXDisplay::kHeight);
+
+    // The dialog's size as the X server has it once it shows the drawing,
+    // which must lie on the screen; with warnings, "Warnings ..." then shows
+    // them. Cancel ends it.
+    auto shown = [&](const QString &dxf, bool warnings) {
+        ChooseImport("Import DXF file ...", dxf);
+        const ReadOut ready = WaitFor("the dialog shown", [](const ReadOut &r) {
+            const auto cancel = r.DialogButton("Cancel");
+            return r.Dialogs().size() == 1 && r.Dialogs()[0].exposed && cancel && cancel->enabled &&
+                   r.DialogButton("Warnings ...").has_value();
+        });
+        const QString title = ready.Dialogs()[0].title;
+        const QRect place = WindowGeometry(title);
+        EXPECT_TRUE(screen.contains(place))
+            << QFileInfo(dxf).fileName().toStdString() << " at " << place.x() << ", " << place.y() << ", "
+            << place.width() << " by " << place.height();
+        if (warnings) {
+            Click(ready.DialogButton("Warnings ...")->rect.center());
+            WaitUntil("the warnings shown", [&] {
+                return Current().DialogButton("Hide ...").has_value() &&
+                       WindowGeometry(title).height() > place.height();
+            });
+        }
+        AnswerDialog("Cancel");
+        WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        return std::pair(place.width(), place.height());
+    };
+    // The first showing in a fresh editor of each drawing; the editor then
+    // goes on with the drawing of lines.
+    std::map<QString, std::pair<int, int>> fresh;
+    for (const QString &dxf : {dots, open, lines}) {
+        Start({file});
+        Key("ctrl+7");
+        fresh[dxf] = shown(dxf, false);
+        DialogsExpected = false;
+        if (dxf != lines)
+            EXPECT_FALSE(Quit()) << "closing asked to save a map the cancelled imports did not change";
+    }
+    ASSERT_GT(fresh[dots].second, fresh[lines].second);
+    ASSERT_GT(fresh[open].first, fresh[lines].first);
+    const struct {
+        const QString &dxf;
+        bool warnings;
+    } showings[] = {{dots, false},  {lines, false}, {dots, true},  {lines, false}, {open, false},
+                    {lines, false}, {dots, true},   {open, false}, {dots, false}};
+    for (size_t i = 0; i < std::size(showings); ++i)
+        EXPECT_EQ(shown(showings[i].dxf, showings[i].warnings), fresh[showings[i].dxf])
+            << "showing " << i << ": " << QFileInfo(showings[i].dxf).fileName().toStdString();
+    DialogsExpected = false;
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -1395,27 +1396,46 @@ QByteArray VelkastScenario::Clipboard(const QString &target) const
     return xclip.readAllStandardOutput();
 }
 
+QString VelkastScenario::XOutput(const QString &program, const QStringList &arguments) const
+{
+    QProcess p;
+    p.setProcessEnvironment(environment_);
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString VelkastScenario::ShownWindow(const QString &title) const
+{
+    return XOutput("xdotool",
+                   {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"})
+        .section('\n', 0, 0);
+}
+
 QString VelkastScenario::OwnerWindowTitle(const QString &title) const
 {
-    const auto output = [this](const QString &program, const QStringList &arguments) {
-        QProcess p;
-        p.setProcessEnvironment(environment_);
-        p.start(program, arguments);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            return QString();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    };
-    const QString window = output("xdotool", {"search", "--onlyvisible", "--name",
-                                              "^" + QRegularExpression::escape(title) + "$"})
-                               .section('\n', 0, 0);
+    const QString window = ShownWindow(title);
     if (window.isEmpty())
         return {};
     // "WM_TRANSIENT_FOR(WINDOW): window id # 0x1e00007"
-    const QString transient = output("xprop", {"-id", window, "WM_TRANSIENT_FOR"});
+    const QString transient = XOutput("xprop", {"-id", window, "WM_TRANSIENT_FOR"});
     const qsizetype hash = transient.indexOf('#');
     if (hash < 0)
         return {};
-    return output("xdotool", {"getwindowname", transient.mid(hash + 1).trimmed()});
+    return XOutput("xdotool", {"getwindowname", transient.mid(hash + 1).trimmed()});
+}
+
+QRect VelkastScenario::WindowGeometry(const QString &title) const
+{
+    const QString window = ShownWindow(title);
+    if (window.isEmpty())
+        return {};
+    // "WINDOW=...", "X=...", "Y=...", "WIDTH=...", "HEIGHT=...", "SCREEN=..."
+    std::map<QString, int> values;
+    for (const QString &line : XOutput("xdotool", {"getwindowgeometry", "--shell", window}).split('\n'))
+        values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
 }
 
 void VelkastScenario::SetClipboardText(const QByteArray &text)

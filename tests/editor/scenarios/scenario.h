@@ -381,6 +381,10 @@ protected:
     // stands over (its WM_TRANSIENT_FOR, read with xdotool and xprop);
     // empty when it stands over none or no such window shows.
     QString OwnerWindowTitle(const QString &title) const;
+    // The place and size on the screen of the shown top-level window of that
+    // title as the X server has them (xdotool; the window manager's frame
+    // left out); empty when no such window shows.
+    QRect WindowGeometry(const QString &title) const;
     // Runs an outside program (GDAL's tools, say) to its end and returns
     // what it printed; one that cannot run or fails fails the scenario.
     QString RunTool(const QString &program, const QStringList &arguments);
@@ -419,6 +423,11 @@ protected:
 
 private:
     void Xdotool(const QStringList &arguments);
+    // What an X client of the scenario's display printed (trimmed); empty
+    // when it could not run or failed.
+    QString XOutput(const QString &program, const QStringList &arguments) const;
+    // The id of the shown top-level window of that title; empty for none.
+    QString ShownWindow(const QString &title) const;
     // Moves the pointer to p until the program reports a read-out that
     // settles it (the pointer at p, or what `settled` also accepts); a move
     // it has not seen within a while is made again from a pixel aside.
