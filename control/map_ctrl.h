@@ -353,6 +353,8 @@ private:
     // Drops the operation in progress without applying it (the document it
     // works on is about to go); the tool stays.
     void AbandonOperation();
+    // Puts a copy still to be rendered from the document on the clipboard.
+    void RenderPendingCopy();
     // After an event fired to the host while input is handled: an operation
     // a host write marked abandoned is dropped, writing nothing more; true
     // then, and the tool step goes no further.

@@ -19,6 +19,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/wndres.h"
+#include "platform/clipboard.h"
 #include "platform/global_memory.h"
 #include "platform/module.h"
 #include "platform/text_codec.h"
@@ -130,11 +131,21 @@ private:
 
 // --- Opening and saving -----------------------------------------------------
 
+void CMapCtrl::RenderPendingCopy()
+{
+    // A copy announced on the clipboard is rendered from the document on
+    // request: before that document goes, its formats are put on the
+    // clipboard, as when the window goes (a paste afterwards gives what was
+    // copied, not the next document's objects under the copied handles).
+    ClipboardOwnerDestroying(m_hWnd);
+}
+
 bool CMapCtrl::ReadDocument(const std::string &name, std::string *error)
 {
     // The engine reads into a store of its own and installs it only when the
     // whole document was read: until then the open document stays.
     OBJectKernel *const previous = m_pWndRes->kernel;
+    RenderPendingCopy();
     OBJHANDLE root = 0;
     OBJectKernel *kernel = nullptr;
     if (!ReadMapFileReporting(m_hWnd, name.c_str(), &root, &kernel, 1, error) || !kernel)
@@ -693,6 +704,7 @@ int32_t CMapCtrl::Close()
     // The operation in progress goes with the document (see Open).
     AbandonOperation();
     StopDrawingThread();
+    RenderPendingCopy();
     DestroyWndRes();
     m_pWndRes = new _WNDRES;
     WndRes_Constructor(m_pWndRes);

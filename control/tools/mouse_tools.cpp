@@ -863,8 +863,11 @@ void CMapCtrl::FinishPolyline()
         if (handle) {
             m_pWndRes->flags |= WNDRES_MODIFIED;
             _COORDPT last = pts.back();
+            // The list names the line as its current object with its last
+            // point picked (the next figure started there extends it; the
+            // host's SelectedPoint and the searches go from it).
             if (list)
-                SendOBJectMessage(kernel, 0, list, 0, GRM_SETSELECTED, WPARAM(-2), LPARAM(&last));
+                SendOBJectMessage(kernel, 0, list, 0, GRM_SETSELECTED, WPARAM(handle), LPARAM(&last));
             SendOBJectMessage(kernel, 0, handle, 0, GRM_SETSELECTED, WPARAM(-2), LPARAM(&last));
             FinishFigureCleanup();
             FireSelectionChanged(1);

@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -153,6 +154,43 @@ TEST_F(ControlClipboard, APasteKeepsTheHandlesOfTheMapsObjects)
     EXPECT_EQ(bound(last), (std::vector<int32_t>{5010, 5020, 6010, 6020}));
     EXPECT_EQ(bound(kept), (std::vector<int32_t>{1000, 1000, 1300, 1500}));
     EXPECT_EQ(bound(pasted), (std::vector<int32_t>{1000, 1000, 1300, 1500}));
+}
+
+// A copy still to be rendered goes with its document: opening another one
+// into the control, or closing it, first puts the copy's formats on the
+// clipboard, so a paste gives what was copied, never the objects of the
+// next document under the copied handles.
+TEST_F(ControlClipboard, ACopyOutlivesTheDocumentItWasTakenFrom)
+{
+    QTemporaryDir dir;
+    const std::string other = (dir.path() + "/other.mpd").toStdString();
+    const OBJHANDLE stranger = Polyline({{7000, 7000}, {9000, 9500}});
+    ASSERT_NE(stranger, 0u);
+    ASSERT_EQ(Call("Save", {VariantFromString(other)}).lVal, 1);
+    map_objects_Delete(editing(), &stranger, 1, 0);
+    const std::vector<std::string> ways = {"Open", "Close"};
+    for (const std::string &way : ways) {
+        OBJHANDLE p = Polygon({{0, 0}, {100, 0}, {100, 50}});
+        map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+        command(mCmdObjectCopy);
+        if (way == "Open")
+            ASSERT_EQ(Call("Open", {VariantFromString(other)}).lVal, 1);
+        else
+            ASSERT_EQ(Call("Close").lVal, 1);
+        const QString text = QGuiApplication::clipboard()->text();
+        EXPECT_TRUE(text.startsWith("ObjClass:Polygon;")) << way << ": " << text.toStdString();
+        command(mCmdObjectPaste);
+        OBJHANDLE pasted = 0;
+        int32_t count = 0;
+        map_selection_Get(hwnd(), &count, &pasted, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, 0);
+        ASSERT_EQ(count, 1) << way;
+        MAP_COORDRECT r{};
+        map_object_boundrect_Get(hwnd(), pasted, &r);
+        EXPECT_EQ((std::vector<int32_t>{r.x1, r.y1, r.x2, r.y2}), (std::vector<int32_t>{0, 0, 100, 50}))
+            << way;
+        EXPECT_EQ(GetOBJectClassID(ctl->wndRes()->kernel, pasted), CLASS_POLYGON) << way;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/projection/unit_table.h"
@@ -150,11 +151,24 @@ TEST_F(ToolsTest, PolygonClickCounts)
     }
 }
 
+// The selection list names the finished line as its current object with its
+// last point picked (the host's SelectedPoint and the searches that step on
+// from the current object rely on it), after drawing and after extending.
+void ExpectPickedOn(HWND window, OBJectKernel *kernel, OBJHANDLE line, MAP_COORDPT end)
+{
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
+    _COORDPT picked{};
+    EXPECT_EQ(SendOBJectMessage(kernel, list, list, 0, GRM_GETSELECTED, 0, LPARAM(&picked)), LRESULT(line));
+    EXPECT_EQ(picked.x, end.x);
+    EXPECT_EQ(picked.y, end.y);
+}
+
 TEST_F(ToolsTest, APolylineStartedOnTheEndOfTheLastOneExtendsIt)
 {
     const OBJHANDLE first = DrawShortLine();
     ASSERT_NE(first, 0u);
     EXPECT_EQ(LastStep(), UNDO_OP_CREATE_POLYLINE);
+    ExpectPickedOn(hwnd(), kernel(), first, PointsOf(first).back());
 
     // The end vertex is drawn and selected: the next figure starts on it.
     const MAP_COORDPT end = PointsOf(first).back();
@@ -163,6 +177,7 @@ TEST_F(ToolsTest, APolylineStartedOnTheEndOfTheLastOneExtendsIt)
     EXPECT_EQ(LastStep(), 330);
     EXPECT_EQ(FirstSelected(), first);
     EXPECT_EQ(PointsOf(first).size(), 3u);
+    ExpectPickedOn(hwnd(), kernel(), first, PointsOf(first).back());
     EXPECT_TRUE(sink->Of(EVENT_OBJECTADD).empty()) << "no new object";
     EXPECT_EQ(sink->Of(EVENT_SELECTIONCHANGED), (Events{{EVENT_SELECTIONCHANGED, {1}}}));
     ExpectCleanSurface();
