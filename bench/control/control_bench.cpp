@@ -5,9 +5,11 @@
 //   100 000 objects against the engine's paint of that view into an image
 //   (target: at most 1.2 times).
 // The sides run in alternating rounds. Outside the clock the results are
-// compared: Invoke's answer with the direct call's, and the picture the
-// threaded paint leaves on the window with the engine's paint of the same
-// view (kAllowedShare below); the ratio counts only when they match.
+// compared: Invoke's answer with the direct call's, the picture the
+// control's last timed zoom left on the window with the image the engine's
+// last timed paint made of the same view, and one more zoom's picture on the
+// window with the engine's paint of that view (kAllowedShare below); the
+// ratio counts only when they match.
 // Run: build/<config>/bench/control/control
 #include "bench/control/control_checks.h"
 #include "bench/control/control_app.h"
@@ -92,10 +94,18 @@ struct FilledControl : BenchControl {
 // may differ.
 constexpr double kAllowedShare = 0.0;
 
-// A zoom's picture on the window against the engine's paint of the same
-// view; the control is left at the view it had.
-bench::Verdict CheckZoomPicture(FilledControl &c)
+// What the timed runs left: the window as the control's last zoom and paint
+// left it (the engine's side paints into its image only) against the image
+// the engine's last run painted of the same view. Then a zoom's picture on
+// the window against the engine's paint of the same view; the control is
+// left at the view it had.
+bench::Verdict CheckZoomPicture(FilledControl &c, const QImage &timedEngine)
 {
+    const bench::Verdict timed =
+        control_bench::CheckPicture(GetWindowSurface(c.ctl->hwnd()), timedEngine, kAllowedShare,
+                                    int64_t(timedEngine.width()) * timedEngine.height() / 1000);
+    if (!timed.passed)
+        return {false, "the timed runs' pictures: " + timed.why};
     c.ZoomAndPaint();
     const QImage shown = GetWindowSurface(c.ctl->hwnd());
     QImage engine = c.ClientImage();
@@ -159,7 +169,8 @@ int main(int argc, char **argv)
                          c.ZoomAndEnginePaint(image);
                          c.ZoomAndEnginePaint(image);
                      },
-                     [&c] { return CheckZoomPicture(c); }, threads ? 1.2 : 0, bench::Clock::Wall});
+                     [&c, &image] { return CheckZoomPicture(c, image); }, threads ? 1.2 : 0,
+                     bench::Clock::Wall});
     }
     return harness.Finish();
 }
