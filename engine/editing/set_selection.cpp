@@ -291,9 +291,3 @@ int ObjectInvalidate(HWND window, int, OBJHANDLE, OBJHANDLE object)
     return 1;
 }
 
-MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}

@@ -50,6 +50,7 @@ int pointWorker3d(HWND window, OBJHANDLE *io, const MAP3D_COORDPT *points, int32
     const MAP_COORDRECT rect{cube.xmin, cube.ymin, cube.xmax, cube.ymax};
     SendOBJectMessage(kernel, object, object, 0, GRM_SETBOUNDRECT, 0, LPARAM(&rect));
     SendOBJectMessage(kernel, object, object, 0, GRM_INVALIDATE, 0, LPARAM(&oldRect));
+    InvalidateGraphChange(window, oldRect, rect);
     const Z_BOUNDS range{cube.zmin, cube.zmax};
     SendOBJectMessage(kernel, object, object, 0, GRM_SETZRANGE, 0, LPARAM(&range));
     SendOBJectMessage(kernel, object, object, 0, GRM_ZCHANGED, 0, LPARAM(&oldRange));
