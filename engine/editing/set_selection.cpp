@@ -290,4 +290,3 @@ int ObjectInvalidate(HWND window, int, OBJHANDLE, OBJHANDLE object)
     InvalidateGraphRect(window, &r, 1);
     return 1;
 }
-

@@ -442,8 +442,10 @@ TEST_F(WindowPointsTest, WritersRepaintWhatTheyChange)
         std::function<int()> call;
         bool paints;
     } cases[] = {
-        {"polygon given new points", [&] { return map_polygon_Set(window, polygon, moved.data(), 4, 0); }, true},
-        {"polyline made by Poly_Set", [&] { return Poly_Set(window, &fresh, two, 2, 0, CLASS_POLYLINE); }, true},
+        {"polygon given new points", [&] { return map_polygon_Set(window, polygon, moved.data(), 4, 0); },
+         true},
+        {"polyline made by Poly_Set", [&] { return Poly_Set(window, &fresh, two, 2, 0, CLASS_POLYLINE); },
+         true},
         {"polygon points refused for a polyline",
          [&] { return map_polygon_Set(window, line, moved.data(), 4, 0); }, false},
         {"points with heights", [&] { return map3d_polyline_Set(window, line3d, high, 2, 0); }, true},
