@@ -84,9 +84,6 @@ inline MAP_COORDRECT StoredBoundRect(OBJectKernel *kernel, OBJHANDLE object)
     const char *p = GraphHeadLock(kernel, object, GOH_SIZE);
     return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
 }
-// The bound rectangle the object gives itself (GRM_GETBOUNDRECT from the
-// object); the empty bound rectangle when it gives none.
-MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object);
 
 // The member reference of a list: the groups tree, the layers tree and the
 // selection list have their own, other lists every forward reference.

@@ -290,10 +290,3 @@ int ObjectInvalidate(HWND window, int, OBJHANDLE, OBJHANDLE object)
     InvalidateGraphRect(window, &r, 1);
     return 1;
 }
-
-MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}

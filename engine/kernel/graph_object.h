@@ -231,3 +231,6 @@ MAP_EXPORT HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object, Failure
 char *GraphHeadLock(OBJectKernel *kernel, OBJHANDLE object, uint32_t need);
 // GraphHeadLock for an object of the class only.
 char *ClassRecordLock(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, uint32_t need);
+// The bound rectangle the object gives itself (GRM_GETBOUNDRECT from the
+// object); the empty bound rectangle when it gives none.
+MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object);

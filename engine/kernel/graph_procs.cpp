@@ -1012,3 +1012,10 @@ int SetVisible(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, int32_t *v
         SendOBJectMessage(kernel, 0, node, 0, GRM_SETFLAGS, GF_DRAWNSELECTED, user ? 0xFFFF : 0);
     return 1;
 }
+
+MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object)
+{
+    MAP_COORDRECT r = kEmptyBoundRect;
+    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+    return r;
+}

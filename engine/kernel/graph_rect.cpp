@@ -121,6 +121,13 @@ void InvalidateGraphRect(HWND window, const _COORDRECT *rect, int margin)
     InvalidateRect(window, nullptr, TRUE);
 }
 
+void InvalidateGraphChange(HWND window, const _COORDRECT &before, const _COORDRECT &after)
+{
+    _COORDRECT both = before;
+    SumBoundRect(&both, &after);
+    InvalidateGraphRect(window, &both, 1);
+}
+
 namespace {
 
 std::mutex g_stringMutex;

@@ -46,6 +46,11 @@ void InterpolateCoordPt(const _COORDPT *p0, const GraphFraction *fraction, _COOR
 // Invalidates a map rectangle (null: the whole client area) of the window,
 // widened by 4 pixels with a margin. An inverted rectangle changes nothing.
 MAP_EXPORT void InvalidateGraphRect(HWND window, const _COORDRECT *rect, int margin);
+// Repaints where a changed object stood and where it stands now (either may
+// be empty), with a margin. GRM_INVALIDATE tells the holders and the window
+// of a change but paints nothing: writers that leave no repaint to their
+// callers ask for it here.
+MAP_EXPORT void InvalidateGraphChange(HWND window, const _COORDRECT &before, const _COORDRECT &after);
 
 // Shows the engine string of that id, formatted with the further arguments,
 // in a stop box on the active window. Nothing when the string is unknown.

@@ -127,6 +127,7 @@ OBJHANDLE makeRaster(HWND window, const Window &w, Images &images, const char *f
         return 0;
     }
     SendOBJectMessage(w.kernel, 0, raster, 0, GRM_INVALIDATE, 0, 0);
+    InvalidateGraphChange(window, kEmptyBoundRect, rect);
     RasterLoadedCount(window);
     return raster;
 }
@@ -444,6 +445,7 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
     _COORDRECT before = oldRect;
     SendOBJectMessage(w.kernel, 0, raster, 0, GRM_SETBOUNDRECT, 0, LPARAM(&rect));
     SendOBJectMessage(w.kernel, 0, raster, 0, GRM_INVALIDATE, 0, LPARAM(&before));
+    InvalidateGraphChange(window, oldRect, placed);
     return 1;
 }
 

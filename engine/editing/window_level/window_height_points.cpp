@@ -33,7 +33,12 @@ int pointWorker3d(HWND window, OBJHANDLE *io, const MAP3D_COORDPT *points, int32
     if (undo)
         ToUndoAddNew(kernel, doc.root(CLASS_UNDO), object);
     *io = object;
-    return PointSetWriteHeightPoints(kernel, object, points, count);
+    // The window is painted again where the object stood and where it stands.
+    const MAP_COORDRECT oldRect = ObjectBoundRect(kernel, object);
+    if (!PointSetWriteHeightPoints(kernel, object, points, count))
+        return 0;
+    InvalidateGraphChange(window, oldRect, ObjectBoundRect(kernel, object));
+    return 1;
 }
 
 int32_t pointReader3d(HWND window, OBJHANDLE object, uint16_t classId, int32_t *total, MAP3D_COORDPT *points,

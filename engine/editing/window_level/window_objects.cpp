@@ -2,6 +2,7 @@
 
 #include "engine/kernel/put_if_asked.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/identifiers.h"
@@ -203,9 +204,13 @@ int map_objects_Move(HWND window, const OBJHANDLE *objects, int32_t count, int32
     // (or a bad handle) is left where it is and not reported as moved.
     int moved = 0;
     for (int32_t i = 0; i < count; ++i)
-        if (const uint16_t cls = inMap(doc, objects[i]) ? doc.classOf(objects[i]) : 0)
-            if (ObjectMove(doc.kernel, objects[i], dx, dy, cls, 0))
+        if (const uint16_t cls = inMap(doc, objects[i]) ? doc.classOf(objects[i]) : 0) {
+            const MAP_COORDRECT before = ObjectBoundRect(doc.kernel, objects[i]);
+            if (ObjectMove(doc.kernel, objects[i], dx, dy, cls, 0)) {
                 moved = 1;
+                InvalidateGraphChange(window, before, ObjectBoundRect(doc.kernel, objects[i]));
+            }
+        }
     return moved;
 }
 
@@ -226,6 +231,7 @@ int map_objects_Copy(HWND window, OBJHANDLE *objects, int32_t count, int32_t dx,
             continue;
         if (dx || dy)
             ObjectMove(doc.kernel, copy, dx, dy, doc.classOf(copy), 0);
+        InvalidateGraphChange(window, kEmptyBoundRect, ObjectBoundRect(doc.kernel, copy));
     }
     return 1;
 }

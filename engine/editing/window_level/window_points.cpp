@@ -84,6 +84,7 @@ int pointWorker(HWND window, OBJHANDLE *io, const MAP_COORDPT *points, int32_t c
     SetOfLinesegmentCalculateBR(doc.kernel, object, &r);
     SendOBJectMessage(doc.kernel, object, object, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
     SendOBJectMessage(doc.kernel, object, object, 0, GRM_INVALIDATE, 0, LPARAM(&old));
+    InvalidateGraphChange(window, old, r);
     return 1;
 }
 
@@ -314,6 +315,7 @@ OBJHANDLE OBJECT_Set(HWND window, int mode, uint32_t flags, OBJHANDLE object, in
         if (children && childCount > 0)
             addChildren(doc, object, children, childCount);
         if (points && pointCount > 0 && IsPointSetClass(doc.classOf(object))) {
+            const MAP_COORDRECT before = ObjectBoundRect(doc.kernel, object);
             if (writePlainPoints(doc.kernel, object, points, uint32_t(pointCount))) {
                 MAP_COORDRECT r;
                 InitBoundRect(&r);
@@ -321,6 +323,7 @@ OBJHANDLE OBJECT_Set(HWND window, int mode, uint32_t flags, OBJHANDLE object, in
                     PtToBoundRect(&r, &points[i]);
                 SendOBJectMessage(doc.kernel, object, object, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
                 SendOBJectMessage(doc.kernel, object, object, 0, GRM_INVALIDATE, 0, 0);
+                InvalidateGraphChange(window, before, r);
             }
         }
     } else if (!doc.classOf(object)) {

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/window_record.h"
@@ -70,6 +71,7 @@ int applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
         return 0;
     TextObjectData d = TextRecordLoad(p);
     const TextObjectData before = d;
+    const _COORDRECT stood = ObjectBoundRect(kernel, text);
     if (a.face)
         storeFace(d, a.face);
     if (a.size > 0)
@@ -113,6 +115,7 @@ int applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
         }
     }
     TextObjectRecalcRect(window, text);
+    InvalidateGraphChange(window, stood, ObjectBoundRect(kernel, text));
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/editing/window_level/window_identifiers.h"
+#include "platform/window.h"
 
 #include <cstring>
 #include <filesystem>
@@ -155,6 +156,34 @@ TEST_F(IdentifierTextTest, WindowFunctionRefusesAndRemoves)
     EXPECT_EQ(GetOBJectClassID(kernel, name), 0);
     EXPECT_EQ(layerObjects(), (std::vector<OBJHANDLE>{line, other}));
     EXPECT_EQ(FindOBJectByIDText(window, "A", "B"), 0u);
+}
+
+// A label that gets a shorter string or goes with its identifier leaves
+// pixels where it stood: the window is painted again there. A refused
+// identifier changes no label and paints nothing.
+TEST_F(IdentifierTextTest, ChangedAndRemovedLabelsAreRepainted)
+{
+    const OBJHANDLE line = makeLine({0, 0, 2000, 2000});
+    const OBJHANDLE other = makeLine({5000, 5000, 6000, 6000});
+    ASSERT_EQ(map_object_id_Set(window, line, "WWWWWWWWWWWW", "Oak", 1, 1, 0), 1);
+    ASSERT_NE(codeText(line), 0u);
+    const struct {
+        const char *what;
+        OBJHANDLE object;
+        const char *code, *name;
+        bool paints;
+    } cases[] = {
+        {"the identifier of another object is refused", other, "WWWWWWWWWWWW", "Oak", false},
+        {"a shorter code", line, "A", "Oak", true},
+        {"the identifier removed", line, "", "", true},
+    };
+    for (const auto &c : cases) {
+        ValidateRect(window, nullptr);
+        map_object_id_Set(window, c.object, c.code, c.name, 0, 0, 0);
+        RECT pending{};
+        EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != FALSE, c.paints) << c.what;
+    }
+    EXPECT_EQ(GetID(kernel, line), 0u) << "the last case removed the identifier";
 }
 
 TEST_F(IdentifierTextTest, UndoOfAChangeGivesTheSavedDocumentBack)

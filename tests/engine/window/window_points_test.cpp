@@ -11,6 +11,7 @@
 #include "tests/engine/window/window_functions_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -415,6 +416,66 @@ TEST_F(WindowPointsTest, MoveAndCopyThatWouldLeaveThePlaneDoNothing)
     EXPECT_EQ(pointsOf(one[0])[0].x, 100);
     EXPECT_EQ(map_objects_Move(window, &a, 1, 100, 0, 0), 1);
     EXPECT_EQ(pointsOf(a)[0].x, 100);
+}
+
+// The writers of this interface announce a change with GRM_INVALIDATE, which
+// tells the holders but paints nothing: each writer asks for the repaint of
+// where the object stood and where it stands, and a refused call for none.
+TEST_F(WindowPointsTest, WritersRepaintWhatTheyChange)
+{
+    const auto sq = square(0, 0, 10);
+    const auto moved = square(500, 500, 20);
+    const MAP_COORDPT two[] = {{1, 2}, {30, -4}};
+    const MAP3D_COORDPT high[] = {{5, 5, 7}, {60, 9, 8}};
+    const MAP3D_COORDPT highAnchor{700, 700, 3};
+    const MAP_COORDPT anchor{40, 40};
+    OBJHANDLE polygon = 0, line = 0, line3d = 0, text = 0;
+    ASSERT_EQ(map_polygon_Create(window, &polygon, sq.data(), 4, 0), 1);
+    ASSERT_EQ(map_polyline_Create(window, &line, two, 2, 0), 1);
+    ASSERT_EQ(map3d_polyline_Create(window, &line3d, high, 2, 0), 1);
+    ASSERT_EQ(map_text_Create(window, &text, "abc", &anchor, nullptr, 12, 0, 0xFFFFFFFF, 0, 0, 0, 0), 1);
+    ASSERT_NE(text, 0u);
+    OBJHANDLE fresh = 0, copied = polygon;
+
+    const struct {
+        const char *what;
+        std::function<int()> call;
+        bool paints;
+    } cases[] = {
+        {"polygon given new points", [&] { return map_polygon_Set(window, polygon, moved.data(), 4, 0); },
+         true},
+        {"polyline made by Poly_Set", [&] { return Poly_Set(window, &fresh, two, 2, 0, CLASS_POLYLINE); },
+         true},
+        {"polygon points refused for a polyline",
+         [&] { return map_polygon_Set(window, line, moved.data(), 4, 0); }, false},
+        {"points with heights", [&] { return map3d_polyline_Set(window, line3d, high, 2, 0); }, true},
+        {"points written by OBJECT_Set",
+         [&] { return OBJECT_Set(window, 1, 0, line, 0, 0, nullptr, 2, sq.data(), 0, 0, 0, 0, 0, 0) != 0; },
+         true},
+        {"objects moved", [&] { return map_objects_Move(window, &line, 1, 100, 100, 0); }, true},
+        {"no shift moves nothing", [&] { return map_objects_Move(window, &line, 1, 0, 0, 0); }, false},
+        {"objects copied aside", [&] { return map_objects_Copy(window, &copied, 1, 50, 0, 0); }, true},
+        {"text set elsewhere",
+         [&] {
+             const MAP_COORDPT far{900, 900};
+             return map_text_Set(window, text, "abc", &far, nullptr, 0, -1, 0xFFFFFFFF, 0, 0, 0, 0);
+         },
+         true},
+        {"text set with its height",
+         [&] {
+             return map3d_text_Set(window, text, "xyz", &highAnchor, nullptr, 0, -1, 0xFFFFFFFF, 0, 0, 0, 0);
+         },
+         true},
+        {"a polygon is no text",
+         [&] { return map_text_Set(window, polygon, "abc", &anchor, nullptr, 0, -1, 0, 0, 0, 0, 0); }, false},
+    };
+    for (const auto &c : cases) {
+        ValidateRect(window, nullptr);
+        const int done = c.call();
+        EXPECT_EQ(done != 0, c.paints) << c.what;
+        RECT pending{};
+        EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != FALSE, c.paints) << c.what;
+    }
 }
 
 } // namespace

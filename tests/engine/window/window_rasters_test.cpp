@@ -358,6 +358,39 @@ TEST_F(WindowRastersTest, RasterSetChecksResolutionsAgainstChangedSides)
     EXPECT_EQ(data(h).clippingMode, 1);
 }
 
+// A raster placed or moved through these functions is painted where it
+// stood and where it stands; a refused change paints nothing.
+TEST_F(WindowRastersTest, PlacedAndMovedRastersAreRepainted)
+{
+    OBJHANDLE h = 0;
+    const struct {
+        const char *what;
+        std::function<int()> call;
+        bool paints;
+    } cases[] = {
+        {"created",
+         [&] {
+             h = createWide(2000, 1000); // 127 dpi each way at 1:10000
+             return h != 0 ? 1 : 0;
+         },
+         true},
+        {"moved",
+         [&] {
+             return Raster_Set(window, h, wide.c_str(), "PNG", 300, 50, 1000, 2000, 10000, 127, 127, 1, 1, 0);
+         },
+         true},
+        {"no raster",
+         [&] { return Raster_Set(window, 0, wide.c_str(), "PNG", 0, 0, 10, 10, 10000, 1, 1, 1, 1, 0); },
+         false},
+    };
+    for (const auto &c : cases) {
+        ValidateRect(window, nullptr);
+        EXPECT_EQ(c.call() != 0, c.paints) << c.what;
+        RECT pending{};
+        EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != FALSE, c.paints) << c.what;
+    }
+}
+
 TEST_F(WindowRastersTest, RasterSetReportsEveryErrorAndPutsTheRasterBack)
 {
     const OBJHANDLE h = createWide(2000, 1000);
