@@ -531,7 +531,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         });
         return true;
     }
-    const int virtualKey = VirtualKeyOfQtKey(key->key(), key->modifiers());
+    const int virtualKey = VirtualKeyOfKeyEvent(*key);
     int result = virtualKey;
     const auto preview = [&] { result = FormKeyDown(virtualKey, key->modifiers()); };
     if (event == replayedKey_)

@@ -5,6 +5,8 @@
 #include "editor/shell/support/reg_link.h"
 #include "platform/hex_digit.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -79,6 +81,25 @@ int VirtualKeyOfQtKey(int qtKey, Qt::KeyboardModifiers modifiers)
     for (const KeyPair &pair : kNamedKeys)
         if (pair.qt == qtKey)
             return pair.vk;
+    return 0;
+}
+
+int VirtualKeyOfKeyEvent(const QKeyEvent &event)
+{
+    const int key = VirtualKeyOfQtKey(event.key(), event.modifiers());
+    if (key != 0)
+        return key;
+#ifdef Q_OS_LINUX
+    // Shift (or the layout) turns a digit-row key into a symbol, yet the
+    // virtual key names the key by its place. Qt on Linux reports the XKB
+    // key code (evdev code + 8) as the scan code: 10..18 are the keys 1..9,
+    // 19 the key 0.
+    const quint32 code = event.nativeScanCode();
+    if (code >= 10 && code <= 18)
+        return '1' + int(code - 10);
+    if (code == 19)
+        return '0';
+#endif
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class TRegLink;
 
 // Modifier flags of a shortcut.
@@ -29,6 +30,10 @@ inline constexpr int kVkF13 = 124;
 // Qt::KeypadModifier: digits give 96..105, * + - . / give 106..111);
 // 0 for any other key.
 int VirtualKeyOfQtKey(int qtKey, Qt::KeyboardModifiers modifiers);
+// The virtual key of a key press: VirtualKeyOfQtKey, and where that gives
+// 0, a digit-row key named by its place from its scan code ('1' for
+// Shift+1, whatever symbol the layout puts there).
+int VirtualKeyOfKeyEvent(const QKeyEvent &event);
 // The shortcut flags (Shift 1, Ctrl 2, Alt 4) of Qt modifiers.
 int32_t ShortcutFlagsOf(Qt::KeyboardModifiers modifiers);
 

@@ -932,7 +932,7 @@ bool TfrmOptions::TakeShortcutKey(const QKeyEvent &event)
 {
     if (model_.Current != opShortcuts || model_.Selected < 0)
         return false;
-    const int key = VirtualKeyOfQtKey(event.key(), event.modifiers());
+    const int key = VirtualKeyOfKeyEvent(event);
     // Escape makes no shortcut: it leaves the dialog, as on every page, and
     // the shortcut typed before it stays pending for the question.
     if (!key || key == 16 || key == 17 || key == 18 || key == 27)

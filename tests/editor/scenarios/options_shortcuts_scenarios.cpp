@@ -5,6 +5,7 @@
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/catalogue/shortcuts.h"
+#include "editor/shell/catalogue/tool_catalogue.h"
 #include "platform/registry.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr const char *kToolbars = "Software\\Vorn Technology\\ORVPro\\Toolbars";
+constexpr uint8_t kDiagnosticsTool = 202;
 
 class OptionsShortcuts : public VelkastScenario {
 protected:
@@ -192,6 +194,52 @@ TEST_F(OptionsShortcuts, EscapeWithAFunctionChosenLeavesTheDialog)
     WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
+
+// Ctrl+Shift+1 typed for a function is stored as the key 1 with Ctrl and
+// Shift, though with Shift held the key gives its symbol.
+TEST_F(OptionsShortcuts, CtrlShiftDigitIsRecordedAsTheDigit)
+{
+    TShortcut ctrlShiftOne;
+    ctrlShiftOne.Flags = kShortcutCtrl | kShortcutShift;
+    ctrlShiftOne.Key = '1';
+    StoreShortcuts({});
+    ASSERT_FALSE(StoredShortcut(ctrlShiftOne.ValueName()));
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    ChooseMenu("Options", "Options");
+    WaitForDialog("Orvane Options");
+    IntoTheFunctionList();
+    Key("space");
+    WaitFor("the keyboard sent on to Ok",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    Key("ctrl+shift+1");
+    AnswerDialog("Ok");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_TRUE(StoredShortcut(ctrlShiftOne.ValueName())) << "the chosen function's shortcut";
+    EXPECT_FALSE(Quit()) << "closing asked to save a document nobody changed";
+}
+
+// A stored Ctrl+Shift+1 runs its command, here Diagnostics, whose browser
+// opens: the key pressed with Shift gives its symbol, the shortcut names the
+// key.
+TEST_F(OptionsShortcuts, AStoredCtrlShiftDigitRunsItsCommand)
+{
+    TShortcut ctrlShiftOne;
+    ctrlShiftOne.Flags = kShortcutCtrl | kShortcutShift;
+    ctrlShiftOne.Key = '1';
+    StoreShortcuts({{ctrlShiftOne.ValueName(), uint32_t(TfrmButtons::IndexOfTool(kDiagnosticsTool))}});
+    Start({BlankDocument()});
+    DialogsExpected = true;
+    Key("ctrl+shift+1");
+    WaitFor("the browser open", [](const ReadOut &r) {
+        return r.DialogButton("Go To ...").has_value() && r.DialogButton("Close").has_value();
+    });
+    AnswerDialog("Close");
+    WaitFor("the browser closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document the browser only showed";
 }
 
 // A margin changed on the Page Setup page is saved with the map: closing

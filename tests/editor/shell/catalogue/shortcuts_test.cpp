@@ -3,6 +3,8 @@
 
 #include "catalogue_fixture.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 class ShortcutTest : public CatalogueTest {
@@ -239,3 +241,57 @@ TEST(VirtualKeys, QtKeysMapToVirtualKeyCodes)
 }
 
 } // namespace
+
+// The digit row is named by its place: with Shift (or on a layout that puts
+// symbols there) Qt reports the symbol, and the X key code tells the key.
+TEST(VirtualKeys, KeyEventsNameTheDigitRowByItsPlace)
+{
+    struct Case {
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        quint32 scanCode;
+        int vk;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Qt::KeyboardModifiers pad = Qt::KeypadModifier;
+    const Case cases[] = {
+        {Qt::Key_Exclam, ctrlShift, 10, '1'},
+        {Qt::Key_At, ctrlShift, 11, '2'},
+        {Qt::Key_NumberSign, ctrlShift, 12, '3'},
+        {Qt::Key_Dollar, ctrlShift, 13, '4'},
+        {Qt::Key_Percent, ctrlShift, 14, '5'},
+        {Qt::Key_AsciiCircum, ctrlShift, 15, '6'},
+        {Qt::Key_Ampersand, ctrlShift, 16, '7'},
+        {Qt::Key_Asterisk, ctrlShift, 17, '8'},
+        {Qt::Key_ParenLeft, ctrlShift, 18, '9'},
+        {Qt::Key_ParenRight, ctrlShift, 19, '0'},
+        {Qt::Key_1, ctrl, 10, '1'},
+        {Qt::Key_0, ctrl, 19, '0'},
+        // A layout with symbols on the unshifted digit row.
+        {Qt::Key_Ampersand, ctrl, 10, '1'},
+        // The keypad keeps its own codes.
+        {Qt::Key_1, pad, 87, 97},
+        {Qt::Key_End, pad, 87, 35},
+        {Qt::Key_Asterisk, pad, 63, 106},
+        // Keys beside the digit row, and keys without a scan code.
+        {Qt::Key_Minus, ctrl, 20, 0},
+        {Qt::Key_Equal, ctrlShift, 21, 0},
+        {Qt::Key_AsciiTilde, ctrlShift, 49, 0},
+        {Qt::Key_Exclam, ctrlShift, 0, 0},
+        {Qt::Key_Q, ctrlShift, 24, 'Q'},
+        {Qt::Key_F2, ctrlShift, 68, 113},
+    };
+    for (const Case &c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers, c.scanCode, 0, 0);
+        EXPECT_EQ(VirtualKeyOfKeyEvent(event), c.vk)
+            << std::hex << c.qtKey << " scan " << std::dec << c.scanCode;
+    }
+    // Such a key makes a shortcut that names the digit.
+    const QKeyEvent shiftOne(QEvent::KeyPress, Qt::Key_Exclam, ctrlShift, 10, 0, 0);
+    TShortcut shortcut;
+    shortcut.Flags = ShortcutFlagsOf(shiftOne.modifiers());
+    shortcut.Key = VirtualKeyOfKeyEvent(shiftOne);
+    EXPECT_EQ(shortcut.ValueName(), "K331");
+    EXPECT_EQ(shortcut.Text(), "[Ctrl+Shift+1]");
+}
