@@ -58,6 +58,17 @@ protected:
         WaitFor("the keyboard in the function list",
                 [](const ReadOut &r) { return r.Line("focus").value(0) == "QListWidget"; });
     }
+    // Opens the dialog on the Shortcuts page and chooses the first drawing
+    // tool (Space in the function list); the keyboard is then on "Ok".
+    void OpenWithTheFirstFunctionChosen()
+    {
+        ChooseMenu("Options", "Options");
+        WaitForDialog("Orvane Options");
+        IntoTheFunctionList();
+        Key("space");
+        WaitFor("the keyboard sent on to Ok",
+                [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    }
     // Opens the dialog and turns to its Page Setup page, where Tab takes the
     // keyboard to the top margin, its first typed field, past the paper list
     // (and the greyed custom size); false when Tab reached no margin.
@@ -184,12 +195,7 @@ TEST_F(OptionsShortcuts, EscapeWithAFunctionChosenLeavesTheDialog)
     StoreShortcuts({});
     Start({BlankDocument()});
     DialogsExpected = true;
-    ChooseMenu("Options", "Options");
-    WaitForDialog("Orvane Options");
-    IntoTheFunctionList();
-    Key("space");
-    WaitFor("the keyboard sent on to Ok",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    OpenWithTheFirstFunctionChosen();
     Key("Escape");
     WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
@@ -207,12 +213,7 @@ TEST_F(OptionsShortcuts, CtrlShiftDigitIsRecordedAsTheDigit)
     ASSERT_FALSE(StoredShortcut(ctrlShiftOne.ValueName()));
     Start({BlankDocument()});
     DialogsExpected = true;
-    ChooseMenu("Options", "Options");
-    WaitForDialog("Orvane Options");
-    IntoTheFunctionList();
-    Key("space");
-    WaitFor("the keyboard sent on to Ok",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
+    OpenWithTheFirstFunctionChosen();
     Key("ctrl+shift+1");
     AnswerDialog("Ok");
     WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
