@@ -21,6 +21,7 @@ int pointWorker3d(HWND window, OBJHANDLE *io, const MAP3D_COORDPT *points, int32
         return 0;
     OBJectKernel *kernel = doc.kernel;
     OBJHANDLE object = *io;
+    const bool made = !object;
     if (object) {
         // A discarded object is kept for its undo as it was.
         if (!IsPointSetClass(doc.classOf(object)) || !IsOBJectInDocument(kernel, object))
@@ -32,11 +33,16 @@ int pointWorker3d(HWND window, OBJHANDLE *io, const MAP3D_COORDPT *points, int32
     }
     if (undo)
         ToUndoAddNew(kernel, doc.root(CLASS_UNDO), object);
-    *io = object;
     // The window is painted again where the object stood and where it stands.
     const MAP_COORDRECT oldRect = ObjectBoundRect(kernel, object);
-    if (!PointSetWriteHeightPoints(kernel, object, points, count))
+    if (!PointSetWriteHeightPoints(kernel, object, points, count)) {
+        // An object made for the points goes again: it would stand in the
+        // layer without points and without an undo record.
+        if (made)
+            OBJectDelete(kernel, object);
         return 0;
+    }
+    *io = object;
     InvalidateGraphChange(window, oldRect, ObjectBoundRect(kernel, object));
     return 1;
 }

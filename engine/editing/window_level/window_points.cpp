@@ -295,6 +295,7 @@ OBJHANDLE OBJECT_Set(HWND window, int mode, uint32_t flags, OBJHANDLE object, in
     if (!doc)
         return 0;
     if (mode == 1) {
+        bool made = false;
         if (!object) {
             const uint16_t cls = classOfCode(typeCode);
             if (!cls)
@@ -306,6 +307,7 @@ OBJHANDLE OBJECT_Set(HWND window, int mode, uint32_t flags, OBJHANDLE object, in
                 object = createForCode(doc, cls);
                 if (!object)
                     return 0;
+                made = true;
             }
         } else if (!doc.classOf(object) || !IsOBJectInDocument(doc.kernel, object)) {
             // A discarded object is gone from the map: nothing is written
@@ -316,15 +318,20 @@ OBJHANDLE OBJECT_Set(HWND window, int mode, uint32_t flags, OBJHANDLE object, in
             addChildren(doc, object, children, childCount);
         if (points && pointCount > 0 && IsPointSetClass(doc.classOf(object))) {
             const MAP_COORDRECT before = ObjectBoundRect(doc.kernel, object);
-            if (writePlainPoints(doc.kernel, object, points, uint32_t(pointCount))) {
-                MAP_COORDRECT r;
-                InitBoundRect(&r);
-                for (int32_t i = 0; i < pointCount; ++i)
-                    PtToBoundRect(&r, &points[i]);
-                SendOBJectMessage(doc.kernel, object, object, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
-                SendOBJectMessage(doc.kernel, object, object, 0, GRM_INVALIDATE, 0, 0);
-                InvalidateGraphChange(window, before, r);
+            if (!writePlainPoints(doc.kernel, object, points, uint32_t(pointCount))) {
+                // Points the store cannot hold are a failure: an object
+                // made for them goes again, one given keeps its points.
+                if (made)
+                    OBJectDelete(doc.kernel, object);
+                return 0;
             }
+            MAP_COORDRECT r;
+            InitBoundRect(&r);
+            for (int32_t i = 0; i < pointCount; ++i)
+                PtToBoundRect(&r, &points[i]);
+            SendOBJectMessage(doc.kernel, object, object, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
+            SendOBJectMessage(doc.kernel, object, object, 0, GRM_INVALIDATE, 0, 0);
+            InvalidateGraphChange(window, before, r);
         }
     } else if (!doc.classOf(object)) {
         return 0;

@@ -86,9 +86,17 @@ TEST_F(WindowPointsTest, PlainPointObjectsAreMadeReadAndRefused)
         OBJHANDLE made = 9;
         EXPECT_EQ(map_polygon_Create(window, &made, two, INT32_MAX / 8, 0), 0);
         EXPECT_EQ(made, 0u);
+        const int code = cls == CLASS_POLYGON ? OTC_POLYGON : OTC_POLYLINE;
+        EXPECT_EQ(OBJECT_Set(window, 1, 0, 0, code, 0, nullptr, INT32_MAX / 8, two, 0, 0, 0, 0, 0, 0), 0u)
+            << "the generic setter tells the failure";
         EXPECT_EQ(children(layer, REF_LAYER_MEMBER), members) << "no empty object left in the layer";
     }
+    EXPECT_EQ(OBJECT_Set(window, 1, 0, fresh, 0, 0, nullptr, INT32_MAX / 8, two, 0, 0, 0, 0, 0, 0), 0u);
     SetInternalErrorSink(previous);
+    MAP_COORDPT kept[2] = {};
+    EXPECT_EQ(map_polyline_Get(window, fresh, &total, kept, 2), 2)
+        << "a line given such points keeps its own";
+    EXPECT_EQ(kept[1].x, 30);
 
     // A record that claims more points than its data space holds is read
     // only as far as the data goes.
@@ -147,6 +155,45 @@ TEST_F(WindowPointsTest, HeightsEndToEnd)
     EXPECT_EQ(back[1].z, 0) << "z 0 for plain points";
     EXPECT_EQ(map3d_polygon_Set(window, other, pts, 4, 0), 0) << "a polyline";
     EXPECT_EQ(map3d_poly_Set(window, layer, pts, 4, 0), 0);
+}
+
+// Points with heights the store cannot hold make nothing, answer no object
+// and leave an object given them as it was.
+TEST_F(WindowPointsTest, PointsWithHeightsTheStoreCannotHoldLeaveNothing)
+{
+    const MAP3D_COORDPT two[] = {{1, 2, 3}, {30, -4, 5}};
+    OBJHANDLE line = 0;
+    ASSERT_EQ(map3d_polyline_Create(window, &line, two, 2, 0), 1);
+    const std::vector<OBJHANDLE> members = children(layer, REF_LAYER_MEMBER);
+    const Z_BOUNDS layerRange = rangeOf(kernel, layer);
+    const InternalErrorSink previous = SetInternalErrorSink([](std::string_view) {});
+    constexpr int32_t kTooMany = INT32_MAX / 12;
+    const struct {
+        const char *what;
+        std::function<int(OBJHANDLE *)> call;
+    } cases[] = {
+        {"polyline", [&](OBJHANDLE *h) { return map3d_polyline_Create(window, h, two, kTooMany, 1); }},
+        {"polygon", [&](OBJHANDLE *h) { return map3d_polygon_Create(window, h, two, kTooMany, 0); }},
+    };
+    for (const auto &c : cases) {
+        OBJHANDLE made = 9;
+        ValidateRect(window, nullptr);
+        EXPECT_EQ(c.call(&made), 0) << c.what;
+        EXPECT_EQ(made, 0u) << c.what << ": no object answered";
+        EXPECT_EQ(children(layer, REF_LAYER_MEMBER), members)
+            << c.what << ": no empty object left in the layer";
+        RECT pending{};
+        EXPECT_FALSE(GetUpdateRect(window, &pending, FALSE)) << c.what << ": nothing painted";
+    }
+    ValidateRect(window, nullptr);
+    EXPECT_EQ(map3d_polyline_Set(window, line, two, kTooMany, 0), 0);
+    SetInternalErrorSink(previous);
+    MAP3D_COORDPT back[2] = {};
+    EXPECT_EQ(map3d_polyline_Get(window, line, nullptr, back, 2), 2);
+    EXPECT_EQ(back[1].z, 5) << "the line keeps its points";
+    EXPECT_EQ(rangeOf(kernel, layer).high, layerRange.high);
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(window, &pending, FALSE)) << "a refused setter paints nothing";
 }
 
 // Points at the smallest coordinate or height lie below the empty

@@ -184,6 +184,23 @@ TEST_F(TextTest, ANewTextWithoutASizeTakesTheDefault)
     }
 }
 
+// A size past what a text keeps stops at the largest instead of wrapping to
+// a negative size that draws nothing.
+TEST_F(TextTest, ASizePastTheLargestStopsThere)
+{
+    const MAP_COORDPT anchor{100, 200};
+    for (const int32_t given : {32768, 40000, 70000, INT32_MAX}) {
+        SCOPED_TRACE(given);
+        OBJHANDLE h = 0;
+        ASSERT_EQ(map_text_Create(window, &h, "Mill", &anchor, "Arial", given, 0, 0, 0, 0, 0, 0), 1);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(data(h).size, INT16_MAX);
+        ASSERT_EQ(map_text_Set(window, h, nullptr, nullptr, nullptr, 24, 0, 0, 0, 0, 0, 0), 1);
+        ASSERT_EQ(map_text_SetEx(window, h, nullptr, nullptr, nullptr, given, -1, 0, 0, 0, 0, 0, 0, 1), 1);
+        EXPECT_EQ(data(h).size, INT16_MAX);
+    }
+}
+
 TEST_F(TextTest, CreateWithoutAWindowRecordMakesNothing)
 {
     const HWND bare = CreateHeadlessWindow(nullptr);
