@@ -183,6 +183,7 @@ int PastePage(HWND window)
         return 0; // nothing was copied: the page stays where it is
     MAP_COORDPT origin{}, extension{};
     PageGetOrgExtInWindow(window, &origin, &extension);
+    const PageRecord pageWas = PageOfWindow(window);
     // The page moved back is a change to save even when the clipboard holds
     // nothing to paste. A way back longer than a 32-bit move (across most of
     // the plane) is made in steps, never wrapped round.
@@ -196,6 +197,8 @@ int PastePage(HWND window)
         dx -= stepX;
         dy -= stepY;
     }
+    // Nothing pasted repaints the window: the page shows where it went.
+    PageRepaintChange(window, pageWas);
     MAP_COORDRECT p{};
     if (!printableOf(window, &p))
         return 0;

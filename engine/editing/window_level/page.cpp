@@ -6,6 +6,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
@@ -329,6 +330,21 @@ void PageRecalcFromSetup(HWND window, OBJHANDLE page)
     PageFromParams_New(window, page, &paper, &margins);
 }
 
+PageRecord PageOfWindow(HWND window)
+{
+    PageRecord record{};
+    if (const _WNDRES *rec = GetWndRes(window))
+        PageRead(rec->kernel, PageGetFromWindow(window), &record);
+    return record;
+}
+
+void PageRepaintChange(HWND window, const PageRecord &before)
+{
+    const PageRecord now = PageOfWindow(window);
+    if (std::memcmp(&now, &before, sizeof now) != 0)
+        InvalidateGraphChange(window, before.bound, now.bound);
+}
+
 OBJHANDLE PageUpdateInWindow(HWND window)
 {
     const int messagesOn = GetStateInternalErrorMessages();
@@ -484,6 +500,7 @@ int Page_InitFromVer4(HWND window, int32_t boundX1, int32_t boundY1, int32_t bou
 {
     const OBJHANDLE page = PageGetFromWindow(window);
     OBJectKernel *kernel = page ? GetWndRes(window)->kernel : nullptr;
+    const PageRecord was = PageOfWindow(window);
     char *p = pageLock(kernel, page);
     if (!p)
         return 0;
@@ -494,5 +511,6 @@ int Page_InitFromVer4(HWND window, int32_t boundX1, int32_t boundY1, int32_t bou
     StoreField(p, offsetof(PageRecord, origin), MAP_COORDPT{originX, originY});
     StoreField(p, offsetof(PageRecord, extension), MAP_COORDPT{extX, extY});
     SendOBJectMessage(kernel, page, page, 0, GRM_INVALIDATE, 0, LPARAM(&old));
+    PageRepaintChange(window, was);
     return 1;
 }

@@ -85,6 +85,12 @@ void PageFromOrgExt(OBJectKernel *kernel, OBJHANDLE page, const POINT *paper, co
 void PageSetBoundingRectangle(OBJectKernel *kernel, PresentationManager *view, OBJHANDLE page);
 void PageFromParams_New(HWND window, OBJHANDLE page, const POINT *paper, const RECT *margins);
 void PageRecalcFromSetup(HWND window, OBJHANDLE page);
+// The window's page as it stands (zeros without a page), and the repaint of
+// where it stood and where it stands when it changed since: a page moved,
+// sized or given new margins is announced with GRM_INVALIDATE, which paints
+// nothing, so the functions a host calls ask for the repaint here.
+PageRecord PageOfWindow(HWND window);
+void PageRepaintChange(HWND window, const PageRecord &before);
 // Recomputes the window's page from its set-up block; the page or 0.
 OBJHANDLE PageUpdateInWindow(HWND window);
 MAP_EXPORT int PageFitToAllObjects(HWND window);

@@ -210,6 +210,7 @@ int map_page_Set(HWND window, const char *paperName, int32_t paperNumber, int32_
         s->bottomMargin = margins->bottom;
     }
     const OBJHANDLE page = PageGetFromWindow(window);
+    const PageRecord pageWas = PageOfWindow(window);
     if (page && rec->kernel) {
         const int32_t paperWidth = s->paperWidth;
         const int32_t paperHeight = s->paperHeight;
@@ -244,6 +245,7 @@ int map_page_Set(HWND window, const char *paperName, int32_t paperNumber, int32_
                 PageMoveHandle(rec->kernel, page, 2, MAP_COORDPT{int32_t(x), int32_t(y)}, 1);
         }
     }
+    PageRepaintChange(window, pageWas);
     return 1;
 }
 

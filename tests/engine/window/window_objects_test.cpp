@@ -8,6 +8,10 @@
 #include "engine/editing/window_level/window_shapes.h"
 #include "engine/view/text/window_text.h"
 #include "engine/window/window_stubs.h"
+#include "engine/window/undo_window.h"
+#include "engine/geometry/point_set.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "engine/view/viewrecord/view_zoom.h"
 #include "engine/editing/window_level/window_view.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
@@ -435,6 +439,107 @@ TEST_F(WindowObjectsFnTest, PageSetUpPlacesThePageAcrossThePlaneOrNotAtAll)
     ASSERT_TRUE(VPSetupRead(window, &setupAfter));
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the page as it was";
     EXPECT_EQ(std::memcmp(&setupBefore, &setupAfter, sizeof setupBefore), 0) << "the set-up as it was";
+}
+
+// The page set by a host moves, resizes or takes new margins with no
+// repaint of its own: the change message paints nothing. Each call that
+// changes the page asks for the repaint of where it stood and where it
+// stands, a refused or empty one for none.
+TEST_F(WindowObjectsFnTest, PageWritersRepaintWhatTheyChange)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    const MAP_COORDPT far{5000000, 7000000};
+    const MAP_COORDPT low{0, INT32_MIN + 10};
+    const RECT margins{300, 300, 300, 300}, narrow{5, 6, 7, 8};
+    const struct {
+        const char *what;
+        std::function<int()> call;
+        bool paints;
+    } cases[] = {
+        {"origin moved", [&] { return map_page_Set(window, nullptr, 0, -1, 0, 0, nullptr, &far, 0.0); },
+         true},
+        {"sized by a scale",
+         [&] { return map_page_Set(window, nullptr, 0, -1, 0, 0, nullptr, nullptr, 0.01); }, true},
+        {"margins alone", [&] { return map_page_Set(window, nullptr, 0, -1, 0, 0, &narrow, nullptr, 0.0); },
+         true},
+        {"nothing to change", [&] { return map_page_Set(window, nullptr, 0, -1, 0, 0, nullptr, &far, 0.0); },
+         false},
+        {"a corner off the plane is refused",
+         [&] { return map_page_Set(window, "Letter", 7, 1, 2159, 2794, &margins, &low, 0.0) != 0; }, false},
+        {"version-4 record",
+         [&] { return Page_InitFromVer4(window, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16); },
+         true},
+    };
+    for (const auto &c : cases) {
+        PageRecord before{}, after{};
+        ASSERT_TRUE(PageRead(kernel, page, &before));
+        ValidateRect(window, nullptr);
+        const int done = c.call();
+        ASSERT_TRUE(PageRead(kernel, page, &after));
+        const bool changed = std::memcmp(&before, &after, sizeof before) != 0;
+        EXPECT_EQ(changed, c.paints) << c.what;
+        RECT pending{};
+        EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != FALSE, c.paints)
+            << c.what << " (done " << done << ")";
+    }
+}
+
+// Undo and Redo put a moved polygon back and forth: the window repaints where
+// it stood and where it stands, both ways.
+TEST_F(WindowObjectsFnTest, UndoAndRedoOfAMoveRepaintBothPlaces)
+{
+    ASSERT_NE(rec.displayView, nullptr);
+    rec.undoEnabled = 1;
+    MAP_COORDRECT shown{0, 0, 100000, 100000};
+    ASSERT_EQ(PM_SetWorldRect(rec.displayView, window, &shown, 0), 1);
+    RECT client{};
+    GetClientRect(window, &client);
+    ASSERT_GT(client.right, 0);
+    // A map point a quarter and three quarters into the window.
+    const auto mapAt = [&](double fx, double fy) {
+        const POINT w{int32_t(client.right * fx), int32_t(client.bottom * fy)};
+        MAP_COORDPT m{};
+        PM_WindowToMap(rec.displayView, &w, &m, 1);
+        return m;
+    };
+    const MAP_COORDPT from = mapAt(0.25, 0.25), to = mapAt(0.75, 0.75);
+    const MAP_COORDPT corners[] = {
+        from, {from.x + 10, from.y}, {from.x + 10, from.y + 10}, {from.x, from.y + 10}};
+    OBJHANDLE shape = 0;
+    ASSERT_EQ(map_polygon_Create(window, &shape, corners, 4, 0), 1);
+    const MAP_COORDRECT stood = ObjectBoundRect(kernel, shape);
+    ASSERT_EQ(ObjectMove(kernel, shape, to.x - from.x, to.y - from.y, CLASS_POLYGON, 1), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_MOVING), 1);
+    const MAP_COORDRECT stands = ObjectBoundRect(kernel, shape);
+    ASSERT_NE(stood.x1, stands.x1);
+
+    // The pixels of a map rectangle inside the client area.
+    const auto pixels = [&](const MAP_COORDRECT &r) {
+        RECT w{};
+        PM_MapToWindowRect(rec.displayView, &r, &w);
+        return RECT{std::max(std::min(w.left, w.right), client.left),
+                    std::max(std::min(w.top, w.bottom), client.top),
+                    std::min(std::max(w.left, w.right) + 1, client.right),
+                    std::min(std::max(w.top, w.bottom) + 1, client.bottom)};
+    };
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        ValidateRect(window, nullptr);
+        ASSERT_EQ(undo ? map_Undo(window) : map_Redo(window), 1);
+        const MAP_COORDRECT now = ObjectBoundRect(kernel, shape);
+        EXPECT_EQ(now.x1, undo ? stood.x1 : stands.x1);
+        RECT pending{};
+        ASSERT_TRUE(GetUpdateRect(window, &pending, FALSE));
+        for (const MAP_COORDRECT &r : {stood, stands}) {
+            const RECT p = pixels(r);
+            ASSERT_LT(p.left, p.right);
+            ASSERT_LT(p.top, p.bottom);
+            EXPECT_TRUE(p.left >= pending.left && p.top >= pending.top && p.right <= pending.right &&
+                        p.bottom <= pending.bottom)
+                << p.left << "," << p.top << " " << p.right << "," << p.bottom;
+        }
+    }
 }
 
 TEST(WindowTrace, TextIsAppended)

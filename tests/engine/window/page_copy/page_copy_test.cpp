@@ -89,7 +89,8 @@ TEST_F(PageCopyTest, PastingWithoutACopyDoesNothing)
 }
 
 // Pasting moves the page back where it was copied: a change to save, even
-// when another program has since emptied the clipboard.
+// when another program has since emptied the clipboard, and one the window
+// shows with nothing pasted to repaint it.
 TEST_F(PageCopyTest, ThePageMovedBackMarksTheMapModifiedWithNothingToPaste)
 {
     ASSERT_EQ(CopyPage(window), 0);
@@ -98,10 +99,13 @@ TEST_F(PageCopyTest, ThePageMovedBackMarksTheMapModifiedWithNothingToPaste)
     EmptyClipboard();
     CloseClipboard();
     rec.flags &= ~WNDRES_MODIFIED;
+    ValidateRect(window, nullptr);
     PastePage(window);
     EXPECT_EQ(pageOrigin().x, origin.x);
     EXPECT_EQ(pageOrigin().y, origin.y);
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+    RECT pending{};
+    EXPECT_TRUE(GetUpdateRect(window, &pending, FALSE)) << "where the page stood and where it stands";
 
     // Pasted where it already is, the page makes no change.
     rec.flags &= ~WNDRES_MODIFIED;
