@@ -90,14 +90,6 @@ int32_t *UnitField(ProjectionTag &p, int32_t which)
     return which >= 1 && which <= 4 ? &(p.*kUnits[which - 1]) : nullptr;
 }
 
-// A document's record name: the engine keeps at most 127 characters.
-void CopyRecordName(_WNDRES *rec, const std::string &name)
-{
-    const size_t n = std::min(name.size(), sizeof rec->fileName - 1);
-    std::memcpy(rec->fileName, name.data(), n);
-    rec->fileName[n] = 0;
-}
-
 using Mpd4FileOpen = int (*)(HWND, const char *, OBJHANDLE *, int);
 
 // The bytes of one of the record's movable blocks (the page set-up, the
@@ -250,7 +242,7 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
     if (!read)
         return 0;
     m_strDocumentName = name;
-    CopyRecordName(m_pWndRes, name);
+    MapFileSetWindowFileName(m_pWndRes, name);
     // A document keeps its selection: the running measures start from it.
     RecomputeSelectionMeasures(m_hWnd);
     ViewAllObjects(0);

@@ -18,6 +18,7 @@
 
 class FileStream;
 struct FailureReport;
+struct _WNDRES;
 class MemoryFile;
 struct FileDialogRequest;
 
@@ -106,6 +107,9 @@ MAP_EXPORT int MapSaveReporting(HWND window, const char *fileName, int selection
 // The same without a report.
 int MapSaveInt(HWND window, const char *fileName, int selectionOnly);
 MAP_EXPORT int MapSave(HWND window, const char *fileName);
+// Stores the document's file name in the window record (at most 127
+// characters; the record's field is that long).
+MAP_EXPORT void MapFileSetWindowFileName(_WNDRES *rec, const std::string &name);
 MAP_EXPORT int MapSaveSelection(HWND window, const char *fileName);
 // Writes the clipboard stream of a command into the memory file: 1 the map
 // or page, 2 the selection, 0 nothing. Never changes the modified flag.

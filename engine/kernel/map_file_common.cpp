@@ -1,5 +1,6 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/map_file_internal.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"

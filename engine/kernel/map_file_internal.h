@@ -10,6 +10,3 @@ struct _WNDRES;
 
 // The window's page object: the first page on its page layer; 0 none.
 OBJHANDLE MapFilePageObject(HWND window, OBJectKernel *kernel);
-// Stores the document's file name in the window record (at most 127
-// characters), where the record has the field.
-void MapFileSetWindowFileName(_WNDRES *rec, const std::string &name);
