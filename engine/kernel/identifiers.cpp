@@ -520,11 +520,12 @@ void GetIDOBJs(OBJectKernel *kernel, OBJHANDLE id, char code[ID_CODE_MAX + 1], c
 {
     if (!kernel || !idLock(kernel, id))
         return;
-    const std::string_view data = dataOf(kernel, id);
+    // The text ends at its zero byte: what follows are the values, no name.
+    const std::string_view text = textOf(dataOf(kernel, id));
     if (code)
-        copyPart(code, codePart(data), ID_CODE_MAX);
+        copyPart(code, codePart(text), ID_CODE_MAX);
     if (name)
-        copyPart(name, namePart(data), ID_NAME_MAX);
+        copyPart(name, namePart(text), ID_NAME_MAX);
     if (user)
         *user = FirstTarget(kernel, id, REF_ID_USER);
     const OBJHANDLE owner = FirstTarget(kernel, id, REF_IDLIST_BACK);

@@ -159,31 +159,53 @@ TEST_F(IdentifierTextTest, WindowFunctionRefusesAndRemoves)
 }
 
 // A label that gets a shorter string or goes with its identifier leaves
-// pixels where it stood: the window is painted again there. A refused
-// identifier changes no label and paints nothing.
+// pixels where it stood: the window is painted again there, as it is where
+// objects lose the colour their identifier lent them. A call that changes
+// nothing on the map (refused, or asking for what stands) paints nothing.
 TEST_F(IdentifierTextTest, ChangedAndRemovedLabelsAreRepainted)
 {
+    rec.undoEnabled = 1;
     const OBJHANDLE line = makeLine({0, 0, 2000, 2000});
     const OBJHANDLE other = makeLine({5000, 5000, 6000, 6000});
     ASSERT_EQ(map_object_id_Set(window, line, "WWWWWWWWWWWW", "Oak", 1, 1, 0), 1);
+    ASSERT_EQ(map_object_id_Set(window, other, "B", "Elm", 1, 1, 0), 1);
     ASSERT_NE(codeText(line), 0u);
+    // An identifier without labels that lends its objects a line colour, as
+    // a document may hold one: its objects are drawn anew when it goes.
+    const OBJHANDLE coloured = makeLine({8000, 8000, 9000, 9000});
+    ASSERT_EQ(map_object_id_Set(window, coloured, "C", "Fir", 0, 0, 0), 1);
+    GraphDispl red{};
+    red.mask = GD_LINECOLOR;
+    red.lineColor = 0x0000FF;
+    SendOBJectMessage(kernel, 0, GetID(kernel, coloured), 0, GRM_SETATTRIBUTES, 1, LPARAM(&red));
     const struct {
         const char *what;
         OBJHANDLE object;
         const char *code, *name;
+        int show, undo;
         bool paints;
     } cases[] = {
-        {"the identifier of another object is refused", other, "WWWWWWWWWWWW", "Oak", false},
-        {"a shorter code", line, "A", "Oak", true},
-        {"the identifier removed", line, "", "", true},
+        {"the identifier of another object is refused", other, "WWWWWWWWWWWW", "Oak", 0, 0, false},
+        {"a labelled object refused another's identifier", line, "B", "Elm", 0, 0, false},
+        {"nothing asked", line, nullptr, nullptr, 0, 0, false},
+        {"the labels shown as they stand", line, "WWWWWWWWWWWW", "Oak", 1, 0, false},
+        {"a new name of an identifier without labels", coloured, nullptr, "Pine", 0, 0, false},
+        {"a shorter code", line, "A", "Oak", 0, 0, true},
+        {"the identifier removed", line, "", "", 0, 0, true},
+        {"a colouring identifier removed for undo", coloured, "", "", 0, 1, true},
     };
     for (const auto &c : cases) {
         ValidateRect(window, nullptr);
-        map_object_id_Set(window, c.object, c.code, c.name, 0, 0, 0);
+        if (c.undo)
+            Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+        map_object_id_Set(window, c.object, c.code, c.name, c.show, c.show, c.undo);
+        if (c.undo)
+            Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
         RECT pending{};
         EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != FALSE, c.paints) << c.what;
     }
-    EXPECT_EQ(GetID(kernel, line), 0u) << "the last case removed the identifier";
+    EXPECT_EQ(GetID(kernel, line), 0u) << "a case removed the identifier";
+    EXPECT_EQ(GetID(kernel, coloured), 0u);
 }
 
 TEST_F(IdentifierTextTest, UndoOfAChangeGivesTheSavedDocumentBack)

@@ -335,6 +335,34 @@ TEST_F(IdentifierTest, DamagedRecordsAreReadWithinTheirDataSpace)
     EXPECT_EQ(SendOBJectMessage(kernel, 0, idsList, 0, OBJM_INFOLINE, 0, 0), 0);
 }
 
+// A text without its tab (as a damaged document may hold one) has a code
+// and no name: the name is not read from the values behind the zero byte,
+// nor carried from there into the identifier's next text.
+TEST_F(IdentifierTest, TextWithoutTabHasNoName)
+{
+    const OBJHANDLE object = makeObject(layer0);
+    const OBJHANDLE id = set(object, "A1", "Oak");
+    ASSERT_NE(id, 0u);
+    double value = 0;
+    std::memcpy(&value, "Zzzzzzzz", sizeof value); // bytes a name could hold
+    const std::string data = std::string("A1", 3) + std::string(reinterpret_cast<const char *>(&value), 8);
+    ASSERT_NE(ReSizeOBJectData(kernel, id, uint32_t(data.size())), 0u);
+    std::memcpy(DataSpaceBegin(OBJectLock(kernel, id)), data.data(), data.size());
+    IdRecord r = rec(id);
+    r.textLength = 3;
+    r.valueCount = 1;
+    StoreField(OBJectLock(kernel, id), 0, r);
+
+    char code[ID_CODE_MAX + 1], name[ID_NAME_MAX + 1];
+    std::memset(name, '#', sizeof name);
+    GetIDOBJs(kernel, id, code, name, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(code, "A1");
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(set(object, "B2", nullptr), id);
+    EXPECT_EQ(text(id), "B2\t") << "the name kept is the empty one";
+    EXPECT_EQ(IdValueGet(kernel, id, 0), value);
+}
+
 struct Received {
     OBJHANDLE receiver;
     uint16_t message;
