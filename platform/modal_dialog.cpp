@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QVariant>
@@ -174,4 +175,19 @@ void TabStopAtCheckedRadio(std::initializer_list<QAbstractButton *> radios)
         if (b)
             group->addButton(b);
     TabStopAtCheckedRadio(group);
+}
+
+void LayOutAsNew(QDialog &dialog, bool &shownBefore)
+{
+    if (shownBefore) {
+        // The layouts forget the sizes they keep from the last showing: their
+        // items' size hints and their own geometry; without WA_Resized the
+        // dialog takes the size its layout asks for, as a new one does.
+        for (QWidget *widget : dialog.findChildren<QWidget *>())
+            widget->updateGeometry();
+        for (QLayout *layout : dialog.findChildren<QLayout *>())
+            layout->invalidate();
+        dialog.setAttribute(Qt::WA_Resized, false);
+    }
+    shownBefore = true;
 }

@@ -60,6 +60,15 @@ W *DialogItemAs(const QWidget *dialog, int id)
     return dynamic_cast<W *>(DialogItem(dialog, id));
 }
 
+// A dialog made once and shown many times calls this before each showing,
+// with a flag of its own that starts false: each showing after the first is
+// then sized and centred for what the dialog holds now, as a new dialog's
+// first showing is. Left alone, its layouts would keep the sizes of the last
+// showing (a group hidden since, a shorter text) and only ever grow it, and
+// it would be placed for the last showing's size before it grows to this
+// one's, off its centre.
+void LayOutAsNew(QDialog &dialog, bool &shownBefore);
+
 // True when a dialog can be shown to a person: a widget application on a
 // real screen (not offscreen or minimal).
 bool CanShowDialogs();

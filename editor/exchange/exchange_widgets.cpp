@@ -16,7 +16,6 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QMimeData>
@@ -36,36 +35,12 @@ int ModalResult(QDialog &dialog, int id)
     return result == IDOK ? QDialog::Accepted : result == IDCANCEL ? QDialog::Rejected : result;
 }
 
-namespace {
-
-// Makes the dialog's layouts forget the sizes they keep from its last
-// showing: their items' size hints (a group hidden since, a shorter text)
-// and their own geometry. Shown again, the dialog is laid out anew, as a new
-// one is.
-void ForgetLaidOutSizes(QWidget &dialog)
-{
-    for (QWidget *widget : dialog.findChildren<QWidget *>())
-        widget->updateGeometry();
-    for (QLayout *layout : dialog.findChildren<QLayout *>())
-        layout->invalidate();
-}
-
-} // namespace
-
 int TExporterForm::Execute()
 {
     if (!FormActivate())
         return QDialog::Rejected;
-    // The dialog is reused: each showing after the first is sized and centred
-    // for what it holds now, as the first was. A layout left alone would
-    // only grow it (from a group a file showed or the size a list was given)
-    // and would size it for the last file's texts before it grows to this
-    // one's, off its centre.
-    if (shownBefore_) {
-        ForgetLaidOutSizes(*this);
-        setAttribute(Qt::WA_Resized, false);
-    }
-    shownBefore_ = true;
+    // The dialog is reused: each showing fits the file it shows now.
+    LayOutAsNew(*this, shownBefore_);
     const int result = ModalResult(*this, DialogId);
     if (Results == TResults::AsGiven)
         return result;

@@ -154,6 +154,9 @@ int TfrmImportTrees::Execute()
     Survey.Clear();
     if (!FormActivate())
         return QDialog::Rejected;
+    // The form is reused: each showing fits what the file and the choices
+    // show now (the buttons, the radius or diameter boxes).
+    LayOutAsNew(*this, shownBefore_);
     return ModalResult(*this, kTreeImportDialogId);
 }
 

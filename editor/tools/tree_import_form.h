@@ -67,4 +67,6 @@ private:
     // The model's column choice from the boxes, the check boxes' state.
     void TakeChoices();
     void ShowModelColumns();
+
+    bool shownBefore_ = false;
 };

@@ -9,6 +9,8 @@
 #include "editor/tools/tree_import.h"
 #include "editor/tools/tree_import_form.h"
 
+#include "platform/modal_dialog.h"
+
 #include "tests/editor/exchange/exchange_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
 
@@ -24,6 +26,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <array>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -526,6 +529,53 @@ TEST_F(TreeImportDialogTest, PositionAndCanopyChoicesShowTheirBoxes)
     form.chkUseDiameter->click();
     EXPECT_TRUE(form.Boxes[tfRadius1]->isVisibleTo(&form));
     EXPECT_EQ(form.Labels[tfRadius3]->text(), "(S) :");
+}
+
+// The form is made once and reused. Each showing is sized and placed for
+// what it shows as a new form's first showing is: after a showing with
+// radii, whose "Remember this format" widens the button row, one with a
+// diameter, without that button, does not keep its room; and the other way
+// round it is not placed for the narrower form.
+TEST_F(TreeImportDialogTest, TheReusedFormFitsEachShowingAsANewOne)
+{
+    const std::string file = Write("A,B,C\r\n1,2,3\r\n");
+    struct Showing {
+        bool geo, diameter;
+    };
+    // Where the form shows and how large (the modal run's hook shows it as
+    // the run would), with its position and canopy choices set first.
+    const auto showingOf = [&](TfrmImportTrees &form, Showing s) {
+        // At a small font the button row sets the form's width.
+        QFont small = form.font();
+        small.setPixelSize(7);
+        form.setFont(small);
+        form.chkGeoRefData->setChecked(s.geo);
+        form.chkUseDiameter->setChecked(s.diameter);
+        form.FileName = file;
+        QRect shown;
+        const ModalDialogHook old = SetModalDialogHook([&](QDialog &dialog, int) {
+            dialog.show();
+            QApplication::processEvents();
+            shown = dialog.geometry();
+            dialog.hide();
+            return IDCANCEL;
+        });
+        form.Execute();
+        SetModalDialogHook(old);
+        return std::array{shown.x(), shown.y(), shown.width(), shown.height()};
+    };
+    const auto fresh = [&](Showing s) {
+        TfrmImportTrees form;
+        return showingOf(form, s);
+    };
+    const Showing roomy{false, false}, slim{true, true};
+    ASSERT_GT(fresh(roomy)[2], fresh(slim)[2]);
+    const Showing showings[] = {roomy, slim, {false, true}, {true, false}, slim, roomy, slim};
+    TfrmImportTrees reused;
+    for (size_t i = 0; i < std::size(showings); ++i)
+        EXPECT_EQ(showingOf(reused, showings[i]), fresh(showings[i]))
+            << "showing " << i << ": georeferenced " << showings[i].geo << ", diameter "
+            << showings[i].diameter;
 }
 
 // A remembered layout's north column stays in its box, hidden in diameter
