@@ -40,10 +40,14 @@
 // areas from GEOS), the one check that judges 10^6 in reasonable time.
 // --boolean-way=snap-rounding or =graphs runs ours by that way alone (to
 // hold the ways against each other on the same cases).
+// Beside the first table: the peak memory of one run of each case it ran,
+// ours and each reference's, each side in a process of its own
+// (bench_memory.h); no target.
 // Run: build/<config>/bench/polygon/polygon [--rounds=N] [--filter=TEXT]
 //      [--skip-slow-references] [--boolean-way=WAY]
 #include "bench/polygon/polygon_checks.h"
 #include "bench/support/bench_harness.h"
+#include "bench/support/bench_memory.h"
 
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
@@ -52,9 +56,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/polygon/polygon_logical.h"
@@ -199,6 +206,36 @@ struct OursResult {
     }
 };
 
+// The operation by each engine, as timed and as measured for its peak.
+void OursOperation(const Set &a, const Set &b, int code, OursResult &ours)
+{
+    PlgOpStatus status = PLG_OP_OK;
+    PlgOpResult *result = main_polygon_logical(&a.result, &b.result, code, &status);
+    ours.Reset(result, status);
+}
+
+GEOSGeometry *GeosOperation(GEOSContextHandle_t h, const GEOSGeometry *a, const GEOSGeometry *b, int code)
+{
+    return !b                         ? GEOSUnaryUnion_r(h, a)
+           : code == PLG_UNION        ? GEOSUnion_r(h, a, b)
+           : code == PLG_INTERSECTION ? GEOSIntersection_r(h, a, b)
+                                      : GEOSDifference_r(h, a, b);
+}
+
+bool ClipperOperation(const ClipperLib::Paths &a, const ClipperLib::Paths &b, int code,
+                      ClipperLib::Paths &solution)
+{
+    const ClipperLib::ClipType type = code == PLG_UNION          ? ClipperLib::ctUnion
+                                      : code == PLG_INTERSECTION ? ClipperLib::ctIntersection
+                                                                 : ClipperLib::ctDifference;
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(a, ClipperLib::ptSubject, true);
+    if (!b.empty())
+        clipper.AddPaths(b, ClipperLib::ptClip, true);
+    solution.clear();
+    return clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+}
+
 // One input and operation against each reference it has.
 void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &kind, const Rings &a,
              const Rings &b, int size, int code, References references)
@@ -208,11 +245,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
     const int rounds = size >= 100000 ? 1 : size >= 10000 ? 5 : 0;
     const Set setA(a), setB(b);
     OursResult ours;
-    const auto runOurs = [&] {
-        PlgOpStatus status = PLG_OP_OK;
-        PlgOpResult *result = main_polygon_logical(&setA.result, &setB.result, code, &status);
-        ours.Reset(result, status);
-    };
+    const auto runOurs = [&] { OursOperation(setA, setB, code, ours); };
     const auto trim = [] { malloc_trim(0); };
     const auto check = [&](double referenceArea) {
         return polygon_bench::CheckBoolean(
@@ -226,10 +259,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
         bench::Case c{name + " / GEOS", runOurs,
                       [&] {
                           GEOSGeom_destroy_r(h, result);
-                          result = !gb                        ? GEOSUnaryUnion_r(h, ga)
-                                   : code == PLG_UNION        ? GEOSUnion_r(h, ga, gb)
-                                   : code == PLG_INTERSECTION ? GEOSIntersection_r(h, ga, gb)
-                                                              : GEOSDifference_r(h, ga, gb);
+                          result = GeosOperation(h, ga, gb, code);
                       },
                       [&] {
                           double area = NAN;
@@ -254,19 +284,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
         const ClipperLib::Paths pa = ClipperPaths(a), pb = ClipperPaths(b);
         ClipperLib::Paths solution;
         bool done = false;
-        const ClipperLib::ClipType type = code == PLG_UNION          ? ClipperLib::ctUnion
-                                          : code == PLG_INTERSECTION ? ClipperLib::ctIntersection
-                                                                     : ClipperLib::ctDifference;
-        bench::Case c{name + " / Clipper", runOurs,
-                      [&] {
-                          ClipperLib::Clipper clipper;
-                          clipper.AddPaths(pa, ClipperLib::ptSubject, true);
-                          if (!pb.empty())
-                              clipper.AddPaths(pb, ClipperLib::ptClip, true);
-                          solution.clear();
-                          done =
-                              clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-                      },
+        bench::Case c{name + " / Clipper", runOurs, [&] { done = ClipperOperation(pa, pb, code, solution); },
                       [&] {
                           if (!done)
                               return bench::Verdict{false, "Clipper made no result"};
@@ -364,6 +382,97 @@ void RunGrowth(bench::Harness &growth, GEOSContextHandle_t h, int n, int code,
     growth.Run(c);
 }
 
+// The cases of the table, in its order.
+struct CaseSpec {
+    std::string kind;
+    int size, code;
+    References references;
+};
+
+std::vector<CaseSpec> Cases(bool skipSlowReferences)
+{
+    std::vector<CaseSpec> cases;
+    for (int count : {1000, 10000})
+        cases.push_back({"squares", count, PLG_UNION, kBoth});
+    for (int vertices : {1000, 10000})
+        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
+            cases.push_back({"stars-apart", vertices, code, kBoth});
+    for (int vertices : {1000, 10000, 100000})
+        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
+            if (vertices < 100000 || !skipSlowReferences)
+                cases.push_back({"stars-same", vertices, code,
+                                 vertices < 100000 || code == PLG_UNION ? kBoth : kClipperOnly});
+    return cases;
+}
+
+std::pair<Rings, Rings> CaseInputs(const std::string &kind, int size)
+{
+    if (kind == "squares")
+        return {Squares(size), {}};
+    if (kind == "stars-apart")
+        return {{Star(size, 0, 0, 1)}, {Star(size, 300000, 200000, 2)}};
+    return {{Star(size, 0, 0, 1)}, {Star(size, 0, 0, 2)}};
+}
+
+// The child of a peak measure: one side's inputs in its own form, then one
+// run of the operation.
+int PeakChild(const std::string &side, const std::string &kind, int size, int code)
+{
+    const auto [a, b] = CaseInputs(kind, size);
+    if (side == "ours") {
+        const Set setA(a), setB(b);
+        OursResult ours;
+        return bench::PrintPeakRise([&] {
+            OursOperation(setA, setB, code, ours);
+            return ours.status == PLG_OP_OK && ours.result;
+        });
+    }
+    if (side == "GEOS") {
+        const GEOSContextHandle_t h = GEOS_init_r();
+        GEOSGeometry *ga = GeosPolygons(h, a), *gb = b.empty() ? nullptr : GeosPolygons(h, b);
+        GEOSGeometry *result = nullptr;
+        const int exit =
+            bench::PrintPeakRise([&] { return (result = GeosOperation(h, ga, gb, code)) != nullptr; });
+        for (GEOSGeometry *g : {ga, gb, result})
+            if (g)
+                GEOSGeom_destroy_r(h, g);
+        GEOS_finish_r(h);
+        return exit;
+    }
+    const ClipperLib::Paths pa = ClipperPaths(a), pb = ClipperPaths(b);
+    ClipperLib::Paths solution;
+    return bench::PrintPeakRise([&] { return ClipperOperation(pa, pb, code, solution); });
+}
+
+// Beside the table: the peak memory of one run of each case it ran, each
+// side in a process of its own (bench_memory.h), ours by the same way.
+void PrintPeaks(const bench::Harness &harness, const std::vector<CaseSpec> &cases,
+                const std::string &wayArgument)
+{
+    const std::string self = bench::SelfProgram();
+    for (const CaseSpec &spec : cases) {
+        const std::string name = CaseName(spec.kind, spec.size, OperationName(spec.code));
+        std::vector<std::string> sides;
+        if (spec.references == kBoth && harness.Wanted(name + " / GEOS"))
+            sides.push_back("GEOS");
+        if (harness.Wanted(name + " / Clipper"))
+            sides.push_back("Clipper");
+        if (sides.empty())
+            continue;
+        const auto peak = [&](const std::string &side) {
+            std::vector<std::string> command = {
+                self, "--peak-of", side, spec.kind, std::to_string(spec.size), std::to_string(spec.code)};
+            if (!wayArgument.empty())
+                command.push_back(wayArgument);
+            return bench::ChildPeakRiseKiB(command);
+        };
+        std::vector<std::pair<std::string, long>> references;
+        for (const std::string &side : sides)
+            references.emplace_back(side, peak(side));
+        std::printf("%s\n", bench::PeakLine(name, peak("ours"), references).c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -372,35 +481,34 @@ int main(int argc, char **argv)
     // (the 10^5-vertex stars around one centre); the harness reads the rest.
     bool skipSlowReferences = false;
     BooleanWay way = BooleanWay::AUTOMATIC;
+    std::string wayArgument;
     std::vector<char *> arguments;
     for (int i = 0; i < argc; i++) {
         const std::string argument = argv[i];
         if (i > 0 && argument == "--skip-slow-references")
             skipSlowReferences = true;
         else if (i > 0 && argument == "--boolean-way=snap-rounding")
-            way = BooleanWay::SNAP_ROUNDING;
+            way = BooleanWay::SNAP_ROUNDING, wayArgument = argument;
         else if (i > 0 && argument == "--boolean-way=graphs")
-            way = BooleanWay::GRAPHS;
+            way = BooleanWay::GRAPHS, wayArgument = argument;
         else
             arguments.push_back(argv[i]);
     }
     const BooleanWayScope wayScope(way);
+    // The child of a peak measure: --peak-of SIDE KIND SIZE CODE.
+    if (arguments.size() == 6 && std::string_view(arguments[1]) == "--peak-of")
+        return PeakChild(arguments[2], arguments[3], std::atoi(arguments[4]), std::atoi(arguments[5]));
     bench::Harness harness("polygon: our time / the reference's", int(arguments.size()), arguments.data());
     if (harness.BadArguments())
         return 1;
     const GEOSContextHandle_t h = GEOS_init_r();
-    for (int count : {1000, 10000})
-        RunCase(harness, h, "squares", Squares(count), {}, count, PLG_UNION, kBoth);
-    for (int vertices : {1000, 10000})
-        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
-            RunCase(harness, h, "stars-apart", {Star(vertices, 0, 0, 1)}, {Star(vertices, 300000, 200000, 2)},
-                    vertices, code, kBoth);
-    for (int vertices : {1000, 10000, 100000})
-        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
-            if (vertices < 100000 || !skipSlowReferences)
-                RunCase(harness, h, "stars-same", {Star(vertices, 0, 0, 1)}, {Star(vertices, 0, 0, 2)},
-                        vertices, code, vertices < 100000 || code == PLG_UNION ? kBoth : kClipperOnly);
+    const std::vector<CaseSpec> cases = Cases(skipSlowReferences);
+    for (const CaseSpec &spec : cases) {
+        const auto [a, b] = CaseInputs(spec.kind, spec.size);
+        RunCase(harness, h, spec.kind, a, b, spec.size, spec.code, spec.references);
+    }
     const int status = harness.Finish();
+    PrintPeaks(harness, cases, wayArgument);
 
     // Our time's growth per decade of vertices on the stars around one
     // centre: the time on 10n over the time on n, held to at most 1.5

@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -73,21 +74,36 @@ inline long ChildPeakRiseKiB(const std::vector<std::string> &arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? rise : -1;
 }
 
-// "peak memory of the step: ours 12.3 MB, <reference> 4.5 MB (2.73 times)".
+// "peak memory of the step above its start: ours 12.3 MB, <reference> 4.5 MB
+// (2.73 times)", a figure and a ratio for each reference in turn.
+inline std::string PeakLine(const std::string &step, long oursKiB,
+                            const std::vector<std::pair<std::string, long>> &references)
+{
+    bool measured = oursKiB >= 0;
+    for (const auto &[name, kib] : references)
+        measured = measured && kib >= 0;
+    if (!measured)
+        return "peak memory of " + step + ": not measured (a measuring process failed)";
+    char text[400];
+    std::snprintf(text, sizeof text, "peak memory of %s above its start: ours %.1f MB", step.c_str(),
+                  oursKiB / 1024.0);
+    std::string line = text;
+    for (const auto &[name, kib] : references) {
+        // No ratio against a rise of nothing.
+        if (kib > 0)
+            std::snprintf(text, sizeof text, ", %s %.1f MB (%.2f times)", name.c_str(), kib / 1024.0,
+                          double(oursKiB) / double(kib));
+        else
+            std::snprintf(text, sizeof text, ", %s %.1f MB", name.c_str(), kib / 1024.0);
+        line += text;
+    }
+    return line;
+}
+
 inline std::string PeakLine(const std::string &step, long oursKiB, const std::string &reference,
                             long referenceKiB)
 {
-    char text[400];
-    if (oursKiB < 0 || referenceKiB < 0) {
-        std::snprintf(text, sizeof text, "peak memory of %s: not measured (a measuring process failed)",
-                      step.c_str());
-    } else {
-        std::snprintf(text, sizeof text,
-                      "peak memory of %s above its start: ours %.1f MB, %s %.1f MB (%.2f times)",
-                      step.c_str(), oursKiB / 1024.0, reference.c_str(), referenceKiB / 1024.0,
-                      referenceKiB > 0 ? double(oursKiB) / double(referenceKiB) : 0.0);
-    }
-    return text;
+    return PeakLine(step, oursKiB, {{reference, referenceKiB}});
 }
 
 } // namespace bench

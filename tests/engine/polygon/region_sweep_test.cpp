@@ -17,11 +17,14 @@
 
 namespace {
 
-// The area of the operation's region by the winding rule.
-double WindingRuleArea(const Geos &geos, const RingSet &a, const RingSet &b, int code)
+// How far the result strays from the operation's region by the winding
+// rule: the area of the symmetric difference, so that a face on the wrong
+// side counts even where another wrong face makes up its area.
+double AreaOffTheWindingRule(const Geos &geos, const RingSet &result, const RingSet &a, const RingSet &b,
+                             int code)
 {
-    GeosGeometry region(geos, WindingRuleRegion(geos, a, b, code));
-    return geos.Area(region.get());
+    GeosGeometry expected(geos, WindingRuleRegion(geos, a, b, code)), actual(geos, geos.Region(result));
+    return geos.SymDifferenceArea(actual.get(), expected.get());
 }
 
 double Perimeter(const RingSet &a, const RingSet &b)
@@ -78,14 +81,14 @@ TEST(RegionSweepTest, GridRingsFollowTheWindingRule)
                 PlgOpStatus status = PLG_OP_FAILED;
                 PlgOpResult *result = main_polygon_logical(a.get(), b.get(), code, &status);
                 const std::string problem = checker.Problem(result);
-                const double area = ClockwiseArea(RingsOf(result));
+                const RingSet rings = RingsOf(result);
                 DeletePlgOpResult(result);
                 EXPECT_EQ(status, PLG_OP_OK);
                 EXPECT_EQ(problem, "");
                 // Rounding the crossings to whole units moves each edge by less
                 // than one.
-                EXPECT_NEAR(area, WindingRuleArea(geos, sets[0], sets[1], code),
-                            Perimeter(sets[0], sets[1]) * 0.5 + 1);
+                EXPECT_LE(AreaOffTheWindingRule(geos, rings, sets[0], sets[1], code),
+                          Perimeter(sets[0], sets[1]) * 0.5 + 1);
                 failures += ::testing::Test::HasFailure();
             }
         }
@@ -114,7 +117,7 @@ TEST(RegionSweepTest, CoordinatesBeyondItsRangeGoToTheGraphs)
 namespace {
 
 // What is wrong with the union of the ring with nothing ("" when nothing):
-// validity first, then the area against the winding rule's.
+// validity first, then the region against the winding rule's.
 std::string UnionProblem(polygon_validity::Checker &checker, const Geos &geos, const IntRing &ring)
 {
     const RingSet a = {ring}, none;
@@ -122,12 +125,11 @@ std::string UnionProblem(polygon_validity::Checker &checker, const Geos &geos, c
     PlgOpStatus status = PLG_OP_FAILED;
     PlgOpResult *result = main_polygon_logical(sa.get(), sb.get(), PLG_UNION, &status);
     std::string problem = status == PLG_OP_OK ? checker.Problem(result) : "status " + std::to_string(status);
-    const double area = ClockwiseArea(RingsOf(result));
+    const RingSet rings = RingsOf(result);
     DeletePlgOpResult(result);
-    const double reference = WindingRuleArea(geos, a, none, PLG_UNION);
-    if (problem.empty() && std::fabs(area - reference) > Perimeter(a, none) * 0.5 + 1)
-        problem =
-            "area " + std::to_string(area) + " but " + std::to_string(reference) + " by the winding rule";
+    if (const double off = AreaOffTheWindingRule(geos, rings, a, none, PLG_UNION);
+        problem.empty() && off > Perimeter(a, none) * 0.5 + 1)
+        problem = "an area of " + std::to_string(off) + " off the winding rule's region";
     return problem;
 }
 
