@@ -313,22 +313,27 @@ int32_t LayerNumberNameGet(OBJectKernel *kernel, OBJHANDLE layer, char *name)
     return layerNumber(p);
 }
 
-int LayerNumberNameSet(OBJectKernel *kernel, OBJHANDLE layer, int32_t number, const char *name)
+bool LayerNumberNameRefused(OBJectKernel *kernel, OBJHANDLE layer, int32_t number, const char *name)
 {
     if (!layerLock(kernel, layer))
-        return -1;
+        return true;
     const OBJHANDLE root = FirstTarget(kernel, layer, REF_LAYER_BACK);
     if (!IsClass(kernel, root, CLASS_LAYERS))
-        return -1;
+        return true;
     if (number == PAGE_LAYER_NUMBER && !IsPageLayer(kernel, layer))
-        return -1;
+        return true;
     // The page layer is known by its number and name together: another
     // number or name would turn it into an ordinary layer that lists show
     // and commands may empty, and leave the map without its page layer.
     if (IsPageLayer(kernel, layer) &&
         ((number >= 0 && number != PAGE_LAYER_NUMBER) || (name && std::strcmp(name, PAGE_LAYER_NAME) != 0)))
-        return -1;
-    if (number >= 0 && numberHeld(kernel, layersOf(kernel, root), number, layer))
+        return true;
+    return number >= 0 && numberHeld(kernel, layersOf(kernel, root), number, layer);
+}
+
+int LayerNumberNameSet(OBJectKernel *kernel, OBJHANDLE layer, int32_t number, const char *name)
+{
+    if (LayerNumberNameRefused(kernel, layer, number, name))
         return -1;
     char *p = layerLock(kernel, layer);
     if (name)

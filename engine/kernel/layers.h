@@ -138,6 +138,10 @@ MAP_EXPORT uint32_t InsertLayerRef(OBJectKernel *kernel, OBJHANDLE object, OBJHA
 
 // Number and name. A name longer than 47 characters is cut.
 int32_t LayerNumberNameGet(OBJectKernel *kernel, OBJHANDLE layer, char *name);
+// Whether LayerNumberNameSet would refuse the number or name (-1 and null
+// keep them): a number another layer holds, the page layer's number for
+// another layer, another number or name for the page layer.
+bool LayerNumberNameRefused(OBJectKernel *kernel, OBJHANDLE layer, int32_t number, const char *name);
 int LayerNumberNameSet(OBJectKernel *kernel, OBJHANDLE layer, int32_t number, const char *name);
 
 // Drawing order

@@ -137,6 +137,13 @@ OBJHANDLE makeRaster(HWND window, const Window &w, Images &images, const char *f
 // lower than given, its image squeezed.
 constexpr const char *kPastTheEnd = "The raster would reach past the largest map coordinate\n";
 
+// v truncated towards zero. Far past the 32-bit plane (or no number) it is
+// a value past it still, so that rasterRect refuses it: held at the
+// plane's end, a size or corner would give a raster smaller than asked or
+// at the plane's edge, and a size would read as "not given".
+constexpr int64_t kPastThePlane = int64_t(1) << 40;
+int64_t truncWide(double v) { return std::fabs(v) < double(kPastThePlane) ? int64_t(v) : kPastThePlane; }
+
 // The raster's rectangle of the size at the corner; false when it would
 // leave the coordinates.
 bool rasterRect(int64_t left, int64_t bottom, int64_t width, int64_t height, MAP_COORDRECT *rect)
@@ -150,7 +157,7 @@ bool rasterRect(int64_t left, int64_t bottom, int64_t width, int64_t height, MAP
 }
 
 // A rectangle of the size centred on the page; false as above.
-bool centredOnPage(const MAP_COORDRECT &page, int32_t width, int32_t height, MAP_COORDRECT *rect)
+bool centredOnPage(const MAP_COORDRECT &page, int64_t width, int64_t height, MAP_COORDRECT *rect)
 {
     return rasterRect((int64_t(page.x2) - width + page.x1) / 2, (int64_t(page.y2) - height + page.y1) / 2,
                       width, height, rect);
@@ -216,38 +223,44 @@ int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const ch
         throwUnreadable(unreadable);
     const int32_t n = scale ? truncToInt32(double(scale)) : pageScale(window, RASTER_DEFAULT_SCALE);
     const int32_t pw = images.width(), ph = images.height();
+    // The sides as given, or as worked out (wider than 32 bits until the
+    // rectangle is checked).
+    bool widthKnown = given(width), heightKnown = given(height);
+    int64_t across = width, up = height;
     if (xResolution > 0) {
-        if (given(width))
+        if (widthKnown)
             ThrowDispatchException(kErrorBothDimensionAndResolution);
-        width = truncToInt32(ResOrDim(w.unit, pw, xResolution, 1, n));
+        across = truncWide(ResOrDim(w.unit, pw, xResolution, 1, n));
+        widthKnown = true;
     }
     if (yResolution > 0) {
-        if (given(height))
+        if (heightKnown)
             ThrowDispatchException(kErrorBothDimensionAndResolution);
-        height = truncToInt32(ResOrDim(w.unit, ph, yResolution, 1, n));
+        up = truncWide(ResOrDim(w.unit, ph, yResolution, 1, n));
+        heightKnown = true;
     }
     const MAP_COORDRECT page = pageRect(window, w.kernel);
     const double pageW = double(page.x2) - page.x1, pageH = double(page.y2) - page.y1;
     const double a = double(ph) / double(pw);
-    if (!given(width) && !given(height)) {
+    if (!widthKnown && !heightKnown) {
         if (pageW > 0 && a <= pageH / pageW) {
-            width = truncToInt32(pageW);
-            height = truncToInt32(pageW * a);
+            across = truncWide(pageW);
+            up = truncWide(pageW * a);
         } else {
-            height = truncToInt32(pageH);
-            width = truncToInt32(pageH / a);
+            up = truncWide(pageH);
+            across = truncWide(pageH / a);
         }
-    } else if (!given(width)) {
-        width = truncToInt32(height / a);
-    } else if (!given(height)) {
-        height = truncToInt32(width * a);
+    } else if (!widthKnown) {
+        across = truncWide(double(up) / a);
+    } else if (!heightKnown) {
+        up = truncWide(double(across) * a);
     }
     if (!given(x))
         x = page.x1;
     if (!given(y))
         y = page.y1;
     MAP_COORDRECT rect;
-    if (!rasterRect(x, y, width, height, &rect))
+    if (!rasterRect(x, y, across, up, &rect))
         ThrowDispatchException(kErrorRasterSettings, kPastTheEnd);
     const OBJHANDLE h =
         makeRaster(window, w, images, file, format, frameVisible, imageVisible, clipping, n, rect);
@@ -293,20 +306,20 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
 
     MAP_COORDRECT rect;
     if (cornerKnown) {
-        const int32_t left = truncToInt32(geo.d[6]);
-        const int32_t bottom = truncToInt32(geo.d[7] - sizeY);
-        if (!rasterRect(left, bottom, truncToInt32(sizeX), truncToInt32(sizeY), &rect))
+        const int64_t left = truncWide(geo.d[6]);
+        const int64_t bottom = truncWide(geo.d[7] - sizeY);
+        if (!rasterRect(left, bottom, truncWide(sizeX), truncWide(sizeY), &rect))
             return refusedPastTheEnd(error);
     } else if (given(x) || given(y)) {
         // A side that is not given takes the page's corner or the image's
         // own size, not the marker value.
         const MAP_COORDRECT page = pageRect(window, w.kernel);
         const int32_t left = given(x) ? x : page.x1, bottom = given(y) ? y : page.y1;
-        const int32_t across = given(width) ? width : truncToInt32(sizeX);
-        const int32_t up = given(height) ? height : truncToInt32(sizeY);
+        const int64_t across = given(width) ? width : truncWide(sizeX);
+        const int64_t up = given(height) ? height : truncWide(sizeY);
         if (!rasterRect(left, bottom, across, up, &rect))
             return refusedPastTheEnd(error);
-    } else if (!centredOnPage(pageRect(window, w.kernel), truncToInt32(sizeX), truncToInt32(sizeY), &rect)) {
+    } else if (!centredOnPage(pageRect(window, w.kernel), truncWide(sizeX), truncWide(sizeY), &rect)) {
         return refusedPastTheEnd(error);
     }
     const OBJHANDLE h =
@@ -369,7 +382,7 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
     int64_t left = x, bottom = y, right = x + w0, top = y + h0;
     // The far edge of one side moved to span the pixels at a resolution.
     auto span = [&](int64_t &far, int64_t near, int32_t pixels, double resolution, int32_t n) {
-        const int32_t size = truncToInt32(ResOrDim(w.unit, pixels, resolution, 1, n));
+        const int64_t size = truncWide(ResOrDim(w.unit, pixels, resolution, 1, n));
         if (size < 1)
             errors += "ERROR";
         else

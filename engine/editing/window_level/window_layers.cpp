@@ -255,6 +255,11 @@ int map_layer_Set(HWND window, OBJHANDLE layer, const OBJHANDLE *children, int32
     if (taken == kNumberRefused)
         return 0;
     number = int32_t(taken);
+    // Nor are the objects kept for a host's step for a name the layer may
+    // not take: the step would close with them as its content, a change
+    // of nothing that still cut off the steps to redo.
+    if (LayerNumberNameRefused(doc.kernel, layer, number, name))
+        return 0;
     const LayerLook look{colour, fill, lineStyle, width, displayFlags, layerFlags};
     const std::vector<OBJHANDLE> moving = withoutPageObjects(doc, layer, children, childCount);
     // The page layer lets none of its members go to make room for others.

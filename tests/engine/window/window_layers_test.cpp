@@ -352,4 +352,36 @@ TEST_F(WindowLayersTest, ObjectsMadeAndMovedInAHostsStepUndoAndRedoToTheSavedByt
     EXPECT_EQ(SavedMapDifference(before, saved("undone again.map")), "");
 }
 
+// Inside a host's step, an update refused for a name the page layer may not
+// take keeps nothing for the step: closing it then changes nothing, and the
+// steps to redo stay.
+TEST_F(WindowLayersTest, ARefusedUpdateInAHostsStepLeavesRedoAsItWas)
+{
+    const OBJHANDLE page = PageLayerGetFromLayers(kernel, layers);
+    ASSERT_NE(page, 0u);
+    const OBJHANDLE line = make(CLASS_POLYLINE, layer);
+    rec.undoEnabled = 1;
+    Undo_Reset(kernel);
+    ASSERT_EQ(Undo_ChangeObject(kernel, line), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 21), 1);
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    ASSERT_TRUE(Undo_HasRedoStep(kernel));
+
+    rec.undoEnabled = 0;
+    const int recordsBefore = Undo_GetPositionCurStep(kernel);
+    OBJHANDLE moved = line;
+    EXPECT_EQ(map_layer_Set(window, page, &moved, 1, -1, "Renamed", 0xFFFFFFFF, -1, -1, -1, LDF_OWN_STATE,
+                            LAYER_FLAGS_KEEP, 0, 0),
+              0);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel), recordsBefore);
+    rec.undoEnabled = 1;
+    Undo_SetNewStep(window, kernel, 22);
+    EXPECT_TRUE(Undo_HasRedoStep(kernel));
+    EXPECT_EQ(GetOBJectLayer(kernel, line), layer);
+    char name[64] = {};
+    map_layer_Get(window, page, nullptr, nullptr, 0, nullptr, name, sizeof name, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, PAGE_LAYER_NAME);
+}
+
 } // namespace

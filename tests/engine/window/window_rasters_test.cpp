@@ -231,6 +231,42 @@ TEST_F(WindowRastersTest, RastersPastTheLargestCoordinateAreRefused)
     EXPECT_EQ(bound(r), (MAP_COORDRECT{INT32_MAX - 2000, 0, INT32_MAX, 1000}));
 }
 
+// A size worked out from a resolution, or a corner read from a world file,
+// that lies past the 32-bit plane is refused: held at the plane's end
+// instead, the raster came out smaller than asked or at the plane's edge.
+TEST_F(WindowRastersTest, SizesAndCornersPastThePlaneAreRefusedNotCut)
+{
+    const size_t before = members();
+    const std::pair<int, std::string> past{1052, "The raster would reach past the largest map coordinate\n"};
+    OBJHANDLE h = 0;
+    // A millionth of a dot per inch across 1000 pixels: far wider than the plane.
+    EXPECT_EQ(raised([&] { h = createWide(RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 1e-6, 0); }), past);
+    EXPECT_EQ(raised([&] { h = createWide(200, RASTER_NOT_GIVEN, 0, 1e-6); }), past);
+    EXPECT_EQ(h, 0u);
+
+    const std::string file = save("far.png", Gradient(100, 100), "PNG");
+    QFile world(dir.path() + "/far.pgw");
+    ASSERT_TRUE(world.open(QIODevice::WriteOnly));
+    world.write("0.5\n0\n0\n-0.5\n-3000000000.25\n1999.75\n");
+    world.close();
+    std::string why;
+    EXPECT_EQ(map_RasterCreate(window, &h, file.c_str(), "PNG", RASTER_NOT_GIVEN, RASTER_NOT_GIVEN,
+                               RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 1, 1, 0, 0, 1, &why),
+              0);
+    EXPECT_EQ(why, "The raster would reach past the largest map coordinate");
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(members(), before);
+    EXPECT_EQ(RasterImageCount(kernel), 0u);
+
+    const OBJHANDLE r = createWide(2000, 1000); // 127 dpi each way at 1:10000
+    ASSERT_NE(r, 0u);
+    EXPECT_EQ(raised([&] {
+                  Raster_Set(window, r, wide.c_str(), "PNG", -1000, 0, 1000, 2000, 10000, 1e-6, 127, 1, 1, 0);
+              }),
+              past);
+    EXPECT_EQ(bound(r), (MAP_COORDRECT{0, 0, 2000, 1000}));
+}
+
 TEST_F(WindowRastersTest, GeoreferencePlacesTheRasterByItsUpperLeftCorner)
 {
     const std::string file = save("placed.png", Gradient(100, 100), "PNG");
