@@ -38,6 +38,16 @@ protected:
         });
         return ids;
     }
+    // The Identifiers tab from its tool-bar button, once its Apply and
+    // Select buttons show (the scenarios place its fields from them).
+    ReadOut OpenIdentifiersTab()
+    {
+        ClickButton("Manage Object Identifiers");
+        return WaitFor("the Identifiers tab", [](const ReadOut &r) {
+            return r.Button("Apply identifier updates").has_value() &&
+                   r.Button("Select objects with highlighted IDs").has_value();
+        });
+    }
     // Clicks the point and waits until one object is selected.
     void Pick(QPointF at)
     {
@@ -111,11 +121,7 @@ TEST_F(TabTools, IdentifiersAreGivenShownHiddenFoundAndRemoved)
         fields = PatchCentres(shot, kFill, map, 50);
         return fields.size() == 2;
     });
-    ClickButton("Manage Object Identifiers");
-    const ReadOut tab = WaitFor("the Identifiers tab", [](const ReadOut &r) {
-        return r.Button("Apply identifier updates").has_value() &&
-               r.Button("Select objects with highlighted IDs").has_value();
-    });
+    const ReadOut tab = OpenIdentifiersTab();
     // The tab's layout (editor/tools/identifiers_tool.cpp), from its Apply
     // button and its Select button.
     const QRect apply = tab.Button("Apply identifier updates")->rect;
@@ -203,11 +209,7 @@ TEST_F(TabTools, AnIdentifierTypedAfterAListItemWasLetGoGoesToTheObjectOnTheMap)
     });
     // The unidentified field lies up and right of the plot.
     const QPointF field = fields[0].x() > fields[1].x() ? fields[0] : fields[1];
-    ClickButton("Manage Object Identifiers");
-    const ReadOut tab = WaitFor("the Identifiers tab", [](const ReadOut &r) {
-        return r.Button("Apply identifier updates").has_value() &&
-               r.Button("Select objects with highlighted IDs").has_value();
-    });
+    const ReadOut tab = OpenIdentifiersTab();
     // The tab's layout (editor/tools/identifiers_tool.cpp): the search edit
     // and, 4 pixels below it, the list's first item.
     const QRect apply = tab.Button("Apply identifier updates")->rect;
