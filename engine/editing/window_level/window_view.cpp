@@ -212,8 +212,11 @@ int map_page_Set(HWND window, const char *paperName, int32_t paperNumber, int32_
     const OBJHANDLE page = PageGetFromWindow(window);
     const PageRecord pageWas = PageOfWindow(window);
     if (page && rec->kernel) {
-        const int32_t paperWidth = s->paperWidth;
-        const int32_t paperHeight = s->paperHeight;
+        // The paper's sides along the page's axes: the block keeps the short
+        // side first, and a landscape page lies with its long side across.
+        const bool landscapePage = s->orientation == VP_ORIENT_LANDSCAPE;
+        const int32_t paperX = landscapePage ? s->paperHeight : s->paperWidth;
+        const int32_t paperY = landscapePage ? s->paperWidth : s->paperHeight;
         MAP_COORDPT originWas{}, extensionWas{};
         PageGetOrgExt(rec->kernel, page, &originWas, &extensionWas);
         PageRecalcFromSetup(window, page);
@@ -239,8 +242,8 @@ int map_page_Set(HWND window, const char *paperName, int32_t paperNumber, int32_
             // on the side where it stands now.
             const double sx = opposite.x >= at.x ? 1.0 : -1.0;
             const double sy = opposite.y >= at.y ? 1.0 : -1.0;
-            const double x = double(at.x) + sx * std::trunc(paperWidth / scale);
-            const double y = double(at.y) + sy * std::trunc(paperHeight / scale);
+            const double x = double(at.x) + sx * std::trunc(paperX / scale);
+            const double y = double(at.y) + sy * std::trunc(paperY / scale);
             if (fits32(x) && fits32(y))
                 PageMoveHandle(rec->kernel, page, 2, MAP_COORDPT{int32_t(x), int32_t(y)}, 1);
         }
@@ -273,11 +276,14 @@ int map_page_Get(HWND window, char *paperName, int32_t nameSize, int32_t *paperN
     PutIfAsked(origin, org);
     if (scale && rec->displayView) {
         const tagUnitInfo *unit = FindUnitInfo(rec->displayView->projection.transformedUnit);
-        if (unit && unit->factor > 0 && s->paperWidth > 0 && ext.x != 0) {
+        // The paper's length along the page's X axis, as the extension is
+        // measured: the long side of a landscape page.
+        const int32_t paperX = s->orientation == VP_ORIENT_LANDSCAPE ? s->paperHeight : s->paperWidth;
+        if (unit && unit->factor > 0 && s->paperWidth > 0 && paperX > 0 && ext.x != 0) {
             double f = 10000.0 / unit->factor;
             if (unit->kind & UNIT_IMPERIAL)
                 f *= 0.39370078740157477;
-            *scale = s->paperWidth / (ext.x * f);
+            *scale = paperX / (ext.x * f);
         }
     }
     return 1;

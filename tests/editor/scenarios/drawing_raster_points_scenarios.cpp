@@ -253,6 +253,45 @@ TEST_F(DrawingRasterPointImports, APngIsPlacedByItsWorldFileUnderEachOfItsNames)
     }
 }
 
+// A picture with no placement of its own imported onto a landscape page of
+// 1:1250: the raster takes the page's scale, measured along the page's long
+// side as the page set-up measures it, and keeps it in the saved document.
+TEST_F(DrawingRasterPointImports, APictureWithoutPlacementTakesTheLandscapePagesScale)
+{
+    const QString file = MakeDocument("landscape.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+        const IKrtPage page = map.GetPage();
+        page.PutIsPortrait(false);
+        page.PutScale(1250);
+        map.SetPage(page);
+    });
+    const QString png = PicturePng("unplaced.png", qRgb(100, 220, 100), QSize(120, 80));
+    Start({file});
+    ChooseImport("Import Raster ...", png);
+    WaitForDialog("No geo-referencing data has been found");
+    const ReadOut ready =
+        WaitFor("the Import button", [](const ReadOut &r) { return r.DialogButton("Import").has_value(); });
+    Click(ready.DialogButton("Import")->rect.center());
+    AnswerDialog("Finish");
+    CloseCleaner();
+    SaveDocument(file);
+
+    bool landscape = false;
+    double pageScale = 0;
+    std::vector<double> rasterScales;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        const IKrtPage page = map.GetPage();
+        landscape = !page.IsPortrait();
+        pageScale = page.Scale();
+        if (o.ObjectType() == otRaster)
+            rasterScales.push_back(o.Raster().RasterScale());
+    }));
+    EXPECT_TRUE(landscape);
+    EXPECT_NEAR(pageScale, 1250, 0.5);
+    EXPECT_EQ(rasterScales, std::vector<double>{1250}) << "the page's scale, not one of its short side";
+}
+
 } // namespace
 
 namespace {

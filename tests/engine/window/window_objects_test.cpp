@@ -8,6 +8,7 @@
 #include "engine/editing/window_level/window_shapes.h"
 #include "engine/view/text/window_text.h"
 #include "engine/window/window_stubs.h"
+#include "engine/window/page_setup/page_set.h"
 #include "engine/window/undo_window.h"
 #include "engine/geometry/point_set.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -409,6 +410,45 @@ TEST_F(WindowObjectsFnTest, PageSetUpRoundTripsAndBadScalesAreSkipped)
     EXPECT_EQ(map_page_Set(HWND(0), "A4", 0, 0, 0, 0, nullptr, nullptr, 1.0), 0);
     EXPECT_EQ(map_page_Get(HWND(0), name, 4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               0);
+}
+
+// A page's scale runs along the page's X axis, where the page set-up
+// measures it: across a landscape page lies the paper's long side. A page
+// sized by a scale in either orientation spans the paper's sides at that
+// scale, reads back the same scale, and agrees with the page set-up.
+TEST_F(WindowObjectsFnTest, PageScaleRunsAlongThePagesXAxisInEitherOrientation)
+{
+    const struct {
+        const char *what;
+        int32_t landscape;
+        int32_t across, up; // the paper's sides along the page's axes
+    } cases[] = {{"portrait", 0, 2100, 2970}, {"landscape", 1, 2970, 2100}};
+    const double set = 0.05;
+    double portraitScale = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const MAP_COORDPT origin{1000, 90000};
+        ASSERT_EQ(map_page_Set(window, "A4", 9, c.landscape, 2100, 2970, nullptr, &origin, set), 1);
+        MAP_COORDPT org{}, ext{};
+        PageGetOrgExtInWindow(window, &org, &ext);
+        EXPECT_NEAR(ext.x, c.across / set, 2);
+        EXPECT_NEAR(ext.y, c.up / set, 2);
+        double scale = 0;
+        int32_t landscape = -1;
+        ASSERT_EQ(
+            map_page_Get(window, nullptr, 0, nullptr, &landscape, nullptr, nullptr, nullptr, nullptr, &scale),
+            1);
+        EXPECT_EQ(landscape, c.landscape);
+        ASSERT_GT(scale, 0);
+        const CPageSet pageSet(&rec, 0, 0, 0);
+        double denominator = 0;
+        ASSERT_TRUE(pageSet.GetScale(&denominator));
+        EXPECT_NEAR(scale * denominator, 1.0, 1e-9) << "the page set-up's scale, turned over";
+        if (c.landscape)
+            EXPECT_NEAR(scale / portraitScale, 1.0, 1e-4) << "the scale it was given either way";
+        else
+            portraitScale = scale;
+    }
 }
 
 // The page's top-left corner (handle 6) placed from one end of the plane to
