@@ -144,6 +144,8 @@ public:
             return SP_ERROR;
         if (abortProc_ && !runAbortProc())
             return SP_ERROR;
+        if (printer_.stopsAtPage > 0 && pages_ + 1 == printer_.stopsAtPage)
+            return SP_ERROR;
         if (pages_ > 0 && !qprinter_->newPage())
             return SP_ERROR;
         working_ = QImage(geometry_.printable.cx, geometry_.printable.cy, QImage::Format_RGB32);

@@ -34,6 +34,7 @@ struct PrinterDescription {
     int copies = 99;
     bool canClip = true;
     bool refusesContext = false;
+    int stopsAtPage = 0; // a fake printer's job stops at that page (1 the first)
     bool isDefault = false;
     int16_t paperSize = DMPAPER_A4;
     int16_t orientation = DMORIENT_PORTRAIT;

@@ -81,6 +81,7 @@ printing::PrinterDescription fromFake(const FakePrinter &f)
     d.copies = f.copies;
     d.canClip = f.canClip;
     d.refusesContext = f.refusesContext;
+    d.stopsAtPage = f.stopsAtPage;
     d.isDefault = f.isDefault;
     d.paperSize = f.paperSize;
     d.orientation = f.orientation;

@@ -137,6 +137,7 @@ struct FakePrinter {
     int copies = 99;                // DC_COPIES
     bool canClip = true;            // CLIPCAPS answers CP_RECTANGLE | CP_REGION
     bool refusesContext = false;    // CreateDCA fails
+    int stopsAtPage = 0;            // that page (1 the first) is refused, as a job the user stopped
     bool isDefault = false;         // the system's default printer
     int16_t paperSize = DMPAPER_A4; // the device mode's paper at first
     int16_t orientation = DMORIENT_PORTRAIT;

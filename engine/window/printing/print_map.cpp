@@ -208,12 +208,23 @@ bool printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLay
     const LONG lastRow = ceilDiv(int64_t(P.bottom) - M.bottom, T.bottom);
     const LONG firstColumn = M.left / T.right, firstRow = M.top / T.bottom;
     const POINT offset{U.left, U.top};
+    // A job stopped half-way (a sheet the printer refused, the user's stop
+    // in its queue) still ends its progress, so that no one waits for the
+    // sheets that never come.
+    bool reporting = false;
+    const auto stopped = [&] {
+        if (reporting)
+            SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_PRINTING, MAPN_PROGRESS_END);
+        return false;
+    };
     for (int n = 1;; ++n) {
         int count = 0;
         if (!PM_SetForMultiPagePrint(job.View(), window, &P, &T, &offset, n, &count) || count < 1)
             break;
-        if (n == 1)
+        if (n == 1) {
             SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_PRINTING, MAPN_PROGRESS_START);
+            reporting = true;
+        }
         SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_PRINTING, LPARAM(int64_t(n) * 100 / count));
         const LONG c = (n - 1) % columns + 1, r = (n - 1) / columns + 1;
         if (c > lastColumn || r > lastRow || r <= firstRow || c <= firstColumn)
@@ -235,7 +246,7 @@ bool printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLay
         }
         selectClip(dc, clip.left, clip.top, clip.right, clip.bottom);
         if (StartPage(dc) <= 0)
-            return false;
+            return stopped();
         const RECT device = job.View()->displayRect;
         OnDstrPrintPaint(rec, dc, &device, selectionOnly);
         SelectObject(dc, GetStockObject(NULL_PEN));
@@ -248,7 +259,7 @@ bool printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLay
         if (bottomEdge)
             paintBand(dc, 0, clip.bottom, T.right, T.bottom);
         if (EndPage(dc) <= 0)
-            return false;
+            return stopped();
     }
     SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_PRINTING, MAPN_PROGRESS_END);
     return job.EndDocument();
@@ -302,9 +313,11 @@ bool PrintLayoutGet(HWND window, HDC dc, PrintLayout *layout)
         !toPixels(m.left, dpiX, &marginPixels.left) || !toPixels(m.top, dpiY, &marginPixels.top) ||
         !toPixels(m.right, dpiX, &marginPixels.right) || !toPixels(m.bottom, dpiY, &marginPixels.bottom))
         return false;
+    // The paper less 0.2 %, truncated as a whole: a paper that overhangs
+    // the sheet by that much still goes on one sheet.
     l.shrunkPaper = l.paper;
-    l.shrunkPaper.right -= LONG(l.paper.right * 0.002);
-    l.shrunkPaper.bottom -= LONG(l.paper.bottom * 0.002);
+    l.shrunkPaper.right = LONG(std::trunc(l.paper.right - l.paper.right * 0.002));
+    l.shrunkPaper.bottom = LONG(std::trunc(l.paper.bottom - l.paper.bottom * 0.002));
     POINT sheet{}, offset{};
     Escape(dc, GETPHYSPAGESIZE, 0, nullptr, &sheet);
     Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
@@ -322,7 +335,14 @@ bool PrintLayoutGet(HWND window, HDC dc, PrintLayout *layout)
     return true;
 }
 
-void PrintMap(HWND window, int showDialog) { PrintMap(window, showDialog, nullptr); }
+// The design's own signatures have no caller to hand a failure to: they
+// show it themselves, over the active window.
+void PrintMap(HWND window, int showDialog)
+{
+    FailureReport failure;
+    PrintMap(window, showDialog, &failure);
+    ShowFailure(GetActiveWindow(), failure);
+}
 
 void PrintMap(HWND window, int showDialog, FailureReport *failure)
 {
@@ -380,7 +400,12 @@ void PrintMap(HWND window, int showDialog, FailureReport *failure)
                            nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void PrinterSetup(HWND window) { PrinterSetup(window, nullptr); }
+void PrinterSetup(HWND window)
+{
+    FailureReport failure;
+    PrinterSetup(window, &failure);
+    ShowFailure(GetActiveWindow(), failure);
+}
 
 void PrinterSetup(HWND window, FailureReport *failure)
 {

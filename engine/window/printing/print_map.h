@@ -10,13 +10,16 @@ struct FailureReport;
 
 // Prints the window's page. With showDialog 1 the print dialog asks first
 // (and may choose another printer or the selection alone); otherwise the
-// job goes to the window's printer. Tiled jobs report progress kind 5.
-// Without a printer or a printer context nothing is printed; why is dropped
-// (see below).
+// job goes to the window's printer. Tiled jobs report progress kind 5,
+// ended by -2 also when the job stops half-way. Without a printer or a
+// printer context nothing is printed; why is shown in a message box over
+// the active window.
 MAP_EXPORT void PrintMap(HWND window, int showDialog);
-// The printer set-up dialog for the window's printer blocks.
+// The printer set-up dialog for the window's printer blocks; a failure or
+// warning is shown as PrintMap shows it.
 MAP_EXPORT void PrinterSetup(HWND window);
-// The same, putting into *failure (when given) what the user is to be told:
+// The same, putting into *failure (when given) what the user is to be told,
+// and showing nothing:
 // why nothing was printed, why there was no set-up dialog, or a warning of
 // papers the driver did not list; empty when there is nothing. The caller
 // shows it over the active window.

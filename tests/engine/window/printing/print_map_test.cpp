@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,56 @@ TEST_F(PrintMapTest, AnA3PageTilesOverFourA4Sheets)
     PrintMap(window, 0);
     EXPECT_EQ(progressValues(MAPN_KIND_PRINTING), (std::vector<LPARAM>{-1, 25, 50, 75, 100, -2}));
     EXPECT_EQ(ReadPdfInfo(pdf("skipped.pdf")).pages, 2);
+}
+
+// A tiled job the printer stops half-way (the user stopped it in the
+// printer's queue: the next sheet is refused) ends its progress all the
+// same, says why, leaves no half-printed file and puts the window back.
+TEST_F(PrintMapTest, AStoppedTiledJobStillEndsItsProgress)
+{
+    FakePrinter stopping = a4Printer(pdf("stopped.pdf"));
+    stopping.stopsAtPage = 2;
+    usePrinter(stopping);
+    useSetup(2970, 4200, 1, 8, {100, 100, 100, 100});
+    placePage(2970, 4200);
+    square(100, 100, 2700, layer({RGB(0, 0, 0), 0, 1, kBlue}));
+    PresentationManager *view = rec.displayView;
+    FailureReport f;
+    PrintMap(window, 0, &f);
+    EXPECT_EQ(progressValues(MAPN_KIND_PRINTING), (std::vector<LPARAM>{-1, 25, 50, -2}));
+    EXPECT_EQ(f.text,
+              "The map could not be printed on \"Desk\" (to \"" + pdf("stopped.pdf").toStdString() + "\").");
+    EXPECT_FALSE(QFile::exists(pdf("stopped.pdf")));
+    EXPECT_EQ(rec.displayView, view);
+    EXPECT_EQ(rec.printerOnly, 0);
+    EXPECT_TRUE(IsWindowEnabled(window));
+}
+
+// The paper less 0.2 %, truncated as a whole, decides between one sheet
+// and tiles: a paper of 1242 pixels (210.4 mm at 150 dpi) goes on a sheet
+// of 1239 pixels, not on one of 1238.
+TEST_F(PrintMapTest, APaperAFewPixelsOverTheSheetStillGoesOnOneSheet)
+{
+    const struct {
+        LONG sheet;
+        bool oneSheet;
+    } cases[] = {{1242, true}, {1239, true}, {1238, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        FakePrinter p = a4Printer(pdf("narrow.pdf"), {0, 0}, {c.sheet, 1754});
+        p.sheet = {c.sheet, 1754};
+        usePrinter(p);
+        useSetup(2104, 2970, 1, 256, {100, 100, 100, 100});
+        const HDC dc = PrinterDCCreate(rec.devNames, rec.devMode);
+        ASSERT_TRUE(dc != 0);
+        PrintLayout l{};
+        ASSERT_TRUE(PrintLayoutGet(window, dc, &l));
+        DeleteDC(dc);
+        EXPECT_EQ(l.paper.right, 1242);
+        EXPECT_EQ(l.shrunkPaper.right, 1239);
+        EXPECT_EQ(l.sheet.right, c.sheet);
+        EXPECT_EQ(l.oneSheet, c.oneSheet);
+    }
 }
 
 TEST_F(PrintMapTest, ClipRegionsAndMarginBandsOnAPrinterWithAnOffset)
@@ -622,6 +674,48 @@ TEST_F(PrintMapTest, ScreenLockedTextsKeepTheirScreenRectangleAfterTheJob)
     EXPECT_EQ(after.y1, before.y1);
     EXPECT_EQ(after.x2, before.x2);
     EXPECT_EQ(after.y2, before.y2);
+}
+
+// Called in the design's own signatures, printing and the printer set-up
+// have no caller to hand a failure to: they show it in a message box. A
+// cancelled dialog shows nothing.
+TEST_F(PrintMapTest, ThePlainFormsShowTheirBoxes)
+{
+    FakePrinter refusing = a4Printer(pdf("never.pdf"));
+    refusing.refusesContext = true;
+    const std::string noPrinter =
+        "NO INSTALED DEFAULT PRINTER\n For more information search in Windows Help|Information !";
+    // "Create DC error !" has no caption of its own: the box shows "Error".
+    const struct {
+        const char *what;
+        std::optional<FakePrinter> printer; // none: the window has no printer
+        int answer;                         // of the print or set-up dialog
+        std::function<void()> call;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"print, no printer", std::nullopt, IDOK, [&] { PrintMap(window, 1); }, {noPrinter}},
+        {"set-up, no printer", std::nullopt, IDOK, [&] { PrinterSetup(window); }, {noPrinter}},
+        {"print, no context", refusing, IDOK, [&] { PrintMap(window, 0); }, {"Create DC error !|Error"}},
+        {"print, cancelled", a4Printer(pdf("cancelled.pdf")), IDCANCEL, [&] { PrintMap(window, 1); }, {}},
+        {"set-up, cancelled", a4Printer(pdf("cancelled.pdf")), IDCANCEL, [&] { PrinterSetup(window); }, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.printer) {
+            usePrinter(*c.printer);
+        } else {
+            GlobalFree(rec.devNames);
+            rec.devNames = 0;
+        }
+        const int answer = c.answer;
+        SetModalDialogHook([answer](QDialog &, int) { return answer; });
+        messages.clear();
+        c.call();
+        EXPECT_EQ(messages, c.shown);
+        EXPECT_TRUE(IsWindowEnabled(window));
+    }
+    EXPECT_FALSE(QFile::exists(pdf("cancelled.pdf")));
+    EXPECT_FALSE(QFile::exists(pdf("never.pdf")));
 }
 
 TEST_F(PrintMapTest, PrinterSetupTakesTheChosenPrinter)
