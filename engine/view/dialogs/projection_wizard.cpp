@@ -238,7 +238,12 @@ bool ProjectionWizardModel::CanEditChoice() const { return scheme.name != noneTe
 
 bool ProjectionWizardModel::ShowsBuiltInDefault() const { return isBuiltInDefault(scheme.name); }
 
-void ProjectionWizardModel::DeleteChoice() { DeleteProjectionScheme(scheme.name); }
+bool ProjectionWizardModel::DeleteChoice()
+{
+    // The built-in defaults (or a scheme gone meanwhile) have no key to
+    // delete.
+    return !IsStoredSchemeName(scheme.name) || DeleteProjectionScheme(scheme.name);
+}
 
 std::map<int, std::string> ProjectionWizardModel::ChoiceInformation() const
 {
@@ -497,7 +502,17 @@ public:
         show();
         QObject::connect(list, &QListWidget::currentRowChanged, &page, [&] { show(); });
         QObject::connect(del, &QPushButton::clicked, &page, [&] {
-            m_.DeleteChoice();
+            if (!m_.DeleteChoice()) {
+                // Still stored (a key below it, or a settings file that
+                // cannot be written): the user is told, and the scheme stays
+                // listed and chosen where this run still knows it.
+                const std::string text = "The projection scheme \"" + m_.scheme.name +
+                                         "\" could not be deleted from the settings file.";
+                MessageBoxA(window_, text.c_str(), "Projection Wizard", MB_OK | MB_ICONEXCLAMATION);
+                fill();
+                show();
+                return;
+            }
             m_.scheme.name.clear();
             fill();
             list->setCurrentRow(0);

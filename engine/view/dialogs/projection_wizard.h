@@ -72,7 +72,8 @@ public:
     // one of that name), which "Edit ..." leaves alone.
     bool ShowsBuiltInDefault() const;
     // Deletes the scheme shown (its key); the caller shows the first entry.
-    void DeleteChoice();
+    // False when a stored scheme's key could not be deleted.
+    bool DeleteChoice();
     // The choice page's information texts by control id.
     std::map<int, std::string> ChoiceInformation() const;
 

@@ -13,6 +13,7 @@
 #include "platform/wait_cursor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -107,9 +108,23 @@ void reprojectSymbol(OBJectKernel *kernel, OBJHANDLE h, PresentationManager *vie
 
 constexpr int64_t kMinimumHalfAxis = 10000;
 
+// The two ends of a text's axis: a line through the middle of its box,
+// along the text, whose direction in the new system gives its rotation.
+std::array<MAP_COORDPT, 2> textAxis(const _COORDRECT &box, int32_t rotation)
+{
+    const int64_t cx = (int64_t(box.x1) + box.x2) / 2, cy = (int64_t(box.y1) + box.y2) / 2;
+    const double dx = double(box.x2) - box.x1, dy = double(box.y1) - box.y2;
+    // A text too small to have a box (no page scale yet) still needs an
+    // axis long enough to give its direction to the tenth of a degree.
+    const int64_t half = std::max<int64_t>(int64_t(std::sqrt(dx * dx + dy * dy)) / 2, kMinimumHalfAxis);
+    const double a = rotation * (std::numbers::pi / 1800.0);
+    const auto clamp = [](double v) { return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX))); };
+    return {MAP_COORDPT{clamp(cx - std::cos(a) * half), clamp(cy - std::sin(a) * half)},
+            MAP_COORDPT{clamp(cx + std::cos(a) * half), clamp(cy + std::sin(a) * half)}};
+}
+
 // A text: its anchor is converted, and its rotation follows the direction
-// that a line through the middle of its box, along the text, takes in the
-// new system.
+// its axis takes in the new system.
 void reprojectText(HWND window, OBJectKernel *kernel, OBJHANDLE h, ProjectionTag &projection)
 {
     const char *record = TextObjectLock(kernel, h);
@@ -117,28 +132,22 @@ void reprojectText(HWND window, OBJectKernel *kernel, OBJHANDLE h, ProjectionTag
         return;
     const TextObjectData text = TextRecordLoad(record);
     const _COORDRECT old = boundOf(kernel, h);
-    int32_t rotation = text.rotation;
 
-    const int64_t cx = (int64_t(old.x1) + old.x2) / 2, cy = (int64_t(old.y1) + old.y2) / 2;
-    const double dx = double(old.x2) - old.x1, dy = double(old.y1) - old.y2;
-    // A text too small to have a box (no page scale yet) still needs an
-    // axis long enough to give its direction to the tenth of a degree.
-    const int64_t half = std::max<int64_t>(int64_t(std::sqrt(dx * dx + dy * dy)) / 2, kMinimumHalfAxis);
-    const double a = rotation * (std::numbers::pi / 1800.0);
-    const auto clamp = [](double v) { return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX))); };
-    MAP_COORDPT axis[2] = {
-        {clamp(cx - std::cos(a) * half), clamp(cy - std::sin(a) * half)},
-        {clamp(cx + std::cos(a) * half), clamp(cy + std::sin(a) * half)},
-    };
-    projection.Forward(projection.hInstanceData, axis, axis, 2);
-    const double ax = double(axis[1].x) - axis[0].x, ay = double(axis[1].y) - axis[0].y;
-    if (ax != 0 || ay != 0) {
-        // Rounded to the tenth of a degree that the record keeps, and kept
-        // in 0..3599, so that a text survives a conversion and its inverse.
-        int32_t tenths = int32_t(std::lround(std::atan2(ay, ax) * 1800.0 / std::numbers::pi));
-        if (tenths < 0)
-            tenths += 3600;
-        TextObjectRotationSet(kernel, h, tenths % 3600);
+    std::array<MAP_COORDPT, 2> axis = textAxis(old, text.rotation);
+    // An axis converted at one end only (the other outside the module's
+    // domain) has no direction in the new system: the text keeps its
+    // rotation rather than take the line to an unconverted point.
+    if (projection.Forward(projection.hInstanceData, axis.data(), axis.data(), 2) == 2) {
+        const double ax = double(axis[1].x) - axis[0].x, ay = double(axis[1].y) - axis[0].y;
+        if (ax != 0 || ay != 0) {
+            // Rounded to the tenth of a degree that the record keeps, and
+            // kept in 0..3599, so that a text survives a conversion and its
+            // inverse.
+            int32_t tenths = int32_t(std::lround(std::atan2(ay, ax) * 1800.0 / std::numbers::pi));
+            if (tenths < 0)
+                tenths += 3600;
+            TextObjectRotationSet(kernel, h, tenths % 3600);
+        }
     }
 
     MAP_COORDPT anchor{text.anchorX, text.anchorY};
@@ -176,8 +185,18 @@ bool convertsAll(ProjectionTag &projection, std::vector<MAP_COORDPT> points)
     return projection.Forward(projection.hInstanceData, points.data(), points.data(), n) == n;
 }
 
+// The 28 samples of a rectangle, after the points before them.
+void addRectSamples(std::vector<MAP_COORDPT> &points, const _COORDRECT &rect)
+{
+    MAP_COORDPT samples[28];
+    PM_MapRectSamples(&rect, samples);
+    points.insert(points.end(), std::begin(samples), std::end(samples));
+}
+
 // The points a conversion of the object passes to Forward, as it passes
-// them; none for classes it leaves alone or places by their rectangle.
+// them (the axis and corners of a text, the samples of a placement
+// rectangle); none for classes it leaves alone. A module converts point by
+// point, so these convert whole exactly when each batch of them does.
 std::vector<MAP_COORDPT> convertedPoints(OBJectKernel *kernel, OBJHANDLE h, uint16_t cls)
 {
     std::vector<MAP_COORDPT> points;
@@ -194,13 +213,23 @@ std::vector<MAP_COORDPT> convertedPoints(OBJectKernel *kernel, OBJHANDLE h, uint
             std::memcpy(&points[i], data + i * stride, sizeof(MAP_COORDPT));
     } else if (cls == CLASS_TEXT) {
         const TextObjectData text = TextRecordLoad(fixed);
+        const _COORDRECT box = boundOf(kernel, h);
+        const std::array<MAP_COORDPT, 2> axis = textAxis(box, text.rotation);
+        points.assign(axis.begin(), axis.end());
         points.push_back(MAP_COORDPT{text.anchorX, text.anchorY});
+        if (text.flags & TEXT_LOCK_SCREEN) {
+            points.push_back(MAP_COORDPT{box.x1, box.y1});
+            points.push_back(MAP_COORDPT{box.x2, box.y2});
+        }
+    } else if (cls == CLASS_LEGEND || cls == CLASS_BITMAP) {
+        addRectSamples(points, boundOf(kernel, h));
     } else if (cls == CLASS_PRESENT && DataSpaceSize(kernel, h) >= sizeof(MAP_COORDPT) + 4) {
         const uint16_t type = LoadField<uint16_t>(fixed, PRESENT_TYPE);
         if (type == 1028 || type == 1029 || type == 1030) {
             MAP_COORDPT p;
             std::memcpy(&p, DataSpaceBegin(const_cast<char *>(fixed)), sizeof p);
             points.push_back(p);
+            addRectSamples(points, boundOf(kernel, h));
         }
     }
     return points;

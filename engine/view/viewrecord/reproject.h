@@ -14,8 +14,10 @@ int PM_ReprojectObjects(HWND window);
 void PM_ReprojectPage(HWND window);
 // How many parts of the window's document the projection's Forward entry
 // would not convert whole: objects with points it leaves out (a module
-// stops at a point outside its domain), texts and thematic symbols whose
-// anchor it cannot place, and the page. Nothing is changed. A permanent
-// conversion of such a document would cut objects short or leave them in
-// the old system, with no way back.
+// stops at a point outside its domain), texts whose anchor, axis or
+// screen-locked box it cannot place, rasters, legends and thematic symbols
+// whose placement rectangle or anchor reaches outside, and the page.
+// Nothing is changed. A permanent conversion of such a document would cut
+// objects short, place them wrongly or leave them in the old system, with
+// no way back.
 int PM_ReprojectShortfalls(HWND window, ProjectionTag &projection);

@@ -230,6 +230,11 @@ int PM_MapToWorldRect(const PresentationManager *view, const MAP_COORDRECT *map,
     return SampledBound(PM_MapToWorld, view, map, world);
 }
 
+void PM_MapRectSamples(const MAP_COORDRECT *map, MAP_COORDPT samples[28])
+{
+    RectSamples(*map, samples, false);
+}
+
 int PM_WorldToMapRect(const PresentationManager *view, const MAP_COORDRECT *world, MAP_COORDRECT *map)
 {
     return SampledBound(PM_WorldToMap, view, world, map);

@@ -31,6 +31,9 @@ MAP_EXPORT int PM_MapToWorldRect(const PresentationManager *view, const MAP_COOR
                                  MAP_COORDRECT *world);
 MAP_EXPORT int PM_WorldToMapRect(const PresentationManager *view, const MAP_COORDRECT *world,
                                  MAP_COORDRECT *map);
+// The 28 points of a map rectangle that PM_MapToWorldRect passes to the
+// projection's Forward entry, in that order.
+void PM_MapRectSamples(const MAP_COORDRECT *map, MAP_COORDPT samples[28]);
 MAP_EXPORT int PM_WindowToMapRect(const PresentationManager *view, const RECT *window, MAP_COORDRECT *map);
 MAP_EXPORT int PM_MapToWindowRect(const PresentationManager *view, const MAP_COORDRECT *map, RECT *window);
 MAP_COORDPT PM_MapVectorToWorldVectorFromRect(const PresentationManager *view, const MAP_COORDRECT *rect,

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -154,6 +155,81 @@ TEST_F(ControlDialogs, ThePortMonitorOpensOverTheSheetAndClosesWithOk)
     WaitClosed("the sheet");
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "the monitor changed the document";
+}
+
+// A projection scheme whose key cannot be deleted (another program left a
+// key below it): "Delete" in the projection wizard, reached from the GPS
+// page's "Select Projection", says so over the wizard, naming the scheme,
+// and the scheme stays listed; the settings file keeps it.
+TEST_F(ControlDialogs, AProjectionSchemeThatCannotBeDeletedIsTold)
+{
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER,
+                              "Software\\KRT\\Gorm 8.0\\Presentations\\Schemes\\Beta\\Notes", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Presentations\\Schemes\\Beta", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const auto &[name, datum] : {std::pair{"1", "WGS-84"}, std::pair{"2", "European_1950"}})
+        ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(datum),
+                                 DWORD(std::strlen(datum) + 1)),
+                  ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    Start({BlankDocument()});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    for (int page = 1; page <= 4; ++page)
+        Key("ctrl+Tab");
+    const ReadOut gps = WaitFor(
+        "the GPS page", [](const ReadOut &r) { return r.DialogButton("Select Projection").has_value(); });
+    const ReadOut wizard =
+        ClickOpeningDialog(gps.DialogButton("Select Projection")->rect.center(), 1, "Which projection?");
+    // The wizard's list (read through the sheet as well, which owns the
+    // wizard's page).
+    const auto schemes = [](const ReadOut &r) {
+        QStringList rows = r.DialogListRows(1198);
+        rows.removeDuplicates();
+        return rows;
+    };
+    EXPECT_EQ(schemes(wizard), (QStringList{"< None >", "Beta"}));
+    // The scheme chosen in the list (the page's first control, which has
+    // the keyboard): its datums show in the information.
+    KeyboardTo("QDialog", "Which projection?");
+    WaitFor("the list with the keyboard",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QListWidget"; });
+    Key("End");
+    const ReadOut chosen = WaitForDialog("European_1950");
+    const ReadOut told = ClickOpeningDialog(chosen.DialogButton("Delete")->rect.center(), 1,
+                                            "The projection scheme \"Beta\" could not be deleted from the "
+                                            "settings file.");
+    bool captioned = false;
+    for (const ReadOut::Dialog &d : told.Dialogs())
+        captioned = captioned || (d.text.contains("could not be deleted") && d.title == "Projection Wizard");
+    EXPECT_TRUE(captioned);
+    KeyboardTo("QMessageBox");
+    Key("Return");
+    const ReadOut kept = WaitFor("the box answered", [](const ReadOut &r) {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.className == "QMessageBox")
+                return false;
+        return r.DialogListRows(1198).contains("Beta");
+    });
+    EXPECT_EQ(schemes(kept), (QStringList{"< None >", "Beta"})) << "the scheme stays listed";
+    Key("Escape"); // the wizard's Cancel
+    WaitFor("the wizard closed, the sheet left", [](const ReadOut &r) {
+        const std::vector<ReadOut::Dialog> dialogs = r.Dialogs();
+        return dialogs.size() == 1 && dialogs[0].title.contains("Default Settings");
+    });
+    AnswerDialog("Cancel");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+    Quit();
+    QFile registry(Dir() + "/registry/HKEY_CURRENT_USER.reg");
+    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(registry.readAll().contains("Schemes\\Beta")) << "the settings file keeps the scheme";
 }
 
 // The Copy page: a bitmap width above 3000 typed over 1000 asks whether it

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -54,6 +55,25 @@ extern "C" int32_t ShiftWithinDomain(HGLOBAL data, const MAP_COORDPT *src, MAP_C
 {
     for (int32_t i = 0; i < n; ++i)
         if (src[i].x >= 1000000)
+            return ShiftForward(data, src, dst, i);
+    return ShiftForward(data, src, dst, n);
+}
+
+// A quarter turn (as QuarterTurn below) and a shift that stop at the first
+// point with x at or beyond g_limitX, the edge of a module's domain.
+int32_t g_limitX = INT32_MAX;
+extern "C" int32_t QuarterTurn(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n);
+extern "C" int32_t TurnBelowLimit(HGLOBAL data, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (src[i].x >= g_limitX)
+            return QuarterTurn(data, src, dst, i);
+    return QuarterTurn(data, src, dst, n);
+}
+extern "C" int32_t ShiftBelowLimit(HGLOBAL data, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (src[i].x >= g_limitX)
             return ShiftForward(data, src, dst, i);
     return ShiftForward(data, src, dst, n);
 }
@@ -258,6 +278,131 @@ TEST_F(Reproject, ShortfallsCountWhatAConversionWouldCutShort)
     EXPECT_EQ(PM_ReprojectShortfalls(window, projection), 4);
     EXPECT_EQ(dataOf(line), lineBefore) << "nothing is converted";
     EXPECT_EQ(LoadField<uint32_t>(OBJectLock(kernel, inside), PS_COUNT), 2u);
+}
+
+// Objects placed by a rectangle are converted through its samples, and a
+// text through its axis (and a screen-locked one through the corners of its
+// box): one of those outside the domain counts the object, whatever its
+// anchor. Each case stands alone on the map, with the domain's edge placed
+// by the object's own rectangle; a limit past all of it counts nothing.
+TEST_F(Reproject, ShortfallsCountPlacementsAndTextAxesOutsideTheDomain)
+{
+    const MAP_COORDPT origin{-500, -800}, small{21010, 29690};
+    ASSERT_EQ(PageSetOrgExtInWindow(window, &origin, &small), 1);
+    ProjectionTag &projection = rec.displayView->projection;
+    struct Module {
+        ProjectionTag &p;
+        HMODULE was;
+        ~Module()
+        {
+            p.hLib = was;
+            g_limitX = INT32_MAX;
+        }
+    } module{projection, projection.hLib};
+    projection.Forward = ShiftBelowLimit;
+    // A module stands behind the entry while the shortfalls are counted
+    // (the objects are made and measured without one).
+    const auto shortfalls = [&] {
+        projection.hLib = HMODULE(1);
+        const int n = PM_ReprojectShortfalls(window, projection);
+        projection.hLib = module.was;
+        return n;
+    };
+
+    // A placed object with its anchor (symbols) at (400, 700) and its
+    // rectangle from (390, 690) to (60000, 710).
+    const auto placed = [&](uint16_t cls, uint16_t type) {
+        const OBJHANDLE h = CreateOBJect(kernel, cls);
+        EXPECT_NE(h, 0u);
+        if (cls == CLASS_PRESENT) {
+            char data[16] = {};
+            const MAP_COORDPT anchor{400, 700};
+            std::memcpy(data, &anchor, sizeof anchor);
+            TransferOBJectData(kernel, h, data, sizeof data, 1);
+            StoreField(OBJectLock(kernel, h), 28, type);
+        }
+        finish(h, {{390, 690}, {60000, 710}});
+        return h;
+    };
+    struct Case {
+        const char *what;
+        std::function<OBJHANDLE()> make;
+        // The first x outside the domain that still counts the object,
+        // from its rectangle once made.
+        std::function<int32_t(OBJHANDLE)> edge;
+        int counted;
+    };
+    const auto right = [&](OBJHANDLE h) { return boundOf(h).x2; };
+    const auto anchorX = [&](OBJHANDLE h) { return textState(h).x + 1; };
+    const Case cases[] = {
+        {"legend", [&] { return placed(CLASS_LEGEND, 0); }, right, 1},
+        {"raster", [&] { return placed(CLASS_BITMAP, 0); }, right, 1},
+        {"boxed symbol", [&] { return placed(CLASS_PRESENT, 1028); }, right, 1},
+        {"other symbol", [&] { return placed(CLASS_PRESENT, 1027); }, right, 0},
+        // The axis reaches past the right of the anchor; the anchor itself
+        // lies inside.
+        {"text along x",
+         [&] {
+             return text({500000, 0}, 0, 0);
+         },
+         anchorX, 1},
+        // Turned upright, the axis runs through the middle of the box and
+        // the anchor lies left of its right edge: only the box's corner is
+        // outside, which counts for a screen-locked text alone. A
+        // screen-locked text is measured when drawn: here its box is given
+        // as a drawing would.
+        {"upright screen text",
+         [&] {
+             const OBJHANDLE h = text({500000, 0}, 900, TEXT_LOCK_SCREEN);
+             const _COORDRECT drawn{499000, 0, 501000, 3000};
+             SendOBJectMessage(kernel, h, h, 0, GRM_SETBOUNDRECT, 0, reinterpret_cast<LPARAM>(&drawn));
+             return h;
+         },
+         right, 1},
+        {"upright text",
+         [&] {
+             return text({500000, 0}, 900, 0);
+         },
+         right, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE h = c.make();
+        ASSERT_NE(h, 0u);
+        const std::vector<char> before = dataOf(h);
+        const _COORDRECT boundBefore = boundOf(h);
+        g_limitX = c.edge(h);
+        ASSERT_LT(small.x + origin.x, g_limitX) << "the page lies inside";
+        EXPECT_EQ(shortfalls(), c.counted);
+        // Past the rectangle and past any text's axis (at most half the
+        // box's diagonal, or 10000, beyond its middle).
+        g_limitX = boundBefore.x2 + (boundBefore.y2 - boundBefore.y1) + 10001;
+        EXPECT_EQ(shortfalls(), 0) << "wholly inside";
+        EXPECT_EQ(dataOf(h), before) << "nothing is converted";
+        const _COORDRECT boundAfter = boundOf(h);
+        EXPECT_TRUE(boundAfter.x1 == boundBefore.x1 && boundAfter.y1 == boundBefore.y1 &&
+                    boundAfter.x2 == boundBefore.x2 && boundAfter.y2 == boundBefore.y2);
+        OBJectDelete(kernel, h);
+    }
+}
+
+// A text whose axis the module converts at one end only (the other lies
+// outside its domain) keeps its rotation, where the line from the converted
+// end to the unconverted one would turn it anywhere; its anchor, inside,
+// is converted. Away from the edge the same module turns a text a quarter.
+TEST_F(Reproject, ATextWithAHalfConvertedAxisKeepsItsRotation)
+{
+    const OBJHANDLE atEdge = text({500000, 3000}, 0, 0);
+    const OBJHANDLE inside = text({1000, 3000}, 0, 0);
+    g_limitX = 500001;
+    rec.displayView->projection.Forward = TurnBelowLimit;
+    ASSERT_EQ(PM_ReprojectObjects(window), 1);
+    g_limitX = INT32_MAX;
+    const TextState edge = textState(atEdge);
+    EXPECT_EQ(edge.rotation, 0);
+    EXPECT_EQ(edge.x, -3000);
+    EXPECT_EQ(edge.y, 500000);
+    EXPECT_EQ(textState(inside).rotation, 900);
 }
 
 TEST_F(Reproject, TextsAndThePageGoThereAndBack)

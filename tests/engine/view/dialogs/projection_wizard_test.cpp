@@ -9,7 +9,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -365,6 +367,81 @@ TEST_F(ProjectionWizardTest, EditStoresTheChangedSchemeAndDeleteRemovesOne)
     EXPECT_EQ(ProjectionWizard(window, name, 0), -1);
     EXPECT_EQ(after, (std::vector<std::string>{"< None >", "Alpha"}));
     EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{"Alpha"});
+}
+
+// "Delete" on a scheme whose key cannot be deleted says so over the choice
+// page, naming the scheme: where the key stays (a key below it), the scheme
+// stays listed, chosen and stored; where the settings file cannot be
+// written, the file keeps it for the next start. Delete on the built-in
+// defaults, which have no key, says nothing.
+TEST_F(ProjectionWizardTest, ASchemeThatCannotBeDeletedIsSaidSo)
+{
+    const QString registryFile = folders.path() + "/registry/HKEY_CURRENT_USER.reg";
+    struct Case {
+        const char *what;
+        std::function<void()> block, unblock;
+        bool listedAfter;
+    };
+    const Case cases[] = {
+        {"a key below it",
+         [] { ASSERT_EQ(m_RegValueSet("Presentations\\Schemes\\Beta\\Notes", "Text", "kept"), 1); },
+         [] { ASSERT_EQ(RegKeyDel("Presentations\\Schemes\\Beta", "Notes"), 1); }, true},
+        {"a settings file that cannot be written",
+         [&] {
+             ASSERT_TRUE(QFile::remove(registryFile));
+             ASSERT_TRUE(QDir().mkpath(registryFile));
+         },
+         [&] { ASSERT_TRUE(QDir(registryFile).removeRecursively()); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectionScheme s = DefaultProjectionScheme();
+        s.name = "Beta";
+        ASSERT_EQ(StoreProjectionScheme(s), 1);
+        ASSERT_TRUE(QFileInfo(registryFile).isFile());
+        c.block();
+        boxes.clear();
+        std::vector<std::string> after;
+        std::string chosen;
+        script({[&](QDialog &d) {
+            auto *list = DialogItemAs<QListWidget>(&d, 1198);
+            list->setCurrentItem(list->findItems("Beta", Qt::MatchExactly).first());
+            DialogItemAs<QPushButton>(&d, 1196)->click();
+            after = listOf(d, 1198);
+            chosen = list->currentItem()->text().toStdString();
+            return click(d, IDCANCEL);
+        }});
+        char name[128] = "";
+        EXPECT_EQ(ProjectionWizard(window, name, 0), -1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  "The projection scheme \"Beta\" could not be deleted from the settings file.");
+        EXPECT_EQ(boxes[0].caption, "Projection Wizard");
+        if (c.listedAfter) {
+            EXPECT_EQ(after, (std::vector<std::string>{"< None >", "Beta"}));
+            EXPECT_EQ(chosen, "Beta") << "the scheme stays chosen";
+            EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{"Beta"});
+        }
+        c.unblock();
+        ProjectionDialogContext ctx;
+        ProjectionWizardModel model(ctx);
+        model.ShowChoice("Beta");
+        if (c.listedAfter)
+            EXPECT_TRUE(model.DeleteChoice());
+        EXPECT_TRUE(StoredSchemeNames().empty());
+    }
+
+    // The built-in defaults: nothing stored, nothing to say.
+    boxes.clear();
+    script({[](QDialog &d) {
+        auto *list = DialogItemAs<QListWidget>(&d, 1198);
+        list->setCurrentItem(list->findItems("Default Scheme", Qt::MatchExactly).first());
+        DialogItemAs<QPushButton>(&d, 1196)->click();
+        return click(d, IDCANCEL);
+    }});
+    char name[128] = "";
+    EXPECT_EQ(ProjectionWizard(window, name, 0), -1);
+    EXPECT_TRUE(boxes.empty());
 }
 
 // "Edit ..." leaves the built-in defaults alone, but a scheme the user

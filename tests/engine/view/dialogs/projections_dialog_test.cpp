@@ -392,6 +392,43 @@ TEST_F(ProjectionsDocumentTest, AConversionForGoodThatWouldCutAnObjectIsRefused)
     EXPECT_EQ(view->hLib, 0u) << "the view keeps its projection";
 }
 
+// A raster or legend whose placement rectangle reaches outside the module's
+// domain would be placed by the part of its samples that converted: the
+// conversion for good is refused, and the object keeps its rectangle, the
+// map its history.
+TEST_F(ProjectionsDocumentTest, AConversionForGoodThatWouldMisplaceARectangleIsRefused)
+{
+    OBJectKernel *kernel = rec.kernel;
+    const OBJHANDLE line = addLineWithUndoStep();
+    const OBJHANDLE layer = GetActiveLayer(kernel, GetRootOBJKern(kernel, rec.rootObject, CLASS_LAYERS));
+    for (const uint16_t cls : {CLASS_BITMAP, CLASS_LEGEND}) {
+        SCOPED_TRACE(cls);
+        const OBJHANDLE placed = CreateOBJect(kernel, cls);
+        ASSERT_NE(placed, 0u);
+        const _COORDRECT reaching{100, 200, 1000500, 900};
+        SendOBJectMessage(kernel, placed, placed, 0, GRM_SETBOUNDRECT, 0, LPARAM(&reaching));
+        ASSERT_NE(InsertLayerRef(kernel, placed, layer), OBJ_INVALID);
+
+        bool permanentLocked = false;
+        answerNoInversionModule(&permanentLocked);
+        rec.flags = 0;
+        boxes.clear();
+        EXPECT_EQ(ProjMan_SelectProjection(view, window), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("every point of 1 object."), std::string::npos) << boxes[0].text;
+        _COORDRECT now{};
+        SendOBJectMessage(kernel, placed, placed, 0, GRM_GETBOUNDRECT, 0, LPARAM(&now));
+        EXPECT_TRUE(now.x1 == reaching.x1 && now.y1 == reaching.y1 && now.x2 == reaching.x2 &&
+                    now.y2 == reaching.y2)
+            << now.x1 << " " << now.y1 << " " << now.x2 << " " << now.y2;
+        EXPECT_EQ(pointsOf(line)[0].x, 10) << "no object is converted";
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel), 1) << "the map's history is kept";
+        EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
+        EXPECT_EQ(view->hLib, 0u);
+        OBJectDelete(kernel, placed);
+    }
+}
+
 // A projection record of a script's own, chosen over a map window, converts
 // for good only itself: the map keeps its coordinates, its undo history and
 // its unmodified state, and no placeholder of the view's empty projection
