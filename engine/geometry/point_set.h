@@ -129,7 +129,7 @@ MAP_EXPORT int ObjectMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, in
                           int undo);
 // Whether ObjectMove would keep the object (of a list: every member at any
 // depth) on the plane under the shift: 1 or 0; nothing is changed.
-int ObjectMoveFits(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy);
+MAP_EXPORT int ObjectMoveFits(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy);
 MAP_EXPORT int SetOfLinesegmentDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy,
                                          uint16_t classId);
 int PolygonDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy);

@@ -5,14 +5,16 @@
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_copy.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/window_record.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/window_level/window_layers.h"
-#include "engine/editing/window_level/window_objects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -77,6 +79,18 @@ OBJHANDLE copyWithOwned(OBJectKernel *kernel, OBJectKernel *src, OBJHANDLE objec
     return copy;
 }
 
+// Removes a copy that enters no layer, with the objects it owns.
+void discard(OBJectKernel *kernel, OBJHANDLE copy)
+{
+    std::vector<OBJHANDLE> owned;
+    for (uint16_t link : kOwnedLinks)
+        if (const OBJHANDLE h = FirstReference(kernel, copy, link, nullptr))
+            owned.push_back(h);
+    OBJectDelete(kernel, copy);
+    for (OBJHANDLE h : owned)
+        OBJectDelete(kernel, h);
+}
+
 // The source object's identifier in the window's list: the one of the same
 // code and name, else a new one (showing its texts where the source did).
 void carryIdentifier(HWND window, OBJectKernel *kernel, OBJectKernel *src, const Copied &c)
@@ -133,54 +147,90 @@ int MergeMapStream(HWND window, FileStream &stream, bool atCopiedPlace, MAP_COOR
         return -1;
     }
 
-    std::vector<Copied> copies;
+    // The objects merged, copied into the map's store but in no layer yet:
+    // the page and its nail belong to the document they came with, and
+    // identifier texts are made again with their identifier.
+    struct Pending {
+        OBJHANDLE layer; // the source's
+        Copied copied;
+    };
+    std::vector<Pending> pending;
+    const auto discardAll = [&] {
+        for (const Pending &p : pending)
+            discard(kernel, p.copied.copy);
+    };
     int32_t lpos = 0;
     for (OBJHANDLE srcLayer = FirstReference(src.get(), srcLayers, REF_LAYER_MEMBER, &lpos); srcLayer;
          srcLayer = GetReference(src.get(), srcLayers, REF_LAYER_MEMBER, &lpos)) {
         if (!IsLayer(src.get(), srcLayer) || IsPageLayer(src.get(), srcLayer))
             continue;
-        OBJHANDLE layer = 0;
         int32_t pos = 0;
         for (OBJHANDLE object = FirstReference(src.get(), srcLayer, REF_LAYER_MEMBER, &pos); object;
              object = GetReference(src.get(), srcLayer, REF_LAYER_MEMBER, &pos)) {
             const uint16_t classId = GetOBJectClassID(src.get(), object);
-            // Identifier texts are made again with their identifier; the page
-            // and its nail belong to the document they came with.
             if (!classId || classId >= CLASS_DRAWABLE_LIMIT || classId == CLASS_PAGE ||
                 classId == CLASS_NAIL || IsFromIDText(src.get(), object))
                 continue;
-            if (!layer && !(layer = targetLayer(window, kernel, src.get(), srcLayer)))
-                break;
-            const OBJHANDLE copy = copyWithOwned(kernel, src.get(), object);
-            if (!copy)
-                continue;
-            if (InsertRefInPos(kernel, layer, REF_LAYER_MEMBER, copy, -1, -1) == OBJ_INVALID) {
-                OBJectDelete(kernel, copy);
-                continue;
-            }
-            copies.push_back({object, copy});
+            if (const OBJHANDLE copy = copyWithOwned(kernel, src.get(), object))
+                pending.push_back({srcLayer, {object, copy}});
         }
+    }
+
+    // Placed at the point, the top-left corner of what is merged lands on
+    // it; the copies move while they are in no layer yet. A shift that would
+    // carry one of them past the end of the coordinates is refused before
+    // anything enters the map: moved in part, or left where they were
+    // copied, the objects would not be where the user put them. A shift
+    // wider than 32 bits goes in two halves, each of which fits when the
+    // whole does.
+    if (!atCopiedPlace) {
+        MAP_COORDRECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (const Pending &p : pending) {
+            _COORDRECT r = kEmptyBoundRect;
+            SendOBJectMessage(kernel, p.copied.copy, p.copied.copy, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+            if (r.x1 <= r.x2 && r.y1 <= r.y2) {
+                all.x1 = std::min(all.x1, r.x1), all.y1 = std::min(all.y1, r.y1);
+                all.x2 = std::max(all.x2, r.x2), all.y2 = std::max(all.y2, r.y2);
+            }
+        }
+        const int64_t x = all.x1 <= all.x2 ? int64_t(point.x) - all.x1 : 0;
+        const int64_t y = all.x1 <= all.x2 ? int64_t(point.y) - all.y2 : 0;
+        const bool wide = x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX;
+        std::vector<std::pair<int32_t, int32_t>> steps;
+        if (wide)
+            steps = {{int32_t(x / 2), int32_t(y / 2)}, {int32_t(x - x / 2), int32_t(y - y / 2)}};
+        else if (x || y)
+            steps = {{int32_t(x), int32_t(y)}};
+        for (const auto &[sx, sy] : steps) {
+            for (const Pending &p : pending)
+                if (!ObjectMoveFits(kernel, p.copied.copy, sx, sy)) {
+                    discardAll();
+                    *error = "Placed at that point, the objects would reach past the end of the map's "
+                             "coordinates.";
+                    return -1;
+                }
+            for (const Pending &p : pending)
+                ObjectMove(kernel, p.copied.copy, sx, sy, GetOBJectClassID(kernel, p.copied.copy), 0);
+        }
+    }
+
+    std::vector<Copied> copies;
+    OBJHANDLE srcLayer = 0, layer = 0;
+    for (const Pending &p : pending) {
+        if (p.layer != srcLayer) {
+            srcLayer = p.layer;
+            layer = targetLayer(window, kernel, src.get(), srcLayer);
+        }
+        if (!layer || InsertRefInPos(kernel, layer, REF_LAYER_MEMBER, p.copied.copy, -1, -1) == OBJ_INVALID) {
+            discard(kernel, p.copied.copy);
+            continue;
+        }
+        copies.push_back(p.copied);
     }
 
     std::vector<OBJHANDLE> handles;
     for (const Copied &c : copies)
         handles.push_back(c.copy);
-    if (!atCopiedPlace && !handles.empty()) {
-        MAP_COORDRECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (OBJHANDLE h : handles) {
-            MAP_COORDRECT r;
-            if (map_object_boundrect_Get(window, h, &r) && r.x1 <= r.x2 && r.y1 <= r.y2) {
-                all.x1 = std::min(all.x1, r.x1), all.y1 = std::min(all.y1, r.y1);
-                all.x2 = std::max(all.x2, r.x2), all.y2 = std::max(all.y2, r.y2);
-            }
-        }
-        if (all.x1 <= all.x2) {
-            const int64_t dx = int64_t(point.x) - all.x1, dy = int64_t(point.y) - all.y2;
-            if (dx >= INT32_MIN && dx <= INT32_MAX && dy >= INT32_MIN && dy <= INT32_MAX && (dx || dy))
-                map_objects_Move(window, handles.data(), int32_t(handles.size()), int32_t(dx), int32_t(dy),
-                                 0);
-        }
-    }
     // Identifier texts stand at the centre of their object: after the move.
     for (const Copied &c : copies)
         carryIdentifier(window, kernel, src.get(), c);

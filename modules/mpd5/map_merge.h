@@ -14,7 +14,8 @@ class FileStream;
 
 // atCopiedPlace keeps the document's coordinates; otherwise the top-left
 // corner of what is merged lands on the point. The number of objects
-// merged; -1 with the reason in error when the document cannot be read (the
-// map is then unchanged).
+// merged; -1 with the reason in error when the document cannot be read, or
+// when at the point an object would reach past the end of the coordinates
+// (the map is then unchanged).
 int MergeMapStream(HWND window, FileStream &stream, bool atCopiedPlace, MAP_COORDPT point,
                    std::string *error);

@@ -225,8 +225,8 @@ int FindConverterEntry(const ConverterTable &table, const std::string &name)
     return -1;
 }
 
-void StoreCurrentConverter(ConverterKind kind, const std::string &name)
+bool StoreCurrentConverter(ConverterKind kind, const std::string &name)
 {
     const SettingsRegKey engine;
-    SettingsStringSet(&engine, "Converters", CurrentConverterValue(kind), name);
+    return SettingsStringSet(&engine, "Converters", CurrentConverterValue(kind), name) != 0;
 }

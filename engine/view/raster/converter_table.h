@@ -67,5 +67,6 @@ MAP_EXPORT std::string ConverterFilterText(const ConverterTable &table);
 // case, the same way); -1 when there is none.
 MAP_EXPORT int FindConverterEntry(const ConverterTable &table, const std::string &name);
 
-// Stores the chosen entry as the current one.
-MAP_EXPORT void StoreCurrentConverter(ConverterKind kind, const std::string &name);
+// Stores the chosen entry as the current one; false when the settings
+// cannot keep it.
+MAP_EXPORT bool StoreCurrentConverter(ConverterKind kind, const std::string &name);

@@ -5,6 +5,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/layers_support.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/object_classes.h"
@@ -109,6 +110,52 @@ private:
     void *present_ = nullptr;
 };
 
+// The pictures draw what is marked drawn-as-selected, and the marks follow
+// the present selection, not the copied one standing in for it: while a
+// picture of a selection copy is made, the copied objects (and the members
+// of copied groups at any depth) carry the mark and nothing else does. Each
+// changed mark is put back at the end.
+class CopiedSelectionMarks {
+public:
+    CopiedSelectionMarks(OBJectKernel *kernel, OBJHANDLE list) : kernel_(kernel)
+    {
+        std::unordered_set<OBJHANDLE> copied;
+        std::vector<OBJHANDLE> pending = ReferenceTargets(kernel, list, REF_SELECTED);
+        std::unordered_set<OBJHANDLE> seen;
+        while (!pending.empty()) {
+            const OBJHANDLE h = pending.back();
+            pending.pop_back();
+            if (!seen.insert(h).second)
+                continue;
+            if (docmodel::IsListObject(kernel, h))
+                for (OBJHANDLE member : ReferenceTargets(kernel, h, REF_GROUP_MEMBER))
+                    pending.push_back(member);
+            else
+                copied.insert(h);
+        }
+        for (OBJHANDLE h = KernelGetNextHandle(kernel, 0); h; h = KernelGetNextHandle(kernel, h)) {
+            if (docmodel::IsListObject(kernel, h))
+                continue;
+            const bool marked = (docmodel::GraphFlags(kernel, h) & GF_DRAWNSELECTED) != 0;
+            if (marked != copied.contains(h)) {
+                docmodel::SetGraphFlags(kernel, h, GF_DRAWNSELECTED, !marked);
+                changed_.push_back({h, marked});
+            }
+        }
+    }
+    ~CopiedSelectionMarks()
+    {
+        for (const auto &[h, marked] : changed_)
+            docmodel::SetGraphFlags(kernel_, h, GF_DRAWNSELECTED, marked);
+    }
+    CopiedSelectionMarks(const CopiedSelectionMarks &) = delete;
+    CopiedSelectionMarks &operator=(const CopiedSelectionMarks &) = delete;
+
+private:
+    OBJectKernel *kernel_;
+    std::vector<std::pair<OBJHANDLE, bool>> changed_;
+};
+
 uint32_t renderFormat(const MapDoc &doc, UINT format, OBJHANDLE set, int command, FailureReport *failure)
 {
     const UINT native = RegisterClipboardFormatA(kNativeClipboardFormat);
@@ -127,9 +174,13 @@ uint32_t renderFormat(const MapDoc &doc, UINT format, OBJHANDLE set, int command
         return text;
     }
     case CF_BITMAP:
-        return ClipboardBitmapOfSet(doc.window, set, command);
-    case CF_ENHMETAFILE:
-        return ClipboardPictureOfSet(doc.window, set, command);
+    case CF_ENHMETAFILE: {
+        std::optional<CopiedSelectionMarks> marks;
+        if (isSelectionCopy(unsigned(command)))
+            marks.emplace(doc.kernel, set);
+        return format == CF_BITMAP ? ClipboardBitmapOfSet(doc.window, set, command)
+                                   : ClipboardPictureOfSet(doc.window, set, command);
+    }
     default:
         return 0;
     }

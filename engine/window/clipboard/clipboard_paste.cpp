@@ -294,6 +294,12 @@ long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, FailureReport
         text.assign(p, strnlen(p, std::min<size_t>(GlobalSize(block), PASTE_TEXT_LIMIT)));
         GlobalUnlock(block);
     }
+    // An empty text would make a text object that shows nothing and cannot
+    // be picked on the map.
+    if (text.empty()) {
+        inform(failure, "Clipboard was changed. There is no text!\n");
+        return 0;
+    }
     const MAP_COORDPT at = clipboardOpen ? viewCorner(doc) : point;
     OBJHANDLE made = 0;
     map_text_Create(window, &made, text.c_str(), &at, "Arial", 36, 0, 0, 0, 0, 0, 0);

@@ -63,10 +63,11 @@ void markModified(HWND map)
         rec->flags |= WNDRES_MODIFIED;
 }
 
-// The imported content decides the view: it shows all objects (in fit mode
-// it becomes the visible rectangle), the page is fitted to them, and the
-// texts are measured again.
-void fitToContent(HWND map)
+// The map after an import decides the view: it shows all objects (in fit
+// mode it becomes the visible rectangle) and the texts are measured again.
+// The page, which the document keeps, is fitted to the objects only when
+// the import brought some.
+void fitToContent(HWND map, bool fitPage)
 {
     _WNDRES *rec = GetWndRes(map);
     if (!rec || !rec->kernel || !rec->displayView)
@@ -76,12 +77,41 @@ void fitToContent(HWND map)
         PM_SetAllObjectsRect(rec->displayView, map, &bounds);
         if (rec->displayView->resizeMode == 1)
             PM_SetWorldRect(rec->displayView, map, &bounds, 0);
-        PageFitToAllObjects(map);
+        if (fitPage)
+            PageFitToAllObjects(map);
     }
     TextObjectsRecalcAll(map);
     PM_InitDisplaySettings(rec->displayView, map);
     InvalidateRect(map, nullptr, TRUE);
 }
+
+// Stores the converter chosen in the dialog for the next one. A choice the
+// settings cannot keep is told once the work is done (after what the work
+// had to tell, if anything): the work goes on, only the next dialog starts
+// at the converter stored before.
+class CurrentConverterStore {
+public:
+    CurrentConverterStore(ConverterKind kind, const std::string &name)
+        : kind_(kind), stored_(StoreCurrentConverter(kind, name))
+    {
+    }
+    void TellIfLost(FailureReport *failure) const
+    {
+        if (stored_ || !failure)
+            return;
+        const std::string text = "The converter chosen could not be stored in the settings: the next " +
+                                 std::string(kind_ == ConverterKind::Import ? "import" : "export") +
+                                 " will start at the converter stored before.";
+        if (failure->text.empty())
+            report(failure, kind_, text);
+        else
+            failure->text += "\n\n" + text;
+    }
+
+private:
+    ConverterKind kind_;
+    bool stored_;
+};
 
 // The table, or false after telling the user that there is nothing to use.
 bool usableTable(ConverterKind kind, ConverterTable *table, FailureReport *failure)
@@ -102,7 +132,7 @@ uint32_t documentObjects(HWND map)
 
 struct ImportOutcome {
     int taken = 0;        // the converter accepted the file
-    bool brought = false; // and the map holds objects it did not hold before
+    bool brought = false; // the map holds objects it did not hold before (also from a refused file)
 };
 
 ImportOutcome importFile(HWND map, const std::string &fileName, const std::string &modulePath, HWND sheet,
@@ -115,15 +145,17 @@ ImportOutcome importFile(HWND map, const std::string &fileName, const std::strin
         notLoadedMessage(failure, ConverterKind::Import, modulePath);
         return {};
     }
-    // A file the converter refused, or one it took that held no objects,
-    // brought nothing: the view and the page stay where they were.
+    // Whatever the converter answered, the view shows the map as it now
+    // stands. A file that left the map's objects as they were brought
+    // nothing, so the page stays where it was; objects that a converter left
+    // behind before it refused the file are in the map all the same.
     ImportOutcome outcome;
     const uint32_t before = documentObjects(map);
-    if (auto entry = reinterpret_cast<GormImportFn>(GetProcAddress(module, kGormImportEntry)))
+    if (auto entry = reinterpret_cast<GormImportFn>(GetProcAddress(module, kGormImportEntry))) {
         outcome.taken = entry(map, fileName.c_str(), shared, sheet) != 0;
-    outcome.brought = outcome.taken && documentObjects(map) != before;
-    if (outcome.brought)
-        fitToContent(map);
+        outcome.brought = documentObjects(map) != before;
+        fitToContent(map, outcome.brought);
+    }
     FreeLibrary(module);
     return outcome;
 }
@@ -225,7 +257,7 @@ int ImportService(HWND map, HWND sheet, FailureReport *failure)
     if (!RunConverterDialog(model, caption(ConverterKind::Import)))
         return 0;
     const ConverterEntry &entry = model.SelectedEntry();
-    StoreCurrentConverter(ConverterKind::Import, entry.name);
+    const CurrentConverterStore current(ConverterKind::Import, entry.name);
     int shared = 0;
     int result = 0;
     bool anyBrought = false;
@@ -239,6 +271,7 @@ int ImportService(HWND map, HWND sheet, FailureReport *failure)
     // that held none, leaves no mark.
     if (anyBrought)
         markModified(map);
+    current.TellIfLost(failure);
     return result;
 }
 
@@ -252,8 +285,11 @@ int ExportService(HWND map, HWND sheet, FailureReport *failure)
     if (!RunConverterDialog(model, caption(ConverterKind::Export)))
         return 0;
     const ConverterEntry &entry = model.SelectedEntry();
-    StoreCurrentConverter(ConverterKind::Export, entry.name);
-    return ExportFileThroughConverter(map, model.FileNames().front(), entry.modulePath, sheet, failure);
+    const CurrentConverterStore current(ConverterKind::Export, entry.name);
+    const int result =
+        ExportFileThroughConverter(map, model.FileNames().front(), entry.modulePath, sheet, failure);
+    current.TellIfLost(failure);
+    return result;
 }
 
 long ImportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog,

@@ -37,9 +37,10 @@ MAP_EXPORT long ExportServiceEx(HWND map, const char *converter, const char *fil
 
 // The same, putting into *failure (when given) why the service did nothing,
 // as the box that tells the user: no converter registered, a module that
-// could not be loaded, a converter name too long. Empty when there is
-// nothing to tell (done, cancelled, refused by the converter). The caller
-// shows it.
+// could not be loaded, a converter name too long, and, from the dialog
+// forms, a chosen converter the settings could not keep for the next dialog.
+// Empty when there is nothing to tell (done, cancelled, refused by the
+// converter). The caller shows it.
 MAP_EXPORT int ImportService(HWND map, HWND sheet, FailureReport *failure);
 MAP_EXPORT int ExportService(HWND map, HWND sheet, FailureReport *failure);
 MAP_EXPORT long ImportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog,
@@ -48,7 +49,8 @@ MAP_EXPORT long ExportServiceEx(HWND map, const char *converter, const char *fil
                                 FailureReport *failure);
 
 // One file through the module of the given full path: 1 when its import
-// entry took the file (the view and the page are then fitted to the map),
+// entry took the file. After every call of the entry the view is fitted to
+// the map, and the page too when the map holds new objects;
 // 0 when the module could not be loaded (*failure, when given, tells),
 // lacks the entry, or its entry refused the file (an empty report).
 MAP_EXPORT int ImportFileThroughConverter(HWND map, const std::string &fileName,

@@ -264,4 +264,62 @@ TEST_F(ClipboardAndPrinting, TheCopiedPictureShowsTheOutlinesAtItsEdgesWhole)
     EXPECT_EQ(SideWidths(map), whole) << "left, top, right, bottom";
 }
 
+// Another program asks for the copied picture only after the selection
+// changed, or after Cut took the rectangle out of the map: the picture is
+// still the rectangle that was copied, its outline whole at its edges.
+TEST_F(ClipboardAndPrinting, TheCopiedPictureIsWhatWasCopiedWhateverIsSelectedNow)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const auto drawRectangle = [&](QPoint a, QPoint b, QPoint c) {
+        const int64_t shown = Current().SelectionsShown();
+        ChooseTool("Draw a rectangle");
+        for (QPoint p : {a, b, c})
+            Click(p);
+        WaitFor("the rectangle selected", [shown](const ReadOut &r) {
+            return r.SelectionsShown() > shown && r.Status(1).endsWith("(1)");
+        });
+    };
+    const std::vector<int> whole{3, 3, 3, 3};
+
+    drawRectangle(MapPoint(200, 200), MapPoint(500, 200), MapPoint(500, 400));
+    KeyCommand("ctrl+c", kCopyTool);
+    Deselect();
+    const QImage copied = CopiedPicture();
+    copied.save(QString(SCENARIO_SCREENS) + "/ClipboardAndPrinting.copied-then-deselected.png");
+    EXPECT_EQ(SideWidths(copied), whole) << "left, top, right, bottom";
+
+    SetClipboardText("before the cut");
+    drawRectangle(MapPoint(560, 100), MapPoint(700, 100), MapPoint(700, 250));
+    ChooseMenu("Edit", "Cut");
+    ExpectUndo("Cut");
+    const QImage cut = CopiedPicture();
+    cut.save(QString(SCENARIO_SCREENS) + "/ClipboardAndPrinting.cut.png");
+    EXPECT_EQ(SideWidths(cut), whole) << "left, top, right, bottom";
+}
+
+// Another program left an empty text on the clipboard: Paste says there is
+// no text and makes no text object.
+TEST_F(ClipboardAndPrinting, PasteOfAnEmptyTextIsRefused)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
+    SetClipboardText("");
+    DialogsExpected = true;
+    Key("ctrl+v");
+    WaitForDialog("Clipboard was changed. There is no text!");
+    AnswerDialog("OK");
+    WaitFor("the box closed", [](const ReadOut &r) { return r.Dialogs().empty() && !r.Busy(); });
+    DialogsExpected = false;
+    SaveDocument(file);
+    int texts = 0, polygons = 0;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+        texts += o.ObjectType() == otText;
+        polygons += o.ObjectType() == otPolygon;
+    }));
+    EXPECT_EQ(texts, 0);
+    EXPECT_EQ(polygons, 1);
+}
+
 } // namespace

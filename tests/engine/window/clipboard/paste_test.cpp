@@ -199,6 +199,72 @@ TEST_F(ClipboardPaste, PasteHereAnswersWhatTheNextClickPastes)
     EXPECT_TRUE(objectsOf(CLASS_TEXT).empty());
 }
 
+// A click so far out that the objects would reach past the end of the
+// coordinates pastes nothing and says so; up to the very end they go, also
+// when the click lies more than 32 bits away from where they were copied.
+TEST_F(ClipboardPaste, PasteHerePastTheCoordinatesEndIsRefusedWithTheMapUnchanged)
+{
+    // 300 wide and 400 high, and 2000 wide across x = 0; the top-left
+    // corner goes to the click.
+    const OBJHANDLE narrow = make(CLASS_POLYGON, {{100, 200}, {400, 200}, {400, 600}});
+    const OBJHANDLE wide = make(CLASS_POLYGON, {{-1000, 200}, {1000, 200}, {1000, 600}});
+    rec.flags = 0;
+    struct Case {
+        const char *what;
+        OBJHANDLE copied;
+        MAP_COORDPT click;
+    };
+    for (const Case &c : {Case{"right edge past the end", narrow, {INT32_MAX - 299, 1000}},
+                          Case{"bottom edge past the start, 32 bits away", narrow, {0, INT32_MIN + 399}},
+                          Case{"right edge past the end, 32 bits away", wide, {INT32_MAX - 500, 1000}}}) {
+        SCOPED_TRACE(c.what);
+        select({c.copied});
+        ASSERT_EQ(DstrEditCopy(window, COPY_SELECTION), 1);
+        messages.clear();
+        FailureReport failure;
+        GormObjects_Paste(window, 0, c.click, &failure);
+        EXPECT_EQ(messages, std::vector<std::string>{"Placed at that point, the objects would reach past the "
+                                                     "end of the map's coordinates. Nothing was pasted."});
+        EXPECT_EQ(objectsOf(CLASS_POLYGON), (std::vector<OBJHANDLE>{narrow, wide}));
+        EXPECT_TRUE(Undo_HasUndoStep(kernel)) << "the history stays";
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+    }
+    select({narrow});
+    ASSERT_EQ(DstrEditCopy(window, COPY_SELECTION), 1);
+    messages.clear();
+    ASSERT_EQ(GormObjects_Paste(window, 0, MAP_COORDPT{INT32_MAX - 300, INT32_MIN + 400}), 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::vector<OBJHANDLE> polygons = objectsOf(CLASS_POLYGON);
+    ASSERT_EQ(polygons.size(), 3u);
+    const std::vector<MAP_COORDPT> moved = pointsOf(polygons.back());
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_EQ(moved[0].x, INT32_MAX - 300);
+    EXPECT_EQ(moved[1].x, INT32_MAX);
+    EXPECT_EQ(moved[0].y, INT32_MIN);
+    EXPECT_EQ(moved[2].y, INT32_MIN + 400);
+}
+
+// An empty clipboard text makes no text object, which would show nothing.
+TEST_F(ClipboardPaste, AnEmptyTextIsRefused)
+{
+    putText(other, "");
+    rec.flags = 0;
+    for (int clipboardOpen : {0, 1}) {
+        SCOPED_TRACE(clipboardOpen);
+        if (clipboardOpen)
+            ASSERT_TRUE(OpenClipboard(window));
+        FailureReport failure;
+        EXPECT_EQ(Text_Paste(window, clipboardOpen, MAP_COORDPT{50, 60}, &failure), 0);
+        if (clipboardOpen)
+            CloseClipboard();
+        EXPECT_EQ(failure.text, "Clipboard was changed. There is no text!\n");
+        EXPECT_EQ(failure.caption, "Information !");
+        EXPECT_TRUE(objectsOf(CLASS_TEXT).empty());
+        EXPECT_FALSE(Undo_HasUndoStep(kernel));
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+    }
+}
+
 TEST_F(ClipboardPaste, TextBecomesATextObjectOfItsFirstTwentyCharacters)
 {
     putText(other, "abcdefghijklmnopqrstuvwxyz0123");

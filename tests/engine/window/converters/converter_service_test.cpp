@@ -13,6 +13,9 @@
 #include "tests/engine/window/converters/converter_fixture.h"
 #include "tests/engine/window/window_fixture.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -169,6 +172,106 @@ TEST_F(ConverterServiceTest, AFileTakenWithoutObjectsLeavesTheMapAlone)
     EXPECT_EQ(ImportServiceEx(window, "PLAIN", "one.pla", 0), CONVERT_DONE);
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
     EXPECT_NE(pageRect(), before) << "the page fits the triangle";
+}
+
+// Every call of a converter leaves the view showing the map as it now
+// stands, also after a file it refused or that held no objects; the page,
+// which the document keeps, follows only objects brought, and objects that
+// a converter left in the map before it refused the file are brought.
+TEST_F(ConverterServiceTest, EveryImportFitsTheViewAndObjectsBroughtFitThePage)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    const auto pageRect = [&] {
+        MAP_COORDRECT r{0, 0, 0, 0};
+        SendOBJectMessage(rec.kernel, 0, page, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        return std::vector<int32_t>{r.x1, r.y1, r.x2, r.y2};
+    };
+    const auto corners = [](const MAP_COORDRECT &r) { return std::vector<int32_t>{r.x1, r.y1, r.x2, r.y2}; };
+    const std::vector<int32_t> unfitted = pageRect();
+    rec.flags = 0;
+    EXPECT_EQ(ImportServiceEx(window, "PLAIN", "halfrefused.pla", 0), CONVERT_FAILED);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the triangle left in the map is to be saved";
+    const std::vector<int32_t> fittedPage = pageRect();
+    EXPECT_NE(fittedPage, unfitted) << "the page fits the triangle";
+    const std::vector<int32_t> fitted = corners(rec.displayView->allObjectsRect);
+
+    const std::vector<int32_t> elsewhere{0, 0, 1, 1};
+    rec.displayView->resizeMode = 1; // fit: the view shows all objects
+    const struct {
+        const char *how;
+        std::function<void()> import;
+    } cases[] = {
+        {"refused, by name",
+         [&] { EXPECT_EQ(ImportServiceEx(window, "PLAIN", "refused.pla", 0), CONVERT_FAILED); }},
+        {"without objects, by name",
+         [&] { EXPECT_EQ(ImportServiceEx(window, "PLAIN", "empty.pla", 0), CONVERT_DONE); }},
+        {"refused, in the dialog",
+         [&] {
+             answerDialog(1, {"refused.ful"});
+             EXPECT_EQ(ImportService(window, 0), 0);
+         }},
+        {"without objects, in the dialog",
+         [&] {
+             answerDialog(1, {"empty.ful"});
+             EXPECT_EQ(ImportService(window, 0), 1);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        rec.flags = 0;
+        rec.displayView->allObjectsRect = {0, 0, 1, 1};
+        rec.displayView->worldRect = {0, 0, 1, 1};
+        c.import();
+        EXPECT_EQ(corners(rec.displayView->allObjectsRect), fitted);
+        EXPECT_NE(corners(rec.displayView->worldRect), elsewhere);
+        EXPECT_EQ(pageRect(), fittedPage);
+        EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
+    }
+}
+
+// A converter chosen in the dialog that the settings cannot keep is told
+// once the work is done, after what the work itself had to tell; the work
+// goes on all the same.
+TEST_F(ConverterServiceTest, AChoiceTheSettingsCannotKeepIsTold)
+{
+    const QString registry = QString::fromLocal8Bit(qgetenv("MAP_REGISTRY_DIR")) + "/HKEY_CURRENT_USER.reg";
+    // A folder where the registry's file should be: nothing can be written.
+    ASSERT_TRUE(QFile::remove(registry) && QDir().mkpath(registry));
+    const auto lost = [](const char *work) {
+        return "The converter chosen could not be stored in the settings: the next " + std::string(work) +
+               " will start at the converter stored before.";
+    };
+    FailureReport failure;
+    answerDialog(1, {"a.ful"});
+    EXPECT_EQ(ImportService(window, 0, &failure), 1);
+    EXPECT_EQ(failure.text, lost("import"));
+    EXPECT_EQ(failure.caption, "Gorm Import");
+    answerDialog(1, {"out.ful"});
+    EXPECT_EQ(ExportService(window, 0, &failure), 7);
+    EXPECT_EQ(failure.text, lost("export"));
+    EXPECT_EQ(failure.caption, "Gorm Export");
+    const std::vector<std::string> calls = {"import a.ful " + map() + " sheet=0 shared=0",
+                                            "export out.ful " + map() + " sheet=0"};
+    ASSERT_EQ(conv.Calls().size(), 2u);
+    EXPECT_EQ(conv.Calls()[0], calls[0]);
+    EXPECT_EQ(conv.Calls()[1].rfind(calls[1], 0), 0u);
+
+    // The module goes while the dialog is open: its message comes first.
+    const std::string gone = conv.Modules() + "full.cnv";
+    previousHook = SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *converterDialog = dynamic_cast<ConverterFileDialog *>(&dialog);
+        if (!converterDialog)
+            return int(IDCANCEL);
+        converterDialog->Model().SelectType(1);
+        converterDialog->Model().SetFileNames({"b.ful"});
+        EXPECT_TRUE(QFile::remove(QString::fromStdString(gone)));
+        return int(IDOK);
+    });
+    EXPECT_EQ(ImportService(window, 0, &failure), 0);
+    EXPECT_EQ(failure.text, "No converter library loaded: \n" + gone + "\n\n" + lost("import"));
+    EXPECT_EQ(failure.caption, "Gorm Import");
+    EXPECT_TRUE(conv.messages.empty()) << "the caller shows it";
 }
 
 TEST_F(ConverterServiceTest, TheBusyCursorIsUpWhileAConverterRuns)

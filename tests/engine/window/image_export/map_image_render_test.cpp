@@ -3,6 +3,8 @@
 #include "engine/kernel/settings.h"
 #include "engine/window/image_export/map_image_render.h"
 #include "engine/editing/window_level/map_painting.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/window/clipboard/clipboard_copy.h"
 #include "platform/clipboard.h"
 #include "platform/device_limit.h"
 #include "platform/window.h"
@@ -342,6 +344,65 @@ TEST_F(MapImageTest, TheMetafileShowsTheSetOnNoBackground)
                         right = std::max(right, x);
             EXPECT_NEAR(right, 1200 * 30 / 64, 8);
         }
+    }
+}
+
+// The pictures of a selection copy draw what was copied, as it was selected
+// then, whatever is selected, or left in the map, when they are asked for;
+// the map's own selection marks are as they were afterwards.
+TEST_F(MapImageTest, ThePicturesOfASelectionCopyDrawTheCopiedObjects)
+{
+    SettingsStringSet(rec.settingsKey, "Settings", "Copied Bitmap Width", "200");
+    SettingsStringSet(rec.settingsKey, "Settings", "Copied Metafile Width", "1");
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(window, &group, &square, 1, 0), 1);
+    const auto marks = [&] {
+        std::vector<bool> out;
+        for (OBJHANDLE h : {square, line})
+            out.push_back(SendOBJectMessage(rec.kernel, 0, h, 0, GRM_GETFLAGS, GF_DRAWNSELECTED, 0) != 0);
+        return out;
+    };
+    // The pictures as the window renders them on request.
+    const auto pictures = [&] {
+        std::vector<QImage> out;
+        EXPECT_TRUE(OpenClipboard(window));
+        for (UINT format : {CF_BITMAP, CF_ENHMETAFILE})
+            EXPECT_EQ(DstrEditRenderCopy(window, format, 0), 1) << format;
+        out.push_back(GetBitmapImage(HBITMAP(GetClipboardData(CF_BITMAP))));
+        const HENHMETAFILE picture = HENHMETAFILE(GetClipboardData(CF_ENHMETAFILE));
+        QByteArray svg(int(GetEnhMetaFileBits(picture, 0, nullptr)), '\0');
+        GetEnhMetaFileBits(picture, UINT(svg.size()), reinterpret_cast<BYTE *>(svg.data()));
+        CloseClipboard();
+        QSvgRenderer renderer(svg);
+        EXPECT_TRUE(renderer.isValid());
+        QImage drawn(200, 200, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        renderer.render(&painter);
+        painter.end();
+        out.push_back(drawn);
+        return out;
+    };
+    struct Case {
+        const char *what;
+        OBJHANDLE copied;
+        unsigned command;
+    };
+    // The line crosses the square: shown, it would be in the pictures.
+    for (const Case &c : {Case{"the square, then the line selected", square, COPY_SELECTION},
+                          Case{"its group, then the line selected", group, COPY_SELECTION},
+                          Case{"the square cut", square, COPY_CUT}}) {
+        SCOPED_TRACE(c.what);
+        SetSelection(window, &c.copied, 1, 0, 0);
+        ASSERT_EQ(DstrEditCopy(window, c.command), 1);
+        if (c.command == COPY_SELECTION)
+            SetSelection(window, &line, 1, 0, 0);
+        const std::vector<bool> before = marks();
+        for (const QImage &image : pictures()) {
+            EXPECT_GT(count(image, kRed), 0);
+            EXPECT_EQ(count(image, kBlue), 0);
+        }
+        EXPECT_EQ(marks(), before);
     }
 }
 

@@ -47,16 +47,20 @@ STUB_EXPORT int GormImport(HWND map, const char *file, int *shared, HWND sheet)
          " shared=" + (shared ? std::to_string((*shared)++) : std::string("none")) + busy(file));
     // Files named "refused..." are not taken, as a converter refuses a file
     // of another format; files named "empty..." are taken and hold no
-    // objects; any other brings the map one triangle.
+    // objects; any other brings the map one triangle. Files named
+    // "halfrefused..." bring it and are refused after it, as by a converter
+    // that fails half way through a file.
     const std::string_view name(file);
-    if (name.find("refused") != std::string_view::npos)
+    const bool refused = name.find("refused") != std::string_view::npos;
+    const bool half = name.find("halfrefused") != std::string_view::npos;
+    if (refused && !half)
         return 0;
     if (name.find("empty") == std::string_view::npos) {
         const MAP_COORDPT triangle[] = {{1000, 1000}, {5000, 1000}, {3000, 4000}};
         OBJHANDLE made = 0;
         map_polygon_Create(map, &made, triangle, 3, 0);
     }
-    return 1;
+    return refused ? 0 : 1;
 }
 
 STUB_EXPORT int GormExport(HWND map, const char *file, uint32_t *root, HWND sheet)
