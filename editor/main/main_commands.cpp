@@ -292,7 +292,7 @@ void TfrmMain::UpdateButtonState(QObject *component)
         if (!o)
             continue;
         if (auto *b = dynamic_cast<TToolBtn *>(o))
-            b->setEnabled(IsCommandEnabled(b->Id));
+            b->SetCommandEnabled(IsCommandEnabled(b->Id));
         else if (auto *l = dynamic_cast<TToolBtnLite *>(o))
             l->setEnabled(IsCommandEnabled(l->Id));
         else if (auto *i = dynamic_cast<TToolItem *>(o))
@@ -484,6 +484,16 @@ bool IsTextEditingKey(const QKeyEvent &key)
     return false;
 }
 
+// A key that puts a character into a text box: Shift with a letter types a
+// capital, Shift with a digit a sign. Ctrl, Alt and Meta make commands.
+bool TypesText(const QKeyEvent &key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return !text.isEmpty() && text.front().isPrint();
+}
+
 } // namespace
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
@@ -514,8 +524,9 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     // A text box keeps the keys that edit its text: the shortcut table
     // gives Ctrl+C, Ctrl+V and the like to the map's commands, which would
-    // paste objects into the map while the user pastes a name.
-    if (EditsText(*widget) && IsTextEditingKey(*key))
+    // paste objects into the map while the user pastes a name, and a Shift
+    // shortcut would run its tool where the user types a capital.
+    if (EditsText(*widget) && (IsTextEditingKey(*key) || TypesText(*key)))
         return false;
     if (event != replayedKey_ && InputPending(this)) {
         // A key pressed while a click or a key is handled (a trace line lets

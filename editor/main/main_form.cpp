@@ -588,6 +588,7 @@ void TfrmMain::BuildToolPanels()
 {
     panelMgr_ = std::make_unique<TToolPanelMgr>(Global().ToolbarsKey(), buttons_);
     panelMgr_->ClickTarget = [this](QObject *sender) { ToolButtonClick(sender); };
+    panelMgr_->OnCustomiseEnded = [this] { SetButtonStates(); };
     for (TToolPanel *panel : {mainPanel_, overflowPanel_, secondPanel_}) {
         panel->ClickTarget = panelMgr_->ClickTarget;
         if (panel == mainPanel_ || !panel->isHidden())

@@ -43,6 +43,14 @@ void TToolBtn::SetCustomise(bool on)
         setToolTip(on ? QStringLiteral("Spacer") : QString());
 }
 
+void TToolBtn::SetCommandEnabled(bool enabled)
+{
+    if (customise_)
+        savedEnabled_ = enabled;
+    else
+        setEnabled(enabled);
+}
+
 TToolBtnLite::TToolBtnLite(QWidget *parent) : QToolButton(parent)
 {
     setAutoRaise(true);

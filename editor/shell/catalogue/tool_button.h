@@ -33,6 +33,10 @@ public:
     // customising.
     void SetCustomise(bool on);
     bool Customise() const { return customise_; }
+    // The enabled state of the button's command. While customising the
+    // button stays enabled, so that it can be dragged, and keeps the state
+    // for when customising ends.
+    void SetCommandEnabled(bool enabled);
     // Called with this button and the control dropped on it.
     std::function<void(TToolBtn *, QWidget *)> OnDrop;
 

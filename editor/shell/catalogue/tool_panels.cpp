@@ -525,6 +525,8 @@ void TToolPanelMgr::ToggleCustomise()
     if (!customise_ && !SaveLayouts())
         ErrorMessage(
             "The toolbar layouts could not be saved, so Orvane will not have them at its next start.");
+    if (!customise_ && OnCustomiseEnded)
+        OnCustomiseEnded();
 }
 
 // ---- TToolPanelLite ----

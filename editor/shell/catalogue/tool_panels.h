@@ -143,6 +143,10 @@ public:
     ~TToolPanelMgr();
 
     TClickTarget ClickTarget;
+    // Called when customising ends: the buttons then show the states that
+    // their commands had while customising kept them enabled, and buttons
+    // dropped meanwhile none of their own.
+    std::function<void()> OnCustomiseEnded;
 
     void AddPanel(TToolPanel *panel);
     void LoadLayouts();

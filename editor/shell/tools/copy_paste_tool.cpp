@@ -184,8 +184,10 @@ void TCopyPasteTool::SetMap(TPMap *map)
         SetActive(false);
         map_->SetCommand(mCmdDeselect);
     }
-    if (map != map_)
+    if (map != map_) {
         SetActive(false);
+        clickTaken_ = false;
+    }
     TORVTool::SetMap(map);
     if (map) {
         map->Subscribe<&TCopyPasteTool::MapClosedEvent>(meClosing, this);
@@ -196,6 +198,10 @@ void TCopyPasteTool::SetMap(TPMap *map)
 
 void TCopyPasteTool::OnCommandChanged(TPMap &map)
 {
+    // A command chosen after the press (the control's own paste-at-click,
+    // say) owns the next release.
+    if (&map == map_)
+        clickTaken_ = false;
     // The paste-at-click command is the wait's own.
     if (&map == map_ && Active() && map.Command != mCmdPasteHere)
         SetActive(false);
@@ -298,6 +304,7 @@ void TCopyPasteTool::MapMouse(TPMap &map)
     // map's command.
     if (&map == map_ && Active() && map.MouseArgs.EventId == kMouseLeftDown) {
         SetActive(false);
+        clickTaken_ = true;
         map.RunCommand(mCmdDeselect);
     }
 }
@@ -517,8 +524,12 @@ void TCopyPasteTool::PasteEntries(int64_t dx, int64_t dy)
 
 void TCopyPasteTool::OnPasteHere(TPMap &map)
 {
-    if (&map != map_)
+    // Only the click that "Paste Here ..." waited for: the control's own
+    // paste-at-click command marks its click as well, and pastes the
+    // clipboard there itself.
+    if (&map != map_ || !clickTaken_)
         return;
+    clickTaken_ = false;
     const TCommandSpan span(*this);
     const TPoint centre = source_.Centre();
     // In 64 bits: the click and the material can lie further apart than 32

@@ -133,6 +133,8 @@ private:
     THandleLookup lookup_;
     bool offered_ = false;
     uint32_t offeredSequence_ = 0;
+    // The armed wait took a press on the map: its release pastes here.
+    bool clickTaken_ = false;
 };
 
 class TMoveToLayerTool : public TMapCommandTool {

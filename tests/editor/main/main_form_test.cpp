@@ -919,6 +919,45 @@ TEST_P(MainWindowTest, ATextBoxKeepsTheKeysThatEditItsText)
     delete box;
 }
 
+// Shift with a letter or a digit types into a text box even when it is a
+// shortcut; the shortcut still runs its tool from elsewhere.
+TEST_P(MainWindowTest, ATextBoxTypesTheCapitalsOfShiftShortcuts)
+{
+    TfrmMain &m = Start();
+    ASSERT_NE(m.CurrentMap(), nullptr);
+    m.show();
+    QApplication::setActiveWindow(&m);
+    auto *box = new QLineEdit(&m);
+    box->show();
+    box->setFocus();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != box)
+        GTEST_SKIP() << "the platform gives no focus to the box";
+    // Shift+S and Shift+1 save: the untitled map's save asks for a file.
+    for (const int key : {int('S'), int('1')}) {
+        TShortcut save;
+        save.Flags = kShortcutShift;
+        save.Key = key;
+        ASSERT_TRUE(Global().ToolbarsKey().WriteInteger(save.ValueName(), TfrmButtons::IndexOfTool(12)));
+    }
+    // The digit row's key 1 (scan code 10) with Shift gives "!".
+    const auto type = [box](int key, quint32 scanCode, const QString &text) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::ShiftModifier, scanCode, 0, 0, text);
+        QApplication::sendEvent(box, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::ShiftModifier, scanCode, 0, 0, text);
+        QApplication::sendEvent(box, &up);
+        QApplication::processEvents();
+    };
+    type(Qt::Key_S, 0, "S");
+    type(Qt::Key_Exclam, 10, "!");
+    EXPECT_EQ(box->text().toStdString(), "S!");
+    EXPECT_EQ(saveDialogs, 0) << Boxes();
+    delete box;
+    // Without a text box in the way the shortcut saves.
+    EXPECT_EQ(m.FormKeyDown('S', Qt::ShiftModifier), 0);
+    EXPECT_EQ(saveDialogs, 1) << Boxes();
+}
+
 TEST_P(MainWindowFakeTest, TheKeypadMovesTheViewOnlyWithTheMapFocused)
 {
     TfrmMain &m = Start();
@@ -1670,6 +1709,43 @@ TEST_P(MainWindowFakeTest, ARightClickOnTheToolBarCustomisesIt)
         EXPECT_EQ(again.MainPanel()->Controls().size(), shown.size() - 1);
         main.reset();
     }
+}
+
+// While the tool bars are customised every button stays enabled, so that it
+// can be dragged, whatever its command does meanwhile; when customising
+// ends each button shows its command's state, one dropped meanwhile too.
+TEST_P(MainWindowFakeTest, CustomisedButtonsShowTheirCommandsStatesWhenCustomisingEnds)
+{
+    TfrmMain &m = Start();
+    ASSERT_NE(m.CurrentMap(), nullptr);
+    m.CustomiseToolBars();
+    ASSERT_NE(m.PanelMgr(), nullptr);
+    ASSERT_TRUE(m.PanelMgr()->Customise());
+    TToolPanel *panel = m.MainPanel();
+    // Copy has nothing selected to copy: its command is disabled.
+    ASSERT_FALSE(m.IsCommandEnabled(54));
+    auto *dropped = dynamic_cast<TToolBtn *>(panel->Append(54));
+    ASSERT_NE(dropped, nullptr);
+    m.SetButtonStates();
+    const auto buttons = [panel] {
+        std::vector<TToolBtn *> all;
+        for (QWidget *control : panel->Controls())
+            if (auto *button = dynamic_cast<TToolBtn *>(control))
+                all.push_back(button);
+        return all;
+    };
+    for (TToolBtn *button : buttons())
+        EXPECT_TRUE(button->isEnabled()) << "tool " << int(button->Id) << " while customising";
+
+    m.PanelMgr()->ToggleCustomise();
+    int enabled = 0, disabled = 0;
+    for (TToolBtn *button : buttons()) {
+        EXPECT_EQ(button->isEnabled(), m.IsCommandEnabled(button->Id)) << "tool " << int(button->Id);
+        ++(button->isEnabled() ? enabled : disabled);
+    }
+    EXPECT_FALSE(dropped->isEnabled());
+    EXPECT_GT(enabled, 0);
+    EXPECT_GT(disabled, 1);
 }
 
 // --- Stored strings of the wrong form ---

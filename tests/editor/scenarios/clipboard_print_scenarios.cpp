@@ -8,6 +8,7 @@
 #include "tests/editor/scenarios/scenario.h"
 #include "tests/support/pdf_tools.h"
 
+#include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/geometry/clip_box.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -94,6 +96,31 @@ TEST_F(ClipboardAndPrinting, AnotherToolChosenAfterPasteHereTakesTheClicks)
     const Document saved = ReadDocument(file);
     EXPECT_EQ(saved.Count(otPolygon), 2) << "the first polygon and the one drawn, nothing pasted";
     Screenshot("polygon-after-paste-here");
+}
+
+// Each Paste Here pastes once per click: "Paste Here ..." of the Edit menu
+// the editor's own copy, the control's "Paste Here" (on a key the user gave
+// it, Ctrl+9) what the clipboard holds, the same copy; never both.
+TEST_F(ClipboardAndPrinting, EachPasteHereClickPastesOnce)
+{
+    constexpr int kControlPasteHere = 209;
+    char ctrl9[8];
+    std::snprintf(ctrl9, sizeof ctrl9, "K%03X", 2 * 256 + '9');
+    StoreShortcuts({{ctrl9, uint32_t(TfrmButtons::IndexOfTool(kControlPasteHere))}});
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(300, 200), MapPoint(300, 300)});
+    KeyCommand("ctrl+c", kCopyTool);
+    ChooseMenu("Edit", "Paste Here ...");
+    Click(MapPoint(500, 200));
+    ExpectUndo("Paste Here");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 2) << "one copy for the click";
+
+    KeyCommand("ctrl+9", kControlPasteHere);
+    Click(MapPoint(500, 400));
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 3) << "one copy for the click";
 }
 
 TEST_F(ClipboardAndPrinting, CopyReachesOtherProgramsAndPasteTakesTheirText)

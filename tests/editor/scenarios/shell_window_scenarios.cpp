@@ -240,6 +240,53 @@ TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
     DialogsExpected = false;
 }
 
+// While the tool bars are customised every button is enabled, to be
+// dragged, Paste too though nothing was copied; when customising ends each
+// shows its command's state again: Copy with an object selected, Paste
+// greyed.
+TEST_F(ShellWindow, ButtonsBeingCustomisedStayEnabledAndShowTheirStatesAfterwards)
+{
+    constexpr int kCopy = 54, kPaste = 55;
+    const QString file = MakeDocument("field.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
+        AddFigure(map, layer, {{60000, 30000}, {80000, 30000}, {80000, 40000}, {60000, 40000}}, true);
+    });
+    Start({file});
+    const auto enabled = [](const std::vector<ReadOut::Control> &bar, int id) -> std::optional<bool> {
+        for (const ReadOut::Control &c : bar)
+            if (c.id == id)
+                return c.enabled;
+        return std::nullopt;
+    };
+    const auto copyButNoPaste = [&](const ReadOut &r) {
+        const std::vector<ReadOut::Control> bar = MainToolBar(r);
+        return enabled(bar, kCopy) == std::optional<bool>(true) &&
+               enabled(bar, kPaste) == std::optional<bool>(false);
+    };
+    std::vector<QPointF> fields;
+    const QRect map = Current().Map();
+    WaitForScreen("fields", "the two fields drawn", [&](const QImage &shot) {
+        fields = PatchCentres(shot, kFill, map, 50);
+        return fields.size() == 2;
+    });
+    Click(fields[0].toPoint());
+    const std::vector<ReadOut::Control> fixed = MainToolBar(WaitFor("the field selected", copyButNoPaste));
+
+    DialogsExpected = true;
+    RightClickFace(FaceOf(fixed), true);
+    const ReadOut customising = WaitFor("the standard panel with the same buttons", [&](const ReadOut &r) {
+        const std::vector<ReadOut::Control> bar = MainToolBar(r);
+        return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
+    });
+    for (const ReadOut::Control &c : MainToolBar(customising))
+        EXPECT_TRUE(c.enabled) << "tool " << c.id << " greyed while customising";
+
+    RightClickFace(FaceOf(MainToolBar(customising)), false);
+    DialogsExpected = false;
+    WaitFor("Copy enabled and Paste greyed again", copyButNoPaste);
+}
+
 TEST_F(ShellWindow, TheLayersListShowsUndoneAndRedoneNamesAndColoursAtOnce)
 {
     const QString file = BlankDocument();

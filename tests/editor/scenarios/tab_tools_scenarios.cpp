@@ -8,6 +8,7 @@
 // seen in a screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
+#include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -187,6 +189,38 @@ TEST_F(TabTools, IdentifiersAreGivenShownHiddenFoundAndRemoved)
     SaveDocument(file);
     EXPECT_EQ(PolygonIds(file),
               (std::vector<Ids>{{"PLOT1", "North field", false, true}, {"", "", false, false}}));
+}
+
+// Capitals typed into the identifier's edit are typed there, though the
+// user made Shift+F the key of Delete Object: the selected field stays and
+// gets the identifier.
+TEST_F(TabTools, CapitalsTypedIntoAnEditAreTypedWhereShiftIsAShortcut)
+{
+    char shiftF[8];
+    std::snprintf(shiftF, sizeof shiftF, "K%03X", 1 * 256 + 'F');
+    StoreShortcuts({{shiftF, uint32_t(TfrmButtons::IndexOfTool(185))}});
+    const QString file = MakeDocument("field.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
+        AddFigure(map, layer, {{60000, 30000}, {80000, 30000}, {80000, 40000}, {60000, 40000}}, true);
+    });
+    Start({file});
+    std::vector<QPointF> fields;
+    const QRect map = Current().Map();
+    WaitForScreen("fields", "the two fields drawn", [&](const QImage &shot) {
+        fields = PatchCentres(shot, kFill, map, 50);
+        return fields.size() == 2;
+    });
+    const ReadOut tab = OpenIdentifiersTab();
+    const QRect apply = tab.Button("Apply identifier updates")->rect;
+    const QPoint idEdit(apply.left() - 50, apply.top() + 13);
+    Pick(fields[0]);
+    TypeInto(idEdit, "FIELD2");
+    EXPECT_TRUE(Current().Status(1).endsWith("(1)")) << "the field is still selected";
+    ClickButton("Apply identifier updates");
+    ExpectUndo("Object Edit");
+    SaveDocument(file);
+    EXPECT_EQ(PolygonIds(file), (std::vector<Ids>{{"FIELD2", "", true, false}, {"", "", false, false}}));
 }
 
 // A field selected on the map, the listed plot's item clicked and let go

@@ -264,6 +264,27 @@ TEST_F(CatalogueTest, SpacerHintAndEnabledStateFollowCustomising)
     EXPECT_EQ(spacer.toolTip(), "");
 }
 
+// A command's state that changes while customising leaves the button
+// enabled for dragging and shows when customising ends.
+TEST_F(CatalogueTest, CommandStatesWaitForTheEndOfCustomising)
+{
+    struct Case {
+        bool before, during;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.before << " then " << c.during);
+        TToolBtn button;
+        button.Id = 54;
+        button.SetCommandEnabled(c.before);
+        EXPECT_EQ(button.isEnabled(), c.before);
+        button.SetCustomise(true);
+        button.SetCommandEnabled(c.during);
+        EXPECT_TRUE(button.isEnabled()) << "a button being customised stays enabled";
+        button.SetCustomise(false);
+        EXPECT_EQ(button.isEnabled(), c.during);
+    }
+}
+
 // Each listed glyph has its caption beside it and its hint after that: in a
 // wide font the hints move right, so no caption is cut and none runs under
 // its hint.

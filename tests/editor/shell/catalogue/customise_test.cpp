@@ -94,6 +94,26 @@ protected:
 
 } // namespace
 
+// Leaving customise mode, and only leaving it, tells the owner, who then
+// gives the buttons their commands' states again.
+TEST_F(CustomiseTest, LeavingCustomiseModeIsTold)
+{
+    int ended = 0;
+    manager->OnCustomiseEnded = [&] {
+        ++ended;
+        EXPECT_FALSE(manager->Customise()) << "told before customising ended";
+    };
+    ASSERT_TRUE(manager->Customise());
+    manager->ToggleCustomise();
+    EXPECT_EQ(ended, 1);
+    manager->ToggleCustomise();
+    EXPECT_EQ(ended, 1) << "entering is not leaving";
+    // Closing the catalogue form leaves too.
+    form->close();
+    EXPECT_FALSE(manager->Customise());
+    EXPECT_EQ(ended, 2);
+}
+
 TEST_F(CustomiseTest, DropsWithinAPanel)
 {
     ASSERT_EQ(IdsOf(*first), (std::vector<int>{10, 11, 0, 12, 16}));

@@ -11,6 +11,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/tools/copy_paste_tool.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -247,6 +248,53 @@ TEST_P(CopyPasteTest, PasteHerePutsTheCentreOnTheClickedPoint)
         EXPECT_EQ(box.Min.y, c.y - 30);
         EXPECT_EQ(map->NextUndoCode, c.code); // "Paste", "Paste Here"
     }
+}
+
+// The control's own "Paste Here" (tool 209) marks its click for the map
+// event as well, and pastes the clipboard there itself: the editor's copy
+// is pasted only at a click that "Paste Here ..." waited for, so that one
+// click lays down one copy.
+TEST_P(CopyPasteTest, TheControlsPasteHereClickIsNotTheEditors)
+{
+    constexpr uint8_t kControlPasteHere = 209;
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    struct Case {
+        uint8_t id;
+        size_t pasted;
+    };
+    for (const Case c : {Case{kControlPasteHere, 0}, Case{kPasteHere, 1}, Case{kControlPasteHere, 0}}) {
+        SCOPED_TRACE(int(c.id));
+        const size_t before = Shapes(*map).size();
+        ASSERT_TRUE(mgr->ToolClick(nullptr, c.id));
+        ASSERT_EQ(map->Command, 458);
+        map->MouseEvent(5000, 7000, 513, 1);
+        map->MouseEvent(5000, 7000, 514, 0);
+        EXPECT_EQ(Shapes(*map).size(), before + c.pasted);
+    }
+}
+
+// A click on the control with its "Paste Here" waiting: the control pastes
+// the clipboard, which holds the editor's copy, once, and the editor adds
+// no second copy at the release.
+TEST_P(CopyPasteTest, AClickForTheControlsPasteHerePastesOnce)
+{
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    ASSERT_TRUE(tool->ClipboardHoldsOwnCopy());
+    const size_t before = Shapes(*map).size();
+    ASSERT_TRUE(mgr->ToolClick(nullptr, 209));
+    // The control takes its input in turn: each message has reached the
+    // wrapper once the map's mouse arguments show it.
+    const auto deliver = [this](QEvent::Type type, int32_t eventId) {
+        Mouse(type, Qt::LeftButton, {200, 150});
+        for (int turns = 0; turns < 1000 && map->MouseArgs.EventId != eventId; ++turns)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(map->MouseArgs.EventId, eventId);
+    };
+    deliver(QEvent::MouseButtonPress, 513);
+    deliver(QEvent::MouseButtonRelease, 514);
+    EXPECT_EQ(Shapes(*map).size(), before + 1);
 }
 
 // Paste Here across the whole coordinate range: material copied near one
