@@ -644,11 +644,15 @@ TEST_F(Bridge, DiscardKeepsGroupsWholeBesideOrAroundThePage)
             EXPECT_TRUE(alive(h)) << h;
         EXPECT_EQ(members(inner), (std::vector<OBJHANDLE>{nail, d}));
         EXPECT_EQ(members(around), (std::vector<OBJHANDLE>{page, c}));
-        // Alone it leaves nothing to delete: no step.
+        // Alone it leaves nothing to delete: no step. The automation's
+        // Remove refuses it as well.
         const int32_t steps0 = steps();
         discard({holder});
+        EXPECT_EQ(KrtObjectDeleteEngine(*ctl, holder), 0);
         EXPECT_TRUE(alive(holder));
         EXPECT_EQ(members(holder), held);
+        EXPECT_TRUE(alive(page));
+        EXPECT_TRUE(alive(nail));
         EXPECT_EQ(steps(), steps0);
     }
 }
