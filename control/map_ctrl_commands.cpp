@@ -71,6 +71,20 @@ bool InToolTable(int32_t id)
     return std::find(std::begin(kToolTable), std::end(kToolTable), id) != std::end(kToolTable);
 }
 
+// The numbers between 400 and 476 that name no command: Command answers 0
+// for them.
+constexpr int32_t kNotCommands[] = {417, 437, 438, 439, 440, 442, 443, 450,
+                                    451, 452, 453, 454, 456, 457, 468};
+
+// Whether Command runs something for the number.
+bool IsCommand(int32_t id)
+{
+    if (id == mCmdRastersManagement || id == mCmdCentrePage)
+        return true;
+    return id >= mCmdDeselect && id <= mCmdPastePage &&
+           std::find(std::begin(kNotCommands), std::end(kNotCommands), id) == std::end(kNotCommands);
+}
+
 } // namespace
 
 // --- Tool state --------------------------------------------------------------
@@ -186,11 +200,11 @@ int32_t CMapCtrl::Command(int32_t id)
         }
         // Any other command ends the operation first, as the loss of the
         // focus does: a tool chosen while a figure is drawn must not leave the
-        // figure's tool running under the new one.
-        if ((id > mCmdDeselect && id <= mCmdPastePage) || id == mCmdRastersManagement || id == mCmdCentrePage)
-            FinishOperation();
-        else
+        // figure's tool running under the new one. A number that names no
+        // command is taken and leaves the operation running.
+        if (!IsCommand(id))
             return 1;
+        FinishOperation();
     }
     if (id == mCmdRastersManagement) {
         RastersManagement(m_pWndRes, 1);
@@ -550,7 +564,7 @@ int32_t CMapCtrl::Command(int32_t id)
         FireSelectionChanged(0);
         return 1;
     default:
-        // 417, 437 to 440, 442, 443, 450 to 454, 456, 457, 468: not commands.
+        // The numbers of kNotCommands.
         return 0;
     }
 }
@@ -740,28 +754,30 @@ void CMapCtrl::DeleteSelection()
     const OBJHANDLE selection = GetRootOBJect(m_hWnd, CLASS_SELLIST);
     const OBJHANDLE layersRoot = GetRootOBJect(m_hWnd, CLASS_LAYERS);
     // The page and its nail are no objects to delete: without them the map
-    // has no page to set up, print or show. They leave the selection, and
-    // with nothing else selected nothing is deleted.
-    {
-        int32_t count = 0;
-        map_selection_Get(m_hWnd, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, 1);
-        std::vector<OBJHANDLE> selected(size_t(std::max(count, 0)));
-        int32_t got = 0;
-        if (count > 0)
-            map_selection_Get(m_hWnd, &got, selected.data(), count, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, 1);
-        selected.resize(size_t(std::clamp(got, 0, count)));
-        const auto onPage = [&](OBJHANDLE h) {
-            return IsPageLayer(kernel, map_object_layer_Get(m_hWnd, h)) != 0;
-        };
-        if (std::any_of(selected.begin(), selected.end(), onPage)) {
-            std::erase_if(selected, onPage);
-            SetSelection(m_hWnd, selected.data(), uint32_t(selected.size()), 0, 1);
-            if (selected.empty()) {
-                SetWaitCursor(false);
-                return;
+    // has no page to set up, print or show. A selected object that is one of
+    // them, or a group holding one, leaves the selection whole and stays;
+    // the other selected objects go, groups with all their members. With
+    // nothing else selected nothing is deleted.
+    if (selection) {
+        std::vector<OBJHANDLE> chosen;
+        int32_t pos = -1;
+        for (OBJHANDLE h = FirstReference(kernel, selection, REF_SELECTED, &pos); h;
+             h = GetReference(kernel, selection, REF_SELECTED, &pos))
+            chosen.push_back(h);
+        bool kept = false;
+        for (const OBJHANDLE h : chosen)
+            if (HoldsPageObject(kernel, h)) {
+                // The page layer itself is no object the selection's own
+                // removal takes.
+                if (!map_RemoveFromSel(m_pWndRes, h)) {
+                    RemoveReference(kernel, selection, REF_SELECTED, h);
+                    SendOBJectMessage(kernel, selection, selection, 0, GRM_CALCBOUNDRECT, 0, 0);
+                }
+                kept = true;
             }
+        if (kept && SelectionCount() == 0) {
+            SetWaitCursor(false);
+            return;
         }
     }
     MAP_COORDRECT bound{2147483647, 2147483647, -2147483647, -2147483647};

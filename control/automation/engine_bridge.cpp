@@ -932,9 +932,10 @@ int KrtObjectDeleteEngine(CMapCtrl &control, OBJHANDLE object)
     // map, so it stays.
     if (type == kObjectTypeGroup && LG_RootGet(kernel, object) == object)
         return 0;
-    // The page layer, the page and its nail stay too: without them the map
-    // has no page to set up, print or show.
-    if (IsPageLayer(kernel, object) || IsPageLayer(kernel, GetOBJectLayer(kernel, object)))
+    // The page layer, the page and its nail stay too, and a group holding
+    // one of them: without them the map has no page to set up, print or
+    // show.
+    if (HoldsPageObject(kernel, object))
         return 0;
     control.StopForHostWrite();
     const MAP_COORDRECT old = BoundOf(kernel, object);

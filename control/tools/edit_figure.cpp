@@ -153,7 +153,7 @@ void EditFigure::ToolDisplaySegments(HWND window, HDC dc, int full)
     if (n == 0)
         return;
     if (rectangle && n >= 2) {
-        ToolDisplayRectangle(window, dc);
+        ToolDisplayRectangle(window, dc, full);
         return;
     }
     if (wholePolyline) {
@@ -208,7 +208,7 @@ void EditFigure::ToolDisplayFixedSegments(HWND window, HDC dc, int full, uint16_
     }
 }
 
-void EditFigure::ToolDisplayRectangle(HWND window, HDC dc)
+void EditFigure::ToolDisplayRectangle(HWND window, HDC dc, int full)
 {
     if (points.size() == 2) {
         DrawFigureSegment(window, dc, points[0], points[1], 0x184);
@@ -219,10 +219,14 @@ void EditFigure::ToolDisplayRectangle(HWND window, HDC dc)
     const MAP_COORDPT &q = points[0];
     const MAP_COORDPT &a = points[1];
     const MAP_COORDPT &b = points[2];
-    // The moving sides of the step before, drawn again to erase them.
-    DrawFigureSegment(window, dc, b, previous, kRubber);
-    DrawFigureSegment(window, dc, previous, third, kRubber);
-    DrawFigureSegment(window, dc, third, a, kRubber);
+    // The moving sides of the step before, drawn again to erase them; the
+    // map drawn anew under a full paint holds none of them, and drawing
+    // them there would bring them back.
+    if (!full) {
+        DrawFigureSegment(window, dc, b, previous, kRubber);
+        DrawFigureSegment(window, dc, previous, third, kRubber);
+        DrawFigureSegment(window, dc, third, a, kRubber);
+    }
     DrawFigureSegment(window, dc, b, current, kRubber);
     DrawFigureSegment(window, dc, current, q, kRubber);
     DrawFigureSegment(window, dc, q, a, kRubber);

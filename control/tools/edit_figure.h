@@ -55,7 +55,7 @@ struct EditFigure {
     // which erases them).
     void ToolDisplaySegments(HWND window, HDC dc, int full);
     void ToolDisplayFixedSegments(HWND window, HDC dc, int full, uint16_t firstMark, uint16_t lastMark);
-    void ToolDisplayRectangle(HWND window, HDC dc);
+    void ToolDisplayRectangle(HWND window, HDC dc, int full);
 
     // The preview of the polygon parts that the figure would cut, for the
     // operation state (8 vertex drag, 9 edge drag, 13 polyline move; any

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 using namespace docmodel;
 
@@ -116,6 +118,24 @@ int IsPageLayer(OBJectKernel *kernel, OBJHANDLE object)
 {
     const char *p = layerLock(kernel, object);
     return p && isPageRecord(p) ? 1 : 0;
+}
+
+int HoldsPageObject(OBJectKernel *kernel, OBJHANDLE object)
+{
+    // Groups are walked breadth first, each once, so that a damaged
+    // document's loop of memberships ends.
+    std::vector<OBJHANDLE> pending{object};
+    std::unordered_set<OBJHANDLE> seen{object};
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const OBJHANDLE h = pending[i];
+        if (IsPageLayer(kernel, h) || IsPageLayer(kernel, GetOBJectLayer(kernel, h)))
+            return 1;
+        if (IsClass(kernel, h, CLASS_GROUP))
+            for (const OBJHANDLE m : ReferenceTargets(kernel, h, REF_GROUP_MEMBER))
+                if (seen.insert(m).second)
+                    pending.push_back(m);
+    }
+    return 0;
 }
 
 OBJHANDLE PageLayerGetFromLayers(OBJectKernel *kernel, OBJHANDLE layersRoot)

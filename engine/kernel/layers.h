@@ -118,6 +118,10 @@ MAP_EXPORT int IsPageLayer(OBJectKernel *kernel, OBJHANDLE object);
 // the page object of a window (the window floor draws and fits it). 0 when
 // there is none.
 OBJHANDLE PageLayerGetFromLayers(OBJectKernel *kernel, OBJHANDLE layersRoot);
+// 1 when the object is the page layer, lies on it (the page, its nail) or is
+// a group holding such an object at any depth: deleting it would take the
+// page from the map.
+MAP_EXPORT int HoldsPageObject(OBJectKernel *kernel, OBJHANDLE object);
 OBJHANDLE PageOfPageLayer(OBJectKernel *kernel, OBJHANDLE pageLayer);
 MAP_EXPORT OBJHANDLE PageGetFromWindow(HWND window);
 

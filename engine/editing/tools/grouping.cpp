@@ -153,8 +153,9 @@ int Tool_UnGroup(HWND window, int undo)
         if (parentClass == CLASS_GROUP ||
             (parentClass == CLASS_ASPECT && GetOBJectClassID(kernel, m) == CLASS_GROUP))
             moving.push_back(m);
-    // A group without members goes at once, with no step.
-    if (undo && !members.empty()) {
+    // A group without members is one step too: its deletion, and that of
+    // its identifier, come back with undo like any other ungrouping.
+    if (undo) {
         UndoRecordSelection(window);
         // The moved members, the group they leave and the one they join
         // change links: their blocks are kept as they were, before the
@@ -169,7 +170,7 @@ int Tool_UnGroup(HWND window, int undo)
     }
     for (const OBJHANDLE m : moving)
         PutInGroup(kernel, m, parent);
-    if (undo && !members.empty()) {
+    if (undo) {
         if (const OBJHANDLE id = GetID(kernel, group))
             Undo_DeleteTree(kernel, id);
         Undo_DeleteOBJect(kernel, group);
@@ -177,11 +178,10 @@ int Tool_UnGroup(HWND window, int undo)
         map_object_id_Set(window, group, "", "", 0, 0, 0);
         OBJectDelete(kernel, group);
     }
-    if (!members.empty()) {
+    if (!members.empty())
         SetSelection(window, members.data(), uint32_t(members.size()), 1, 1);
-        if (undo)
-            Undo_SetNewStep(window, kernel, UNDO_OP_UNGROUPING);
-    }
+    if (undo)
+        Undo_SetNewStep(window, kernel, UNDO_OP_UNGROUPING);
     SetMapModified(window);
     return GROUP_DONE;
 }

@@ -219,10 +219,10 @@ bool DeleteSelectionForCut(HWND window)
     SendOBJectMessage(doc.kernel, 0, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound));
     // The page and its nail are no objects to delete: without them the map
     // has no page to set up, print or show. The copy holds them already;
-    // they only leave the selection.
+    // they, and a group holding one of them whole, only leave the selection.
     bool keptPage = false;
     for (OBJHANDLE h : ReferenceTargets(doc.kernel, list, REF_SELECTED))
-        if (IsPageLayer(doc.kernel, GetOBJectLayer(doc.kernel, h))) {
+        if (HoldsPageObject(doc.kernel, h)) {
             RemoveReference(doc.kernel, list, REF_SELECTED, h);
             keptPage = true;
         }

@@ -23,9 +23,11 @@
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/undo_window.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "engine/window/window_queries.h"
 #include "engine/window/window_rasters.h"
 #include "platform/message_box.h"
@@ -568,6 +570,90 @@ TEST_F(Bridge, ThePageAndItsNailAreNotDeleted)
         EXPECT_TRUE(IsOBJectInDocument(kernel(), nail));
         EXPECT_EQ(PageGetFromWindow(hwnd()), page);
         EXPECT_EQ(IsOBJectInDocument(kernel(), polygon) != 0, !withOther) << "the other objects go";
+    }
+}
+
+// Discard keeps groups whole about the page: a group selected beside the
+// page goes with all its members (undo brings it back whole), and a group
+// that holds the page or its nail, at any depth, stays with all of its
+// members while the rest of the selection goes.
+TEST_F(Bridge, DiscardKeepsGroupsWholeBesideOrAroundThePage)
+{
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    const MAP_COORDPT at{1000, 1000};
+    const OBJHANDLE nail = CreateNailOBJOnPage(hwnd(), &at);
+    ASSERT_NE(nail, 0u);
+    const auto group = [&](std::vector<OBJHANDLE> members) {
+        OBJHANDLE g = 0;
+        EXPECT_EQ(map_group_Create(hwnd(), &g, members.data(), int32_t(members.size()), 0), 1);
+        EXPECT_NE(g, 0u);
+        return g;
+    };
+    const auto members = [&](OBJHANDLE g) {
+        std::vector<OBJHANDLE> held;
+        int32_t pos = -1;
+        for (OBJHANDLE m = FirstReference(kernel(), g, REF_GROUP_MEMBER, &pos); m;
+             m = GetReference(kernel(), g, REF_GROUP_MEMBER, &pos))
+            held.push_back(m);
+        return held;
+    };
+    const auto alive = [&](OBJHANDLE h) { return IsOBJectInDocument(kernel(), h) != 0; };
+    const auto discard = [&](std::vector<OBJHANDLE> chosen) {
+        map_selection_Set(hwnd(), chosen.data(), int32_t(chosen.size()), 0, 0, 0, 0, 0, 0, -1, 1, 0);
+        int32_t selected = 0;
+        map_selection_Get(hwnd(), &selected, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, 0);
+        ASSERT_EQ(selected, int32_t(chosen.size()));
+        ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
+    };
+
+    // Beside the page: the group goes whole, and comes back whole.
+    const OBJHANDLE a = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    const OBJHANDLE b = Polygon({{20, 0}, {30, 0}, {30, 10}});
+    const OBJHANDLE beside = group({a, b});
+    const int32_t before = steps();
+    discard({beside, page});
+    EXPECT_FALSE(alive(beside));
+    EXPECT_FALSE(alive(a));
+    EXPECT_FALSE(alive(b));
+    EXPECT_TRUE(alive(page));
+    EXPECT_EQ(PageGetFromWindow(hwnd()), page);
+    EXPECT_EQ(steps(), before + 1);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    ASSERT_TRUE(alive(beside));
+    EXPECT_EQ(members(beside), (std::vector<OBJHANDLE>{a, b}));
+
+    // Around the page, or its nail one group down: the group stays whole,
+    // the polygon beside it goes.
+    const OBJHANDLE c = Polygon({{40, 0}, {50, 0}, {50, 10}});
+    const OBJHANDLE d = Polygon({{60, 0}, {70, 0}, {70, 10}});
+    const OBJHANDLE e = Polygon({{80, 0}, {90, 0}, {90, 10}});
+    const OBJHANDLE around = group({page, c});
+    const OBJHANDLE inner = group({nail, d});
+    const OBJHANDLE outer = group({inner, e});
+    for (const OBJHANDLE holder : {around, outer}) {
+        SCOPED_TRACE(holder == around ? "page" : "nail");
+        const OBJHANDLE other = Polygon({{0, 100}, {10, 100}, {10, 110}});
+        const std::vector<OBJHANDLE> held = members(holder);
+        discard({holder, other});
+        EXPECT_FALSE(alive(other)) << "the rest of the selection goes";
+        EXPECT_TRUE(alive(holder));
+        EXPECT_EQ(members(holder), held);
+        for (const OBJHANDLE h : {page, nail, c, d, e, inner})
+            EXPECT_TRUE(alive(h)) << h;
+        EXPECT_EQ(members(inner), (std::vector<OBJHANDLE>{nail, d}));
+        EXPECT_EQ(members(around), (std::vector<OBJHANDLE>{page, c}));
+        // Alone it leaves nothing to delete: no step. The automation's
+        // Remove refuses it as well.
+        const int32_t steps0 = steps();
+        discard({holder});
+        EXPECT_EQ(KrtObjectDeleteEngine(*ctl, holder), 0);
+        EXPECT_TRUE(alive(holder));
+        EXPECT_EQ(members(holder), held);
+        EXPECT_TRUE(alive(page));
+        EXPECT_TRUE(alive(nail));
+        EXPECT_EQ(steps(), steps0);
     }
 }
 

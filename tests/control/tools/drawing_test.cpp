@@ -241,6 +241,68 @@ TEST_F(ToolsTest, ARectangleByThreeClicksOnThePerpendicularOrFreeWithF)
     }
 }
 
+// A full paint while the rectangle's third corner moves draws the map anew
+// and the rectangle as it stands: the sides of the step before are gone
+// with the old picture and are not drawn back.
+TEST_F(ToolsTest, AFullPaintShowsOnlyTheRectangleAsItStands)
+{
+    ASSERT_EQ(ctl->Command(mCmdRectangle), 1);
+    Settle();
+    Click(W(200, 200));
+    Click(W(500, 200));
+    Move(W(500, 300));
+    Move(W(500, 450));
+    ASSERT_EQ(ctl->OperationState(), 2);
+    ctl->FullRepaint();
+    Settle();
+    const QImage s = Surface();
+    const QImage r = Reference();
+    // Pixels that differ from the bare map along a side parallel to the
+    // first one, away from the corners.
+    const auto marked = [&](int32_t y) {
+        int n = 0;
+        const int row = W(0, y).y();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int x = W(250, y).x(); x <= W(450, y).x(); ++x)
+                n += s.pixel(x, row + dy) != r.pixel(x, row + dy);
+        return n;
+    };
+    EXPECT_GT(marked(450), 0) << "the far side as it stands";
+    EXPECT_EQ(marked(300), 0) << "the far side of the step before";
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    ExpectCleanSurface();
+}
+
+// Numbers that name no command, given while a figure is drawn, are taken
+// and change nothing: the figure goes on and the next clicks finish it.
+TEST_F(ToolsTest, NumbersThatAreNotCommandsLeaveTheFigureBeingDrawn)
+{
+    const int32_t notCommands[] = {417, 437, 438, 439, 440, 442, 443, 450, 451,
+                                   452, 453, 454, 456, 457, 468, 399, 477, 4002};
+    ASSERT_EQ(ctl->Command(mCmdPolygon), 1);
+    Click(W(100, 100));
+    Click(W(400, 100));
+    Move(W(300, 300));
+    ASSERT_EQ(ctl->OperationState(), 2);
+    sink->events.clear();
+    for (const int32_t id : notCommands) {
+        EXPECT_EQ(ctl->Command(id), 1) << id;
+        EXPECT_EQ(ctl->OperationState(), 2) << id;
+        EXPECT_EQ(ctl->CurrentTool(), mCmdPolygon) << id;
+    }
+    EXPECT_TRUE(sink->events.empty());
+    const int32_t before = Steps();
+    DoubleClick(W(300, 300));
+    const OBJHANDLE made = FirstSelected();
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(PointsOf(made).size(), 3u) << "the figure begun before the numbers";
+    EXPECT_EQ(Steps(), before + 1);
+    // With no operation running they are refused.
+    for (const int32_t id : notCommands)
+        EXPECT_EQ(ctl->Command(id), 0) << id;
+    ExpectCleanSurface();
+}
+
 TEST_F(ToolsTest, TheThirdCornerOnTheFirstSideIsDropped)
 {
     ASSERT_EQ(ctl->Command(mCmdRectangle), 1);

@@ -6,6 +6,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "tests/engine/editing/tools/tools_fixture.h"
 
@@ -90,6 +91,58 @@ TEST_F(GroupingTest, Refusals)
     EXPECT_FALSE(modified());
     EXPECT_EQ(Tool_Group(0, 1), GROUP_BAD_SELECTION);
     EXPECT_EQ(Tool_UnGroup(0, 1), GROUP_BAD_SELECTION);
+}
+
+// A group left without members (damage an older document may hold) is
+// ungrouped in one step as well: the group and its identifier come back
+// with undo, byte for byte, and go again with redo. Without undo recording
+// it goes at once and no step is closed.
+TEST_F(GroupingTest, UngroupingAnEmptyGroupIsAStepThatUndoes)
+{
+    const OBJHANDLE a = line(0);
+    const auto emptyGroupSelected = [&] {
+        const OBJHANDLE g = group({a});
+        EXPECT_EQ(map_objects_Ungroup(window, &a, 1, 0), 1);
+        EXPECT_TRUE(ReferenceTargets(kernel(), g, REF_GROUP_MEMBER).empty());
+        EXPECT_EQ(map_object_id_Set(window, g, "G7", "Lot", 0, 0, 0), 1);
+        // An empty group cannot be picked: it is put into the selection as
+        // an old document's selection would hold it.
+        select({});
+        AddToSelectionWithoutRemoving(kernel(), GetRootOBJect(window, CLASS_SELLIST), g);
+        EXPECT_EQ(selection(), std::vector<OBJHANDLE>{g});
+        return g;
+    };
+    const auto identifier = [&](OBJHANDLE g) {
+        char code[16] = {}, name[16] = {};
+        map_object_id_Get(window, g, code, sizeof code, name, sizeof name, nullptr, nullptr);
+        return std::string(code) + "/" + name;
+    };
+
+    const OBJHANDLE g = emptyGroupSelected();
+    ASSERT_EQ(identifier(g), "G7/Lot");
+    const std::vector<char> before = saved();
+    const int32_t steps = Undo_KernelUndoStepsCount(kernel());
+    ASSERT_EQ(Tool_UnGroup(window, 1), GROUP_DONE);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
+    EXPECT_EQ(lastStepCode(), UNDO_OP_UNGROUPING);
+    EXPECT_TRUE(IsOBJectUndoDeleted(kernel(), g));
+    EXPECT_TRUE(selection().empty());
+    EXPECT_TRUE(modified());
+    const std::vector<char> after = saved();
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_FALSE(IsOBJectUndoDeleted(kernel(), g));
+    EXPECT_EQ(identifier(g), "G7/Lot");
+    EXPECT_EQ(selection(), std::vector<OBJHANDLE>{g});
+    EXPECT_EQ(firstDifference(saved(), before), "") << "undo";
+    ASSERT_EQ(Undo_Redo(kernel()), 1);
+    EXPECT_TRUE(IsOBJectUndoDeleted(kernel(), g));
+    EXPECT_EQ(firstDifference(saved(), after), "") << "redo";
+
+    const OBJHANDLE other = emptyGroupSelected();
+    const int32_t unrecorded = Undo_KernelUndoStepsCount(kernel());
+    ASSERT_EQ(Tool_UnGroup(window, 0), GROUP_DONE);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), unrecorded);
+    EXPECT_FALSE(IsOBJectInDocument(kernel(), other));
 }
 
 // Ungrouping dissolves only the selected group: its members move up to the

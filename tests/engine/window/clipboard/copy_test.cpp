@@ -285,6 +285,52 @@ TEST_F(ClipboardCopy, ACutKeepsThePageAndItsNail)
     }
 }
 
+// A group holding the page, or its nail one group down, is cut whole from
+// the clipboard's view only: it stays in the map with every member, while
+// the rest of the selection goes.
+TEST_F(ClipboardCopy, ACutKeepsAGroupHoldingThePageWhole)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    const MAP_COORDPT at{1000, 1000};
+    const OBJHANDLE nail = CreateNailOBJOnPage(window, &at);
+    ASSERT_NE(nail, 0u);
+    const auto group = [&](std::vector<OBJHANDLE> members) {
+        OBJHANDLE g = 0;
+        EXPECT_EQ(map_group_Create(window, &g, members.data(), int32_t(members.size()), 0), 1);
+        return g;
+    };
+    const auto alive = [&](OBJHANDLE h) { return IsOBJectInDocument(kernel, h) && !IsUndoneObj(kernel, h); };
+    const auto members = [&](OBJHANDLE g) {
+        std::vector<OBJHANDLE> held;
+        int32_t pos = -1;
+        for (OBJHANDLE m = FirstReference(kernel, g, REF_GROUP_MEMBER, &pos); m;
+             m = GetReference(kernel, g, REF_GROUP_MEMBER, &pos))
+            held.push_back(m);
+        return held;
+    };
+    const OBJHANDLE c = make(CLASS_POLYGON, {{0, 0}, {10, 0}, {10, 10}});
+    const OBJHANDLE d = make(CLASS_POLYGON, {{20, 0}, {30, 0}, {30, 10}});
+    const OBJHANDLE around = group({page, c});
+    const OBJHANDLE inner = group({nail, d});
+    const OBJHANDLE outer = group({inner});
+    ASSERT_NE(around, 0u);
+    ASSERT_NE(outer, 0u);
+    for (const OBJHANDLE holder : {around, outer}) {
+        SCOPED_TRACE(holder == around ? "page" : "nail");
+        const OBJHANDLE other = make(CLASS_POLYGON, {{0, 100}, {10, 100}, {10, 110}});
+        const std::vector<OBJHANDLE> held = members(holder);
+        select({holder, other});
+        ASSERT_EQ(DstrEditCopy(window, COPY_CUT), 1);
+        EXPECT_FALSE(alive(other)) << "the rest of the selection goes";
+        for (const OBJHANDLE h : {holder, page, nail, c, d, inner})
+            EXPECT_TRUE(alive(h)) << h;
+        EXPECT_EQ(members(holder), held);
+        EXPECT_EQ(members(inner), (std::vector<OBJHANDLE>{nail, d}));
+        EXPECT_EQ(members(around), (std::vector<OBJHANDLE>{page, c}));
+    }
+}
+
 // The cut keeps graph flag 4 of every layer clear while it deletes: whatever
 // the deletion keeps of a layer for undo (a label, an identified figure
 // with its labels, a group of figures, figures on two layers), Undo and
