@@ -917,6 +917,86 @@ TEST_F(MapFileTest, CopyTreeTakesALegendsPresentationButNothingBehindIt)
     KernelDelete(dst);
 }
 
+// An identifier's texts are drawn from it again where it lands, so a copy of
+// the identifier leaves them behind although its links to them lead forward.
+TEST_F(MapFileTest, CopyTreeLeavesAnIdentifiersTextsBehind)
+{
+    buildDocument();
+    const OBJHANDLE id = CreateOBJect(kernel, CLASS_ID);
+    const OBJHANDLE codeText = makeObject(layer0, {1, 1, 2, 2}, CLASS_TEXT);
+    const OBJHANDLE nameText = makeObject(layer0, {3, 3, 4, 4}, CLASS_TEXT);
+    ASSERT_NE(id, 0u);
+    ASSERT_NE(InsertRefInPos(kernel, id, REF_ID_TEXT1, codeText, -1, -1), OBJ_INVALID);
+    ASSERT_NE(InsertRefInPos(kernel, id, REF_ID_TEXT2, nameText, -1, -1), OBJ_INVALID);
+
+    OBJectKernel *dst = KernelNew();
+    ASSERT_EQ(BankSetMaxEntries(dst->bank, GetFirstFree(kernel)), 1);
+    EXPECT_EQ(CopyTree(kernel, id, dst->bank), 1);
+    EXPECT_NE(BankLock(dst->bank, id), nullptr);
+    EXPECT_EQ(BankLock(dst->bank, codeText), nullptr) << "the code's text was copied";
+    EXPECT_EQ(BankLock(dst->bank, nameText), nullptr) << "the name's text was copied";
+    KernelDelete(dst);
+}
+
+// An object's presentation object goes with it only for the kinds drawn for
+// that one object (dot density and ranges); the others belong to the whole
+// presentation and stay behind.
+TEST_F(MapFileTest, CopyTreeTakesOnlyAnObjectsOwnPresentationKinds)
+{
+    buildDocument();
+    struct Case {
+        uint16_t type;
+        bool copied;
+    };
+    const Case cases[] = {{1026, true}, {1027, true}, {1024, false}, {1028, false}, {0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const OBJHANDLE shape = makeShape(layer0, CLASS_POLYGON, 4);
+        const OBJHANDLE shown = CreateOBJect(kernel, CLASS_PRESENT);
+        ASSERT_NE(shown, 0u);
+        StoreField<uint16_t>(OBJectLock(kernel, shown), 28, c.type);
+        ASSERT_NE(InsertRefInPos(kernel, shape, REF_PRES_OBJECT, shown, -1, -1), OBJ_INVALID);
+
+        OBJectKernel *dst = KernelNew();
+        ASSERT_EQ(BankSetMaxEntries(dst->bank, GetFirstFree(kernel)), 1);
+        EXPECT_EQ(CopyTree(kernel, shape, dst->bank), 1);
+        EXPECT_NE(BankLock(dst->bank, shape), nullptr);
+        EXPECT_EQ(BankLock(dst->bank, shown) != nullptr, c.copied);
+        KernelDelete(dst);
+    }
+}
+
+// A copy of an empty selection is still a document: the roots, the page
+// layer with its page and a layer to paste into.
+TEST_F(MapFileTest, CopyOfAnEmptySelectionIsAValidStream)
+{
+    buildDocument();
+    const OBJHANDLE pageLayer = FindLayer(kernel, layers, PAGE_LAYER_NUMBER, nullptr);
+    ASSERT_NE(pageLayer, 0u);
+    const OBJHANDLE page = makeObject(pageLayer, {0, 0, 2100, 2970}, CLASS_PAGE);
+    ASSERT_EQ(SetSelection(window, nullptr, 0, 0, 0), 0u);
+
+    MemoryFile stream;
+    ASSERT_EQ(MapSaveToClipboard(window, stream, MAPCLIP_COPY), 2);
+    MemoryFile again(stream.Data().data(), stream.Data().size());
+    OBJectKernel *k = nullptr;
+    OBJHANDLE root = 0;
+    ASSERT_EQ(ReadMapFromStream(0, again, &root, &k, 0, nullptr), 1);
+    ASSERT_NE(root, 0u);
+    std::map<uint16_t, int> classes;
+    for (OBJHANDLE h = 1; h < GetFirstFree(k); ++h)
+        if (HeadLock(k, h))
+            ++classes[GetOBJectClassID(k, h)];
+    EXPECT_EQ(classes[CLASS_POLYLINE] + classes[CLASS_POLYGON] + classes[CLASS_TEXT], 0);
+    EXPECT_EQ(classes[CLASS_PAGE], 1) << "page " << page;
+    const OBJHANDLE layersCopy = GetRootOBJKern(k, root, CLASS_LAYERS);
+    EXPECT_NE(FindLayer(k, layersCopy, PAGE_LAYER_NUMBER, nullptr), 0u);
+    EXPECT_NE(FindLayer(k, layersCopy, 0, nullptr), 0u);
+    EXPECT_NE(GetRootOBJKern(k, root, CLASS_SELLIST), 0u);
+    EXPECT_NE(GetRootOBJKern(k, root, CLASS_GROUPS), 0u);
+    KernelDelete(k);
+}
+
 // The copy of the page carries the margins the page set-up works with: a
 // block never set, or one that lost a paper side, stands for 12.7 mm.
 TEST_F(MapFileTest, ThePageCopysMarginsAreThoseOfThePageSetUp)
