@@ -13,7 +13,7 @@ namespace {
 int showQtBox(const MessageBoxRequest &r)
 {
     // Over the window it was asked for (or the dialog showing over it).
-    QMessageBox box(DialogOwnerFor(r.owner));
+    QMessageBox box(r.ownerWindow ? r.ownerWindow : DialogOwnerFor(r.owner));
     box.setWindowTitle(FromWindows1252(r.caption));
     box.setText(FromWindows1252(MessageBoxLines(r.text)));
     static constexpr std::pair<UINT, QMessageBox::Icon> kIcons[] = {
