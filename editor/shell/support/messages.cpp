@@ -8,8 +8,11 @@ namespace {
 
 bool StaysOnTop(const QWidget *w)
 {
+    // Windows of their own (a tool window such as the layer properties
+    // among them), not pop-ups.
     const Qt::WindowType type = w->windowType();
-    return (type == Qt::Window || type == Qt::Dialog) && (w->windowFlags() & Qt::WindowStaysOnTopHint);
+    return (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) &&
+           (w->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 // The box stands over the window the user works in, and over a window of

@@ -140,7 +140,8 @@ TEST(MessagesTest, BoxesStandOverTheActiveWindowOrOneThatStaysOnTop)
     ASSERT_EQ(yes.requests.size(), 1u);
     EXPECT_EQ(yes.requests[0].ownerWindow, &main);
 
-    QWidget onTop(&main, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    // A tool window, as the layer properties are.
+    QWidget onTop(&main, Qt::Tool | Qt::WindowStaysOnTopHint);
     onTop.show();
     onTop.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&onTop));
