@@ -83,9 +83,10 @@ std::string MessageBoxLines(const std::string &text)
     return lines;
 }
 
-int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type)
+namespace {
+
+int askBox(const MessageBoxRequest &r)
 {
-    MessageBoxRequest r{owner, text ? text : "", caption ? caption : "Error", type};
     const MessageBoxHook hook = currentHook().Get();
     const BoxOpen open;
     if (hook)
@@ -94,5 +95,17 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type)
         if (const std::optional<int> answer = presenter(r))
             return *answer;
     std::fprintf(stderr, "[message box] %s: %s\n", r.caption.c_str(), MessageBoxLines(r.text).c_str());
-    return DefaultMessageBoxAnswer(type);
+    return DefaultMessageBoxAnswer(r.type);
+}
+
+} // namespace
+
+int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type)
+{
+    return askBox({owner, text ? text : "", caption ? caption : "Error", type, nullptr});
+}
+
+int MessageBoxOver(QWidget *owner, const char *text, const char *caption, UINT type)
+{
+    return askBox({0, text ? text : "", caption ? caption : "Error", type, owner});
 }

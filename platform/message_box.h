@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 inline constexpr UINT MB_OK = 0x00000000;
 inline constexpr UINT MB_OKCANCEL = 0x00000001;
 inline constexpr UINT MB_ABORTRETRYIGNORE = 0x00000002;
@@ -44,6 +46,9 @@ struct MessageBoxRequest {
     std::string text;    // Windows-1252, as the caller passed it
     std::string caption; // Windows-1252
     UINT type;
+    // The window the box stands over when the caller has no window handle
+    // (a dialog of the program's own); null: the owner's.
+    QWidget *ownerWindow;
 };
 
 using MessageBoxHook = std::function<int(const MessageBoxRequest &)>;
@@ -59,6 +64,8 @@ using MessageBoxPresenter = std::function<std::optional<int>(const MessageBoxReq
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
+// The same over a window of the program's own (null: none).
+int MessageBoxOver(QWidget *owner, const char *text, const char *caption, UINT type);
 
 // Whether a box is open (shown to a person, or being answered by the hook).
 // The box takes the focus from the field that had it: a field that does its

@@ -13,7 +13,12 @@ namespace {
 int showQtBox(const MessageBoxRequest &r)
 {
     // Over the window it was asked for (or the dialog showing over it).
-    QMessageBox box(DialogOwnerFor(r.owner));
+    QWidget *owner = r.ownerWindow ? r.ownerWindow : DialogOwnerFor(r.owner);
+    QMessageBox box(owner);
+    // Over an owner that stays on top the box does too: the window manager
+    // keeps such windows above all others, their own boxes included.
+    if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(FromWindows1252(r.caption));
     box.setText(FromWindows1252(MessageBoxLines(r.text)));
     static constexpr std::pair<UINT, QMessageBox::Icon> kIcons[] = {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,16 @@ TEST(Sinks, MessageBoxHookSeesTheRequestAndAnswers)
     EXPECT_EQ(seen.text, "Save changes?");
     EXPECT_EQ(seen.caption, "");
     EXPECT_EQ(seen.type, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(seen.ownerWindow, nullptr);
+    // Over a window of the program's own, which has no window handle; a
+    // null caption is the default's.
+    QWidget window;
+    EXPECT_EQ(MessageBoxOver(&window, "Gone?", nullptr, MB_OK), IDNO);
+    EXPECT_EQ(seen.ownerWindow, &window);
+    EXPECT_EQ(seen.owner, 0u);
+    EXPECT_EQ(seen.text, "Gone?");
+    EXPECT_EQ(seen.caption, "Error");
+    EXPECT_EQ(seen.type, MB_OK);
     SetMessageBoxHook(std::move(old));
 }
 

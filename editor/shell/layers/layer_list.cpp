@@ -41,18 +41,20 @@ TLayerList::TLayerList(QWidget *parent) : QAbstractScrollArea(parent)
         }
     };
     model_.Properties.Close = [this] {
-        if (properties_)
-            properties_->hide();
+        // Closed as by its close box, which asks about pending changes.
+        return !properties_ || !properties_->isVisible() || properties_->close();
     };
     model_.Properties.RowsChanged = [this] {
         if (properties_)
             properties_->RowsChanged();
     };
+    model_.CancelRename = [this] { HideRenameEditor(); };
 }
 
 TLayerList::~TLayerList()
 {
     model_.Changed = nullptr;
+    model_.CancelRename = nullptr;
     model_.Properties = {};
 }
 
@@ -235,13 +237,21 @@ void TLayerList::EndRename()
     ending_ = false;
 }
 
+void TLayerList::HideRenameEditor()
+{
+    // Hiding takes the focus away, which must not end the rename as leaving
+    // the editor does.
+    const bool ending = ending_;
+    ending_ = true;
+    editor_->hide();
+    ending_ = ending;
+}
+
 bool TLayerList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == editor_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        ending_ = true;
-        editor_->hide();
-        ending_ = false;
+        HideRenameEditor();
         return true;
     }
     return QAbstractScrollArea::eventFilter(watched, event);

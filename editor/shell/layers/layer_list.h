@@ -53,6 +53,8 @@ public:
 
     void BeginRename();
     void EndRename();
+    // Drops a rename under way: the editor goes, the name stays.
+    void HideRenameEditor();
 
     // What the last paints put on the screen, by row of the viewport from
     // the top: a row painted whole shows its look; one only partly painted

@@ -304,8 +304,11 @@ void TLayerListModel::SetMode(uint8_t mode)
 {
     if (!view_ || mode < ldmLayers || mode > ldmRanges || mode == view_->Mode)
         return;
-    if (Properties.Close)
-        Properties.Close();
+    // The dialog's changes are for the rows of this mode: it is closed first,
+    // asking to save them; kept open (a field the user must mend), the mode
+    // stays.
+    if (Properties.Close && !Properties.Close())
+        return;
     view_->Mode = mode;
     Display();
 }
@@ -353,6 +356,8 @@ void TLayerListModel::Display()
     // a rebuild took away are held by their keys).
     TSelectionKeys keys = rows_.empty() ? std::move(kept_) : SelectionKeys();
     kept_ = {};
+    if (CancelRename)
+        CancelRename();
     rows_.clear();
     selected_.clear();
     focused_ = -1;
@@ -481,13 +486,17 @@ void TLayerListModel::TidySelection()
     const std::vector<int> sel = SelectedRows();
     if (sel.size() < 2)
         return;
-    bool themes = false, ranges = false;
+    // Headings chosen after the first row are let go only where layer rows
+    // are chosen with them, and headings of one kind: rows of headings alone
+    // stay chosen.
+    bool layers = false, themes = false, ranges = false;
     for (size_t i = 1; i < sel.size(); ++i) {
         const auto kind = rows_[size_t(sel[i])].kind;
+        layers |= kind == TLayerRow::Layer;
         themes |= kind == TLayerRow::Theme;
         ranges |= kind == TLayerRow::Range;
     }
-    if (themes && ranges)
+    if (!layers || themes == ranges)
         return;
     for (size_t i = 1; i < sel.size(); ++i)
         if (rows_[size_t(sel[i])].kind != TLayerRow::Layer)
@@ -1246,6 +1255,18 @@ void TLayerListModel::ReadProperty(TLayerPropertyValue &value) const
     }
 }
 
+void TLayerListModel::ReadProperty(TLayerPropertyValue &value, const std::vector<IKrtObject> &layers) const
+{
+    value.Same = true;
+    value.First = true;
+    for (const IKrtObject &o : layers) {
+        if (!value.Same)
+            break;
+        if (map_ && map_->Control().MapLayers().Item(o.hObject()).ObjectType() == otLayer)
+            ReadLayerProperty(o, value);
+    }
+}
+
 void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerPropertyValue &v)
 {
     if (!map_ || !object || object.ObjectType() != otLayer)
@@ -1293,14 +1314,24 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
     map_->FireEvent(meLayerListChanged);
 }
 
-void TLayerListModel::ApplyProperty(const TLayerPropertyValue &value)
+std::vector<IKrtObject> TLayerListModel::TargetLayers() const
 {
-    if (!map_)
-        return;
     std::vector<IKrtObject> layers;
     for (int i = 0; i < RowCount(); ++i)
         if ((IsSelected(i) || i == focused_) && rows_[size_t(i)].kind == TLayerRow::Layer)
             layers.push_back(rows_[size_t(i)].object);
+    return layers;
+}
+
+void TLayerListModel::ApplyProperty(const TLayerPropertyValue &value)
+{
+    ApplyProperty(value, TargetLayers());
+}
+
+void TLayerListModel::ApplyProperty(const TLayerPropertyValue &value, const std::vector<IKrtObject> &layers)
+{
+    if (!map_)
+        return;
     for (const IKrtObject &o : layers) {
         // A layer that went since the rows were made is left alone.
         if (map_->Control().MapLayers().Item(o.hObject()).ObjectType() != otLayer)

@@ -182,7 +182,9 @@ public:
         std::function<bool()> IsVisible;
         std::function<void()> Show;    // bind to this list and show (or refresh)
         std::function<void()> Refresh; // re-read when nothing is pending
-        std::function<void()> Close;   // hide
+        // Closes it as its close box does (asking to save pending changes);
+        // false when it stays open.
+        std::function<bool()> Close;
         std::function<void()> RowsChanged;
     };
 
@@ -277,7 +279,14 @@ public:
 
     // --- Properties ---
     void ReadProperty(TLayerPropertyValue &value) const;
+    // The same over the given layers (those that are gone left out).
+    void ReadProperty(TLayerPropertyValue &value, const std::vector<IKrtObject> &layers) const;
     void ApplyProperty(const TLayerPropertyValue &value);
+    // The same on the given layers, whatever rows are chosen by then.
+    void ApplyProperty(const TLayerPropertyValue &value, const std::vector<IKrtObject> &layers);
+    // The layers that an apply writes to: those of the chosen rows and of
+    // the focused one.
+    std::vector<IKrtObject> TargetLayers() const;
     void ApplyLayerProperty(const IKrtObject &object, const TLayerPropertyValue &value);
     // The layers of the selected layer rows.
     std::vector<IKrtObject> SelectedLayers() const;
@@ -289,6 +298,9 @@ public:
     TPropertiesHost Properties;
     // Called whenever the rows change (to repaint).
     std::function<void()> Changed;
+    // Called as the rows are made again: a rename under way ends, without
+    // taking its text, as its row may show another layer afterwards.
+    std::function<void()> CancelRename;
 
 private:
     static void OnMapChanged(void *data, TPMap &sender);

@@ -404,8 +404,15 @@ void TLayerPropertiesModel::ColourChosen(TLayerField box, int32_t colour)
 bool TLayerPropertiesModel::Apply()
 {
     Global().TraceEntry("TfrmLayerProperties.ApplyClick()");
+    // The changes, and the layers they go to, are taken once: applying a
+    // theme or a scale rebuilds the list, which may take the rows out of
+    // the choice (a folded heading) and make the dialog re-read or drop
+    // its fields, yet every change the user made reaches every layer chosen.
+    const uint16_t mask = Mask;
+    const TLayerFields f = F;
+    const std::vector<IKrtObject> layers = list_.TargetLayers();
     char flags[8];
-    std::snprintf(flags, sizeof flags, "%04X", unsigned(Mask));
+    std::snprintf(flags, sizeof flags, "%04X", unsigned(mask));
     Global().TraceNote(std::string("Property <Flags> = ") + flags);
     WidthRefused = false;
     NumberRefused = false;
@@ -416,9 +423,9 @@ bool TLayerPropertiesModel::Apply()
         uint16_t bit;
         const std::string &text;
         const char *label;
-    } scales[] = {{lfFromScale, F.FromScale, "Visible from"}, {lfToScale, F.ToScale, "Visible to"}};
+    } scales[] = {{lfFromScale, f.FromScale, "Visible from"}, {lfToScale, f.ToScale, "Visible to"}};
     for (const auto &scale : scales)
-        if ((Mask & scale.bit) && !ScaleTextValid(scale.text)) {
+        if ((mask & scale.bit) && !ScaleTextValid(scale.text)) {
             ScaleRefused = scale.bit;
             ErrorMessage("'" + scale.text + "' is not a valid scale for \"" + scale.label +
                          "\": type 1 : and a number, or 1 : Infinity.");
@@ -429,16 +436,16 @@ bool TLayerPropertiesModel::Apply()
         TLayerPropertyValue v;
         v.Id = id;
         fill(v);
-        list_.ApplyProperty(v);
+        list_.ApplyProperty(v, layers);
     };
-    if (Mask & lfName)
-        apply(lpName, [&](TLayerPropertyValue &v) { v.Text = F.Name; });
-    if (Mask & lfNumber) {
+    if (mask & lfName)
+        apply(lpName, [&](TLayerPropertyValue &v) { v.Text = f.Name; });
+    if (mask & lfNumber) {
         int32_t n = 0;
-        if (!ToInteger(F.Number, n)) {
+        if (!ToInteger(f.Number, n)) {
             // The apply stops here; the fields before it stay applied.
             NumberRefused = true;
-            ErrorMessage("'" + F.Number + "' is not a valid integer value.");
+            ErrorMessage("'" + f.Number + "' is not a valid integer value.");
             Global().TraceExit("TfrmLayerProperties.Apply()");
             return false;
         }
@@ -448,7 +455,7 @@ bool TLayerPropertiesModel::Apply()
         // closing the dialog as if it had been given.
         TLayerPropertyValue given;
         given.Id = lpNumber;
-        list_.ReadProperty(given);
+        list_.ReadProperty(given, layers);
         if (!given.First && (!given.Same || given.Integer != n)) {
             NumberRefused = true;
             ErrorMessage("Layer number " + std::to_string(n) + " is in use or reserved.");
@@ -456,48 +463,48 @@ bool TLayerPropertiesModel::Apply()
             return false;
         }
     }
-    if ((Mask & lfTheme) && F.Theme >= 0 && F.Theme < int(F.Themes.size()))
+    if ((mask & lfTheme) && f.Theme >= 0 && f.Theme < int(f.Themes.size()))
         apply(lpTheme, [&](TLayerPropertyValue &v) {
-            v.Text = F.Themes[size_t(F.Theme)];
-            v.Integer = F.Theme;
+            v.Text = f.Themes[size_t(f.Theme)];
+            v.Integer = f.Theme;
         });
-    if (Mask & lfFromScale)
-        apply(lpFromScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(F.FromScale); });
-    if (Mask & lfToScale)
-        apply(lpToScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(F.ToScale); });
-    if ((Mask & lfVisible) && F.Visible != ckGrey)
-        apply(lpVisible, [&](TLayerPropertyValue &v) { v.Flag = F.Visible == ckOn; });
-    if ((Mask & lfSelectable) && F.Selectable != ckGrey)
-        apply(lpSelectable, [&](TLayerPropertyValue &v) { v.Flag = F.Selectable == ckOn; });
-    if ((Mask & lfActive) && F.Active != ckGrey)
-        apply(lpActive, [&](TLayerPropertyValue &v) { v.Flag = F.Active == ckOn; });
-    if ((Mask & lfTransparency) && F.Transparency >= 0)
-        apply(lpTransparency, [&](TLayerPropertyValue &v) { v.Integer = F.Transparency * 10; });
-    if ((Mask & lfLineStyle) && F.LineStyle >= 0)
-        apply(lpLineStyle, [&](TLayerPropertyValue &v) { v.Integer = F.LineStyle; });
-    if (Mask & lfLineColour)
-        apply(lpLineColour, [&](TLayerPropertyValue &v) { v.Colour = F.LineColour; });
-    if (Mask & (lfPixelWidth | lfMetres)) {
+    if (mask & lfFromScale)
+        apply(lpFromScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(f.FromScale); });
+    if (mask & lfToScale)
+        apply(lpToScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(f.ToScale); });
+    if ((mask & lfVisible) && f.Visible != ckGrey)
+        apply(lpVisible, [&](TLayerPropertyValue &v) { v.Flag = f.Visible == ckOn; });
+    if ((mask & lfSelectable) && f.Selectable != ckGrey)
+        apply(lpSelectable, [&](TLayerPropertyValue &v) { v.Flag = f.Selectable == ckOn; });
+    if ((mask & lfActive) && f.Active != ckGrey)
+        apply(lpActive, [&](TLayerPropertyValue &v) { v.Flag = f.Active == ckOn; });
+    if ((mask & lfTransparency) && f.Transparency >= 0)
+        apply(lpTransparency, [&](TLayerPropertyValue &v) { v.Integer = f.Transparency * 10; });
+    if ((mask & lfLineStyle) && f.LineStyle >= 0)
+        apply(lpLineStyle, [&](TLayerPropertyValue &v) { v.Integer = f.LineStyle; });
+    if (mask & lfLineColour)
+        apply(lpLineColour, [&](TLayerPropertyValue &v) { v.Colour = f.LineColour; });
+    if (mask & (lfPixelWidth | lfMetres)) {
         int32_t hundredths = 0;
-        const bool metresOk = MetresWidth(F.MetresText, hundredths);
-        if (F.Pixels || (F.Metres && metresOk)) {
-            apply(lpWidthInUnits, [&](TLayerPropertyValue &v) { v.Flag = F.Metres; });
+        const bool metresOk = MetresWidth(f.MetresText, hundredths);
+        if (f.Pixels || (f.Metres && metresOk)) {
+            apply(lpWidthInUnits, [&](TLayerPropertyValue &v) { v.Flag = f.Metres; });
             // A pixel width the list does not offer shows no entry: with
             // none chosen the layer keeps its own.
-            if (F.Metres || F.PixelWidth >= 0)
+            if (f.Metres || f.PixelWidth >= 0)
                 apply(lpLineWidth,
-                      [&](TLayerPropertyValue &v) { v.Integer = F.Metres ? hundredths : F.PixelWidth + 1; });
+                      [&](TLayerPropertyValue &v) { v.Integer = f.Metres ? hundredths : f.PixelWidth + 1; });
         } else {
             ErrorMessage("Line width is not a valid numerical value.");
             WidthRefused = true;
         }
     }
-    if ((Mask & lfFill) && F.Fill != ckGrey)
-        apply(lpNoFill, [&](TLayerPropertyValue &v) { v.Flag = F.Fill != ckOn; });
-    if (Mask & lfFillColour)
-        apply(lpFillColour, [&](TLayerPropertyValue &v) { v.Colour = F.FillColour; });
-    if ((Mask & lfHatch) && F.Hatch >= 0)
-        apply(lpHatch, [&](TLayerPropertyValue &v) { v.Integer = F.Hatch; });
+    if ((mask & lfFill) && f.Fill != ckGrey)
+        apply(lpNoFill, [&](TLayerPropertyValue &v) { v.Flag = f.Fill != ckOn; });
+    if (mask & lfFillColour)
+        apply(lpFillColour, [&](TLayerPropertyValue &v) { v.Colour = f.FillColour; });
+    if ((mask & lfHatch) && f.Hatch >= 0)
+        apply(lpHatch, [&](TLayerPropertyValue &v) { v.Integer = f.Hatch; });
     Mask = 0;
     Global().TraceExit("TfrmLayerProperties.Apply()");
     return !WidthRefused;

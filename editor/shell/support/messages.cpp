@@ -2,22 +2,52 @@
 
 #include "platform/message_box.h"
 
-void InfoMessage(const std::string &text)
+#include <QApplication>
+
+namespace {
+
+bool StaysOnTop(const QWidget *w)
 {
-    MessageBoxA(0, text.c_str(), "Information", MB_OK | MB_ICONINFORMATION);
+    // Windows of their own (a tool window such as the layer properties
+    // among them), not pop-ups.
+    const Qt::WindowType type = w->windowType();
+    return (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) &&
+           (w->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
-void ErrorMessage(const std::string &text) { MessageBoxA(0, text.c_str(), "Error", MB_OK | MB_ICONERROR); }
-
-bool AskYesNo(const std::string &text)
+// The box stands over the window the user works in, and over a window of
+// the program's that stays on top (the layer properties): a box without an
+// owner, or over a window that one covers, may open under it and wait there
+// unseen.
+QWidget *BoxOwner()
 {
-    return MessageBoxA(0, text.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget *active = QApplication::activeWindow();
+    if (active && StaysOnTop(active))
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && StaysOnTop(w))
+            return w;
+    return active;
 }
 
-int AskYesNoCancel(const std::string &text)
+int Ask(const std::string &text, const char *caption, UINT type)
 {
-    return MessageBoxA(0, text.c_str(), "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION);
+    return MessageBoxOver(BoxOwner(), text.c_str(), caption, type);
 }
+
+} // namespace
+
+void InfoMessage(const std::string &text) { Ask(text, "Information", MB_OK | MB_ICONINFORMATION); }
+
+void ErrorMessage(const std::string &text) { Ask(text, "Error", MB_OK | MB_ICONERROR); }
+
+bool AskYesNo(const std::string &text) { return Ask(text, "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES; }
+
+int AskYesNoCancel(const std::string &text) { return Ask(text, "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION); }
 
 bool TellIfSettingsNotStored(bool stored)
 {

@@ -232,6 +232,27 @@ TEST_F(GroupsTest, MakeGroupGathersTheSelectionAndSelectsTheGroup)
     EXPECT_EQ(r.x2, 30);
 }
 
+// An object selected twice joins the group once: one member link, one
+// parent link, and it counts as one object for the test of two.
+TEST_F(GroupsTest, MakeGroupTakesAnObjectSelectedTwiceOnce)
+{
+    const OBJHANDLE a = makeObject(layer0);
+    const OBJHANDLE b = makeObject(layer0, {20, 20, 30, 30});
+    AddToSelectionWithoutRemoving(kernel, selList, a);
+    AddToSelectionWithoutRemoving(kernel, selList, a);
+    ASSERT_EQ(targets(selList, REF_SELECTED).size(), 2u);
+    FailureReport failure{};
+    EXPECT_EQ(MakeGroup(kernel, groups, selList, 0, &failure), 0u) << "one object is no group";
+    EXPECT_EQ(GroupParentGet(kernel, a), 0u);
+
+    AddToSelectionWithoutRemoving(kernel, selList, b);
+    const OBJHANDLE g = MakeGroup(kernel, groups, selList, 0, &failure);
+    ASSERT_NE(g, 0u);
+    EXPECT_EQ(targets(g, REF_GROUP_MEMBER), (std::vector<OBJHANDLE>{a, b}));
+    EXPECT_EQ(targets(a, REF_GROUP_PARENT), std::vector<OBJHANDLE>{g});
+    EXPECT_EQ(GroupParentGet(kernel, g), aspect);
+}
+
 TEST_F(GroupsTest, UnGroupMovesMembersUpAndSelectsThem)
 {
     const OBJHANDLE obj = makeObject(layer0);

@@ -64,6 +64,22 @@ TEST_F(LayersTest, NumberingWithoutOrdinaryLayers)
     EXPECT_EQ(GetNumberOfReferencesFrom(kernel, loose, 0), 0u);
 }
 
+// Negative numbers come only from files, and a negative number asked for
+// means "any": a new layer among such layers counts up from 0.
+TEST_F(LayersTest, ANewLayerNeverTakesANegativeNumber)
+{
+    const OBJHANDLE root = CreateOBJect(kernel, CLASS_LAYERS);
+    const OBJHANDLE low = CreateLayerOBJect(kernel, root, 3, "low");
+    StoreField<int32_t>(OBJectLock(kernel, low), offsetof(Layer, number), -7);
+    ASSERT_EQ(number(low), -7);
+    for (int32_t asked : {-1, -7}) {
+        const OBJHANDLE made = CreateLayerOBJect(kernel, root, asked, "made");
+        ASSERT_NE(made, 0u);
+        EXPECT_EQ(number(made), 0) << asked;
+        OBJectDelete(kernel, made);
+    }
+}
+
 TEST_F(LayersTest, FindLayerByNumberNameOrActive)
 {
     const OBJHANDLE a = CreateLayerOBJect(kernel, layers, 5, "water");
@@ -419,6 +435,10 @@ TEST_F(LayersTest, ClipRectangle)
     EXPECT_EQ(out.y2, 40);
     EXPECT_EQ(LayersClipRectSet(window, layers, nullptr), 0);
     EXPECT_EQ(LayersClipRectGet(window, 0, nullptr), 0);
+    // The rectangle is saved with the root: cleared, it goes with the flag.
+    const char *p = OBJectLock(kernel, layers);
+    EXPECT_EQ(LoadField<MAP_COORDRECT>(p, offsetof(Layers, clipRect)).x1, 0);
+    EXPECT_EQ(LoadField<MAP_COORDRECT>(p, offsetof(Layers, clipRect)).y2, 0);
 }
 
 } // namespace

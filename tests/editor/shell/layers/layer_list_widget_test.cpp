@@ -99,6 +99,31 @@ TEST_P(LayerListWidgetTest, DoubleClickRenamesInPlace)
     EXPECT_EQ(b.Layer().Name(), "Bridges");
 }
 
+// The rows made again under a rename (a change of the map) may put another
+// layer on the row being renamed: the rename ends there, and what was typed
+// names no layer, as Escape would.
+TEST_P(LayerListWidgetTest, ARebuildEndsTheRenameWithoutTakingTheText)
+{
+    QLineEdit *editor = DoubleClickName("Beta");
+    ASSERT_TRUE(editor->isVisible());
+    editor->setText("Bridges");
+    const int betaRow = Row("Beta");
+    ASSERT_TRUE(map->DeleteObject(a));
+    map->FireEvent(meObjectsRemoved);
+    ASSERT_EQ(Row("Gamma"), betaRow) << "another layer on the row being renamed";
+    EXPECT_FALSE(editor->isVisible());
+    for (const IKrtObject &o : {b, c})
+        EXPECT_NE(o.Layer().Name(), "Bridges");
+    EXPECT_EQ(b.Layer().Name(), "Beta");
+    // A later rename goes to the row it was opened on.
+    DoubleClickName("Gamma");
+    ASSERT_TRUE(editor->isVisible());
+    editor->setText("Glens");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(c.Layer().Name(), "Glens");
+    EXPECT_EQ(b.Layer().Name(), "Beta");
+}
+
 // A layer keeps 47 characters of its name: the in-place editor takes no
 // more, so what the user sees typed is the name the layer gets. A theme's
 // name has no such limit.
@@ -217,6 +242,40 @@ TEST_P(LayerListWidgetTest, ContextMenuAndPropertiesDialog)
     // Closing the document hides it.
     list->SetMap(nullptr, nullptr);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// Another display mode closes the properties dialog as its close box does:
+// pending changes are asked about, No drops them, Yes writes them.
+TEST_P(LayerListWidgetTest, AnotherModeClosesThePropertiesAskingAboutChanges)
+{
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        list->SetMode(ldmLayers);
+        QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Gamma", 80));
+        TfrmLayerProperties *dialog = list->Properties();
+        dialog->ShowFor();
+        ASSERT_TRUE(dialog->isVisible());
+        dialog->cboTransparency->setCurrentIndex(5);
+        Q_EMIT dialog->cboTransparency->activated(5);
+        ASSERT_TRUE(dialog->cmdApply->isEnabled());
+        MessageRecorder box(answer);
+        list->SetMode(ldmRanges);
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_EQ(box.texts[0],
+                  "The Layer Properties dialogue has unsaved changes.\r\rDo you want to save these updates?");
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(list->Mode(), ldmRanges);
+        EXPECT_EQ(c.Layer().Transparency(), answer == IDYES ? 50 : 0);
+        EXPECT_EQ(dialog->Model().Mask, 0);
+    }
+    // Nothing pending: the dialog closes without a question.
+    list->SetMode(ldmLayers);
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Alpha", 80));
+    list->Properties()->ShowFor();
+    MessageRecorder none;
+    list->SetMode(ldmThemes);
+    EXPECT_TRUE(none.texts.empty());
+    EXPECT_FALSE(list->Properties()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, LayerListWidgetTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -129,6 +129,40 @@ TEST_P(LayersTest, ThemeAndRangeModesGroupTheLayers)
     EXPECT_EQ(rows[size_t(ranged) + 1], "C");
 }
 
+// Headings chosen after the first row are let go only when layer rows are
+// chosen with them: headings chosen alone stay chosen.
+TEST_P(LayersTest, TidyingTheChoiceLetsHeadingsGoOnlyBesideLayers)
+{
+    Layer("A");
+    const IKrtObject c = Layer("C");
+    const IKrtLayer lc = c.Layer();
+    lc.PutVisibleFromScale(1.0 / 5000);
+    lc.PutVisibleToScale(1.0 / 10000);
+    c.PutLayer(lc);
+    Bind(ldmRanges);
+    const int ranged = RowOf("[1:5000 - 1:10000]");
+    const int all = RowOf("[Visible at all Scales]");
+    ASSERT_LT(ranged, all);
+    const int layerC = RowOf("C");
+
+    model->SelectOnly(ranged);
+    model->ClickSelect(all, true, false);
+    model->TidySelection();
+    EXPECT_EQ(model->SelectedRows(), (std::vector<int>{ranged, all})) << "two headings alone";
+
+    model->SelectOnly(ranged);
+    model->ClickSelect(layerC, true, false);
+    model->ClickSelect(all, true, false);
+    model->TidySelection();
+    EXPECT_EQ(model->SelectedRows(), (std::vector<int>{ranged, layerC})) << "the heading beside a layer goes";
+
+    // The same through the mouse: a Ctrl click on the second heading.
+    model->SelectOnly(ranged);
+    model->MouseDown(80, YOf(all), true, true, false);
+    model->MouseUp(80, YOf(all));
+    EXPECT_EQ(model->SelectedRows(), (std::vector<int>{ranged, all}));
+}
+
 // Deleting layers rebuilds the list, and rebuilding writes trace lines,
 // which let pending events run: a paint or a read-out of the rows in
 // between must meet only rows whose layers are there, in every mode.

@@ -521,6 +521,49 @@ TEST_P(PropertiesTest, TypedScalesStayOutOfTheScaleLists)
     }
 }
 
+// Applying a scale rebuilds the list and can put the layer under a folded
+// heading, out of the rows chosen: the changes after it still reach it,
+// as they were taken when the apply began, also when the dialog, seeing no
+// layer chosen any more, drops what is pending.
+TEST_P(PropertiesTest, ApplyTakesItsChangesAndLayersOnceAtItsStart)
+{
+    Set(b, [](const IKrtLayer &l) {
+        l.PutVisibleFromScale(1.0 / 5000);
+        l.PutVisibleToScale(1.0 / 10000);
+    });
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    model->Properties.RowsChanged = [&] { dialog.RowsChanged(); };
+    model->SetMode(ldmRanges);
+    model->Rebuild();
+    TRangeList *folded = view.Ranges.Find(5000, 10000);
+    ASSERT_NE(folded, nullptr);
+    folded->Expanded = false;
+    model->Display();
+    model->SelectOnly(RowOf("Roads"));
+    dialog.ShowFor();
+    ASSERT_EQ(dialog.txtName->text(), "Roads");
+    TLayerPropertiesModel &m = dialog.Model();
+    m.F.FromScale = "1 : 5000";
+    m.Change(TLayerField::FromScale);
+    m.F.ToScale = "1 : 10000";
+    m.Change(TLayerField::ToScale);
+    m.F.Transparency = 4;
+    m.Change(TLayerField::Transparency);
+    m.ColourChosen(TLayerField::LineColour, 0x00AA00);
+    EXPECT_TRUE(m.Apply());
+    const IKrtLayer roads = a.Layer();
+    EXPECT_DOUBLE_EQ(roads.VisibleFromScale(), 1.0 / 5000);
+    EXPECT_DOUBLE_EQ(roads.VisibleToScale(), 1.0 / 10000);
+    EXPECT_EQ(roads.Transparency(), 40);
+    EXPECT_EQ(roads.LineStyle().Color(), 0x00AA00);
+    EXPECT_TRUE(model->SelectedRows().empty()) << "the layer went under the folded heading";
+    EXPECT_EQ(m.Mask, 0);
+    // The other layer got nothing.
+    EXPECT_EQ(b.Layer().Transparency(), 0);
+    EXPECT_NE(b.Layer().LineStyle().Color(), 0x00AA00);
+}
+
 TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
 {
     TfrmLayerProperties dialog(*model);

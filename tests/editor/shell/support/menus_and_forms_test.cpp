@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 
 namespace {
 
@@ -124,6 +125,42 @@ TEST(MessagesTest, KindsAndAnswers)
     EXPECT_FALSE(AskYesNo("sure?"));
     MessageRecorder cancel(IDCANCEL);
     EXPECT_EQ(AskYesNoCancel("save?"), IDCANCEL);
+}
+
+// Every box stands over the window the user works in, and over a window
+// that stays on top, so that it never opens hidden under that one.
+TEST(MessagesTest, BoxesStandOverTheActiveWindowOrOneThatStaysOnTop)
+{
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    MessageRecorder yes(IDYES);
+    InfoMessage("main");
+    ASSERT_EQ(yes.requests.size(), 1u);
+    EXPECT_EQ(yes.requests[0].ownerWindow, &main);
+
+    // A tool window, as the layer properties are.
+    QWidget onTop(&main, Qt::Tool | Qt::WindowStaysOnTopHint);
+    onTop.show();
+    onTop.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&onTop));
+    InfoMessage("info");
+    ErrorMessage("error");
+    EXPECT_TRUE(AskYesNo("sure?"));
+    EXPECT_EQ(AskYesNoCancel("save?"), IDYES);
+    ASSERT_EQ(yes.requests.size(), 5u);
+    for (size_t i = 1; i < yes.requests.size(); ++i)
+        EXPECT_EQ(yes.requests[i].ownerWindow, &onTop) << yes.requests[i].text;
+
+    // Asked from the main window while the other stays on top beside it.
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    InfoMessage("beside");
+    EXPECT_EQ(yes.requests.back().ownerWindow, &onTop);
+    onTop.hide();
+    InfoMessage("alone");
+    EXPECT_EQ(yes.requests.back().ownerWindow, &main);
 }
 
 TEST(PopupFormTest, OwnedWindowOrEmbeddedWidget)
