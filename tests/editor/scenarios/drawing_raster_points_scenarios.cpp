@@ -204,6 +204,69 @@ TEST_F(DrawingRasterPointImports, AUtf8CsvFileKeepsItsNamesLetters)
     EXPECT_EQ(named, expected);
 }
 
+// The columns of a CSV file dragged from the sample grid onto the boxes
+// with the mouse, one of them a column the header leaves unnamed (its box
+// shows its number): the points are drawn where the dragged columns put
+// them, named and described by the columns dragged there.
+TEST_F(DrawingRasterPointImports, ColumnsAreDraggedFromTheGridOntoTheBoxes)
+{
+    QDir(Dir()).mkpath("data");
+    const QString csv = Dir() + "/data/wells.csv";
+    {
+        QFile points(csv);
+        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+        points.write(
+            "Site,,Northing,Easting\r\nWell,Old well,1030.25,1020.5\r\nGate,Iron gate,1045,1040\r\n");
+    }
+    const QString file = MakeDocument("dragged.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    ChooseImport("Import CSV file ...", csv);
+    WaitForDialog("Drag and drop columns from the grid");
+    const ReadOut shown = WaitFor("the grid and the boxes shown", [](const ReadOut &r) {
+        const auto cell = r.DialogCell("sgrMain", 0, 3);
+        const auto box = r.DialogEdit("txtCategory");
+        return !r.Dialogs().empty() && r.Dialogs().front().exposed && cell && !cell->rect.isEmpty() && box &&
+               !box->rect.isEmpty();
+    });
+    ASSERT_EQ(shown.DialogCell("sgrMain", 0, 1)->text, "");
+    // Each column (by its header cell) onto its box, and what the box shows
+    // then.
+    const struct {
+        int column;
+        const char *box, *shows;
+    } drags[] = {{3, "txtEasting", "Easting"},
+                 {2, "txtNorthing", "Northing"},
+                 {0, "txtIdent", "Site"},
+                 {1, "txtDescr", "Column 2"}};
+    for (const auto &drag : drags) {
+        const ReadOut now = Current();
+        DragAndDrop(now.DialogCell("sgrMain", 0, drag.column)->rect.center(),
+                    now.DialogEdit(drag.box)->rect.center());
+        WaitFor(std::string("the column in ") + drag.box,
+                [&](const ReadOut &r) { return r.DialogEdit(drag.box)->text == drag.shows; });
+    }
+    EXPECT_EQ(Current().DialogEdit("txtCategory")->text, "");
+    AnswerDialog("Import");
+    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    SaveDocument(file);
+
+    std::map<std::string, std::pair<std::string, QPoint>> points;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() == otText && map.LayerName(o.hLayer()) == "wells") {
+            const IKrtPoint at = o.Text().Position();
+            points[o.PrimaryID()] = {o.SecondaryID(), QPoint(at.x(), at.y())};
+        }
+    }));
+    const std::map<std::string, std::pair<std::string, QPoint>> expected = {
+        {"Well", {"Old well", QPoint(102050, 103025)}}, {"Gate", {"Iron gate", QPoint(104000, 104500)}}};
+    EXPECT_EQ(points, expected);
+}
+
 // A PNG whose world file has one of the names other programs give it (the
 // short form ".pgw", the long form ".pngw", ".wld") is placed by it, as a
 // TIFF by its ".tfw" is: the dialog says it found the geo-referencing data
