@@ -441,6 +441,47 @@ TEST_F(DrawingRasterPointImports, TheExportAndGridDialogsShowTheirTextsWhole)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// A plan on the national grid, at a corner of a 100 km square, exported as
+// DXF through File, Export: every number of the file is a plain decimal,
+// and GDAL reads the lines where the map has them, in metres.
+TEST_F(DrawingRasterPointImports, ADxfExportWritesGridMetresAsPlainDecimals)
+{
+    const QString file = MakeDocument("corner.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{50000000, 20000000}, {50010000, 20000000}, {50010000, 20020000}}, false);
+    });
+    Start({file});
+    QDir(Dir()).mkpath("data");
+    const QString dxf = Dir() + "/data/corner.dxf";
+    ChooseFileSubmenuItem("Export", "Export DXF file ...");
+    WaitForDialog("Export DXF ...");
+    AnswerDialog("Export ...");
+    TypeIntoFileDialog("File &name", dxf);
+    WaitFor("the export done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ASSERT_TRUE(QFileInfo::exists(dxf));
+
+    const QByteArray raw = FileBytes(dxf);
+    const QList<QByteArray> lines = raw.split('\n');
+    int numbers = 0;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        if (code < 10 || code > 59)
+            continue;
+        ++numbers;
+        const QByteArray value = lines[i + 1].trimmed();
+        EXPECT_TRUE(std::all_of(value.begin(), value.end(),
+                                [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
+            << "group " << code << ": " << value.toStdString();
+    }
+    EXPECT_GT(numbers, 6);
+    const QString info = RunTool("ogrinfo", {"-al", "-q", dxf});
+    EXPECT_TRUE(info.contains("Layer (String) = Roads")) << info.toStdString();
+    EXPECT_TRUE(info.contains("LINESTRING (500000 200000,500100 200000,500100 200200)"))
+        << info.toStdString();
+}
+
 // The DXF dialog is made once and reused. Each showing fits the drawing it
 // shows as the first showing in a fresh editor does, and lies on the screen:
 // a drawing of lines after one of points is not left with the room of the
