@@ -220,7 +220,10 @@ std::string TCSVImportModel::ColumnText(int column) const
 {
     if (column < 1)
         return {};
-    if (header_ && !sample_.empty() && size_t(column) <= sample_[0].size())
+    // A header row may leave a column without a name: the box shows its
+    // number rather than nothing.
+    if (header_ && !sample_.empty() && size_t(column) <= sample_[0].size() &&
+        !sample_[0][size_t(column - 1)].empty())
         return sample_[0][size_t(column - 1)];
     return "Column " + std::to_string(column);
 }

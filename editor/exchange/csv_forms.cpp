@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 
 constexpr const char *kFormatValue = "CSVFormat";
@@ -30,8 +32,12 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent)
     Tip = AddToLayout<QLabel>(layout);
     Tip->setWordWrap(true);
     const auto drop = [this](QLineEdit *box, int column) { DropColumn(box, column); };
-    for (auto &box : Boxes)
-        box = new TColumnBox(drop);
+    // Named as the columns of the saved format.
+    const char *const names[] = {"txtIdent", "txtEasting", "txtNorthing", "txtDescr", "txtCategory"};
+    for (size_t i = 0; i < std::size(Boxes); ++i) {
+        Boxes[i] = new TColumnBox(drop);
+        Boxes[i]->setObjectName(names[i]);
+    }
 
     auto *positionLayout = AddGroup<QFormLayout>(layout, " Data Point Position ");
     positionLayout->addRow(
@@ -51,6 +57,7 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent)
                  SymbolBox, Picker, SizeList, 3);
 
     Grid = AddToLayout<TSampleGrid>(layout, 3, 2);
+    Grid->setObjectName("sgrMain");
     Grid->setToolTip("Sample of data in CSV file");
     Grid->verticalHeader()->hide();
     Grid->horizontalHeader()->hide();

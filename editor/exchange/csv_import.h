@@ -61,8 +61,8 @@ public:
     // widest.
     const std::vector<std::vector<std::string>> &Sample() const { return sample_; }
     int ColumnCount() const { return columns_; }
-    // The text a box shows for a column (from 1): its header cell, else
-    // "Column " + number.
+    // The text a box shows for a column (from 1): its header cell when that
+    // holds a name, else "Column " + number.
     std::string ColumnText(int column) const;
     const std::string &Refusal() const { return refusal_; }
 

@@ -45,10 +45,13 @@ public:
     int64_t count = 0;
 };
 
+// The fewest digits that read back as the same number, always in plain
+// decimals: the shortest form of all writes 500000 as "5e+05", and DXF
+// files hold plain decimals.
 std::string Shortest(double v)
 {
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
     return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
@@ -309,9 +312,13 @@ int64_t TDXFWriter::Write(const std::string &fileName)
                 }
             }
         }
-        if (progress_ && objectCount > 0 && (visited % 256 == 0 || visited == objectCount)) {
+        // The bar follows every object; pending events run only when what
+        // it shows has changed, at most once a percent.
+        if (progress_ && objectCount > 0) {
+            const int shown = progress_->value();
             ShowProgress(progress_, visited, objectCount);
-            QCoreApplication::processEvents();
+            if (progress_->value() != shown)
+                QCoreApplication::processEvents();
         }
     }
     out.Add(0, "ENDSEC");

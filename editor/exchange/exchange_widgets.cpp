@@ -137,10 +137,16 @@ void TColumnBox::mouseDoubleClickEvent(QMouseEvent *) { Clear(); }
 void TSampleGrid::mousePressEvent(QMouseEvent *event)
 {
     QTableWidget::mousePressEvent(event);
+    // Any column under the pointer, whatever its first cell holds: a file
+    // may leave a column's name or first value empty.
     const int column = columnAt(int(event->position().x()));
-    if (column < 0 || event->button() != Qt::LeftButton || !item(0, column) ||
-        item(0, column)->text().isEmpty())
+    if (column < 0 || event->button() != Qt::LeftButton)
         return;
+    StartColumnDrag(column);
+}
+
+void TSampleGrid::StartColumnDrag(int column)
+{
     setProperty("tag", column + 1);
     auto *data = new QMimeData;
     data->setData(kColumnMime, QByteArray::number(column));

@@ -87,13 +87,15 @@ private:
     TDrop onDrop_;
 };
 
-// The sample grid: a press on a filled column starts dragging its index.
+// The sample grid: a press on any column starts dragging its index.
 class TSampleGrid : public QTableWidget {
 public:
     using QTableWidget::QTableWidget;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // Drags the column (from 0) until it is dropped or let go.
+    virtual void StartColumnDrag(int column);
 };
 
 // The progress of a long import in its dialog: a bar, hidden until an import

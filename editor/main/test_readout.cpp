@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,11 +20,13 @@
 #include <QSaveFile>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QHeaderView>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -131,6 +134,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched->isWindowType())
+            NoteDrag(watched, event);
         // Each event of the window system reaches one window first; the
         // widgets below it get copies.
         if (!event->spontaneous() || !watched->isWindowType())
@@ -147,6 +152,21 @@ protected:
         return false;
     }
 
+    // While a drag runs, the drag takes the pointer's moves and its
+    // release before any filter of ours: its moves over a window and its
+    // drop are counted instead, and the pointer is where the last one was.
+    void NoteDrag(QObject *watched, QEvent *event)
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return;
+        const auto *window = qobject_cast<QWindow *>(watched);
+        if (!window)
+            return;
+        mouse_ = window->mapToGlobal(static_cast<QDropEvent *>(event)->position().toPoint());
+        ++(type == QEvent::Drop ? drops_ : dragMoves_);
+    }
+
 private:
     QStringList Snapshot() const
     {
@@ -158,6 +178,7 @@ private:
             inputs += QString("\t%1").arg(count);
         lines << inputs;
         lines << QString("mouse\t%1\t%2").arg(mouse_.x()).arg(mouse_.y());
+        lines << QString("drag\t%1\t%2").arg(dragMoves_).arg(drops_);
         lines << QString("triggered\t%1\t%2").arg(triggered_).arg(lastTriggered_);
         // Commands ended: their count and the last one's tool id.
         lines << QString("done\t%1\t%2").arg(done_).arg(lastDone_);
@@ -348,6 +369,26 @@ private:
                 if (button->isVisible())
                     lines << "dbutton\t" + Caption(button->text()) + "\t" +
                                  GlobalRect(*button, button->rect());
+            // Named line edits and the cells of named tables: the boxes a
+            // column is dropped on and the grid it is dragged from.
+            for (const QLineEdit *edit : top->findChildren<QLineEdit *>())
+                if (edit->isVisible() && !edit->objectName().isEmpty())
+                    lines << "dedit\t" + edit->objectName() + "\t" + Clean(edit->text()) + "\t" +
+                                 GlobalRect(*edit, edit->rect());
+            for (const QTableWidget *table : top->findChildren<QTableWidget *>()) {
+                if (!table->isVisible() || table->objectName().isEmpty())
+                    continue;
+                for (int row = 0; row < std::min(table->rowCount(), 10); ++row)
+                    for (int column = 0; column < std::min(table->columnCount(), 20); ++column) {
+                        const QTableWidgetItem *item = table->item(row, column);
+                        const QRect cell =
+                            table->visualRect(table->model()->index(row, column)) & table->viewport()->rect();
+                        lines
+                            << QString("dcell\t%1\t%2\t%3\t").arg(table->objectName()).arg(row).arg(column) +
+                                   Clean(item ? item->text() : QString()) + "\t" +
+                                   GlobalRect(*table->viewport(), cell);
+                    }
+            }
             for (const QProgressBar *bar : top->findChildren<QProgressBar *>())
                 if (bar->isVisible())
                     lines << QString("dprogress\t%1\t%2").arg(bar->value()).arg(bar->maximum());
@@ -389,6 +430,8 @@ private:
     int64_t selections_ = 0;
     QString lastTriggered_;
     QPoint mouse_;
+    int64_t dragMoves_ = 0;
+    int64_t drops_ = 0;
     bool painted_ = false;
 };
 

@@ -18,7 +18,12 @@
 //                                    received from the window system, and
 //                                    the presses Qt took as double clicks
 //   mouse    <x> <y>                 where the last of those mouse events (or
-//                                    of a move, or of a window's entry) was
+//                                    of a move, a window's entry, or a drag's
+//                                    move or drop) was
+//   drag     <moves> <drops>         a running drag's moves over the
+//                                    program's windows (the drag takes the
+//                                    pointer's own moves and its release),
+//                                    and its drops
 //   grab     <class>                 the widget holding the mouse, else empty
 //   active   <class>                 the window with the keyboard focus, else
 //                                    empty
@@ -56,6 +61,12 @@
 //                                    box's text, informative text included)
 //   dbutton  <text> <x> <y> <w> <h>  the buttons of those windows
 //   dprogress <value> <maximum>      the progress bars shown in those windows
+//   dedit    <name> <text> <x> <y> <w> <h>
+//                                    their named line edits
+//   dcell    <table> <row> <column> <text> <x> <y> <w> <h>
+//                                    the cells of their named tables (the
+//                                    first 10 rows and 20 columns; the part
+//                                    shown, empty when scrolled away)
 //   end
 #pragma once
 

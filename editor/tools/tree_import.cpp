@@ -131,7 +131,10 @@ std::string TTreeImportModel::HeaderText(int column) const
 {
     if (column <= 0)
         return {};
-    if (header_ && !sample_.empty() && size_t(column) <= sample_.front().size())
+    // A header row may leave a column without a name: the box shows its
+    // number rather than nothing.
+    if (header_ && !sample_.empty() && size_t(column) <= sample_.front().size() &&
+        !sample_.front()[size_t(column) - 1].empty())
         return sample_.front()[size_t(column) - 1];
     return "Column " + std::to_string(column);
 }

@@ -107,6 +107,8 @@ private:
     int FieldOfColumn(int column) const;
     // Whether the field has a column that the import reads.
     bool ReadsField(int field) const;
+    // A column's header cell when that holds a name, else "Column " +
+    // number; empty for no column.
     std::string HeaderText(int column) const;
 
     std::string fileName_;

@@ -61,6 +61,9 @@ TEST_F(CsvFiles, TheFirstLineGivesSeparatorAndHeader)
         {"identifiers and numbers are data", "P1,450000,200000\nP2,450100,200100\n", true, ',', false, 3,
          "Column 2"},
         {"names alone", "1 - 2,2-3\n", true, ',', false, 2, "Column 2"},
+        // A column the header leaves unnamed shows its number.
+        {"an unnamed column", "Name,,Northing\nA,1,2\n", true, ',', true, 3, "Column 2"},
+        {"a column named by blanks", "Name;  ;Northing\nA;1;2\n", true, ';', true, 3, "Column 2"},
         {"binary bytes", std::string("ab,c\x01\x02\n", 7), false, 0, false, 0, ""},
         {"bytes above z", "Name,Caf\xE9\n", false, 0, false, 0, ""},
         {"no separator", "Name Easting Northing\n", false, 0, false, 0, ""},

@@ -13,10 +13,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -24,9 +27,21 @@ TEST(DxfWriterRules, SafeNamesAndMetres)
 {
     EXPECT_EQ(TDXFWriter::SafeName("Roads & Paths (old)"), "Roads___Paths__old_");
     EXPECT_EQ(TDXFWriter::SafeName(std::string(40, 'a')), std::string(31, 'a'));
-    EXPECT_EQ(TDXFWriter::Metres(12345), "123.45");
-    EXPECT_EQ(TDXFWriter::Metres(-50), "-0.5");
-    EXPECT_EQ(TDXFWriter::Metres(2147483647), "21474836.47");
+    // Plain decimals whatever the size: round hundreds of metres as well,
+    // whose shortest form of all is an exponent ("1e+05").
+    const std::pair<int64_t, const char *> metres[] = {{12345, "123.45"},
+                                                       {-50, "-0.5"},
+                                                       {2147483647, "21474836.47"},
+                                                       {0, "0"},
+                                                       {1, "0.01"},
+                                                       {100, "1"},
+                                                       {10000000, "100000"},
+                                                       {50000000, "500000"},
+                                                       {-120000000, "-1200000"},
+                                                       {130000000, "1300000"},
+                                                       {1000000000, "10000000"}};
+    for (const auto &[units, text] : metres)
+        EXPECT_EQ(TDXFWriter::Metres(units), text) << units;
 }
 
 // The coordinates of every geometry of that kind that ogrinfo printed, in
@@ -197,6 +212,74 @@ TEST_P(DxfWriter, LayersWhoseNamesReadAlikeStayApart)
         "WATER_2",       std::string(31, 'L'), std::string(29, 'L') + "_2"};
     EXPECT_EQ(layers, expected) << info;
     EXPECT_EQ(Geometries(info, "LINESTRING").size(), all.size()) << info;
+}
+
+// A drawing where national grids put it, hundreds of kilometres from the
+// origin on round metres: every number of the file is a plain decimal, and
+// GDAL reads the vertices, the extents and the texts' places as written.
+TEST_P(DxfWriter, FarCoordinatesAreWrittenAsPlainDecimals)
+{
+    const IKrtObject layer = Layer("Far", 0x000000);
+    Poly({{50000000, 10000000}, {60000000, 100000000}, {70000000, 120000000}}, true, layer);
+    Text("Far text", 60000000, 110000000, 1, 1, layer);
+    map->NewSymbol(char(108), 65000000, 100000000, 10, layer);
+    TDXFWriter writer(*map);
+    writer.AddLayer(layer.hObject());
+    const std::string file = Path("far.dxf");
+    ASSERT_GT(writer.Write(file), 0) << writer.Error;
+
+    // Each value that follows a coordinate, extent, angle or height code.
+    const std::string raw = ReadBytes(file);
+    std::istringstream lines(raw);
+    int values = 0;
+    for (std::string code, value; std::getline(lines, code) && std::getline(lines, value);) {
+        const int number = std::stoi(code);
+        if (number >= 10 && number <= 59) {
+            ++values;
+            EXPECT_EQ(value.find_first_not_of("-.0123456789\r"), std::string::npos)
+                << "group " << number << ": " << value;
+        }
+    }
+    EXPECT_GT(values, 10);
+    EXPECT_NE(raw.find("  9\r\n$EXTMIN\r\n  10\r\n500000\r\n  20\r\n100000\r\n"), std::string::npos);
+    EXPECT_NE(raw.find("  9\r\n$EXTMAX\r\n  10\r\n700000\r\n  20\r\n1200000\r\n"), std::string::npos);
+
+    const std::string info = RunTool({"ogrinfo", "-al", "-q", file});
+    using V = std::vector<std::vector<double>>;
+    EXPECT_EQ(Geometries(info, "LINESTRING"), (V{{500000, 100000, 600000, 1000000, 700000, 1200000}}))
+        << info;
+    EXPECT_EQ(Geometries(info, "POINT"), (V{{600000, 1100000}, {650000, 1000000}})) << info;
+}
+
+// The bar follows the objects one by one (those of other layers count as
+// visited too): it shows every whole percent the objects pass, in order,
+// and ends at 100.
+TEST_P(DxfWriter, ProgressFollowsEveryObject)
+{
+    const IKrtObject layer = Layer("Lines", 0x000000);
+    const IKrtObject other = Layer("Other", 0x000000);
+    for (int32_t i = 0; i < 30; ++i)
+        Poly({{i * 100, 0}, {i * 100 + 50, 50}}, true, i % 3 == 0 ? other : layer);
+    const int32_t objects = map->Control().MapObjects().Count();
+    ASSERT_GE(objects, 30);
+    // Each visited object's percent, rounded to the nearest (a half to the
+    // even one), as the bar shows it when it changes.
+    std::vector<int> expected;
+    for (int32_t i = 1; i <= objects; ++i) {
+        const int percent = int(std::nearbyint(100.0 * i / objects));
+        if (expected.empty() || expected.back() != percent)
+            expected.push_back(percent);
+    }
+    QProgressBar bar;
+    bar.setRange(0, 100);
+    bar.setValue(0);
+    std::vector<int> shown;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int value) { shown.push_back(value); });
+    TDXFWriter writer(*map, &bar);
+    writer.AddLayer(layer.hObject());
+    ASSERT_GT(writer.Write(Path("progress.dxf")), 0) << writer.Error;
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(bar.value(), 100);
 }
 
 TEST_P(DxfWriter, NoLayerNoFileAndAFailedWriteSaysSo)

@@ -106,6 +106,47 @@ TEST(ExchangeDialogs, OpenAndCloseWithoutAMap)
     EXPECT_EQ(answers.texts.size(), 1u);
 }
 
+// The sample grid of the point imports, with the drags it starts noted
+// instead of run.
+class NotedDragGrid : public TSampleGrid {
+public:
+    using TSampleGrid::TSampleGrid;
+    std::vector<int> started;
+
+protected:
+    void StartColumnDrag(int column) override { started.push_back(column); }
+};
+
+// A press on any column drags it, whether its first cell holds a name, an
+// empty text, blanks or no cell at all; other buttons and the room beside
+// the columns drag nothing.
+TEST(ExchangeDialogs, EveryColumnOfTheSampleGridIsDragged)
+{
+    NotedDragGrid grid(3, 4);
+    grid.resize(600, 200);
+    grid.setItem(0, 0, new QTableWidgetItem("Name"));
+    grid.setItem(0, 1, new QTableWidgetItem(""));
+    grid.setItem(0, 3, new QTableWidgetItem("  "));
+    for (int c = 0; c < 4; ++c) {
+        grid.setColumnWidth(c, 60);
+        grid.setItem(1, c, new QTableWidgetItem(QString::number(c)));
+    }
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto press = [&](int x, Qt::MouseButton button) {
+        QTest::mousePress(grid.viewport(), button, {}, QPoint(x, grid.rowViewportPosition(0) + 5));
+        QTest::mouseRelease(grid.viewport(), button, {}, QPoint(x, grid.rowViewportPosition(0) + 5));
+    };
+    for (int c = 0; c < 4; ++c)
+        press(grid.columnViewportPosition(c) + 30, Qt::LeftButton);
+    EXPECT_EQ(grid.started, (std::vector<int>{0, 1, 2, 3}));
+    grid.started.clear();
+    press(grid.columnViewportPosition(0) + 30, Qt::RightButton);
+    ASSERT_LT(grid.columnViewportPosition(3) + 60, grid.viewport()->width() - 20);
+    press(grid.viewport()->width() - 10, Qt::LeftButton);
+    EXPECT_TRUE(grid.started.empty());
+}
+
 TEST(ExchangeDialogs, RasterExportBoxesFollowTheFormat)
 {
     TfrmExportRaster form;

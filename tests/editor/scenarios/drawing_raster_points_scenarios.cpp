@@ -204,6 +204,69 @@ TEST_F(DrawingRasterPointImports, AUtf8CsvFileKeepsItsNamesLetters)
     EXPECT_EQ(named, expected);
 }
 
+// The columns of a CSV file dragged from the sample grid onto the boxes
+// with the mouse, one of them a column the header leaves unnamed (its box
+// shows its number): the points are drawn where the dragged columns put
+// them, named and described by the columns dragged there.
+TEST_F(DrawingRasterPointImports, ColumnsAreDraggedFromTheGridOntoTheBoxes)
+{
+    QDir(Dir()).mkpath("data");
+    const QString csv = Dir() + "/data/wells.csv";
+    {
+        QFile points(csv);
+        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+        points.write(
+            "Site,,Northing,Easting\r\nWell,Old well,1030.25,1020.5\r\nGate,Iron gate,1045,1040\r\n");
+    }
+    const QString file = MakeDocument("dragged.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    ChooseImport("Import CSV file ...", csv);
+    WaitForDialog("Drag and drop columns from the grid");
+    const ReadOut shown = WaitFor("the grid and the boxes shown", [](const ReadOut &r) {
+        const auto cell = r.DialogCell("sgrMain", 0, 3);
+        const auto box = r.DialogEdit("txtCategory");
+        return !r.Dialogs().empty() && r.Dialogs().front().exposed && cell && !cell->rect.isEmpty() && box &&
+               !box->rect.isEmpty();
+    });
+    ASSERT_EQ(shown.DialogCell("sgrMain", 0, 1)->text, "");
+    // Each column (by its header cell) onto its box, and what the box shows
+    // then.
+    const struct {
+        int column;
+        const char *box, *shows;
+    } drags[] = {{3, "txtEasting", "Easting"},
+                 {2, "txtNorthing", "Northing"},
+                 {0, "txtIdent", "Site"},
+                 {1, "txtDescr", "Column 2"}};
+    for (const auto &drag : drags) {
+        const ReadOut now = Current();
+        DragAndDrop(now.DialogCell("sgrMain", 0, drag.column)->rect.center(),
+                    now.DialogEdit(drag.box)->rect.center());
+        WaitFor(std::string("the column in ") + drag.box,
+                [&](const ReadOut &r) { return r.DialogEdit(drag.box)->text == drag.shows; });
+    }
+    EXPECT_EQ(Current().DialogEdit("txtCategory")->text, "");
+    AnswerDialog("Import");
+    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    SaveDocument(file);
+
+    std::map<std::string, std::pair<std::string, QPoint>> points;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() == otText && map.LayerName(o.hLayer()) == "wells") {
+            const IKrtPoint at = o.Text().Position();
+            points[o.PrimaryID()] = {o.SecondaryID(), QPoint(at.x(), at.y())};
+        }
+    }));
+    const std::map<std::string, std::pair<std::string, QPoint>> expected = {
+        {"Well", {"Old well", QPoint(102050, 103025)}}, {"Gate", {"Iron gate", QPoint(104000, 104500)}}};
+    EXPECT_EQ(points, expected);
+}
+
 // A PNG whose world file has one of the names other programs give it (the
 // short form ".pgw", the long form ".pngw", ".wld") is placed by it, as a
 // TIFF by its ".tfw" is: the dialog says it found the geo-referencing data
@@ -415,6 +478,47 @@ TEST_F(DrawingRasterPointImports, TheExportAndGridDialogsShowTheirTextsWhole)
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "closing asked to save a map the dialogs did not change";
     EXPECT_EQ(FileBytes(file), saved);
+}
+
+// A plan on the national grid, at a corner of a 100 km square, exported as
+// DXF through File, Export: every number of the file is a plain decimal,
+// and GDAL reads the lines where the map has them, in metres.
+TEST_F(DrawingRasterPointImports, ADxfExportWritesGridMetresAsPlainDecimals)
+{
+    const QString file = MakeDocument("corner.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{50000000, 20000000}, {50010000, 20000000}, {50010000, 20020000}}, false);
+    });
+    Start({file});
+    QDir(Dir()).mkpath("data");
+    const QString dxf = Dir() + "/data/corner.dxf";
+    ChooseFileSubmenuItem("Export", "Export DXF file ...");
+    WaitForDialog("Export DXF ...");
+    AnswerDialog("Export ...");
+    TypeIntoFileDialog("File &name", dxf);
+    WaitFor("the export done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ASSERT_TRUE(QFileInfo::exists(dxf));
+
+    const QByteArray raw = FileBytes(dxf);
+    const QList<QByteArray> lines = raw.split('\n');
+    int numbers = 0;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        if (code < 10 || code > 59)
+            continue;
+        ++numbers;
+        const QByteArray value = lines[i + 1].trimmed();
+        EXPECT_TRUE(std::all_of(value.begin(), value.end(),
+                                [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
+            << "group " << code << ": " << value.toStdString();
+    }
+    EXPECT_GT(numbers, 6);
+    const QString info = RunTool("ogrinfo", {"-al", "-q", dxf});
+    EXPECT_TRUE(info.contains("Layer (String) = Roads")) << info.toStdString();
+    EXPECT_TRUE(info.contains("LINESTRING (500000 200000,500100 200000,500100 200200)"))
+        << info.toStdString();
 }
 
 // The DXF dialog is made once and reused. Each showing fits the drawing it

@@ -195,6 +195,22 @@ std::optional<ReadOut::Control> ReadOut::DialogButton(const QString &text) const
     return std::nullopt;
 }
 
+std::optional<ReadOut::Control> ReadOut::DialogEdit(const QString &name) const
+{
+    for (const QStringList &line : Lines("dedit"))
+        if (line.value(0) == name)
+            return Control{line.value(1), RectAt(line, 2), true, false, 0};
+    return std::nullopt;
+}
+
+std::optional<ReadOut::Control> ReadOut::DialogCell(const QString &table, int row, int column) const
+{
+    for (const QStringList &line : Lines("dcell"))
+        if (line.value(0) == table && line.value(1).toInt() == row && line.value(2).toInt() == column)
+            return Control{line.value(3), RectAt(line, 4), true, false, 0};
+    return std::nullopt;
+}
+
 int Document::Count(int type) const
 {
     int count = 0;
@@ -695,6 +711,26 @@ void VelkastScenario::Drag(QPoint from, QPoint to, int button)
     for (int i = 1; i <= kSteps; ++i)
         MoveTo(from + (to - from) * i / kSteps);
     Release(button);
+}
+
+void VelkastScenario::DragAndDrop(QPoint from, QPoint to)
+{
+    MoveTo(from);
+    const int64_t dropsBefore = Current().Drops();
+    Press(1);
+    // The drag takes the pointer from the press on: each move is seen as
+    // the drag's move over the program's window, and the release as its
+    // drop.
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps; ++i) {
+        const QPoint p = from + (to - from) * i / kSteps;
+        const int64_t moves = Current().DragMoves();
+        Xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        WaitFor("the drag at " + std::to_string(p.x()) + "," + std::to_string(p.y()),
+                [&](const ReadOut &r) { return r.DragMoves() > moves && r.Mouse() == p; });
+    }
+    Xdotool({"mouseup", "1"});
+    WaitFor("the drop", [dropsBefore](const ReadOut &r) { return r.Drops() > dropsBefore; });
 }
 
 void VelkastScenario::Wheel(QPoint at, int clicks)

@@ -24,7 +24,8 @@
 //
 // Input (each waits until the program has received it, never for a time)
 //   MoveTo(p), Press(button), Release(button), Click(p) (press and release
-//   with no delay between: a quick click), Drag(from, to), Wheel(p, clicks),
+//   with no delay between: a quick click), Drag(from, to), DragAndDrop(from,
+//   to) (a drag that the program runs itself, ended by a drop), Wheel(p, clicks),
 //   Key("ctrl+z"), Type("text"), ClickButton(hint) (a tool-bar button by its
 //   hint), ChooseMenu("Edit", "Copy") (the title, then the item, clicked).
 //   MapPoint(dx, dy) is a screen point dx, dy pixels from the current map
@@ -155,6 +156,14 @@ public:
     };
     std::vector<Dialog> Dialogs() const;
     std::optional<Control> DialogButton(const QString &text) const;
+    // A shown dialog's line edit by its name: its text and place.
+    std::optional<Control> DialogEdit(const QString &name) const;
+    // A cell of a shown dialog's table by the table's name: its text and
+    // the part of it shown.
+    std::optional<Control> DialogCell(const QString &table, int row, int column) const;
+    // A running drag's moves over the program's windows, and the drops.
+    int64_t DragMoves() const { return Line("drag").value(0).toLongLong(); }
+    int64_t Drops() const { return Line("drag").value(1).toLongLong(); }
     // The rows of the shown dialog's list of that item id (tabs read as
     // blanks), at most its first 200.
     QStringList DialogListRows(int itemId) const;
@@ -272,6 +281,10 @@ protected:
     ReadOut DoubleClickOpeningDialog(QPoint p, const QString &text);
     void DoubleClick(QPoint p);
     void Drag(QPoint from, QPoint to, int button = 1);
+    // Drags what a press at from picks up (a column of a sample grid) with
+    // the left button and drops it at to: each move seen by the drag, and
+    // the drop made.
+    void DragAndDrop(QPoint from, QPoint to);
     void Wheel(QPoint at, int clicks); // positive: up (away from the user)
     void Key(const QString &keys);
     void Type(const QString &text);

@@ -162,6 +162,14 @@ TEST_F(TreeImportTest, MissingColumnsAreNamedOneAtATime)
     }
     EXPECT_EQ(model.BoxText(tfX), "East");
     EXPECT_EQ(model.BoxText(tfRadius1), "");
+
+    // A column the header leaves unnamed shows its number.
+    ASSERT_TRUE(model.ScanFile(Write("Ref,,North,Radius\nT1,100,200,3\n")));
+    ASSERT_TRUE(model.HasHeader());
+    model.SetColumn(tfX, 2);
+    model.SetColumn(tfY, 3);
+    EXPECT_EQ(model.BoxText(tfX), "Column 2");
+    EXPECT_EQ(model.BoxText(tfY), "North");
 }
 
 // Every line a record, each field converted, the diameter columns read
