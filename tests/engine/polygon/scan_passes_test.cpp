@@ -273,6 +273,41 @@ TEST_F(ScanPassTest, ANodeBesideAVerticalLinkNeedsTheTurnedPass)
     EXPECT_EQ(NodeAt(&graph, 10, 10)->GetX(), 100000.0);
 }
 
+TEST_F(ScanPassTest, TurningAQuarterMovesEveryNodeOnceAlsoTwoNodesAtOnePlace)
+{
+    // Two nodes at one place (not merged: the graph was never intersected)
+    // whose links alternate in the list: a walk that remembered only the
+    // last node it turned would turn the first of them twice.
+    Graph graph;
+    Node *first = new Node(10, 20), *second = new Node(10, 20);
+    Node *a = new Node(30, 0), *b = new Node(30, 40), *c = new Node(-10, 0), *d = new Node(-10, 40);
+    graph.AddLink(new Link(0, first, a));
+    graph.AddLink(new Link(0, second, c));
+    graph.AddLink(new Link(0, first, b));
+    graph.AddLink(new Link(0, second, d));
+    graph.AddLink(new Link(0, a, b));
+    graph.AddLink(new Link(0, b, first));
+    graph.AddLink(new Link(0, c, d));
+    graph.AddLink(new Link(0, d, second));
+    std::vector<std::pair<Node *, std::pair<double, double>>> before;
+    for (Node *n : NodesOf(&graph))
+        before.push_back({n, {n->GetX(), n->GetY()}});
+    ASSERT_EQ(before.size(), 6u);
+
+    // -90 degrees: (x, y) becomes (y, -x); +90 degrees brings it back.
+    graph.Rotate(0);
+    for (const auto &[node, at] : before) {
+        EXPECT_EQ(node->GetX(), at.second);
+        EXPECT_EQ(node->GetY(), -at.first);
+    }
+    graph.Rotate(1);
+    for (const auto &[node, at] : before) {
+        EXPECT_EQ(node->GetX(), at.first);
+        EXPECT_EQ(node->GetY(), at.second);
+    }
+    EXPECT_EQ(LinkCount(&graph), 8);
+}
+
 namespace {
 
 // Whether one node-to-link sweep splits a link: the upright one (NEAR_IN_Y)
