@@ -233,6 +233,26 @@ TEST_F(ScanPassTest, ASharedEdgeIsFlaggedOnceAsADouble)
     // The kept link tells of both regions: A on one side, B on the other.
     const uint32_t inside = InsideFlags(kept);
     EXPECT_TRUE(inside == (A_LEFT | B_RIGHT) || inside == (A_RIGHT | B_LEFT)) << inside;
+
+    // The preparation deletes the double: the shared edge stays as one link
+    // (it bounds the differences and the exclusive or), the other six edges
+    // as they were.
+    Graph prepared;
+    AddRing(&prepared, Square(0, 0, 10, 10), 0);
+    AddRing(&prepared, Square(10, 0, 20, 10), 1);
+    prepared.Prepare();
+    EXPECT_EQ(LinkCount(&prepared), 7);
+    EXPECT_EQ(NodeCount(&prepared), 6);
+    Node *bottom = NodeAt(&prepared, 10, 0), *top = NodeAt(&prepared, 10, 10);
+    ASSERT_TRUE(bottom && top);
+    const std::vector<Link *> links = LinksOf(&prepared);
+    EXPECT_EQ(std::count_if(links.begin(), links.end(),
+                            [&](Link *l) {
+                                return (l->GetBeginNode() == bottom && l->GetEndNode() == top) ||
+                                       (l->GetBeginNode() == top && l->GetEndNode() == bottom);
+                            }),
+              1);
+    EXPECT_TRUE(Consistent(&prepared));
 }
 
 TEST_F(ScanPassTest, ANodeJustAboveALinkSplitsIt)
