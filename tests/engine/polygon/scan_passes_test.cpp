@@ -768,6 +768,21 @@ TEST_F(ScanPassTest, AGraphOfTwoLinksIsOnlyMergedByTheIntersection)
     graph.Intersect();
     EXPECT_EQ(phases, std::vector<std::string>{"Node to Node"});
     EXPECT_EQ(LinkCount(&graph), 1);
+
+    // The preparation of such a graph still flags and cleans it: a link there
+    // and back encloses nothing, so the second is a double and the first
+    // bounds no operation's result.
+    phases.clear();
+    Graph twoLinks;
+    Node *p = new Node(0, 0), *q = new Node(100000, 0);
+    twoLinks.AddLink(new Link(0, p, q));
+    twoLinks.AddLink(new Link(0, q, p));
+    twoLinks.Prepare();
+    const std::vector<std::string> expected = {
+        "Intersection",   "Node to Node",   "Set group A/B Flags",   "Set operation Flags",
+        "Remove doubles", "Remove inlinks", "Finished prepare graph"};
+    EXPECT_EQ(phases, expected);
+    EXPECT_EQ(LinkCount(&twoLinks), 0);
 }
 
 TEST_F(ScanPassTest, RoundingToTheGridTellsWhetherANodeMoved)
