@@ -233,6 +233,26 @@ TEST_F(ScanPassTest, ASharedEdgeIsFlaggedOnceAsADouble)
     // The kept link tells of both regions: A on one side, B on the other.
     const uint32_t inside = InsideFlags(kept);
     EXPECT_TRUE(inside == (A_LEFT | B_RIGHT) || inside == (A_RIGHT | B_LEFT)) << inside;
+
+    // The preparation deletes the double: the shared edge stays as one link
+    // (it bounds the differences and the exclusive or), the other six edges
+    // as they were.
+    Graph prepared;
+    AddRing(&prepared, Square(0, 0, 10, 10), 0);
+    AddRing(&prepared, Square(10, 0, 20, 10), 1);
+    prepared.Prepare();
+    EXPECT_EQ(LinkCount(&prepared), 7);
+    EXPECT_EQ(NodeCount(&prepared), 6);
+    Node *bottom = NodeAt(&prepared, 10, 0), *top = NodeAt(&prepared, 10, 10);
+    ASSERT_TRUE(bottom && top);
+    const std::vector<Link *> links = LinksOf(&prepared);
+    EXPECT_EQ(std::count_if(links.begin(), links.end(),
+                            [&](Link *l) {
+                                return (l->GetBeginNode() == bottom && l->GetEndNode() == top) ||
+                                       (l->GetBeginNode() == top && l->GetEndNode() == bottom);
+                            }),
+              1);
+    EXPECT_TRUE(Consistent(&prepared));
 }
 
 TEST_F(ScanPassTest, ANodeJustAboveALinkSplitsIt)
@@ -271,6 +291,41 @@ TEST_F(ScanPassTest, ANodeBesideAVerticalLinkNeedsTheTurnedPass)
     // Turning back restores coordinates exactly.
     EXPECT_EQ(tip->GetX(), 10.05 * 10000);
     EXPECT_EQ(NodeAt(&graph, 10, 10)->GetX(), 100000.0);
+}
+
+TEST_F(ScanPassTest, TurningAQuarterMovesEveryNodeOnceAlsoTwoNodesAtOnePlace)
+{
+    // Two nodes at one place (not merged: the graph was never intersected)
+    // whose links alternate in the list: a walk that remembered only the
+    // last node it turned would turn the first of them twice.
+    Graph graph;
+    Node *first = new Node(10, 20), *second = new Node(10, 20);
+    Node *a = new Node(30, 0), *b = new Node(30, 40), *c = new Node(-10, 0), *d = new Node(-10, 40);
+    graph.AddLink(new Link(0, first, a));
+    graph.AddLink(new Link(0, second, c));
+    graph.AddLink(new Link(0, first, b));
+    graph.AddLink(new Link(0, second, d));
+    graph.AddLink(new Link(0, a, b));
+    graph.AddLink(new Link(0, b, first));
+    graph.AddLink(new Link(0, c, d));
+    graph.AddLink(new Link(0, d, second));
+    std::vector<std::pair<Node *, std::pair<double, double>>> before;
+    for (Node *n : NodesOf(&graph))
+        before.push_back({n, {n->GetX(), n->GetY()}});
+    ASSERT_EQ(before.size(), 6u);
+
+    // -90 degrees: (x, y) becomes (y, -x); +90 degrees brings it back.
+    graph.Rotate(0);
+    for (const auto &[node, at] : before) {
+        EXPECT_EQ(node->GetX(), at.second);
+        EXPECT_EQ(node->GetY(), -at.first);
+    }
+    graph.Rotate(1);
+    for (const auto &[node, at] : before) {
+        EXPECT_EQ(node->GetX(), at.first);
+        EXPECT_EQ(node->GetY(), at.second);
+    }
+    EXPECT_EQ(LinkCount(&graph), 8);
 }
 
 namespace {
@@ -713,6 +768,21 @@ TEST_F(ScanPassTest, AGraphOfTwoLinksIsOnlyMergedByTheIntersection)
     graph.Intersect();
     EXPECT_EQ(phases, std::vector<std::string>{"Node to Node"});
     EXPECT_EQ(LinkCount(&graph), 1);
+
+    // The preparation of such a graph still flags and cleans it: a link there
+    // and back encloses nothing, so the second is a double and the first
+    // bounds no operation's result.
+    phases.clear();
+    Graph twoLinks;
+    Node *p = new Node(0, 0), *q = new Node(100000, 0);
+    twoLinks.AddLink(new Link(0, p, q));
+    twoLinks.AddLink(new Link(0, q, p));
+    twoLinks.Prepare();
+    const std::vector<std::string> expected = {
+        "Intersection",   "Node to Node",   "Set group A/B Flags",   "Set operation Flags",
+        "Remove doubles", "Remove inlinks", "Finished prepare graph"};
+    EXPECT_EQ(phases, expected);
+    EXPECT_EQ(LinkCount(&twoLinks), 0);
 }
 
 TEST_F(ScanPassTest, RoundingToTheGridTellsWhetherANodeMoved)
