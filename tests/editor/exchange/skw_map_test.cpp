@@ -328,6 +328,39 @@ TEST_P(SKWWriter, ATileNamedBeyondAsciiIsRecordedByItsLetters)
     EXPECT_EQ(ReadBytes(base() + "/Skerrow Database/Tiles Rasters/Caf\u00e9.png"), ReadBytes(tile));
 }
 
+// A tile that cannot be copied (a file stands where its folder goes) ends
+// the write with the reason: no object is written, what was written before
+// stays in the store, and the file in the way is left as it was.
+TEST_P(SKWWriter, ATileThatCannotBeCopiedEndsTheWriteWithItsReason)
+{
+    const std::string tile = Png("a", "tile.png", Qt::red);
+    Raster(tile, 0, 0, 10, 10);
+    Poly({{0, 0}, {100, 100}}, true, Layer("Hedges", 0));
+    const std::string folder = base() + "/Skerrow Database/";
+    std::filesystem::create_directories(folder);
+    const std::string blocker = folder + "Blocked Rasters";
+    {
+        std::ofstream out(blocker, std::ios::binary);
+        out << "not a folder";
+    }
+
+    TSKWLink link(base());
+    ASSERT_TRUE(link.HasDataStore()) << link.LastError;
+    std::unique_ptr<TSKWMap> set = link.NewSet("Blocked");
+    ASSERT_TRUE(set) << link.LastError;
+    EXPECT_FALSE(set->Write(map->Control()));
+    EXPECT_EQ(
+        set->LastError.rfind("The raster \"" + PathToWindows1252(tile) + "\" cannot be copied to \"", 0), 0u)
+        << set->LastError;
+    EXPECT_NE(set->LastError.find("Blocked Rasters"), std::string::npos) << set->LastError;
+    EXPECT_TRUE(set->Save()) << set->LastError;
+    const std::string db = folder + "Blocked.gdb";
+    EXPECT_EQ(Sqlite(db, "SELECT name FROM data_sets ORDER BY id"), "Backdrop\nRasters");
+    EXPECT_EQ(Sqlite(db, "SELECT count(*) FROM features"), "0");
+    EXPECT_EQ(ReadBytes(blocker), "not a folder");
+    EXPECT_TRUE(std::filesystem::is_regular_file(tile));
+}
+
 TEST_P(SKWWriter, WithoutTheServerNoSetIsMade)
 {
     CLSID clsid{};

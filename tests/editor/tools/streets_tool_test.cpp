@@ -107,8 +107,17 @@ TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
     const TPoint after = map->ViewCentre();
     EXPECT_NE(std::make_pair(after.x, after.y), std::make_pair(before.x, before.y))
         << "the map zoomed to the label";
-    EXPECT_FALSE(TheTool().Search("zz"));
-    EXPECT_FALSE(TheTool().Search(""));
+    // The user moves the view elsewhere; a text that finds no name leaves
+    // it there and keeps the chosen name.
+    const IKrtObject elsewhere = Text("Far Away", 1500000, 1500000, map->NewLayer("Notes", 200));
+    map->ZoomToObject(elsewhere, 3);
+    const TPoint moved = map->ViewCentre();
+    ASSERT_NE(std::make_pair(moved.x, moved.y), std::make_pair(after.x, after.y));
+    for (const char *typed : {"zz", "", "mix"}) {
+        EXPECT_FALSE(TheTool().Search(typed)) << typed;
+        const TPoint now = map->ViewCentre();
+        EXPECT_EQ(std::make_pair(now.x, now.y), std::make_pair(moved.x, moved.y)) << typed;
+    }
     EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Mill Street");
 }
 
