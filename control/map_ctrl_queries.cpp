@@ -9,6 +9,7 @@
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_selection.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -60,23 +61,29 @@ int32_t CMapCtrl::QueryAllObjects(int32_t queryId)
     SetWaitCursor(true);
     FireQueryEvent(EVENT_QUERYALLOBJECTS, queryId, 0, mc_BeginOfObjects);
     int32_t n = 0;
-    // Groups, each followed by the groups nested in it.
-    auto reportGroup = [&](auto &self, OBJHANDLE group, int depth) -> void {
+    // Groups, each followed by the groups nested in it. A group that holds
+    // one of the groups it lies in (a cycle of a damaged document) does not
+    // lead back into them: each group is reported once on its way down.
+    std::vector<OBJHANDLE> path;
+    auto reportGroup = [&](auto &self, OBJHANDLE group) -> void {
         FireQueryEvent(EVENT_QUERYALLOBJECTS, queryId, group, ++n);
-        if (depth > 256) // a cycle of groups in a damaged document
+        if (path.size() > 256) // nesting past any map's: the stack's guard
             return;
+        path.push_back(group);
         const std::vector<OBJHANDLE> members =
             Fetched([&](int32_t *count, OBJHANDLE *array, int32_t capacity) {
                 return map_group_Get(m_hWnd, group, count, array, capacity, 0);
             });
         for (OBJHANDLE m : members)
-            if (map_object_type_Get(m_hWnd, m) == MOT_GROUP)
-                self(self, m, depth + 1);
+            if (map_object_type_Get(m_hWnd, m) == MOT_GROUP &&
+                std::find(path.begin(), path.end(), m) == path.end())
+                self(self, m);
+        path.pop_back();
     };
     for (OBJHANDLE g : Fetched([&](int32_t *count, OBJHANDLE *array, int32_t capacity) {
              return map_groups_Get(m_hWnd, count, array, capacity);
          }))
-        reportGroup(reportGroup, g, 0);
+        reportGroup(reportGroup, g);
     for (OBJHANDLE layer : Fetched([&](int32_t *count, OBJHANDLE *array, int32_t capacity) {
              return map_layers_Get(m_hWnd, count, array, capacity);
          })) {

@@ -226,7 +226,7 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
         UpperPresObjectDisplay(kernel, window, w.dc, element, uint16_t(w.mode), &a);
         break;
     case CLASS_LEGEND:
-        UpperLegendDisplay(kernel, window, w.dc, element, uint16_t(w.mode), 0);
+        UpperLegendDisplay(kernel, window, w.dc, element, uint16_t(w.mode | DM_WHOLE_OBJECT), 0);
         break;
     default:
         break;

@@ -15,8 +15,9 @@
 
 // 1 when the set was walked (also when empty), 0 when the set is invisible,
 // outside its layer's scale range or outside the clip rectangle, or cannot
-// be drawn (no record, no context), -1 when the stop event was found
-// signalled. inherited may be null; pointBlock is not read. wholeRaster is
+// be drawn (no record, no set), -1 when the stop event was found signalled.
+// Without a context the painters draw on the window's own. inherited may be
+// null; pointBlock is not read. wholeRaster is
 // handed to the raster painter; preview makes polygons and polylines thin
 // and unfilled (the pass turns it on for a layer in preview on screens).
 int SetOfObjectsDisplay(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl *inherited,

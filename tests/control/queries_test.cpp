@@ -2,6 +2,8 @@
 // end marker.
 #include "control_fixture.h"
 
+#include "engine/kernel/references.h"
+
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_layers.h"
@@ -57,6 +59,35 @@ TEST_F(ControlTest, QueryAllObjectsReportsGroupsThenLayersWithTheirObjects)
     EXPECT_EQ(parent[1], Q(2, 4, inner, number + 1));
     EXPECT_EQ(sink->events.back(), Q(2, 4, 0, -1));
     EXPECT_EQ(n, int32_t(sink->events.size()) - 2);
+}
+
+// Two groups each holding the other (a damaged document): each is reported
+// once, and the query goes on with the layers after them.
+TEST_F(ControlTest, QueryAllObjectsReportsAGroupCycleOnce)
+{
+    const OBJHANDLE o1 = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    OBJHANDLE inner = 0;
+    ASSERT_EQ(map_group_Create(editing(), &inner, &o1, 1, 0), 1);
+    OBJHANDLE outer = 0;
+    ASSERT_EQ(map_group_Create(editing(), &outer, &inner, 1, 0), 1);
+    ASSERT_NE(InsertRefInPos(ctl->wndRes()->kernel, inner, REF_GROUP_MEMBER, outer, -1, -1), OBJ_INVALID);
+    sink->events.clear();
+    const int32_t n = Call("QueryAllObjects", {VariantFromLong(6)}).lVal;
+    ASSERT_EQ(int32_t(sink->events.size()), n + 2);
+    EXPECT_EQ(sink->events.back(), Q(2, 6, 0, -1));
+    auto times = [&](OBJHANDLE h) {
+        return std::count_if(sink->events.begin(), sink->events.end(),
+                             [&](const RecordedEvent &e) { return e.args.at(1) == double(h); });
+    };
+    // The outer group as the groups root names it, the inner one under it,
+    // and the outer one not again under the inner.
+    EXPECT_EQ(times(outer), 1);
+    EXPECT_EQ(times(inner), 1);
+    EXPECT_EQ(times(o1), 1) << "the polygon once, with its layer";
+    const auto parent = std::find_if(sink->events.begin(), sink->events.end(),
+                                     [&](const RecordedEvent &e) { return e.args.at(1) == double(outer); });
+    ASSERT_LT(parent + 1, sink->events.end());
+    EXPECT_EQ(parent[1].args.at(1), double(inner)) << "the inner group right after the outer";
 }
 
 TEST_F(ControlTest, PointAndRectangleQueriesTakeOnlyTheirOwnObjects)

@@ -251,11 +251,14 @@ MAP_COORDRECT withMargin(const MAP_COORDRECT &bounds, int side)
             clamp(int64_t(bounds.y2) + m)};
 }
 
+// Rasters are drawn as pictures off the screen: over their whole bounds, and
+// a picture-server raster fetched for the picture's own view, not for the
+// window's client area.
 void drawSet(_WNDRES *rec, HDC dc, OBJHANDLE set, int command)
 {
-    SetOfObjectsDisplay(rec, dc, set, kDrawSelected, nullptr, nullptr, 0, 0);
+    SetOfObjectsDisplay(rec, dc, set, kDrawSelected, nullptr, nullptr, 1, 0);
     if (command == kCopyWholeMap)
-        SetOfObjectsDisplay(rec, dc, set, kDrawUnselected, nullptr, nullptr, 0, 0);
+        SetOfObjectsDisplay(rec, dc, set, kDrawUnselected, nullptr, nullptr, 1, 0);
 }
 
 // The reference device of the vector picture: the window's default printer,

@@ -293,6 +293,81 @@ TEST_F(DisplayPass, ThePageOutlinesStyleIsTheSelectionLookOnly)
     }
 }
 
+// A polygon of a half-transparent layer keeps that transparency in every
+// walk that draws it in its own fill: the layers run, a group walked for a
+// picture and the selection drawn plainly for a picture.
+TEST_F(DisplayPass, APolygonKeepsItsLayersTransparencyInGroupAndSelectionWalks)
+{
+    const OBJHANDLE l = layer({kBlack, 0, 1, kBlue, LayerLook{}.mask, 0, 50});
+    const OBJHANDLE h = polygon(kSquare, l);
+    const OBJHANDLE group = CreateGroupWnd(window);
+    ASSERT_NE(group, 0u);
+    InsertRefInPos(rec.kernel, group, REF_GROUP_MEMBER, h, -1, -1);
+    // alpha = 255 - 50 x 2.55 = 127 over white
+    const uint8_t half = uint8_t((255 * 128 + 127) / 255);
+    const COLORREF blended = RGB(half, half, 255);
+
+    const struct {
+        const char *walk;
+        bool selected;
+        std::function<int()> run;
+    } cases[] = {
+        {"layers", false, [&] { return runLayers(); }},
+        {"group", false,
+         [&] { return SetOfObjectsDisplay(&rec, dc, group, DM_DRAW, nullptr, nullptr, 0, 0); }},
+        {"picture of the selection", true,
+         [&] {
+             return SetOfObjectsDisplay(&rec, dc, selection, DM_SELECTED_ONLY | DM_DRAW, nullptr, nullptr, 0,
+                                        0);
+         }},
+    };
+    for (const auto &c : cases) {
+        SelListClear(rec.kernel, selection);
+        if (c.selected)
+            select(h);
+        image.fill(0xFFFFFFFFu);
+        EXPECT_EQ(c.run(), 1) << c.walk;
+        EXPECT_EQ(pixel(20, 20), blended) << c.walk;
+        EXPECT_EQ(pixel(10, 20), kBlack) << c.walk;
+    }
+}
+
+// The legend painter is handed the walk's mode word with the whole-object
+// bit added, in the layers run and in the selection run alike.
+std::vector<std::pair<OBJHANDLE, uint16_t>> &legendCalls()
+{
+    static std::vector<std::pair<OBJHANDLE, uint16_t>> calls;
+    return calls;
+}
+
+TEST_F(DisplayPass, ALegendIsHandedTheModeWithTheWholeObjectBit)
+{
+    legendCalls().clear();
+    editingServices.legendDisplay = [](HWND, HDC, OBJHANDLE legend, uint16_t flags, uint16_t) {
+        legendCalls().emplace_back(legend, flags);
+        return 1;
+    };
+    const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
+    const OBJHANDLE legend = CreateOBJect(rec.kernel, CLASS_LEGEND);
+    ASSERT_NE(legend, 0u);
+    _COORDRECT bound{10, 10, 30, 30};
+    SendOBJectMessage(rec.kernel, 0, legend, 0, GRM_SETBOUNDRECT, 0, LPARAM(&bound));
+    InsertLayerRef(rec.kernel, legend, l);
+    rec.showSelectedNodes = 1;
+
+    EXPECT_EQ(runLayers(), 1);
+    ASSERT_EQ(legendCalls().size(), 1u);
+    EXPECT_EQ(legendCalls()[0], std::make_pair(legend, uint16_t(DM_MAP_OBJECTS | DM_WHOLE_OBJECT)));
+
+    legendCalls().clear();
+    select(legend);
+    EXPECT_EQ(runLayers(), 1);
+    EXPECT_TRUE(legendCalls().empty()) << "selected: left to the selection run";
+    EXPECT_EQ(runSelection(), 1);
+    ASSERT_EQ(legendCalls().size(), 1u);
+    EXPECT_EQ(legendCalls()[0], std::make_pair(legend, uint16_t(DM_SELECTION | DM_WHOLE_OBJECT)));
+}
+
 // The marks on the middles of the edges beside a selected vertex far off
 // (a view zoomed in far, a figure reaching the plane's edge, no clip
 // rectangle) map to the ends of the window's 32-bit range: their places are

@@ -8,6 +8,7 @@
 #include "platform/clipboard.h"
 #include "platform/device_limit.h"
 #include "platform/window.h"
+#include "tests/engine/view/raster/picture_server.h"
 #include "tests/engine/window/picture_server_raster.h"
 
 #include <QSvgRenderer>
@@ -163,6 +164,28 @@ TEST_F(MapImageTest, APictureServerRasterStandsInTheScreensViewAfterTheImage)
     ASSERT_NE(bitmap, 0u);
     DeleteObject(bitmap);
     ExpectInTheScreensView(window, raster);
+}
+
+// A picture-server raster in an image ten times the window's width is
+// fetched for the image's whole view: the picture covers the image to its
+// far corner, not only the window's share of it.
+TEST_F(MapImageTest, APictureServerRasterIsFetchedForTheWholeImage)
+{
+    PictureServer server{qRgb(0, 255, 0)};
+    ASSERT_GT(server.port(), 0);
+    OBJHANDLE raster = 0;
+    ASSERT_EQ(map_RasterCreate2(window, &raster, server.base().c_str(), "WMS", 0, 0, 64, 48, 1, 1, 0, 0, 0),
+              1);
+    const MAP_COORDRECT rect{0, 0, 64, 48};
+    const HBITMAP bitmap = RenderMapRectToBitmap(window, &rect, 640, 1);
+    ASSERT_NE(bitmap, 0u);
+    const QImage image = GetBitmapImage(bitmap);
+    DeleteObject(bitmap);
+    const std::vector<QUrlQuery> requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_GE(requests.back().queryItemValue("WIDTH").toInt(), 600);
+    const QRgb green = qRgb(0, 255, 0);
+    EXPECT_EQ(image.pixel(image.width() - 20, image.height() - 20) & 0xFFFFFF, green & 0xFFFFFF);
 }
 
 // A wide line just outside the rectangle shows where its pen reaches into

@@ -497,6 +497,29 @@ TEST_F(PrintMapTest, TheSheetShowsTheLayersOfThePagesScale)
     }
 }
 
+// A layer in preview shows thin unfilled outlines on the screen only: the
+// sheet shows its polygons filled and outlined in the layer's width.
+TEST_F(PrintMapTest, ALayerInPreviewPrintsInFull)
+{
+    const COLORREF fill = RGB(30, 30, 200), edge = RGB(200, 30, 30);
+    const OBJHANDLE l = layer({edge, 0, 40, fill});
+    StoreField<uint16_t>(OBJectLock(rec.kernel, l), offsetof(Layer, display), LAYER_DISPLAY_PREVIEW);
+    square(300, 300, 1000, l);
+    usePrinter(a4Printer(pdf("preview.pdf")));
+    PrintMap(window, 0);
+    const QImage page = RenderPdfPage(pdf("preview.pdf"), 1, 150);
+    ASSERT_FALSE(page.isNull());
+    const auto near = [](QRgb p, COLORREF c) {
+        return std::abs(qRed(p) - GetRValue(c)) + std::abs(qGreen(p) - GetGValue(c)) +
+                   std::abs(qBlue(p) - GetBValue(c)) <
+               40;
+    };
+    EXPECT_TRUE(near(page.pixel(800 * 150 / 254, (2970 - 800) * 150 / 254), fill)) << "filled";
+    // The layer's pen, 40 wide, reaches 5 pixels inside the edge at
+    // x = 300, where a thin unfilled preview outline leaves white.
+    EXPECT_TRUE(near(page.pixel(300 * 150 / 254 + 5, (2970 - 800) * 150 / 254), edge)) << "the layer's width";
+}
+
 TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
 {
     // No printer.
