@@ -348,7 +348,9 @@ OBJHANDLE UpdatePoly(CMapCtrl &control, KrtPoly &poly)
     control.StopForHostWrite();
     poly.map = MapLink(&control);
     OBJHANDLE h = poly.hObject;
-    InvalidateObject(control, h);
+    // Where the object stands is repainted only once the write is taken: a
+    // refused one changes nothing on the map.
+    const MAP_COORDRECT was = BoundOf(control.wndRes()->kernel, h);
     // Inside a host's undo step the points' change is part of it.
     if (control.wndRes()->undoEnabled == 0 && h &&
         IsPointSetClass(GetOBJectClassID(control.wndRes()->kernel, h)))
@@ -361,6 +363,7 @@ OBJHANDLE UpdatePoly(CMapCtrl &control, KrtPoly &poly)
         const bool made = poly.hObject == 0;
         poly.hObject = h;
         poly.hLayer = control.GetObjectLayer(h);
+        InvalidateRect(control, was);
         InvalidateRect(control, poly.points().bound);
         InvalidateObject(control, h);
         // A copy never added named no object: the engine made one for it,
@@ -383,9 +386,11 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
     // stands, but keeps otherwise (a face longer than its field, a
     // rotation it does not keep), given again writes nothing new: the map
     // is marked only when the text the engine keeps changed.
-    ComPtr<IDispatch> was = ComPtr<IDispatch>::Adopt(ReadText(control, text.hObject));
+    ComPtr<IDispatch> before = ComPtr<IDispatch>::Adopt(ReadText(control, text.hObject));
     control.StopForHostWrite();
-    InvalidateObject(control, text.hObject);
+    // A refused write changes nothing on the map: the old place is
+    // repainted only with the new.
+    const MAP_COORDRECT was = BoundOf(control.wndRes()->kernel, text.hObject);
     // Inside a host's undo step the text's change is part of it; a refused
     // one (a handle that names no text) takes its entry back.
     OBJectKernel *kernel = control.wndRes()->kernel;
@@ -399,8 +404,9 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
         Undo_DropSince(kernel, recordsBefore);
         return 0;
     }
+    InvalidateRect(control, was);
     InvalidateObject(control, text.hObject);
-    if (!was || !TextStandsAsItIs(control, *static_cast<const KrtText *>(was.get())))
+    if (!before || !TextStandsAsItIs(control, *static_cast<const KrtText *>(before.get())))
         MarkMapModified(control);
     return text.hObject;
 }
@@ -431,7 +437,8 @@ OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
     control.StopForHostWrite();
     raster.map = MapLink(&control);
     const OBJHANDLE h = raster.hObject;
-    InvalidateObject(control, h);
+    // Repainted where it stood only once the write is taken.
+    const MAP_COORDRECT was = BoundOf(control.wndRes()->kernel, h);
     // Inside a host's undo step the raster's placement is part of it. A
     // refused update (a raster past the coordinates' end, settings the
     // engine does not take) takes its entry back: the host's step keeps no
@@ -458,6 +465,7 @@ OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
         return 0;
     }
     raster.hLayer = control.GetObjectLayer(h);
+    InvalidateRect(control, was);
     InvalidateObject(control, h);
     MarkMapModified(control);
     return h;

@@ -77,6 +77,17 @@ void TfrmMobileLink::SetAdder(const QString &text)
     ProcessEventsFor(0);
 }
 
+void TfrmMobileLink::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !trying_) {
+        lblStatus->clear();
+        lblAdder->clear();
+        pbrConnect->reset();
+        cmdConnect->setEnabled(true);
+    }
+    QDialog::setVisible(visible);
+}
+
 void TfrmMobileLink::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

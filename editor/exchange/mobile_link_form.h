@@ -38,6 +38,11 @@ public:
     QPushButton *cmdConnect = nullptr;
     QPushButton *cmdClose = nullptr;
 
+    // Shown again, the dialog starts as a new one: the last attempt's
+    // status, advice and progress cleared and Connect usable, before the
+    // new attempt says more.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void reject() override;

@@ -56,8 +56,16 @@ double PolygonAreaInUnits(OBJectKernel *kernel, OBJHANDLE polygon)
     const PresentationManager *view = rec->displayView;
     if (view->projection.baseKind != UNIT_ANGLE)
         return area;
-    const tagUnitInfo *unit = FindUnitInfo(view->projection.transformedUnit);
-    if (!unit || !(unit->kind & UNIT_ANGLE) || unit->factor <= 0)
+    // The points are in the map's base unit: its factor turns them into
+    // degrees. A view shown in metres keeps angular points all the same.
+    const auto angular = [](int id) {
+        const tagUnitInfo *u = FindUnitInfo(id);
+        return u && (u->kind & UNIT_ANGLE) && u->factor > 0 ? u : nullptr;
+    };
+    const tagUnitInfo *unit = angular(view->projection.baseUnit);
+    if (!unit)
+        unit = angular(view->projection.transformedUnit);
+    if (!unit)
         return area;
     const double f = unit->factor, radian = M_PI / 180.0, earth = 6378137.0;
     const MAP_COORDRECT r = a.bound();

@@ -290,6 +290,9 @@ void memberInserted(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member)
     noteWidening(kernel, list, member, m, before, prev);
 }
 
+// The layer and group trees keep the height range of what they hold.
+bool keepsHeights(uint16_t cls) { return (cls & (CLASSBIT_LAYERTREE | CLASSBIT_GROUPTREE)) != 0; }
+
 void memberRemoved(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint16_t id)
 {
     // The step's end computes the lists that undo collects; the Undo list
@@ -616,8 +619,11 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
     case OBJM_REFINSERTED:
         if (isIdLink(subCode))
             storeFlags(kernel, h, GraphFlags(kernel, h) | GF_HASID);
-        if (keepsMembers(cls) && !isUndoCopy(kernel, h) && isMemberLinkFamily(subCode) && (subCode & 1))
+        if (keepsMembers(cls) && !isUndoCopy(kernel, h) && isMemberLinkFamily(subCode) && (subCode & 1)) {
             memberInserted(kernel, h, sender);
+            if (keepsHeights(cls))
+                z_MemberJoined(kernel, h, sender, subCode);
+        }
         return 0;
     case OBJM_REFREMOVED:
         if (isIdLink(subCode))
@@ -632,8 +638,11 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
             } else if (selected >= 0 && removed < selected) {
                 storeSlot(kernel, h, selected - 1);
             }
-            if (subCode & 1)
+            if (subCode & 1) {
                 memberRemoved(kernel, h, sender, subCode);
+                if (keepsHeights(cls))
+                    z_MemberLeft(kernel, h, sender, subCode);
+            }
         }
         return 0;
     case OBJM_REFERENCED:

@@ -72,6 +72,17 @@ void unite(Z_BOUNDS &a, const Z_BOUNDS &b)
 
 bool sameRange(const Z_BOUNDS &a, const Z_BOUNDS &b) { return a.low == b.low && a.high == b.high; }
 
+// Every layer and group starts with the range (0, 0), worked out from no
+// member: a member with other heights has the container's range worked out
+// from all it holds, so that a 0 no member has stays out. Members all at 0
+// leave it as it is. The range worked out holds the member, so it is (0, 0)
+// again only when every member is at 0.
+bool untouchedFor(const Z_BOUNDS &container, const Z_BOUNDS &member)
+{
+    return container.low == 0 && container.high == 0 && member.low <= member.high &&
+           !(member.low == 0 && member.high == 0);
+}
+
 void storeRange(OBJectKernel *kernel, OBJHANDLE object, const Z_BOUNDS &r)
 {
     SendOBJectMessage(kernel, object, object, 0, GRM_SETZRANGE, 0, LPARAM(&r));
@@ -104,7 +115,8 @@ void z_UpdateBounds(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE object, ui
     // Without the member's old range, an end it defined may have moved
     // inward unseen: the range is worked out again.
     const bool inward = !previous || (previous->low == mine.low && member.low > previous->low) ||
-                        (previous->high == mine.high && member.high < previous->high);
+                        (previous->high == mine.high && member.high < previous->high) ||
+                        untouchedFor(mine, member);
     if (inward) {
         z_CalculateBounds(kernel, object, subCode ? uint16_t(subCode ^ 1) : REF_FILTER_LINK_FORWARD,
                           REF_FILTER_LINK_BACK);
@@ -116,6 +128,38 @@ void z_UpdateBounds(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE object, ui
         return;
     storeRange(kernel, object, now);
     z_UpdateChildrenBounds(kernel, object, REF_FILTER_LINK_BACK, &mine);
+}
+
+void z_MemberJoined(OBJectKernel *kernel, OBJHANDLE container, OBJHANDLE member, uint16_t memberId)
+{
+    if (!kernel || !GetOBJectClassID(kernel, container) || !GetOBJectClassID(kernel, member))
+        return;
+    const Z_BOUNDS joined = askRange(kernel, container, member);
+    if (joined.low > joined.high)
+        return;
+    const Z_BOUNDS mine = askRange(kernel, container, container);
+    if (untouchedFor(mine, joined)) {
+        z_CalculateBounds(kernel, container, memberId, REF_FILTER_LINK_BACK);
+        return;
+    }
+    Z_BOUNDS now = mine;
+    unite(now, joined);
+    if (sameRange(now, mine))
+        return;
+    storeRange(kernel, container, now);
+    z_UpdateChildrenBounds(kernel, container, REF_FILTER_LINK_BACK, &mine);
+}
+
+void z_MemberLeft(OBJectKernel *kernel, OBJHANDLE container, OBJHANDLE member, uint16_t memberId)
+{
+    if (!kernel || !GetOBJectClassID(kernel, container) || !GetOBJectClassID(kernel, member))
+        return;
+    const Z_BOUNDS left = askRange(kernel, container, member);
+    if (left.low > left.high)
+        return;
+    const Z_BOUNDS mine = askRange(kernel, container, container);
+    if (left.low <= mine.low || left.high >= mine.high)
+        z_CalculateBounds(kernel, container, memberId, REF_FILTER_LINK_BACK);
 }
 
 LRESULT z_UpdateChildrenBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t filter, const Z_BOUNDS *range)

@@ -29,6 +29,16 @@ void z_CalculateBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t filter, 
 // member's previous range is not given.
 void z_UpdateBounds(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE object, uint16_t subCode,
                     const Z_BOUNDS *previous);
+// A member joined the container through a link of kind memberId: the
+// container's range takes in the member's. A container whose range still
+// reads (0, 0), as every layer and group starts, is worked out from all of
+// its members, so that a 0 no member has stays out (z_UpdateBounds does the
+// same for a member whose heights changed).
+void z_MemberJoined(OBJectKernel *kernel, OBJHANDLE container, OBJHANDLE member, uint16_t memberId);
+// A member left the container: when its range reached an end of the
+// container's, the container's range is worked out again from the members
+// it still holds.
+void z_MemberLeft(OBJectKernel *kernel, OBJHANDLE container, OBJHANDLE member, uint16_t memberId);
 LRESULT z_UpdateChildrenBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t filter,
                                const Z_BOUNDS *range);
 

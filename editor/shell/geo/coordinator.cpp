@@ -30,6 +30,20 @@ constexpr const char *kCoordinatorMismatchQuestion =
 
 bool CoordinatorGeoReferenced(int grid) { return grid >= 1 && grid <= kGridITM; }
 
+// The coordinates positions were taken in, as the import report names
+// them: a map without a grid layer (255) has no grid chosen yet, and an id
+// the library does not know names no grid at all.
+std::string CoordinatorGridWording(int grid)
+{
+    if (grid == kGridNone)
+        return "the map's plain coordinates";
+    if (grid == kGridUnset)
+        return "the map's coordinates, as no grid system has been chosen for this map";
+    if (grid > kGridITM)
+        return "the map's coordinates, in a grid system this program does not know";
+    return TGeoLib::GridShortName(grid);
+}
+
 } // namespace
 
 void TCoordinator::Observe(double x, double y)
@@ -51,8 +65,7 @@ bool TCoordinator::Decide(THint hint, bool ask)
     Mismatch = false;
     if (Observed == 0)
         return true;
-    const std::string grid =
-        Grid == kGridNone ? std::string("the map's plain coordinates") : TGeoLib::GridShortName(Grid);
+    const std::string grid = CoordinatorGridWording(Grid);
     const bool degrees = allDegrees_ && hint != kHintProjected;
     if (degrees && CoordinatorGeoReferenced(Grid) && (hint == kHintDegrees || Fitting > 0)) {
         Kind = kLatLon;

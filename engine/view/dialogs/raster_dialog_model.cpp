@@ -66,6 +66,9 @@ int64_t typedScale(const std::string &text)
     return whole ? INT64_MAX : 0;
 }
 
+constexpr const char *kRasterBeyondText =
+    "The raster would reach past the largest map coordinate: move its origin or make it smaller.";
+
 // A resolution as its field shows it: a number as a whole, "dpi" after it
 // allowed. 0, which no resolution can be, for a slip such as "25O dpi" or
 // "2,5".
@@ -280,6 +283,7 @@ int RasterDialogModel::Recalc(int id)
     const int resIds[2] = {IDC_RASTERDLG_RES_X, IDC_RASTERDLG_RES_Y};
     const int32_t pixels[2] = {p, q};
     int32_t *low[2] = {&r.x1, &r.y1}, *high[2] = {&r.x2, &r.y2};
+    bool beyond = false;
     for (int k = 0; k < 2; ++k) {
         int64_t size = 0;
         bool bad = false;
@@ -291,8 +295,16 @@ int RasterDialogModel::Recalc(int id)
             res[k] = typedResolution(text(resIds[k]));
             bad = !(res[k] > 0);
             if (!bad) {
-                size = truncToInt32(resOrDim(pixels[k], res[k]));
-                bad = size <= 0;
+                // A resolution so fine (or a scale so large) that the far
+                // edge passes the largest coordinate is refused, rather than
+                // the edge cut to the range.
+                const double wanted = resOrDim(pixels[k], res[k]);
+                if (double(*low[k]) + wanted > double(INT32_MAX)) {
+                    beyond = bad = true;
+                } else {
+                    size = truncToInt32(wanted);
+                    bad = size <= 0;
+                }
             }
         }
         if (!bad)
@@ -308,6 +320,8 @@ int RasterDialogModel::Recalc(int id)
     setBound(r);
     showResolutions(res[0], res[1]);
     ready_ = true;
+    if (beyond)
+        ask_({kRasterBeyondText, "Raster Object", MB_OK | MB_ICONEXCLAMATION});
     return 1;
 }
 
@@ -418,9 +432,7 @@ int RasterDialogModel::RefusedPlacementField()
     for (const auto &[origin, size] :
          {std::pair{IDC_RASTERDLG_X, IDC_RASTERDLG_WIDTH}, std::pair{IDC_RASTERDLG_Y, IDC_RASTERDLG_HEIGHT}})
         if (placementValue(origin) + placementValue(size) > INT32_MAX) {
-            ask_({"The raster would reach past the largest map coordinate: move its origin or make it "
-                  "smaller.",
-                  "Raster Object", MB_OK | MB_ICONEXCLAMATION});
+            ask_({kRasterBeyondText, "Raster Object", MB_OK | MB_ICONEXCLAMATION});
             const auto shown = shownPlacement_.find(origin);
             const bool originTyped = shown == shownPlacement_.end() || shown->second.first != text(origin);
             return originTyped ? origin : size;

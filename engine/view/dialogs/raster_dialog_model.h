@@ -87,7 +87,9 @@ public:
     // An edited field lost the focus: recomputes the tied fields when ready
     // and the copy has an image (EN_KILLFOCUS of 108, 110, 116, 117, 1000).
     void EditFocusLost(int id, bool modified);
-    // RasterDlgRecalc: recomputes the fields tied to the edited one. 1.
+    // RasterDlgRecalc: recomputes the fields tied to the edited one. 1. A
+    // resolution or scale that would put a far edge past the largest map
+    // coordinate is reported to ask, and that axis keeps the copy's size.
     int Recalc(int id);
     // Frame or image clicked: at least one of the two stays ticked.
     void ClickVisibility(int id);

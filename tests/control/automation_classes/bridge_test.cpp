@@ -1054,6 +1054,64 @@ TEST_F(BridgeRasters, WidthAndHeightSurviveAnUpdateAndUnknownFormatsReadAsMinusO
     EXPECT_EQ(GetLong(bmp.get(), "FileFormat"), -1);
 }
 
+// A write-back the engine refuses changes nothing on the map, so it leaves
+// nothing to repaint; one it takes repaints the object.
+TEST_F(BridgeRasters, ARefusedWriteBackRepaintsNothing)
+{
+    const OBJHANDLE polygon =
+        KrtObjectFromAutomation(*ctl, D(MakePoly(false, {{0, 0}, {600, 0}, {600, 400}}).get()));
+    ASSERT_NE(polygon, 0u);
+    auto label = Make<KrtText>();
+    PutValue(D(label.get()), "Text", VariantFromString("label"));
+    const OBJHANDLE text = KrtObjectFromAutomation(*ctl, D(label.get()));
+    ASSERT_NE(text, 0u);
+    auto placed = PlacedRaster();
+    const OBJHANDLE raster = KrtObjectFromAutomation(*ctl, D(placed.get()));
+    ASSERT_NE(raster, 0u);
+
+    // Points written over the text, a text over the polygon, a raster given
+    // both a new width and a new resolution.
+    ComPtr<KrtPoly> overText = MakePoly(false, {{0, 0}, {50, 0}, {50, 50}});
+    overText->hObject = text;
+    auto overPolygon = Make<KrtText>();
+    PutValue(D(overPolygon.get()), "Text", VariantFromString("over"));
+    overPolygon->hObject = polygon;
+    ComPtr<IDispatch> conflicting = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, raster));
+    KrtRaster *both = LibraryObjectAs<KrtRaster>(conflicting.get());
+    ASSERT_NE(both, nullptr);
+    both->width = 100;
+    both->resolutionX *= 2;
+    // The polygon's own copy with a point moved is taken.
+    ComPtr<IDispatch> moved = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, polygon));
+    KrtPoly *reshaped = LibraryObjectAs<KrtPoly>(moved.get());
+    ASSERT_NE(reshaped, nullptr);
+    reshaped->points().Add(0, 300);
+
+    struct Case {
+        const char *what;
+        IDispatch *copy;
+        OBJHANDLE written; // the bridge's answer
+        int32_t raised;
+    };
+    const Case cases[] = {
+        {"points over a text", D(overText.get()), 0, 0},
+        {"a text over a polygon", D(overPolygon.get()), 0, 0},
+        {"a raster's width and resolution both", conflicting.get(), 0, 1052},
+        {"the polygon reshaped", moved.get(), polygon, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateWindow(hwnd());
+        ctl->WaitForDrawing();
+        RECT pending{};
+        ASSERT_FALSE(GetUpdateRect(hwnd(), &pending, FALSE));
+        OBJHANDLE written = 0;
+        EXPECT_EQ(Raised([&] { written = KrtObjectUpdateEngine(*ctl, c.copy); }), c.raised);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(bool(GetUpdateRect(hwnd(), &pending, FALSE)), c.written != 0);
+    }
+}
+
 // The engine and the map file keep the scale 1:N as a whole number: a
 // scale goes there as the nearest one, not cut toward zero; none at all is
 // refused with the engine's reason and the raster kept as it was.

@@ -583,6 +583,34 @@ TEST(MobileLinkForm, TriesTwentySixTimesAgainstADeviceThatNeverAnswers)
     EXPECT_TRUE(form.cmdConnect->isEnabled());
 }
 
+// Shown again after an attempt that found no device, the dialog starts as
+// it did the first time: nothing of that attempt shows and Connect is
+// usable, until the new attempt says more.
+TEST(MobileLinkForm, ShownAgainItStartsAsANewDialog)
+{
+    EmulatedDevice device;
+    EmulatedDevice::SetState("none");
+    TfrmMobileLink form;
+    // The attempt of a show runs once the dialog is up; these checks come
+    // before it.
+    form.show();
+    EXPECT_EQ(form.lblStatus->text(), "");
+    form.FormActivate();
+    ASSERT_EQ(form.lblStatus->text(), "No connection");
+    ASSERT_FALSE(form.lblAdder->text().isEmpty());
+    form.cmdClose->click();
+    ASSERT_FALSE(form.isVisible());
+    // A connected attempt leaves Connect unusable as well.
+    form.cmdConnect->setEnabled(false);
+
+    form.show();
+    EXPECT_EQ(form.lblStatus->text(), "");
+    EXPECT_EQ(form.lblAdder->text(), "");
+    EXPECT_EQ(form.pbrConnect->value(), form.pbrConnect->minimum() - 1) << "no progress shown";
+    EXPECT_TRUE(form.cmdConnect->isEnabled());
+    form.cmdClose->click();
+}
+
 TEST(MobileLinkForm, CloseWhileTryingStopsAtOnce)
 {
     EmulatedDevice device;

@@ -196,6 +196,17 @@ TEST_F(SetGeometryTest, AreaOfAOneDegreeCellAtTheEquator)
     EXPECT_NEAR(PolygonAreaInUnits(kernel(), cell) / 1.24e10, 1.0, 0.01);
     const double expected = std::cos(0.5 * M_PI / 180) * std::pow(M_PI / 180 * 6378137.0, 2);
     EXPECT_NEAR(PolygonAreaInUnits(kernel(), cell), expected, 1.0);
+    // The points are tenths of a second whatever unit the view shows:
+    // metres, kilometres or hundredths of a second there give the same
+    // ground area.
+    ProjectionTag &p = rec.displayView->projection;
+    const ProjectionTag kept = p;
+    for (const int shown : {4, 2, 7}) {
+        SCOPED_TRACE(shown);
+        p.transformedUnit = shown;
+        EXPECT_NEAR(PolygonAreaInUnits(kernel(), cell), expected, 1.0);
+    }
+    p = kept;
 }
 
 TEST_F(SetGeometryTest, SignedRingAreaAndTheCube)

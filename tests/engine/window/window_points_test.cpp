@@ -254,6 +254,70 @@ TEST_F(WindowPointsTest, AMemberWithoutItsOldRangeHasItsContainerRecomputed)
     EXPECT_EQ(rangeOf(kernel, layer).high, 7);
 }
 
+// A group's and a layer's height range is the union of what they hold:
+// a member with heights that joins widens it, one that leaves at an end
+// narrows it to the others, and members without heights add nothing.
+TEST_F(WindowPointsTest, ContainersHoldTheHeightsOfTheirMembers)
+{
+    const MAP3D_COORDPT lowPoints[] = {{0, 0, 5}, {10, 0, 9}};
+    const MAP3D_COORDPT highPoints[] = {{0, 10, 20}, {10, 10, 30}};
+    OBJHANDLE low = 0, high = 0;
+    ASSERT_EQ(map3d_polyline_Create(window, &low, lowPoints, 2, 0), 1);
+    ASSERT_EQ(map3d_polyline_Create(window, &high, highPoints, 2, 0), 1);
+    const MAP_COORDPT flatPoints[] = {{0, 20}, {10, 20}};
+    OBJHANDLE flat = 0;
+    ASSERT_EQ(map_polyline_Create(window, &flat, flatPoints, 2, 0), 1);
+    const OBJHANDLE group = GroupCreate(&rec, "g");
+    ASSERT_NE(group, 0u);
+    const OBJHANDLE other = CreateLayerOBJect(kernel, layers, 77, "other");
+    ASSERT_NE(other, 0u);
+    // The aspect holds other lists of the document too: its range is only
+    // known to hold the group's.
+    enum Check { EXACT, EMPTY, HOLDS };
+    struct Step {
+        const char *what;
+        std::function<int()> act;
+        OBJHANDLE container;
+        Check check;
+        int32_t lowest, highest;
+    };
+    const Step steps[] = {
+        {"one without heights and one with join",
+         [&] { return PutInGroup(kernel, flat, group) && PutInGroup(kernel, low, group); }, group, EXACT, 5,
+         9},
+        {"a higher one", [&] { return PutInGroup(kernel, high, group); }, group, EXACT, 5, 30},
+        {"the aspect holds the group's", [] { return 1; }, aspect, HOLDS, 5, 30},
+        {"the higher one leaves", [&] { return PutInGroup(kernel, high, aspect); }, group, EXACT, 5, 9},
+        {"the lower one leaves", [&] { return PutInGroup(kernel, low, aspect); }, group, EMPTY, 0, 0},
+        {"the aspect holds them itself", [] { return 1; }, aspect, HOLDS, 5, 30},
+        {"a member moves to another layer",
+         [&] {
+             return int(InsertLayerRef(kernel, high, other) != OBJ_INVALID &&
+                        RemoveReference(kernel, layer, REF_LAYER_MEMBER, high) != OBJ_INVALID);
+         },
+         other, EXACT, 20, 30},
+        {"the layer it left", [] { return 1; }, layer, EXACT, 5, 9},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_EQ(s.act(), 1);
+        const Z_BOUNDS r = rangeOf(kernel, s.container);
+        switch (s.check) {
+        case EXACT:
+            EXPECT_EQ(r.low, s.lowest);
+            EXPECT_EQ(r.high, s.highest);
+            break;
+        case EMPTY:
+            EXPECT_GT(r.low, r.high) << r.low << ".." << r.high;
+            break;
+        case HOLDS:
+            EXPECT_LE(r.low, s.lowest);
+            EXPECT_EQ(r.high, s.highest);
+            break;
+        }
+    }
+}
+
 TEST_F(WindowPointsTest, GenericSetterAndGetterByTypeCode)
 {
     EXPECT_EQ(OBJECT_Set(window, 1, 0, 0, OTC_LAYER, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0, 0), layer)

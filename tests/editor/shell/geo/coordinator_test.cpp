@@ -180,6 +180,37 @@ TEST(Coordinator, AFilesPairsDecideOneKindForAllOfThem)
     EXPECT_EQ(none.Kind, TCoordinator::kUndecided);
 }
 
+// The report names the coordinates the metres were read in: a grid by its
+// name, a map without a grid layer as one with no grid chosen, an id
+// nothing knows as an unknown grid, never the "Grid?" of a grid's name.
+TEST(Coordinator, TheReportNamesWhatMetresWereReadIn)
+{
+    const struct {
+        int grid;
+        const char *decision;
+    } cases[] = {
+        {61, "Positions were read as metres of OSGB."},
+        {62, "Positions were read as metres of ITM."},
+        {30, "Positions were read as metres of UTM30."},
+        {0, "Positions were read as metres of the map's plain coordinates."},
+        {255, "Positions were read as metres of the map's coordinates, as no grid system has been chosen "
+              "for this map."},
+        {63, "Positions were read as metres of the map's coordinates, in a grid system this program "
+             "does not know."},
+        {254, "Positions were read as metres of the map's coordinates, in a grid system this program "
+              "does not know."},
+    };
+    for (const auto &k : cases) {
+        MessageRecorder asked(IDYES);
+        TCoordinator c(k.grid);
+        c.Observe(450000, 200000);
+        EXPECT_TRUE(c.Decide()) << k.grid;
+        EXPECT_EQ(c.Kind, TCoordinator::kMetres) << k.grid;
+        EXPECT_EQ(c.Decision, k.decision) << k.grid;
+        EXPECT_TRUE(asked.texts.empty()) << k.grid;
+    }
+}
+
 TEST(Coordinator, KindsAreDecidedOnceAndConvertToMapUnits)
 {
     // Kind 1: latitude and longitude that fit the grid.

@@ -196,6 +196,67 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
     OBJectDelete(kernel, copy);
 }
 
+// A resolution so fine, or a scale so large, that the raster would reach
+// past the largest map coordinate is refused with a word: the axis keeps
+// the copy's size and the resolution it gives, the other axis is taken.
+TEST_F(RasterDialogTest, ARasterReachingPastTheLargestCoordinateIsRefused)
+{
+    const std::string beyond =
+        "The raster would reach past the largest map coordinate: move its origin or make it smaller.";
+    struct Case {
+        const char *what;
+        int32_t left; // the copy's left edge
+        int id;
+        std::string value;
+        std::string resX, resY;
+        int32_t width, height; // the copy's after
+        bool refused;
+    };
+    const Case cases[] = {
+        // 1000 pixels at 0.0001 dpi would span 2540 km.
+        {"a fine horizontal resolution", 0, IDC_RASTERDLG_RES_X, "0.0001 dpi", "125.00 dpi", "125.00 dpi",
+         2032, 1016, true},
+        {"a fine vertical one", 0, IDC_RASTERDLG_RES_Y, "0.00001", "125.00 dpi", "125.00 dpi", 2032, 1016,
+         true},
+        // The same resolution is taken where the raster still ends inside.
+        {"a fine one that still fits", 0, IDC_RASTERDLG_RES_X, "0.001 dpi", "0.00 dpi", "125.00 dpi",
+         254000000, 1016, false},
+        // Near the end of the range a scale 2000 times larger passes it
+        // across, not up: the width stays, so its resolution grows with the
+        // scale, and the height grows at the resolution it had.
+        {"a large scale near the end", INT32_MAX - 500000, IDC_RASTERDLG_SCALE, "20000000", "250000.00 dpi",
+         "125.00 dpi", 2032, 2032000, true},
+        {"a scale that fits there", INT32_MAX - 500000, IDC_RASTERDLG_SCALE, "20000", "125.00 dpi",
+         "125.00 dpi", 4064, 2032, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE copy = copyOf(raster);
+        RasterObjectData placed = data(copy);
+        placed.bound = _COORDRECT{c.left, 0, c.left + 2032, 1016};
+        RasterRecordStore(RasterObjectLock(kernel, copy), placed);
+        RasterDialogModel model(window, copy, ask);
+        boxes.clear();
+        model.setText(c.id, c.value);
+        model.EditFocusLost(c.id, true);
+        EXPECT_TRUE(model.ready());
+        if (c.refused) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], beyond);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        const _COORDRECT after = data(copy).bound;
+        EXPECT_EQ(after.x1, c.left);
+        EXPECT_EQ(int64_t(after.x2) - after.x1, c.width);
+        EXPECT_EQ(int64_t(after.y2) - after.y1, c.height);
+        EXPECT_EQ(model.text(IDC_RASTERDLG_WIDTH), metres(c.width));
+        EXPECT_EQ(model.text(IDC_RASTERDLG_RES_X), c.resX);
+        EXPECT_EQ(model.text(IDC_RASTERDLG_RES_Y), c.resY);
+        OBJectDelete(kernel, copy);
+    }
+}
+
 // Where LC_NUMERIC wants a decimal comma the resolutions are shown and read
 // with a point, as everywhere else.
 TEST_F(RasterDialogTest, ResolutionsKeepTheirPointUnderACommaLocale)
@@ -558,8 +619,11 @@ TEST_F(EditRasterObjectTest, OkRefusesAScaleThatIsNotAbove0OrTooLarge)
         EXPECT_EQ(edit([&](QDialog &d) { set(d, IDC_RASTERDLG_SCALE, typed); }, IDOK), 1) << typed;
         EXPECT_EQ(data(raster).scale, c.stored) << typed;
         ASSERT_NE(RasterObjectLock(kernel, raster), nullptr);
+        // The largest scale at the same resolution made the raster larger:
+        // the next case starts from the raster as it was made.
         RasterObjectData back = data(raster);
         back.scale = 10000;
+        back.bound = _COORDRECT{0, 0, 2032, 1016};
         RasterRecordStore(RasterObjectLock(kernel, raster), back);
     }
 }
