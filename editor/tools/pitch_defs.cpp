@@ -26,12 +26,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The shortest text that reads back as the value, with a point.
+// The shortest text that reads back as the value, with a point and never
+// an exponent: the expressions read digits and points only, so "1e+05"
+// would count as 1 followed by the name "e".
 std::string NumberText(double value)
 {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
+    char buffer[400]; // the longest fixed form of a double fits
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("0");
 }
 
 // As a list sorted without regard to case orders its names: by the word

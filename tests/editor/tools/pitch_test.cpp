@@ -182,6 +182,19 @@ TEST(PitchDefinitions, UndefinedAndSelfDefinedNamesAreToldAndCountZero)
     EXPECT_EQ(doubling.Value("d0"), std::ldexp(1.0, 60));
 }
 
+TEST(PitchDefinitions, SizesSetBigOrSmallAreWrittenWithoutAnExponent)
+{
+    // The shortest general form writes round hundreds of thousands and tiny
+    // fractions with an exponent, which the expressions cannot read.
+    for (const double length : {200000.0, 2e9, 3e-6, 123456.75}) {
+        TPitch pitch = Compiled({"x = 1", "y = 1"});
+        pitch.SetLength(length);
+        const std::string &text = pitch.Entry(0).Value;
+        EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+        EXPECT_EQ(pitch.Length(), length) << text;
+    }
+}
+
 TEST(PitchDefinitions, NumbersAreWrittenAndReadWithAPointInAnyLocale)
 {
     // The locale's folder is not left to the maps of the later tests, whose

@@ -39,7 +39,7 @@ int plantedUpwardCall(OBJectKernel *) { return map_Undo_N_Times(0, 1); }
 #include "platform/dialog_presenters.h"
 int plantedUpwardCall(OBJectKernel *)
 {
-    return PresentMessageBox({0, "planted", "planted", MB_OK}).value_or(0);
+    return PresentMessageBox({0, "planted", "planted", MB_OK, nullptr}).value_or(0);
 }
 #elif defined(PLANT_IN_KERNEL_WIDGETS) // the kernel shows a Qt widget itself
 #include <QMessageBox>
