@@ -48,14 +48,6 @@ inline constexpr uint16_t CLASS_PRESDESCRCOL = 0x4044;
 
 inline constexpr int GRAPH_CLASS_COUNT = 28;
 
-// The page and its nail belong to the page layer alone and never to a group:
-// in one they would be selected, moved and deleted with its other members,
-// and a click on the page would select the whole group.
-inline constexpr bool IsPageOrNailClass(uint16_t classId)
-{
-    return classId == CLASS_PAGE || classId == CLASS_NAIL;
-}
-
 // Class id bits tested throughout the engine.
 inline constexpr uint16_t CLASSBIT_LIST = 0x4000;        // holds members
 inline constexpr uint16_t CLASSBIT_LAYERTREE = 0x1000;   // Layers, Layer

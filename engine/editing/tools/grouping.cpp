@@ -96,10 +96,7 @@ int Tool_Group(HWND window, int undo)
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel)
         return GROUP_BAD_SELECTION;
-    // The page and its nail, selected with the rest (Select All takes
-    // them), stay out of the group: two other objects make one.
-    std::vector<OBJHANDLE> chosen = selected(window, rec->kernel);
-    std::erase_if(chosen, [&](OBJHANDLE h) { return IsPageOrNailClass(GetOBJectClassID(rec->kernel, h)); });
+    const std::vector<OBJHANDLE> chosen = selected(window, rec->kernel);
     if (chosen.size() < 2)
         return GROUP_BAD_SELECTION;
     for (const OBJHANDLE h : chosen)

@@ -1,6 +1,5 @@
 #include "engine/editing/window_level/window_children.h"
 
-#include "engine/kernel/graph_object.h"
 #include "engine/kernel/put_if_asked.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/layers.h"
@@ -65,8 +64,7 @@ bool accepts(OBJectKernel *kernel, OBJHANDLE container, uint16_t containerClass,
     case CLASS_ASPECT:
         return cls == CLASS_GROUP;
     case CLASS_GROUP:
-        return (!IsListClass(cls) || cls == CLASS_GROUP) && !IsPageOrNailClass(cls) &&
-               !holdsGroup(kernel, object, container);
+        return (!IsListClass(cls) || cls == CLASS_GROUP) && !holdsGroup(kernel, object, container);
     default:
         return false;
     }

@@ -1,6 +1,5 @@
 #include "engine/editing/window_level/window_groups.h"
 
-#include "engine/kernel/graph_object.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_access.h"
 #include "engine/kernel/put_if_asked.h"
@@ -26,8 +25,7 @@ int groupWorker(HWND window, OBJHANDLE *io, const OBJHANDLE *members, int32_t co
     // live object (discarded, freed, never made, 0) leave no empty group.
     const auto joins = [&](OBJHANDLE h) {
         const uint16_t cls = doc.classOf(h);
-        return cls && (!IsListClass(cls) || cls == CLASS_GROUP) && !IsPageOrNailClass(cls) &&
-               IsOBJectInDocument(doc.kernel, h);
+        return cls && (!IsListClass(cls) || cls == CLASS_GROUP) && IsOBJectInDocument(doc.kernel, h);
     };
     if (!members || count <= 0 || std::none_of(members, members + count, joins))
         return 0;

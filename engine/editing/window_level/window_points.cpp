@@ -2,7 +2,6 @@
 
 #include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
-#include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/graph_services.h"
 #include "engine/kernel/groups.h"
@@ -163,7 +162,6 @@ bool takesChild(uint16_t container, uint16_t child)
     case CLASS_ASPECT:
         return child == CLASS_GROUP;
     case CLASS_GROUP:
-        return child == CLASS_GROUP || (!IsListClass(child) && !IsPageOrNailClass(child));
     case CLASS_SELLIST:
         return child == CLASS_GROUP || !IsListClass(child);
     default:

@@ -1,8 +1,6 @@
 #include "engine/editing/tools/grouping.h"
 
-#include "engine/editing/tools/nail.h"
 #include "engine/kernel/groups.h"
-#include "engine/kernel/layers.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/editing/window_level/window_groups.h"
@@ -241,56 +239,6 @@ TEST_F(GroupingTest, UngroupingKeepsTheSelectionsRunningLength)
     ASSERT_EQ(selection(), (std::vector<OBJHANDLE>{inner, c}));
     EXPECT_DOUBLE_EQ(rec.selLength, 3 * one);
     rec.calcSelLength = 0;
-}
-
-// The page and its nail belong to no group: selected with other objects
-// they stay out of the group made, alone with one other object they leave
-// nothing to group, and a group given them leaves them out.
-TEST_F(GroupingTest, ThePageAndItsNailStayOutOfGroups)
-{
-    const OBJHANDLE page = PageGetFromWindow(window);
-    const OBJHANDLE nail = CreateNailOBJOnPage(window, nullptr);
-    ASSERT_NE(page, 0u);
-    ASSERT_NE(nail, 0u);
-    const OBJHANDLE a = line(0), b = line(100);
-    const auto members = [&](OBJHANDLE g) { return ReferenceTargets(kernel(), g, REF_GROUP_MEMBER); };
-
-    // With one other object only: nothing to group, nothing changes.
-    for (const std::vector<OBJHANDLE> &chosen :
-         {std::vector<OBJHANDLE>{page, a}, {nail, a}, {page, nail}, {page, nail, a}}) {
-        select(chosen);
-        const std::vector<char> before = saved();
-        rec.flags &= ~WNDRES_MODIFIED;
-        EXPECT_EQ(Tool_Group(window, 1), GROUP_BAD_SELECTION) << chosen.size();
-        EXPECT_FALSE(modified());
-        EXPECT_EQ(firstDifference(saved(), before), "");
-    }
-
-    // All selected: the two lines are grouped, the page and nail are not.
-    select({page, a, nail, b});
-    ASSERT_EQ(Tool_Group(window, 1), GROUP_DONE);
-    const OBJHANDLE g = map_object_group_Get(window, a);
-    ASSERT_NE(g, 0u);
-    EXPECT_EQ(members(g), (std::vector<OBJHANDLE>{a, b}));
-    EXPECT_EQ(map_object_group_Get(window, page), 0u);
-    EXPECT_EQ(map_object_group_Get(window, nail), 0u);
-
-    // The window-level functions leave them out too: no group of them
-    // alone, none gains them.
-    const OBJHANDLE furniture[] = {page, nail};
-    OBJHANDLE none = 0;
-    EXPECT_EQ(map_group_Create(window, &none, furniture, 2, 0), 0);
-    EXPECT_EQ(none, 0u);
-    EXPECT_EQ(map_group_Set(window, g, furniture, 2, 0, 0), 1);
-    EXPECT_EQ(members(g), (std::vector<OBJHANDLE>{a, b}));
-    const OBJHANDLE c = line(200);
-    const OBJHANDLE mixed[] = {nail, c, page};
-    OBJHANDLE made = 0;
-    ASSERT_EQ(map_group_Create(window, &made, mixed, 3, 0), 1);
-    ASSERT_NE(made, 0u);
-    EXPECT_EQ(members(made), std::vector<OBJHANDLE>{c});
-    EXPECT_EQ(map_object_group_Get(window, page), 0u);
-    EXPECT_EQ(map_object_group_Get(window, nail), 0u);
 }
 
 TEST_F(GroupingTest, SelectionCounts)
