@@ -83,6 +83,15 @@ TEST_F(VertexRingTest, CreationOrientsFromTheLeftmostVertexAndCollapsesRepeats)
          RING_POSITIVE_AREA,
          {{0, 0}, {5, 0}, {5, 5}}},
         {"all points equal", {{3, 3}, {3, 3}, {3, 3}}, RING_POSITIVE_AREA, {{3, 3}}},
+        // No turn at the start vertex: backwards for either code.
+        {"straight at the start, asked counter-clockwise",
+         {{0, 0}, {10, 0}, {20, 0}},
+         RING_POSITIVE_AREA,
+         {{0, 0}, {20, 0}, {10, 0}}},
+        {"straight at the start, asked clockwise",
+         {{0, 0}, {10, 0}, {20, 0}},
+         RING_NEGATIVE_AREA,
+         {{0, 0}, {20, 0}, {10, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +157,7 @@ TEST_F(VertexRingTest, CrossingsAreInsertedIntoBothRingsAndLinked)
         std::vector<MAP_COORDPT> a, b;
         int found;
         size_t recordsA, recordsB;
+        int orientationB = RING_POSITIVE_AREA;
     };
     const std::vector<Case> cases = {
         {"two squares crossing twice",
@@ -168,12 +178,27 @@ TEST_F(VertexRingTest, CrossingsAreInsertedIntoBothRingsAndLinked)
          4,
          8,
          9},
+        // B's last and first records both cross A's first edge: the crossing
+        // found on B's last record must not hide the one on its first.
+        {"an edge crossed by both ends of the other ring",
+         {{0, 0}, {30, 0}, {30, 30}, {0, 30}},
+         {{2, -10}, {20, 10}, {10, 20}, {4, 10}},
+         2,
+         6,
+         6},
+        {"an edge crossed by both ends of the other ring, the other way round",
+         {{0, 0}, {30, 0}, {30, 30}, {0, 30}},
+         {{2, -10}, {20, 10}, {10, 20}, {4, 10}},
+         2,
+         6,
+         6,
+         RING_NEGATIVE_AREA},
         {"apart", {{0, 0}, {1, 0}, {1, 1}}, {{5, 5}, {6, 5}, {6, 6}}, 0, 3, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HGLOBAL a = ring(polygon(c.a), RING_POSITIVE_AREA);
-        HGLOBAL b = ring(polygon(c.b), RING_POSITIVE_AREA);
+        HGLOBAL b = ring(polygon(c.b), c.orientationB);
         EXPECT_EQ(PolygonVertexRingsIntersect(&a, &b, 1), c.found);
         blocks[blocks.size() - 2] = a;
         blocks.back() = b;
