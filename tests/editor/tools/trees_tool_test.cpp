@@ -129,6 +129,12 @@ TTreeEntry Entry(const std::string &ident, std::array<std::string, 4> radii, int
     return e;
 }
 
+TTreeEntry WithLabelSize(TTreeEntry e, int32_t size)
+{
+    e.LabelSize = size;
+    return e;
+}
+
 TEST_P(TreesToolTest, EntriesAreReadOrRefused)
 {
     const struct {
@@ -142,8 +148,8 @@ TEST_P(TreesToolTest, EntriesAreReadOrRefused)
         double north, east, height;
     } accepted[] = {
         {"north alone", Entry("T1", {"3", "", "", ""}), "", "T1", 1, 0, 0, 300, 0, 0},
-        {"two stems", Entry("T2", {"3", "2", "", ""}, 1, "300;400", false, 6, "12"), "", "T2", 2, 500, 0, 300,
-         200, 12},
+        {"two stems", WithLabelSize(Entry("T2", {"3", "2", "", ""}, 1, "300;400", false, 6, "12"), 14), "",
+         "T2", 2, 500, 0, 300, 200, 12},
         {"six stems", Entry("T3", {"3", "", "", ""}, 2, "200;200;200;200;200;200"), "", "T3", 3, 490, 0, 300,
          0, 0},
         {"eight stems", Entry("T4", {"3", "", "", ""}, 3, "250", true, 8), "", "T4", 4, 250, 8, 300, 0, 0},
@@ -153,8 +159,15 @@ TEST_P(TreesToolTest, EntriesAreReadOrRefused)
          "Tree identifier has been reduced to twelve characters - \"ABCDEFGHIJKL\"", "ABCDEFGHIJKL", 1, 0, 0,
          100, 0, 0},
     };
+    // The font for new identifier labels: set by a tree prepared with an
+    // identifier, left as it was by one without.
+    const TRegLink textKey(HKEY_CURRENT_USER, "\\Software\\KRT\\Gorm 8.0\\Text");
+    auto storedFont = [&] {
+        return std::pair(textKey.GetString("FaceName", ""), textKey.GetInteger("Size", 0));
+    };
     for (const auto &c : accepted) {
         SCOPED_TRACE(c.name);
+        StoreTextFont("Courier New", 30);
         std::string note = "stale";
         ASSERT_EQ(tool->PrepareTree(c.entry, note), "");
         EXPECT_EQ(note, c.note);
@@ -164,6 +177,8 @@ TEST_P(TreesToolTest, EntriesAreReadOrRefused)
         EXPECT_DOUBLE_EQ(t.Radius(1), c.north);
         EXPECT_DOUBLE_EQ(t.Radius(0), c.east);
         EXPECT_DOUBLE_EQ(t.Height, c.height);
+        EXPECT_EQ(storedFont(), c.ident.empty() ? std::pair(std::string("Courier New"), 30)
+                                                : std::pair(std::string("Arial"), c.entry.LabelSize));
     }
 
     Poly({{0, 0}, {10, 0}, {10, 10}}, false).SetPrimaryIDEx("TAKEN", true);
@@ -189,8 +204,11 @@ TEST_P(TreesToolTest, EntriesAreReadOrRefused)
         SCOPED_TRACE(c.name);
         std::string note;
         tool->Tree().Ident = "before";
+        StoreTextFont("Courier New", 30);
         EXPECT_EQ(tool->PrepareTree(c.entry, note), c.error);
         EXPECT_EQ(tool->Tree().Ident, "before") << "a refused entry leaves the tree alone";
+        EXPECT_EQ(storedFont(), std::pair(std::string("Courier New"), 30))
+            << "a refused entry leaves the label font alone";
     }
 }
 
