@@ -176,7 +176,7 @@ bool TTransformTool::GetState(uint8_t id, bool &owned)
         double length = 0;
         const bool scaled = map_->SelectedCount() == 1 &&
                             (map_->SelectionHasType(otPolyline) || map_->SelectionHasType(otPolygon)) &&
-                            ValidFloat(length_->text().toStdString(), length);
+                            ValidFloat(length_->text().toStdString(), length) && length > 0;
         return moved || scaled;
     }
     case kAdvancedTransformId:
@@ -290,7 +290,10 @@ bool TTransformTool::TransformMap()
     double length = 0;
     const double f = TTransformModel::Effective(ScaleFactor());
     if (!length_->text().isEmpty() && (!ValidFloat(length_->text().toStdString(), length) || !(length > 0))) {
-        ErrorMessage("\"" + ToWindows1252(length_->text()) + "\" is not a numeric value.");
+        // Nothing or less would fold every object onto the pick or mirror it.
+        ErrorMessage("\"" + ToWindows1252(length_->text()) + "\"" +
+                     (ValidFloat(length_->text().toStdString(), length) ? " is not a length above zero."
+                                                                        : " is not a numeric value."));
         Global().TraceExit("TTransformTool.TransformMap()");
         return false;
     }

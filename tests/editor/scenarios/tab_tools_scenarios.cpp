@@ -356,4 +356,29 @@ TEST_F(TabTools, ALengthWithinOnePercentOfTheLinesLeavesTheDocumentAsItWas)
     EXPECT_EQ(saved.readAll(), before);
 }
 
+// A required length of 0 would fold the survey onto one point: the button
+// the line and a length enabled greys again, and the document stays as it
+// was.
+TEST_F(TabTools, ALineLengthOfZeroKeepsTransformMapDisabled)
+{
+    const QString file = SurveyDocument();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    Start({file});
+    const TransformTab tab = OpenTransformTab();
+    Drag(tab.screen(QPointF(38000, 2000)).toPoint(), tab.screen(QPointF(47000, 8000)).toPoint());
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    TypeInto(tab.edit(220), "100");
+    WaitFor("Transform map enabled by the length",
+            [](const ReadOut &r) { return r.Button("Move and/or re-scale map")->enabled; });
+    TypeInto(tab.edit(220), "0");
+    WaitFor("Transform map disabled by a length of 0",
+            [](const ReadOut &r) { return !r.Button("Move and/or re-scale map")->enabled; });
+    EXPECT_FALSE(Quit()) << "Exit asked about saving a map nothing changed";
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+}
+
 } // namespace

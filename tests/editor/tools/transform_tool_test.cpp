@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QLineEdit>
 
+#include <set>
+
 namespace {
 
 TEST(TransformModel, PickedPointFactorRasterAndRange)
@@ -245,6 +247,122 @@ TEST_P(TransformTest, ALineTypedTwiceAsLongDoublesEverythingAboutTheOrigin) { Ch
 TEST_P(TransformTest, ALineTypedTwiceAsLongDoublesEverythingAboutThePick) { CheckScale("100", true, 2); }
 TEST_P(TransformTest, ALineTypedHalfAsLongHalvesEverythingAboutThePick) { CheckScale("25", true, 0.5); }
 TEST_P(TransformTest, ALengthWithinOnePercentScalesNothing) { CheckScale("50.4", false, 1); }
+
+// A plain text goes through the transform as the lines do: its anchor
+// scaled about the pick, its size scaled, and its group kept with the
+// rebuilt line.
+TEST_P(TransformTest, TextsScaleWithTheMapAndKeepTheirGroups)
+{
+    const IKrtObject line = Poly({{1000, 1000}, {6000, 1000}}, true);
+    const IKrtObject text = Text("Gate", 2000, 3000);
+    ASSERT_TRUE(text);
+    const int32_t size = text.Text().Size();
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Pair");
+    const IKrtObject group = map->AddObject(g);
+    map->AddToGroup(line, group);
+    map->AddToGroup(text, group);
+    map->MouseEvent(1000, 1000, 513, 0);
+    ASSERT_TRUE(Tool().Picked());
+    Select(line);
+    map->FireEvent(meSelectionChanged);
+    Type(Tool().LineLength(), "100");
+    ASSERT_TRUE(mgr->GetState(kTransformMapId));
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kTransformMapId);
+    EXPECT_TRUE(boxes.texts.empty());
+    const std::vector<IKrtObject> texts = OfType(otText);
+    ASSERT_EQ(texts.size(), 1u);
+    const IKrtText now = texts[0].Text();
+    EXPECT_EQ(now.Text(), "Gate");
+    EXPECT_EQ(now.Position().x(), 3000);
+    EXPECT_EQ(now.Position().y(), 5000);
+    EXPECT_EQ(now.Size(), size * 2);
+    // One group besides the root, holding the rebuilt line and text.
+    std::vector<IKrtObject> groups;
+    const int32_t root = map->GetRootGroup().hObject();
+    for (const IKrtObject &o : OfType(otGroup))
+        if (o.hObject() != root)
+            groups.push_back(o);
+    ASSERT_EQ(groups.size(), 1u);
+    std::multiset<int32_t> members;
+    TMapEnumerator e(map->GetGroupObjects(groups[0]));
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        members.insert(o.ObjectType());
+    EXPECT_EQ(members, (std::multiset<int32_t>{otPolyline, otText}));
+}
+
+// A raster stays itself through the transform, and the label of its
+// identifier moves with it.
+TEST_P(TransformTest, ARastersLabelMovesWithIt)
+{
+    const IKrtObject raster = Raster(1000, 2000);
+    raster.SetPrimaryIDEx("SHEET1", true);
+    const IKrtObject label = map->GetObject(raster.GetHPrimaryID());
+    ASSERT_TRUE(label);
+    const int32_t x = label.Text().Position().x(), y = label.Text().Position().y();
+    map->MouseEvent(100000, 200000, 513, 0);
+    Type(Tool().Easting(), "1100");
+    Type(Tool().Northing(), "2050");
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kTransformMapId);
+    EXPECT_TRUE(boxes.texts.empty());
+    const IKrtObject moved = map->FindObject("SHEET1");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved.Raster().OriginX(), 11000);
+    EXPECT_EQ(moved.Raster().OriginY(), 7000);
+    const IKrtObject shown = map->GetObject(moved.GetHPrimaryID());
+    ASSERT_TRUE(shown) << "the raster's label is still shown";
+    EXPECT_EQ(shown.Text().Position().x(), x + 10000);
+    EXPECT_EQ(shown.Text().Position().y(), y + 5000);
+    EXPECT_EQ(OfType(otText).size(), 1u);
+}
+
+// A right click lets the pick go: the coordinate follows the pointer again
+// and typed coordinates alone no longer enable the transform. The bearing
+// is shown for a two-point line only.
+TEST_P(TransformTest, ARightClickReleasesThePickAndTheBearingNeedsTwoPoints)
+{
+    map->MouseEvent(100000, 200000, 513, 0);
+    ASSERT_TRUE(Tool().Picked());
+    Type(Tool().Easting(), "1100");
+    Type(Tool().Northing(), "2050");
+    ASSERT_TRUE(mgr->GetState(kTransformMapId));
+    map->MouseEvent(100000, 200000, 516, 0);
+    EXPECT_FALSE(Tool().Picked());
+    EXPECT_FALSE(mgr->GetState(kTransformMapId));
+    map->MouseEvent(30000, 40000, 512, 0);
+    EXPECT_EQ(Tool().Current()->text().toStdString(), "300.00 : 400.00");
+
+    const IKrtObject bent = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, true);
+    const IKrtObject straight = Poly({{0, 0}, {0, 1000}}, true);
+    Select(straight);
+    map->FireEvent(meSelectionChanged);
+    EXPECT_EQ(Tool().Bearing()->text().toStdString(), "Bearing = 0\u00b0");
+    DeselectAll();
+    Select(bent);
+    map->FireEvent(meSelectionChanged);
+    EXPECT_TRUE(Tool().Bearing()->text().isEmpty());
+}
+
+// A required length of nothing or less would fold the map onto the pick or
+// mirror it: the button stays disabled, and a click is refused unchanged.
+TEST_P(TransformTest, ALengthNotAboveZeroIsRefused)
+{
+    const IKrtObject line = Poly({{1000, 1000}, {6000, 1000}}, true);
+    const auto before = Shapes();
+    Select(line);
+    map->FireEvent(meSelectionChanged);
+    for (const char *bad : {"0", "-50", "0.00"}) {
+        MessageRecorder boxes;
+        Type(Tool().LineLength(), bad);
+        EXPECT_FALSE(mgr->GetState(kTransformMapId)) << bad;
+        mgr->ToolClick(nullptr, kTransformMapId);
+        ASSERT_FALSE(boxes.texts.empty()) << bad;
+        EXPECT_EQ(boxes.texts.back(), "\"" + std::string(bad) + "\" is not a length above zero.");
+        EXPECT_EQ(Shapes(), before) << bad;
+    }
+}
 
 // The picked point typed as it stands moves nothing: the objects stay
 // themselves; the grid label still becomes none, in one step.
