@@ -20,11 +20,7 @@ TEST_F(VelkastScenario, AnotherModeAsksAboutThePendingLayerPropertiesInFrontOfTh
     const ReadOut properties = WaitForDialog("Edit Layer Properties");
     // A colour chosen for the line (the first of the two buttons without a
     // caption) is a change pending.
-    std::vector<QRect> swatches;
-    for (const QStringList &line : properties.Lines("dbutton"))
-        if (line.value(0).isEmpty())
-            swatches.push_back(QRect(line.value(1).toInt(), line.value(2).toInt(), line.value(3).toInt(),
-                                     line.value(4).toInt()));
+    const std::vector<QRect> swatches = properties.DialogButtonsCaptioned(QString());
     ASSERT_EQ(swatches.size(), 2u) << properties.Text().toStdString();
     Click(swatches[0].center());
     WaitForDialog("Select Color");

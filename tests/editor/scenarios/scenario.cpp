@@ -195,6 +195,15 @@ std::optional<ReadOut::Control> ReadOut::DialogButton(const QString &text) const
     return std::nullopt;
 }
 
+std::vector<QRect> ReadOut::DialogButtonsCaptioned(const QString &text) const
+{
+    std::vector<QRect> places;
+    for (const QStringList &line : Lines("dbutton"))
+        if (line.value(0) == text)
+            places.push_back(RectAt(line, 1));
+    return places;
+}
+
 std::optional<ReadOut::Control> ReadOut::DialogEdit(const QString &name) const
 {
     for (const QStringList &line : Lines("dedit"))

@@ -156,6 +156,9 @@ public:
     };
     std::vector<Dialog> Dialogs() const;
     std::optional<Control> DialogButton(const QString &text) const;
+    // The places of the dialogs' buttons with this caption, in their order
+    // (colour swatches have none).
+    std::vector<QRect> DialogButtonsCaptioned(const QString &text) const;
     // A shown dialog's line edit by its name: its text and place.
     std::optional<Control> DialogEdit(const QString &name) const;
     // A cell of a shown dialog's table by the table's name: its text and

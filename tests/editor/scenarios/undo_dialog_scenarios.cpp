@@ -365,11 +365,7 @@ TEST_F(UndoAndDialogs, TheFillColourPickerOpensInFrontOfTheLayerProperties)
     const ReadOut properties = WaitForDialog("Edit Layer Properties");
     // The two colour buttons have no caption: the line colour's comes
     // first, then the fill colour's.
-    std::vector<QRect> swatches;
-    for (const QStringList &line : properties.Lines("dbutton"))
-        if (line.value(0).isEmpty())
-            swatches.push_back(QRect(line.value(1).toInt(), line.value(2).toInt(), line.value(3).toInt(),
-                                     line.value(4).toInt()));
+    const std::vector<QRect> swatches = properties.DialogButtonsCaptioned(QString());
     ASSERT_EQ(swatches.size(), 2u) << properties.Text().toStdString();
     Click(swatches[1].center());
     WaitForDialog("Select Color");

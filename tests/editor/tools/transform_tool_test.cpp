@@ -60,6 +60,17 @@ TEST(TransformModel, PickedPointFactorRasterAndRange)
 class TransformTest : public TabTest<TTransformTool, kTransformToolId> {
 protected:
     TTransformTool &Tool() { return TheTool(); }
+    // Picks the point shown as 1000 : 2000, aims it at (1100, 2050) and
+    // transforms the map, which must pass without a box.
+    void MoveThePickedPointQuietly()
+    {
+        map->MouseEvent(100000, 200000, 513, 0);
+        Type(Tool().Easting(), "1100");
+        Type(Tool().Northing(), "2050");
+        MessageRecorder boxes;
+        mgr->ToolClick(nullptr, kTransformMapId);
+        EXPECT_TRUE(boxes.texts.empty());
+    }
     std::vector<std::vector<TPoint>> Shapes() const
     {
         std::vector<std::vector<TPoint>> all;
@@ -154,12 +165,7 @@ TEST_P(TransformTest, IdentifierLabelsGoWithTheirObjects)
     const int32_t size = look.Size();
     const int32_t colour = look.Color();
     const std::string saved = SavedSelecting({});
-    map->MouseEvent(100000, 200000, 513, 0);
-    Type(Tool().Easting(), "1100");
-    Type(Tool().Northing(), "2050");
-    MessageRecorder boxes;
-    mgr->ToolClick(nullptr, kTransformMapId);
-    EXPECT_TRUE(boxes.texts.empty());
+    MoveThePickedPointQuietly();
     const IKrtObject moved = map->FindObject("PLOT1");
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved.SecondaryID(), "Meadow");
@@ -301,12 +307,7 @@ TEST_P(TransformTest, ARastersLabelMovesWithIt)
     const IKrtObject label = map->GetObject(raster.GetHPrimaryID());
     ASSERT_TRUE(label);
     const int32_t x = label.Text().Position().x(), y = label.Text().Position().y();
-    map->MouseEvent(100000, 200000, 513, 0);
-    Type(Tool().Easting(), "1100");
-    Type(Tool().Northing(), "2050");
-    MessageRecorder boxes;
-    mgr->ToolClick(nullptr, kTransformMapId);
-    EXPECT_TRUE(boxes.texts.empty());
+    MoveThePickedPointQuietly();
     const IKrtObject moved = map->FindObject("SHEET1");
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved.Raster().OriginX(), 11000);
