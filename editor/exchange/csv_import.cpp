@@ -17,20 +17,11 @@
 #include <QString>
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 
 namespace {
 
 constexpr int kAskFromCategories = 9;
-
-// Six significant digits, with a point whatever the locale.
-std::string NumberText(double v)
-{
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6).ptr;
-    return std::string(buffer, end);
-}
 
 // A category or layer name as it is compared: either case of every letter,
 // those beyond ASCII too (the names are Windows-1252 texts), is the same.
@@ -87,7 +78,9 @@ bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns, TImportRe
     for (TCSVRow &row : rows) {
         coordinator.Convert(row.X, row.Y);
         if (coordinator.X == 0 && coordinator.Y == 0) {
-            Global().TraceText("Invalid coordinates \"" + NumberText(row.X) + " : " + NumberText(row.Y) +
+            // The cells as the file has them: a rounded number would hide
+            // which row it was.
+            Global().TraceText("Invalid coordinates \"" + row.XText + " : " + row.YText +
                                "\" have been ignored.");
             report.LeftOut("row", "rows", "its position is no pair of numbers the map can take");
             continue;

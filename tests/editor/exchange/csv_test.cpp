@@ -217,6 +217,27 @@ TEST_P(CsvImport, PositionsThatAreNoNumbersLeaveTheirRowsOut)
         << model.LastReport;
 }
 
+// A row that lands on the map's origin is left out and traced with its
+// cells as the file writes them, every digit kept, so that the row can be
+// found in the file.
+TEST_P(CsvImport, APositionAtTheOriginIsTracedAsWritten)
+{
+    map->SetGridSystem(61);
+    ASSERT_TRUE(model.Activate(Write("East,North\r\n"
+                                     "412000.25,134000.75\r\n"
+                                     "0.001234567,-0.004567891\r\n")));
+    MessageRecorder answers(IDYES);
+    const std::vector<std::string> lines = TraceLinesOf([&] {
+        ASSERT_TRUE(model.Import(*map, {0, 1, 2, 0, 0}, char(0x6E), 4));
+    });
+    EXPECT_TRUE(
+        HasLineEnding(lines, "Invalid coordinates \"0.001234567 : -0.004567891\" have been ignored."));
+    const auto symbols = SymbolsByLayer();
+    ASSERT_TRUE(symbols.count("points"));
+    ASSERT_EQ(symbols.at("points").size(), 1u);
+    EXPECT_EQ(symbols.at("points")[0].Text().Position().x(), 41200025);
+}
+
 // The identifier report is a text of the system's: it names the file by
 // its letters in Windows-1252, as it writes the identifiers.
 TEST_P(CsvImport, TheIdentifierReportNamesTheFileInTheSystemsEncoding)

@@ -204,6 +204,56 @@ TEST_F(DrawingRasterPointImports, AUtf8CsvFileKeepsItsNamesLetters)
     EXPECT_EQ(named, expected);
 }
 
+// A row whose position lands on the map's origin is left out, and the trace
+// log names it by its cells as the file writes them, every digit kept.
+TEST_F(DrawingRasterPointImports, ARowAtTheOriginIsTracedAsTheFileWritesIt)
+{
+    QDir(Dir()).mkpath("data");
+    const QString csv = Dir() + "/data/tiny.csv";
+    {
+        QFile points(csv);
+        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+        points.write("East,North\r\n412000.25,134000.75\r\n0.001234567,-0.004567891\r\n");
+    }
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char format[] = "020001020000";
+    RegSetValueExA(key, "CSVFormat", 0, REG_SZ, reinterpret_cast<const BYTE *>(format), sizeof format);
+    RegCloseKey(key);
+    const QString file = MakeDocument("tiny.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    ChooseImport("Import CSV file ...", csv);
+    WaitForDialog("Drag and drop columns from the grid");
+    AnswerDialog("Import");
+    // The tiny numbers do not look like the grid's metres: taken all the same.
+    WaitForDialog("Do you want to import it anyway?");
+    AnswerDialog("Yes");
+    WaitForDialog("its position is no pair of numbers the map can take");
+    AnswerDialog("OK");
+    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    const QString log = Dir() + "/folders/state/Vorn Technology/Orvane/Orvane.log";
+    WaitUntil("the import traced",
+              [&log] { return FileBytes(log).contains("Exit  : ImportCSV.ImportClick()"); });
+    EXPECT_TRUE(
+        FileBytes(log).contains("Invalid coordinates \"0.001234567 : -0.004567891\" have been ignored."))
+        << FileBytes(log).toStdString();
+
+    SaveDocument(file);
+    int points = 0;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        points += o.ObjectType() == otText && map.LayerName(o.hLayer()) == "tiny";
+    }));
+    EXPECT_EQ(points, 1);
+}
+
 // The columns of a CSV file dragged from the sample grid onto the boxes
 // with the mouse, one of them a column the header leaves unnamed (its box
 // shows its number): the points are drawn where the dragged columns put
