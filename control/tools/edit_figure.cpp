@@ -210,8 +210,13 @@ void EditFigure::ToolDisplayFixedSegments(HWND window, HDC dc, int full, uint16_
 
 void EditFigure::ToolDisplayRectangle(HWND window, HDC dc, int full)
 {
+    constexpr uint16_t kSideMarks = kClosedFirstMark | kClosedLastMark;
     if (points.size() == 2) {
-        DrawFigureSegment(window, dc, points[0], points[1], 0x184);
+        // The side just fixed; a partial paint that finds it drawn already
+        // would invert its marks away again.
+        if (full || changed)
+            DrawFigureSegment(window, dc, points[0], points[1], kSideMarks | SEGMENT_LINE);
+        changed = 0;
         return;
     }
     if (points.size() != 3)
@@ -221,8 +226,11 @@ void EditFigure::ToolDisplayRectangle(HWND window, HDC dc, int full)
     const MAP_COORDPT &b = points[2];
     // The moving sides of the step before, drawn again to erase them; the
     // map drawn anew under a full paint holds none of them, and drawing
-    // them there would bring them back.
+    // them there would bring them back. The first side's inverted marks go
+    // too, so that the side drawn again below gets them once, not every
+    // other paint.
     if (!full) {
+        DrawFigureSegment(window, dc, a, b, kSideMarks);
         DrawFigureSegment(window, dc, b, previous, kRubber);
         DrawFigureSegment(window, dc, previous, third, kRubber);
         DrawFigureSegment(window, dc, third, a, kRubber);
@@ -230,7 +238,7 @@ void EditFigure::ToolDisplayRectangle(HWND window, HDC dc, int full)
     DrawFigureSegment(window, dc, b, current, kRubber);
     DrawFigureSegment(window, dc, current, q, kRubber);
     DrawFigureSegment(window, dc, q, a, kRubber);
-    DrawFigureSegment(window, dc, a, b, 0x184);
+    DrawFigureSegment(window, dc, a, b, kSideMarks | SEGMENT_LINE);
 }
 
 int EditFigure::ToolPolygonCutStep(HWND window, int state)

@@ -273,6 +273,42 @@ TEST_F(ToolsTest, AFullPaintShowsOnlyTheRectangleAsItStands)
     ExpectCleanSurface();
 }
 
+// The end marks of the rectangle's first side stay on through the partial
+// paints that follow the moving corner: each paint shows them as a full
+// paint does, not every other one.
+TEST_F(ToolsTest, TheFirstSideKeepsItsEndMarksWhileTheCornerMoves)
+{
+    ASSERT_EQ(ctl->Command(mCmdRectangle), 1);
+    Settle();
+    Click(W(200, 200));
+    Click(W(500, 200));
+    // The mark pixels on the side of the first side away from the moving
+    // sides: none of the rubber lines passes there.
+    const auto marks = [&](const QImage &image) {
+        std::vector<QRgb> out;
+        for (const QPoint end : {W(200, 200), W(500, 200)})
+            for (int dy = 1; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    out.push_back(image.pixel(end.x() + dx, end.y() + dy));
+        return out;
+    };
+    const std::vector<QRgb> bare = marks(Reference());
+    std::vector<std::vector<QRgb>> seen{marks(Surface())};
+    for (int32_t y : {300, 350, 400, 450}) {
+        Move(W(500, y));
+        ASSERT_EQ(ctl->OperationState(), 2);
+        seen.push_back(marks(Surface()));
+    }
+    ctl->FullRepaint();
+    Settle();
+    const std::vector<QRgb> full = marks(Surface());
+    ASSERT_NE(full, bare) << "a full paint shows the marks";
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], full) << "after step " << i;
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    ExpectCleanSurface();
+}
+
 // Numbers that name no command, given while a figure is drawn, are taken
 // and change nothing: the figure goes on and the next clicks finish it.
 TEST_F(ToolsTest, NumbersThatAreNotCommandsLeaveTheFigureBeingDrawn)

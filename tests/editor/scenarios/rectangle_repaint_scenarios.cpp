@@ -1,7 +1,8 @@
 // A rectangle being drawn when the map is drawn anew: the wheel zooms out
 // while the third corner moves, and the picture after it shows the
 // rectangle as it stands, with no stray side from the move before; the
-// next click still makes the rectangle.
+// next click still makes the rectangle. The first side keeps its end marks
+// while the corner moves.
 #include "tests/editor/scenarios/scenario.h"
 
 #include <algorithm>
@@ -73,6 +74,38 @@ TEST_F(RectangleRepaint, ZoomingWhileTheThirdCornerMovesLeavesNoStraySide)
 
     // The figure goes on: a click on the perpendicular makes the rectangle.
     Click(MapPoint(650, 200));
+    WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+}
+
+// Each step of the moving corner shows the first side with the marks at its
+// ends, as the first picture of it did, not every other step.
+TEST_F(RectangleRepaint, TheFirstSideKeepsItsEndMarksWhileTheCornerMoves)
+{
+    Start({BlankDocument()});
+    ChooseTool("Draw a rectangle");
+    const QPoint a = MapPoint(350, 450), b = MapPoint(650, 450);
+    // Just below the side's ends, where no moving side passes (the corner
+    // moves above the side): dark only where a mark shows.
+    const auto marked = [&](const QImage &shot, QPoint end) {
+        int n = 0;
+        for (int dy = 1; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                n += Dark(shot.pixel(end.x() + dx, end.y() + dy));
+        return n > 0;
+    };
+    Click(a);
+    Click(b);
+    int step = 0;
+    for (const int y : {420, 390, 360, 330}) {
+        const QPoint corner = MapPoint(650, y);
+        MoveTo(corner);
+        WaitForScreen(QString("step%1").arg(++step), "the far side at the corner, the side's ends marked",
+                      [&](const QImage &shot) {
+                          return DarkAlong(shot, corner.y(), a.x() + 15, b.x() - 15) > 40 &&
+                                 marked(shot, a) && marked(shot, b);
+                      });
+    }
+    Click(MapPoint(650, 330));
     WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
 }
 
