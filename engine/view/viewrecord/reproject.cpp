@@ -47,11 +47,12 @@ void invalidate(OBJectKernel *kernel, OBJHANDLE h, const _COORDRECT *old)
 
 // Polygons and polylines: x and y of every stored point, whatever the
 // point's size (points with heights are 12 bytes; z is left alone).
-void reprojectPointSet(OBJectKernel *kernel, OBJHANDLE h, ProjectionTag &projection)
+// Returns false when the module cut the object short.
+bool reprojectPointSet(OBJectKernel *kernel, OBJHANDLE h, ProjectionTag &projection)
 {
     char *fixed = OBJectLock(kernel, h);
     if (!fixed)
-        return;
+        return true;
     const _COORDRECT old = boundOf(kernel, h);
     const uint32_t count = LoadField<uint32_t>(fixed, PS_COUNT);
     const bool heights = LoadField<uint16_t>(fixed, PS_ZFLAGS) & 1;
@@ -75,6 +76,7 @@ void reprojectPointSet(OBJectKernel *kernel, OBJHANDLE h, ProjectionTag &project
         StoreField(fixed, PS_COUNT, kept);
     setBound(kernel, h, bound);
     invalidate(kernel, h, &old);
+    return kept == count;
 }
 
 // Objects placed by a rectangle only (legends, rasters): the rectangle
@@ -89,21 +91,23 @@ void reprojectPlacement(OBJectKernel *kernel, OBJHANDLE h, const PresentationMan
 }
 
 // Thematic symbols carry a map point first in their data; only the symbol
-// types are converted.
-void reprojectSymbol(OBJectKernel *kernel, OBJHANDLE h, PresentationManager *view)
+// types are converted. Whether the symbol moved.
+bool reprojectSymbol(OBJectKernel *kernel, OBJHANDLE h, PresentationManager *view)
 {
     char *fixed = OBJectLock(kernel, h);
     if (!fixed || DataSpaceSize(kernel, h) < sizeof(MAP_COORDPT) + 4)
-        return;
+        return false;
     // The type word follows the graphical head.
     const uint16_t type = LoadField<uint16_t>(fixed, PRESENT_TYPE);
     if (type != 1028 && type != 1029 && type != 1030)
-        return;
+        return false;
     MAP_COORDPT p;
     std::memcpy(&p, DataSpaceBegin(fixed), sizeof p);
-    view->projection.Forward(view->projection.hInstanceData, &p, &p, 1);
+    if (view->projection.Forward(view->projection.hInstanceData, &p, &p, 1) != 1)
+        return false;
     std::memcpy(DataSpaceBegin(fixed), &p, sizeof p);
     reprojectPlacement(kernel, h, view, false);
+    return true;
 }
 
 constexpr int64_t kMinimumHalfAxis = 10000;
@@ -124,20 +128,28 @@ std::array<MAP_COORDPT, 2> textAxis(const _COORDRECT &box, int32_t rotation)
 }
 
 // A text: its anchor is converted, and its rotation follows the direction
-// its axis takes in the new system.
-void reprojectText(HWND window, OBJectKernel *kernel, OBJHANDLE h, ProjectionTag &projection)
+// its axis takes in the new system. A text anchored outside the module's
+// domain is left whole in the old system (false): a turn or a box in the
+// new one would put it half in each. turned tells whether its axis could be
+// converted.
+bool reprojectText(HWND window, OBJectKernel *kernel, OBJHANDLE h, ProjectionTag &projection, bool &turned)
 {
+    turned = false;
     const char *record = TextObjectLock(kernel, h);
     if (!record)
-        return;
+        return true;
     const TextObjectData text = TextRecordLoad(record);
+    MAP_COORDPT anchor{text.anchorX, text.anchorY};
+    if (projection.Forward(projection.hInstanceData, &anchor, &anchor, 1) != 1)
+        return false;
     const _COORDRECT old = boundOf(kernel, h);
 
     std::array<MAP_COORDPT, 2> axis = textAxis(old, text.rotation);
     // An axis converted at one end only (the other outside the module's
     // domain) has no direction in the new system: the text keeps its
     // rotation rather than take the line to an unconverted point.
-    if (projection.Forward(projection.hInstanceData, axis.data(), axis.data(), 2) == 2) {
+    turned = projection.Forward(projection.hInstanceData, axis.data(), axis.data(), 2) == 2;
+    if (turned) {
         const double ax = double(axis[1].x) - axis[0].x, ay = double(axis[1].y) - axis[0].y;
         if (ax != 0 || ay != 0) {
             // Rounded to the tenth of a degree that the record keeps, and
@@ -150,8 +162,6 @@ void reprojectText(HWND window, OBJectKernel *kernel, OBJHANDLE h, ProjectionTag
         }
     }
 
-    MAP_COORDPT anchor{text.anchorX, text.anchorY};
-    projection.Forward(projection.hInstanceData, &anchor, &anchor, 1);
     TextObjectPositionSet(kernel, h, anchor.x, anchor.y);
     if (char *fixed = TextObjectLock(kernel, h)) {
         // The map height follows from the size again in the new system.
@@ -162,9 +172,18 @@ void reprojectText(HWND window, OBJectKernel *kernel, OBJHANDLE h, ProjectionTag
 
     if (text.flags & TEXT_LOCK_SCREEN) {
         // A screen-locked text is measured again when it is drawn; until
-        // then it keeps the converted span of its box.
+        // then it keeps the converted span of its box. A box reaching
+        // outside the domain moves with the anchor instead, rather than
+        // span one corner in each system.
         MAP_COORDPT corners[2] = {{old.x1, old.y1}, {old.x2, old.y2}};
-        projection.Forward(projection.hInstanceData, corners, corners, 2);
+        if (projection.Forward(projection.hInstanceData, corners, corners, 2) != 2) {
+            const int64_t dx = int64_t(anchor.x) - text.anchorX, dy = int64_t(anchor.y) - text.anchorY;
+            const auto moved = [](int32_t v, int64_t by) {
+                return int32_t(std::clamp<int64_t>(v + by, INT32_MIN, INT32_MAX));
+            };
+            corners[0] = {moved(old.x1, dx), moved(old.y1, dy)};
+            corners[1] = {moved(old.x2, dx), moved(old.y2, dy)};
+        }
         _COORDRECT spanned;
         InitBoundRect(&spanned);
         PtToBoundRect(&spanned, &corners[0]);
@@ -174,6 +193,7 @@ void reprojectText(HWND window, OBJectKernel *kernel, OBJHANDLE h, ProjectionTag
         TextObjectRecalcRect(window, h);
     }
     invalidate(kernel, h, &old);
+    return true;
 }
 
 // Whether Forward converts every one of the points (a copy of them).
@@ -282,8 +302,10 @@ void PM_ReprojectPage(HWND window)
     PM_PageSetOrgExt(window, &moved, &size);
 }
 
-int PM_ReprojectObjects(HWND window)
+int PM_ReprojectObjects(HWND window, int *unconverted)
 {
+    if (unconverted)
+        *unconverted = 0;
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || !rec->displayView)
         return 0;
@@ -311,17 +333,36 @@ int PM_ReprojectObjects(HWND window)
     }
 
     const uint32_t got = GetChildrenOBJS(kernel, layers, kLayerObjects, int32_t(count), objects.data(), 1);
+    int shortfalls = 0;
     for (uint32_t i = 0; i < got && i < count; ++i) {
         const OBJHANDLE h = objects[i];
         const uint16_t cls = GetOBJectClassID(kernel, h);
-        if (cls == CLASS_POLYGON || cls == CLASS_POLYLINE)
-            reprojectPointSet(kernel, h, view->projection);
-        else if (cls == CLASS_LEGEND || cls == CLASS_BITMAP)
-            reprojectPlacement(kernel, h, view, cls == CLASS_BITMAP);
-        else if (cls == CLASS_PRESENT)
-            reprojectSymbol(kernel, h, view);
-        else if (cls == CLASS_TEXT)
-            reprojectText(window, kernel, h, view->projection);
+        bool whole = true, moved = false;
+        if (cls == CLASS_POLYGON || cls == CLASS_POLYLINE) {
+            whole = reprojectPointSet(kernel, h, view->projection);
+            moved = true;
+        } else if (cls == CLASS_TEXT) {
+            moved = reprojectText(window, kernel, h, view->projection, whole);
+        } else if (cls == CLASS_LEGEND || cls == CLASS_BITMAP || cls == CLASS_PRESENT) {
+            // A placement reaching outside the module's domain would be
+            // bounded by its converted part alone (and a symbol's anchor
+            // left behind): such an object stays whole in the old system.
+            whole = convertsAll(view->projection, convertedPoints(kernel, h, cls));
+            if (whole && cls == CLASS_PRESENT) {
+                moved = reprojectSymbol(kernel, h, view);
+            } else if (whole) {
+                reprojectPlacement(kernel, h, view, cls == CLASS_BITMAP);
+                moved = true;
+            }
+        }
+        if (!whole)
+            ++shortfalls;
+        // Whatever is left as it was still belongs in its layer's
+        // rectangle, which was emptied above.
+        if (!moved)
+            invalidate(kernel, h, nullptr);
     }
+    if (unconverted)
+        *unconverted = shortfalls;
     return 1;
 }

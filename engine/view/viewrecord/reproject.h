@@ -8,8 +8,11 @@ struct ProjectionTag;
 
 // Converts the page and every object below the layers. 1 when done (also
 // for a document without objects); 0 for a window without a record or when
-// memory runs out.
-int PM_ReprojectObjects(HWND window);
+// memory runs out. Objects the projection cannot convert whole (a point
+// outside its domain) are counted into unconverted: point sets are cut
+// short at that point; texts anchored outside, and rasters, legends and
+// symbols placed partly outside, are left as they were.
+int PM_ReprojectObjects(HWND window, int *unconverted = nullptr);
 // Converts the page's origin and extent, when the window has a page.
 void PM_ReprojectPage(HWND window);
 // How many parts of the window's document the projection's Forward entry

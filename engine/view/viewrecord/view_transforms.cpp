@@ -123,6 +123,14 @@ int SampledBound(int32_t (*convert)(const PresentationManager *, const MAP_COORD
     MAP_COORDPT samples[28];
     RectSamples(*in, samples, false);
     const int32_t m = std::clamp(convert(view, samples, samples, 28), 0, 28);
+    // Samples the module leaves out stand in the other system and bound
+    // nothing; with none converted the rectangle stays as given (ordered),
+    // not the empty one, which has no place or size.
+    if (m == 0) {
+        RectSamples(*in, samples, false);
+        *out = BoundOf(samples, 28);
+        return 2;
+    }
     *out = BoundOf(samples, m);
     return 2;
 }

@@ -290,11 +290,16 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         const bool ctrl = key->modifiers() & Qt::ControlModifier, alt = key->modifiers() & Qt::AltModifier;
-        if ((key->key() == Qt::Key_C || key->key() == Qt::Key_Insert) && ctrl && !alt &&
-            !key->isAutoRepeat()) {
-            model_.CopySelection(0);
+        if ((key->key() == Qt::Key_C || key->key() == Qt::Key_Insert) && ctrl && !alt) {
+            // A key held down copies once.
+            if (!key->isAutoRepeat())
+                model_.CopySelection(0);
             return true;
         }
+        // The list's own copy would put its current item alone on the
+        // clipboard, over what the copy above put there.
+        if (key->matches(QKeySequence::Copy))
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

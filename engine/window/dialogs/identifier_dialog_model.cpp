@@ -181,9 +181,18 @@ void IdentifierDialogModel::Fill()
 {
     if (!kernel_)
         return;
+    // The chosen items are found again by their identifiers' carriers, and
+    // an identifier that no object carries by itself: by its carrier (none)
+    // it would take every other uncarried identifier along.
     std::vector<OBJHANDLE> users;
-    for (int s : selected_)
-        users.push_back(userOf(items_[size_t(s)].id));
+    std::set<OBJHANDLE> uncarried;
+    for (int s : selected_) {
+        const OBJHANDLE id = items_[size_t(s)].id;
+        if (const OBJHANDLE user = userOf(id))
+            users.push_back(user);
+        else
+            uncarried.insert(id);
+    }
     SortOBJHandles(users.data(), int32_t(users.size()));
     // The item chosen last is remembered by its identifier: in the other
     // order it stands elsewhere, and a click on the item now at its old
@@ -213,9 +222,12 @@ void IdentifierDialogModel::Fill()
         selectionChanged();
         return;
     }
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (FindOBJHandle(users.data(), int32_t(users.size()), userOf(items_[i].id)) >= 0)
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const OBJHANDLE user = userOf(items_[i].id);
+        if (user ? FindOBJHandle(users.data(), int32_t(users.size()), user) >= 0
+                 : uncarried.count(items_[i].id))
             selected_.insert(int(i));
+    }
 }
 
 void IdentifierDialogModel::SelectItems(const std::set<int> &indexes)

@@ -405,6 +405,113 @@ TEST_F(Reproject, ATextWithAHalfConvertedAxisKeepsItsRotation)
     EXPECT_EQ(textState(inside).rotation, 900);
 }
 
+// Called directly with a projection that cannot place some objects (the
+// dialog refuses such a map first), the conversion leaves each of those
+// whole in the old system and counts it, where a partly converted anchor,
+// box or placement rectangle would put the object half in each system: a
+// raster or legend squeezed onto its converted part, a symbol's box moved
+// without its anchor, a text's box spanning both systems.
+TEST_F(Reproject, ObjectsTheModuleCannotPlaceAreLeftWholeAndCounted)
+{
+    const OBJHANDLE inside = pointSet(CLASS_POLYLINE, {{0, 0}, {100, 100}});
+    const auto placed = [&](uint16_t cls, uint16_t type) {
+        const OBJHANDLE h = CreateOBJect(kernel, cls);
+        EXPECT_NE(h, 0u);
+        if (cls == CLASS_PRESENT) {
+            char data[16] = {};
+            const MAP_COORDPT anchor{400, 700};
+            std::memcpy(data, &anchor, sizeof anchor);
+            TransferOBJectData(kernel, h, data, sizeof data, 1);
+            StoreField(OBJectLock(kernel, h), 28, type);
+        }
+        finish(h, {{390, 690}, {60000, 710}});
+        return h;
+    };
+    struct Kept {
+        const char *what;
+        OBJHANDLE h;
+        std::vector<char> data;
+        _COORDRECT bound;
+    };
+    std::vector<Kept> kept;
+    const auto keep = [&](const char *what, OBJHANDLE h) {
+        kept.push_back({what, h, dataOf(h), boundOf(h)});
+    };
+    keep("legend", placed(CLASS_LEGEND, 0));
+    keep("raster", placed(CLASS_BITMAP, 0));
+    keep("symbol", placed(CLASS_PRESENT, 1028));
+    keep("text anchored outside", text({40000, 0}, 450, 0));
+    const TextState outsideBefore = textState(kept.back().h);
+    // A screen-locked text anchored inside whose box (as a drawing gave it)
+    // reaches outside: it moves, and its box moves with its anchor.
+    const OBJHANDLE screen = text({20000, 0}, 0, TEXT_LOCK_SCREEN);
+    const _COORDRECT drawn{19000, 0, 31000, 3000};
+    SendOBJectMessage(kernel, screen, screen, 0, GRM_SETBOUNDRECT, 0, reinterpret_cast<LPARAM>(&drawn));
+
+    ProjectionTag &projection = rec.displayView->projection;
+    struct Module {
+        ProjectionTag &p;
+        HMODULE was;
+        ~Module()
+        {
+            p.hLib = was;
+            g_limitX = INT32_MAX;
+        }
+    } module{projection, projection.hLib};
+    projection.hLib = HMODULE(1);
+    projection.Forward = ShiftBelowLimit;
+    g_limitX = 30000;
+    int unconverted = -1;
+    ASSERT_EQ(PM_ReprojectObjects(window, &unconverted), 1);
+    projection.hLib = module.was;
+
+    for (const Kept &k : kept) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(dataOf(k.h), k.data);
+        const _COORDRECT b = boundOf(k.h);
+        EXPECT_TRUE(b.x1 == k.bound.x1 && b.y1 == k.bound.y1 && b.x2 == k.bound.x2 && b.y2 == k.bound.y2)
+            << b.x1 << " " << b.y1 << " " << b.x2 << " " << b.y2;
+    }
+    const TextState outside = textState(kept[3].h);
+    EXPECT_EQ(outside.x, outsideBefore.x);
+    EXPECT_EQ(outside.y, outsideBefore.y);
+    EXPECT_EQ(outside.rotation, 450);
+
+    const TextState moved = textState(screen);
+    EXPECT_EQ(moved.x, 20000 + kDx);
+    EXPECT_EQ(moved.y, kDy);
+    const _COORDRECT box = boundOf(screen);
+    EXPECT_TRUE(box.x1 == drawn.x1 + kDx && box.y1 == drawn.y1 + kDy && box.x2 == drawn.x2 + kDx &&
+                box.y2 == drawn.y2 + kDy)
+        << box.x1 << " " << box.y1 << " " << box.x2 << " " << box.y2;
+    EXPECT_EQ(boundOf(inside).x1, kDx);
+    // The four left as they were, and the screen text, whose axis reaches
+    // outside and which keeps its rotation.
+    EXPECT_EQ(unconverted, 5);
+}
+
+// An object the conversion leaves alone (a symbol of another type) is still
+// within its layer's rectangle, which the conversion builds anew.
+TEST_F(Reproject, ObjectsLeftAloneStayInTheirLayersRectangle)
+{
+    pointSet(CLASS_POLYLINE, {{0, 0}, {100, 100}});
+    const OBJHANDLE h = CreateOBJect(kernel, CLASS_PRESENT);
+    ASSERT_NE(h, 0u);
+    char data[16] = {};
+    TransferOBJectData(kernel, h, data, sizeof data, 1);
+    StoreField(OBJectLock(kernel, h), 28, uint16_t(1027));
+    finish(h, {{-90000, -5000}, {-80000, 5000}});
+    int unconverted = -1;
+    rec.displayView->projection.Forward = ShiftForward;
+    ASSERT_EQ(PM_ReprojectObjects(window, &unconverted), 1);
+    EXPECT_EQ(unconverted, 0);
+    const _COORDRECT lb = boundOf(layer);
+    EXPECT_EQ(lb.x1, -90000);
+    EXPECT_EQ(lb.y1, -5000);
+    EXPECT_EQ(lb.x2, 100 + kDx);
+    EXPECT_EQ(lb.y2, 5000);
+}
+
 TEST_F(Reproject, TextsAndThePageGoThereAndBack)
 {
     const OBJHANDLE line = pointSet(CLASS_POLYLINE, {{0, 0}, {5000, 2500}});

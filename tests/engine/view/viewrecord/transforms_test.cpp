@@ -1,6 +1,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "tests/engine/view/viewrecord/view_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -346,4 +347,51 @@ TEST(Transforms, WindowRoundingAndClampingAtTheEdges)
             }
         }
     }
+}
+
+namespace {
+
+// A module's Forward that shifts the first g_converts points by (10, 20)
+// and stops there, as a module stops at a point outside its domain.
+int32_t g_converts = 0;
+extern "C" int32_t ShiftSome(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    const int32_t m = std::min(n, g_converts);
+    for (int32_t i = 0; i < m; ++i)
+        dst[i] = MAP_COORDPT{src[i].x + 10, src[i].y + 20};
+    return m;
+}
+
+} // namespace
+
+// A rectangle through a module is bounded by the samples it converts; one
+// of which it converts none stays as it was (ordered), never the empty
+// rectangle, which would make a view or a placement of no size at the far
+// ends of the plane.
+TEST(Transforms, SampledRectanglesBoundTheConvertedSamples)
+{
+    ScopedView v;
+    ASSERT_EQ(v->projection.hLib, HMODULE(0));
+    v->projection.hLib = HMODULE(1);
+    v->projection.Forward = ShiftSome;
+    const MAP_COORDRECT given{700, 400, 0, 0}; // made negative on the way
+    const struct {
+        int32_t converts;
+        MAP_COORDRECT want;
+    } cases[] = {
+        {28, {10, 20, 710, 420}},
+        // The corners (700, 400), (700, 0) and (0, 400) come first.
+        {3, {10, 20, 710, 420}},
+        {2, {710, 20, 710, 420}},
+        {0, {0, 0, 700, 400}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.converts);
+        g_converts = c.converts;
+        MAP_COORDRECT out{};
+        EXPECT_EQ(PM_MapToWorldRect(v.get(), &given, &out), 2);
+        EXPECT_TRUE(out.x1 == c.want.x1 && out.y1 == c.want.y1 && out.x2 == c.want.x2 && out.y2 == c.want.y2)
+            << out.x1 << " " << out.y1 << " " << out.x2 << " " << out.y2;
+    }
+    v->projection.hLib = 0;
 }

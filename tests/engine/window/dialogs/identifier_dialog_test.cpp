@@ -30,12 +30,14 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -437,6 +439,37 @@ TEST_F(IdentifierDialogTest, TypedSearchFramesTheFirstMatchWithoutChoosingIt)
     }
 }
 
+// Switching the order keeps chosen the items that were chosen, also one of
+// several identifiers that no object carries: the others do not join it
+// (Delete would then take them all away).
+TEST_F(IdentifierDialogTest, SwitchingTheOrderKeepsTheChosenUncarriedIdentifierAlone)
+{
+    const OBJHANDLE alpha = GetID(kernel, b), gamma = GetID(kernel, c);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, b), 1);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, c), 1);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    IdentifierDialogModel m(window);
+    const auto itemOf = [&](OBJHANDLE id) {
+        for (size_t i = 0; i < m.items().size(); ++i)
+            if (m.items()[i].id == id)
+                return int(i);
+        return -1;
+    };
+    ASSERT_EQ(m.userOf(alpha), 0u);
+    ASSERT_EQ(m.userOf(gamma), 0u);
+    m.SelectItems({itemOf(gamma)});
+    ASSERT_EQ(m.selection(), (std::set<int>{itemOf(gamma)}));
+    for (const int order : {1, 0}) {
+        m.SetOrder(order);
+        EXPECT_EQ(m.selection(), (std::set<int>{itemOf(gamma)})) << "order " << order;
+    }
+    m.Delete();
+    EXPECT_EQ(m.items().size(), 2u);
+    EXPECT_EQ(itemOf(gamma), -1);
+    EXPECT_GE(itemOf(alpha), 0) << "the other uncarried identifier stays";
+    EXPECT_EQ(m.Cancel(), 0);
+}
+
 // Undone record by record: the identifiers, their list and the objects'
 // links are back (an object's own links may come back in another order).
 TEST_F(IdentifierDialogTest, CancelUndoesEverythingAndLeavesNoRedo)
@@ -765,6 +798,72 @@ TEST_F(IdentifierDialogTest, CopyPutsTheChosenItemsOnTheClipboard)
     GlobalUnlock(data);
     EmptyClipboard();
     CloseClipboard();
+}
+
+// Ctrl+C and Ctrl+Ins in the list copy the chosen items' texts, once: a
+// key held down (repeated) or pressed with Alt copies nothing, nor does the
+// list put its current item's text there instead.
+TEST_F(IdentifierDialogTest, TheCopyKeysInTheListCopyTheChosenItemsOnce)
+{
+    const auto clipboardText = [] {
+        std::string text;
+        if (!OpenClipboard(0))
+            return std::string("(clipboard not opened)");
+        if (const HGLOBAL data = GetClipboardData(CF_TEXT)) {
+            text = static_cast<const char *>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return text;
+    };
+    const std::string sentinel = "left as it was";
+    const auto putSentinel = [&] {
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sentinel.size() + 1);
+        std::memcpy(GlobalLock(block), sentinel.c_str(), sentinel.size() + 1);
+        GlobalUnlock(block);
+        SetClipboardData(CF_TEXT, block);
+        CloseClipboard();
+    };
+    const std::string chosen = "a\talpha\r\nC\tgamma\r\n";
+    select({});
+    runActive([&](QDialog &dlg) {
+        auto *list = DialogItemAs<QListWidget>(&dlg, IDC_IDDLG_LIST);
+        if (!list || list->count() != 3) {
+            ADD_FAILURE() << "no list of three";
+            return IDCANCEL;
+        }
+        list->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualItemRect(list->item(2)).center());
+        EXPECT_EQ(SelectedRows(*list), (std::set<int>{0, 2}));
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            bool repeated;
+            bool copies;
+        } cases[] = {
+            {Qt::Key_C, Qt::ControlModifier, false, true},
+            {Qt::Key_Insert, Qt::ControlModifier, false, true},
+            {Qt::Key_C, Qt::ControlModifier, true, false},
+            {Qt::Key_Insert, Qt::ControlModifier, true, false},
+            {Qt::Key_C, Qt::ControlModifier | Qt::AltModifier, false, false},
+        };
+        for (const auto &k : cases) {
+            SCOPED_TRACE(testing::Message() << "key " << k.key << (k.repeated ? " repeated" : "")
+                                            << (k.modifiers & Qt::AltModifier ? " with Alt" : ""));
+            putSentinel();
+            QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.key == Qt::Key_C ? "\x03" : QString(),
+                            k.repeated);
+            QApplication::sendEvent(list, &press);
+            EXPECT_EQ(clipboardText(), k.copies ? chosen : sentinel);
+        }
+        EXPECT_EQ(SelectedRows(*list), (std::set<int>{0, 2})) << "the keys leave the choice";
+        return IDCANCEL;
+    });
 }
 
 TEST_F(IdentifierDialogTest, SettingsRefuseSeveralObjectsAndRunTheDialog)
