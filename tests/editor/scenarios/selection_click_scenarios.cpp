@@ -1,7 +1,8 @@
 // Choosing figures with the mouse as a person does: a click picks one, a
 // click with Ctrl held adds another or takes a chosen one back, and a click
-// on the empty map leaves the choice as it stands. Choosing changes nothing
-// in the document, so closing does not ask to save.
+// on the empty map leaves the choice as it stands; a dragged rectangle takes
+// the figures wholly inside it, whichever way it is dragged. Choosing changes nothing in the
+// document, so closing does not ask to save.
 #include "tests/editor/scenarios/scenario.h"
 
 namespace {
@@ -53,6 +54,46 @@ TEST_F(SelectionClicks, CtrlAddsAndTakesBackAndTheEmptyMapKeepsTheChoice)
     const ReadOut after =
         WaitFor("the key after the click", [keys](const ReadOut &r) { return r.Keys() > keys; });
     EXPECT_TRUE(after.Status(1).endsWith("(1)")) << after.Status(1).toStdString();
+    EXPECT_FALSE(Quit()) << "closing asked to save a document that only a choice changed";
+}
+
+TEST_F(SelectionClicks, ARectangleTakesTheFiguresWhollyInsideItWhicheverWayItIsDragged)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon",
+               {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 250), MapPoint(100, 250)});
+    Deselect();
+    DrawFigure("Draw a polygon",
+               {MapPoint(350, 100), MapPoint(500, 100), MapPoint(500, 250), MapPoint(350, 250)});
+    Deselect();
+    SaveDocument(file);
+
+    const QPoint a = MapPoint(175, 175), b = MapPoint(425, 175);
+    const QRect band(MapPoint(50, 50), MapPoint(550, 300));
+    const auto chosenAlone = [&](const char *name, const char *what, QPoint chosen, QPoint other) {
+        WaitForScreen(name, what, [&](const QImage &shot) {
+            const QRect filled = BoundsOf(shot, kFill, band), marked = BoundsOf(shot, kSelection, band);
+            return filled.contains(other) && !filled.contains(chosen) && marked.contains(chosen) &&
+                   !marked.contains(other);
+        });
+    };
+    // Around the first figure and into the second one's left part: the
+    // second one only crosses the rectangle and stays unchosen.
+    Drag(MapPoint(60, 60), MapPoint(400, 300));
+    Chosen("the figure inside the rectangle", "(1)");
+    chosenAlone("inside-only", "the first figure alone drawn as chosen", a, b);
+
+    // From the bottom right to the top left, around the second one.
+    Deselect();
+    Drag(MapPoint(540, 300), MapPoint(300, 60));
+    Chosen("the second figure, dragged the other way", "(1)");
+    chosenAlone("right-to-left", "the second figure alone drawn as chosen", b, a);
+
+    // Pressed away from the last press: a second press there would be a
+    // double click.
+    Drag(MapPoint(60, 300), MapPoint(540, 60));
+    Chosen("both figures inside a rectangle around them", "(2)");
     EXPECT_FALSE(Quit()) << "closing asked to save a document that only a choice changed";
 }
 

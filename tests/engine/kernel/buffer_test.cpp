@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -175,6 +176,52 @@ TEST_F(BufferTest, TypeAndValidNumberSettersReturnThePrevious)
     EXPECT_EQ(BufferSetType(&b, 1), 2u);
     EXPECT_EQ(BufferSetValidNumber(&b, 5), 0u);
     EXPECT_EQ(BufferSetValidNumber(&b, 6), 5u);
+}
+
+// A sequential write that finds the Buffer full and cannot grow it (here the
+// grown block would pass the 32-bit size) answers all bits set and leaves
+// the block, its items, its lock state and the positions as they were.
+TEST(BufferGrowth, AFailedGrowthKeepsTheBufferWholeLockedOrNot)
+{
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        Buffer b{};
+        ASSERT_EQ(BufferInit(&b, 1, sizeof(Pt), 0x7FFFFFFF), 1);
+        ASSERT_EQ(BufferSetSize(&b, 2), 2u);
+        const Pt first{1, 2}, second{3, 4}, third{5, 6};
+        ASSERT_EQ(BufferSetDataItem(&b, &first), 1u);
+        ASSERT_EQ(BufferSetDataItem(&b, &second), 2u);
+        if (!locked)
+            ASSERT_EQ(BufferUnLock(&b), 1);
+        const HGLOBAL handle = BufferGetHandle(&b);
+        EXPECT_EQ(BufferSetDataItem(&b, &third), UINT32_MAX);
+        EXPECT_EQ(BufferGetHandle(&b), handle);
+        EXPECT_EQ(BufferGetSize(&b), 2u);
+        EXPECT_EQ(BufferGetItemPosWrite(&b), 2u);
+        EXPECT_EQ(BufferGetPointer(&b) != nullptr, locked);
+        Pt out{};
+        ASSERT_EQ(BufferGetDataItemPos(&b, &out, 1), 1);
+        EXPECT_EQ(out.x, 3);
+        EXPECT_EQ(out.y, 4);
+        EXPECT_EQ(BufferDelete(&b), 1);
+    }
+}
+
+// No caller passes a grow-by of 0; such a Buffer still grows by the one item
+// being written rather than writing past its block.
+TEST(BufferGrowth, AGrowByOfZeroStillTakesEachItem)
+{
+    Buffer b{};
+    ASSERT_EQ(BufferInit(&b, 0, sizeof(Pt), 0), 1);
+    for (int32_t i = 1; i <= 3; ++i) {
+        const Pt p{i, i};
+        ASSERT_EQ(BufferSetDataItem(&b, &p), uint32_t(i));
+        EXPECT_EQ(BufferGetSize(&b), uint32_t(i));
+    }
+    const auto *pts = static_cast<const Pt *>(BufferGetPointer(&b));
+    ASSERT_NE(pts, nullptr);
+    EXPECT_EQ(pts[2].x, 3);
+    EXPECT_EQ(BufferDelete(&b), 1);
 }
 
 } // namespace

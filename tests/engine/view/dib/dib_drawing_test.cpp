@@ -359,6 +359,12 @@ TEST_F(DibDrawingTest, MissingOrShortBlocksDrawNothing)
     const HGLOBAL shortBits = GlobalAlloc(GHND, d.bits.size() - 1);
     EXPECT_EQ(DIBStretchToWindow(window, c.dc, shortBits, b.header, 0, &raster, &visible, 0), 0);
     GlobalFree(shortBits);
+    // Nor is a header block that ends inside its colour table.
+    const HGLOBAL shortHeader = GlobalAlloc(GHND, d.info.size() - 4);
+    std::memcpy(GlobalLock(shortHeader), d.info.data(), d.info.size() - 4);
+    GlobalUnlock(shortHeader);
+    EXPECT_EQ(DIBStretchToWindow(window, c.dc, b.bits, shortHeader, 0, &raster, &visible, 0), 0);
+    GlobalFree(shortHeader);
     EXPECT_EQ(c.Count(), 0);
     // A raster outside the window: nothing to draw, which is no failure.
     const MAP_COORDRECT far{90000, 90000, 93199, 93199};
