@@ -93,4 +93,33 @@ TEST_F(AreaOperations, BorderAreaMakesWhatLiesInOneSquareOnly)
     RunOnTheMiddle("Border area", "Border Areas", {1, 1, 3, 3, 4, 4});
 }
 
+// Excluded area takes the selected square first: with A alone selected it
+// becomes the tool, and a click on a corner of B (the tool finds the second
+// square by a drawn vertex near the click) makes A less B, an L of area 3.
+TEST_F(AreaOperations, ExcludedAreaTakesTheClickedSquareFromTheSelectedOne)
+{
+    const QString file = SquaresDocument();
+    Start({file});
+    const QRect map = Current().Map();
+    const QRect middle(map.left() + map.width() / 4, map.top() + map.height() / 4, map.width() / 2,
+                       map.height() / 2);
+    QRect both;
+    WaitForScreen("opened", "the two middle squares", [&](const QImage &shot) {
+        both = BoundsOf(shot, kLine, middle);
+        return both.width() > 30 && both.height() > 30;
+    });
+    // On the screen A takes the lower left two thirds of the squares'
+    // bounds, B the upper right two thirds; B's upper right corner is the
+    // middle of the outline's corner there.
+    const QPoint inA(both.left() + both.width() / 6, both.bottom() - both.height() / 6);
+    const QPoint cornerOfB(both.right() - 1, both.top() + 1);
+    Click(inA);
+    WaitFor("A selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Tools", "Excluded area");
+    Click(cornerOfB);
+    ExpectUndo("Exclude Areas");
+    SaveDocument(file);
+    ExpectAreas(Areas(file), {1, 1, 3, 4, 4});
+}
+
 } // namespace
