@@ -171,11 +171,32 @@ void GridPageModel::ApplyToChanged(int32_t a)
     if (collect && collect(a, &w, &h)) {
         width = w;
         height = h;
+        // Back from an area without objects, whose spacings show as 0: the
+        // spacings it set aside come back, so that the counts follow the new
+        // extent and the page never holds a spacing of 0 over an area.
+        if (!GridSpacingValid(dx))
+            dx = keptDx_;
+        if (!GridSpacingValid(dy))
+            dy = keptDy_;
     } else {
         width = height = 0;
+        if (GridSpacingValid(dx))
+            keptDx_ = dx;
+        if (GridSpacingValid(dy))
+            keptDy_ = dy;
         dx = dy = 0;
     }
     countsFromExtent();
+}
+
+std::string GridPageModel::SpacingUnset(bool *horizontal) const
+{
+    for (const bool across : {true, false})
+        if (!GridSpacingValid(across ? dx : dy)) {
+            *horizontal = across;
+            return GridSpacingMessage(across);
+        }
+    return {};
 }
 
 bool CorrectPower(std::string *text)
@@ -451,6 +472,13 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
             !takeBeforeClosing(xEdit, &GridPageModel::ColumnsEdited) ||
             !takeBeforeClosing(yEdit, &GridPageModel::RowsEdited))
             return false;
+        // A spacing of 0 (an area without objects shows them so) is no grid
+        // to keep: the page stays, on the field, until one is typed.
+        bool horizontal = true;
+        if (const std::string unset = m.SpacingUnset(&horizontal); !unset.empty()) {
+            RefuseTypedField(window, horizontal ? dxEdit : dyEdit, unset.c_str(), nullptr);
+            return false;
+        }
         m.method = method->currentIndex() == 1 ? 1 : 0;
         m.applyTo = std::max(applyTo->currentIndex(), 0);
         m.showAll = showAll->isChecked();

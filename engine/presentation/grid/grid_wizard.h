@@ -80,9 +80,18 @@ struct GridPageModel {
     std::string RowsEdited(const std::string &text) { return countEdited(text, false); }
     std::string DxEdited(const std::string &text) { return spacingEdited(text, true); }
     std::string DyEdited(const std::string &text) { return spacingEdited(text, false); }
+    // A new apply-to: the area collected again, the counts from it. An area
+    // without objects shows spacings of 0 and sets the spacings aside until
+    // an area comes back.
     void ApplyToChanged(int32_t applyTo);
+    // The message of the first spacing not above zero (*horizontal true for
+    // dx), empty when both are above it: the page does not end with one.
+    std::string SpacingUnset(bool *horizontal) const;
 
 private:
+    // The spacings set aside by an area without objects (at first the
+    // spacing the settings fall back on).
+    double keptDx_ = 10, keptDy_ = 10;
     std::string countEdited(const std::string &text, bool horizontal);
     std::string spacingEdited(const std::string &text, bool horizontal);
 };

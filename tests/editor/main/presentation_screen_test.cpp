@@ -675,6 +675,86 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// "Selected Objects" with nothing selected leaves the grid page without an
+// area: its spacings show 0, and Finish says that dx wants correcting and
+// keeps the page. Back on "Entire Map" the typed spacings return, Finish
+// makes the grid, and the spacing kept for the next grid is the typed one.
+TEST_F(PresentationScreen, AGridPageWithoutAnAreaFinishesWithNoSpacingOfZero)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    StartGridEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget *control = main->CurrentMap()->Widget();
+    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QImage before = ScreenWhere("zero_spacing_before", [this](const QImage &shot) {
+        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
+    });
+
+    DialogSteps steps;
+    steps.Tolerate("Processing. Please wait ...");
+    ExpectTopics(steps, "Clipboard", {"value"});
+    ExpectKind(steps, "Grid");
+    steps.Expect("Projection Wizard - Which projection?",
+                 [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    std::vector<std::string> told;
+    steps.Expect("Presentation wizard - Grid", [this, &told](QDialog &d) {
+        auto *size = d.findChild<QGroupBox *>();
+        ASSERT_NE(size, nullptr);
+        const QList<QLineEdit *> spacing = size->findChildren<QLineEdit *>();
+        ASSERT_EQ(spacing.size(), 2);
+        for (QLineEdit *field : spacing)
+            EXPECT_TRUE(XTypeInto(field, "1000"));
+        QComboBox *applyTo = nullptr;
+        for (QComboBox *c : d.findChildren<QComboBox *>())
+            if (c->findText("Selected Objects") >= 0)
+                applyTo = c;
+        ASSERT_NE(applyTo, nullptr);
+        // The list chosen by keys: Tab to it, End for its last entry, Home
+        // for its first.
+        const auto choose = [applyTo](const char *key, int index) {
+            for (int tabs = 0; tabs < 20 && !applyTo->hasFocus(); ++tabs) {
+                const QWidget *had = QApplication::focusWidget();
+                ASSERT_TRUE(XKey("Tab"));
+                ASSERT_TRUE(HandleEventsUntil([had] { return QApplication::focusWidget() != had; }));
+            }
+            ASSERT_TRUE(applyTo->hasFocus());
+            ASSERT_TRUE(XKey(key));
+            EXPECT_TRUE(HandleEventsUntil([applyTo, index] { return applyTo->currentIndex() == index; }));
+        };
+        choose("End", 2);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(HandleEventsUntil([&] { return spacing[0]->text() == "0.00"; }));
+        EXPECT_EQ(spacing[1]->text(), "0.00");
+        const size_t shown = boxes.size();
+        ASSERT_TRUE(XClickButton(d, "&Finish", [&] { return boxes.size() > shown; }));
+        told.assign(boxes.begin() + std::ptrdiff_t(shown), boxes.end());
+        EXPECT_TRUE(d.isVisible()) << "the page ended with a spacing of 0";
+        choose("Home", 0);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(HandleEventsUntil([&] { return spacing[0]->text() == "1000.00"; }));
+        EXPECT_EQ(spacing[1]->text(), "1000.00");
+        ASSERT_TRUE(XClickClosing(d, "&Finish"));
+    });
+    ASSERT_TRUE(RunWizard(steps));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Please correct the value in Dx. This value should be greater than zero and large "
+                       "enough to generate a reasonable grid");
+    // The spacing the next grid starts from.
+    HKEY key{};
+    double kept = 0;
+    DWORD bytes = sizeof kept;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Presentations", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "m_dDX", nullptr, nullptr, reinterpret_cast<BYTE *>(&kept), &bytes),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(kept, 1000.0);
+    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
+    EXPECT_TRUE(gridShown(ScreenWhere("zero_spacing_grid", gridShown))) << "the grid made over the whole map";
+}
+
 // A projection scheme the user once finished under the name "Default
 // Scheme" is a stored scheme like any other: chosen on the grid wizard's
 // projection page, "Edit ..." opens its datum shift, and the datum chosen

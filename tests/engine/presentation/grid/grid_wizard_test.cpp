@@ -4,6 +4,8 @@
 // and back, Finish and Cancel.
 #include "engine/presentation/grid/grid_wizard.h"
 
+#include "engine/presentation/grid/grid_cells.h"
+
 #include "engine/kernel/selection_list.h"
 
 #include "engine/presentation/ranges_dialogs.h"
@@ -131,6 +133,25 @@ TEST(GridPage, CountsAndSpacingFollowEachOther)
     m.ApplyToChanged(2);
     EXPECT_EQ(m.columns, 0);
     EXPECT_EQ(m.dx, 0.0);
+    bool horizontal = false;
+    EXPECT_EQ(m.SpacingUnset(&horizontal), GridSpacingMessage(true));
+    EXPECT_TRUE(horizontal);
+    // Back over an area: the spacings set aside return, and the counts
+    // follow them, not a spacing of 0.
+    m.ApplyToChanged(0);
+    EXPECT_EQ(m.dx, 12.5);
+    EXPECT_EQ(m.dy, 30.0);
+    EXPECT_EQ(m.columns, 16);
+    EXPECT_EQ(m.rows, 3);
+    EXPECT_EQ(m.SpacingUnset(&horizontal), "");
+    // A spacing typed over the empty area is the one taken back over an area.
+    m.ApplyToChanged(2);
+    EXPECT_EQ(m.DyEdited("25"), "");
+    EXPECT_EQ(m.SpacingUnset(&horizontal), GridSpacingMessage(true));
+    m.ApplyToChanged(1);
+    EXPECT_EQ(m.dx, 12.5);
+    EXPECT_EQ(m.dy, 25.0);
+    EXPECT_EQ(m.rows, 4);
 }
 
 TEST(GridPage, HighResolutionWarningAndOptionCorrections)
@@ -603,6 +624,52 @@ TEST_F(GridWizardTest, ARefusedFieldIsToldOnceAndKeepsTheFocus)
         ASSERT_TRUE(engine);
         EXPECT_DOUBLE_EQ(c.field == kGridDx ? engine->dx : engine->dy, 20.0);
     }
+}
+
+// "Selected Objects" with nothing selected is an area without objects: the
+// spacings show 0, and neither Finish, Next> nor Back ends the page with a
+// spacing of 0 (the engine and the stored settings would take it). Back over
+// the whole map, the spacings and counts are those of before.
+TEST_F(GridWizardTest, NoSpacingOfZeroLeavesThePage)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = defaultedGrid();
+    std::vector<int> refusedBy;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        if (id != kGridPageTemplate)
+            return WIZ_CANCEL;
+        auto *list = DialogItemAs<QComboBox>(&dialog, kGridApplyTo);
+        auto *dx = DialogItemAs<QLineEdit>(&dialog, kGridDx);
+        list->setCurrentIndex(GRID_APPLY_SELECTED);
+        Q_EMIT list->activated(GRID_APPLY_SELECTED);
+        EXPECT_EQ(dx->text(), "0.00");
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridColumns)->text(), "0");
+        for (const int button : {int(IDOK), kGridNext, kGridBack}) {
+            const size_t told = messages.size();
+            DialogItemAs<QPushButton>(&dialog, button)->click();
+            if (dialog.result() == 0 && messages.size() == told + 1 &&
+                messages.back() == GridSpacingMessage(true))
+                refusedBy.push_back(button);
+        }
+        list->setCurrentIndex(GRID_APPLY_ENTIRE_MAP);
+        Q_EMIT list->activated(GRID_APPLY_ENTIRE_MAP);
+        EXPECT_EQ(dx->text(), "10.00");
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridColumns)->text(), "14");
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(GridWizard(window, d), WIZ_FINISH);
+    SetModalDialogHook({});
+    EXPECT_EQ(refusedBy, (std::vector<int>{IDOK, kGridNext, kGridBack}));
+    const GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->dx, 10.0);
+    EXPECT_EQ(e->dy, 10.0);
+    EXPECT_EQ(e->columns, 14);
+    EXPECT_EQ(block(d).columns, 14);
+    double stored = 0;
+    ASSERT_TRUE(m_RegValueGet("Presentations", "m_dDX", &stored));
+    EXPECT_EQ(stored, 10.0);
 }
 
 TEST_F(GridWizardTest, HelpIsAskedFromTheButtonAndFromF1)
