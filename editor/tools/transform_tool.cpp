@@ -552,7 +552,9 @@ bool TTransformTool::TransformSelection()
             add(o, -1);
         }
     }
-    if (pieces.empty())
+    // A raster does not turn: rasters alone with no scale change nothing.
+    const bool scales = std::fabs(f - 1) > 0.01;
+    if (std::ranges::all_of(pieces, [&](const TSelectionPiece &p) { return !scales && p.Type == otRaster; }))
         return false;
 
     // Everything is worked out before anything changes: a result that

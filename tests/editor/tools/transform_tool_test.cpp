@@ -639,6 +639,16 @@ TEST_P(TransformTest, ASelectedGroupTextAndRasterFollowTheSelectionTransform)
     EXPECT_EQ(now.OriginY(), scaled({placed.OriginX(), placed.OriginY()}).y);
     EXPECT_DOUBLE_EQ(now.GetDouble("RasterScale"), 3 * kRasterScale);
     EXPECT_FALSE(rasters[0].IsSelected());
+
+    // A raster alone only turned: nothing it can do, no step and no mark.
+    Select(rasters[0]);
+    map->SetModified(false);
+    Type(Tool().SelectionFactor(), "");
+    Type(Tool().SelectionRotation(), "45");
+    mgr->ToolClick(nullptr, kTransformSelectionId);
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(rasters[0].Raster().OriginX(), now.OriginX());
+    EXPECT_TRUE(rasters[0].IsSelected());
 }
 
 TEST_P(TransformTest, ASelectionTransformThatWouldLeaveTheRangeChangesNothing)
