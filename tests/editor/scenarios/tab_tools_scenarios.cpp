@@ -426,4 +426,39 @@ TEST_F(TabTools, TransformSelectionScalesAndTurnsThePickedPlotAboutItsCentre)
     Screenshot("selection transformed");
 }
 
+// The field and the plot grouped as "Allotments": Transform map moves them
+// and they come back as one group of that name and its identifier.
+TEST_F(TabTools, TransformMapKeepsTheNameOfAGroupItRebuilds)
+{
+    const QString file = MakeDocument("grouped.mpd", [this](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject a = AddFigure(map, layer, field, true);
+        AddFigure(map, layer, line, false);
+        const IKrtObject b = AddFigure(map, layer, plot, true);
+        const IKrtGroup g = IKrtGroup::New();
+        g.PutName("Allotments");
+        const IKrtObject group = map.AddObject(g);
+        group.PutPrimaryID("A1");
+        map.AddToGroup(a, group);
+        map.AddToGroup(b, group);
+    });
+    Start({file});
+    const TransformTab tab = OpenTransformTab();
+    Click(tab.screen(QPointF(30000, 8000)).toPoint());
+    TypeInto(tab.edit(98), "1000");
+    TypeInto(tab.edit(126), "2000");
+    ClickButton("Move and/or re-scale map");
+    ExpectUndo("Transform");
+    SaveDocument(file);
+    std::vector<std::pair<std::string, std::string>> groups;
+    int polygonsGrouped = 0;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() == otGroup && o.hObject() != map.GetRootGroup().hObject())
+            groups.emplace_back(o.Group().Name(), o.PrimaryID());
+        polygonsGrouped += o.ObjectType() == otPolygon && o.hGroup() > 0 ? 1 : 0;
+    }));
+    EXPECT_EQ(groups, (std::vector<std::pair<std::string, std::string>>{{"Allotments", "A1"}}));
+    EXPECT_EQ(polygonsGrouped, 2);
+}
+
 } // namespace
