@@ -2,6 +2,7 @@
 #include "editor/tools/tab_support.h"
 
 #include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/idents.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -129,7 +131,18 @@ void TTransformTool::BuildUI()
     ui.Place(grid_, gridBox, -136, 20, 128, 22);
     ui.AddCaption("New Grid Label", grid_, false);
     AddButton(ui, kGridLabelId, gridBox, 8, 52, width - 32);
-    auto *advanced = ui.New<QWidget>(nullptr, 0, ui.Below(gridBox) + 8, width, 34);
+    auto *selectionBox = ui.AddBox(" Transform Selection ", ui.Below(gridBox) + 8, width, 112);
+    auto selectionEdit = [&](const char *caption, int top) {
+        auto *e = ui.New<QLineEdit>(selectionBox, -136, top, 128, 22);
+        ui.AddCaption(caption, e, false);
+        return e;
+    };
+    factor_ = selectionEdit("Scale Factor", 20);
+    rotation_ = selectionEdit("Rotation (degrees)", 48);
+    AddButton(ui, kTransformSelectionId, selectionBox, 8, 78, width - 32);
+    for (QLineEdit *e : {factor_.data(), rotation_.data()})
+        QObject::connect(e, &QLineEdit::textEdited, e, [this, e] { OnEdit(e); });
+    auto *advanced = ui.New<QWidget>(nullptr, 0, ui.Below(selectionBox) + 8, width, 34);
     AddButton(ui, kAdvancedTransformId, advanced, 8, 4, width - 16);
     TORVUITool::BuildUI();
 }
@@ -181,9 +194,11 @@ bool TTransformTool::GetState(uint8_t id, bool &owned)
     }
     case kAdvancedTransformId:
         return true;
-    default:
-        // Transform Selection has no inputs on the tab yet.
-        return false;
+    default: {
+        // Something typed, all of it usable, and a selection to work on.
+        const bool typed = !factor_->text().isEmpty() || !rotation_->text().isEmpty();
+        return typed && SelectionInputs() && map_->SelectedCount() > 0;
+    }
     }
 }
 
@@ -197,6 +212,8 @@ void TTransformTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     handled = true;
     if (id == kTransformMapId) {
         TransformMap();
+    } else if (id == kTransformSelectionId) {
+        TransformSelection();
     } else if (id == kGridLabelId && map_) {
         // The question answered No (or the label as it was) leaves no step.
         InUndoStepIfChanged(*map_, kTransformCode, [&] { SetGridLabel(255); });
@@ -452,6 +469,205 @@ bool TTransformTool::TransformMap()
     picked_ = false;
     UpdateButtons();
     Global().TraceExit("TTransformTool.TransformMap()");
+    return true;
+}
+
+std::optional<std::pair<double, double>> TTransformTool::SelectionInputs() const
+{
+    if (!factor_ || !rotation_)
+        return std::nullopt;
+    double factor = 1, degrees = 0;
+    const std::string factorText = factor_->text().toStdString();
+    const std::string rotationText = rotation_->text().toStdString();
+    if (!factorText.empty() && !ValidFloat(factorText, factor))
+        return std::nullopt;
+    if (!rotationText.empty() && !ValidFloat(rotationText, degrees))
+        return std::nullopt;
+    // Nothing or less would fold the selection onto its centre or mirror it.
+    if (!std::isfinite(factor) || !std::isfinite(degrees) || !(factor > 0.05))
+        return std::nullopt;
+    // Degrees are typed clockwise, as bearings are.
+    return std::pair(factor, -degrees * std::numbers::pi / 180);
+}
+
+namespace {
+
+// One object of the selection and what it becomes.
+struct TSelectionPiece {
+    IKrtObject Object;
+    int32_t Type = 0;
+    int Group = -1; // index of its selected group, -1 for none
+    TPoly Poly;
+    TText Text;
+    TCarriedIdentifier Ids[2];
+    TRasterPlacement Raster;
+    // A raster's labels stay its own: they move to these places.
+    std::vector<std::pair<IKrtObject, TPoint>> RasterLabels;
+};
+
+} // namespace
+
+bool TTransformTool::TransformSelection()
+{
+    if (!map_ || !uiBuilt_)
+        return false;
+    const TTraceSteps trace("TTransformTool.TransformSelection()");
+    const std::optional<std::pair<double, double>> inputs = SelectionInputs();
+    if (!inputs) {
+        ErrorMessage(
+            "The selection cannot be transformed: the scale factor must be a number above 0.05 and the "
+            "rotation a number of degrees.");
+        return false;
+    }
+    const double f = inputs->first;
+    const double angle = inputs->second;
+    // The thresholds below which the geometry passes a scale or a turn by.
+    if (std::fabs(f - 1) <= 0.01 && std::fabs(angle) <= 0.035)
+        return false;
+
+    // Whole groups go through their group, members selected alone stay:
+    // a group keeps every member or none of them changed.
+    std::vector<TSelectionPiece> pieces;
+    std::vector<IKrtObject> groups;
+    const auto add = [&](const IKrtObject &o, int group) {
+        const int32_t type = o.ObjectType();
+        if (type == otText && o.Text().IsDerivedFromID())
+            return;
+        if (type == otPolyline || type == otPolygon || type == otText || (type == otRaster && group < 0)) {
+            TSelectionPiece piece;
+            piece.Object = o;
+            piece.Type = type;
+            piece.Group = group;
+            pieces.push_back(std::move(piece));
+        }
+    };
+    TMapEnumerator selected(map_->GetSelected());
+    for (IKrtObject o = selected.Next(); o; o = selected.Next()) {
+        if (o.ObjectType() == otGroup) {
+            groups.push_back(o);
+            TMapEnumerator members(o.Group().Objects());
+            for (IKrtObject m = members.Next(); m; m = members.Next())
+                add(m, int(groups.size()) - 1);
+        } else if (o.hGroup() == 0) {
+            add(o, -1);
+        }
+    }
+    // A raster does not turn: rasters alone with no scale change nothing.
+    const bool scales = std::fabs(f - 1) > 0.01;
+    if (std::ranges::all_of(pieces, [&](const TSelectionPiece &p) { return !scales && p.Type == otRaster; }))
+        return false;
+
+    // Everything is worked out before anything changes: a result that
+    // leaves the coordinates is refused with the map as it was.
+    const TPoint centre = map_->SelectionCentre();
+    const auto place = [&](const TPoint &p) {
+        TPoly one(false);
+        one.AddXY(p.x, p.y);
+        one.Transform(centre.x, centre.y, 0, 0, f, f, angle);
+        return one.Points.Items().front();
+    };
+    const auto placeLabel = [&](TCarriedIdentifier &id) {
+        if (!id.Label)
+            return;
+        const TPoint at = place(TPoint(id.Label->X, id.Label->Y));
+        id.Label->X = at.x;
+        id.Label->Y = at.y;
+        id.Label->Font.Size = std::max<int32_t>(1, int32_t(N(id.Label->Font.Size * f)));
+    };
+    try {
+        for (TSelectionPiece &p : pieces) {
+            const IKrtObject &o = p.Object;
+            if (p.Type == otRaster) {
+                const IKrtRaster r = o.Raster();
+                const TRasterPlacement from{r.OriginX(), r.OriginY(), r.GetDouble("RasterScale")};
+                const std::optional<TRasterPlacement> to =
+                    TTransformModel::Raster(from, centre.x, centre.y, f, 0, 0);
+                if (!to)
+                    throw EGeometryOverflow("raster origin");
+                p.Raster = *to;
+                for (const int32_t h : {o.GetHPrimaryID(), o.GetHSecondaryID()})
+                    if (const IKrtObject label = h > 0 ? map_->GetObject(h) : IKrtObject();
+                        label && label.ObjectType() == otText) {
+                        const IKrtPoint at = label.Text().Position();
+                        p.RasterLabels.emplace_back(label, place(TPoint(at.x(), at.y())));
+                    }
+                continue;
+            }
+            p.Ids[0] = TCarriedIdentifier::Of(*map_, o, true);
+            p.Ids[1] = TCarriedIdentifier::Of(*map_, o, false);
+            for (TCarriedIdentifier &id : p.Ids)
+                placeLabel(id);
+            if (p.Type == otText) {
+                FromKrtText(p.Text, o.Text());
+                p.Text.Transform(centre.x, centre.y, 0, 0, f, f, angle);
+            } else {
+                p.Poly = TPoly(p.Type == otPolygon);
+                FromKrtPoly(p.Poly, o.Poly());
+                p.Poly.Transform(centre.x, centre.y, 0, 0, f, f, angle);
+            }
+        }
+    } catch (const EGeometryOverflow &) {
+        ErrorMessage(
+            "The selection cannot be transformed: its coordinates would leave the range of the map.");
+        return false;
+    }
+
+    InUndoStep(*map_, kTransformCode, [&] {
+        std::vector<IKrtObject> newGroups(groups.size());
+        for (TSelectionPiece &p : pieces) {
+            const IKrtObject &o = p.Object;
+            if (p.Type == otRaster) {
+                const IKrtRaster r = o.Raster();
+                r.PutOriginX(p.Raster.OriginX);
+                r.PutOriginY(p.Raster.OriginY);
+                r.PutDouble("RasterScale", p.Raster.Scale);
+                o.PutRaster(r);
+                for (const auto &[label, at] : p.RasterLabels) {
+                    const IKrtText t = label.Text();
+                    t.PutPosition(ToKrtPoint(at));
+                    label.PutText(t);
+                }
+                o.PutIsSelected(false);
+                continue;
+            }
+            const IKrtObject layer = map_->GetObject(o.hLayer());
+            map_->DeleteObject(o);
+            for (const TCarriedIdentifier &id : p.Ids)
+                id.DropOldLabel(*map_);
+            const IKrtObject added = p.Type == otText ? map_->AddTextGeometry(p.Text, layer)
+                                                      : map_->AddPolyGeometry(p.Poly, layer);
+            if (!added)
+                continue;
+            p.Ids[0].GiveTo(*map_, added, true);
+            p.Ids[1].GiveTo(*map_, added, false);
+            if (p.Group >= 0) {
+                IKrtObject &group = newGroups[size_t(p.Group)];
+                if (!group) {
+                    const IKrtGroup g = IKrtGroup::New();
+                    g.PutName(groups[size_t(p.Group)].Group().Name());
+                    group = map_->AddObject(g);
+                }
+                if (group)
+                    map_->AddToGroup(added, group);
+            }
+        }
+        // The old groups go (their members went) and hand their
+        // identifiers on.
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (!newGroups[i])
+                continue;
+            const std::string primary = groups[i].PrimaryID();
+            const std::string secondary = groups[i].SecondaryID();
+            map_->DeleteObject(groups[i]);
+            newGroups[i].PutPrimaryID(primary);
+            newGroups[i].PutSecondaryID(secondary);
+        }
+    });
+    // The control reports no change of selection for objects deleted by
+    // automation: the status bar and the tabs hear of it here.
+    map_->UpdateSelectionTypes();
+    map_->FireEvent(meSelectionChanged);
+    UpdateButtons();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The Transform tab: the whole document moved from a picked point to typed
-// coordinates and rescaled by a line of known length, and the document's
-// grid system label changed afterwards.
+// coordinates and rescaled by a line of known length, the document's grid
+// system label changed afterwards, and the selection scaled and turned
+// about the centre of its box.
 #pragma once
 
 #include "editor/shell/geometry/points.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TToolBtn;
@@ -74,6 +76,11 @@ public:
 
     // Moves and rescales every object in one undo step; false when refused.
     bool TransformMap();
+    // Scales the selected lines, polygons, texts and rasters by the typed
+    // factor and turns all but the rasters by the typed degrees (clockwise)
+    // about the centre of the selection's box, in one undo step; false when
+    // refused or there was nothing to change.
+    bool TransformSelection();
     // Sets the grid layer's number to the grid's (255: the combo's choice,
     // after a question); whether the label changed.
     bool SetGridLabel(int32_t grid);
@@ -84,11 +91,17 @@ public:
     QLineEdit *LineLength() const { return length_; }
     QLabel *Bearing() const { return bearing_; }
     QComboBox *GridCombo() const { return grid_; }
+    QLineEdit *SelectionFactor() const { return factor_; }
+    QLineEdit *SelectionRotation() const { return rotation_; }
     bool Picked() const { return picked_; }
 
 private:
     void OnEdit(QLineEdit *edit);
     double ScaleFactor() const;
+    // The selection transform's factor (1 when none is typed) and its turn
+    // in radians, counter-clockwise (0 when none is typed); nothing when a
+    // typed value is not a number or the factor not above 0.05.
+    std::optional<std::pair<double, double>> SelectionInputs() const;
     IKrtObject FirstSelected() const;
 
     QPointer<QLineEdit> current_;
@@ -96,6 +109,8 @@ private:
     QPointer<QLineEdit> northing_;
     QPointer<QLineEdit> length_;
     QPointer<QLabel> bearing_;
+    QPointer<QLineEdit> factor_;
+    QPointer<QLineEdit> rotation_;
     QPointer<QProgressBar> progress_;
     QPointer<QComboBox> grid_;
     bool picked_ = false;

@@ -116,11 +116,19 @@ void TRegroup::CopyGroupIDs(TPMap *source)
         const IKrtObject old = source->Control().MapObjects().Item(handles_.Get(i));
         const std::string primary = old.PrimaryID();
         const std::string secondary = old.SecondaryID();
+        // The name is the group's own too: a rebuilt group without it
+        // would lose what the user called it.
+        const std::string name = old.ObjectType() == otGroup ? old.Group().Name() : std::string();
         if (source == &target_)
             source->DeleteObject(old);
         if (const IKrtObject group = GetItem(i)) {
             group.PutPrimaryID(primary);
             group.PutSecondaryID(secondary);
+            if (!name.empty()) {
+                const IKrtGroup g = group.Group();
+                g.PutName(name);
+                group.PutGroup(g);
+            }
         }
     }
 }

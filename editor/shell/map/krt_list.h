@@ -95,8 +95,8 @@ public:
     // The new group for the object's old group; none for an object without
     // a group or of another type than polyline, polygon or text.
     IKrtObject GroupFor(const IKrtObject &object);
-    // Gives the new groups the identifiers of the old ones (deleting the
-    // old ones when the source is the target).
+    // Gives the new groups the identifiers and names of the old ones
+    // (deleting the old ones when the source is the target).
     void CopyGroupIDs(TPMap *source);
     const TIntList &OldHandles() const { return handles_; }
 

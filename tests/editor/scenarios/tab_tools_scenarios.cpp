@@ -381,4 +381,84 @@ TEST_F(TabTools, ALineLengthOfZeroKeepsTransformMapDisabled)
     EXPECT_EQ(saved.readAll(), before);
 }
 
+// The plot picked on the map, a factor of 2 and a quarter turn typed on the
+// Transform tab: Transform Selection rebuilds the plot turned clockwise and
+// doubled about the centre of its box, as one "Transform" step, and leaves
+// the field and the line where they were.
+TEST_F(TabTools, TransformSelectionScalesAndTurnsThePickedPlotAboutItsCentre)
+{
+    const QString file = SurveyDocument();
+    Start({file});
+    const TransformTab tab = OpenTransformTab();
+    Pick(tab.screen(QPointF(57500, 5000)));
+    const ReadOut shown = WaitFor("Transform Selection on the tab", [](const ReadOut &r) {
+        return r.Button("Scale and/or rotate selection").has_value();
+    });
+    EXPECT_FALSE(shown.Button("Scale and/or rotate selection")->enabled) << "nothing typed yet";
+    // From its button 78 pixels below the top of its box and 8 from its
+    // left; the edits stand as those of the map's box do.
+    const QRect go = shown.Button("Scale and/or rotate selection")->rect;
+    const QPoint origin(go.left() - 8, go.top() - 78);
+    const int tabWidth = go.width() + 32;
+    const auto edit = [&](int top) { return origin + QPoint(tabWidth - 136 + 64, top + 11); };
+    TypeInto(edit(20), "2");
+    TypeInto(edit(48), "90");
+    WaitFor("Transform Selection enabled",
+            [](const ReadOut &r) { return r.Button("Scale and/or rotate selection")->enabled; });
+    ClickButton("Scale and/or rotate selection");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    ExpectUndo("Transform");
+    SaveDocument(file);
+    const Document moved = ReadDocument(file);
+    ASSERT_EQ(moved.Count(otPolygon), 2);
+    ASSERT_EQ(moved.Count(otPolyline), 1);
+    // (dx, dy) from the plot's centre (57500, 5000) goes to (2 dy, -2 dx).
+    const std::vector<QPoint> turned = {{47500, 10000}, {47500, 0}, {67500, 0}, {67500, 10000}};
+    bool fieldStays = false, plotTurned = false;
+    for (const DocumentObject &o : moved.objects) {
+        if (o.type == otPolyline)
+            EXPECT_EQ(o.points, line) << "the line stays";
+        fieldStays = fieldStays || (o.type == otPolygon && o.points == field);
+        plotTurned = plotTurned || (o.type == otPolygon && o.points == turned);
+    }
+    EXPECT_TRUE(fieldStays);
+    EXPECT_TRUE(plotTurned);
+    Screenshot("selection transformed");
+}
+
+// The field and the plot grouped as "Allotments": Transform map moves them
+// and they come back as one group of that name and its identifier.
+TEST_F(TabTools, TransformMapKeepsTheNameOfAGroupItRebuilds)
+{
+    const QString file = MakeDocument("grouped.mpd", [this](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject a = AddFigure(map, layer, field, true);
+        AddFigure(map, layer, line, false);
+        const IKrtObject b = AddFigure(map, layer, plot, true);
+        const IKrtGroup g = IKrtGroup::New();
+        g.PutName("Allotments");
+        const IKrtObject group = map.AddObject(g);
+        group.PutPrimaryID("A1");
+        map.AddToGroup(a, group);
+        map.AddToGroup(b, group);
+    });
+    Start({file});
+    const TransformTab tab = OpenTransformTab();
+    Click(tab.screen(QPointF(30000, 8000)).toPoint());
+    TypeInto(tab.edit(98), "1000");
+    TypeInto(tab.edit(126), "2000");
+    ClickButton("Move and/or re-scale map");
+    ExpectUndo("Transform");
+    SaveDocument(file);
+    std::vector<std::pair<std::string, std::string>> groups;
+    int polygonsGrouped = 0;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() == otGroup && o.hObject() != map.GetRootGroup().hObject())
+            groups.emplace_back(o.Group().Name(), o.PrimaryID());
+        polygonsGrouped += o.ObjectType() == otPolygon && o.hGroup() > 0 ? 1 : 0;
+    }));
+    EXPECT_EQ(groups, (std::vector<std::pair<std::string, std::string>>{{"Allotments", "A1"}}));
+    EXPECT_EQ(polygonsGrouped, 2);
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // The Transform tab: the picked point, the scale factor and the raster
 // placement computed without widgets; the whole document moved and scaled
 // through the tab (offscreen) in one undo step that Undo takes back byte
-// for byte; the grid label; bad input refused before anything changes.
+// for byte; the grid label; bad input refused before anything changes; the
+// selection scaled and turned about the centre of its box.
 #include "tab_fixture.h"
 
 #include "editor/tools/transform_tool.h"
@@ -514,6 +515,162 @@ TEST_P(TransformTest, GridLabelQuestionAndBadInput)
     ASSERT_FALSE(boxes.texts.empty());
     EXPECT_NE(boxes.texts.back().find("cannot be transformed"), std::string::npos);
     EXPECT_EQ(Shapes(), before);
+}
+
+TEST_P(TransformTest, TransformSelectionIsEnabledOnlyWithASelectionAndUsableInputs)
+{
+    const IKrtObject square = Poly({{0, 0}, {2000, 0}, {2000, 1000}, {0, 1000}}, false);
+    struct Case {
+        const char *factor, *rotation;
+        bool select, enabled;
+    };
+    const Case cases[] = {
+        {"", "", true, false},     {"2", "", true, true},       {"", "90", true, true},
+        {"2", "", false, false},   {"0.05", "90", true, false}, {"-2", "", true, false},
+        {"0.5", "x", true, false}, {"2,5", "", true, false},    {"0.06", "", true, true},
+    };
+    for (const Case &c : cases) {
+        MessageRecorder boxes;
+        DeselectAll();
+        if (c.select)
+            Select(square);
+        Type(Tool().SelectionFactor(), c.factor);
+        Type(Tool().SelectionRotation(), c.rotation);
+        EXPECT_EQ(mgr->GetState(kTransformSelectionId), c.enabled) << c.factor << " / " << c.rotation;
+    }
+}
+
+TEST_P(TransformTest, TheSelectionIsScaledAndTurnedClockwiseAboutTheCentreOfItsBox)
+{
+    const IKrtObject square = Poly({{0, 0}, {2000, 0}, {2000, 1000}, {0, 1000}}, false);
+    square.SetPrimaryIDEx("PLOT1", true);
+    const IKrtObject label = map->GetObject(square.GetHPrimaryID());
+    ASSERT_TRUE(label);
+    const IKrtText look = label.Text();
+    const int32_t labelSize = look.Size();
+    const IKrtObject stays = Poly({{5000, 5000}, {6000, 5500}}, true);
+    const std::vector<TPoint> staysAt = Vertices(stays);
+    const std::vector<TPoint> start = Vertices(square);
+    DeselectAll();
+    Select(square);
+    const TBounds box = FromKrtRect(map->Control().Selection().BoundingRectangle());
+    const TPoint centre(box.Min.x / 2 + box.Max.x / 2, box.Min.y / 2 + box.Max.y / 2);
+    const std::string saved = SavedSelecting({square.hObject()});
+    Select(square);
+    Type(Tool().SelectionFactor(), "2");
+    Type(Tool().SelectionRotation(), "90");
+    ASSERT_TRUE(mgr->GetState(kTransformSelectionId));
+    ASSERT_TRUE(map->SelectionHasType(otPolygon));
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kTransformSelectionId);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(map->SelectionHasType(otPolygon)) << "the selection's types follow its deletion";
+
+    // A quarter turn clockwise takes (dx, dy) from the centre to (dy, -dx).
+    std::vector<TPoint> expected;
+    for (const TPoint &p : start)
+        expected.emplace_back(centre.x + 2 * (p.y - centre.y), centre.y - 2 * (p.x - centre.x));
+    const IKrtObject turned = map->FindObject("PLOT1");
+    ASSERT_TRUE(turned) << "the identifier goes with the object";
+    EXPECT_NE(turned.hObject(), square.hObject());
+    EXPECT_EQ(Vertices(turned), expected);
+    EXPECT_EQ(OfType(otPolygon).size(), 1u) << "the original went";
+    EXPECT_EQ(Vertices(stays), staysAt) << "an object not selected stays";
+    const IKrtObject shown = map->GetObject(turned.GetHPrimaryID());
+    ASSERT_TRUE(shown) << "the label is shown again";
+    EXPECT_EQ(shown.Text().Size(), 2 * labelSize);
+    if (IsFake())
+        return;
+    EXPECT_EQ(map->NextUndoCode, 39);
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({square.hObject()}), saved));
+}
+
+TEST_P(TransformTest, ASelectedGroupTextAndRasterFollowTheSelectionTransform)
+{
+    const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    const IKrtObject b = Poly({{0, 0}, {0, 2000}}, true);
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Trees");
+    const IKrtObject group = map->AddObject(g);
+    ASSERT_TRUE(group);
+    group.PutPrimaryID("G1");
+    map->AddToGroup(a, group);
+    map->AddToGroup(b, group);
+    const IKrtObject text = Text("Oak", 500, 500);
+    const int32_t textSize = text.Text().Size();
+    const IKrtObject raster = Raster(0, 0);
+    const IKrtRaster placed = raster.Raster();
+    DeselectAll();
+    for (const IKrtObject &o : {group, text, raster})
+        Select(o);
+    const TBounds box = FromKrtRect(map->Control().Selection().BoundingRectangle());
+    const TPoint centre(box.Min.x / 2 + box.Max.x / 2, box.Min.y / 2 + box.Max.y / 2);
+    Type(Tool().SelectionFactor(), "3");
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kTransformSelectionId);
+    EXPECT_TRUE(boxes.texts.empty());
+
+    std::vector<IKrtObject> groups = OfType(otGroup);
+    std::erase_if(groups, [&](const IKrtObject &o) { return o.hObject() == map->GetRootGroup().hObject(); });
+    ASSERT_EQ(groups.size(), 1u) << "one group, the old one gone";
+    EXPECT_EQ(groups[0].Group().Name(), "Trees");
+    EXPECT_EQ(groups[0].PrimaryID(), "G1");
+    const auto scaled = [&](TPoint p) {
+        return TPoint(centre.x + 3 * (p.x - centre.x), centre.y + 3 * (p.y - centre.y));
+    };
+    const std::vector<IKrtObject> polygons = OfType(otPolygon), lines = OfType(otPolyline);
+    ASSERT_EQ(polygons.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Vertices(polygons[0]),
+              (std::vector<TPoint>{scaled({0, 0}), scaled({1000, 0}), scaled({1000, 1000})}));
+    EXPECT_EQ(Vertices(lines[0]), (std::vector<TPoint>{scaled({0, 0}), scaled({0, 2000})}));
+    for (const IKrtObject &o : {polygons[0], lines[0]})
+        EXPECT_EQ(o.hGroup(), groups[0].hObject()) << "members of the new group";
+    const std::vector<IKrtObject> texts = OfType(otText);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Text().Size(), 3 * textSize);
+    EXPECT_EQ(texts[0].Text().Position().x(), scaled({500, 500}).x);
+    EXPECT_EQ(texts[0].Text().Position().y(), scaled({500, 500}).y);
+    const std::vector<IKrtObject> rasters = OfType(otRaster);
+    ASSERT_EQ(rasters.size(), 1u) << "the raster is changed where it stands";
+    const IKrtRaster now = rasters[0].Raster();
+    EXPECT_EQ(now.OriginX(), scaled({placed.OriginX(), placed.OriginY()}).x);
+    EXPECT_EQ(now.OriginY(), scaled({placed.OriginX(), placed.OriginY()}).y);
+    EXPECT_DOUBLE_EQ(now.GetDouble("RasterScale"), 3 * kRasterScale);
+    EXPECT_FALSE(rasters[0].IsSelected());
+
+    // A raster alone only turned: nothing it can do, no step and no mark.
+    Select(rasters[0]);
+    map->SetModified(false);
+    Type(Tool().SelectionFactor(), "");
+    Type(Tool().SelectionRotation(), "45");
+    mgr->ToolClick(nullptr, kTransformSelectionId);
+    EXPECT_FALSE(map->IsModified());
+    EXPECT_EQ(rasters[0].Raster().OriginX(), now.OriginX());
+    EXPECT_TRUE(rasters[0].IsSelected());
+}
+
+TEST_P(TransformTest, ASelectionTransformThatWouldLeaveTheRangeChangesNothing)
+{
+    const IKrtObject square = Poly({{0, 0}, {2000000, 0}, {2000000, 1000}}, false);
+    const IKrtObject line = Poly({{0, 0}, {10, 10}}, true);
+    const std::vector<TPoint> squareAt = Vertices(square), lineAt = Vertices(line);
+    DeselectAll();
+    Select(square);
+    Select(line);
+    const std::string saved = SavedSelecting({square.hObject(), line.hObject()});
+    Select(square);
+    Select(line);
+    Type(Tool().SelectionFactor(), "5000");
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kTransformSelectionId);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              "The selection cannot be transformed: its coordinates would leave the range of the map.");
+    EXPECT_EQ(Vertices(square), squareAt);
+    EXPECT_EQ(Vertices(line), lineAt);
+    EXPECT_TRUE(SameBytes(SavedSelecting({square.hObject(), line.hObject()}), saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TransformTest, ::testing::ValuesIn(ControlKinds()), KindName);

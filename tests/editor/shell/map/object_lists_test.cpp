@@ -71,6 +71,9 @@ TEST_P(Lists, RegroupMakesOneNewGroupPerOldGroup)
     const IKrtObject old = Group({a, b});
     old.PutPrimaryID("G7");
     old.PutSecondaryID("Hedge");
+    const IKrtGroup named = old.Group();
+    named.PutName("Hedgerow");
+    old.PutGroup(named);
 
     QWidget otherTab;
     TPMap target(&otherTab, ClassOf(GetParam()));
@@ -87,6 +90,7 @@ TEST_P(Lists, RegroupMakesOneNewGroupPerOldGroup)
     regroup.CopyGroupIDs(map.get());
     EXPECT_EQ(ga.PrimaryID(), "G7");
     EXPECT_EQ(ga.SecondaryID(), "Hedge");
+    EXPECT_EQ(ga.Group().Name(), "Hedgerow") << "the group keeps its name";
     EXPECT_EQ(old.ObjectType(), otGroup) << "another map's group stays";
 }
 
@@ -95,11 +99,15 @@ TEST_P(Lists, RegroupInTheSameMapReplacesTheOldGroup)
     const IKrtObject a = Poly({{0, 0}, {1, 1}}, true);
     const IKrtObject old = Group({a});
     old.PutPrimaryID("Old");
+    const IKrtGroup named = old.Group();
+    named.PutName("Orchard");
+    old.PutGroup(named);
     TRegroup regroup(*map);
     const IKrtObject fresh = regroup.GroupFor(a);
     regroup.CopyGroupIDs(map.get());
     EXPECT_EQ(old.ObjectType(), otNone);
     EXPECT_EQ(fresh.PrimaryID(), "Old");
+    EXPECT_EQ(fresh.Group().Name(), "Orchard");
     regroup.CopyGroupIDs(nullptr); // nothing to copy from
 }
 
