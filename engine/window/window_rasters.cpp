@@ -368,15 +368,23 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
     char *p = w.kernel && IsOBJectInDocument(w.kernel, raster) ? RasterObjectLock(w.kernel, raster) : nullptr;
     if (!p)
         return 0;
-    refuseLongNames(file, format);
+    // A raster without an image answers 0 whatever names it is given.
     int32_t pw = 0, ph = 0;
     if (!RasterObjectPixelSize(w.kernel, raster, &pw, &ph))
         return 0;
+    refuseLongNames(file, format);
     const RasterObjectData old = RasterRecordLoad(p);
     const MAP_COORDRECT oldRect = old.bound;
     const int64_t w0 = int64_t(oldRect.x2) - oldRect.x1, h0 = int64_t(oldRect.y2) - oldRect.y1;
-    const double oldXRes = ResOrDim(w.unit, pw, double(w0), 1, old.scale);
-    const double oldYRes = ResOrDim(w.unit, ph, double(h0), 1, old.scale);
+    // A side squeezed to nothing has no resolution: 0, as the raster reads
+    // back, so that writing back what was read changes nothing and only a
+    // resolution above 0 gives the side a size again.
+    const auto oldResolution = [&](int32_t pixels, int64_t size) {
+        const double r = size > 0 ? ResOrDim(w.unit, pixels, double(size), 1, old.scale) : 0.0;
+        return std::isfinite(r) ? r : 0.0;
+    };
+    const double oldXRes = oldResolution(pw, w0);
+    const double oldYRes = oldResolution(ph, h0);
 
     std::string errors;
     int64_t left = x, bottom = y, right = x + w0, top = y + h0;
@@ -394,8 +402,11 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
             errors += "The raster scale must be > 0\n";
         } else {
             d.scale = scale;
-            span(right, left, pw, oldXRes, scale);
-            span(top, bottom, ph, oldYRes, scale);
+            // A side without a resolution stays as squeezed as it was.
+            if (oldXRes > 0)
+                span(right, left, pw, oldXRes, scale);
+            if (oldYRes > 0)
+                span(top, bottom, ph, oldYRes, scale);
         }
     }
     bool heightChanged = false, widthChanged = false;

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -196,9 +197,13 @@ void CRasterDlg::showState()
 
 bool CRasterDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut)
+    // A box the recomputation opens takes the focus from another field while
+    // the fields still show what was typed: that field's focus loss must not
+    // read them back over what the model has just recomputed.
+    if (event->type() == QEvent::FocusOut && !recomputing_)
         for (const auto &[id, edit] : edits_)
             if (edit == watched) {
+                const QScopedValueRollback busy(recomputing_, true);
                 const bool modified = edit->isModified();
                 readFields();
                 model_.EditFocusLost(id, modified);

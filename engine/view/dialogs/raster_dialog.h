@@ -33,4 +33,6 @@ private:
     RasterDialogModel &model_;
     std::map<int, QLineEdit *> edits_;
     std::map<int, QCheckBox *> checks_;
+    // While an edit's focus loss is being handled.
+    bool recomputing_ = false;
 };

@@ -148,7 +148,7 @@ void takeBlock(OBJectKernel *kernel, OBJHANDLE raster, size_t field, HGLOBAL blo
 
 // Loads the raster's image as the display wants it; r may become the view
 // (WMS).
-void loadImage(int offScreen, HWND window, _WNDRES *rec, OBJHANDLE raster, MAP_COORDRECT *r)
+void loadImage(bool wholeView, HWND window, _WNDRES *rec, OBJHANDLE raster, MAP_COORDRECT *r)
 {
     OBJectKernel *kernel = rec->kernel;
     const PresentationManager *view = rec->displayView;
@@ -189,7 +189,7 @@ void loadImage(int offScreen, HWND window, _WNDRES *rec, OBJHANDLE raster, MAP_C
     if (path.empty() && wms) {
         MAP_COORDRECT v{};
         RECT p{};
-        if (offScreen) {
+        if (wholeView) {
             v = visibleMap(view);
             p = view->displayRect;
         } else {
@@ -282,9 +282,14 @@ int RasterObjectDisplay(int offScreen, HWND window, HDC dc, OBJHANDLE raster, ui
     MAP_COORDRECT clip{};
     if (!offScreen && LayersClipRectGet(window, 0, &clip) && clip.x1 <= clip.x2 && clip.y1 <= clip.y2)
         r = clip;
+    // A picture-server raster drawn on paper covers the job's whole view (the
+    // sheet), as one drawn off the screen does: the window's client area has
+    // nothing to do with the sheet, and through the job's view it would be a
+    // corner of it.
+    const bool wholeView = offScreen || (dc && !isDisplay(dc));
 
     if (std::strncmp(d.formatName, "WMS", 3) == 0) {
-        const MAP_COORDRECT v = offScreen ? visibleMap(view) : screenView(window, view).map;
+        const MAP_COORDRECT v = wholeView ? visibleMap(view) : screenView(window, view).map;
         if (!SameRect(d.bound, v))
             RasterObjectFreeImages(kernel, raster);
     }
@@ -292,7 +297,7 @@ int RasterObjectDisplay(int offScreen, HWND window, HDC dc, OBJHANDLE raster, ui
     const bool missing = !RasterObjectHeaderBlock(kernel, raster) || !RasterObjectPixelBlock(kernel, raster);
     const bool wanted = rec->rasterLoadMode || d.imageVisible == 1;
     if (d.fileName[0] && missing && wanted)
-        loadImage(offScreen, window, rec, raster, &r);
+        loadImage(wholeView, window, rec, raster, &r);
 
     if (RasterObjectHeaderBlock(kernel, raster) && RasterObjectPixelBlock(kernel, raster) &&
         !drawImage(window, dc, kernel, raster, r))

@@ -216,6 +216,54 @@ TEST_F(RightButton, WithAToolChosenTheRightButtonOpensTheSelectedRastersDialog)
     }
 }
 
+// A horizontal resolution so fine that the raster would pass the largest
+// map coordinate is refused with a box as the keyboard leaves the field;
+// the box gone, the field shows the resolution still in force, not the
+// refused one, and Escape leaves the document as it was.
+TEST_F(RightButton, ARefusedResolutionGivesWayToTheOneInForce)
+{
+    const auto [file, saved] = StartOnTheRastersDialog("fine.mpd");
+    // X-Origin, Y-Origin, Width, Hight, the three boxes, then the resolution.
+    for (int i = 0; i < 7; ++i)
+        Key("Tab");
+    const QString opened =
+        WaitFor("the horizontal resolution", [](const ReadOut &r) {
+            return r.Line("focus").value(0) == "QLineEdit" && r.FocusText().endsWith(" dpi");
+        }).FocusText();
+    // A resolution of its own (near 100 dpi: the width it gives is whole),
+    // so that the field is told from the vertical one, which keeps
+    // the raster's.
+    Key("ctrl+a");
+    Type("100");
+    WaitFor("100 typed", [](const ReadOut &r) { return r.FocusText() == "100"; });
+    Key("Tab");
+    const QString vertical = WaitFor("the vertical resolution", [&](const ReadOut &r) {
+                                 return r.FocusText().endsWith(" dpi");
+                             }).FocusText();
+    Key("shift+Tab");
+    const QString inForce = WaitFor("the horizontal resolution in force", [&](const ReadOut &r) {
+                                return r.FocusText().endsWith(" dpi") && r.FocusText() != vertical;
+                            }).FocusText();
+    ASSERT_NE(inForce, opened);
+
+    const QString refused = "0.000000001";
+    Key("ctrl+a");
+    Type(refused);
+    WaitFor("the resolution typed", [&](const ReadOut &r) { return r.FocusText() == refused; });
+    Key("Tab");
+    WaitForDialog("The raster would reach past the largest map coordinate");
+    KeyboardTo("QMessageBox");
+    Key("Return");
+    WaitFor("the raster dialog alone, on the vertical resolution",
+            [&](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == vertical; });
+    Key("shift+Tab");
+    const ReadOut back = WaitFor("the horizontal resolution again", [&](const ReadOut &r) {
+        return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() != vertical;
+    });
+    EXPECT_EQ(back.FocusText().toStdString(), inForce.toStdString());
+    EscapeLeavesTheDocumentAsSaved(file, saved);
+}
+
 // A text has no dialog on the right button; its dialog opens on a double
 // click. With no tool the double click's deselection comes first, so a
 // tool is chosen (the pan: its press and release move nothing), the text

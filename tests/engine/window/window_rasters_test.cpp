@@ -455,6 +455,61 @@ TEST_F(WindowRastersTest, RasterSetReportsEveryErrorAndPutsTheRasterBack)
     OBJHANDLE empty = 0;
     ASSERT_EQ(map_RasterCreate2(window, &empty, wide.c_str(), "PNG", 0, 0, 10, 10, 1, 1, 0, 0, 0), 1);
     EXPECT_EQ(Raster_Set(window, empty, wide.c_str(), "PNG", 0, 0, 10, 10, 10000, 1, 1, 1, 1, 0), 0);
+    // So it is whatever names it is given: the image is looked at first.
+    const std::string longName = "/" + std::string(127, 'n');
+    EXPECT_EQ(raised([&] {
+                  EXPECT_EQ(
+                      Raster_Set(window, empty, longName.c_str(), "PNG", 0, 0, 10, 10, 10000, 1, 1, 1, 1, 0),
+                      0);
+              }).first,
+              0);
+}
+
+// A side squeezed to nothing reads back with resolution 0: written back so
+// it stays as it was, a new scale leaves it at nothing, and only a
+// resolution above 0 gives it a size again.
+TEST_F(WindowRastersTest, ASqueezedSideHasNoResolutionToChange)
+{
+    const struct {
+        const char *what;
+        int32_t scale;
+        double xRes;
+        int frame;
+        MAP_COORDRECT after;
+        int32_t scaleAfter;
+    } cases[] = {
+        {"written back as read", 10000, 0, 0, {0, 0, 0, 1000}, 10000},
+        {"a new scale", 5000, 0, 1, {0, 0, 0, 500}, 5000},
+        {"a resolution again", 10000, 127, 1, {0, 0, 2000, 1000}, 10000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE h = createWide(2000, 1000); // 127 dpi each way at 1:10000
+        ASSERT_NE(h, 0u);
+        ASSERT_EQ(Raster_Set(window, h, wide.c_str(), "PNG", 0, 0, 1000, 0, 10000, 127, 127, 1, 1, 0), 1);
+        ASSERT_EQ(bound(h), (MAP_COORDRECT{0, 0, 0, 1000}));
+        const auto [number, text] = raised([&] {
+            EXPECT_EQ(Raster_Set(window, h, wide.c_str(), "PNG", 0, 0, 1000, 0, c.scale, c.xRes, 127, c.frame,
+                                 1, 0),
+                      1);
+        });
+        EXPECT_EQ(number, 0) << text;
+        const MAP_COORDRECT r = bound(h);
+        EXPECT_EQ(r.x1, c.after.x1);
+        EXPECT_EQ(r.y1, c.after.y1);
+        EXPECT_NEAR(r.x2, c.after.x2, 1); // the sides are truncated from doubles
+        EXPECT_NEAR(r.y2, c.after.y2, 1);
+        EXPECT_EQ(data(h).scale, c.scaleAfter);
+        EXPECT_EQ(data(h).frameVisible, c.frame);
+    }
+    // A resolution of 0 or below given for a squeezed side is still refused.
+    const OBJHANDLE h = createWide(2000, 1000);
+    ASSERT_EQ(Raster_Set(window, h, wide.c_str(), "PNG", 0, 0, 1000, 0, 10000, 127, 127, 1, 1, 0), 1);
+    const auto [number, text] =
+        raised([&] { Raster_Set(window, h, wide.c_str(), "PNG", 0, 0, 1000, 0, 10000, -5, 127, 1, 1, 0); });
+    EXPECT_EQ(number, 1052);
+    EXPECT_EQ(text, "The raster X resolution must be > 0\n");
+    EXPECT_EQ(bound(h), (MAP_COORDRECT{0, 0, 0, 1000}));
 }
 
 TEST_F(WindowRastersTest, NewFileNamesLoadThroughThePlainModuleName)

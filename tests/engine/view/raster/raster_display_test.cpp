@@ -7,6 +7,7 @@
 #include "engine/view/projection/projection_module.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "tests/engine/view/raster/picture_server.h"
+#include "platform/print_dc.h"
 #include "tests/support/http_test_server.h"
 
 #include <QCoreApplication>
@@ -390,6 +391,61 @@ TEST_F(PictureServerRasterTest, AfterAJobInAnotherViewTheRasterFollowsTheScreenA
     const QStringList box = server.requests()[2].queryItemValue("BBOX").split(',');
     ASSERT_EQ(box.size(), 4);
     EXPECT_NEAR(box[0].toDouble(), 0.0, 1e-4) << "the screen's picture";
+}
+
+// On paper the picture covers the job's whole view, the sheet, in the
+// sheet's pixels, as off the screen: not the window's client area seen
+// through the job's view, which is a corner of the sheet.
+TEST_F(PictureServerRasterTest, OnPaperThePictureCoversTheWholeSheet)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    FakePrinter printer;
+    printer.device = "Sheet";
+    printer.port = (out.path() + "/sheet.pdf").toStdString();
+    printer.paperCodes = {9};
+    printer.paperNames = {"A4"};
+    printer.paperSizes = {{2100, 2970}};
+    SetFakePrinters(std::vector<FakePrinter>{printer});
+    const HDC dc = CreateDCA("fake", "Sheet", nullptr, nullptr);
+    ASSERT_NE(dc, 0u);
+    DOCINFOA info{sizeof(DOCINFOA), "sheet", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+
+    const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
+    PresentationManager *screen = rec.displayView;
+    PresentationManager job{};
+    PM_Copy(&job, screen);
+    job.displayRect = {0, 0, 1240, 1754};
+    job.worldRect = {0, 0, 124000, 175400}; // 100 units to the sheet's pixel
+    job.scale = 0.01;
+    job.inverseScale = 100;
+    rec.displayView = &job;
+    GraphDispl a{};
+    const int drawn = RasterObjectDisplay(0, window, dc, h, RASTER_MODE_FRAME_PASS, &a);
+    MAP_COORDRECT sheet{};
+    PM_WorldToMapRect(&job, &job.worldRect, &sheet);
+    const MAP_COORDRECT during = bound(h);
+    rec.displayView = screen;
+    PM_Destructor(&job);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    SetFakePrinters(std::nullopt);
+
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(during, sheet);
+    ASSERT_EQ(server.requests().size(), 1u);
+    const QUrlQuery asked = server.requests()[0];
+    EXPECT_EQ(asked.queryItemValue("WIDTH"), "1240");
+    EXPECT_EQ(asked.queryItemValue("HEIGHT"), "1754");
+    const QStringList box = asked.queryItemValue("BBOX").split(',');
+    ASSERT_EQ(box.size(), 4);
+    EXPECT_NEAR(box[0].toDouble(), 0.0, 1e-4);
+    EXPECT_NEAR(box[1].toDouble(), 0.0, 1e-4);
+    EXPECT_NEAR(box[2].toDouble(), 124000 / 36000.0, 1e-4);
+    EXPECT_NEAR(box[3].toDouble(), 175400 / 36000.0, 1e-4);
 }
 
 // A drawing thread does not change the store nor tell the window's owner:

@@ -23,8 +23,10 @@
 #include "platform/profile.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/dialog_focus_support.h"
+#include "tests/support/coord_rect_ops.h"
 #include "tests/support/dialog_help_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
@@ -740,6 +742,51 @@ TEST_F(EditRasterObjectTest, ASlipConfirmedWithEnterIsRefused)
     EXPECT_EQ(left, "1O16");
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(data(raster).bound.x2, 2032);
+}
+
+// A resolution refused with a box leaves its field showing the resolution
+// still in force. The box takes the focus as it opens, so the field the Tab
+// went to loses it while the refused one is still being handled.
+TEST_F(EditRasterObjectTest, ARefusedResolutionShowsTheOneInForce)
+{
+    const struct {
+        int typedIn;
+        const char *typed;
+    } cases[] = {{IDC_RASTERDLG_RES_X, "0.0001 dpi"}, {IDC_RASTERDLG_RES_Y, "0.00001"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        QString resX, resY;
+        bool focusTaken = false;
+        edit(
+            [&](QDialog &d) {
+                d.show();
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                SetMessageBoxHook([&](const MessageBoxRequest &r) {
+                    boxes.push_back(r.text);
+                    if (QWidget *focused = QApplication::focusWidget(); focused && !focusTaken) {
+                        focusTaken = true;
+                        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                        QCoreApplication::sendEvent(focused, &out);
+                    }
+                    return IDOK;
+                });
+                auto *field = DialogItemAs<QLineEdit>(&d, c.typedIn);
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClicks(field, c.typed);
+                QTest::keyClick(field, Qt::Key_Tab);
+                resX = DialogItemAs<QLineEdit>(&d, IDC_RASTERDLG_RES_X)->text();
+                resY = DialogItemAs<QLineEdit>(&d, IDC_RASTERDLG_RES_Y)->text();
+            },
+            IDCANCEL);
+        EXPECT_TRUE(focusTaken);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(resX, "125.00 dpi");
+        EXPECT_EQ(resY, "125.00 dpi");
+        EXPECT_EQ(data(raster).bound, (MAP_COORDRECT{0, 0, 2032, 1016}));
+    }
 }
 
 TEST_F(EditRasterObjectTest, TheRightButtonOnASelectedRasterOpensIt)
