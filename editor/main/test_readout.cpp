@@ -323,6 +323,12 @@ private:
                        GlobalRect(*button, button->rect()) +
                        QString("\t%1\t%2").arg(button->isEnabled() ? 1 : 0).arg(button->isChecked() ? 1 : 0);
         }
+        // The rows of the tool tabs' lists, by the list's name: a tab fills
+        // its lists after it is built, so a click on a row waits for them.
+        for (const QListWidget *list : form_.findChildren<QListWidget *>())
+            if (list->isVisible())
+                for (int row = 0; row < std::min(list->count(), 200); ++row)
+                    lines << "tlistrow\t" + list->objectName() + "\t" + Clean(list->item(row)->text());
         const QMenuBar *bar = form_.menuBar();
         for (QAction *action : bar->actions())
             if (action->isVisible() && !action->isSeparator())

@@ -545,7 +545,12 @@ TEST_F(LookupTools, TheScheduleListsTheParcelsOfALayerAsACsvFile)
     const QPoint origin = TabOrigin(WaitFor(
         "the Data tab", [](const ReadOut &r) { return r.Button("Link to data source file").has_value(); }));
     Key("ctrl+4");
-    WaitFor("the Schedule tab", [](const ReadOut &r) { return r.Button("Open in spreadsheet").has_value(); });
+    // The tab lists the layers once it is built; a click before that finds
+    // an empty list.
+    WaitFor("the Schedule tab listing the layer", [](const ReadOut &r) {
+        return r.Button("Open in spreadsheet").has_value() &&
+               r.TabListRows("lstScheduleLayers") == QStringList{"Parcels"};
+    });
     // The first layer of the list, 96 pixels below the tab's top
     // (editor/tools/schedule_tool.cpp): the only one with polygons.
     Click(origin + QPoint(8 + 8 + 30, 96 + 9));

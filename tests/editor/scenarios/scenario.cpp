@@ -182,6 +182,15 @@ QStringList ReadOut::DialogListRows(int itemId) const
     return rows;
 }
 
+QStringList ReadOut::TabListRows(const QString &list) const
+{
+    QStringList rows;
+    for (const QStringList &line : Lines("tlistrow"))
+        if (line.value(0) == list)
+            rows << line.value(1);
+    return rows;
+}
+
 std::optional<ReadOut::Control> ReadOut::DialogButton(const QString &text) const
 {
     // A dialog not yet shown where the window manager puts it gives its
