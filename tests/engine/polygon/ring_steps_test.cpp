@@ -6,6 +6,7 @@
 #include "engine/polygon/polygon_logical.h"
 #include "polygon_test_support.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,6 +219,61 @@ TEST_F(RingStepsTest, BandHelpersOrientAndMeasureRings)
         EXPECT_EQ(pieces.count(), 1);
         for (Link *link : LinksOf(&graph))
             EXPECT_EQ(link->_mark, 1u);
+    }
+}
+
+// A corner the band cannot turn at its width cuts the band there; the piece
+// that starts at the cut and stays smaller than three widths is united with
+// the piece before it, unless the caller takes the pieces as they are.
+TEST_F(RingStepsTest, ARefusedCornerCutsTheBandAndASmallPieceJoinsTheOneBefore)
+{
+    const double scale = GetEngineParameters().InternalScale();
+    const double width = 5 * scale;
+    // A square with one corner cut by an edge shorter than the width.
+    const std::vector<MapPoint> ring = {{0, 0}, {0, 100}, {99, 100}, {100, 99}, {100, 0}};
+    struct Outcome {
+        int pieces = 0;
+        std::vector<bool> small; // per piece, whether it stays below three widths
+        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+        bool allMarked = true;
+    };
+    auto build = [&](bool unite) {
+        Graph graph;
+        AddRing(&graph, ring);
+        graph.MakeClockWise();
+        GraphList pieces;
+        graph.CreateRing(&pieces, width, unite);
+        Outcome o;
+        for (Link *link : LinksOf(&graph))
+            o.allMarked = o.allMarked && link->_mark == 1;
+        o.pieces = pieces.count();
+        DL_Iter<Graph *> each(&pieces);
+        while (each.iterate()) {
+            o.small.push_back(each.item()->IsSmall(3 * width));
+            for (Node *n : NodesOf(each.item())) {
+                o.minX = std::min(o.minX, n->GetX());
+                o.minY = std::min(o.minY, n->GetY());
+                o.maxX = std::max(o.maxX, n->GetX());
+                o.maxY = std::max(o.maxY, n->GetY());
+            }
+        }
+        return o;
+    };
+    const Outcome apart = build(false);
+    const Outcome united = build(true);
+    // Cut where the band enters and where it leaves the short edge: the
+    // piece along that edge alone is small.
+    EXPECT_EQ(apart.pieces, 3);
+    EXPECT_EQ(apart.small, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(united.pieces, 2);
+    EXPECT_EQ(united.small, (std::vector<bool>{false, false}));
+    for (const Outcome *o : {&apart, &united}) {
+        EXPECT_TRUE(o->allMarked);
+        // The band reaches one width beyond the ring on every side.
+        EXPECT_NEAR(o->minX, -width, 1);
+        EXPECT_NEAR(o->minY, -width, 1);
+        EXPECT_NEAR(o->maxX, 100 * scale + width, 1);
+        EXPECT_NEAR(o->maxY, 100 * scale + width, 1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/polygon/line.h"
 #include "engine/polygon/scan_beam.h"
 #include "polygon_test_support.h"
 
@@ -514,6 +515,65 @@ TEST_F(ScanPassTest, CrossedLinksAreSplitIntoMarkedPiecesOfTheirGraph)
     EXPECT_EQ(groupB, 9 + 12);
     EXPECT_EQ(NodeCount(&graph), 3 + 9 + 12);
     EXPECT_TRUE(Consistent(&graph));
+}
+
+// A link with crossings gathered in any order is cut at them in its own
+// direction, whichever way it runs: the link itself keeps its begin node and
+// runs to the nearest crossing, the new pieces carry its graph number and
+// group, are born marked, and no crossing list is left behind.
+TEST_F(ScanPassTest, ALinkIsCutAtItsCrossingsAlongItsOwnDirection)
+{
+    const struct {
+        const char *what;
+        double x0, y0, x1, y1;
+    } cases[] = {
+        {"mostly along x, rightwards", 0, 0, 40, 2},
+        {"mostly along x, leftwards", 40, 2, 0, 0},
+        {"mostly along y, upwards", 1, 0, 3, 40},
+        {"mostly along y, downwards", 3, 40, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Graph graph;
+        Node *begin = new Node(c.x0, c.y0), *end = new Node(c.x1, c.y1);
+        Link *link = new Link(5, begin, end);
+        link->_group = 1;
+        link->_mark = 0;
+        graph.AddLink(link);
+        Line line(link);
+        line.CalculateLineParameters();
+        // Added out of their order along the link.
+        std::vector<Node *> along;
+        for (double t : {0.25, 0.5, 0.75})
+            along.push_back(new Node(c.x0 + t * (c.x1 - c.x0), c.y0 + t * (c.y1 - c.y0)));
+        for (int i : {1, 2, 0})
+            line.AddCrossing(along[size_t(i)]);
+        {
+            DL_Iter<Link *> iter(graph.GetLinkList());
+            iter.tohead();
+            EXPECT_EQ(line.ProcessCrossings(&iter), 1);
+            EXPECT_EQ(line.ProcessCrossings(&iter), 0) << "nothing is left to cut";
+        }
+        EXPECT_EQ(line.GetCrossings(), nullptr);
+        ASSERT_EQ(LinkCount(&graph), 4);
+        EXPECT_EQ(link->GetBeginNode(), begin);
+        EXPECT_EQ(link->GetEndNode(), along[0]);
+        along.push_back(end);
+        for (size_t i = 0; i + 1 < along.size(); i++) {
+            Link *piece = nullptr;
+            for (Link *l : LinksOf(&graph))
+                if (l->GetBeginNode() == along[i])
+                    piece = l;
+            ASSERT_NE(piece, nullptr) << i;
+            EXPECT_NE(piece, link);
+            EXPECT_EQ(piece->GetEndNode(), along[i + 1]) << i;
+            EXPECT_EQ(piece->_mark, 1u) << i;
+            EXPECT_EQ(piece->_graphnum, 5) << i;
+            EXPECT_EQ(piece->_group, 1u) << i;
+        }
+        EXPECT_EQ(end->Links().count(), 1);
+        EXPECT_TRUE(Consistent(&graph));
+    }
 }
 
 TEST_F(ScanPassTest, LinksJustOffLevelAreCrossedAmongLevelOnes)
