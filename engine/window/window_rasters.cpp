@@ -64,7 +64,7 @@ private:
 struct Window {
     _WNDRES *rec = nullptr;
     OBJectKernel *kernel = nullptr;
-    int unit = 0; // the map unit of the screen view
+    int unit = 0; // the unit of the stored coordinates
 };
 
 Window windowOf(HWND window)
@@ -73,7 +73,10 @@ Window windowOf(HWND window)
     w.rec = GetWndRes(window);
     w.kernel = w.rec ? w.rec->kernel : nullptr;
     if (w.rec && w.rec->displayView)
-        w.unit = w.rec->displayView->projection.transformedUnit;
+        // The placement is in stored coordinates, and the raster's reader,
+        // its dialog and its drawing size it by their unit: sized by the
+        // shown unit, a raster read and written back unchanged would move.
+        w.unit = w.rec->displayView->projection.baseUnit;
     return w;
 }
 

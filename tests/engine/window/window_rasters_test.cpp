@@ -52,7 +52,8 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(dir.isValid());
-        rec.displayView->projection.transformedUnit = 4; // metres
+        rec.displayView->projection.baseUnit = 4; // metres
+        rec.displayView->projection.transformedUnit = 4;
         // A page of 2000 x 3000 map units.
         _COORDRECT page{0, 0, 2000, 3000};
         SendOBJectMessage(kernel, 0, PageGetFromWindow(window), 0, GRM_SETBOUNDRECT, 0, LPARAM(&page));
@@ -139,6 +140,29 @@ TEST_F(WindowRastersTest, CreateFitsTheImageIntoThePageOrAGivenSide)
     EXPECT_EQ(bound(hidden), (MAP_COORDRECT{10, 20, 110, 70}));
     EXPECT_NE(RasterObjectHeaderBlock(kernel, hidden), 0u);
     EXPECT_EQ(RasterObjectPixelBlock(kernel, hidden), 0u);
+}
+
+// Sizes and resolutions go by the unit of the stored coordinates, which the
+// raster's reader and its dialog use, not by the unit the view shows: a
+// raster read back and written with only a switch changed stays put.
+TEST_F(WindowRastersTest, ResolutionsGoByTheStoredCoordinatesUnit)
+{
+    rec.displayView->projection.transformedUnit = 5; // kilometres shown
+    EXPECT_EQ(bound(createWide(RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 125, 250)),
+              (MAP_COORDRECT{0, 0, 2032, 508}));
+    const OBJHANDLE r = createWide(2000, 1000);
+    ASSERT_NE(r, 0u);
+    const auto read = [&](int32_t pixels, int32_t size) { return ResOrDim(4, pixels, size, 1, 10000); };
+    ASSERT_EQ(Raster_Set(window, r, wide.c_str(), "PNG", 0, 0, 1000, 2000, 10000, read(1000, 2000),
+                         read(500, 1000), 0, 1, 0),
+              1);
+    EXPECT_EQ(bound(r), (MAP_COORDRECT{0, 0, 2000, 1000}));
+    EXPECT_EQ(data(r).frameVisible, 0);
+    // A new resolution alone gives the side its size in stored metres.
+    ASSERT_EQ(
+        Raster_Set(window, r, wide.c_str(), "PNG", 0, 0, 1000, 2000, 10000, 125, read(500, 1000), 0, 1, 0),
+        1);
+    EXPECT_EQ(bound(r), (MAP_COORDRECT{0, 0, 2032, 1000}));
 }
 
 TEST_F(WindowRastersTest, BothASizeAndAResolutionForOneSideCreateNothing)
