@@ -3,6 +3,7 @@
 #include "control/automation/library_objects.h"
 #include "control/automation/model_members.h"
 #include "control/automation/object_ids.h"
+#include "control/krtmap_module.h"
 #include "engine/presentation/range_sets.h"
 #include "platform/automation_bstr.h"
 #include "platform/automation_exception.h"
@@ -97,7 +98,7 @@ std::shared_ptr<const MemberTable> KrtInterval::Table()
     return table;
 }
 
-KrtInterval::KrtInterval() : DispatchObject(Table()) {}
+KrtInterval::KrtInterval() : DispatchObject(Table()), lock_(KrtMapModule()) {}
 KrtInterval::~KrtInterval() = default;
 
 void KrtInterval::CopyFrom(const KrtInterval &other)
@@ -188,7 +189,7 @@ std::shared_ptr<const MemberTable> KrtAttribute::Table()
     return table;
 }
 
-KrtAttribute::KrtAttribute() : DispatchObject(Table()) {}
+KrtAttribute::KrtAttribute() : DispatchObject(Table()), lock_(KrtMapModule()) {}
 
 KrtAttribute::~KrtAttribute()
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/automation_dispatch.h"
+#include "platform/automation_server.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,11 @@ public:
 
 protected:
     ~KrtInterval() override;
+
+private:
+    // A script may hold a set or an interval alone: the library's code
+    // stays loaded while either lives.
+    ModuleLock lock_;
 };
 
 class KrtAttribute : public DispatchObject {
@@ -69,4 +75,5 @@ protected:
 private:
     int32_t IndexOf(const VARIANT &key) const;
     std::vector<KrtInterval *> intervals_; // one reference each
+    ModuleLock lock_;
 };

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+extern "C" HRESULT DllCanUnloadNow();
+
 namespace {
 
 HRESULT Call(IDispatch *o, std::string_view name, std::vector<Variant> args, Variant *result = nullptr,
@@ -121,6 +123,26 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+// A script may keep a set, or an interval taken from one, after everything
+// else is released: the library must not be unloaded under it.
+TEST(AttributeObjects, ASetOrAnIntervalAloneKeepsTheLibraryLoaded)
+{
+    ASSERT_EQ(DllCanUnloadNow(), S_OK);
+    auto *set = new KrtAttribute;
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "a set alone";
+    KrtInterval *given = NewInterval(0, 1, 0x10);
+    set->AddInterval(*given);
+    given->Release();
+    KrtInterval *kept = set->Interval(VariantFromLong(0));
+    ASSERT_NE(kept, nullptr);
+    kept->AddRef();
+    set->Release();
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "an interval of a released set";
+    EXPECT_EQ(kept->colour, 0x10);
+    kept->Release();
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
 
 TEST_F(AttributeSets, IntervalsAreCopiedAndFoundByKey)
 {
