@@ -2,6 +2,7 @@
 
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/linestyle/line_style.h"
 #include "engine/window/wndres.h"
 
 #include <algorithm>
@@ -55,15 +56,19 @@ SelectionSettingsModel::SelectionSettingsModel(_WNDRES *rec) : rec_(rec)
     cornerRadio = corner > 0 ? kCornerSecond : kCornerFirst;
     readWidth_ = width;
     readRadius_ = radius;
-    readStyle_ = style;
     width = std::clamp<int32_t>(width, 0, kMaxWidth);
     radius = std::clamp<int32_t>(radius, 0, kMaxRadius);
-    style = std::clamp<int32_t>(style, 0, 74);
 }
+
+// The picker's items are the styles in order, so its index is the number
+// the record draws the selection with: storing the index as it is keeps
+// the style the user saw picked.
+int SelectionSettingsModel::StyleIndex() const { return LineStyleIsValid(style) ? style : -1; }
 
 void SelectionSettingsModel::SetStyleIndex(int index)
 {
-    style = index < 0 || index >= 74 ? 0 : index + 1;
+    if (LineStyleIsValid(index))
+        style = index;
     modified = true;
 }
 
@@ -111,7 +116,7 @@ bool SelectionSettingsModel::Apply() const
         return now == std::clamp(read, lo, hi) ? read : now;
     };
     const int32_t values[] = {int32_t(colour),
-                              kept(style, readStyle_, 0, 74),
+                              style,
                               kept(width, readWidth_, 0, kMaxWidth),
                               widthRadio - kPixels,
                               endingRadio - kEndingFirst,

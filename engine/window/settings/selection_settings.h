@@ -26,16 +26,18 @@ public:
     explicit SelectionSettingsModel(_WNDRES *rec);
 
     COLORREF colour = 0;
-    int32_t style = 0; // the picker's index + 1; 0 when no style is chosen
+    int32_t style = 0; // the line style number, shown as the picker's index
     int32_t width = 0;
     int widthRadio = kPixels, endingRadio = kEndingFirst, cornerRadio = kCornerFirst;
     int32_t showNodes = 0, changeCursor = 0;
     int32_t radius = 0;
     PageModified modified;
 
-    // The picker's index (-1: none).
+    // The picker's index, which is the style number; -1 (no style chosen)
+    // keeps the style.
     void SetStyleIndex(int index);
-    int StyleIndex() const { return style - 1; }
+    // -1 for a stored number that is no style: the picker then shows none.
+    int StyleIndex() const;
     // Clamped to the spin ranges.
     void SetWidth(int32_t w);
     void SetRadius(int32_t r);
@@ -52,5 +54,5 @@ private:
     _WNDRES *rec_;
     // The values as they were read, before the page fitted them to its
     // ranges: one left as shown is written back as it was.
-    int32_t readStyle_ = 0, readWidth_ = 0, readRadius_ = 0;
+    int32_t readWidth_ = 0, readRadius_ = 0;
 };

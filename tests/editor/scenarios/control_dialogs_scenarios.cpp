@@ -456,7 +456,8 @@ TEST_F(ControlDialogs, TheListOfStepsTakesBackTheStepsChosen)
 }
 
 // The style picker of the sheet's Selection page, reached by its label's
-// key: a choice by the arrow key and OK stores the next style; a choice
+// key: it shows the stored style, so a choice by the arrow key and OK
+// stores the next style and Home the first, the solid style 0; a choice
 // left by Escape stores nothing; the saved document is never asked about.
 TEST_F(ControlDialogs, TheSelectionStyleIsChosenByKeyAndKeptOnlyByOk)
 {
@@ -476,7 +477,7 @@ TEST_F(ControlDialogs, TheSelectionStyleIsChosenByKeyAndKeptOnlyByOk)
     const QByteArray saved = FileBytes(file);
     Start({file});
     const ReadOut tab = OpenMacrosTab();
-    const auto choose = [&](const char *closing) {
+    const auto choose = [&](const char *move, const char *closing) {
         const auto onSelection = [](const ReadOut &r) {
             for (const ReadOut::Dialog &d : r.Dialogs())
                 if (d.text.contains("Co&lor:"))
@@ -490,7 +491,7 @@ TEST_F(ControlDialogs, TheSelectionStyleIsChosenByKeyAndKeptOnlyByOk)
         Key("alt+s");
         WaitFor("the style picker has the keyboard",
                 [](const ReadOut &r) { return r.Line("focus").value(0).contains("ComboBox"); });
-        Key("Down");
+        Key(move);
         if (std::string(closing) == "OK")
             AnswerDialog("OK");
         else
@@ -498,11 +499,13 @@ TEST_F(ControlDialogs, TheSelectionStyleIsChosenByKeyAndKeptOnlyByOk)
         WaitClosed("the sheet");
     };
     const int before = storedStyle();
-    choose("OK");
+    choose("Down", "OK");
     const int chosen = storedStyle();
     EXPECT_EQ(chosen, (before < 0 ? 1 : before) + 1) << "the style after the stored one";
-    choose("Escape");
+    choose("Down", "Escape");
     EXPECT_EQ(storedStyle(), chosen) << "Escape keeps the stored style";
+    choose("Home", "OK");
+    EXPECT_EQ(storedStyle(), 0) << "the first style of the list is the solid style";
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "the settings changed the document";
     EXPECT_EQ(FileBytes(file), saved);

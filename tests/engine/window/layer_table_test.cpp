@@ -98,6 +98,24 @@ TEST_F(LayerTableTest, EntryLinesAfterTheSectionAreRead)
     EXPECT_STREQ(t[3].text, "dup") << "CR LF ends the field";
 }
 
+// The table starts with room for 400 records and grows by 100: a file of
+// more entries keeps every one of them, in file order.
+TEST_F(LayerTableTest, ALongTableKeepsEveryEntryInOrder)
+{
+    std::string text = "[Layers]\n";
+    for (int n = 1; n <= 650; ++n)
+        text += std::to_string(n) + ";L" + std::to_string(n) + ";layer;-1;" + std::to_string(2 * n) +
+                ";0;L;-1;c;0;t\n";
+    const std::vector<KMSIniEntry> t = read(write("many.ini", text));
+    ASSERT_EQ(t.size(), 650u);
+    for (int n = 1; n <= 650; ++n) {
+        const KMSIniEntry &e = t[size_t(n - 1)];
+        ASSERT_EQ(e.number, n);
+        ASSERT_EQ(std::string(e.shortName), "L" + std::to_string(n));
+        ASSERT_EQ(e.value1, 2 * n);
+    }
+}
+
 TEST_F(LayerTableTest, LongFieldsAndLinesAreCutToTheirRecords)
 {
     const std::string longName(30, 'S'), huge(300, 'x');

@@ -8,7 +8,9 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/view_zoom.h"
+#include "platform/global_memory.h"
 #include "platform/registry.h"
 #include "tests/support/temp_settings.h"
 #include "window_fixture.h"
@@ -142,6 +144,28 @@ TEST_F(WindowRecordWithObjects, ANewSelectionLookRepaintsTheSelection)
         EXPECT_EQ(GetUpdateRect(window, &pending, FALSE) != 0, c.repaint) << c.what;
         EXPECT_EQ(rec.selLineColor, COLORREF(c.colour)) << c.what;
     }
+}
+
+// Destroying a record lets the images of its raster objects go with the
+// document: no block of a loaded image outlives the record.
+TEST_F(WindowRecordWithObjects, DestroyingTheRecordFreesTheRasterImages)
+{
+    std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < 2; ++i) {
+        const OBJHANDLE raster = make(CLASS_BITMAP, layer);
+        const HGLOBAL header = GlobalAlloc(GHND, 40), pixels = GlobalAlloc(GHND, 64);
+        ASSERT_TRUE(header && pixels);
+        ASSERT_EQ(RasterObjectSetImages(kernel, raster, header, pixels), 1);
+        ASSERT_EQ(RasterObjectHeaderBlock(kernel, raster), header);
+        blocks.insert(blocks.end(), {header, pixels});
+    }
+    for (const HGLOBAL b : blocks)
+        ASSERT_NE(GlobalSize(b), 0u) << "held by the raster";
+    ASSERT_EQ(WndRes_Destructor(&rec), 1);
+    for (const HGLOBAL b : blocks)
+        EXPECT_EQ(GlobalSize(b), 0u) << "freed with the record";
+    EXPECT_EQ(rec.kernel, nullptr);
+    ASSERT_EQ(WndRes_Constructor(&rec), 1); // a fresh record for the fixture to take down
 }
 
 TEST_F(WindowRecord, RootsByClassAndTreeFlags)

@@ -157,6 +157,62 @@ TEST(LineStyleCatalogue, WidthAndPatternRules)
     LineStyleContextRelease(&ctx);
 }
 
+// The pattern groups beyond those above, each at a width on either side of
+// its narrow-width rule: the breakpoints and the period as the rules count
+// them from the catalogue's factors.
+TEST(LineStyleCatalogue, PatternGroupsAtNarrowAndWideWidths)
+{
+    struct Case {
+        int style, width;
+        std::vector<int> breaks;
+        int period;
+    };
+    const Case cases[] = {
+        {3, 1, {2, 5, 7}, 11},                     // two dashes, narrowest
+        {5, 3, {3}, 9},                            // one dash
+        {17, 5, {48, 56, 68}, 77},                 // long dash and one dot
+        {18, 2, {19, 22, 26, 29, 33}, 37},         // two dots
+        {19, 1, {9, 12, 15, 18, 21, 24, 27}, 31},  // three dots, narrowest
+        {21, 1, {4, 7, 9, 12, 14, 17, 19}, 23},    // repeated intervals
+        {24, 1, {4, 7, 9, 12, 15, 18, 20}, 24},    // the fourth factor, narrow
+        {24, 5, {20, 26, 31, 37, 42, 48, 53}, 60}, // the fourth factor, wide
+        {29, 7, {11, 13, 15, 17}, 23},             // two strokes
+        {30, 3, {7, 9, 11, 13}, 24},               // two strokes, narrow gap
+        {31, 6, {12, 14, 26}, 36},                 // b2 = b0 + b1
+        {32, 4, {1, 3, 5, 7, 8}, 15},              // the narrow gap of style 32
+        {32, 5, {1, 3, 4, 6, 7}, 16},              // b4 = b0 + b3
+        {45, 3, {2, 4}, 5},                        // ticks, narrow start
+        {45, 10, {4, 7}, 9},                       // ticks
+        {51, 4, {6, 8, 10, 12, 18}, 25},           // double ticks, narrow gap
+        {51, 6, {9, 11, 12, 14, 23}, 33},          // double ticks
+        {61, 6, {2}, 0},                           // solid with ellipses
+        {44, 5, {2}, 33},                          // one ellipse
+        {40, 1, {0, 2, 5}, 9},                     // ellipse and dash, narrowest
+        {40, 5, {2, 11, 21}, 27},                  // ellipse and dash
+        {68, 20, {11}, 12},                        // dashed parallels
+        {70, 9, {5}, 10},                          // alternating parallels
+    };
+    Canvas c(1, 1);
+    for (const Case &k : cases) {
+        LineStyleContext ctx;
+        LineStyleContextInit(&ctx, k.style, c.dc, 0, k.width, 0);
+        SCOPED_TRACE(testing::Message() << "style " << k.style << " width " << k.width);
+        for (size_t i = 0; i < 9; ++i)
+            EXPECT_EQ(ctx.breaks[i], i < k.breaks.size() ? k.breaks[i] : 0) << "b" << i;
+        EXPECT_EQ(ctx.period, k.period);
+        if (k.style == 68 || k.style == 70) {
+            EXPECT_EQ(ctx.breakLong, k.breaks[0]);
+            EXPECT_EQ(ctx.periodLong, k.period);
+        }
+        LineStyleContextRelease(&ctx);
+    }
+    LineStyleContext ctx;
+    LineStyleContextInit(&ctx, 61, c.dc, 0, 6, 0);
+    EXPECT_EQ(ctx.ellipseRadius, 2);
+    EXPECT_EQ(ctx.ellipseRest, 3);
+    LineStyleContextRelease(&ctx);
+}
+
 // The pattern numbers are 16-bit: at every width a context is prepared with
 // (up to the widest taken), each breakpoint, mark bound and period of every
 // style is the count its rules give, never one wrapped past 32,767 (style

@@ -72,7 +72,7 @@ TEST_F(SelectionSettingsTest, StartsFromTheRecordThenTheStoredValues)
     SelectionSettingsModel m(&rec);
     EXPECT_EQ(m.colour, RGB(1, 2, 3));
     EXPECT_EQ(m.style, 7);
-    EXPECT_EQ(m.StyleIndex(), 6);
+    EXPECT_EQ(m.StyleIndex(), 7) << "the picker's items are the styles in order";
     EXPECT_EQ(m.width, 9) << "the stored width wins over the record's";
     EXPECT_EQ(m.widthRadio, SelectionSettingsModel::kUnits);
     EXPECT_EQ(m.cornerRadio, SelectionSettingsModel::kCornerSecond);
@@ -188,14 +188,48 @@ TEST_F(SelectionSettingsTest, PageControlsReachTheRecordOnApply)
     page.Apply();
     EXPECT_EQ(storedNumber("Selected Line Width"), 40);
     EXPECT_EQ(storedNumber("Sensible Region Radius"), 10);
-    EXPECT_EQ(storedNumber("Selected Line Style"), 6) << "the picker index + 1";
+    EXPECT_EQ(storedNumber("Selected Line Style"), 5) << "the style picked, as the picker shows it";
     EXPECT_EQ(storedNumber("Selected Line Color"), int32_t(RGB(10, 20, 30)));
     EXPECT_EQ(rec.selLineColor, RGB(10, 20, 30));
     EXPECT_EQ(rec.selLineWidth, 40);
-    EXPECT_EQ(rec.selLineStyle, 6);
+    EXPECT_EQ(rec.selLineStyle, 5);
     EXPECT_EQ(rec.showSelectedNodes, 0);
     EXPECT_EQ(rec.gui->pickRadius, 10);
     EXPECT_EQ(rec.gui->noSelectionCursor, 1);
+}
+
+// The picker shows the style the selection is drawn with, and OK without a
+// change keeps it: no shift by one at each apply. Every style can be
+// picked, the solid style 0 among them; a stored number that is no style
+// shows none and is kept until a style is picked.
+TEST_F(SelectionSettingsTest, ThePickerShowsAndStoresTheDrawnStyle)
+{
+    const struct {
+        int32_t stored; // -12345: missing, the record's default 1
+        long shown;
+        int32_t kept;
+    } cases[] = {{-12345, 1, 1}, {0, 0, 0}, {5, 5, 5}, {73, 73, 73}, {74, -1, 74}, {-3, -1, -3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (c.stored != -12345)
+            storeNumber("Selected Line Style", c.stored);
+        WndRes_InitFromRegistry(&rec, 0);
+        CSelSettings page(&rec);
+        auto *picker = DialogItemAs<CLineStylePicker>(&page, 1030);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->GetStyle(), c.shown);
+        DialogItemAs<QCheckBox>(&page, 1052)->toggle(); // a change elsewhere on the page
+        for (int apply = 0; apply < 2; ++apply) {
+            page.Apply();
+            EXPECT_EQ(storedNumber("Selected Line Style"), c.kept) << "apply " << apply;
+            EXPECT_EQ(rec.selLineStyle, c.kept);
+        }
+        picker->setCurrentIndex(0);
+        picker->OnSelchange();
+        page.Apply();
+        EXPECT_EQ(storedNumber("Selected Line Style"), 0);
+        EXPECT_EQ(rec.selLineStyle, 0) << "the solid style";
+    }
 }
 
 // Stored values beyond the page's ranges are shown fitted to them; applying
