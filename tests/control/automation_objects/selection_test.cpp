@@ -29,7 +29,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace {
 
@@ -183,6 +185,16 @@ TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)
         bool polygon;
         uint16_t step;
     };
+    // The release at the new point first, then one selected object.
+    const auto expectToldInOrder = [&] {
+        std::vector<RecordedEvent> told;
+        std::copy_if(sink->events.begin(), sink->events.end(), std::back_inserter(told),
+                     [](const RecordedEvent &e) {
+                         return e.id == EVENT_MOUSEEVENT || e.id == EVENT_SELECTIONCHANGED;
+                     });
+        EXPECT_EQ(told, (std::vector<RecordedEvent>{{EVENT_MOUSEEVENT, {70, 80, 514, 0}},
+                                                    {EVENT_SELECTIONCHANGED, {1}}}));
+    };
     for (const Case &c : {Case{polygon, {100, 0}, true, 220}, Case{polyline, {300, 300}, false, 222}}) {
         SCOPED_TRACE(c.step);
         map_selection_Clear(editing(), 0);
@@ -213,6 +225,7 @@ TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)
         EXPECT_EQ(sink->Of(EVENT_MOUSEEVENT),
                   (std::vector<RecordedEvent>{{EVENT_MOUSEEVENT, {70, 80, 514, 0}}}));
         EXPECT_EQ(sink->Of(EVENT_SELECTIONCHANGED).size(), 1u);
+        expectToldInOrder();
         // Set again where it now is: the host is told as before, but no
         // step is recorded and the map is not marked.
         ctl->SetIsModified(false);
@@ -227,6 +240,7 @@ TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)
         EXPECT_EQ(sink->Of(EVENT_MOUSEEVENT),
                   (std::vector<RecordedEvent>{{EVENT_MOUSEEVENT, {70, 80, 514, 0}}}));
         EXPECT_EQ(sink->Of(EVENT_SELECTIONCHANGED).size(), 1u);
+        expectToldInOrder();
         // Undone as one step.
         On(Property("UndoRedo").get(), "Undo", {VariantFromLong(1)});
         const auto undone = PointsOf(c.object, c.polygon);

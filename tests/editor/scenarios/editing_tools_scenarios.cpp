@@ -5,7 +5,8 @@
 // texts written on the Text tab, placed by a click and moved to typed
 // coordinates, and three texts lined up on one easting; lines carried on
 // from the line just drawn; a drag about the nail refused at the plane's
-// end. Each is checked in the saved document, most are
+// end; the nail's own menu switching what a drag does and deleting the
+// nail. Each is checked in the saved document, most are
 // seen drawn in a screenshot.
 #include "tests/editor/scenarios/macros_tab.h"
 #include "tests/editor/scenarios/scenario.h"
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -446,6 +449,101 @@ TEST_F(NailDrag, ADragCancelledWithTheRightButtonLeavesTheDocumentAsSaved)
     ExpectUndo("Add Nail");
     SaveDocument(file);
     EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");
+}
+
+// The nail's own menu, opened by the right button on the nail while a tool
+// is chosen (the press lets the tool go and keeps the selection): it ticks
+// the switches as they stand and each pick turns one over. With both off a
+// drag of the selection only moves it; with scaling alone on it scales the
+// square about the nail without turning it; once "Delete" has taken the
+// nail away a drag only moves again.
+TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
+{
+    constexpr int kSide = 100000;
+    const QString file = TwoSquares("menu.mpd", kSide, kSide * 3 / 2, kSide * 5 / 2);
+    const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 80);
+    ASSERT_FALSE(saved.isEmpty());
+    const QPoint nail = map.center();
+    const auto openMenu = [&](const std::string &when) {
+        ChooseTool("Drag map within window");
+        Click(nail, 3);
+        const ReadOut r = WaitFor("the nail's menu " + when, [](const ReadOut &r) {
+            return r.Item("Rotation Free") && r.Item("Scalling Free") && r.Item("Delete");
+        });
+        return std::pair{r.Item("Rotation Free")->checked, r.Item("Scalling Free")->checked};
+    };
+    const auto pick = [&](const QString &item) {
+        Click(Current().Item(item)->rect.center());
+        WaitFor("the nail's menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+    };
+    // The far square as saved: its corners' extremes, each corner checked to
+    // stand on them (a turned square's would not).
+    struct Extent {
+        int left = 0, bottom = 0, right = 0, top = 0;
+        int Width() const { return right - left; }
+        int Height() const { return top - bottom; }
+    };
+    const auto farSquare = [&] {
+        SaveDocument(file);
+        Extent far;
+        int found = 0;
+        for (const DocumentObject &o : ReadDocument(file).objects) {
+            if (o.type != otPolygon || o.points.empty())
+                continue;
+            const auto [xLow, xHigh] = std::minmax_element(o.points.begin(), o.points.end(),
+                                                           [](QPoint a, QPoint b) { return a.x() < b.x(); });
+            const auto [yLow, yHigh] = std::minmax_element(o.points.begin(), o.points.end(),
+                                                           [](QPoint a, QPoint b) { return a.y() < b.y(); });
+            if (xLow->x() <= kSide)
+                continue; // the square at the origin
+            ++found;
+            far = {xLow->x(), yLow->y(), xHigh->x(), yHigh->y()};
+            EXPECT_EQ(o.points.size(), 4u);
+            for (const QPoint &p : o.points)
+                EXPECT_TRUE((p.x() == far.left || p.x() == far.right) &&
+                            (p.y() == far.bottom || p.y() == far.top))
+                    << "turned: " << p.x() << "," << p.y();
+        }
+        EXPECT_EQ(found, 1);
+        return far;
+    };
+
+    EXPECT_EQ(openMenu("at first"), std::pair(true, true));
+    pick("Rotation Free");
+    EXPECT_EQ(openMenu("with rotation off"), std::pair(false, true));
+    pick("Scalling Free");
+    // Both off: the drag moves the square as it is.
+    const QPoint moved = from + QPoint(-30, 20);
+    ChooseTool("Move Object");
+    Drag(from, moved);
+    ExpectUndo("Move");
+    const Extent afterMove = farSquare();
+    EXPECT_EQ(afterMove.Width(), kSide);
+    EXPECT_EQ(afterMove.Height(), kSide);
+    EXPECT_NE(afterMove.left, kSide * 3 / 2) << "moved";
+
+    // Scaling alone: dragged outwards from the nail, the square grows about
+    // it and keeps its sides on the axes.
+    EXPECT_EQ(openMenu("with both off"), std::pair(false, false));
+    pick("Scalling Free");
+    const QPoint outwards = moved + (moved - nail) / 4;
+    ChooseTool("Move Object");
+    Drag(moved, outwards);
+    ExpectUndo("Nail Operation");
+    const Extent afterScale = farSquare();
+    EXPECT_GT(afterScale.Width(), kSide * 11 / 10) << "scaled";
+    EXPECT_NEAR(afterScale.Height(), afterScale.Width(), 2) << "scaled alike along both axes";
+
+    // Deleted: the same kind of drag only moves.
+    EXPECT_EQ(openMenu("with scaling on"), std::pair(false, true));
+    pick("Delete");
+    ChooseTool("Move Object");
+    Drag(outwards, outwards + (outwards - nail) / 4);
+    ExpectUndo("Move");
+    const Extent afterDelete = farSquare();
+    EXPECT_EQ(afterDelete.Width(), afterScale.Width()) << "no nail: moved, not scaled";
+    EXPECT_EQ(afterDelete.Height(), afterScale.Height());
+    EXPECT_NE(afterDelete.left, afterScale.left) << "moved";
 }
 
 // Lines drawn end to end: a line started on the end of the line just drawn

@@ -5,6 +5,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/settings.h"
 #include "engine/presentation/kind_pages.h"
 #include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_kind_common.h"
@@ -965,6 +966,40 @@ TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
     EXPECT_EQ(PresKindWizard(window, t), WIZ_FINISH);
     ASSERT_TRUE(PresBlockRead(rec.kernel, t, PRES_TEXT, &tb));
     EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
+}
+
+// What a symbol page finished with (face, symbol, colour and sizes) is
+// kept in the settings and starts the next symbol presentation.
+TEST_F(KindPagesTest, ASymbolPageFinishedGivesTheNextSymbolsTheirStart)
+{
+    const OBJHANDLE first = descr(PRES_SYMBOLS, 1);
+    SymbolsBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, first, PRES_SYMBOLS, &b));
+    // The page shows what the block holds and gives it back on Finish.
+    std::memset(b.faceName, 0, sizeof b.faceName);
+    std::strcpy(b.faceName, "Marlett");
+    b.symbol = 'J';
+    b.colour = RGB(10, 120, 230);
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, first, PRES_SYMBOLS, b));
+    answer = [](QDialog &dialog) {
+        type(dialog, kPageHigh, "48");
+        type(dialog, kPageLow, "12");
+        return finish(dialog);
+    };
+    ASSERT_EQ(PresKindWizard(window, first), WIZ_FINISH);
+    char face[40] = {};
+    ASSERT_TRUE(m_RegValueGet("Presentations", "Symbols - FaceName", face, sizeof face));
+    EXPECT_STREQ(face, "Marlett");
+
+    const OBJHANDLE next = descr(PRES_SYMBOLS, 1);
+    SymbolsBlock n;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, next, PRES_SYMBOLS, &n));
+    EXPECT_STREQ(n.faceName, "Marlett");
+    EXPECT_EQ(n.symbol, 'J');
+    EXPECT_EQ(n.colour, RGB(10, 120, 230));
+    EXPECT_EQ(n.sizeMax, 48);
+    EXPECT_EQ(n.sizeMin, 12);
+    EXPECT_EQ(n.flags, 0) << "the switches are the presentation's own";
 }
 
 // Enter in a field of a page is its Finish, as on every dialog whose OK
