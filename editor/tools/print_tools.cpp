@@ -218,9 +218,24 @@ void TPrintViewTool::RestorePage()
     page.PutIsPortrait(storedPortrait_);
     page.PutOriginX(storedPage_.Left);
     page.PutOriginY(storedPage_.Bottom);
-    page.PutWidth(int32_t(int64_t(storedPage_.Right) - storedPage_.Left));
-    page.PutHeight(int32_t(int64_t(storedPage_.Top) - storedPage_.Bottom));
-    page.PutScale(storedScale_);
+    const int32_t width = int32_t(int64_t(storedPage_.Right) - storedPage_.Left);
+    const int32_t height = int32_t(int64_t(storedPage_.Top) - storedPage_.Bottom);
+    const auto off = [&] {
+        return std::abs(int64_t(page.Width()) - width) + std::abs(int64_t(page.Height()) - height);
+    };
+    page.PutWidth(width);
+    page.PutHeight(height);
+    // A page made from its scale comes back exactly only through it; but a
+    // map in angles does not take back the scale it reports, and the size
+    // alone is then the nearer.
+    if (off() != 0) {
+        const int64_t bySize = off();
+        page.PutScale(storedScale_);
+        if (off() > bySize) {
+            page.PutWidth(width);
+            page.PutHeight(height);
+        }
+    }
     page.PutOriginX(storedPage_.Left);
     page.PutOriginY(storedPage_.Bottom);
     map_->SetPage(page);

@@ -223,6 +223,34 @@ TEST_F(PrintTools, PrintPageOnAMapKeptInAnglesPrintsThePageWithItsOutline)
     EXPECT_NEAR(outline.left(), printed.width() - 1 - outline.right(), 3) << "both as wide";
 }
 
+// Print View on a map kept in angles with a small page: the page's margins
+// are lengths on paper, so the view prints (it used to stop saying the
+// margins left nothing to print the view on), and the page is back where
+// and as large as it was.
+TEST_F(PrintTools, PrintViewOnAMapKeptInAnglesPrintsAndPutsTheSmallPageBack)
+{
+    const QString pdf = UsePdfPrinter();
+    const QString file = MakeDocument("angles-view.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, 6);
+        map.Control().UnitsSet(2, 6);
+        const IKrtPage page = map.GetPage();
+        page.PutOriginX(1000);
+        page.PutOriginY(2000);
+        page.PutWidth(9000);
+        map.SetPage(page);
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {QPoint(3000, 3000), QPoint(6000, 3000), QPoint(6000, 6000)}, true);
+    });
+    Start({file});
+    SaveDocument(file);
+    const std::vector<std::string> before = LayersAndPage(file);
+    PrintWith([this] { ChooseMenu("File", "Print View"); }, pdf);
+    const QString info = Run("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    SaveDocument(file);
+    EXPECT_EQ(LayersAndPage(file), before) << "the page is back where and as large as it was";
+}
+
 // A document whose page set-up record lost its paper's height (a damaged
 // file): the map shows its page on the sheet a record never set stands
 // for, and Print Page prints that sheet with the shape on it, not an empty
