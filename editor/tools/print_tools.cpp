@@ -31,6 +31,24 @@ void DeleteLayerNumbered(TPMap &map, int32_t number)
         map.DeleteObject(layer);
 }
 
+// Map units to one unit of the paper and its margins: the page's extent over
+// the side of the paper it stands for. It holds whatever unit the map is
+// kept in (lengths or angles); only a page whose paper has no size falls
+// back to its scale read as centimetres of map.
+double MapUnitsPerPaperUnit(const IKrtPage &page)
+{
+    if (const IKrtPaper paper = page.Paper()) {
+        const bool portrait = page.IsPortrait();
+        const double across = portrait ? paper.SizeX() : paper.SizeY();
+        const double up = portrait ? paper.SizeY() : paper.SizeX();
+        if (across > 0 && page.Width() > 0)
+            return page.Width() / across;
+        if (up > 0 && page.Height() > 0)
+            return page.Height() / up;
+    }
+    return page.Scale() * 0.01;
+}
+
 void Progress(TPMap &map, int32_t value)
 {
     if (map.OnProgress)
@@ -54,7 +72,7 @@ bool TPrintPageTool::Setup()
 {
     Global().TraceEntry("TTPrintPageTool.Setup()");
     const IKrtPage page = map_->GetPage();
-    const double k = page.Scale() * 0.01;
+    const double k = MapUnitsPerPaperUnit(page);
     page_.Left = page.OriginX();
     page_.Bottom = page.OriginY();
     page_.Right = geometry::CheckedCoord(int64_t(page_.Left) + page.Width());
@@ -101,7 +119,8 @@ bool TPrintPageTool::MakeFrame()
 
     if (!Global().GetOption(kOptionOmitMarginsOutline)) {
         const IKrtObject outline = map.NewLayer("_Matte0", kOutlineLayerNumber);
-        map.SetLayerLineStyle(outline, 0, N(map.GetPage().Scale() * 0.075), kDarkGrey, 0);
+        // 0.75 mm on paper.
+        map.SetLayerLineStyle(outline, 0, N(MapUnitsPerPaperUnit(map.GetPage()) * 7.5), kDarkGrey, 0);
         map.SetLayerFill(outline, uint32_t(kWhite), 0, 0);
         map.AddPolyGeometry(GeometryFactory().Rectangle(inner_.Left, inner_.Bottom, inner_.Right, inner_.Top),
                             outline);
@@ -199,9 +218,24 @@ void TPrintViewTool::RestorePage()
     page.PutIsPortrait(storedPortrait_);
     page.PutOriginX(storedPage_.Left);
     page.PutOriginY(storedPage_.Bottom);
-    page.PutWidth(int32_t(int64_t(storedPage_.Right) - storedPage_.Left));
-    page.PutHeight(int32_t(int64_t(storedPage_.Top) - storedPage_.Bottom));
-    page.PutScale(storedScale_);
+    const int32_t width = int32_t(int64_t(storedPage_.Right) - storedPage_.Left);
+    const int32_t height = int32_t(int64_t(storedPage_.Top) - storedPage_.Bottom);
+    const auto off = [&] {
+        return std::abs(int64_t(page.Width()) - width) + std::abs(int64_t(page.Height()) - height);
+    };
+    page.PutWidth(width);
+    page.PutHeight(height);
+    // A page made from its scale comes back exactly only through it; but a
+    // map in angles does not take back the scale it reports, and the size
+    // alone is then the nearer.
+    if (off() != 0) {
+        const int64_t bySize = off();
+        page.PutScale(storedScale_);
+        if (off() > bySize) {
+            page.PutWidth(width);
+            page.PutHeight(height);
+        }
+    }
     page.PutOriginX(storedPage_.Left);
     page.PutOriginY(storedPage_.Bottom);
     map_->SetPage(page);
@@ -214,7 +248,6 @@ bool TPrintViewTool::Setup()
     TPMap &map = *map_;
     StorePage();
     IKrtPage page = map.GetPage();
-    const double s = page.Scale();
     const IKrtPaper paper = page.Paper();
     if (!paper) {
         Global().TraceExit("TPrintView.Setup()");
@@ -239,10 +272,11 @@ bool TPrintViewTool::Setup()
     inner_.Top = std::max(view.Min.y, view.Max.y);
     const double dx = double(inner_.Right) - inner_.Left;
     const double dy = double(inner_.Top) - inner_.Bottom;
-    const double printableWidth = page.Width() - (marginLeft_ + marginRight_) * s;
-    const double printableHeight = page.Height() - (marginTop_ + marginBottom_) * s;
     const double paperWidth = pw - (marginLeft_ + marginRight_);
     const double paperHeight = ph - (marginTop_ + marginBottom_);
+    // The page's share of the paper, in whatever unit the map is kept.
+    const double printableWidth = pw > 0 ? page.Width() * paperWidth / pw : 0;
+    const double printableHeight = ph > 0 ? page.Height() * paperHeight / ph : 0;
     if (dx <= 0 || dy <= 0 || printableWidth <= 0 || printableHeight <= 0 || paperWidth <= 0 ||
         paperHeight <= 0) {
         Global().TraceExit("TPrintView.Setup()");

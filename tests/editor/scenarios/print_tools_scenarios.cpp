@@ -189,6 +189,68 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     EXPECT_TRUE(Unstamped(FileBytes(file)) == bytesBefore) << "byte for byte, the save's time left out";
 }
 
+// A map kept in angles (hundredths of a second of arc): its margins are
+// lengths on paper all the same, so Print Page goes through to the print
+// dialog and prints one page with the outline a margin's width inside the
+// paper, where it used to stop saying the margins left nothing to print.
+TEST_F(PrintTools, PrintPageOnAMapKeptInAnglesPrintsThePageWithItsOutline)
+{
+    const QString pdf = UsePdfPrinter();
+    const QString file = MakeDocument("angles.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, 6);
+        map.Control().UnitsSet(2, 6);
+        const IKrtPage page = map.GetPage();
+        page.PutOriginX(0);
+        page.PutOriginY(0);
+        page.PutWidth(36000); // a tenth of a degree across
+        for (auto put : {&IKrtPage::PutMarginLeft, &IKrtPage::PutMarginRight, &IKrtPage::PutMarginTop,
+                         &IKrtPage::PutMarginBottom})
+            (page.*put)(2000);
+        map.SetPage(page);
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {QPoint(9000, 9000), QPoint(18000, 9000), QPoint(18000, 18000)}, true);
+    });
+    Start({file});
+    PrintWith([this] { ClickButton("Print current page"); }, pdf);
+
+    const QImage printed = PrintedPage(pdf, "Angles");
+    ASSERT_FALSE(printed.isNull());
+    const QRect outline = BoundsOf(printed, qRgb(64, 64, 64), printed.rect(), 40);
+    ASSERT_FALSE(outline.isEmpty()) << "the margin outline";
+    EXPECT_GT(outline.width(), printed.width() / 2) << "margins of the paper, not of the map";
+    EXPECT_GT(outline.left(), 2) << "a margin band on the left";
+    EXPECT_LT(outline.right(), printed.width() - 3) << "and on the right";
+    EXPECT_NEAR(outline.left(), printed.width() - 1 - outline.right(), 3) << "both as wide";
+}
+
+// Print View on a map kept in angles with a small page: the page's margins
+// are lengths on paper, so the view prints (it used to stop saying the
+// margins left nothing to print the view on), and the page is back where
+// and as large as it was.
+TEST_F(PrintTools, PrintViewOnAMapKeptInAnglesPrintsAndPutsTheSmallPageBack)
+{
+    const QString pdf = UsePdfPrinter();
+    const QString file = MakeDocument("angles-view.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, 6);
+        map.Control().UnitsSet(2, 6);
+        const IKrtPage page = map.GetPage();
+        page.PutOriginX(1000);
+        page.PutOriginY(2000);
+        page.PutWidth(9000);
+        map.SetPage(page);
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {QPoint(3000, 3000), QPoint(6000, 3000), QPoint(6000, 6000)}, true);
+    });
+    Start({file});
+    SaveDocument(file);
+    const std::vector<std::string> before = LayersAndPage(file);
+    PrintWith([this] { ChooseMenu("File", "Print View"); }, pdf);
+    const QString info = Run("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    SaveDocument(file);
+    EXPECT_EQ(LayersAndPage(file), before) << "the page is back where and as large as it was";
+}
+
 // A document whose page set-up record lost its paper's height (a damaged
 // file): the map shows its page on the sheet a record never set stands
 // for, and Print Page prints that sheet with the shape on it, not an empty

@@ -138,6 +138,67 @@ PageValues ValuesOf(const IKrtPage &p)
     return {p.OriginX(), p.OriginY(), p.Width(), p.Height(), p.IsPortrait()};
 }
 
+// The margins and the outline are lengths on paper: in map units they are
+// the page's extent over the paper's side, whatever unit the map is kept
+// in. A map in angles took them as centimetres and found no room to print.
+// Print View puts a small page on such a map back as it was, too.
+TEST_P(PrintTest, TheFrameFollowsThePaperInEveryMapUnit)
+{
+    struct Case {
+        const char *what;
+        int32_t unit;
+    };
+    const Case cases[] = {{"centimetres", kUnitCentimetre},
+                          {"millimetres", 2},
+                          {"hundredths of a second of arc", 6},
+                          {"thousandths of a second of arc", 7}};
+    for (const Case &c : cases)
+        for (int32_t width : {400000, 9000}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(width);
+            map->Control().UnitsSet(1, c.unit);
+            map->Control().UnitsSet(2, c.unit);
+            SetPage(-50000, 30000, 1000, 1250);
+            // The page is this wide on the map, in any unit.
+            {
+                const IKrtPage page = map->GetPage();
+                page.PutWidth(width);
+                map->SetPage(page);
+            }
+            const IKrtPage page = map->GetPage();
+            const IKrtPaper paper = page.Paper();
+            ASSERT_TRUE(paper);
+            const double across = page.IsPortrait() ? paper.SizeX() : paper.SizeY();
+            ASSERT_GT(across, 0);
+            const double k = page.Width() / across;
+            ASSERT_GT(page.Width() - 2 * 1000 * k, 0) << "the paper has room";
+            MessageRecorder boxes;
+            TPrintPageTool &tool = Tool(kPrintPageToolId);
+            ASSERT_TRUE(tool.Setup());
+            EXPECT_TRUE(boxes.texts.empty());
+            const TMapRect p = tool.PageRect(), i = tool.InnerRect();
+            const int32_t m = int32_t(std::lround(1000 * k));
+            EXPECT_EQ(i, (TMapRect{p.Left + m, p.Bottom + m, p.Right - m, p.Top - m}));
+            if (c.unit == kUnitCentimetre)
+                EXPECT_NEAR(m, 1000 * page.Scale() * 0.01, 1.0) << "the scale read as centimetres";
+            const IKrtObject outline = map->GetLayerByNumber(kOutlineLayerNumber);
+            ASSERT_TRUE(outline);
+            EXPECT_EQ(outline.Layer().LineStyle().Width(), int32_t(std::lround(7.5 * k))) << "0.75 mm";
+            tool.Reset();
+
+            // Print View fits the page to the view in that unit too.
+            auto &view = dynamic_cast<TPrintViewTool &>(Tool(kPrintViewToolId));
+            const PageValues before = ValuesOf(map->GetPage());
+            ASSERT_TRUE(view.Setup());
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_TRUE(map->GetLayerByNumber(kMatteLayerNumber));
+            view.Reset();
+            EXPECT_TRUE(ValuesOf(map->GetPage()) == before);
+        }
+    map->Control().UnitsSet(1, kUnitCentimetre);
+    map->Control().UnitsSet(2, kUnitCentimetre);
+}
+
 TEST_P(PrintTest, APrintLeavesTheDocumentItsHistoryAndItsStateAsTheyWere)
 {
     Poly({{0, 0}, {5000, 5000}}, true);
