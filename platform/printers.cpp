@@ -303,10 +303,13 @@ bool GetDefaultPrinterBlocks(HGLOBAL *devMode, HGLOBAL *devNames)
         return false;
     *devMode = *devNames = 0;
     const std::vector<printing::PrinterDescription> printers = printing::AllPrinters();
-    // The profile's choice: "device,driver,port".
+    // The profile's choice: "device,driver,port"; the port is the rest, so
+    // that a file port whose path holds a comma is written where it names.
     char entry[1025] = {};
     GetProfileStringA("windows", "device", ",,,", entry, sizeof entry);
-    const QStringList parts = QString::fromLatin1(entry).split(QLatin1Char(','));
+    QStringList parts = QString::fromLatin1(entry).split(QLatin1Char(','));
+    if (parts.size() > 3)
+        parts = {parts[0], parts[1], parts.mid(2).join(QLatin1Char(','))};
     const printing::PrinterDescription *chosen = nullptr;
     std::string port;
     if (parts.size() >= 3 && !parts[0].isEmpty()) {

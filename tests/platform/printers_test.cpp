@@ -187,6 +187,14 @@ TEST_F(Printers, DefaultPrinterComesFromTheProfileThenTheSystem)
     EXPECT_EQ(n.port, "/tmp/elsewhere.pdf");
     GlobalFree(mode);
     GlobalFree(names);
+    // A file port whose path holds commas is the whole rest of the entry.
+    WriteProfileStringA("windows", "device", "First,fake,/tmp/maps, 2026/north,east.pdf");
+    ASSERT_TRUE(GetDefaultPrinterBlocks(&mode, &names));
+    ASSERT_TRUE(ReadDevNamesBlock(names, &n));
+    EXPECT_EQ(n.device, "First");
+    EXPECT_EQ(n.port, "/tmp/maps, 2026/north,east.pdf");
+    GlobalFree(mode);
+    GlobalFree(names);
     WriteProfileStringA("windows", "device", "Unknown,fake,x");
     ASSERT_TRUE(GetDefaultPrinterBlocks(&mode, &names));
     ASSERT_TRUE(ReadDevNamesBlock(names, &n));

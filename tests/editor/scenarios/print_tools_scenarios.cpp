@@ -147,6 +147,19 @@ TEST_F(PrintTools, PrintPageReachesAPdfDeepInDottedFolders)
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
 }
 
+// Folder names may hold commas, the separator of the profile's printer
+// entry: the port is the whole rest of the entry, not its first piece.
+TEST_F(PrintTools, PrintPageReachesAPdfInFoldersWithCommasInTheirNames)
+{
+    const QString pdf = UsePdfPrinter("/Survey, north/roads,rivers");
+    const QString file = PageDocument();
+    Start({file});
+    PrintWith([this] { ClickButton("Print current page"); }, pdf);
+    const QString info = Run("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir() + "/Survey")) << "nothing went to the cut path";
+}
+
 TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePrintableEdge)
 {
     const QString pdf = UsePdfPrinter();

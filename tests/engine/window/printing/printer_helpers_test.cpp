@@ -335,6 +335,22 @@ TEST_F(PrinterHelpers, DefaultPrinterEntryAndTest)
     DefaultPrinterTest(n);
     ReadDevNamesBlock(n, &read);
     EXPECT_FALSE(read.isDefault);
+
+    // A port whose path holds commas: the entry, the default printer of a
+    // new window and the test all take the whole rest of the value.
+    const char *const port = "/tmp/maps, 2026/office,copy.pdf";
+    WriteProfileStringA("windows", "device", (std::string("Office,fake,") + port).c_str());
+    ASSERT_EQ(DefaultPrinterEntryGet(&entry, 0), 1);
+    EXPECT_STREQ(entry.output, port);
+    HGLOBAL mode = 0, windowNames = 0;
+    ASSERT_TRUE(GetDefaultPrinterBlocks(&mode, &windowNames));
+    keep(mode);
+    keep(windowNames);
+    ReadDevNamesBlock(windowNames, &read);
+    EXPECT_EQ(read.port, port);
+    ASSERT_EQ(DefaultPrinterTest(windowNames), 1);
+    ReadDevNamesBlock(windowNames, &read);
+    EXPECT_TRUE(read.isDefault);
 }
 
 // A port may be a file deep in a user's folders: names stay whole where they
