@@ -148,10 +148,11 @@ TEST_F(PrintTools, PrintPageReachesAPdfDeepInDottedFolders)
 }
 
 // Folder names may hold commas, the separator of the profile's printer
-// entry: the port is the whole rest of the entry, not its first piece.
-TEST_F(PrintTools, PrintPageReachesAPdfInFoldersWithCommasInTheirNames)
+// entry, and letters beyond ASCII: the port is the whole rest of the entry,
+// not its first piece, and the folder's own name, not a re-encoded one.
+TEST_F(PrintTools, PrintPageReachesAPdfInFoldersWithCommasAndAccentsInTheirNames)
 {
-    const QString pdf = UsePdfPrinter("/Survey, north/roads,rivers");
+    const QString pdf = UsePdfPrinter(QString::fromUtf8("/Survey, north/M\u00fcller roads,rivers"));
     const QString file = PageDocument();
     Start({file});
     PrintWith([this] { ClickButton("Print current page"); }, pdf);
