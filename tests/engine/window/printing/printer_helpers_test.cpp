@@ -313,7 +313,11 @@ TEST_F(PrinterHelpers, DefaultPrinterEntryAndTest)
     const struct {
         const char *value;
         int result;
-    } cases[] = {{"Office,fake,/tmp/office.pdf", 1}, {"Office,fake", 0}, {",,,", 0}, {"Office,,x", 0}};
+    } cases[] = {{"Office,fake,/tmp/office.pdf", 1},
+                 {"Office,fake", 0},
+                 {",,,", 0},
+                 {"Office,,x", 0},
+                 {"Office,fake, \t", 0}};
     for (const auto &c : cases) {
         WriteProfileStringA("windows", "device", c.value);
         EXPECT_EQ(DefaultPrinterEntryGet(&entry, 0), c.result) << c.value;
@@ -336,10 +340,11 @@ TEST_F(PrinterHelpers, DefaultPrinterEntryAndTest)
     ReadDevNamesBlock(n, &read);
     EXPECT_FALSE(read.isDefault);
 
-    // A port whose path holds commas: the entry, the default printer of a
-    // new window and the test all take the whole rest of the value.
+    // A port whose path holds commas, written after a blank: the entry, the
+    // default printer of a new window and the test all take the whole rest
+    // of the value without the blank.
     const char *const port = "/tmp/maps, 2026/office,copy.pdf";
-    WriteProfileStringA("windows", "device", (std::string("Office,fake,") + port).c_str());
+    WriteProfileStringA("windows", "device", (std::string("Office,fake, ") + port).c_str());
     ASSERT_EQ(DefaultPrinterEntryGet(&entry, 0), 1);
     EXPECT_STREQ(entry.output, port);
     HGLOBAL mode = 0, windowNames = 0;
