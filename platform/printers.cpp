@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -303,18 +304,29 @@ bool GetDefaultPrinterBlocks(HGLOBAL *devMode, HGLOBAL *devNames)
         return false;
     *devMode = *devNames = 0;
     const std::vector<printing::PrinterDescription> printers = printing::AllPrinters();
-    // The profile's choice: "device,driver,port".
+    // The profile's choice: "device,driver,port", taken as the bytes it
+    // holds (names and file ports are the system's 8-bit text, as the
+    // printers name themselves and the PDF printer opens its port); the port
+    // is the rest, so that a file port whose path holds a comma is written
+    // where it names.
     char entry[1025] = {};
     GetProfileStringA("windows", "device", ",,,", entry, sizeof entry);
-    const QStringList parts = QString::fromLatin1(entry).split(QLatin1Char(','));
+    const std::string_view value(entry);
+    const size_t first = value.find(',');
+    const size_t second = first == std::string_view::npos ? first : value.find(',', first + 1);
     const printing::PrinterDescription *chosen = nullptr;
     std::string port;
-    if (parts.size() >= 3 && !parts[0].isEmpty()) {
+    if (second != std::string_view::npos && first > 0) {
+        const std::string_view device = value.substr(0, first);
         for (const auto &d : printers)
-            if (d.device == parts[0].toStdString())
+            if (d.device == device)
                 chosen = &d;
+        std::string_view rest = value.substr(second + 1);
+        const size_t from = rest.find_first_not_of(" \t");
+        rest = from == std::string_view::npos ? std::string_view() : rest.substr(from);
+        rest = rest.substr(0, rest.find_last_not_of(" \t") + 1);
         if (chosen)
-            port = parts[2].trimmed().isEmpty() ? chosen->port : parts[2].trimmed().toStdString();
+            port = rest.empty() ? chosen->port : std::string(rest);
     }
     if (!chosen)
         for (const auto &d : printers)

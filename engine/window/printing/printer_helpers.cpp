@@ -327,7 +327,8 @@ int CentredMarginsGet(HDC dc, HGLOBAL devNames, RECT *margins)
 namespace {
 
 // The profile's [windows] "device" entry, "device,driver,port", whole;
-// false unless it names all three.
+// false unless it names all three. The port is the rest without the blanks
+// around it, as a new window's default printer takes it.
 bool profileDefaultPrinter(std::string parts[3])
 {
     char value[1025] = {};
@@ -341,6 +342,9 @@ bool profileDefaultPrinter(std::string parts[3])
             return false;
         at = comma + 1;
     }
+    const size_t from = parts[2].find_first_not_of(" \t");
+    parts[2] = from == std::string::npos ? std::string() : parts[2].substr(from);
+    parts[2].erase(parts[2].find_last_not_of(" \t") + 1);
     return !parts[0].empty() && !parts[1].empty() && !parts[2].empty();
 }
 

@@ -147,6 +147,20 @@ TEST_F(PrintTools, PrintPageReachesAPdfDeepInDottedFolders)
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
 }
 
+// Folder names may hold commas, the separator of the profile's printer
+// entry, and letters beyond ASCII: the port is the whole rest of the entry,
+// not its first piece, and the folder's own name, not a re-encoded one.
+TEST_F(PrintTools, PrintPageReachesAPdfInFoldersWithCommasAndAccentsInTheirNames)
+{
+    const QString pdf = UsePdfPrinter(QString::fromUtf8("/Survey, north/M\u00fcller roads,rivers"));
+    const QString file = PageDocument();
+    Start({file});
+    PrintWith([this] { ClickButton("Print current page"); }, pdf);
+    const QString info = Run("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir() + "/Survey")) << "nothing went to the cut path";
+}
+
 TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePrintableEdge)
 {
     const QString pdf = UsePdfPrinter();

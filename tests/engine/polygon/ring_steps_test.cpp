@@ -106,6 +106,28 @@ TEST_F(RingStepsTest, ALinkWithinTheToleranceCollapsesOntoItsBeginNode)
     }
 }
 
+TEST_F(RingStepsTest, AnOpenCollinearChainBecomesOneLinkBetweenItsEnds)
+{
+    // Ends with a single link each: the chain's first node must outlive the
+    // link that started the chain, to carry the replacing link.
+    const double scale = GetEngineParameters().InternalScale();
+    Graph graph;
+    Node *a = new Node(5 * scale, scale), *b = new Node(10 * scale, scale), *c = new Node(15 * scale, scale);
+    Node *d = new Node(20 * scale, scale);
+    graph.AddLink(a, b);
+    graph.AddLink(b, c);
+    graph.AddLink(c, d);
+    ASSERT_EQ(graph.CombineLinks(GetEngineParameters().internalGrid), 1);
+    ASSERT_EQ(LinkCount(&graph), 1);
+    Link *merged = LinksOf(&graph)[0];
+    EXPECT_EQ(merged->GetBeginNode(), a);
+    EXPECT_EQ(merged->GetEndNode(), d);
+    EXPECT_NE(FindLink(&graph, 5, 1, 20, 1), nullptr) << "both ends keep their places";
+    EXPECT_EQ(a->Links().count(), 1);
+    EXPECT_EQ(d->Links().count(), 1);
+    EXPECT_EQ(graph.CombineLinks(GetEngineParameters().internalGrid), 0);
+}
+
 TEST_F(RingStepsTest, AMergedChainCarriesTheFirstGroupAndItsStartersNumber)
 {
     Graph graph;

@@ -1,6 +1,8 @@
 #include "engine/window/printing/printer_helpers.h"
 
 #include "engine/editing/window_level/page.h"
+#include "engine/kernel/failure_report.h"
+#include "engine/kernel/visible_error.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -236,6 +239,46 @@ TEST_F(PrinterHelpers, DefaultPageSetUpFromTheDeviceMode)
     EXPECT_EQ(VP_Default(block, mode(9, 1), names(p), nullptr), 0);
 }
 
+// A printer named with an empty name: the page is still set up, but the
+// scratch names are kept and a system-modal box without caption says so.
+TEST_F(PrinterHelpers, DefaultPageSetUpWithAnEmptyNameShowsTheBoxAndKeepsTheScratchNames)
+{
+    const FakePrinter p = a4Printer();
+    install(p);
+    std::vector<FailureReport> boxes;
+    const InternalErrorBoxShow previous =
+        SetInternalErrorBoxShow([&](HWND, const FailureReport &r) { boxes.push_back(r); });
+    struct Case {
+        const char *what, *driver, *port;
+        int boxes;
+    } cases[] = {
+        {"all names", "fake", "/tmp/office.pdf", 0},
+        {"no port", "fake", "", 1},
+        {"no driver", "", "/tmp/office.pdf", 1},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        _STATICS statics{};
+        HGLOBAL block = keep(GlobalAlloc(GHND, sizeof(VPSetup)));
+        HGLOBAL n = keep(CreateDevNamesBlock(c.driver, p.device.c_str(), c.port, false));
+        EXPECT_EQ(VP_Default(block, mode(8, 1), n, &statics), 1) << c.what;
+        EXPECT_STREQ(readBlock(block).paperName, "A3") << c.what;
+        ASSERT_EQ(int(boxes.size()), c.boxes) << c.what;
+        if (c.boxes) {
+            EXPECT_EQ(boxes[0].text, "WPFL HAS GOT NULL ");
+            EXPECT_FALSE(boxes[0].caption.has_value());
+            EXPECT_EQ(boxes[0].style, UINT(MB_OK | MB_SYSTEMMODAL));
+            EXPECT_STREQ(statics.deviceName, "Office") << c.what << ": kept, not cleared";
+            EXPECT_STREQ(statics.portName, c.port) << c.what;
+        } else {
+            EXPECT_EQ(statics.deviceName[0], 0) << c.what;
+            EXPECT_EQ(statics.portName[0], 0) << c.what;
+            EXPECT_EQ(statics.driverName[0], 0) << c.what;
+        }
+    }
+    SetInternalErrorBoxShow(previous);
+}
+
 TEST_F(PrinterHelpers, DefaultPageSetUpFromThePhysicalSheet)
 {
     FakePrinter p = a4Printer();
@@ -270,7 +313,11 @@ TEST_F(PrinterHelpers, DefaultPrinterEntryAndTest)
     const struct {
         const char *value;
         int result;
-    } cases[] = {{"Office,fake,/tmp/office.pdf", 1}, {"Office,fake", 0}, {",,,", 0}, {"Office,,x", 0}};
+    } cases[] = {{"Office,fake,/tmp/office.pdf", 1},
+                 {"Office,fake", 0},
+                 {",,,", 0},
+                 {"Office,,x", 0},
+                 {"Office,fake, \t", 0}};
     for (const auto &c : cases) {
         WriteProfileStringA("windows", "device", c.value);
         EXPECT_EQ(DefaultPrinterEntryGet(&entry, 0), c.result) << c.value;
@@ -292,6 +339,23 @@ TEST_F(PrinterHelpers, DefaultPrinterEntryAndTest)
     DefaultPrinterTest(n);
     ReadDevNamesBlock(n, &read);
     EXPECT_FALSE(read.isDefault);
+
+    // A port whose path holds commas, written after a blank: the entry, the
+    // default printer of a new window and the test all take the whole rest
+    // of the value without the blank.
+    const char *const port = "/tmp/maps, 2026/office,copy.pdf";
+    WriteProfileStringA("windows", "device", (std::string("Office,fake, ") + port).c_str());
+    ASSERT_EQ(DefaultPrinterEntryGet(&entry, 0), 1);
+    EXPECT_STREQ(entry.output, port);
+    HGLOBAL mode = 0, windowNames = 0;
+    ASSERT_TRUE(GetDefaultPrinterBlocks(&mode, &windowNames));
+    keep(mode);
+    keep(windowNames);
+    ReadDevNamesBlock(windowNames, &read);
+    EXPECT_EQ(read.port, port);
+    ASSERT_EQ(DefaultPrinterTest(windowNames), 1);
+    ReadDevNamesBlock(windowNames, &read);
+    EXPECT_TRUE(read.isDefault);
 }
 
 // A port may be a file deep in a user's folders: names stay whole where they
