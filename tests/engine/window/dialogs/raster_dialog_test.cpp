@@ -38,7 +38,9 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -491,6 +493,60 @@ TEST_F(EditRasterObjectTest, ABrowsedFileReplacesTheImages)
     EXPECT_EQ(RasterObjectPixelBlock(kernel, raster), 0u) << "the pixels load at the next drawing";
     // The old header and pixels went; the new header stayed.
     EXPECT_EQ(RasterImageCount(kernel), images - 1);
+}
+
+TEST_F(EditRasterObjectTest, WithoutAnImageTheImageControlsWaitForABrowse)
+{
+    RasterObjectFreeImages(kernel, raster);
+    ASSERT_EQ(RasterObjectHeaderBlock(kernel, raster), 0u);
+    QImage tall(500, 1000, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    const std::string tallPath = (dir.path() + "/tall.png").toStdString();
+    ASSERT_TRUE(tall.save(QString::fromStdString(tallPath), "PNG"));
+    DWORD browseFlags = 0;
+    SetFileDialogHook([&](const FileDialogRequest &r) {
+        browseFlags = r.flags;
+        return std::optional(tallPath);
+    });
+    // The resolutions and what is shown of the image need an image; the
+    // placement and the scale do not.
+    const int imageControls[] = {
+        IDC_RASTERDLG_RES_X,       IDC_RASTERDLG_RES_Y,        IDC_RASTERDLG_FRAME,
+        IDC_RASTERDLG_IMAGE,       IDC_RASTERDLG_VISUAL_GROUP, IDC_RASTERDLG_RES_GROUP,
+        IDC_RASTERDLG_RES_X_LABEL, IDC_RASTERDLG_RES_Y_LABEL,  IDC_RASTERDLG_CLIPPING};
+    const auto enabledStates = [&](QDialog &d) {
+        std::vector<bool> states;
+        for (const int id : imageControls) {
+            const QWidget *w = DialogItemAs<QWidget>(&d, id);
+            EXPECT_NE(w, nullptr) << id;
+            states.push_back(w && w->isEnabled());
+        }
+        return states;
+    };
+    const auto text = [](QDialog &d, int id) { return DialogItemAs<QLineEdit>(&d, id)->text(); };
+    EXPECT_EQ(edit(
+                  [&](QDialog &d) {
+                      EXPECT_EQ(enabledStates(d), std::vector<bool>(std::size(imageControls), false));
+                      EXPECT_TRUE(DialogItemAs<QWidget>(&d, IDC_RASTERDLG_WIDTH)->isEnabled());
+                      EXPECT_TRUE(DialogItemAs<QWidget>(&d, IDC_RASTERDLG_SCALE)->isEnabled());
+                      EXPECT_EQ(text(d, IDC_RASTERDLG_RES_X), "");
+                      EXPECT_EQ(text(d, IDC_RASTERDLG_RES_Y), "");
+                      DialogItemAs<QPushButton>(&d, IDC_RASTERDLG_BROWSE)->click();
+                      EXPECT_EQ(enabledStates(d), std::vector<bool>(std::size(imageControls), true));
+                      EXPECT_EQ(text(d, IDC_RASTERDLG_RES_X), "62.50 dpi");
+                      EXPECT_EQ(text(d, IDC_RASTERDLG_RES_Y), "250.00 dpi");
+                      EXPECT_EQ(text(d, IDC_RASTERDLG_FILE).toStdString(), tallPath);
+                  },
+                  IDOK),
+              1);
+    SetFileDialogHook({});
+    EXPECT_EQ(browseFlags & (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY),
+              DWORD(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY));
+    EXPECT_EQ(std::string(data(raster).fileName), tallPath);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(RasterObjectPixelSize(kernel, raster, &w, &h));
+    EXPECT_EQ(w, 500);
+    EXPECT_EQ(h, 1000);
 }
 
 TEST_F(EditRasterObjectTest, AFileNamedBeyondAsciiIsShownAndBrowsedFromByItsLetters)
