@@ -31,24 +31,6 @@ void DeleteLayerNumbered(TPMap &map, int32_t number)
         map.DeleteObject(layer);
 }
 
-// Map units to one unit of the paper and its margins: the page's extent over
-// the side of the paper it stands for. It holds whatever unit the map is
-// kept in (lengths or angles); only a page whose paper has no size falls
-// back to its scale read as centimetres of map.
-double MapUnitsPerPaperUnit(const IKrtPage &page)
-{
-    if (const IKrtPaper paper = page.Paper()) {
-        const bool portrait = page.IsPortrait();
-        const double across = portrait ? paper.SizeX() : paper.SizeY();
-        const double up = portrait ? paper.SizeY() : paper.SizeX();
-        if (across > 0 && page.Width() > 0)
-            return page.Width() / across;
-        if (up > 0 && page.Height() > 0)
-            return page.Height() / up;
-    }
-    return page.Scale() * 0.01;
-}
-
 void Progress(TPMap &map, int32_t value)
 {
     if (map.OnProgress)
@@ -72,7 +54,7 @@ bool TPrintPageTool::Setup()
 {
     Global().TraceEntry("TTPrintPageTool.Setup()");
     const IKrtPage page = map_->GetPage();
-    const double k = MapUnitsPerPaperUnit(page);
+    const double k = TPMap::MapUnitsPerPaperUnit(page);
     page_.Left = page.OriginX();
     page_.Bottom = page.OriginY();
     page_.Right = geometry::CheckedCoord(int64_t(page_.Left) + page.Width());
@@ -120,7 +102,7 @@ bool TPrintPageTool::MakeFrame()
     if (!Global().GetOption(kOptionOmitMarginsOutline)) {
         const IKrtObject outline = map.NewLayer("_Matte0", kOutlineLayerNumber);
         // 0.75 mm on paper.
-        map.SetLayerLineStyle(outline, 0, N(MapUnitsPerPaperUnit(map.GetPage()) * 7.5), kDarkGrey, 0);
+        map.SetLayerLineStyle(outline, 0, N(TPMap::MapUnitsPerPaperUnit(map.GetPage()) * 7.5), kDarkGrey, 0);
         map.SetLayerFill(outline, uint32_t(kWhite), 0, 0);
         map.AddPolyGeometry(GeometryFactory().Rectangle(inner_.Left, inner_.Bottom, inner_.Right, inner_.Top),
                             outline);

@@ -285,8 +285,13 @@ public:
     // The page's centre, extents halved with div.
     std::pair<int32_t, int32_t> PageCentre() const;
     double MapUnitsPerPixel();
-    // The page's rectangle, less its margins (scaled by Scale / 100) when
-    // asked; raises EGeometryOverflow when it leaves 32 bits.
+    // Map units to one unit of the paper and its margins: the page's extent
+    // over the side of the paper it stands for, whatever unit the map is
+    // kept in (lengths or angles); a page whose paper has no size falls back
+    // to its scale read as centimetres of map.
+    static double MapUnitsPerPaperUnit(const IKrtPage &page);
+    // The page's rectangle, less its margins when asked; raises
+    // EGeometryOverflow when it leaves 32 bits.
     TClipBox PrintArea(bool withMargins) const;
     TPoint PrintableCentre() const;
     // The map rectangle the control shows, less the scroll bars.

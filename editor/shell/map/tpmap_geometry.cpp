@@ -38,6 +38,20 @@ TPoint TPMap::SelectionCentre() const
     return GetSelectionBounds().Centre();
 }
 
+double TPMap::MapUnitsPerPaperUnit(const IKrtPage &page)
+{
+    if (const IKrtPaper paper = page.Paper()) {
+        const bool portrait = page.IsPortrait();
+        const double across = portrait ? paper.SizeX() : paper.SizeY();
+        const double up = portrait ? paper.SizeY() : paper.SizeX();
+        if (across > 0 && page.Width() > 0)
+            return page.Width() / across;
+        if (up > 0 && page.Height() > 0)
+            return page.Height() / up;
+    }
+    return page.Scale() * 0.01;
+}
+
 TClipBox TPMap::PrintArea(bool withMargins) const
 {
     const TTraceScope trace("TPMap.PrintArea()");
@@ -47,7 +61,7 @@ TClipBox TPMap::PrintArea(bool withMargins) const
     int64_t minX = left, minY = bottom;
     int64_t maxX = left + page.Width(), maxY = bottom + page.Height();
     if (withMargins) {
-        const double g = page.Scale() / 100;
+        const double g = MapUnitsPerPaperUnit(page);
         minX += geometry::RoundWide(page.MarginLeft() * g);
         minY += geometry::RoundWide(page.MarginBottom() * g);
         maxX -= geometry::RoundWide(page.MarginRight() * g);
@@ -61,7 +75,7 @@ TPoint TPMap::PrintableCentre() const
 {
     const TTraceScope trace("TPMap.PrintableCentre()");
     const IKrtPage page = control_.Page();
-    const double g = page.Scale() / 100;
+    const double g = MapUnitsPerPaperUnit(page);
     return {geometry::CheckedCoord(
                 page.OriginX() +
                 geometry::RoundWide((page.MarginLeft() * g + page.Width() - page.MarginRight() * g) / 2)),

@@ -199,34 +199,57 @@ TEST_P(Exchange, RectanglesOverlapWhenEdgesTouchAndContainOnlyWhollyInside)
     }
 }
 
+// The margins are lengths on paper: they leave out their share of the page
+// in whatever unit the map is kept (on a map in angles the scale read as
+// centimetres would take the whole page and more).
 TEST_P(Exchange, PrintAreaLeavesOutTheMarginsScaledToMapUnits)
 {
-    const IKrtPage page = map->GetPage();
-    page.PutOriginX(10000);
-    page.PutOriginY(-5000);
-    page.PutMarginLeft(10);
-    page.PutMarginRight(20);
-    page.PutMarginTop(30);
-    page.PutMarginBottom(40);
-    map->SetPage(page);
-    const IKrtPage set = map->GetPage();
-    const double g = set.Scale() / 100;
-    const int64_t x = set.OriginX(), y = set.OriginY(), w = set.Width(), h = set.Height();
-    ASSERT_GT(w, 0);
-    ASSERT_GT(h, 0);
-    const TClipBox whole = map->PrintArea(false);
-    EXPECT_EQ(whole.Min, TPoint(int32_t(x), int32_t(y)));
-    EXPECT_EQ(whole.Max, TPoint(int32_t(x + w), int32_t(y + h)));
-    const TClipBox inner = map->PrintArea(true);
-    auto scaled = [g](int32_t margin) { return int64_t(std::nearbyint(margin * g)); };
-    EXPECT_EQ(inner.Min,
-              TPoint(int32_t(x + scaled(set.MarginLeft())), int32_t(y + scaled(set.MarginBottom()))));
-    EXPECT_EQ(inner.Max,
-              TPoint(int32_t(x + w - scaled(set.MarginRight())), int32_t(y + h - scaled(set.MarginTop()))));
-    EXPECT_LT(inner.Min.x, inner.Max.x);
-    const TPoint centre = map->PrintableCentre();
-    EXPECT_NEAR(centre.x, (double(inner.Min.x) + inner.Max.x) / 2, 1);
-    EXPECT_NEAR(centre.y, (double(inner.Min.y) + inner.Max.y) / 2, 1);
+    struct Case {
+        const char *what;
+        int32_t unit;
+    };
+    const Case cases[] = {{"centimetres", kUnitCentimetre},
+                          {"millimetres", 2},
+                          {"hundredths of a second of arc", 6},
+                          {"thousandths of a second of arc", 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        map->Control().UnitsSet(1, c.unit);
+        map->Control().UnitsSet(2, c.unit);
+        const IKrtPage page = map->GetPage();
+        page.PutOriginX(10000);
+        page.PutOriginY(-5000);
+        page.PutMarginLeft(10);
+        page.PutMarginRight(20);
+        page.PutMarginTop(30);
+        page.PutMarginBottom(40);
+        map->SetPage(page);
+        const IKrtPage set = map->GetPage();
+        const int64_t x = set.OriginX(), y = set.OriginY(), w = set.Width(), h = set.Height();
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        const IKrtPaper paper = set.Paper();
+        ASSERT_TRUE(paper);
+        const double across = set.IsPortrait() ? paper.SizeX() : paper.SizeY();
+        ASSERT_GT(across, 0);
+        const double g = double(w) / across;
+        if (c.unit == kUnitCentimetre)
+            EXPECT_NEAR(g, set.Scale() / 100, set.Scale() / 100 * 1e-3) << "the scale read as centimetres";
+        const TClipBox whole = map->PrintArea(false);
+        EXPECT_EQ(whole.Min, TPoint(int32_t(x), int32_t(y)));
+        EXPECT_EQ(whole.Max, TPoint(int32_t(x + w), int32_t(y + h)));
+        const TClipBox inner = map->PrintArea(true);
+        auto scaled = [g](int32_t margin) { return int64_t(std::nearbyint(margin * g)); };
+        EXPECT_EQ(inner.Min,
+                  TPoint(int32_t(x + scaled(set.MarginLeft())), int32_t(y + scaled(set.MarginBottom()))));
+        EXPECT_EQ(inner.Max, TPoint(int32_t(x + w - scaled(set.MarginRight())),
+                                    int32_t(y + h - scaled(set.MarginTop()))));
+        EXPECT_LT(inner.Min.x, inner.Max.x);
+        EXPECT_LT(inner.Min.y, inner.Max.y);
+        const TPoint centre = map->PrintableCentre();
+        EXPECT_NEAR(centre.x, (double(inner.Min.x) + inner.Max.x) / 2, 1);
+        EXPECT_NEAR(centre.y, (double(inner.Min.y) + inner.Max.y) / 2, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, Exchange, ::testing::ValuesIn(ControlKinds()), KindName);
