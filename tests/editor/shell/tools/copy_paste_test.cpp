@@ -665,6 +665,12 @@ TEST_P(CopyPasteTest, APasteThatMakesNothingLeavesNoStep)
     ASSERT_TRUE(map->Idents.SetID(square, "R1", true));
     const IKrtObject label = map->Idents.PrimaryLabel(square);
     ASSERT_TRUE(label);
+    // A group that holds another square's label and nothing else.
+    const IKrtObject second = SquareOnRoads(3000, 2000);
+    ASSERT_TRUE(map->Idents.SetID(second, "R2", true));
+    const IKrtObject labelGroup = map->NewGroup();
+    map->AddToGroup(map->Idents.PrimaryLabel(second), labelGroup);
+    ASSERT_EQ(labelGroup.Group().Objects().Count(), 1);
     const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
     const struct {
         const char *what;
@@ -676,6 +682,7 @@ TEST_P(CopyPasteTest, APasteThatMakesNothingLeavesNoStep)
         {"a label alone, Copy, Paste", label, kCopy, false, false},
         {"a label alone, Copy Object, Paste", label, kCopyObjects, false, false},
         {"a label alone, Copy Object, Paste Here", label, kCopyObjects, true, false},
+        {"a group of a label alone, Copy, Paste", labelGroup, kCopy, false, false},
         {"the square, Copy Object, Paste", square, kCopyObjects, false, true},
     };
     for (const auto &c : cases) {
