@@ -600,6 +600,9 @@ void TPMap::AddToGroup(const IKrtObject &object, const IKrtObject &group)
     case otRaster:
         view = object.Raster();
         break;
+    case otGroup:
+        view = object.Group();
+        break;
     default:
         return;
     }

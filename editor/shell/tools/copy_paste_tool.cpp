@@ -99,20 +99,23 @@ void UsedLayers(const std::vector<TCopyEntry> &entries, std::vector<int32_t> &us
     }
 }
 
-// The selected objects, group members in place of their groups.
+// The objects of the list, group members in place of their groups, those
+// of a group inside a group too.
+void MembersOf(const IKrtObjects &list, std::vector<IKrtObject> &objects)
+{
+    TMapEnumerator all(list);
+    while (const IKrtObject o = all.Next()) {
+        if (o.ObjectType() == otGroup)
+            MembersOf(o.Group().Objects(), objects);
+        else
+            objects.push_back(o);
+    }
+}
+
 std::vector<IKrtObject> SelectedObjects(TPMap &map)
 {
     std::vector<IKrtObject> objects;
-    TMapEnumerator selection(map.GetSelected());
-    while (const IKrtObject o = selection.Next()) {
-        if (o.ObjectType() == otGroup) {
-            TMapEnumerator members(o.Group().Objects());
-            while (const IKrtObject m = members.Next())
-                objects.push_back(m);
-        } else {
-            objects.push_back(o);
-        }
-    }
+    MembersOf(map.GetSelected(), objects);
     return objects;
 }
 
@@ -504,22 +507,39 @@ void TCopyPasteTool::PasteEntries(int64_t dx, int64_t dy)
     const THeldEvent held(map, meSelectionChanged);
     map.RunCommand(mCmdDeselect);
     for (const TCopyEntry &entry : source_.Entries) {
-        if (entry.Type != otGroup) {
+        if (entry.Type == otGroup)
+            PasteGroup(entry, dx, dy);
+        else
             PasteObject(entry, dx, dy);
-            continue;
-        }
-        const IKrtObject group = map.NewGroup();
-        for (const TCopyEntry &member : entry.Members)
-            if (const IKrtObject pasted = PasteObject(member, dx, dy))
-                map.AddToGroup(pasted, group);
-        if (group) {
-            const IKrtGroup g = group.Group();
-            g.PutName(entry.GroupName);
-            group.PutGroup(g);
-            group.PutPrimaryID(entry.Primary.Text);
-            group.PutSecondaryID(entry.Secondary.Text);
-        }
     }
+}
+
+IKrtObject TCopyPasteTool::PasteGroup(const TCopyEntry &entry, int64_t dx, int64_t dy)
+{
+    TPMap &map = *map_;
+    // The group is made with its first pasted member: one whose members
+    // all go unpasted (labels, legends) would be left empty, neither
+    // selectable nor drawn. A group inside it is pasted as a group again,
+    // with its own members.
+    IKrtObject group;
+    for (const TCopyEntry &member : entry.Members) {
+        const IKrtObject pasted =
+            member.Type == otGroup ? PasteGroup(member, dx, dy) : PasteObject(member, dx, dy);
+        if (!pasted)
+            continue;
+        if (!group)
+            group = map.NewGroup();
+        if (group)
+            map.AddToGroup(pasted, group);
+    }
+    if (group) {
+        const IKrtGroup g = group.Group();
+        g.PutName(entry.GroupName);
+        group.PutGroup(g);
+        group.PutPrimaryID(entry.Primary.Text);
+        group.PutSecondaryID(entry.Secondary.Text);
+    }
+    return group;
 }
 
 void TCopyPasteTool::OnPasteHere(TPMap &map)

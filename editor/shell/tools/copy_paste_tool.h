@@ -126,6 +126,7 @@ private:
     // step.
     void PasteEntries(int64_t dx, int64_t dy);
     IKrtObject PasteObject(const TCopyEntry &entry, int64_t dx, int64_t dy);
+    IKrtObject PasteGroup(const TCopyEntry &entry, int64_t dx, int64_t dy);
     void PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary, int64_t dx,
                     int64_t dy);
 

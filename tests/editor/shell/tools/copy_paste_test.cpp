@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -479,6 +481,84 @@ TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
     }
 }
 
+// A group inside the selected group is pasted as a group inside the pasted
+// one, with its member and its name; Move and Copy to Layer reach its
+// member too. A group whose members are all left out (an identifier label
+// alone) leaves no empty group behind.
+TEST_P(CopyPasteTest, GroupsInsideGroupsArePastedAndTransferredWhole)
+{
+    const auto named = [&](const IKrtObject &group, const char *name) {
+        const IKrtGroup g = group.Group();
+        g.PutName(name);
+        group.PutGroup(g);
+    };
+    const IKrtObject a = SquareOnRoads(0, 0);
+    const IKrtObject b = SquareOnRoads(500, 0);
+    const IKrtObject c = SquareOnRoads(900, 0);
+    ASSERT_TRUE(map->Idents.SetID(c, "C1", true));
+    const IKrtObject inner = map->NewGroup();
+    map->AddToGroup(b, inner);
+    named(inner, "Inner");
+    const IKrtObject labels = map->NewGroup();
+    map->AddToGroup(map->Idents.PrimaryLabel(c), labels);
+    const IKrtObject outer = map->NewGroup();
+    map->AddToGroup(a, outer);
+    map->AddToGroup(inner, outer);
+    map->AddToGroup(labels, outer);
+    named(outer, "Outer");
+    ASSERT_EQ(outer.Group().Objects().Count(), 3);
+    outer.PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+
+    std::unique_ptr<TPMap> other = NewMap();
+    mgr->SetMap(other.get());
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
+    // The groups of the target and what they hold.
+    std::map<std::string, std::vector<int32_t>> groups;
+    int empty = 0;
+    TMapEnumerator all(other->Control().MapObjects());
+    while (const IKrtObject o = all.Next()) {
+        if (o.ObjectType() != otGroup || o.Group().Name().empty())
+            continue;
+        TMapEnumerator members(o.Group().Objects());
+        std::vector<int32_t> &types = groups[o.Group().Name()];
+        while (const IKrtObject m = members.Next())
+            types.push_back(m.ObjectType());
+        empty += types.empty();
+    }
+    ASSERT_EQ(groups.count("Outer"), 1u);
+    ASSERT_EQ(groups["Outer"].size(), 2u) << "the square and the inner group";
+    EXPECT_EQ(std::ranges::count(groups["Outer"], otGroup), 1);
+    ASSERT_EQ(groups.count("Inner"), 1u);
+    ASSERT_EQ(groups["Inner"].size(), 1u);
+    EXPECT_EQ(groups["Inner"].front(), b.ObjectType());
+    EXPECT_EQ(empty, 0);
+    int32_t shapes = 0;
+    TMapEnumerator pasted(other->Control().MapObjects());
+    while (const IKrtObject o = pasted.Next())
+        shapes += o.ObjectType() == a.ObjectType();
+    EXPECT_EQ(shapes, 2) << "the outer square and the inner one";
+
+    // The inner group's square moves to, and is copied onto, the active
+    // layer with the outer one.
+    mgr->SetMap(map.get());
+    const IKrtObject target = map->NewLayer("Target", 302);
+    map->SetActiveLayer(target);
+    map->RunCommand(mCmdDeselect);
+    outer.PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyToLayer));
+    int32_t copies = 0;
+    TMapEnumerator copied(map->GetSelected());
+    while (const IKrtObject o = copied.Next())
+        copies += o.ObjectType() == a.ObjectType() && o.hLayer() == target.hObject();
+    EXPECT_EQ(copies, 2) << "both squares copied";
+    map->RunCommand(mCmdDeselect);
+    outer.PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kMoveToLayer));
+    EXPECT_EQ(a.hLayer(), target.hObject());
+    EXPECT_EQ(b.hLayer(), target.hObject());
+}
+
 TEST_P(CopyPasteTest, CutTakesASnapshotThatArrivesWhateverTheSourceDoesNext)
 {
     const IKrtObject square = SquareOnRoads(0, 0);
@@ -585,6 +665,12 @@ TEST_P(CopyPasteTest, APasteThatMakesNothingLeavesNoStep)
     ASSERT_TRUE(map->Idents.SetID(square, "R1", true));
     const IKrtObject label = map->Idents.PrimaryLabel(square);
     ASSERT_TRUE(label);
+    // A group that holds another square's label and nothing else.
+    const IKrtObject second = SquareOnRoads(3000, 2000);
+    ASSERT_TRUE(map->Idents.SetID(second, "R2", true));
+    const IKrtObject labelGroup = map->NewGroup();
+    map->AddToGroup(map->Idents.PrimaryLabel(second), labelGroup);
+    ASSERT_EQ(labelGroup.Group().Objects().Count(), 1);
     const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
     const struct {
         const char *what;
@@ -596,6 +682,7 @@ TEST_P(CopyPasteTest, APasteThatMakesNothingLeavesNoStep)
         {"a label alone, Copy, Paste", label, kCopy, false, false},
         {"a label alone, Copy Object, Paste", label, kCopyObjects, false, false},
         {"a label alone, Copy Object, Paste Here", label, kCopyObjects, true, false},
+        {"a group of a label alone, Copy, Paste", labelGroup, kCopy, false, false},
         {"the square, Copy Object, Paste", square, kCopyObjects, false, true},
     };
     for (const auto &c : cases) {
