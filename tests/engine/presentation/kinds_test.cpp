@@ -1087,6 +1087,76 @@ TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)
     EXPECT_TRUE(drawn(pb, TEXT_DISPLAY_MARKS)) << "the selection marks";
 }
 
+// A negative value counts in its pie's total and gets no slice, and it ends
+// the pie's labels: A's values 2, 3, -1 and B's 2, -1, 3 give the same two
+// slices, A labels both and B only the first.
+TEST_F(KindsTest, PieLabelsEndAtANegativeValue)
+{
+    // A hundred map units to the pixel: labels of some points are some
+    // pixels high; the pies stand at (160, 150) and (260, 150).
+    hundredUnitsToThePixel();
+    const OBJHANDLE a = box(15000, 2000, 30000, "A");
+    const OBJHANDLE b = box(25000, 2000, 30000, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t2\t3\t-1\r\nB\t2\t-1\t3\r\n"));
+    const OBJHANDLE d = descr(PRES_PIE, {1, 2, 3});
+    const tagUnitInfo *unit = FindUnitInfo(rec.displayView->projection.transformedUnit);
+    ASSERT_NE(unit, nullptr);
+    const double k = 100.0 / unit->factor * PageZoomFactorGet(window);
+    ASSERT_GT(k, 0);
+    PieBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
+    blk.flags = PIE_VALUES; // not graduated: pies of one radius, 30 pixels
+    blk.rHi = 3000 * k;
+    blk.labelColour = RGB(255, 0, 0);
+    // Labels some 12 pixels high.
+    blk.labelFont.lfHeight = 1;
+    while (std::abs(TextHeightToWindow(window, blk.labelFont.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS)) < 12 &&
+           blk.labelFont.lfHeight < 500)
+        ++blk.labelFont.lfHeight;
+    ASSERT_GE(std::abs(TextHeightToWindow(window, blk.labelFont.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS)), 12);
+    ASSERT_TRUE(PresBlockWrite(kernel(), d, PRES_PIE, blk));
+    for (int c = 0; c < 3; ++c) {
+        const OBJHANDLE column = C_GetNth(kernel(), d, c);
+        PieColumnStyle style{0, RGB(0, 0, 255), 0.0};
+        ASSERT_TRUE(PresDataWrite(kernel(), column, CLASS_PRESDESCRCOL, 0, &style, sizeof style));
+    }
+    EXPECT_GT(MakePresentation(window, d), 0);
+    QImage image(400, 300, QImage::Format_RGB32);
+    // The label colour's pixels of a pie drawn alone: above its centre
+    // (where the first slice's middle is) and below it to the right (the
+    // second slice's).
+    struct Red {
+        int above = 0, lowerRight = 0;
+    };
+    const auto drawn = [&](OBJHANDLE object) {
+        Red red;
+        const OBJHANDLE p = GetPresentOfObject(kernel(), object, d);
+        MAP_COORDPT anchor{};
+        EXPECT_TRUE(PresDataRead(kernel(), p, CLASS_PRESENT, 0, &anchor, sizeof anchor));
+        POINT centre{};
+        PM_MapToWindow(rec.displayView, &anchor, &centre, 1);
+        image.fill(0xFFFFFFFFu);
+        const HDC dc = CreateImageDC(&image);
+        PresObjectDisplay(window, dc, p, 0, nullptr);
+        DeleteDC(dc);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb px = image.pixel(x, y);
+                if (qRed(px) > 150 && qGreen(px) < 100 && qBlue(px) < 100) {
+                    red.above += y < centre.y - 10;
+                    red.lowerRight += y > centre.y + 5 && x > centre.x + 5;
+                }
+            }
+        return red;
+    };
+    const Red redA = drawn(a), redB = drawn(b);
+    EXPECT_GT(redA.above, 0);
+    EXPECT_GT(redB.above, 0) << "B's first value is labelled";
+    EXPECT_GT(redA.lowerRight, 0) << "A's second slice is labelled";
+    EXPECT_EQ(redB.lowerRight, 0) << "B's labels end at its negative value";
+}
+
 TEST_F(KindsTest, PieOfMoreColumnsThanSlicesIsRefusedWithAMessage)
 {
     IdentifiedSquare(window, 0, "A");
