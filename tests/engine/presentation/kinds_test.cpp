@@ -36,6 +36,7 @@
 #include "tests/engine/presentation/identified_square.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <QImage>
 
@@ -1317,6 +1318,41 @@ TEST_F(KindsTest, TextsKeepOneTextPerColumnWithinTheirDataSpace)
     filled[3] = 0;
     PresDataWrite(kernel(), p, CLASS_PRESENT, kTextsPresentListOffset, filled.data(), filled.size());
     EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"yyy"}));
+}
+
+// Actualize repaints a text block only when one of its texts changed: where
+// it was last drawn, enlarged about its centre.
+TEST_F(KindsTest, TextActualizeRepaintsOnlyBlocksWhoseTextsChanged)
+{
+    hundredUnitsToThePixel();
+    const OBJHANDLE d = descr(PRES_TEXT, {1, 2, 3});
+    const DrawnBlock drawn = drawnTextBlock(d);
+    ASSERT_GT(drawn.corners[1].x - drawn.corners[0].x, 0) << "the block was drawn";
+    ClipboardContent clip;
+    const struct {
+        const char *clipboard;
+        bool repainted;
+    } cases[] = {{"A\tone\ttwo\tthree\r\n", false},
+                 {"A\tone\tTWO\tthree\r\n", true},
+                 {"A\tone\tTWO\tthree\r\nB\tnone\tof\tthem\r\n", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        ASSERT_TRUE(ClipboardContent::PutText(c.clipboard));
+        ValidateRect(window, nullptr);
+        ActualizePresentation(window, d);
+        RECT r{};
+        const bool pending = GetUpdateRect(window, &r, FALSE) != 0;
+        EXPECT_EQ(pending, c.repainted);
+        if (pending && c.repainted) {
+            // The block's part within the window (of 400 x 300 pixels).
+            const auto [left, right] = std::minmax(drawn.corners[0].x, drawn.corners[1].x);
+            const auto [top, bottom] = std::minmax(drawn.corners[0].y, drawn.corners[1].y);
+            EXPECT_LE(r.left, std::max(left, LONG(0)));
+            EXPECT_GE(r.right, std::min(right, LONG(400)));
+            EXPECT_LE(r.top, std::max(top, LONG(0)));
+            EXPECT_GE(r.bottom, std::min(bottom, LONG(300)));
+        }
+    }
 }
 
 // The column fonts of a text presentation the user deleted (kept hidden for
