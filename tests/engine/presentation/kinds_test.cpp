@@ -1320,6 +1320,48 @@ TEST_F(KindsTest, TextsKeepOneTextPerColumnWithinTheirDataSpace)
     EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"yyy"}));
 }
 
+// A text presentation uses its first ten columns: an eleventh gets no font
+// and its texts are neither kept nor drawn.
+TEST_F(KindsTest, TextsLeaveAnEleventhColumnAlone)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    std::vector<int32_t> columns;
+    std::string row = "A";
+    std::vector<std::string> kept;
+    for (int i = 1; i <= 11; ++i) {
+        columns.push_back(i);
+        row += "\tt" + std::to_string(i);
+        if (i <= 10)
+            kept.push_back("t" + std::to_string(i));
+    }
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(row + "\r\n"));
+    const OBJHANDLE d = descr(PRES_TEXT, columns);
+    EXPECT_GE(DataSpaceSize(kernel(), C_GetNth(kernel(), d, 9)), sizeof(TextsColumnFont));
+    EXPECT_LT(DataSpaceSize(kernel(), C_GetNth(kernel(), d, 10)), sizeof(TextsColumnFont));
+    EXPECT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE p = GetPresentOfObject(kernel(), a, d);
+    EXPECT_EQ(PresTextsRead(kernel(), p), kept);
+    // The eleventh text is not set either.
+    PresTextSet(kernel(), p, "t11", 10);
+    EXPECT_EQ(PresTextsRead(kernel(), p), kept);
+
+    // The block is as high as its ten lines.
+    hundredUnitsToThePixel();
+    const int line = TextHeightToWindow(window, 12, TEXT_UNITS_POINTS_TO_PIXELS);
+    ASSERT_GT(std::abs(line), 0);
+    QImage image(400, 300, QImage::Format_RGB32);
+    const HDC dc = CreateImageDC(&image);
+    PresTextDisplay(window, dc, p, 0);
+    DeleteDC(dc);
+    PresentRecord r;
+    ASSERT_TRUE(PresentRead(kernel(), p, &r));
+    const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
+    POINT w[2];
+    PM_MapToWindow(rec.displayView, corners, w, 2);
+    EXPECT_NEAR(std::abs(w[1].y - w[0].y), 10 * std::abs(line), 2);
+}
+
 // Actualize repaints a text block only when one of its texts changed: where
 // it was last drawn, enlarged about its centre.
 TEST_F(KindsTest, TextActualizeRepaintsOnlyBlocksWhoseTextsChanged)
