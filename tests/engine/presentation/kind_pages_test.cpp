@@ -18,6 +18,7 @@
 #include "platform/colour_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/palette.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
 #include "tests/support/dialog_help_support.h"
 #include "tests/support/widget_input.h"
@@ -1413,6 +1414,130 @@ TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)
     SetCharMapProgram(before);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], kCharMapMissing);
+}
+
+// Every visit of the pie page, cancelled too, keeps the pie's look as the
+// defaults of the next pie: its radii, its label font and colour, and the
+// slice colours, including one chosen on the page before it was cancelled.
+// The style switches are no defaults.
+TEST_F(KindPagesTest, PieDefaultsAreKeptAfterEveryVisitAndTakenByTheNextPie)
+{
+    constexpr COLORREF kChosen = RGB(10, 20, 30), kLabel = RGB(1, 2, 3);
+    const OBJHANDLE d = descr(PRES_PIE, 1);
+    PieBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+    b.flags = PIE_VALUES;
+    b.rHi = 0.7;
+    b.rLo = 0.2;
+    b.labelColour = kLabel;
+    b.labelFont.lfHeight = 9;
+    std::strcpy(b.labelFont.lfFaceName, "Courier New");
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+    const ColourDialogHook before =
+        SetColourDialogHook([&](ColourDialogRequest &) -> std::optional<COLORREF> { return kChosen; });
+    answer = [](QDialog &dialog) {
+        // One column: its slice is chosen already.
+        DialogItemAs<QPushButton>(&dialog, kPageColour)->click();
+        return WIZ_CANCEL;
+    };
+    EXPECT_EQ(PieWizard(window, d), WIZ_CANCEL);
+    SetColourDialogHook(before);
+
+    double radius = 0;
+    ASSERT_TRUE(PresSettingDouble(window, "Pie - rHi", &radius));
+    EXPECT_EQ(radius, 0.7);
+    ASSERT_TRUE(PresSettingDouble(window, "Pie - rLo", &radius));
+    EXPECT_EQ(radius, 0.2);
+    int32_t number = 0;
+    ASSERT_TRUE(PresSettingDword(window, "Pie - TextColor", &number));
+    EXPECT_EQ(COLORREF(number), kLabel);
+    ASSERT_TRUE(PresSettingDword(window, "Pie - TextSize", &number));
+    EXPECT_EQ(number, 9);
+    ASSERT_TRUE(PresSettingDword(window, "Pie - Color1", &number));
+    EXPECT_EQ(COLORREF(number), kChosen);
+    EXPECT_FALSE(PresSettingDword(window, "Pie - Color2", &number));
+    std::string face;
+    ASSERT_TRUE(PresSettingText(window, "Pie - FaceName", &face));
+    EXPECT_EQ(face, "Courier New");
+
+    // The next pie starts from them; a column beyond those kept takes its
+    // palette colour.
+    const OBJHANDLE next = descr(PRES_PIE, 2);
+    PieBlock n;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, next, PRES_PIE, &n));
+    EXPECT_EQ(n.flags, PIE_GRADUATED);
+    EXPECT_EQ(n.rHi, 0.7);
+    EXPECT_EQ(n.rLo, 0.2);
+    EXPECT_EQ(n.labelColour, kLabel);
+    EXPECT_EQ(n.labelFont.lfHeight, 9);
+    EXPECT_STREQ(n.labelFont.lfFaceName, "Courier New");
+    const COLORREF colours[] = {kChosen, PALETTEINDEX(31)};
+    for (int k = 0; k < 2; ++k) {
+        PieColumnStyle s{};
+        ASSERT_TRUE(
+            PresDataRead(rec.kernel, C_GetNth(rec.kernel, next, k), CLASS_PRESDESCRCOL, 0, &s, sizeof s));
+        EXPECT_EQ(s.colour, colours[k]) << k;
+    }
+}
+
+// The text page finished keeps the alignment, the scheme and each column's
+// font as the defaults of the next text presentation; cancelled, it keeps
+// nothing.
+TEST_F(KindPagesTest, TextDefaultsAreKeptOnFinishOnlyAndTakenByTheNextTexts)
+{
+    const OBJHANDLE d = descr(PRES_TEXT, 2);
+    const TextsColumnFont fonts[2] = {
+        {0, {16, 0, 0, 0, FW_BOLD, 255, 0, 0, 0, 0, 0, 0, 0, "Times New Roman"}, RGB(9, 8, 7)},
+        {0, {11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"}, RGB(0, 0, 200)}};
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(TextsColumnFontWrite(rec.kernel, C_GetNth(rec.kernel, d, k), fonts[k]));
+    ASSERT_TRUE(TextsSchemeNameSet(rec.kernel, d, "Scheme A"));
+
+    answer = [](QDialog &) { return WIZ_CANCEL; };
+    EXPECT_EQ(TextWizard(window, d), WIZ_CANCEL);
+    int32_t number = 0;
+    std::string text;
+    EXPECT_FALSE(PresSettingDword(window, "Text - Flag", &number));
+    EXPECT_FALSE(PresSettingText(window, "Text - FaceName1", &text));
+    EXPECT_FALSE(PresSettingText(window, "LastProjectionScheme", &text));
+
+    answer = [](QDialog &dialog) {
+        DialogItemAs<QRadioButton>(&dialog, kTextRight)->setChecked(true);
+        return finish(dialog);
+    };
+    EXPECT_EQ(TextWizard(window, d), WIZ_FINISH);
+    ASSERT_TRUE(PresSettingDword(window, "Text - Flag", &number));
+    EXPECT_EQ(TextsAlignment(uint16_t(number)), TEXTS_RIGHT);
+    ASSERT_TRUE(PresSettingText(window, "LastProjectionScheme", &text));
+    EXPECT_EQ(text, "Scheme A");
+    const struct {
+        const char *name;
+        int32_t value;
+    } numbers[] = {
+        {"Text - TextSize1", 16}, {"Text - TextColor1", int32_t(RGB(9, 8, 7))},   {"Text - TextStyle1", 6},
+        {"Text - TextSize2", 11}, {"Text - TextColor2", int32_t(RGB(0, 0, 200))}, {"Text - TextStyle2", 0}};
+    for (const auto &c : numbers) {
+        ASSERT_TRUE(PresSettingDword(window, c.name, &number)) << c.name;
+        EXPECT_EQ(number, c.value) << c.name;
+    }
+    ASSERT_TRUE(PresSettingText(window, "Text - FaceName1", &text));
+    EXPECT_EQ(text, "Times New Roman");
+
+    // The next one: the first two columns as kept, the third as the second.
+    const OBJHANDLE next = descr(PRES_TEXT, 3);
+    TextsBlock tb;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, next, PRES_TEXT, &tb));
+    EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
+    for (int k = 0; k < 3; ++k) {
+        const TextsColumnFont &want = fonts[std::min(k, 1)];
+        TextsColumnFont f;
+        ASSERT_TRUE(TextsColumnFontRead(rec.kernel, C_GetNth(rec.kernel, next, k), &f));
+        EXPECT_EQ(f.font.lfHeight, want.font.lfHeight) << k;
+        EXPECT_EQ(f.font.lfWeight, want.font.lfWeight) << k;
+        EXPECT_EQ(f.font.lfItalic, want.font.lfItalic) << k;
+        EXPECT_STREQ(f.font.lfFaceName, want.font.lfFaceName) << k;
+        EXPECT_EQ(f.colour, want.colour) << k;
+    }
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "tests/engine/presentation/identified_square.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <QImage>
 
@@ -1087,6 +1088,76 @@ TEST_F(KindsTest, PieOfNoPositiveValueDrawsNoSliceYetKeepsItsPlaceAndItsMarks)
     EXPECT_TRUE(drawn(pb, TEXT_DISPLAY_MARKS)) << "the selection marks";
 }
 
+// A negative value counts in its pie's total and gets no slice, and it ends
+// the pie's labels: A's values 2, 3, -1 and B's 2, -1, 3 give the same two
+// slices, A labels both and B only the first.
+TEST_F(KindsTest, PieLabelsEndAtANegativeValue)
+{
+    // A hundred map units to the pixel: labels of some points are some
+    // pixels high; the pies stand at (160, 150) and (260, 150).
+    hundredUnitsToThePixel();
+    const OBJHANDLE a = box(15000, 2000, 30000, "A");
+    const OBJHANDLE b = box(25000, 2000, 30000, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t2\t3\t-1\r\nB\t2\t-1\t3\r\n"));
+    const OBJHANDLE d = descr(PRES_PIE, {1, 2, 3});
+    const tagUnitInfo *unit = FindUnitInfo(rec.displayView->projection.transformedUnit);
+    ASSERT_NE(unit, nullptr);
+    const double k = 100.0 / unit->factor * PageZoomFactorGet(window);
+    ASSERT_GT(k, 0);
+    PieBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
+    blk.flags = PIE_VALUES; // not graduated: pies of one radius, 30 pixels
+    blk.rHi = 3000 * k;
+    blk.labelColour = RGB(255, 0, 0);
+    // Labels some 12 pixels high.
+    blk.labelFont.lfHeight = 1;
+    while (std::abs(TextHeightToWindow(window, blk.labelFont.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS)) < 12 &&
+           blk.labelFont.lfHeight < 500)
+        ++blk.labelFont.lfHeight;
+    ASSERT_GE(std::abs(TextHeightToWindow(window, blk.labelFont.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS)), 12);
+    ASSERT_TRUE(PresBlockWrite(kernel(), d, PRES_PIE, blk));
+    for (int c = 0; c < 3; ++c) {
+        const OBJHANDLE column = C_GetNth(kernel(), d, c);
+        PieColumnStyle style{0, RGB(0, 0, 255), 0.0};
+        ASSERT_TRUE(PresDataWrite(kernel(), column, CLASS_PRESDESCRCOL, 0, &style, sizeof style));
+    }
+    EXPECT_GT(MakePresentation(window, d), 0);
+    QImage image(400, 300, QImage::Format_RGB32);
+    // The label colour's pixels of a pie drawn alone: above its centre
+    // (where the first slice's middle is) and below it to the right (the
+    // second slice's).
+    struct Red {
+        int above = 0, lowerRight = 0;
+    };
+    const auto drawn = [&](OBJHANDLE object) {
+        Red red;
+        const OBJHANDLE p = GetPresentOfObject(kernel(), object, d);
+        MAP_COORDPT anchor{};
+        EXPECT_TRUE(PresDataRead(kernel(), p, CLASS_PRESENT, 0, &anchor, sizeof anchor));
+        POINT centre{};
+        PM_MapToWindow(rec.displayView, &anchor, &centre, 1);
+        image.fill(0xFFFFFFFFu);
+        const HDC dc = CreateImageDC(&image);
+        PresObjectDisplay(window, dc, p, 0, nullptr);
+        DeleteDC(dc);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb px = image.pixel(x, y);
+                if (qRed(px) > 150 && qGreen(px) < 100 && qBlue(px) < 100) {
+                    red.above += y < centre.y - 10;
+                    red.lowerRight += y > centre.y + 5 && x > centre.x + 5;
+                }
+            }
+        return red;
+    };
+    const Red redA = drawn(a), redB = drawn(b);
+    EXPECT_GT(redA.above, 0);
+    EXPECT_GT(redB.above, 0) << "B's first value is labelled";
+    EXPECT_GT(redA.lowerRight, 0) << "A's second slice is labelled";
+    EXPECT_EQ(redB.lowerRight, 0) << "B's labels end at its negative value";
+}
+
 TEST_F(KindsTest, PieOfMoreColumnsThanSlicesIsRefusedWithAMessage)
 {
     IdentifiedSquare(window, 0, "A");
@@ -1247,6 +1318,83 @@ TEST_F(KindsTest, TextsKeepOneTextPerColumnWithinTheirDataSpace)
     filled[3] = 0;
     PresDataWrite(kernel(), p, CLASS_PRESENT, kTextsPresentListOffset, filled.data(), filled.size());
     EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"yyy"}));
+}
+
+// A text presentation uses its first ten columns: an eleventh gets no font
+// and its texts are neither kept nor drawn.
+TEST_F(KindsTest, TextsLeaveAnEleventhColumnAlone)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    std::vector<int32_t> columns;
+    std::string row = "A";
+    std::vector<std::string> kept;
+    for (int i = 1; i <= 11; ++i) {
+        columns.push_back(i);
+        row += "\tt" + std::to_string(i);
+        if (i <= 10)
+            kept.push_back("t" + std::to_string(i));
+    }
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(row + "\r\n"));
+    const OBJHANDLE d = descr(PRES_TEXT, columns);
+    EXPECT_GE(DataSpaceSize(kernel(), C_GetNth(kernel(), d, 9)), sizeof(TextsColumnFont));
+    EXPECT_LT(DataSpaceSize(kernel(), C_GetNth(kernel(), d, 10)), sizeof(TextsColumnFont));
+    EXPECT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE p = GetPresentOfObject(kernel(), a, d);
+    EXPECT_EQ(PresTextsRead(kernel(), p), kept);
+    // The eleventh text is not set either.
+    PresTextSet(kernel(), p, "t11", 10);
+    EXPECT_EQ(PresTextsRead(kernel(), p), kept);
+
+    // The block is as high as its ten lines.
+    hundredUnitsToThePixel();
+    const int line = TextHeightToWindow(window, 12, TEXT_UNITS_POINTS_TO_PIXELS);
+    ASSERT_GT(std::abs(line), 0);
+    QImage image(400, 300, QImage::Format_RGB32);
+    const HDC dc = CreateImageDC(&image);
+    PresTextDisplay(window, dc, p, 0);
+    DeleteDC(dc);
+    PresentRecord r;
+    ASSERT_TRUE(PresentRead(kernel(), p, &r));
+    const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
+    POINT w[2];
+    PM_MapToWindow(rec.displayView, corners, w, 2);
+    EXPECT_NEAR(std::abs(w[1].y - w[0].y), 10 * std::abs(line), 2);
+}
+
+// Actualize repaints a text block only when one of its texts changed: where
+// it was last drawn, enlarged about its centre.
+TEST_F(KindsTest, TextActualizeRepaintsOnlyBlocksWhoseTextsChanged)
+{
+    hundredUnitsToThePixel();
+    const OBJHANDLE d = descr(PRES_TEXT, {1, 2, 3});
+    const DrawnBlock drawn = drawnTextBlock(d);
+    ASSERT_GT(drawn.corners[1].x - drawn.corners[0].x, 0) << "the block was drawn";
+    ClipboardContent clip;
+    const struct {
+        const char *clipboard;
+        bool repainted;
+    } cases[] = {{"A\tone\ttwo\tthree\r\n", false},
+                 {"A\tone\tTWO\tthree\r\n", true},
+                 {"A\tone\tTWO\tthree\r\nB\tnone\tof\tthem\r\n", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        ASSERT_TRUE(ClipboardContent::PutText(c.clipboard));
+        ValidateRect(window, nullptr);
+        ActualizePresentation(window, d);
+        RECT r{};
+        const bool pending = GetUpdateRect(window, &r, FALSE) != 0;
+        EXPECT_EQ(pending, c.repainted);
+        if (pending && c.repainted) {
+            // The block's part within the window (of 400 x 300 pixels).
+            const auto [left, right] = std::minmax(drawn.corners[0].x, drawn.corners[1].x);
+            const auto [top, bottom] = std::minmax(drawn.corners[0].y, drawn.corners[1].y);
+            EXPECT_LE(r.left, std::max(left, LONG(0)));
+            EXPECT_GE(r.right, std::min(right, LONG(400)));
+            EXPECT_LE(r.top, std::max(top, LONG(0)));
+            EXPECT_GE(r.bottom, std::min(bottom, LONG(300)));
+        }
+    }
 }
 
 // The column fonts of a text presentation the user deleted (kept hidden for

@@ -195,6 +195,35 @@ TEST_F(RangesPresTest, MakeClassifiesEachMatchedObject)
     EXPECT_EQ(styleOf(a).applied, 0);
 }
 
+// A text takes its class's colour as a polyline does; out of every interval
+// both keep their own colour, while the class still applies.
+TEST_F(RangesPresTest, TextsAndLinesOutsideEveryIntervalKeepTheirColour)
+{
+    const MAP_COORDPT at{300, 300};
+    OBJHANDLE text = 0;
+    ASSERT_EQ(map_text_Create(window, &text, "Mill", &at, "Arial", 36, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(map_object_id_Set(window, text, "T", "", 0, 0, 0), 1);
+    OBJHANDLE outside = 0;
+    ASSERT_EQ(map_text_Create(window, &outside, "Yard", &at, "Arial", 36, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(map_object_id_Set(window, outside, "U", "", 0, 0, 0), 1);
+    const OBJHANDLE l = line(0, "L");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("T\t15\r\nU\t-5\r\nL\t25\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    ASSERT_EQ(MakePresentation(window, d), 3);
+    const struct {
+        OBJHANDLE object;
+        COLORREF line;
+    } cases[] = {{text, kHigh}, {outside, 0x123456}, {l, 0x123456}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.object);
+        const Style s = styleOf(c.object);
+        EXPECT_EQ(s.applied, 1);
+        EXPECT_EQ(s.line, c.line);
+        EXPECT_EQ(s.fill, COLORREF(0x654321)) << "only a polygon's fill changes";
+    }
+}
+
 TEST_F(RangesPresTest, ActualizeFollowsChangedValues)
 {
     const OBJHANDLE a = square(0, "A"), b = square(200, "B");
