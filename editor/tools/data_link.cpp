@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -454,7 +455,14 @@ void TDataTool::MapMouse(TPMap &map)
     }
     if (locked_)
         return;
-    if (const std::vector<std::string> *row = RowWithinReach(*bundle_, args.X, args.Y))
+    // The rows are held in centimetres of the grid, as the file's positions
+    // were read; the pointer is in the document's own units.
+    const double k = UnitsPerCentimetre();
+    const auto centimetres = [k](int32_t v) {
+        return int32_t(std::clamp(std::nearbyint(v / k), double(INT32_MIN), double(INT32_MAX)));
+    };
+    if (const std::vector<std::string> *row =
+            RowWithinReach(*bundle_, centimetres(args.X), centimetres(args.Y)))
         ShowRecord(*row);
     else
         ClearRecord();

@@ -260,8 +260,11 @@ void TTitleBoxTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     }
     handled = true;
     static const int corners[] = {tcTopLeft, tcTopRight, tcBottomLeft, tcBottomRight};
-    corner_ = id <= kTitleBoxSEId ? corners[id - kTitleBoxNWId] : tcNone;
+    // Only the corner buttons choose the corner: the library's buttons and
+    // Remove leave it, so that a later page change keeps a box where its
+    // corner button put it.
     if (id <= kTitleBoxSEId) {
+        corner_ = corners[id - kTitleBoxNWId];
         if (BoxExists())
             Relocate();
         else

@@ -383,6 +383,57 @@ TEST_F(LookupTools, ALinkedFileShowsTheValuesUnderThePointer)
     EXPECT_EQ(linked, csv.toStdString());
 }
 
+// A document kept in metres: the pointer over a tree of the data file, in
+// that document's units, shows the tree's values.
+TEST_F(LookupTools, ALinkedFileShowsItsValuesInADocumentKeptInMetres)
+{
+    // The frame of the other documents, in metres.
+    constexpr int32_t left = kLeft / 100, bottom = kBottom / 100, width = kWidth / 100,
+                      height = kHeight / 100;
+    const QString file = MakeDocument("linked-metres.mpd", [](TPMap &map) {
+        map.SetGridSystem(30);
+        map.Control().UnitsSet(1, 4);
+        map.Control().UnitsSet(2, 4);
+        AddFigure(map, AddRoadsLayer(map),
+                  {{left, bottom},
+                   {left + width, bottom},
+                   {left + width, bottom + height},
+                   {left, bottom + height},
+                   {left, bottom}},
+                  false);
+    });
+    const QString csv = Dir() + "/trees.csv";
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Easting,Northing,Name,Height\r\n500133,5800150,\"Oak, old\",12\r\n500266,5800150,Ash,7\r\n");
+    }
+    StartWithShortcuts(file);
+    FindFrame();
+    Key("ctrl+2");
+    WaitFor("the Data tab",
+            [](const ReadOut &r) { return r.Button("Link to data source file").has_value(); });
+    DialogsExpected = true;
+    ClickButton("Link to data source file");
+    TypeIntoFileDialog("File &name", csv);
+    WaitForDialog("Link to Data File ...");
+    AnswerDialog("Go");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    const ReadOut shown = WaitFor("linked", [](const ReadOut &r) {
+        return r.Button("Disconnect data file")->enabled && r.Edits("txtDataValue").size() == 2;
+    });
+    const QPoint name = shown.Edits("txtDataValue")[0].center();
+    // The frame found on the screen is that of the other documents, a
+    // hundred times smaller in its numbers: a metre here is 100 there.
+    const QPoint ash = ScreenOf(kLeft + (500266 - left) * 100, kBottom + (5800150 - bottom) * 100);
+    MoveTo(ash + QPoint(1, 0));
+    DoubleClick(ash);
+    MoveTo(ScreenOf(kLeft + kWidth / 2, kBottom + kHeight / 2));
+    Click(name);
+    WaitFor("the ash's name shown", [](const ReadOut &r) { return r.FocusText() == "Ash"; });
+}
+
 TEST_F(LookupTools, AreasListsAndIdentifiersOpenAsCsvFiles)
 {
     const QString file = MakeDocument("lists.mpd", [](TPMap &map) {

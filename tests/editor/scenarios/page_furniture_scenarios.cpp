@@ -295,6 +295,44 @@ TEST_F(PageFurniture, APageScaleThePageRefusesIsToldAndChangesNothing)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// Deleting a template is asked, and answered No: the box keeps the corner
+// its button chose, so a page scale typed afterwards leaves it in the
+// south-east corner rather than sending it to the north-east.
+TEST_F(PageFurniture, ABoxKeepsItsCornerAfterATemplateDeletionIsDeclined)
+{
+    const QString file = CentimetreDocument("declined.mpd");
+    Start({file});
+    const ReadOut tab = DrawFirstTitleBoxTemplate();
+    const QRect remove = tab.Button("Remove Title Box template from list")->rect;
+    DialogsExpected = true;
+    ClickButton("Remove Title Box template from list");
+    WaitForDialog("from the Template Library?");
+    AnswerDialog("No");
+    WaitFor("the question gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    Key("shift+Tab");
+    WaitFor("the page scale box focused",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    Key("ctrl+a");
+    Type("2500");
+    Key("Return");
+    SaveDocument(file);
+    QWidget host;
+    TPMap doc(&host);
+    ASSERT_TRUE(doc.Open(file.toStdString()));
+    EXPECT_NEAR(doc.GetPageScale(), 2500, 0.5);
+    const IKrtPage p = doc.GetPage();
+    const IKrtObject box = doc.FindObject("_TBoxBox");
+    ASSERT_TRUE(box);
+    const IKrtRect m = box.BoundingRectangle();
+    EXPECT_NEAR(std::max(m.left(), m.right()),
+                p.OriginX() + p.Width() - std::nearbyint(p.MarginRight() * p.Scale() / 100), 1);
+    EXPECT_NEAR(std::min(m.top(), m.bottom()),
+                p.OriginY() + std::nearbyint(p.MarginBottom() * p.Scale() / 100), 1)
+        << "the box stays at the page's foot";
+}
+
 TEST_F(PageFurniture, ATemplateNameWithABarIsRefusedAndTheLibraryKept)
 {
     const QString file = CentimetreDocument("bar.mpd");

@@ -246,6 +246,27 @@ TEST_P(DataToolTest, ALinkedFileShowsAndLocksTheValuesUnderThePointer)
     EXPECT_EQ(Texts(TheTool().ValueBoxes()), (std::vector<std::string>{"", "", ""}));
 }
 
+// The reach of 5 m holds whatever unit the document keeps its coordinates
+// in: the pointer is read in the document's units, the rows in the grid's.
+TEST_P(DataToolTest, TheReachIsFiveMetresInTheDocumentsUnits)
+{
+    Link(trees);
+    const struct {
+        int32_t unit; // millimetres, centimetres, metres
+        int32_t perMetre;
+    } cases[] = {{2, 1000}, {3, 100}, {4, 1}};
+    for (const auto &c : cases) {
+        map->Control().UnitsSet(1, c.unit);
+        map->Control().UnitsSet(2, c.unit);
+        const int32_t oak = 10 * c.perMetre; // the row at (10 m, 10 m)
+        Move(oak + 4 * c.perMetre, oak, false);
+        EXPECT_EQ(Texts(TheTool().ValueBoxes()), (std::vector<std::string>{"Oak", "12", "old, hollow"}))
+            << c.unit;
+        Move(oak, oak + 5 * c.perMetre, false);
+        EXPECT_EQ(Texts(TheTool().ValueBoxes()), (std::vector<std::string>{"", "", ""})) << c.unit;
+    }
+}
+
 // The tab under a font large enough that the hint is wider than the tab.
 class DataToolLargeFontTest : public DataToolTest {
 protected:

@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -480,6 +481,60 @@ TEST_P(TitleBoxTest, TheBoxComesBackToItsCornerAcrossTheWholeRange)
     EXPECT_EQ(Box().minX, placed.minX);
     EXPECT_EQ(Box().maxX, placed.maxX);
     EXPECT_EQ(Box().minY, placed.minY);
+}
+
+// The library's buttons (a deletion answered No, then Yes; a save under a
+// name in use) leave the corner the corner button chose: a page change
+// afterwards keeps the box in the lower left, not in the upper right.
+TEST_P(TitleBoxTest, TheLibrarysButtonsLeaveTheBoxInItsCorner)
+{
+    Load("Title = Keep\r\nSize = 800|300|0|0\r\n \r\nTitle = Spare\r\nSize = 400|200|0|0\r\n \r\n");
+    TheTool().Select(0);
+    Click(kTitleBoxSWId);
+    ASSERT_TRUE(map->FindObject("_TBoxBox"));
+    std::string answer = "Keep";
+    const InputBoxHook old =
+        SetInputBoxHook([&](const InputBoxRequest &) -> std::optional<std::string> { return answer; });
+    const struct {
+        const char *what;
+        std::function<void()> click;
+        double scale;
+    } steps[] = {{"a deletion answered No",
+                  [&] {
+                      TheTool().Select(1);
+                      MessageRecorder no(IDNO);
+                      Click(kTitleBoxDeleteId);
+                      EXPECT_EQ(no.texts.size(), 1u);
+                  },
+                  2500},
+                 {"a deletion answered Yes",
+                  [&] {
+                      TheTool().Select(1);
+                      MessageRecorder yes(IDYES);
+                      Click(kTitleBoxDeleteId);
+                      EXPECT_EQ(TheTool().Templates()->count(), 1);
+                  },
+                  1250},
+                 {"a save under a name in use",
+                  [&] {
+                      MessageRecorder told;
+                      Click(kTitleBoxSaveId);
+                      EXPECT_EQ(told.texts.size(), 1u);
+                  },
+                  2500}};
+    for (const auto &step : steps) {
+        step.click();
+        TheTool().Refresh();
+        TheTool().ScaleCombo()->setEditText(QString::number(step.scale));
+        TheTool().PageSettingsChanged(true);
+        ASSERT_EQ(map->GetPageScale(), step.scale) << step.what;
+        const IKrtPage page = map->GetPage();
+        const TBox b = Box();
+        EXPECT_EQ(b.minX, page.OriginX() + int32_t(step.scale)) << step.what;
+        EXPECT_EQ(b.minY, page.OriginY() + int32_t(step.scale)) << step.what;
+        EXPECT_EQ(b.maxX - b.minX, 10000) << step.what << ": the box keeps its size";
+    }
+    SetInputBoxHook(old);
 }
 
 // The date and scale texts are kept current before a print, a save and
