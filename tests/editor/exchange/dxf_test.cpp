@@ -546,6 +546,13 @@ TEST_F(DxfFiles, LayerRulesAndAMalformedRuleNamedByItsLine)
     EXPECT_EQ(rules.Rules[0].FillColour, 0x80FFFFFFu);
     EXPECT_TRUE(rules.Rules[1].NoFill);
     EXPECT_EQ(rules.Find("G8030002")->LayerName, "Kerbs");
+    // A fill written as a signed 32-bit number is its bits; beyond 32 bits
+    // it is no colour.
+    ASSERT_EQ(rules.Load(Write("G8010001;2001;Walls;0;0;0;-2130706433\n", "signed.ini")), 1);
+    EXPECT_EQ(rules.Rules[0].FillColour, 0x80FFFFFFu);
+    for (const char *fill : {"-2147483649", "4294967296", "$100000000"})
+        EXPECT_EQ(rules.Load(Write(std::string("G8010001;2001;Walls;0;0;0;") + fill + "\n", "wide.ini")), -1)
+            << fill;
     EXPECT_EQ(rules.Load(Write("G8010001;2001;Walls;$FF;1;0;0\nG8010002;x20;Kerbs;0;0;0;0\n", "bad.ini")),
               -1);
     EXPECT_NE(rules.Error.find("Line 2 of \"OS DXF.ini\""), std::string::npos) << rules.Error;
