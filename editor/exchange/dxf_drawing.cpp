@@ -566,7 +566,7 @@ int TDXFAliasLayers::Load(const std::string &fileName)
                   RuleNumber(fields[6], fill);
         if (ok)
             ok = layerNumber > 0 && layerNumber <= 2147483647 && lineColour >= 0 && lineColour <= 0xFFFFFF &&
-                 lineStyle >= 0 && lineStyle < 256 && fill >= 0;
+                 lineStyle >= 0 && lineStyle < 256 && fill >= -2147483648LL;
         if (!ok) {
             Rules.clear();
             Error =
@@ -581,6 +581,9 @@ int TDXFAliasLayers::Load(const std::string &fileName)
         std::string flag = fields[5];
         flag.erase(std::remove(flag.begin(), flag.end(), ' '), flag.end());
         rule.NoFill = flag != "0";
+        // A fill whose alpha byte is 128 or more is often written as the
+        // signed 32-bit number it is to a program holding colours in an int:
+        // its bits are the colour.
         rule.FillColour = uint32_t(fill);
         Rules.push_back(std::move(rule));
     }

@@ -303,12 +303,29 @@ TEST_F(DxfFiles, InsertsPlaceTheirBlockScaledAndRotated)
     struct Case {
         TPairs insert;
         double x1, y1, x2, y2;
+        // The group is named by the insert's own values, defaults included.
+        const char *group;
     };
     const std::vector<Case> cases = {
-        {{{0, "INSERT"}, {8, "A"}, {2, "B1"}, {10, "10"}, {20, "10"}, {50, "90"}}, 10, 11, 10, 12},
-        {{{0, "INSERT"}, {2, "B1"}, {10, "10"}, {20, "10"}, {41, "2"}, {42, "3"}}, 12, 10, 14, 10},
+        {{{0, "INSERT"}, {8, "A"}, {2, "B1"}, {10, "10"}, {20, "10"}, {50, "90"}},
+         10,
+         11,
+         10,
+         12,
+         "B1;10;10;1.0;1.0;90"},
+        {{{0, "INSERT"}, {2, "B1"}, {10, "10"}, {20, "10"}, {41, "2"}, {42, "3"}},
+         12,
+         10,
+         14,
+         10,
+         "B1;10;10;2;3;0.0"},
         // Scaled in the block's axes, then turned: the line keeps its x scale.
-        {{{0, "INSERT"}, {2, "B1"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "3"}, {50, "90"}}, 0, 2, 0, 4},
+        {{{0, "INSERT"}, {2, "B1"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "3"}, {50, "90"}},
+         0,
+         2,
+         0,
+         4,
+         "B1;0;0;2;3;90"},
     };
     for (const Case &c : cases) {
         TPairs all = blocks;
@@ -326,7 +343,7 @@ TEST_F(DxfFiles, InsertsPlaceTheirBlockScaledAndRotated)
         EXPECT_NEAR(l.Points[0].y, c.y1, 1e-9);
         EXPECT_NEAR(l.Points[1].x, c.x2, 1e-9);
         EXPECT_NEAR(l.Points[1].y, c.y2, 1e-9);
-        EXPECT_EQ(item.Group.Name.substr(0, 3), "B1;");
+        EXPECT_EQ(item.Group.Name, c.group);
     }
     // An insert of an unknown block gives nothing.
     TPairs unknown = blocks;
@@ -529,6 +546,13 @@ TEST_F(DxfFiles, LayerRulesAndAMalformedRuleNamedByItsLine)
     EXPECT_EQ(rules.Rules[0].FillColour, 0x80FFFFFFu);
     EXPECT_TRUE(rules.Rules[1].NoFill);
     EXPECT_EQ(rules.Find("G8030002")->LayerName, "Kerbs");
+    // A fill written as a signed 32-bit number is its bits; beyond 32 bits
+    // it is no colour.
+    ASSERT_EQ(rules.Load(Write("G8010001;2001;Walls;0;0;0;-2130706433\n", "signed.ini")), 1);
+    EXPECT_EQ(rules.Rules[0].FillColour, 0x80FFFFFFu);
+    for (const char *fill : {"-2147483649", "4294967296", "$100000000"})
+        EXPECT_EQ(rules.Load(Write(std::string("G8010001;2001;Walls;0;0;0;") + fill + "\n", "wide.ini")), -1)
+            << fill;
     EXPECT_EQ(rules.Load(Write("G8010001;2001;Walls;$FF;1;0;0\nG8010002;x20;Kerbs;0;0;0;0\n", "bad.ini")),
               -1);
     EXPECT_NE(rules.Error.find("Line 2 of \"OS DXF.ini\""), std::string::npos) << rules.Error;

@@ -744,6 +744,67 @@ TEST_P(GMLImport, TheFastTrackBoxAsItLastStoodIsTheMacrosChoice)
     TGMLImportModel::FastTrackChosen = false;
 }
 
+// The bounds filter is taken from the selection only when it is one
+// polygon: its bounding rectangle then keeps out the features beyond it.
+TEST_P(GMLImport, OnlyOneSelectedPolygonBoundsTheImport)
+{
+    MessageRecorder answers(IDNO);
+    TPoly square(true);
+    const std::pair<int32_t, int32_t> corners[] = {
+        {53120000, 18120000}, {53121000, 18120000}, {53121000, 18121000}, {53120000, 18121000}};
+    for (const auto &[x, y] : corners)
+        square.AddXY(x, y);
+    TPoly line(false);
+    line.AddXY(53000000, 18000000);
+    line.AddXY(53000100, 18000200);
+    const IKrtObject polygon = map->AddPolyGeometry(square, {});
+    const IKrtObject polyline = map->AddPolyGeometry(line, {});
+    ASSERT_TRUE(polygon && polyline);
+    const struct {
+        const char *what;
+        std::vector<IKrtObject> selected;
+        bool bounded;
+        int drawn;
+    } cases[] = {
+        {"one polygon", {polygon}, true, 3},
+        {"a polygon and a polyline", {polygon, polyline}, false, 4},
+        {"one polyline", {polyline}, false, 4},
+        {"nothing", {}, false, 4},
+    };
+    for (const auto &c : cases) {
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            o.PutIsSelected(false);
+        for (const IKrtObject &o : c.selected)
+            o.PutIsSelected(true);
+        map->UpdateSelectionTypes();
+        ASSERT_TRUE(model.Activate(GmlFixture("mastermap.gml"), map.get())) << c.what;
+        ASSERT_EQ(model.Bounds.has_value(), c.bounded) << c.what;
+        if (c.bounded) {
+            EXPECT_EQ(model.Bounds->MinX, 53120000) << c.what;
+            EXPECT_EQ(model.Bounds->MinY, 18120000) << c.what;
+            EXPECT_EQ(model.Bounds->MaxX, 53121000) << c.what;
+            EXPECT_EQ(model.Bounds->MaxY, 18121000) << c.what;
+        }
+        ASSERT_TRUE(model.Import(*map, false)) << c.what;
+        EXPECT_EQ(model.Drawn, c.drawn) << c.what;
+    }
+}
+
+// The anchor position of a text gives its alignments: div 3 across, mod 3
+// up (bottom 4, centre 1, top 3).
+TEST(GMLTextAnchors, AnchorPositionsGiveBothAlignments)
+{
+    const struct {
+        int32_t anchor, horizontal, vertical;
+    } cases[] = {{0, 0, 4}, {1, 0, 1}, {2, 0, 3}, {3, 1, 4}, {4, 1, 1},
+                 {5, 1, 3}, {6, 2, 4}, {7, 2, 1}, {8, 2, 3}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(TGMLImportModel::HorizontalAlignment(c.anchor), c.horizontal) << c.anchor;
+        EXPECT_EQ(TGMLImportModel::VerticalAlignment(c.anchor), c.vertical) << c.anchor;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, GMLImport, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

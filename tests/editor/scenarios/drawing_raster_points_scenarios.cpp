@@ -8,6 +8,7 @@
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
 
 #include "platform/registry.h"
@@ -661,6 +662,60 @@ TEST_F(DrawingRasterPointImports, TheReusedDxfDialogFitsEachDrawingAsAFreshOne)
         EXPECT_EQ(shown(showings[i].dxf, showings[i].warnings), fresh[showings[i].dxf])
             << "showing " << i << ": " << QFileInfo(showings[i].dxf).fileName().toStdString();
     DialogsExpected = false;
+}
+
+// An Ordnance Survey drawing imported with the user's own layer rules, whose
+// fill colour is written as the signed number a program holding colours in
+// an int writes: the rule's layer is made with that fill and its alpha as
+// the layer's transparency, and the drawing lands on it.
+TEST_F(DrawingRasterPointImports, ARuleWithASignedFillColourStylesItsLayer)
+{
+    const QString rules = Dir() + "/folders/common/" + QString::fromUtf8(kEditorFolderTail);
+    ASSERT_TRUE(QDir().mkpath(rules));
+    {
+        QFile f(rules + "/OS DXF.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // $80FFFFFF: white, alpha 128.
+        f.write("; own rules\r\nG8010000;2001;Land-Line Buildings;255;0;0;-2130706433\r\n");
+    }
+    QDir(Dir()).mkpath("data");
+    const QString dxf = Dir() + "/data/landline.dxf";
+    std::ofstream(dxf.toStdString(), std::ios::binary)
+        << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nG8010000\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+           "0\nENDTAB\n0\nENDSEC\n"
+           "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nG8010000\n70\n1\n90\n4\n"
+           "10\n10\n20\n10\n10\n60\n20\n10\n10\n60\n20\n60\n10\n10\n20\n60\n0\nENDSEC\n0\nEOF\n";
+    const QString file = MakeDocument("landline.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    ChooseImport("Import DXF file ...", dxf);
+    WaitForDialog("OSGB Land-Line");
+    AnswerDialog("Import");
+    CloseCleaner();
+
+    SaveDocument(file);
+    int onRuleLayer = 0;
+    int32_t fill = -1, transparency = -1, number = 0;
+    bool noFill = true;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        const IKrtObject layer = map.GetObject(o.hLayer());
+        if (!layer || layer.Layer().Name() != "Land-Line Buildings")
+            return;
+        ++onRuleLayer;
+        const IKrtLayer l = layer.Layer();
+        number = l.Number();
+        fill = l.FillColor();
+        transparency = l.Transparency();
+        noFill = l.NoFillColor();
+    }));
+    EXPECT_EQ(onRuleLayer, 1);
+    EXPECT_EQ(number, 2001);
+    EXPECT_EQ(fill, 0xFFFFFF);
+    EXPECT_EQ(transparency, 50); // 128 x 0.39216
+    EXPECT_FALSE(noFill);
 }
 
 } // namespace
