@@ -301,8 +301,6 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
             }
             if (polygon)
                 SendOBJectMessage(kernel, 0, object, 0, GRM_SETFLAGS, GF_NOBRIDGE, 0);
-            StopRestTimer();
-            f.ToolPolygonCutStep(m_hWnd, 0);
             break;
         case 9:
             if (f.points.size() >= 2) {
@@ -315,8 +313,6 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
                     changed = true;
                 }
             }
-            StopRestTimer();
-            f.ToolPolygonCutStep(m_hWnd, 0);
             break;
         case 10: {
             // The page never becomes narrower or lower than 5 units.
@@ -350,6 +346,12 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
             break;
         default:
             break;
+        }
+        // The press of a vertex or edge drag may have shown the parts of the
+        // polygons the line cuts: they go with the release, a still one too.
+        if (state == 8 || state == 9) {
+            StopRestTimer();
+            f.ToolPolygonCutStep(m_hWnd, 0);
         }
         // A still release picks the vertex the press took; on an edge's
         // midpoint it keeps the vertex picked before, with its edges' marks.

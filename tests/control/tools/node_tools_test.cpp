@@ -203,3 +203,48 @@ TEST_F(ToolsTest, APolylineMoveShowsThePartsAfterARestAndTheReleaseClosesThem)
 }
 
 } // namespace
+
+namespace {
+
+// A press on a vertex or an edge's midpoint of a line across a polygon shows
+// the parts the line would cut; a release where the press was (a click that
+// moves nothing) closes them and stops the rest timer, as a drag's does.
+TEST_F(ToolsTest, AStillVertexOrEdgePressClosesThePartsItShowed)
+{
+    uint32_t on = 1;
+    ASSERT_TRUE(
+        ctl->wndRes()->settingsKey->SetValue("Settings", "Calculate Parts of Dividing Polygon Area", &on, 0));
+    Polygon({{200, 200}, {500, 200}, {500, 500}, {200, 500}});
+    const OBJHANDLE cutter = Polyline({{100, 300}, {350, 300}, {600, 300}});
+    map_selection_Set(editing(), &cutter, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Show();
+    ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+    const EditFigure &f = ctl->EditFigureRecord();
+    const int32_t steps = Steps();
+    struct Case {
+        MAP_COORDPT at;
+        int state;
+    };
+    // The inner vertex first: the click picks it, so that its edges show
+    // the midpoint marks the second press takes.
+    const Case cases[] = {{{350, 300}, 8}, {{225, 300}, 9}};
+    for (const Case &c : cases) {
+        const QPoint at = W(c.at.x, c.at.y);
+        Move(at);
+        Press(at);
+        ASSERT_EQ(ctl->OperationState(), c.state);
+        ASSERT_TRUE(f.areaWindows[0] && IsWindow(f.areaWindows[0])) << "the line cuts the square in two";
+        ASSERT_TRUE(GetTimerInterval(hwnd(), 999, nullptr));
+        Release(at);
+        Settle();
+        EXPECT_EQ(ctl->OperationState(), 0);
+        for (HWND label : f.areaWindows)
+            EXPECT_FALSE(label && IsWindow(label)) << "state " << c.state << ": the release closes them";
+        EXPECT_FALSE(GetTimerInterval(hwnd(), 999, nullptr)) << "state " << c.state;
+    }
+    EXPECT_EQ(Steps(), steps) << "clicks change nothing";
+    EXPECT_EQ(PointsOf(cutter).size(), 3u);
+    ExpectCleanSurface();
+}
+
+} // namespace

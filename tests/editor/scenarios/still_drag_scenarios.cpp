@@ -7,6 +7,8 @@
 
 #include "editor/shell/map/krt_control.h"
 
+#include <cmath>
+
 namespace {
 
 // The polygon, a box of 40 by 30 km, in a frame of lines that sets the view.
@@ -129,6 +131,71 @@ TEST_F(StillDrags, AMoveBroughtBackAndAFigureDroppedByTheRightButtonLeaveTheMapU
     });
     Screenshot("after");
     EXPECT_FALSE(Quit()) << "a move brought back and a dropped figure are no change to save";
+    EXPECT_EQ(ReadDocument(file), before);
+}
+
+// A line across the box, its first edge off the box: the node tool pressed on
+// the line's end vertex shows the areas of the two parts the line would cut
+// the box into; let go where it was pressed, the areas go, and the map is as
+// it was.
+TEST_F(StillDrags, AVertexClickedOnACuttingLineTakesThePartsAreasAway)
+{
+    const QString file = MakeDocument("parts.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, kFrame, false);
+        AddFigure(map, layer, kBox, true);
+        AddFigure(map, layer, {{30000, 55000}, {50000, 55000}, {130000, 55000}}, false);
+    });
+    const Document before = ReadDocument(file);
+    ASSERT_TRUE(before.opened);
+    Start({file});
+    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
+    QRect shown, frame;
+    const QImage unselected = WaitForScreen("opened", "the box filled", [&](const QImage &screen) {
+        shown = BoundsOf(screen, kFill, area);
+        frame = BoundsOf(screen, kLine, area);
+        return shown.width() > 60 && shown.height() > 60 && frame.width() > shown.width();
+    });
+    ASSERT_FALSE(HasFailure());
+    // Map to screen by the frame's lines, which run through 0 and 160 km
+    // across and 0 and 110 km up.
+    const QRectF through = QRectF(frame).adjusted(1.5, 1.5, -1.5, -1.5);
+    const auto at = [&](int x, int y) {
+        return QPoint(int(std::lround(through.left() + x * through.width() / 160000.0)),
+                      int(std::lround(through.bottom() - y * through.height() / 110000.0)));
+    };
+    const int lineY = at(0, 55000).y();
+    // The box's halves above and below the line, clear of its edges and of
+    // the line: only the fill shows there unless an area is written on it.
+    const auto plain = [&](const QImage &screen) {
+        for (const QRect half :
+             {QRect(QPoint(shown.left() + 4, shown.top() + 4), QPoint(shown.right() - 4, lineY - 6)),
+              QRect(QPoint(shown.left() + 4, lineY + 6), QPoint(shown.right() - 4, shown.bottom() - 4))})
+            if (CountNear(screen, kFill, half) != half.width() * half.height())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(plain(unselected));
+    // The line alone chosen with a box around it.
+    Drag(at(25000, 58000), at(135000, 52000));
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseTool("Drag node to new position");
+    const QPoint vertex = at(30000, 55000);
+    const QRect about(vertex - QPoint(4, 4), vertex + QPoint(4, 4));
+    WaitForScreen("selected", "the end vertex's mark drawn", [&](const QImage &shot) {
+        for (int y = about.top(); y <= about.bottom(); ++y)
+            for (int x = about.left(); x <= about.right(); ++x)
+                if (shot.pixel(x, y) != unselected.pixel(x, y))
+                    return true;
+        return false;
+    });
+    MoveTo(vertex);
+    Press();
+    WaitForScreen("pressed", "the parts' areas written on the box",
+                  [&](const QImage &shot) { return !plain(shot); });
+    Release();
+    WaitForScreen("released", "the parts' areas gone", plain);
+    EXPECT_FALSE(Quit()) << "a vertex clicked is no change to save";
     EXPECT_EQ(ReadDocument(file), before);
 }
 
