@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -40,6 +41,18 @@ protected:
         DialogsExpected = true;
         Click(imports.Item(item)->rect.center());
         TypeIntoFileDialog("File &name", file);
+    }
+    // The CSV columns' format the import remembers from an earlier file, as
+    // the program stores it.
+    static void RememberCsvFormat(const char *format)
+    {
+        HKEY key = 0;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "CSVFormat", 0, REG_SZ, reinterpret_cast<const BYTE *>(format),
+                       DWORD(strlen(format) + 1));
+        RegCloseKey(key);
     }
     // The map cleaner after a good import finds nothing to mend.
     void CloseCleaner()
@@ -75,13 +88,7 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
     }
     // The format remembered from an earlier file of three columns: names,
     // eastings, northings.
-    HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const char format[] = "030102030000";
-    RegSetValueExA(key, "CSVFormat", 0, REG_SZ, reinterpret_cast<const BYTE *>(format), sizeof format);
-    RegCloseKey(key);
+    RememberCsvFormat("030102030000");
 
     const QString file = MakeDocument("exchange.mpd", [](TPMap &map) {
         map.SetGridSystem(61);
@@ -176,13 +183,7 @@ TEST_F(DrawingRasterPointImports, AUtf8CsvFileKeepsItsNamesLetters)
         points.write("\xEF\xBB\xBFName,Easting,Northing,Kind\r\n"
                      "M\xC3\xBCnchen,1020.5,1030.25,\xC3\x89glise\r\n");
     }
-    HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const char format[] = "040102030004";
-    RegSetValueExA(key, "CSVFormat", 0, REG_SZ, reinterpret_cast<const BYTE *>(format), sizeof format);
-    RegCloseKey(key);
+    RememberCsvFormat("040102030004");
     const QString file = MakeDocument("utf8.mpd", [](TPMap &map) {
         map.SetGridSystem(61);
         AddRoadsLayer(map);
@@ -216,13 +217,7 @@ TEST_F(DrawingRasterPointImports, ARowAtTheOriginIsTracedAsTheFileWritesIt)
         ASSERT_TRUE(points.open(QIODevice::WriteOnly));
         points.write("East,North\r\n412000.25,134000.75\r\n0.001234567,-0.004567891\r\n");
     }
-    HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const char format[] = "020001020000";
-    RegSetValueExA(key, "CSVFormat", 0, REG_SZ, reinterpret_cast<const BYTE *>(format), sizeof format);
-    RegCloseKey(key);
+    RememberCsvFormat("020001020000");
     const QString file = MakeDocument("tiny.mpd", [](TPMap &map) {
         map.SetGridSystem(61);
         AddRoadsLayer(map);
