@@ -143,6 +143,7 @@ TEST_F(PartsOfAreaTest, LabelsStandInsideTheLargestPartsAndStayWhileTheyFit)
     EXPECT_GT(centre(labels[0]).x, 300); // the larger part is on the right
     EXPECT_LT(centre(labels[1]).x, 300);
     EXPECT_NEAR(number(labels[0]) / number(labels[1]), 7.0 / 3.0, 0.01);
+    const double whole = number(labels[0]) + number(labels[1]);
     EXPECT_EQ(GetChildWindowText(labels[0]).front() == ' ', false);
 
     // The line's end moves a little: the labels keep their place, the texts
@@ -167,6 +168,11 @@ TEST_F(PartsOfAreaTest, LabelsStandInsideTheLargestPartsAndStayWhileTheyFit)
         ASSERT_NE(label, 0u);
     EXPECT_GE(number(labels[0]), number(labels[1]));
     EXPECT_GE(number(labels[1]), number(labels[2]));
+    // The parts are 3, 2.5, 2.5 and 2 tenths of the square: the smallest
+    // goes without a label.
+    const double shares[] = {0.3, 0.25, 0.25};
+    for (size_t slot = 0; slot < 3; ++slot)
+        EXPECT_NEAR(number(labels[slot]) / whole, shares[slot], 0.005) << "slot " << slot;
 
     // A line that enters and stops: the polygon is one part.
     ASSERT_EQ(

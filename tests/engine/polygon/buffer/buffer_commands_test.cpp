@@ -1,6 +1,8 @@
 #include "engine/polygon/buffer/buffer_commands.h"
 
 #include "engine/editing/set_geometry.h"
+#include "engine/editing/tools/grouping.h"
+#include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/selection_list.h"
@@ -127,6 +129,48 @@ TEST_F(BufferCommandsTest, GroupsAreSearchedAndIdentifierlessTextsBuffered)
     select({group});
     ASSERT_EQ(map_create_buffer2(window, 10, 10, 0, 0, mc_BufferBoth, 15, mc_CalculationEx), 1);
     EXPECT_EQ(selected().size(), 2u);
+}
+
+// The code and name texts an identifier shows belong to it and get no zone;
+// a text of the user's own gets its disc, also from inside a group.
+TEST_F(BufferCommandsTest, TextsShowingAnIdentifierAreNotBuffered)
+{
+    const OBJHANDLE line = polyline({{0, 0}, {200, 0}});
+    const OBJHANDLE own = text({1000, 1000});
+    int error = 0;
+    const OBJHANDLE id = SetID(kernel(), 0, 0, 0, window, line, "A1", "Oak", 1, 1, &error, 0);
+    ASSERT_NE(id, 0u);
+    OBJHANDLE codeText = 0, nameText = 0;
+    GetIDOBJs(kernel(), id, nullptr, nullptr, nullptr, nullptr, nullptr, &codeText, &nameText);
+    ASSERT_NE(codeText, 0u);
+    ASSERT_NE(nameText, 0u);
+
+    struct Known {
+        const char *name;
+        OBJHANDLE object;
+        int idText;
+    };
+    for (const Known &k : {Known{"code text", codeText, 1}, Known{"name text", nameText, 1},
+                           Known{"own text", own, 0}, Known{"the line itself", line, 0}})
+        EXPECT_EQ(DoesTextContainId(kernel(), k.object), k.idText) << k.name;
+
+    // Only identifier texts: the run goes through and makes nothing.
+    select({codeText, nameText});
+    const int steps = Undo_KernelUndoStepsCount(kernel());
+    EXPECT_EQ(map_create_buffer2(window, 10, 10, 0, 0, mc_BufferOuter, 15, 0), 1);
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
+
+    OBJHANDLE group = 0;
+    ASSERT_EQ(map_group_Create(window, &group, std::vector<OBJHANDLE>{line, own}.data(), 2, 0), 1);
+    select({group, codeText, nameText});
+    ASSERT_EQ(map_create_buffer2(window, 10, 10, 0, 0, mc_BufferOuter, 15, 0), 1);
+    const std::vector<OBJHANDLE> zones = selected();
+    ASSERT_EQ(zones.size(), 2u) << "one disc for the own text and the line's zone";
+    // The disc first, about the own text's anchor; then the line's rectangle.
+    for (const MAP_COORDPT &p : points(zones[0]))
+        EXPECT_NEAR(std::hypot(p.x - 1000.0, p.y - 1000.0), 10, 1.0);
+    EXPECT_EQ(area(zones[1]), 20.0 * 200);
 }
 
 TEST_F(BufferCommandsTest, NothingToBufferLeavesTheMapAlone)

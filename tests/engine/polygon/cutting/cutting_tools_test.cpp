@@ -89,6 +89,25 @@ TEST_F(CuttingToolsTest, CrossingPolylinesAreReplacedByTheirPiecesInOneUndoStep)
     EXPECT_EQ(saved(), before);
 }
 
+// Each selected item adds its share to the progress, truncated: a third
+// reads 33, then 66, then 100.
+TEST_F(CuttingToolsTest, ProgressAddsEachItemsShareTruncated)
+{
+    const OBJHANDLE across = polyline({{0, 50}, {100, 50}});
+    const OBJHANDLE left = polyline({{25, 0}, {25, 100}});
+    const OBJHANDLE right = polyline({{50, 0}, {50, 100}});
+    select({across, left, right});
+    received.clear();
+    ASSERT_EQ(ToolMultiselectCut(window), 1);
+    EXPECT_EQ(selected().size(), 7u) << "three pieces across, two of each upright";
+    EXPECT_EQ(progress(), (std::vector<std::pair<WPARAM, LPARAM>>{{MAPN_KIND_CUTTING, MAPN_PROGRESS_START},
+                                                                  {MAPN_KIND_RUNNING, 0},
+                                                                  {MAPN_KIND_RUNNING, 33},
+                                                                  {MAPN_KIND_RUNNING, 66},
+                                                                  {MAPN_KIND_RUNNING, 100},
+                                                                  {MAPN_KIND_RUNNING, MAPN_PROGRESS_END}}));
+}
+
 TEST_F(CuttingToolsTest, OverlappingPolygonsKeepTheirCommonPartTwice)
 {
     const OBJHANDLE a = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
