@@ -1,7 +1,9 @@
 #include "engine/editing/operations/line_length.h"
 
 #include "engine/kernel/graph_object.h"
+#include "engine/editing/tools/map_expert.h"
 #include "engine/editing/window_level/window_groups.h"
+#include "engine/kernel/groups.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
 
 namespace {
@@ -223,6 +225,49 @@ TEST_F(LineLengthTest, TriangleBecomesAPolygonWithoutRepeatedPoint)
     EXPECT_EQ(GetOBJectClassID(kernel(), made), CLASS_POLYGON);
     EXPECT_EQ(points(made).size(), 3u);
     EXPECT_FALSE(alive(g)) << "the group emptied by the join goes";
+}
+
+// A group that a join leaves with one member goes: the member moves up into
+// the group's enclosing group, or out of any group when there is none, and
+// stays where the user sees and selects it.
+TEST_F(LineLengthTest, AGroupLeftWithOneMemberGoes)
+{
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "in an enclosing group" : "at the top");
+        const OBJHANDLE a = polyline({{0, 0}, {10, 0}});
+        const OBJHANDLE x = polygon(Square(50, 50, 5));
+        const OBJHANDLE b = polyline({{10, 0}, {20, 0}});
+        OBJHANDLE inner = 0;
+        const OBJHANDLE members[] = {a, x};
+        ASSERT_EQ(map_group_Create(window, &inner, members, 2, 0), 1);
+        OBJHANDLE outer = 0;
+        const OBJHANDLE keep = polygon(Square(80, 80, 5));
+        if (nested) {
+            const OBJHANDLE outerMembers[] = {inner, keep};
+            ASSERT_EQ(map_group_Create(window, &outer, outerMembers, 2, 0), 1);
+        }
+        select({nested ? outer : inner, b});
+        expectOneUndoStep([&] { EXPECT_EQ(SelectedPolylinesJoin(window), 1); }, kUndoJoiningPolylines);
+        EXPECT_FALSE(alive(inner)) << "the group of one member goes";
+        ASSERT_TRUE(alive(x));
+        const OBJHANDLE parent = GroupParentGet(kernel(), x);
+        if (nested) {
+            EXPECT_EQ(parent, outer);
+            const std::vector<OBJHANDLE> left = ReferenceTargets(kernel(), outer, REF_GROUP_MEMBER);
+            EXPECT_EQ(left.size(), 2u);
+            EXPECT_NE(std::find(left.begin(), left.end(), x), left.end());
+        } else {
+            EXPECT_TRUE(parent == 0 || GetOBJectClassID(kernel(), parent) != CLASS_GROUP || alive(parent))
+                << "the member names no discarded group";
+        }
+        uint32_t problems = 0;
+        std::string report;
+        GroupsExpert(window, &report, &problems);
+        EXPECT_EQ(problems & EXPERT_EMPTY_GROUPS, 0u) << report;
+        select({x});
+        EXPECT_EQ(selected(), std::vector<OBJHANDLE>{x});
+        select({});
+    }
 }
 
 // Rings of fewer than three points (a closing point equal to the first left
