@@ -50,6 +50,9 @@ constexpr char kSubkey[] = "Presentations";
 constexpr char kSingular[] = "Couldnot Inverse Matrix\nTry a method other than Kriging";
 constexpr char kNoMemory[] =
     "There is not enough memory for this method\nTry another method or reduce your data !\n";
+constexpr char kNoLattice[] =
+    "The samples do not form a regular lattice: each row of samples must repeat the "
+    "places of the first at equal steps, and every row must be whole.";
 constexpr char kComputing[] = "Computing grid values...";
 constexpr char kNoSamples[] = "There are no samples to compute the grid from.";
 constexpr char kNoArea[] =
@@ -490,7 +493,25 @@ bool GridAcquireLattice(GridEngine &e, FailureReport *failure)
     }
     const size_t runs = s.size() / run;
     const double runStep = runs > 1 ? across(s[run]) - across(s[0]) : std::fabs(step);
-    if (!GridCountsValid(int64_t(run), int64_t(runs)) || runStep == 0.0)
+    // Every run must repeat the first one's places along it, keep one place
+    // across, and stand one step from the run before; and the samples must
+    // fill whole runs. Anything else would put values into cells whose
+    // places they do not have, or leave samples out unsaid.
+    const auto near = [](double a, double b, double unit) {
+        return std::fabs(a - b) <= std::fabs(unit * 0.1);
+    };
+    bool regular = s.size() % run == 0 && runStep != 0.0;
+    for (size_t r = 0; r < runs && regular; ++r)
+        for (size_t k = 0; k < run && regular; ++k) {
+            const GridSample &g = s[r * run + k];
+            regular = near(along(g), along(s[k]), step) &&
+                      near(across(g), across(s[0]) + double(r) * runStep, runStep);
+        }
+    if (!regular) {
+        fail(failure, kNoLattice);
+        return false;
+    }
+    if (!GridCountsValid(int64_t(run), int64_t(runs)))
         return false;
     const int32_t columns = int32_t(alongX ? run : runs), rows = int32_t(alongX ? runs : run);
     const double dx = std::fabs(alongX ? step : runStep), dy = std::fabs(alongX ? runStep : step);

@@ -9,6 +9,7 @@
 #include "tests/engine/presentation/grid/grid_fixture.h"
 
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/presentation/pres_failure.h"
 #include "engine/view/viewrecord/view_zoom.h"
@@ -224,6 +225,77 @@ TEST_F(GridPresTest, APolygonGrowingPastTheGridAddsWholeCells)
     ASSERT_TRUE(GridStoredValues(kernel(), d, &values, &polygons));
     EXPECT_EQ(values.size(), size_t(g.columns) * size_t(g.rows));
     EXPECT_EQ(polygons, (std::vector<OBJHANDLE>{a, b}));
+}
+
+// Over the sampled objects the area is the polygons holding a sample and a
+// polygon's change never grows the grid; over the selected objects only a
+// selected polygon beyond the extent grows it.
+TEST_F(GridPresTest, AreaAndGrowthFollowTheApplyTo)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    const auto applyTo = [&](int32_t to) {
+        e->applyTo = to;
+        GridTypeBlock g = block(d);
+        g.applyTo = to;
+        ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
+    };
+    applyTo(GRID_APPLY_SAMPLED);
+    // No sample lies in c, which reaches past the grid's right edge.
+    const OBJHANDLE c = square(170, 10, 20);
+    QCoreApplication::processEvents();
+    GridAreasCollect(*e);
+    EXPECT_EQ(e->polygons.Handles(), (std::vector<OBJHANDLE>{a, b}));
+    EXPECT_EQ(e->extent.x1, 10);
+    EXPECT_EQ(e->extent.x2, 150);
+    // Without a polygon holding a sample the extent stays as it was.
+    const std::vector<MAP_COORDPT> positions = e->positions;
+    e->positions = {{175, 15}};
+    e->extent = MAP_COORDRECT{0, 0, 40, 30};
+    GridAreasCollect(*e);
+    EXPECT_EQ(e->polygons.Handles(), (std::vector<OBJHANDLE>{c}));
+    EXPECT_EQ(e->extent.x1, 170);
+    e->positions = {{300, 300}};
+    e->extent = MAP_COORDRECT{0, 0, 40, 30};
+    GridAreasCollect(*e);
+    EXPECT_TRUE(e->polygons.Handles().empty());
+    EXPECT_EQ(e->extent.x1, 0);
+    EXPECT_EQ(e->extent.x2, 40);
+    e->positions = positions;
+    GridAreasCollect(*e);
+    ASSERT_EQ(e->extent.x2, 150);
+
+    const struct {
+        int32_t applyTo;
+        bool selected;
+        int32_t columns; // after c's change
+    } cases[] = {
+        {GRID_APPLY_SAMPLED, false, 14},
+        {GRID_APPLY_SAMPLED, true, 14},
+        {GRID_APPLY_SELECTED, false, 14},
+        {GRID_APPLY_SELECTED, true, 18}, // 10..190 in cells of 10
+    };
+    const OBJHANDLE selection = GetRootOBJect(window, CLASS_SELLIST);
+    for (const auto &k : cases) {
+        const std::string at = "apply to " + std::to_string(k.applyTo) + (k.selected ? ", selected" : "");
+        applyTo(k.applyTo);
+        if (k.selected)
+            AddToSelectionWithoutRemoving(kernel(), selection, c);
+        GridPresOnObjectChanged(window, kernel(), c, 0, 1);
+        const GridTypeBlock g = block(d);
+        EXPECT_EQ(g.columns, k.columns) << at;
+        EXPECT_EQ(g.rows, 6) << at;
+        EXPECT_EQ(g.extent.x2, k.columns == 14 ? 150 : 190) << at;
+        std::vector<double> values;
+        std::vector<OBJHANDLE> polygons;
+        ASSERT_TRUE(GridStoredValues(kernel(), d, &values, &polygons)) << at;
+        EXPECT_EQ(values.size(), size_t(g.columns) * 6u) << at;
+        EXPECT_EQ(polygons.size(), k.columns == 14 ? 2u : 3u) << at;
+        SelListClear(kernel(), selection);
+    }
 }
 
 // A polygon's change reaches the grids once the event loop runs; a store

@@ -768,22 +768,45 @@ TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
     }
     EXPECT_TRUE(messages.empty());
     // A run of two: "Too few columns", reported for the page to show; a
-    // first pair at one place: refused without a word.
+    // first pair at one place: refused without a word; runs that do not
+    // repeat the first one's places, or do not fill whole runs: refused
+    // with the reason, no values taken.
+    const std::string irregular =
+        "The samples do not form a regular lattice: each row of samples must repeat "
+        "the places of the first at equal steps, and every row must be whole.";
     struct Bad {
         const char *rows;
-        bool message;
-    } bad[] = {{"0\t0\t1\r\n10\t0\t2\r\n50\t0\t3\r\n60\t0\t4\r\n", true},
-               {"5\t5\t1\r\n5\t5\t2\r\n9\t9\t3\r\n", false}};
+        std::string message;
+    } bad[] = {
+        {"0\t0\t1\r\n10\t0\t2\r\n50\t0\t3\r\n60\t0\t4\r\n", "Too few columns"},
+        {"5\t5\t1\r\n5\t5\t2\r\n9\t9\t3\r\n", ""},
+        // a sample beyond the last whole run
+        {"0\t0\t1\r\n10\t0\t2\r\n20\t0\t3\r\n0\t10\t4\r\n10\t10\t5\r\n20\t10\t6\r\n0\t20\t7\r\n", irregular},
+        // the second run shifted along
+        {"0\t0\t1\r\n10\t0\t2\r\n20\t0\t3\r\n5\t10\t4\r\n15\t10\t5\r\n25\t10\t6\r\n", irregular},
+        // a run that does not keep one place across
+        {"0\t0\t1\r\n10\t0\t2\r\n20\t0\t3\r\n0\t10\t4\r\n10\t13\t5\r\n20\t10\t6\r\n", irregular},
+        // runs at one place across
+        {"0\t0\t1\r\n10\t0\t2\r\n20\t0\t3\r\n0\t0\t4\r\n10\t0\t5\r\n20\t0\t6\r\n", irregular},
+        // runs at unequal steps across (0, 10, 30), along y first
+        {"0\t0\t1\r\n0\t10\t2\r\n0\t20\t3\r\n10\t0\t4\r\n10\t10\t5\r\n10\t20\t6\r\n"
+         "30\t0\t7\r\n30\t10\t8\r\n30\t20\t9\r\n",
+         irregular},
+    };
     for (const Bad &b : bad) {
         messages.clear();
         ASSERT_TRUE(ClipboardContent::PutText(b.rows));
         const OBJHANDLE d = gridDescr();
         GridDefaults(window, d);
+        GridEngine *e = GridEngineFind(window, d);
+        const int32_t columns = e->columns;
         FailureReport failure;
-        EXPECT_FALSE(GridAcquireLattice(*GridEngineFind(window, d), &failure)) << b.rows;
+        EXPECT_FALSE(GridAcquireLattice(*e, &failure)) << b.rows;
         EXPECT_TRUE(messages.empty());
-        EXPECT_EQ(failure.text, b.message ? "Too few columns" : "");
-        if (b.message) {
+        EXPECT_EQ(failure.text, b.message) << b.rows;
+        EXPECT_EQ(e->acquired, 0) << b.rows;
+        EXPECT_EQ(e->columns, columns) << b.rows;
+        if (!b.message.empty()) {
             EXPECT_EQ(failure.caption, std::nullopt);
             EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONSTOP));
         }
