@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,37 @@ TEST_F(ControlTest, LengthsAndAreasComeInTheViewsUnits)
     EXPECT_EQ(ctl->GetObjectID(0, true), "");
     EXPECT_EQ(ctl->SetObjectID(line, true, "A12", 0), 1);
     EXPECT_EQ(ctl->GetObjectID(line, true), "A12");
+}
+
+// Maps kept in degrees: with both units angular the value goes straight into
+// the target's factor; with only the base unit angular the transformed unit
+// is the one values are measured in; a missing unit gives 0.
+TEST_F(ControlTest, AngularMapsMeasureInTheirTransformedUnit)
+{
+    struct Case {
+        const char *what;
+        int base, transformed, target;
+        double value, expected;
+    };
+    const Case cases[] = {
+        {"degrees both ways, to seconds", 8, 6, 8, 2.0, 7200000.0},
+        {"degrees both ways, to kilometres", 6, 7, 5, 2.0, 0.002},
+        {"degrees over metres, to kilometres", 6, 4, 5, 2500.0, 2.5},
+        {"degrees over metres, to square kilometres", 6, 4, 20, 2500000.0, 2.5},
+        {"degrees over millimetres, to kilometres", 7, 2, 5, 2500000.0, 2.5},
+        {"degrees over millimetres, to square metres", 7, 2, 19, 3000000.0, 3.0},
+        {"millimetres over degrees, to metres", 2, 6, 4, 2500.0, 2.5},
+        {"millimetres over degrees, to square metres", 2, 6, 19, 5000000.0, 5.0},
+        {"degrees over no unit", 6, 0, 5, 2500.0, 0.0},
+        {"no such target", 6, 6, 99, 2.0, 0.0},
+    };
+    PresentationManager *view = ctl->view();
+    for (const Case &c : cases) {
+        view->projection.baseUnit = c.base;
+        view->projection.transformedUnit = c.transformed;
+        EXPECT_NEAR(CMapCtrl::ValueInUnit(view, c.target, c.value), c.expected, 1e-9 * std::abs(c.expected))
+            << c.what;
+    }
 }
 
 TEST_F(ControlTest, PropertyPageShowsAndAppliesTheControlsProperties)

@@ -426,9 +426,21 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
     const int partHeight = h / 4 - 4;
     const std::string title = LegendTitle(r);
     if (!title.empty()) {
+        // A title taller than its part is scaled to it by its drawn height
+        // (accents and descenders included, more than the character height
+        // the font asks for); a size far too tall is measured at four parts'
+        // height, which scales the same, and the steps down catch rounding.
         int pixels = previewPixels(r.titleFont.lfHeight);
-        if (pixels > partHeight && partHeight > 0)
-            pixels = std::max(1, int(int64_t(pixels) * partHeight / pixels));
+        const auto drawnHeight = [&](int size) {
+            return int(PreviewFont(dc, r.titleFont, size).extent(title).cy);
+        };
+        if (partHeight > 0) {
+            pixels = std::min(pixels, partHeight * 4);
+            if (const int tall = drawnHeight(pixels); tall > partHeight)
+                pixels = std::max(1, int(int64_t(pixels) * partHeight / tall));
+            for (int k = 0; k < 8 && pixels > 1 && drawnHeight(pixels) > partHeight; ++k)
+                --pixels;
+        }
         const PreviewFont f(dc, r.titleFont, pixels);
         const SIZE e = f.extent(title);
         SetTextColor(dc, r.titleColour);

@@ -858,6 +858,32 @@ TEST_F(LegendWizardTest, PreviewScalesTitlesOfAnySize)
     }
 }
 
+// A title too tall for its part, accents and descenders included, is drawn
+// inside the part: nothing of it reaches the rows between the title and the
+// key, nor the frame's edge above.
+TEST_F(LegendWizardTest, PreviewKeepsATallTitleInsideItsPart)
+{
+    const OBJHANDLE d = ranges({interval(0, 1, RGB(220, 0, 0)), interval(1, 2, RGB(0, 0, 200))});
+    constexpr int w = 400, h = 200;
+    for (const int points : {36, 40, 60, 1000}) {
+        const OBJHANDLE l = legendFor(d, 10, 10, points, 10);
+        LegendRecord r = record(l);
+        LegendTitleSet(r, "\xC5gjpy|Q");
+        ASSERT_TRUE(LegendWrite(kernel, l, r));
+        LegendPageModel m(window, l);
+        m.Click(3 * h / 4, h); // the key's frame, not the title's
+        const QImage image = preview(m, w, h);
+        EXPECT_GT(count(image, qRgb(0, 0, 0), QRect(0, 2, w, h / 4 - 4)), 10) << points << ": the title";
+        // Every shade of the title's ink counts, its smoothed edges too.
+        const QRgb ground = image.pixel(w - 1, h - 1);
+        const auto inked = [&](const QRect &rows) {
+            return int(rows.width()) * rows.height() - count(image, ground, rows);
+        };
+        EXPECT_EQ(inked(QRect(0, h / 4 - 2, w, 2)), 0) << points << ": below its part";
+        EXPECT_EQ(inked(QRect(0, 0, w, 2)), 0) << points << ": above its part";
+    }
+}
+
 // The preview labels the classes as the legend on the map does: with the
 // map's decimal character.
 TEST_F(LegendWizardTest, PreviewLabelsTheClassesWithTheMapsDecimalCharacter)
