@@ -4,6 +4,7 @@
 // pointed at its moved file.
 #include "tests/editor/exchange/exchange_fixture.h"
 
+#include "tests/editor/shell/map/page_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
 #include "tests/editor/shell/support/scoped_variable.h"
 #include "tests/editor/shell/tools/tools_fixture.h"
@@ -20,6 +21,7 @@
 #include "platform/file_dialog.h"
 
 #include <QClipboard>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,10 +119,50 @@ TEST_P(GridWebTools, GridLinesAreTwoLayersInOneStep)
 {
     MessageRecorder answers(IDNO);
     TOSGridTool &tool = Find<TOSGridTool>(kOSGridToolId);
+    const IKrtObject furniture = map->NewGroup();
+    {
+        const IKrtGroup g = furniture.Group();
+        g.PutName("Map Furniture");
+        furniture.PutGroup(g);
+        map->GetRootGroup().Group().Objects().Add(furniture.Group());
+    }
     const int32_t layers = map->Control().MapLayers().Count();
     ASSERT_TRUE(tool.DrawGrid({{125000, 655000}, {347500, 872500}}));
     EXPECT_EQ(ObjectsOn("1km Grid Lines"), 8);
     EXPECT_EQ(ObjectsOn("100m Grid Lines"), 62);
+    // Thin lines in the layers' own colours, both layers in the furniture.
+    const std::pair<const char *, int32_t> styles[] = {{"1km Grid Lines", 0xC08000},
+                                                       {"100m Grid Lines", 0xC0C0C0}};
+    for (const auto &[name, colour] : styles) {
+        const IKrtObject layer = map->GetLayerByName(name);
+        ASSERT_TRUE(layer) << name;
+        const IKrtLineStyle line = layer.Layer().LineStyle();
+        EXPECT_EQ(line.Color(), colour) << name;
+        EXPECT_EQ(line.Style(), 0) << name;
+        EXPECT_EQ(line.Width(), 1) << name;
+        EXPECT_FALSE(line.WidthInUnits()) << name;
+        EXPECT_GE(layer.Layer().Number(), 100) << name;
+        EXPECT_EQ(layer.Layer().Theme().Name(), "Map Furniture") << name;
+    }
+    // The kilometre lines span the view snapped outward to whole kilometres.
+    using Ends = std::vector<std::pair<int32_t, int32_t>>;
+    std::vector<Ends> drawn, wanted;
+    TMapEnumerator kilometres(map->GetLayerObjects(map->GetLayerByName("1km Grid Lines")));
+    while (const IKrtObject o = kilometres.Next()) {
+        const TPoly poly = PolyOf(o);
+        EXPECT_TRUE(o.Poly().IsPolyline());
+        Ends ends;
+        for (const TPoint &p : poly.Points.Items())
+            ends.emplace_back(p.x, p.y);
+        drawn.push_back(ends);
+    }
+    for (int32_t x = 100000; x <= 400000; x += 100000)
+        wanted.push_back({{x, 600000}, {x, 900000}});
+    for (int32_t y = 600000; y <= 900000; y += 100000)
+        wanted.push_back({{100000, y}, {400000, y}});
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(drawn, wanted);
     EXPECT_EQ(map->NextUndoCode, TOSGridTool::kUndoCode);
     // A second use adds two more layers.
     ASSERT_TRUE(tool.DrawGrid({{125000, 655000}, {347500, 872500}}));

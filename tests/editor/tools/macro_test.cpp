@@ -7,6 +7,7 @@
 
 #include "editor/exchange/gml_import.h"
 #include "editor/tools/macro_tool.h"
+#include "editor/shell/tools/tool_manager.h"
 #include "editor/tools/map_cleaner.h"
 #include "test_paths.h"
 #include "text_files.h"
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <algorithm>
@@ -204,6 +206,81 @@ TEST_P(MacroTest, OcxRunsTheControlCommandFromFourHundred)
     Load({"ocx(0)"}); // 400: deselect all
     EXPECT_TRUE(macro->Run());
     EXPECT_FALSE(a.IsSelected());
+}
+
+// The ids a tool manager offers, each taken by the one tool it holds.
+std::vector<uint8_t> &OfferedIds()
+{
+    static std::vector<uint8_t> ids;
+    return ids;
+}
+
+class IdRecorder : public TORVTool {
+public:
+    using TORVTool::TORVTool;
+    void ToolClick(QObject *, uint8_t id, bool &handled) override
+    {
+        OfferedIds().push_back(id);
+        handled = true;
+    }
+};
+
+TEST_P(MacroTest, ToolWordsClickTheirTools)
+{
+    const TToolEntry order[] = {{0, [](TToolMgr &m, uint8_t id) -> std::unique_ptr<TORVTool> {
+                                     return std::make_unique<IdRecorder>(m, id);
+                                 }}};
+    TToolMgr recorder(Catalogue(), order);
+    Load({"delete()", "cut()", "paste()", "viewall()", "centrepage()", "DELETE ( ) later"});
+    macro->ToolMgr = &recorder;
+    OfferedIds().clear();
+    EXPECT_TRUE(macro->Run());
+    EXPECT_EQ(OfferedIds(), (std::vector<uint8_t>{185, 52, 55, 198, 70, 185}));
+}
+
+TEST_P(MacroTest, SelectionWordsSelectByTypeIdentifierAndLayer)
+{
+    const IKrtObject ponds = map->NewLayer("Ponds", 120);
+    const IKrtObject line = Square(0, 0, false);
+    line.PutPrimaryID("L");
+    const IKrtObject area = Square(200, 0, false, true);
+    const IKrtObject pond = Poly({{400, 0}, {500, 0}, {500, 100}}, false, ponds);
+    const IKrtObject label = Text("Mill", 50, 50);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString path = dir.filePath("r.png");
+    ASSERT_TRUE(image.save(path));
+    const IKrtRaster r = IKrtRaster::New();
+    r.PutFileName(path.toStdString());
+    r.PutWidth(800);
+    const IKrtObject picture = map->AddRaster(r);
+    ASSERT_TRUE(picture);
+    struct Case {
+        std::vector<const char *> lines;
+        bool line, area, pond, label, picture; // selected afterwards
+    };
+    // Each case starts with the picture alone selected.
+    const Case cases[] = {
+        {{"selectall()"}, true, true, true, true, false},
+        {{"clearselection()", "selectid(L)"}, true, false, false, false, false},
+        {{"selectid(L)", "selectid(missing)"}, true, false, false, false, true},
+        {{"selectlayerobjects(Ponds)"}, false, false, true, false, true},
+        {{"selectlayerobjects(120)"}, false, false, true, false, true},
+        {{"setlayer(Ponds)", "selectlayerobjects(Nowhere)"}, false, false, true, false, true},
+        {{"setlayer(Ponds)", "selectlayerobjects()"}, false, false, true, false, true},
+    };
+    for (const Case &c : cases) {
+        DeselectAll();
+        Select(picture);
+        Load(c.lines);
+        EXPECT_TRUE(macro->Run());
+        const std::string lines = c.lines.front() + std::string(" ") + c.lines.back();
+        EXPECT_EQ(line.IsSelected(), c.line) << lines;
+        EXPECT_EQ(area.IsSelected(), c.area) << lines;
+        EXPECT_EQ(pond.IsSelected(), c.pond) << lines;
+        EXPECT_EQ(label.IsSelected(), c.label) << lines;
+        EXPECT_EQ(picture.IsSelected(), c.picture) << lines;
+    }
 }
 
 TEST_P(MacroTest, WaitPollsTheClockForAtMostFiveSeconds)
