@@ -3,6 +3,8 @@
 
 #include "editor/shell/map/map_object_helpers.h"
 
+#include <QImage>
+
 namespace {
 
 class Lists : public MapTest {
@@ -109,6 +111,37 @@ TEST_P(Lists, RegroupInTheSameMapReplacesTheOldGroup)
     EXPECT_EQ(fresh.PrimaryID(), "Old");
     EXPECT_EQ(fresh.Group().Name(), "Orchard");
     regroup.CopyGroupIDs(nullptr); // nothing to copy from
+}
+
+TEST_P(Lists, RegroupLeavesMembersOtherThanLinesPolygonsAndTextsOutside)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("photo.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(file));
+    const IKrtRaster r = IKrtRaster::New();
+    r.PutFileName(file.toStdString());
+    const IKrtObject raster = map->AddRaster(r);
+    ASSERT_TRUE(raster);
+    const IKrtObject line = Poly({{0, 0}, {1, 1}}, true);
+    const IKrtObject inner = Group({Poly({{5, 5}, {6, 6}}, true)});
+    const IKrtObject old = Group({raster, inner, line});
+    ASSERT_EQ(inner.hGroup(), old.hObject());
+    // The fake control lets a raster join a group; the real one keeps it out.
+    std::vector<IKrtObject> outside = {inner};
+    if (raster.hGroup() == old.hObject())
+        outside.push_back(raster);
+
+    TRegroup regroup(*map);
+    for (const IKrtObject &o : outside)
+        EXPECT_FALSE(regroup.GroupFor(o)) << "type " << o.ObjectType();
+    EXPECT_TRUE(regroup.OldHandles().Items().empty()) << "no group is made for them";
+    ASSERT_TRUE(regroup.GroupFor(line));
+    for (const IKrtObject &o : outside)
+        EXPECT_FALSE(regroup.GroupFor(o)) << "type " << o.ObjectType() << ", once the group has a new one";
+    EXPECT_EQ(regroup.OldHandles().Items(), (std::vector<int32_t>{old.hObject()}));
+    EXPECT_EQ(regroup.Count(), 1);
 }
 
 TEST_P(Lists, LayerStatesAreSavedAsHandleTimesFourPlusFlags)
