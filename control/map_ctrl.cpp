@@ -64,6 +64,10 @@ CMapCtrl::CMapCtrl(QWidget *parent) : QWidget(parent)
     m_nCurrentTool = mCmdDeselect;
     m_nOperationState = 0;
     m_bPointFromClick = 0;
+    // The key tracker watches from now on: a Ctrl or Shift pressed before
+    // the control first asks for the keys' state still counts as held (the
+    // keypad's plus with Ctrl held walks the polyline chain, not the zoom).
+    InstallKeyStateTracker();
 
     int offscreen = 0;
     m_bOffscreenDrawing = m_RegValueGet("Settings", "OffscreenDrawing", &offscreen) ? offscreen : 0;

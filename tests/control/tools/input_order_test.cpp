@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 
+#include <tuple>
+
 namespace {
 
 using Events = std::vector<RecordedEvent>;
@@ -241,6 +243,59 @@ TEST_F(InputTest, EscapeEndsTheDrawingAndThenDeselects)
     EXPECT_EQ(ctl->OperationState(), 0);
     EXPECT_EQ(Steps(), before + 1) << "one point makes nothing";
     ExpectCleanSurface();
+}
+
+// With Ctrl held the keypad's plus and minus walk a chain of polylines
+// instead of zooming: plus adds one that meets the chain's free end (with
+// Shift the nearest one of the layer, touching or not), minus takes the
+// last one back.
+TEST_F(InputTest, CtrlWithTheKeypadPlusAndMinusWalksThePolylineChain)
+{
+    const OBJHANDLE start = Polyline({{200, 200}, {400, 200}});
+    const OBJHANDLE apart = Polyline({{430, 230}, {600, 300}});
+    Show();
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Settle();
+    Click(W(400, 200)); // its last point: the chain goes on from there
+    ASSERT_TRUE(HandlePendingInput());
+    ASSERT_EQ(Selected(), 1);
+    ASSERT_EQ(FirstSelected(), start);
+    const MAP_COORDRECT view = ctl->view()->worldRect;
+    const double scale = ctl->view()->scale;
+    auto keypad = [&](Qt::Key key, Qt::KeyboardModifiers held) {
+        QTest::keyClick(ctl, key, held | Qt::KeypadModifier);
+        EXPECT_TRUE(HandlePendingInput());
+    };
+    auto selected = [&](OBJHANDLE h) { return map_IsInSelection(ctl->wndRes(), h) != 0; };
+
+    Key(Qt::Key_Control, true);
+    keypad(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), 1) << "no polyline meets the free end";
+    Key(Qt::Key_Shift, true);
+    keypad(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    Key(Qt::Key_Shift, false);
+    EXPECT_EQ(Selected(), 2) << "with Shift the nearest one joins";
+    EXPECT_TRUE(selected(start));
+    EXPECT_TRUE(selected(apart));
+    keypad(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), 1) << "minus takes the last one back";
+    EXPECT_TRUE(selected(start));
+    EXPECT_FALSE(selected(apart));
+
+    const OBJHANDLE joined = Polyline({{400, 200}, {400, 400}});
+    keypad(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), 2) << "a polyline that meets the free end joins";
+    EXPECT_TRUE(selected(joined));
+    EXPECT_FALSE(selected(apart));
+    Key(Qt::Key_Control, false);
+
+    const MAP_COORDRECT after = ctl->view()->worldRect;
+    EXPECT_EQ(ctl->view()->scale, scale) << "with Ctrl the keys do not zoom";
+    EXPECT_EQ(std::tie(after.x1, after.y1, after.x2, after.y2), std::tie(view.x1, view.y1, view.x2, view.y2));
+    // Without Ctrl the same key zooms and leaves the chain alone.
+    keypad(Qt::Key_Plus, Qt::NoModifier);
+    EXPECT_NEAR(ctl->view()->scale / scale, 2.0, 0.05);
+    EXPECT_EQ(Selected(), 2);
 }
 
 TEST_F(InputTest, TheRightButtonDropsTheFigureAlsoWhenTheHostReleasesTheTool)
