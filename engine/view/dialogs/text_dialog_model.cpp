@@ -141,7 +141,12 @@ TextDlgData TextDefaultsRead(HWND window, uint16_t *flags)
         std::string stored;
         if (SettingsStringGet(key, kSection, "FaceName", nullptr, 0, &stored) && !stored.empty())
             face = stored;
-        key->GetValue(kSection, "Size", &size, 0);
+        // A size no text holds (none, below, or past the record's 16 bits)
+        // is no default: the dialog would show it and the new text take
+        // another.
+        int storedSize = 0;
+        if (key->GetValue(kSection, "Size", &storedSize, 0) && storedSize >= 1 && storedSize <= INT16_MAX)
+            size = storedSize;
         key->GetValue(kSection, "Bold", &bold, 0);
         key->GetValue(kSection, "Italic", &italic, 0);
         key->GetValue(kSection, "Color", &colour, 0);

@@ -58,8 +58,9 @@ LONG FontPointsFromDialog(LONG height, LONG givenPoints, int dpi);
 MAP_EXPORT std::string RtfFaceName(const char *text, size_t length);
 
 // The defaults of a new text: colour 0, 12 points, "Arial", plain, flags 0,
-// overridden by the values of the "Text" section of the window's settings;
-// own colour := (colour != -1). The flags word is returned through flags.
+// overridden by the values of the "Text" section of the window's settings
+// (a stored size outside 1 to 32767 reads as 12); own colour :=
+// (colour != -1). The flags word is returned through flags.
 TextDlgData TextDefaultsRead(HWND window, uint16_t *flags);
 // Writes the six values after a confirmed dialog. False when one could not
 // be written or kept on disk (the others are written all the same).

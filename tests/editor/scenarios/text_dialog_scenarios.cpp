@@ -1,13 +1,16 @@
 // The text dialog over several selected texts: what the first text's dialog
 // confirms goes to every selected text, and the window shows each of them
-// as it now is, also when the first text itself keeps its values.
-#include "tests/editor/scenarios/scenario.h"
+// as it now is, also when the first text itself keeps its values. A new
+// text's stored default size no text holds shows and places as 12 points.
+#include "tests/editor/scenarios/macros_tab.h"
 
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
+#include "platform/registry.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -115,6 +118,52 @@ TEST_F(TextDialog, ARotationGivenToEverySelectedTextIsShown)
     });
     ASSERT_EQ(rotations.size(), 2u);
     EXPECT_EQ(rotations[0], rotations[1]);
+}
+
+class NewTextDefaults : public MacrosTabScenario {};
+
+// A settings file that holds a new text's size as 0 points (written by hand
+// or by another program): the dialog of the control's text tool shows 12
+// points, and the text placed has them.
+TEST_F(NewTextDefaults, AStoredSizeNoTextHoldsGivesTwelvePoints)
+{
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Text", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD stored = 0;
+    ASSERT_EQ(
+        RegSetValueExA(key, "Size", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&stored), sizeof stored),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    const QString file = BlankDocument("sized.mpd");
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const QString macro = Dir() + "/text.mac";
+    WriteMacro(macro, "ocx(23)\n"); // the control's text tool
+    LoadAndRunMacro(tab, macro);
+    const ReadOut shown = ClickOpeningDialog(Current().Map().center(), 1, "Text Object Editor");
+    DialogsExpected = true;
+    const std::vector<ReadOut::Dialog> dialogs = shown.Dialogs();
+    const auto editor = std::find_if(dialogs.begin(), dialogs.end(), [](const ReadOut::Dialog &d) {
+        return d.title.contains("Text Object Editor");
+    });
+    ASSERT_NE(editor, dialogs.end());
+    EXPECT_TRUE(editor->text.contains("Arial 12 pt")) << editor->text.toStdString();
+    KeyboardTo("QDialog", "Text Object Editor");
+    Type("Sized");
+    AnswerDialog("OK");
+    WaitFor("the text dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    SaveDocument(file);
+    std::vector<int32_t> sizes;
+    ForEachObject(file, [&sizes](TPMap &, const IKrtObject &o) {
+        if (o.ObjectType() == otText)
+            sizes.push_back(o.Text().Size());
+    });
+    EXPECT_EQ(sizes, std::vector<int32_t>{12});
 }
 
 } // namespace

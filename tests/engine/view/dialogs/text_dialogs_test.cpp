@@ -256,6 +256,33 @@ TEST_F(TextDialogsTest, RegistryDefaultsOverrideTheFallbacksAndColourMinusOneIsT
     EXPECT_EQ(regInt("Color"), -1);
 }
 
+// A stored size no text can hold is no default: the dialog shows 12 points
+// and the new text has them; a size a text holds is taken as stored.
+TEST_F(TextDialogsTest, AStoredSizeNoTextHoldsReadsAsTwelvePoints)
+{
+    const struct {
+        int stored;
+        int shown;
+    } cases[] = {{0, 12}, {-5, 12}, {32768, 12}, {2147483647, 12}, {1, 1}, {32767, 32767}, {30, 30}};
+    for (const auto &c : cases) {
+        rec.settingsKey->SetValue("Text", "Size", &c.stored, 0);
+        QString label;
+        answers["TEXTDIALOG"] = [&](QDialog &d) {
+            label = DialogItemAs<QLabel>(&d, 157)->text();
+            DialogItemAs<QPlainTextEdit>(&d, 150)->setPlainText("Sized");
+            return click(d, IDOK);
+        };
+        const std::vector<OBJHANDLE> before = layerTexts();
+        ASSERT_NE(DlgText(window, 0, MAP_COORDPT{0, 0}), -1) << c.stored;
+        EXPECT_EQ(label, QStringLiteral("Arial %1 pt").arg(c.shown)) << c.stored;
+        std::vector<OBJHANDLE> made = layerTexts();
+        std::erase_if(made, [&](OBJHANDLE h) { return std::ranges::count(before, h) > 0; });
+        ASSERT_EQ(made.size(), 1u) << c.stored;
+        EXPECT_EQ(data(made[0]).size, c.shown) << "the new text has the size shown, stored " << c.stored;
+        EXPECT_EQ(regInt("Size"), c.shown) << "the size shown is kept for the next text";
+    }
+}
+
 TEST_F(TextDialogsTest, CancelAndAnEmptyNewTextChangeNothing)
 {
     answers["TEXTDIALOG"] = [](QDialog &d) {
