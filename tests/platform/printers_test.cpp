@@ -188,22 +188,22 @@ TEST_F(Printers, DefaultPrinterComesFromTheProfileThenTheSystem)
     GlobalFree(mode);
     GlobalFree(names);
     // A file port whose path holds commas is the whole rest of the entry.
-    WriteProfileStringA("windows", "device", "First,fake,/tmp/maps, 2026/north,east.pdf");
+    WriteProfileStringA("windows", "device", "First,fake,prints/maps, 2026/north,east.pdf");
     ASSERT_TRUE(GetDefaultPrinterBlocks(&mode, &names));
     ASSERT_TRUE(ReadDevNamesBlock(names, &n));
     EXPECT_EQ(n.device, "First");
-    EXPECT_EQ(n.port, "/tmp/maps, 2026/north,east.pdf");
+    EXPECT_EQ(n.port, "prints/maps, 2026/north,east.pdf");
     GlobalFree(mode);
     GlobalFree(names);
     // Names and ports beyond ASCII are the bytes the profile holds, as the
     // printers name themselves and the PDF printer opens its port.
     a.device = "B\xC3\xBCro";
     SetFakePrinters(std::vector<FakePrinter>{a, b});
-    WriteProfileStringA("windows", "device", "B\xC3\xBCro,fake, /tmp/M\xC3\xBCller/plan.pdf ");
+    WriteProfileStringA("windows", "device", "B\xC3\xBCro,fake, prints/M\xC3\xBCller/plan.pdf ");
     ASSERT_TRUE(GetDefaultPrinterBlocks(&mode, &names));
     ASSERT_TRUE(ReadDevNamesBlock(names, &n));
     EXPECT_EQ(n.device, a.device);
-    EXPECT_EQ(n.port, "/tmp/M\xC3\xBCller/plan.pdf");
+    EXPECT_EQ(n.port, "prints/M\xC3\xBCller/plan.pdf");
     GlobalFree(mode);
     GlobalFree(names);
     a.device = "First";

@@ -252,9 +252,9 @@ TEST_F(PrinterHelpers, DefaultPageSetUpWithAnEmptyNameShowsTheBoxAndKeepsTheScra
         const char *what, *driver, *port;
         int boxes;
     } cases[] = {
-        {"all names", "fake", "/tmp/office.pdf", 0},
+        {"all names", "fake", "prints/office.pdf", 0},
         {"no port", "fake", "", 1},
-        {"no driver", "", "/tmp/office.pdf", 1},
+        {"no driver", "", "prints/office.pdf", 1},
     };
     for (const Case &c : cases) {
         boxes.clear();
@@ -343,7 +343,7 @@ TEST_F(PrinterHelpers, DefaultPrinterEntryAndTest)
     // A port whose path holds commas, written after a blank: the entry, the
     // default printer of a new window and the test all take the whole rest
     // of the value without the blank.
-    const char *const port = "/tmp/maps, 2026/office,copy.pdf";
+    const char *const port = "prints/maps, 2026/office,copy.pdf";
     WriteProfileStringA("windows", "device", (std::string("Office,fake, ") + port).c_str());
     ASSERT_EQ(DefaultPrinterEntryGet(&entry, 0), 1);
     EXPECT_STREQ(entry.output, port);
