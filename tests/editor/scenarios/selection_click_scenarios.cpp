@@ -15,6 +15,20 @@ protected:
         Click(p);
         LetKeyGo("ctrl");
     }
+    // Two squares side by side drawn on a blank document, none chosen, and
+    // saved: what the clicks choose from.
+    void TwoSquaresSaved()
+    {
+        const QString file = BlankDocument();
+        Start({file});
+        DrawFigure("Draw a polygon",
+                   {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 250), MapPoint(100, 250)});
+        Deselect();
+        DrawFigure("Draw a polygon",
+                   {MapPoint(350, 100), MapPoint(500, 100), MapPoint(500, 250), MapPoint(350, 250)});
+        Deselect();
+        SaveDocument(file);
+    }
     void Chosen(const char *what, const QString &count)
     {
         WaitFor(what, [&](const ReadOut &r) { return r.Status(1).endsWith(count); });
@@ -23,15 +37,7 @@ protected:
 
 TEST_F(SelectionClicks, CtrlAddsAndTakesBackAndTheEmptyMapKeepsTheChoice)
 {
-    const QString file = BlankDocument();
-    Start({file});
-    DrawFigure("Draw a polygon",
-               {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 250), MapPoint(100, 250)});
-    Deselect();
-    DrawFigure("Draw a polygon",
-               {MapPoint(350, 100), MapPoint(500, 100), MapPoint(500, 250), MapPoint(350, 250)});
-    Deselect();
-    SaveDocument(file);
+    TwoSquaresSaved();
 
     const QPoint a = MapPoint(175, 175), b = MapPoint(425, 175), empty = MapPoint(300, 400);
     Click(a);
@@ -59,15 +65,7 @@ TEST_F(SelectionClicks, CtrlAddsAndTakesBackAndTheEmptyMapKeepsTheChoice)
 
 TEST_F(SelectionClicks, ARectangleTakesTheFiguresWhollyInsideItWhicheverWayItIsDragged)
 {
-    const QString file = BlankDocument();
-    Start({file});
-    DrawFigure("Draw a polygon",
-               {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 250), MapPoint(100, 250)});
-    Deselect();
-    DrawFigure("Draw a polygon",
-               {MapPoint(350, 100), MapPoint(500, 100), MapPoint(500, 250), MapPoint(350, 250)});
-    Deselect();
-    SaveDocument(file);
+    TwoSquaresSaved();
 
     const QPoint a = MapPoint(175, 175), b = MapPoint(425, 175);
     const QRect band(MapPoint(50, 50), MapPoint(550, 300));
