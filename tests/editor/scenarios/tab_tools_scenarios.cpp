@@ -70,6 +70,30 @@ protected:
             AddFigure(map, layer, plot, true);
         });
     }
+    // Two fields on BlankDocument's layer, one at the origin (with the
+    // identifier, if given) and one up and right of it.
+    QString TwoFieldsDocument(const QString &name, const char *firstId = nullptr)
+    {
+        return MakeDocument(name, [firstId](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            const IKrtObject first =
+                AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
+            if (firstId)
+                first.SetPrimaryIDEx(firstId, false);
+            AddFigure(map, layer, {{60000, 30000}, {80000, 30000}, {80000, 40000}, {60000, 40000}}, true);
+        });
+    }
+    // The screen centres of the two fields, once both are drawn.
+    std::vector<QPointF> TwoFieldsShown()
+    {
+        std::vector<QPointF> fields;
+        const QRect map = Current().Map();
+        WaitForScreen("fields", "the two fields drawn", [&](const QImage &shot) {
+            fields = PatchCentres(shot, kFill, map, 50);
+            return fields.size() == 2;
+        });
+        return fields;
+    }
     // The survey shown and the Transform tab open: map units per pixel,
     // where a map point shows, and the screen point of the tab's edit at a
     // top (editor/tools/transform_tool.cpp).
@@ -111,18 +135,10 @@ protected:
 
 TEST_F(TabTools, IdentifiersAreGivenShownHiddenFoundAndRemoved)
 {
-    const QString file = MakeDocument("fields.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
-        AddFigure(map, layer, {{60000, 30000}, {80000, 30000}, {80000, 40000}, {60000, 40000}}, true);
-    });
+    const QString file = TwoFieldsDocument("fields.mpd");
     Start({file});
-    std::vector<QPointF> fields;
+    const std::vector<QPointF> fields = TwoFieldsShown();
     const QRect map = Current().Map();
-    WaitForScreen("fields", "the two fields drawn", [&](const QImage &shot) {
-        fields = PatchCentres(shot, kFill, map, 50);
-        return fields.size() == 2;
-    });
     const ReadOut tab = OpenIdentifiersTab();
     // The tab's layout (editor/tools/identifiers_tool.cpp), from its Apply
     // button and its Select button.
@@ -199,18 +215,9 @@ TEST_F(TabTools, CapitalsTypedIntoAnEditAreTypedWhereShiftIsAShortcut)
     char shiftF[8];
     std::snprintf(shiftF, sizeof shiftF, "K%03X", 1 * 256 + 'F');
     StoreShortcuts({{shiftF, uint32_t(TfrmButtons::IndexOfTool(185))}});
-    const QString file = MakeDocument("field.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
-        AddFigure(map, layer, {{60000, 30000}, {80000, 30000}, {80000, 40000}, {60000, 40000}}, true);
-    });
+    const QString file = TwoFieldsDocument("field.mpd");
     Start({file});
-    std::vector<QPointF> fields;
-    const QRect map = Current().Map();
-    WaitForScreen("fields", "the two fields drawn", [&](const QImage &shot) {
-        fields = PatchCentres(shot, kFill, map, 50);
-        return fields.size() == 2;
-    });
+    const std::vector<QPointF> fields = TwoFieldsShown();
     const ReadOut tab = OpenIdentifiersTab();
     const QRect apply = tab.Button("Apply identifier updates")->rect;
     const QPoint idEdit(apply.left() - 50, apply.top() + 13);
@@ -228,19 +235,9 @@ TEST_F(TabTools, CapitalsTypedIntoAnEditAreTypedWhereShiftIsAShortcut)
 // keeps its own.
 TEST_F(TabTools, AnIdentifierTypedAfterAListItemWasLetGoGoesToTheObjectOnTheMap)
 {
-    const QString file = MakeDocument("plots.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true)
-            .SetPrimaryIDEx("PLOT1", false);
-        AddFigure(map, layer, {{60000, 30000}, {80000, 30000}, {80000, 40000}, {60000, 40000}}, true);
-    });
+    const QString file = TwoFieldsDocument("plots.mpd", "PLOT1");
     Start({file});
-    std::vector<QPointF> fields;
-    const QRect map = Current().Map();
-    WaitForScreen("fields", "the two fields drawn", [&](const QImage &shot) {
-        fields = PatchCentres(shot, kFill, map, 50);
-        return fields.size() == 2;
-    });
+    const std::vector<QPointF> fields = TwoFieldsShown();
     // The unidentified field lies up and right of the plot.
     const QPointF field = fields[0].x() > fields[1].x() ? fields[0] : fields[1];
     const ReadOut tab = OpenIdentifiersTab();
