@@ -9,11 +9,12 @@ namespace {
 using HoleLinkingTest = EngineTest;
 
 // A hole ring as ring collection leaves it: every link _hole, the top link
-// first, running from its right node to its left node.
-void AddHole(Graph *graph, double x0, double y0, double x1, double y1)
+// first (the ring starts with it), running from its right node to its left
+// node.
+void AddHole(Graph *graph, const std::vector<MapPoint> &ring)
 {
     Graph hole;
-    AddRing(&hole, {{x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}});
+    AddRing(&hole, ring);
     DL_Iter<Link *> iter(hole.GetLinkList());
     iter.tohead();
     iter.item()->_top_hole = 1;
@@ -21,6 +22,11 @@ void AddHole(Graph *graph, double x0, double y0, double x1, double y1)
         iter.item()->_hole = 1;
     iter.Attach();
     graph->TakeOver(&hole);
+}
+
+void AddHole(Graph *graph, double x0, double y0, double x1, double y1)
+{
+    AddHole(graph, {{x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}});
 }
 
 // Follows begin -> end from the link at the head; the number of links met
@@ -99,4 +105,33 @@ TEST_F(HoleLinkingTest, AHoleWithNothingAboveIsNotRegistered)
     Graph plain;
     AddRing(&plain, Square(0, 0, 100, 100));
     EXPECT_EQ(plain.ScanPass(ScanMode::HOLE_LINKING), 0);
+}
+
+// A hole whose top link rises to the right is registered only when the sweep
+// reaches that link's right (upper) end, which is its begin node; a top link
+// rising to the left gives its left end as soon as it enters the beam.
+TEST_F(HoleLinkingTest, ASlopedTopLinkRegistersItsUpperEnd)
+{
+    const struct {
+        const char *name;
+        std::vector<MapPoint> hole; // the top link first, from right to left
+        double bridgeX, bridgeY;    // the upper end of the top link
+    } cases[] = {
+        {"rising to the right", {{60, 70}, {40, 60}, {40, 40}, {60, 40}}, 60, 70},
+        {"rising to the left", {{60, 60}, {40, 70}, {40, 40}, {60, 40}}, 40, 70},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph graph;
+        AddRing(&graph, Square(0, 0, 100, 100));
+        AddHole(&graph, c.hole);
+
+        EXPECT_EQ(graph.ScanPass(ScanMode::HOLE_LINKING), 1);
+        EXPECT_EQ(graph.GetLinkList()->count(), 11);
+        EXPECT_NE(FindLink(&graph, 0, 100, c.bridgeX, 100), nullptr);
+        EXPECT_NE(FindLink(&graph, c.bridgeX, 100, c.bridgeX, c.bridgeY), nullptr);
+        EXPECT_NE(FindLink(&graph, c.bridgeX, c.bridgeY, c.bridgeX, 100), nullptr);
+        EXPECT_NE(FindLink(&graph, c.bridgeX, 100, 100, 100), nullptr);
+        EXPECT_EQ(RingLength(&graph), 11);
+    }
 }

@@ -873,3 +873,117 @@ TEST_F(ScanPassTest, RoundingToTheGridTellsWhetherANodeMoved)
         }
     }
 }
+
+// Two thin triangles whose tips lie apart by the given fractions of the
+// tolerance (internal units, so the boundary cases are exact); their bases
+// lie far from each other. Only the tips can merge: the one first in the
+// order (the smaller x, on equal x the higher) must stay where it is.
+TEST_F(ScanPassTest, CloseNodesMergeOnlyWhenStrictlyWithinTheToleranceBothWays)
+{
+    const double t = GetEngineParameters().pointTolerance;
+    ASSERT_GT(t, 0.0);
+    const struct {
+        const char *name;
+        double dx, dy; // the second tip's offset, in tolerances
+        int merges;
+    } cases[] = {
+        {"0.9 in x, 0.5 in y", 0.9, 0.5, 1},         {"0.9 in x, 0.5 down in y", 0.9, -0.5, 1},
+        {"on one x, 0.99 below", 0.0, -0.99, 1},     {"exactly the tolerance in x", 1.0, 0.5, 0},
+        {"exactly the tolerance in y", 0.5, 1.0, 0}, {"exactly the tolerance below", 0.0, -1.0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph graph;
+        auto triangle = [&](double x, double y, double base) {
+            Node *tip = new Node(x, y);
+            Node *up = new Node(x + base, y + 50 * t);
+            Node *down = new Node(x + base, y - 50 * t);
+            graph.AddLink(new Link(0, tip, up));
+            graph.AddLink(new Link(0, up, down));
+            graph.AddLink(new Link(0, down, tip));
+            return tip;
+        };
+        Node *first = triangle(0, 0, 100 * t);
+        Node *second = triangle(c.dx * t, c.dy * t, 300 * t);
+        EXPECT_EQ(graph.JoinCloseNodes(), c.merges);
+        EXPECT_TRUE(Consistent(&graph));
+        EXPECT_EQ(LinkCount(&graph), 6);
+        // The first tip is never moved: it keeps its place and, after a
+        // merge, carries the links of both tips.
+        EXPECT_EQ(first->GetX(), 0.0);
+        EXPECT_EQ(first->GetY(), 0.0);
+        EXPECT_EQ(first->Links().count(), c.merges ? 4 : 2);
+        EXPECT_EQ(NodeCount(&graph), c.merges ? 5 : 6);
+        if (!c.merges) {
+            EXPECT_EQ(second->GetX(), c.dx * t);
+            EXPECT_EQ(second->Links().count(), 2);
+        }
+    }
+}
+
+// A graph without close nodes is left as it was, but for its link order; a
+// link shorter than the tolerance becomes a null link and goes, its two
+// neighbours then meeting at the node that stayed.
+TEST_F(ScanPassTest, CloseNodeMergeRemovesTheLinksItShrinksToNothing)
+{
+    {
+        Graph graph;
+        AddRing(&graph, Square(0, 0, 10, 10));
+        std::vector<std::pair<double, double>> before;
+        for (Node *n : NodesOf(&graph))
+            before.emplace_back(n->GetX(), n->GetY());
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(graph.JoinCloseNodes(), 0);
+        EXPECT_EQ(LinkCount(&graph), 4);
+        std::vector<std::pair<double, double>> after;
+        for (Node *n : NodesOf(&graph))
+            after.emplace_back(n->GetX(), n->GetY());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        // Sorted by begin node: x ascending, on one x y descending.
+        const std::vector<Link *> links = LinksOf(&graph);
+        for (size_t i = 1; i < links.size(); i++)
+            EXPECT_NE(ByBeginNodeX(links[i - 1], links[i]), -1) << i;
+    }
+    {
+        Graph graph;
+        // The corner (10, 10) has a neighbour 0.05 right of it and 0.03 lower.
+        AddRing(&graph, {{0, 0}, {0, 10}, {10, 10}, {10.05, 9.97}, {10, 0}});
+        EXPECT_EQ(graph.JoinCloseNodes(), 1);
+        EXPECT_EQ(LinkCount(&graph), 4);
+        EXPECT_TRUE(Consistent(&graph));
+        Node *corner = NodeAt(&graph, 10, 10);
+        ASSERT_NE(corner, nullptr);
+        EXPECT_EQ(corner->GetX(), 10 * GetEngineParameters().InternalScale());
+        EXPECT_EQ(corner->Links().count(), 2);
+        Link *in = FindLink(&graph, 0, 10, 10, 10);
+        Link *out = FindLink(&graph, 10, 10, 10, 0);
+        ASSERT_TRUE(in && out);
+        EXPECT_EQ(in->GetEndNode(), out->GetBeginNode());
+        for (Link *link : LinksOf(&graph))
+            EXPECT_NE(link->GetBeginNode(), link->GetEndNode());
+    }
+}
+
+// The sweep stops on the last link of the sorted list: a graph of one link
+// gives the beam nothing, whatever the mode.
+TEST_F(ScanPassTest, AScanPassOverOneLinkDoesNothing)
+{
+    for (const ScanMode mode :
+         {ScanMode::NODE_TO_LINK, ScanMode::LINK_CROSSINGS, ScanMode::GROUP_FLAGS, ScanMode::HOLE_LINKING}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Graph graph;
+        Node *a = new Node(0, 0), *b = new Node(1000, 500);
+        Link *link = new Link(0, a, b);
+        graph.AddLink(link);
+        link->_mark = 1;
+        link->_top_hole = 1;
+        EXPECT_EQ(graph.ScanPass(mode), 0);
+        EXPECT_EQ(LinkCount(&graph), 1);
+        EXPECT_EQ(link->_mark, 0u) << "cleared, and never taken into the beam";
+        EXPECT_EQ(link->_top_hole, 1u);
+        EXPECT_EQ(InsideFlags(link), 0u);
+        EXPECT_EQ(link->GetBeginNode(), a);
+        EXPECT_EQ(link->GetEndNode(), b);
+    }
+}
