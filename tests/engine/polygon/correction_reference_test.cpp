@@ -240,3 +240,67 @@ TEST_F(RingGraphTest, StraightShortAndStartingCorners)
         EXPECT_NE(FindLinkAt(&band, 10, 2, 10, -2), nullptr) << "the cap, 2d long";
     }
 }
+
+// A band starting or ending at a turn: the cap joins the inner offset of one
+// link to the outer offset of the corner, and the outer side goes round the
+// corner by an arc; at the end the cap closes on the corner's offset.
+TEST_F(RingGraphTest, BandsStartAndEndAtTurningCorners)
+{
+    struct Turn {
+        const char *name;
+        double y2;                         // the chain (0,0) -> (10,0) -> (10,y2)
+        double startLeftX, startRightX;    // where the running nodes stand at y 0
+        double capX0, capY0, capX1, capY1; // the start's cap
+        double endArcX, endSide;           // the end's arc ends at (endArcX, 0), capped to (10, endSide)
+    } turns[] = {
+        {"turning left", 10, 9, 11, 9, 0, 10, -1, 11, 1},
+        {"turning right", -10, 11, 9, 10, 1, 9, 0, 11, -1},
+    };
+    for (const Turn &t : turns) {
+        SCOPED_TRACE(t.name);
+        Graph chain;
+        Node *a = new Node(0.0, 0.0), *b = new Node(10.0, 0.0), *c = new Node(10.0, t.y2);
+        Link *first = new Link(0, a, b), *second = new Link(0, b, c);
+        chain.AddLink(first);
+        chain.AddLink(second);
+        Line l1(first), l2(second);
+        l1.CalculateLineParameters();
+        l2.CalculateLineParameters();
+        {
+            Graph band;
+            Node *left = nullptr, *right = nullptr;
+            l1.OffsetStart(&l2, &left, &right, -1.0, &band); // the distance's size counts
+            ASSERT_TRUE(left && right);
+            EXPECT_TRUE(left->Equal(LPoint(t.startLeftX, 0), 1e-9));
+            EXPECT_TRUE(right->Equal(LPoint(t.startRightX, 0), 1e-9));
+            EXPECT_NE(FindLinkAt(&band, t.capX0, t.capY0, t.capX1, t.capY1), nullptr) << "the cap";
+            EXPECT_GT(band.GetLinkList()->count(), 2) << "the cap, the side and the arc";
+        }
+        {
+            Graph band;
+            Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
+            band.AddLink(left, right);
+            l1.OffsetEnd(&l2, left, right, 1.0, &band);
+            EXPECT_NE(FindLinkAt(&band, 0, 1, 10, 1), nullptr) << "the left side";
+            EXPECT_NE(FindLinkAt(&band, 0, -1, 10, -1), nullptr) << "the right side";
+            EXPECT_NE(FindLinkAt(&band, t.endArcX, 0, 10, t.endSide), nullptr) << "the closing cap";
+        }
+    }
+    // Going straight on, the end caps across the chain at the corner.
+    Graph chain;
+    Node *a = new Node(0.0, 0.0), *b = new Node(10.0, 0.0), *c = new Node(20.0, 0.0);
+    Link *first = new Link(0, a, b), *second = new Link(0, b, c);
+    chain.AddLink(first);
+    chain.AddLink(second);
+    Line l1(first), l2(second);
+    l1.CalculateLineParameters();
+    l2.CalculateLineParameters();
+    Graph band;
+    Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
+    band.AddLink(left, right);
+    l1.OffsetEnd(&l2, left, right, 1.0, &band);
+    EXPECT_EQ(band.GetLinkList()->count(), 4);
+    EXPECT_NE(FindLinkAt(&band, 0, 1, 10, 1), nullptr);
+    EXPECT_NE(FindLinkAt(&band, 0, -1, 10, -1), nullptr);
+    EXPECT_NE(FindLinkAt(&band, 10, 1, 10, -1), nullptr);
+}

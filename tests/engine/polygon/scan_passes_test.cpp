@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -986,4 +987,82 @@ TEST_F(ScanPassTest, AScanPassOverOneLinkDoesNothing)
         EXPECT_EQ(link->GetBeginNode(), a);
         EXPECT_EQ(link->GetEndNode(), b);
     }
+}
+
+// A beam record's direction, slope and height at the sweep's x, and the two
+// orders of the beam built on them.
+TEST_F(ScanPassTest, BeamRecordsTakeDirectionSlopeAndHeightFromTheirLinks)
+{
+    constexpr double kSteepestDown = -std::numeric_limits<double>::max();
+    const struct {
+        const char *name;
+        double x0, y0, x1, y1;
+        int dir;
+        double slope;
+    } links[] = {
+        {"rising to the right", 0, 0, 1000, 500, 1, 0.5},
+        {"the same run backwards", 1000, 500, 0, 0, 0, 0.5},
+        {"falling to the right", 0, 500, 1000, 0, 1, -0.5},
+        {"level, backwards", 1000, 0, 0, 0, 0, 0.0},
+        {"upright, begin above", 0, 1000, 0, 0, 1, kSteepestDown},
+        {"upright, begin below", 0, 0, 0, 1000, 0, kSteepestDown},
+    };
+    for (const auto &l : links) {
+        SCOPED_TRACE(l.name);
+        Link link(new Node(l.x0, l.y0), new Node(l.x1, l.y1));
+        IScanBeam record(&link);
+        EXPECT_TRUE(record.IsValid()) << "parameters computed at once";
+        record.Set_Direction(true);
+        EXPECT_EQ(record._dir, l.dir);
+        EXPECT_EQ(record.Slope(), l.slope);
+        EXPECT_EQ(record.SlopeFixed(), l.slope);
+    }
+
+    // Heights: a node of the link or an upright link gives the node's own y,
+    // the x of one end that end's y, elsewhere the line's y plus one half.
+    Node *begin = new Node(0, 0), *end = new Node(1000, 500);
+    Link sloped(begin, end);
+    Node *upperEnd = new Node(0, 1000);
+    Link upright(new Node(0, 0), upperEnd);
+    Node elsewhere(400, 77), belowEnd(1000, 3), besideBegin(0, 9), onUpright(0, 300);
+    const struct {
+        Link *link;
+        Node *at;
+        double ysp;
+    } heights[] = {
+        {&sloped, begin, 0},        {&sloped, end, 500},        {&sloped, &elsewhere, 200.5},
+        {&sloped, &belowEnd, 500},  {&sloped, &besideBegin, 0}, {&upright, &onUpright, 300},
+        {&upright, upperEnd, 1000}, {&upright, &elsewhere, 77},
+    };
+    for (const auto &h : heights) {
+        IScanBeam record(h.link);
+        record.Calc_Ysp(h.at);
+        EXPECT_DOUBLE_EQ(record._ysp, h.ysp) << h.at->GetX() << "," << h.at->GetY();
+    }
+
+    // The higher record first; at one height the beam order puts the larger
+    // slope first and the crossing order the smaller, an upright one ranking
+    // as the steepest downwards.
+    Link up(new Node(0, 0), new Node(1000, 500));
+    Link down(new Node(0, 0), new Node(1000, -500));
+    Link alsoUp(new Node(0, 0), new Node(1000, 500));
+    Link vertical(new Node(0, 0), new Node(0, -1000));
+    IScanBeam rUp(&up), rDown(&down), rAlsoUp(&alsoUp), rVertical(&vertical);
+    for (IScanBeam *r : {&rUp, &rDown, &rAlsoUp, &rVertical}) {
+        r->Set_Direction(true);
+        r->_ysp = 0;
+    }
+    EXPECT_EQ(BeamOrder(&rUp, &rDown), 1);
+    EXPECT_EQ(BeamOrder(&rDown, &rUp), -1);
+    EXPECT_EQ(CrossOrder(&rUp, &rDown), -1);
+    EXPECT_EQ(CrossOrder(&rDown, &rUp), 1);
+    EXPECT_EQ(BeamOrder(&rUp, &rAlsoUp), 0);
+    EXPECT_EQ(CrossOrder(&rUp, &rAlsoUp), 0);
+    EXPECT_EQ(BeamOrder(&rDown, &rVertical), 1);
+    rDown._ysp = 1;
+    EXPECT_EQ(BeamOrder(&rDown, &rUp), 1) << "height before slope";
+    EXPECT_EQ(CrossOrder(&rDown, &rUp), 1);
+
+    Link zero(new Node(5, 5), new Node(5, 5));
+    EXPECT_EQ(ReportOf([&] { IScanBeam record(&zero); }), "length = 0");
 }
