@@ -967,7 +967,7 @@ TEST_F(ScanPassTest, CloseNodeMergeRemovesTheLinksItShrinksToNothing)
 }
 
 // The sweep stops on the last link of the sorted list: a graph of one link
-// gives the beam nothing, whatever the mode.
+// gives the beam nothing, whatever the mode, and an empty graph is no error.
 TEST_F(ScanPassTest, AScanPassOverOneLinkDoesNothing)
 {
     for (const ScanMode mode :
@@ -986,6 +986,11 @@ TEST_F(ScanPassTest, AScanPassOverOneLinkDoesNothing)
         EXPECT_EQ(InsideFlags(link), 0u);
         EXPECT_EQ(link->GetBeginNode(), a);
         EXPECT_EQ(link->GetEndNode(), b);
+
+        Graph empty;
+        EXPECT_EQ(empty.ScanPass(mode), 0);
+        EXPECT_EQ(empty.JoinCloseNodes(), 0);
+        EXPECT_EQ(LinkCount(&empty), 0);
     }
 }
 
