@@ -92,14 +92,23 @@ int PtToWorldRect(MAP_COORDRECT *rect, const MAP_COORDPT *pt)
     if (!rect || !pt)
         return 0;
     const MAP_COORDRECT was = *rect;
-    // An empty side starts at the point: the empty rectangle's starting
-    // maximum lies above the smallest coordinate.
-    if (rect->x1 > rect->x2)
+    // An empty side (either starting value: WorldRectInit's or
+    // InitBoundRect's) starts at the point, as its starting maximum may lie
+    // above the smallest coordinate. Any other side, one turned inside out
+    // included, moves only the edge that the point passes.
+    auto emptySide = [](int32_t low, int32_t high) { return low == INT32_MAX && high <= -INT32_MAX; };
+    if (emptySide(rect->x1, rect->x2))
         rect->x1 = rect->x2 = pt->x;
-    if (rect->y1 > rect->y2)
+    if (emptySide(rect->y1, rect->y2))
         rect->y1 = rect->y2 = pt->y;
-    *rect = {std::min(rect->x1, pt->x), std::min(rect->y1, pt->y), std::max(rect->x2, pt->x),
-             std::max(rect->y2, pt->y)};
+    if (pt->x < rect->x1)
+        rect->x1 = pt->x;
+    if (pt->y < rect->y1)
+        rect->y1 = pt->y;
+    if (pt->x > rect->x2)
+        rect->x2 = pt->x;
+    if (pt->y > rect->y2)
+        rect->y2 = pt->y;
     return std::memcmp(&was, rect, sizeof was) != 0;
 }
 int PtToRect(MAP_COORDRECT *rect, const MAP_COORDPT *pt) { return PtToWorldRect(rect, pt); }

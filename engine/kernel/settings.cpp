@@ -432,9 +432,14 @@ int GetOwnProfileString(const char *section, const char *key, const char *defaul
         buffer[n] = 0;
         return int(n);
     };
-    for (const Source &source : sourcesOf(module, file, letters))
+    for (const Source &source : sourcesOf(module, file, letters)) {
+        // Without a section the module's own INI files are not read: only a
+        // given file or WIN.INI answers with its list of sections.
+        if (source.module && !section)
+            continue;
         if (const std::string text = readProfile(source.path, section, key); !text.empty())
             return put(text);
+    }
     return put(defaultValue ? defaultValue : "");
 }
 

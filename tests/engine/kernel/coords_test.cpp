@@ -94,6 +94,27 @@ TEST(Coords, PointExtendsRectangleEdgeByEdge)
         EXPECT_TRUE(rectIs(r, c.after));
     }
 
+    // Either empty value takes the point whole, also one at the lowest
+    // coordinate; a rectangle turned inside out otherwise moves only the
+    // edges that the point passes.
+    const struct {
+        MAP_COORDRECT before;
+        MAP_COORDPT p;
+        MAP_COORDRECT after;
+    } sides[] = {
+        {{INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX}, {INT32_MIN, 4}, {INT32_MIN, 4, INT32_MIN, 4}},
+        {{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, {2, INT32_MIN}, {2, INT32_MIN, 2, INT32_MIN}},
+        {{10, 10, 5, 5}, {20, 20}, {10, 10, 20, 20}},
+        {{10, 10, 5, 5}, {0, 0}, {0, 0, 5, 5}},
+        {{10, 10, 5, 5}, {7, 7}, {7, 7, 7, 7}},
+        {{INT32_MAX, 10, -INT32_MAX, 5}, {20, 20}, {20, 10, 20, 20}},
+    };
+    for (const auto &c : sides) {
+        r = c.before;
+        EXPECT_EQ(PtToWorldRect(&r, &c.p), 1);
+        EXPECT_TRUE(rectIs(r, c.after));
+    }
+
     // The window form: top is the smaller y.
     RECT w{0, 0, 0, 0};
     const POINT q{-3, 8};

@@ -201,6 +201,41 @@ TEST(Settings, ProfileSearchOrderAndWriteGormIni)
     QFile::remove(QString::fromStdString(ini));
 }
 
+// The module's INI file that the letter W names: in this test's own
+// profile folder.
+std::string moduleIniNamedByW()
+{
+    char program[4096];
+    const std::string path(program, GetModuleFileNameA(0, program, sizeof program));
+    std::string stem = path.substr(path.rfind('/') + 1);
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos)
+        stem.resize(dot);
+    return ProfilePath((stem + ".INI").c_str());
+}
+
+// Without a section a given file answers with the names of its sections;
+// the module's own INI files are not read then.
+TEST(Settings, ProfileWithoutSectionLeavesTheModuleFilesUnread)
+{
+    TempSettingsFolders folders;
+    QDir().mkpath(folders.path() + "/profiles");
+    const std::string moduleIni = moduleIniNamedByW();
+    const std::string given = (folders.path() + "/given.ini").toStdString();
+    ASSERT_TRUE(WritePrivateProfileStringA("Mod", "k", "m", moduleIni.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("Given", "k", "g", given.c_str()));
+    char buf[64];
+    ASSERT_EQ(GetOwnProfileString("Mod", "k", "none", buf, sizeof buf, 0, nullptr, "WM"), 1);
+    EXPECT_STREQ(buf, "m") << "with a section the module's INI answers";
+
+    EXPECT_EQ(GetOwnProfileString(nullptr, nullptr, "none", buf, sizeof buf, 0, nullptr, "WM"), 4);
+    EXPECT_STREQ(buf, "none");
+    // The list of names: each ends with its zero.
+    EXPECT_EQ(GetOwnProfileString(nullptr, nullptr, "none", buf, sizeof buf, 0, given.c_str(), "WMD"), 6);
+    EXPECT_STREQ(buf, "Given");
+    EXPECT_EQ(GetOwnProfileInt(nullptr, nullptr, 7, 0, nullptr, "WM"), 7);
+    QFile::remove(QString::fromStdString(moduleIni));
+}
+
 // Where a value is written: the first source of the first letters that has
 // the section; else the first of the second letters' D and G files that has
 // any section; else the last source examined. The second letters name their
