@@ -30,8 +30,10 @@ std::string CaseKey(const std::string &identifier)
 // The characters of a suffix, in the order they are tried.
 constexpr char kSuffixChars[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kSuffixCount = int(sizeof(kSuffixChars) - 1);
-// Suffixes of up to this many characters are tried.
-constexpr int kLongestSuffix = 3;
+// Suffixes grow up to this many characters: the "/" and one character of
+// the identifier stay. So many names always leave a free one, as the index
+// and the map hold far fewer identifiers than 35 to the 10th.
+constexpr int kLongestSuffix = int(TIdents::kMaxLength) - 2;
 
 std::string CurrentTimeText()
 {
@@ -331,19 +333,21 @@ std::string TIdents::UniqueID(const std::string &identifier) const
         return identifier;
     for (int length = 1; length <= kLongestSuffix; ++length) {
         const std::string stem = identifier.substr(0, kMaxLength - 1 - size_t(length)) + "/";
-        int total = 1;
+        uint64_t total = 1;
         for (int i = 0; i < length; ++i)
             total *= kSuffixCount;
-        for (int n = 0; n < total; ++n) {
+        for (uint64_t n = 0; n < total; ++n) {
             std::string suffix(size_t(length), ' ');
-            for (int i = length - 1, rest = n; i >= 0; --i, rest /= kSuffixCount)
+            uint64_t rest = n;
+            for (int i = length - 1; i >= 0; --i, rest /= kSuffixCount)
                 suffix[size_t(i)] = kSuffixChars[rest % kSuffixCount];
             const std::string candidate = stem + suffix;
             if (!Taken(candidate))
                 return candidate;
         }
     }
-    return {};
+    // Not reached: fewer identifiers are taken than there are suffixes.
+    return identifier;
 }
 
 std::string TIdents::MakeUnique(TKRTObject &holder)

@@ -115,8 +115,8 @@ public:
     void Build();
     // The identifier itself when neither the index nor the map holds it;
     // else its first 10 characters + "/" + the first free of "1".."9",
-    // "A".."Z"; then its first 9 + "/" + two such characters, then its first
-    // 8 + three. Empty when every one of those is taken.
+    // "A".."Z"; then its first 9 + "/" + two such characters, its first 8 +
+    // three, and so on: a free one is always found.
     std::string UniqueID(const std::string &identifier) const;
     // The holder's object gets the unique form of its identifier; the
     // identifier read back.

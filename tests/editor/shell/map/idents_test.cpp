@@ -116,11 +116,10 @@ TEST_P(Idents, LookUpsIgnoreTheCaseOfEveryLetter)
     }
 }
 
-TEST_P(Idents, UniqueIDEndsWithAnEmptyTextWhenEverySuffixIsTaken)
+TEST_P(Idents, WhenEveryShortSuffixIsTakenALongerOneIsMade)
 {
-    TIdents idents(*map);
+    TIdents &idents = map->Idents;
     const std::string chars = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    idents.AddToIndex("T", IKrtObject());
     for (char a : chars) {
         idents.AddToIndex(std::string("T/") + a, IKrtObject());
         for (char b : chars) {
@@ -129,8 +128,16 @@ TEST_P(Idents, UniqueIDEndsWithAnEmptyTextWhenEverySuffixIsTaken)
                 idents.AddToIndex(std::string("T/") + a + b + c, IKrtObject());
         }
     }
-    EXPECT_EQ(idents.UniqueID("T"), "");
+    LineWithId(0, "T");
+    EXPECT_EQ(idents.UniqueID("T"), "T/1111");
     EXPECT_EQ(idents.UniqueID("U"), "U");
+    // An object given the taken identifier gets the longer suffix; its own
+    // identifier is replaced by that, never by an empty one.
+    const IKrtObject o = LineWithId(200, "Own");
+    EXPECT_FALSE(idents.AssignID(o, "T", false));
+    EXPECT_EQ(o.PrimaryID(), "T/1111");
+    EXPECT_TRUE(idents.IndexHolds("T/1111"));
+    EXPECT_EQ(idents.UniqueID("T"), "T/1112");
 }
 
 TEST_P(Idents, AnIdentifierOnTheMapIsTakenThoughTheIndexIsNotBuilt)
