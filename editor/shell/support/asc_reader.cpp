@@ -56,21 +56,23 @@ bool TASCReader::Open(const std::string &file)
     const size_t span = searchEnd > 1 ? searchEnd - 1 : 0;
     const bool lineFeeds = std::memchr(from, '\n', span) != nullptr;
     const bool returns = std::memchr(from, '\r', span) != nullptr;
-    if (!eof_)
-        ReadBlock(buffer_.size() - 1 - end_); // the rest of the first block
-
+    if (!lineFeeds && !returns) {
+        file_.Abandon();
+        eof_ = true;
+        pos_ = last_ = end_ = 0;
+        return false;
+    }
     if (!lineFeeds) {
-        if (!returns) {
-            file_.Abandon();
-            eof_ = true;
-            pos_ = last_ = end_ = 0;
-            return false;
-        }
         separator_ = '\r';
         buffer_[0] = '\r';
         if (eof_)
             buffer_[last_ + 1] = '\r';
     }
+    // Read on with the separator known: the end of a file longer than the
+    // first block then keeps its line breaks before any padding (an empty
+    // last line), whichever later read finds it.
+    if (!eof_)
+        ReadBlock(buffer_.size() - 1 - end_); // the rest of the first block
     header_.assign(buffer_.data() + 1, std::min<size_t>(255, end_ - 1));
     return true;
 }

@@ -57,6 +57,10 @@ TEST_F(AscReaderTest, LinesOfEverySeparator)
         // feed of the file.
         {"CR only, padded", "a\rb\r" + std::string(5000, '\0'), '\r', {"a", "b"}},
         {"CR only, padded after control bytes", "a\rb\r\t\t" + std::string(5000, '\x1a'), '\r', {"a", "b"}},
+        // An empty last line before padding that runs past the first block
+        // is kept, as in a file of line feeds.
+        {"CR only, empty last line, padded", "a\rb\r\r" + std::string(5000, '\0'), '\r', {"a", "b", ""}},
+        {"LF, empty last line, padded", "a\nb\n\n" + std::string(5000, '\0'), '\n', {"a", "b", ""}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

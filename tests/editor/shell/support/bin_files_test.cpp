@@ -56,7 +56,9 @@ TEST_F(BinFilesTest, ValuesRoundTripLittleEndian)
     EXPECT_FALSE(reader.ReadInteger(i));
     EXPECT_EQ(i, 77);
     EXPECT_FALSE(reader.ReadDouble(x));
-    EXPECT_TRUE(reader.Skip(2));
+    EXPECT_TRUE(reader.Skip(1));
+    EXPECT_FALSE(reader.Eof()); // the last byte is not taken yet
+    EXPECT_TRUE(reader.Skip(1));
     EXPECT_TRUE(reader.Eof());
     EXPECT_FALSE(reader.Skip(1));
 }
