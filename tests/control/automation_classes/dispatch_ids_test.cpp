@@ -121,6 +121,46 @@ TEST(DispatchIds, GeometryLayerAndLegendClasses)
         "KrtLineStyle", {"Color", "Width", "WidthInUnits", "Style", "RoundedEndings", "RoundedCorners"});
 }
 
+// A read-only property of the object model and the geometry classes takes
+// a put as done and keeps its value; only _NewEnum refuses one.
+TEST(ReadOnlyMembers, AcceptAPutAndKeepTheirValue)
+{
+    struct Case {
+        const char *className;
+        ComPtr<IDispatch> object;
+        std::vector<const char *> members;
+    };
+    auto as = [](auto made) { return ComPtr<IDispatch>(D(made.get())); };
+    const Case cases[] = {
+        {"KrtObject", as(Make<KrtObject>()), {"ObjectType", "Area", "BoundingRectangle"}},
+        {"KrtObjects", as(Make<KrtObjects>()), {"Count", "BoundingRectangle"}},
+        {"KrtPoly", as(Make<KrtPoly>()), {"hObject", "Points"}},
+        {"KrtText", as(Make<KrtText>()), {"IsDerivedFromID"}},
+        {"KrtRaster", as(Make<KrtRaster>()), {"hObject", "hLayer"}},
+        {"KrtGroup", as(Make<KrtGroup>()), {"Objects"}},
+        {"KrtLayer", as(Make<KrtLayer>()), {"hObject", "Objects"}},
+    };
+    for (const Case &c : cases) {
+        for (const char *name : c.members) {
+            SCOPED_TRACE(std::string(c.className) + "." + name);
+            const Variant before = GetValue(c.object.get(), name);
+            EXPECT_EQ(PutValue(c.object.get(), name, VariantFromLong(5)).hr, S_OK);
+            const Variant after = GetValue(c.object.get(), name);
+            EXPECT_EQ(after.vt, before.vt);
+            // Objects come new from each get; plain values stay as they were.
+            if (before.vt != VT_DISPATCH) {
+                Variant a, b;
+                ASSERT_EQ(VariantChangeType(&a, &after, 0, VT_R8), S_OK);
+                ASSERT_EQ(VariantChangeType(&b, &before, 0, VT_R8), S_OK);
+                EXPECT_EQ(a.dblVal, b.dblVal);
+                EXPECT_NE(b.dblVal, 5.0) << "a value the put would have changed";
+            }
+        }
+    }
+    auto objects = Make<KrtObjects>();
+    EXPECT_EQ(PutValue(D(objects.get()), "_NewEnum", Variant()).hr, DISP_E_EXCEPTION);
+}
+
 TEST(DispatchIds, PresentationClassesAndTheMapServerClient)
 {
     ExpectInOrder<KrtPresentation>("KrtPresentation",

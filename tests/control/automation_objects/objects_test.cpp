@@ -16,6 +16,7 @@
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/undo.h"
 #include "engine/presentation/legend/legend.h"
+#include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_selection.h"
@@ -1284,6 +1285,44 @@ TEST_F(ObjectModelTest, ALegendWrittenWithSizesAtTheEndsOfTheirRange)
         UpdateWindow(hwnd());
         ctl->WaitForDrawing();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A length typed in the view's length unit goes to the engine in map units:
+// the base unit's, or the transformed system's when only the base one is
+// angular; an area unit converts by its square; with both systems angular
+// the value only leaves its own unit.
+TEST(KrtObjectLength, ConvertsFromTheLengthUnitToMapUnits)
+{
+    constexpr int kMillimetre = 2, kCentimetre = 3, kMetre = 4, kKilometre = 5, kDegreeUnit = 6,
+                  kOtherDegreeUnit = 7, kFoot = 12, kSquareCentimetre = 18, kNoUnit = 99;
+    struct Case {
+        const char *what;
+        int length, base, transformed;
+        double value, expected;
+    };
+    for (const Case &c : {
+             Case{"metres into centimetres", kMetre, kCentimetre, kCentimetre, 5, 500},
+             Case{"kilometres into millimetres", kKilometre, kMillimetre, kMillimetre, 2, 2e6},
+             Case{"a foot into centimetres", kFoot, kCentimetre, kMetre, 1, 30.48},
+             Case{"angular base: the transformed unit", kMetre, kDegreeUnit, kCentimetre, 5, 500},
+             Case{"both angular: out of the length unit only", kCentimetre, kDegreeUnit, kOtherDegreeUnit, 5,
+                  0.05},
+             Case{"an area unit by its square", kSquareCentimetre, kMillimetre, kMillimetre, 3, 300},
+             Case{"no such length unit", kNoUnit, kCentimetre, kCentimetre, 5, 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        PresentationManager view{};
+        view.projection.lengthUnit = c.length;
+        view.projection.baseUnit = c.base;
+        view.projection.transformedUnit = c.transformed;
+        EXPECT_NEAR(KrtObject::LengthToMapUnits(&view, c.value), c.expected,
+                    1e-6 * std::max(1.0, c.expected));
+    }
+    EXPECT_EQ(KrtObject::LengthToMapUnits(nullptr, 5), 0.0) << "no view";
 }
 
 } // namespace
