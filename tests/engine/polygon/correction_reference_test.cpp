@@ -115,6 +115,25 @@ TEST_F(RingGraphTest, ArcSegmentsFollowTheDeviationUpToSix)
     }
 }
 
+// A graph without links gives nothing to either step, and no error.
+TEST_F(RingGraphTest, AGraphWithoutLinksGivesNoRings)
+{
+    for (const bool correction : {true, false}) {
+        SCOPED_TRACE(correction);
+        Graph graph;
+        GraphList result;
+        EXPECT_EQ(ReportOf([&] {
+                      if (correction)
+                          graph.Correction(&result, 50000);
+                      else
+                          graph.MakeRing(&result, 50000);
+                  }),
+                  "");
+        EXPECT_TRUE(result.empty());
+        EXPECT_TRUE(graph.GetLinkList()->empty());
+    }
+}
+
 TEST_F(RingGraphTest, CorrectionRestoresThePointTolerance)
 {
     for (double factor : {50000.0, 50.0, 200000.0, -50000.0}) {

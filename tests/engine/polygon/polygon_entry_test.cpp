@@ -202,6 +202,76 @@ TEST(PolygonEntryTest, AnErrorMidOperationLeavesTheEngineUsable)
     }
 }
 
+namespace {
+
+// Keeps every warning as "header:message;".
+struct WarningLog : EngineErrorHandler {
+    std::string *log;
+    explicit WarningLog(std::string *out) : log(out) {}
+    void Warning(const char *message, const char *header) override
+    {
+        *log += std::string(header) + ":" + message + ";";
+    }
+};
+
+// The points of every ring of the list, in order.
+std::vector<std::vector<std::pair<double, double>>> PointsOf(EnginePolygonList *list)
+{
+    std::vector<std::vector<std::pair<double, double>>> rings;
+    DL_Iter<EnginePolygon *> ring(list);
+    while (ring.iterate()) {
+        auto &points = rings.emplace_back();
+        DL_Iter<LPoint *> point(&ring.item()->points);
+        while (point.iterate())
+            points.emplace_back(point.item()->GetX(), point.item()->GetY());
+    }
+    return rings;
+}
+
+} // namespace
+
+// The driver leaves an empty list alone whatever the code, refuses a code
+// that names no operation with a warning and the list untouched, and after
+// every operation it runs the parameters hold their load values again.
+TEST(PolygonEntryTest, TheDriverSkipsEmptyListsAndRefusesWrongCodes)
+{
+    std::string warnings;
+    EngineHandlerScope handlers(new WarningLog(&warnings), new EngineStatusHandler);
+    const LPoint square[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    {
+        EnginePolygonList empty;
+        RunEngineOperation(&empty, 99);
+        EXPECT_TRUE(empty.empty());
+        EXPECT_EQ(warnings, "");
+        EXPECT_TRUE(ParametersAtLoadValues());
+    }
+    for (int code : {7, 8, 11, 13, 99, -1}) {
+        SCOPED_TRACE(code);
+        warnings.clear();
+        EnginePolygonList list;
+        AppendGroupAPolygon(&list, square, 4);
+        const auto before = PointsOf(&list);
+        RunEngineOperation(&list, code);
+        EXPECT_EQ(warnings, "Command Error:Wrong operation;");
+        EXPECT_EQ(PointsOf(&list), before);
+        EXPECT_TRUE(ParametersAtLoadValues());
+    }
+    // The operations themselves: a square's union and smoothing give it
+    // back, ring making and correction give rings of their own.
+    for (int code : {OP_UNION, OP_INTERSECTION, OP_MAKE_RING, OP_CORRECTION, OP_SMOOTHEN}) {
+        SCOPED_TRACE(code);
+        warnings.clear();
+        EnginePolygonList list;
+        AppendGroupAPolygon(&list, square, 4);
+        if (code == OP_INTERSECTION)
+            AppendGroupBPolygon(&list, square, 4);
+        RunEngineOperation(&list, code);
+        EXPECT_EQ(warnings, "");
+        EXPECT_FALSE(list.empty());
+        EXPECT_TRUE(ParametersAtLoadValues());
+    }
+}
+
 TEST(PolygonEntryTest, TheListFormSkipsShortRings)
 {
     EnginePolygonList list;
