@@ -2,6 +2,7 @@
 // engine left usable after an operation that failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -269,6 +270,40 @@ TEST(PolygonEntryTest, TheDriverSkipsEmptyListsAndRefusesWrongCodes)
         EXPECT_EQ(warnings, "");
         EXPECT_FALSE(list.empty());
         EXPECT_TRUE(ParametersAtLoadValues());
+    }
+}
+
+// The driver's correction on the graphs: a positive distance unites the
+// square with its band, grown by the distance on every side; a negative one
+// takes the band away, shrunk by it; the parameters come back either way.
+TEST(PolygonEntryTest, TheDriversCorrectionGrowsOrShrinksByTheDistance)
+{
+    EngineHandlerScope handlers;
+    const LPoint square[] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    for (const double distance : {5.0, -5.0}) {
+        SCOPED_TRACE(distance);
+        const EngineParameters saved = GetEngineParameters();
+        GetEngineParameters().correctionDistance = distance;
+        EnginePolygonList list;
+        AppendGroupAPolygon(&list, square, 4);
+        RunEngineOperation(&list, OP_CORRECTION);
+        EXPECT_EQ(GetEngineParameters().correctionDistance, distance);
+        GetEngineParameters() = saved;
+        const auto rings = PointsOf(&list);
+        ASSERT_EQ(rings.size(), 1u);
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (auto [x, y] : rings[0]) {
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        EXPECT_NEAR(x0, -distance, 0.01);
+        EXPECT_NEAR(y0, -distance, 0.01);
+        EXPECT_NEAR(x1, 100 + distance, 0.01);
+        EXPECT_NEAR(y1, 100 + distance, 0.01);
+        // Grown, the corners are rounded: more than the four corners.
+        EXPECT_EQ(rings[0].size() > 4, distance > 0);
     }
 }
 
