@@ -115,6 +115,68 @@ TEST_F(RingGraphTest, ArcSegmentsFollowTheDeviationUpToSix)
     }
 }
 
+// A graph without links gives nothing to either step, and no error.
+TEST_F(RingGraphTest, AGraphWithoutLinksGivesNoRings)
+{
+    for (const bool correction : {true, false}) {
+        SCOPED_TRACE(correction);
+        Graph graph;
+        GraphList result;
+        EXPECT_EQ(ReportOf([&] {
+                      if (correction)
+                          graph.Correction(&result, 50000);
+                      else
+                          graph.MakeRing(&result, 50000);
+                  }),
+                  "");
+        EXPECT_TRUE(result.empty());
+        EXPECT_TRUE(graph.GetLinkList()->empty());
+    }
+}
+
+// A ring that reaches its hole over a bridge: the bridge goes with the
+// outline, and the band is built along the outer ring and along the hole,
+// every piece clockwise; the graph itself is used up.
+TEST_F(RingGraphTest, RingMakingBandsTheOuterRingAndTheHole)
+{
+    Graph graph;
+    AddRing(&graph, {{50, 0},
+                     {0, 0},
+                     {0, 100},
+                     {100, 100},
+                     {100, 0},
+                     {50, 0},
+                     {50, 40},
+                     {60, 40},
+                     {60, 60},
+                     {40, 60},
+                     {40, 40},
+                     {50, 40}});
+    const double scale = GetEngineParameters().InternalScale();
+    GraphList result;
+    graph.MakeRing(&result, 2 * scale);
+    EXPECT_TRUE(graph.GetLinkList()->empty());
+    ASSERT_FALSE(result.empty());
+    int nearHole = 0, nearOuter = 0;
+    DL_Iter<Graph *> iter(&result);
+    while (iter.iterate()) {
+        EXPECT_EQ(iter.item()->MakeClockWise(), 0);
+        for (Node *node : NodesOf(iter.item())) {
+            const double x = node->GetX() / scale, y = node->GetY() / scale;
+            // Every band node lies within the width of an outline ring.
+            const bool hole = x > 37.9 && x < 62.1 && y > 37.9 && y < 62.1 &&
+                              !(x > 42.1 && x < 57.9 && y > 42.1 && y < 57.9);
+            const bool outer = (x > -2.1 && x < 102.1 && y > -2.1 && y < 102.1) &&
+                               !(x > 2.1 && x < 97.9 && y > 2.1 && y < 97.9);
+            EXPECT_TRUE(hole || outer) << x << " " << y;
+            nearHole += hole;
+            nearOuter += outer;
+        }
+    }
+    EXPECT_GE(nearHole, 8);
+    EXPECT_GE(nearOuter, 8);
+}
+
 TEST_F(RingGraphTest, CorrectionRestoresThePointTolerance)
 {
     for (double factor : {50000.0, 50.0, 200000.0, -50000.0}) {

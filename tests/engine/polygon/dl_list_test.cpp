@@ -139,6 +139,11 @@ TEST_F(DL_ListTest, MisuseRaisesTheErrorWithTheComposedText)
              a.tohead();
              a.remove();
          }},
+        {"DL_Iter<Dtype>::Attach()no list attached",
+         [](auto &, auto &, Item *) {
+             DL_Iter<Item *> iter;
+             iter.Attach();
+         }},
         {"DL_Iter<Dtype>::tohead()no list attached",
          [](auto &, auto &, Item *) {
              DL_Iter<Item *> iter;
@@ -244,6 +249,33 @@ TEST_F(DL_ListTest, IteratorChangesAndPositions)
     EXPECT_EQ(list.removehead()->tag, 0);
     EXPECT_EQ(list.removetail()->tag, 3);
     EXPECT_EQ(list.count(), 1);
+}
+
+// An iterator made on a list stands at its root, one attached later at its
+// head; detaching gives the list back to list-level changes, and toiter
+// takes over another iterator's place on the same list.
+TEST_F(DL_ListTest, AttachingStandsAtTheHeadConstructingAtTheRoot)
+{
+    DL_List<Item *> list, empty;
+    Fill(list, 3); // tags 0 1 2
+    DL_Iter<Item *> made(&list);
+    EXPECT_TRUE(made.hitroot());
+    DL_Iter<Item *> later;
+    EXPECT_FALSE(later.attached());
+    later.Attach(&list);
+    EXPECT_TRUE(later.athead());
+    EXPECT_EQ(later.item()->tag, 0);
+    later++;
+    made.toiter(&later);
+    EXPECT_EQ(made.item()->tag, 1);
+    later.Attach();
+    EXPECT_FALSE(later.attached());
+    later.Attach(&empty);
+    EXPECT_TRUE(later.hitroot());
+    later.Attach();
+    made.Attach();
+    list.insend(&items[3]);
+    EXPECT_EQ(Tags(list), (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(DL_ListTest, TakeoverMovesNodesInOrder)

@@ -2,6 +2,7 @@
 // engine left usable after an operation that failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -199,6 +200,110 @@ TEST(PolygonEntryTest, AnErrorMidOperationLeavesTheEngineUsable)
             EXPECT_EQ(after.rings[i][j].x, fresh.rings[i][j].x);
             EXPECT_EQ(after.rings[i][j].y, fresh.rings[i][j].y);
         }
+    }
+}
+
+namespace {
+
+// Keeps every warning as "header:message;".
+struct WarningLog : EngineErrorHandler {
+    std::string *log;
+    explicit WarningLog(std::string *out) : log(out) {}
+    void Warning(const char *message, const char *header) override
+    {
+        *log += std::string(header) + ":" + message + ";";
+    }
+};
+
+// The points of every ring of the list, in order.
+std::vector<std::vector<std::pair<double, double>>> PointsOf(EnginePolygonList *list)
+{
+    std::vector<std::vector<std::pair<double, double>>> rings;
+    DL_Iter<EnginePolygon *> ring(list);
+    while (ring.iterate()) {
+        auto &points = rings.emplace_back();
+        DL_Iter<LPoint *> point(&ring.item()->points);
+        while (point.iterate())
+            points.emplace_back(point.item()->GetX(), point.item()->GetY());
+    }
+    return rings;
+}
+
+} // namespace
+
+// The driver leaves an empty list alone whatever the code, refuses a code
+// that names no operation with a warning and the list untouched, and after
+// every operation it runs the parameters hold their load values again.
+TEST(PolygonEntryTest, TheDriverSkipsEmptyListsAndRefusesWrongCodes)
+{
+    std::string warnings;
+    EngineHandlerScope handlers(new WarningLog(&warnings), new EngineStatusHandler);
+    const LPoint square[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    {
+        EnginePolygonList empty;
+        RunEngineOperation(&empty, 99);
+        EXPECT_TRUE(empty.empty());
+        EXPECT_EQ(warnings, "");
+        EXPECT_TRUE(ParametersAtLoadValues());
+    }
+    for (int code : {7, 8, 11, 13, 99, -1}) {
+        SCOPED_TRACE(code);
+        warnings.clear();
+        EnginePolygonList list;
+        AppendGroupAPolygon(&list, square, 4);
+        const auto before = PointsOf(&list);
+        RunEngineOperation(&list, code);
+        EXPECT_EQ(warnings, "Command Error:Wrong operation;");
+        EXPECT_EQ(PointsOf(&list), before);
+        EXPECT_TRUE(ParametersAtLoadValues());
+    }
+    // The operations themselves: a square's union and smoothing give it
+    // back, ring making and correction give rings of their own.
+    for (int code : {OP_UNION, OP_INTERSECTION, OP_MAKE_RING, OP_CORRECTION, OP_SMOOTHEN}) {
+        SCOPED_TRACE(code);
+        warnings.clear();
+        EnginePolygonList list;
+        AppendGroupAPolygon(&list, square, 4);
+        if (code == OP_INTERSECTION)
+            AppendGroupBPolygon(&list, square, 4);
+        RunEngineOperation(&list, code);
+        EXPECT_EQ(warnings, "");
+        EXPECT_FALSE(list.empty());
+        EXPECT_TRUE(ParametersAtLoadValues());
+    }
+}
+
+// The driver's correction on the graphs: a positive distance unites the
+// square with its band, grown by the distance on every side; a negative one
+// takes the band away, shrunk by it; the parameters come back either way.
+TEST(PolygonEntryTest, TheDriversCorrectionGrowsOrShrinksByTheDistance)
+{
+    EngineHandlerScope handlers;
+    const LPoint square[] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    for (const double distance : {5.0, -5.0}) {
+        SCOPED_TRACE(distance);
+        const EngineParameters saved = GetEngineParameters();
+        GetEngineParameters().correctionDistance = distance;
+        EnginePolygonList list;
+        AppendGroupAPolygon(&list, square, 4);
+        RunEngineOperation(&list, OP_CORRECTION);
+        EXPECT_EQ(GetEngineParameters().correctionDistance, distance);
+        GetEngineParameters() = saved;
+        const auto rings = PointsOf(&list);
+        ASSERT_EQ(rings.size(), 1u);
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (auto [x, y] : rings[0]) {
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        EXPECT_NEAR(x0, -distance, 0.01);
+        EXPECT_NEAR(y0, -distance, 0.01);
+        EXPECT_NEAR(x1, 100 + distance, 0.01);
+        EXPECT_NEAR(y1, 100 + distance, 0.01);
+        // Grown, the corners are rounded: more than the four corners.
+        EXPECT_EQ(rings[0].size() > 4, distance > 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // small zigzags go; a ring of three links and long chords stay.
 #include <random>
 
+#include "engine/polygon/graph_list.h"
 #include "polygon_test_support.h"
 
 namespace {
@@ -172,4 +173,48 @@ TEST_F(SmoothenTest, ANodeNearTheNextLinkGivesWayToTheCrossingOfItsNeighbours)
         EXPECT_TRUE(HasNodeAt(&graph, 10, 20));
         EXPECT_TRUE(IsOneRing(&graph));
     }
+}
+
+// Over a list, every ring is smoothed until it settles, just as one ring on
+// its own; a ring that falls below three links is taken out and the walk
+// goes on with the ring after it.
+TEST_F(SmoothenTest, TheListSettlesEveryRingAndDropsTheOnesLeftTooSmall)
+{
+    const std::vector<std::vector<MapPoint>> rings = {
+        {{0, 0}, {0, 5}, {0, 10}, {10, 10}, {10, 0}},       // a node in a side
+        {{20, 0}, {30, 0}, {40, 0}, {50, 0}},               // flat: falls away
+        {{0, 20}, {0, 30}, {5, 30.5}, {10, 30}, {10, 20}},  // a zigzag
+        {{20, 20}, {30, 20}, {40, 20}, {50, 20}, {60, 20}}, // flat too
+        {{0, 40}, {0, 50}, {10, 40}},                       // a triangle
+    };
+    const double deviation = GetEngineParameters().smoothenDeviation;
+    GraphList graphs;
+    std::vector<Graph *> kept;
+    std::vector<int> settledLinks;
+    for (const auto &ring : rings) {
+        auto *graph = new Graph;
+        AddRing(graph, ring);
+        graphs.insend(graph);
+        Graph alone;
+        AddRing(&alone, ring);
+        SmoothUntilSettled(&alone);
+        if (alone.GetLinkList()->count() >= 3) {
+            kept.push_back(graph);
+            settledLinks.push_back(alone.GetLinkList()->count());
+        }
+    }
+    ASSERT_EQ(kept.size(), 3u);
+    graphs.Smoothen(deviation);
+    std::vector<Graph *> left;
+    std::vector<int> links;
+    DL_Iter<Graph *> iter(&graphs);
+    while (iter.iterate()) {
+        left.push_back(iter.item());
+        links.push_back(iter.item()->GetLinkList()->count());
+        EXPECT_TRUE(IsOneRing(iter.item()));
+        EXPECT_EQ(iter.item()->Smoothen(deviation), 0);
+    }
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(links, settledLinks);
+    EXPECT_EQ(links, (std::vector<int>{4, 4, 3}));
 }
