@@ -187,6 +187,63 @@ TEST(MultiLineStraight, CrossSectionOfStyle64)
     }
 }
 
+// Every style's straight cross-section in both phases of the pattern, on a
+// grey background so that white bands and bands left alone both show: the
+// edge bands' raster operations (their inner pixels), the end pixels' colour
+// (their outer pixels, set whatever the operation), the fill's operation, and
+// the join colour. 'g' grey, 'w' white, '#' black, 'r' the pen colour.
+// Side 2 lies above: the fill's line starts on side 2's inner pixel, so
+// where that band draws nothing (72 and 73 in phase 0) the fill shows there
+// and the background on side 1.
+TEST(MultiLineStraight, CrossSectionOfEveryStyleInBothPhases)
+{
+    struct Case {
+        int style;
+        const char *column[2]; // rows 11 to 28 at phase 0 and 1
+        char join[2];
+    };
+    // clang-format off
+    const Case cases[] = {
+        {62, {"grrggggggggggggrrg", "grrggggggggggggrrg"}, {'r', 'r'}},
+        {63, {"ggrggggggrggggggrg", "ggrggggggrggggggrg"}, {'r', 'r'}},
+        {64, {"g##rrrrrrrrrrrr##g", "g##rrrrrrrrrrrr##g"}, {'r', 'r'}},
+        {65, {"gg#rrrrrr#rrrrrr#g", "gg#rrrrrr#rrrrrr#g"}, {'r', 'r'}},
+        {66, {"g#r############r#g", "g#r############r#g"}, {'#', '#'}},
+        {67, {"grrrrrrrrrrrrrrrrg", "grrwwwwwwwwwwwwrrg"}, {'r', 'w'}},
+        {68, {"g##rrrrrrrrrrrr##g", "g################g"}, {'r', '#'}},
+        {69, {"g##rrrrrrrrrrrr##g", "g##wwwwwwwwwwww##g"}, {'r', 'w'}},
+        {70, {"g##rrrrrrrrrrrr##g", "g##wwwwwwwwwwww##g"}, {'r', 'w'}},
+        {71, {"grrwwwwwwwwwwwwrrg", "grr############rrg"}, {'w', '#'}},
+        {72, {"g#rrrrrrrrrrrrrg#g", "g##rrrrrrrrrrrr##g"}, {'r', 'r'}},
+        {73, {"grwwwwwwwwwwwwwgrg", "grrwwwwwwwwwwwwrrg"}, {'w', 'w'}},
+    };
+    // clang-format on
+    constexpr QRgb kGrey = 0x808080;
+    auto pixel = [](const Canvas &c, int x, int y) {
+        const QRgb p = c.image.pixel(x, y) & 0xFFFFFF;
+        return p == kGrey ? 'g' : p == 0xFFFFFF ? 'w' : p == 0 ? '#' : p == 0xFF0000 ? 'r' : '?';
+    };
+    for (const Case &k : cases)
+        for (const uint8_t phase : {0, 1}) {
+            StampBench b(k.style, 0);
+            b.c.image.fill(0xFF000000u | kGrey);
+            b.ctx.sideToggle = phase;
+            linestyle::MultiLineStamp(&b.ctx, 30, 20);
+            std::string column;
+            for (int y = 11; y <= 28; ++y)
+                column += pixel(b.c, 30, y);
+            EXPECT_EQ(column, k.column[phase]) << "style " << k.style << ", phase " << int(phase);
+            // The context's operation is left at copy.
+            EXPECT_EQ(GetROP2(b.c.dc), R2_COPYPEN) << "style " << k.style << ", phase " << int(phase);
+            const COLORREF join = linestyle::MultiLineJoinColor(&b.ctx);
+            const char joinChar = join == kRed                 ? 'r'
+                                  : join == RGB(255, 255, 255) ? 'w'
+                                  : join == 0                  ? '#'
+                                                               : '?';
+            EXPECT_EQ(joinChar, k.join[phase]) << "style " << k.style << ", phase " << int(phase);
+        }
+}
+
 // Style 62 draws both edges at every width where it is a multi-line style,
 // and never touches the raster operation of the device context.
 TEST(MultiLineStraight, Style62DrawsBothEdgesWithoutARasterOperation)
