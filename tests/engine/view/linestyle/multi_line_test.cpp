@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -533,6 +534,45 @@ TEST(MultiLineCorner, LoneSegmentHasBothEnds)
         EXPECT_NE(PixelAt(lone, 13, 18), '.') << style;
         EXPECT_NE(PixelAt(lone, 59, 32), '.') << style;
     }
+}
+
+// A right angle, turning either way: from the vertex out through the outer
+// side of the turn every ray meets the fill, then the black edge, then
+// nothing, so the corner's radial sections close the outer side with no gap
+// between the two legs and no hole between the fill and the edge.
+TEST(MultiLineCorner, ARightAngleIsClosedOnItsOuterSide)
+{
+    struct Case {
+        POINT points[3];
+        int turn; // +1: the outer side lies up and to the right, -1: down and to the right
+    };
+    const Case cases[] = {
+        {{{10, 40}, {80, 40}, {80, 110}}, +1}, // east, then south: a right turn on the screen
+        {{{10, 80}, {80, 80}, {80, 10}}, -1},  // east, then north: a left turn
+    };
+    for (const Case &k : cases)
+        for (const int flags : {0, int(kLineSquareEnds)}) {
+            Canvas c(120, 120);
+            LineStyleContext ctx;
+            LineStyleContextInit(&ctx, 64, c.dc, kRed, 16, flags);
+            LineStyleDrawPolyline(&ctx, k.points, 3, c.dc);
+            LineStyleContextRelease(&ctx);
+            const POINT v = k.points[1];
+            for (int degrees = 0; degrees <= 90; degrees += 5) {
+                const double a = degrees * std::numbers::pi / 180;
+                std::string runs;
+                for (double r = 0; r <= 14; r += 0.5) {
+                    const int x = v.x + int(std::lround(r * std::cos(a)));
+                    const int y = v.y - k.turn * int(std::lround(r * std::sin(a)));
+                    const char p = PixelAt(c, x, y);
+                    if (runs.empty() || runs.back() != p)
+                        runs += p;
+                }
+                EXPECT_EQ(runs, "r#.")
+                    << "turn " << k.turn << ", flags " << flags << ", " << degrees << " degrees\n"
+                    << c.Art();
+            }
+        }
 }
 
 // A segment too short for its corner: the corner is an outer corner around
