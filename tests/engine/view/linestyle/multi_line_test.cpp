@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -185,6 +186,63 @@ TEST(MultiLineStraight, CrossSectionOfStyle64)
         EXPECT_EQ(Column(b.c, 30, 11, 28), ".##rrrrrrrrrrrr##.") << "corner side " << side;
         EXPECT_EQ(GetROP2(b.c.dc), R2_COPYPEN);
     }
+}
+
+// Every style's straight cross-section in both phases of the pattern, on a
+// grey background so that white bands and bands left alone both show: the
+// edge bands' raster operations (their inner pixels), the end pixels' colour
+// (their outer pixels, set whatever the operation), the fill's operation, and
+// the join colour. 'g' grey, 'w' white, '#' black, 'r' the pen colour.
+// Side 2 lies above: the fill's line starts on side 2's inner pixel, so
+// where that band draws nothing (72 and 73 in phase 0) the fill shows there
+// and the background on side 1.
+TEST(MultiLineStraight, CrossSectionOfEveryStyleInBothPhases)
+{
+    struct Case {
+        int style;
+        const char *column[2]; // rows 11 to 28 at phase 0 and 1
+        char join[2];
+    };
+    // clang-format off
+    const Case cases[] = {
+        {62, {"grrggggggggggggrrg", "grrggggggggggggrrg"}, {'r', 'r'}},
+        {63, {"ggrggggggrggggggrg", "ggrggggggrggggggrg"}, {'r', 'r'}},
+        {64, {"g##rrrrrrrrrrrr##g", "g##rrrrrrrrrrrr##g"}, {'r', 'r'}},
+        {65, {"gg#rrrrrr#rrrrrr#g", "gg#rrrrrr#rrrrrr#g"}, {'r', 'r'}},
+        {66, {"g#r############r#g", "g#r############r#g"}, {'#', '#'}},
+        {67, {"grrrrrrrrrrrrrrrrg", "grrwwwwwwwwwwwwrrg"}, {'r', 'w'}},
+        {68, {"g##rrrrrrrrrrrr##g", "g################g"}, {'r', '#'}},
+        {69, {"g##rrrrrrrrrrrr##g", "g##wwwwwwwwwwww##g"}, {'r', 'w'}},
+        {70, {"g##rrrrrrrrrrrr##g", "g##wwwwwwwwwwww##g"}, {'r', 'w'}},
+        {71, {"grrwwwwwwwwwwwwrrg", "grr############rrg"}, {'w', '#'}},
+        {72, {"g#rrrrrrrrrrrrrg#g", "g##rrrrrrrrrrrr##g"}, {'r', 'r'}},
+        {73, {"grwwwwwwwwwwwwwgrg", "grrwwwwwwwwwwwwrrg"}, {'w', 'w'}},
+    };
+    // clang-format on
+    constexpr QRgb kGrey = 0x808080;
+    auto pixel = [](const Canvas &c, int x, int y) {
+        const QRgb p = c.image.pixel(x, y) & 0xFFFFFF;
+        return p == kGrey ? 'g' : p == 0xFFFFFF ? 'w' : p == 0 ? '#' : p == 0xFF0000 ? 'r' : '?';
+    };
+    for (const Case &k : cases)
+        for (const uint8_t phase : {0, 1}) {
+            StampBench b(k.style, 0);
+            b.c.image.fill(0xFF000000u | kGrey);
+            b.ctx.sideToggle = phase;
+            linestyle::MultiLineStamp(&b.ctx, 30, 20);
+            std::string column;
+            for (int y = 11; y <= 28; ++y)
+                column += pixel(b.c, 30, y);
+            EXPECT_EQ(column, k.column[phase]) << "style " << k.style << ", phase " << int(phase);
+            // The context's operation is left at copy.
+            EXPECT_EQ(GetROP2(b.c.dc), R2_COPYPEN) << "style " << k.style << ", phase " << int(phase);
+            const COLORREF join = linestyle::MultiLineJoinColor(&b.ctx);
+            const char joinChar = join == kRed                 ? 'r'
+                                  : join == RGB(255, 255, 255) ? 'w'
+                                  : join == 0                  ? '#'
+                                                               : '?';
+            EXPECT_EQ(joinChar, k.join[phase]) << "style " << k.style << ", phase " << int(phase);
+        }
 }
 
 // Style 62 draws both edges at every width where it is a multi-line style,
@@ -476,6 +534,45 @@ TEST(MultiLineCorner, LoneSegmentHasBothEnds)
         EXPECT_NE(PixelAt(lone, 13, 18), '.') << style;
         EXPECT_NE(PixelAt(lone, 59, 32), '.') << style;
     }
+}
+
+// A right angle, turning either way: from the vertex out through the outer
+// side of the turn every ray meets the fill, then the black edge, then
+// nothing, so the corner's radial sections close the outer side with no gap
+// between the two legs and no hole between the fill and the edge.
+TEST(MultiLineCorner, ARightAngleIsClosedOnItsOuterSide)
+{
+    struct Case {
+        POINT points[3];
+        int turn; // +1: the outer side lies up and to the right, -1: down and to the right
+    };
+    const Case cases[] = {
+        {{{10, 40}, {80, 40}, {80, 110}}, +1}, // east, then south: a right turn on the screen
+        {{{10, 80}, {80, 80}, {80, 10}}, -1},  // east, then north: a left turn
+    };
+    for (const Case &k : cases)
+        for (const int flags : {0, int(kLineSquareEnds)}) {
+            Canvas c(120, 120);
+            LineStyleContext ctx;
+            LineStyleContextInit(&ctx, 64, c.dc, kRed, 16, flags);
+            LineStyleDrawPolyline(&ctx, k.points, 3, c.dc);
+            LineStyleContextRelease(&ctx);
+            const POINT v = k.points[1];
+            for (int degrees = 0; degrees <= 90; degrees += 5) {
+                const double a = degrees * std::numbers::pi / 180;
+                std::string runs;
+                for (double r = 0; r <= 14; r += 0.5) {
+                    const int x = v.x + int(std::lround(r * std::cos(a)));
+                    const int y = v.y - k.turn * int(std::lround(r * std::sin(a)));
+                    const char p = PixelAt(c, x, y);
+                    if (runs.empty() || runs.back() != p)
+                        runs += p;
+                }
+                EXPECT_EQ(runs, "r#.")
+                    << "turn " << k.turn << ", flags " << flags << ", " << degrees << " degrees\n"
+                    << c.Art();
+            }
+        }
 }
 
 // A segment too short for its corner: the corner is an outer corner around
