@@ -260,12 +260,8 @@ int PM_WindowToMapRect(const PresentationManager *view, const RECT *window, MAP_
     POINT windowSamples[28];
     for (int i = 0; i < 28; ++i)
         windowSamples[i] = POINT{samples[i].x, samples[i].y};
-    MAP_COORDPT world[28];
-    PM_WindowToWorld(view, windowSamples, world, 28);
-    const int32_t m = std::clamp(PM_WorldToMap(view, world, samples, 28), 0, 28);
-    // As in the sampled bounds: with none converted the window's world
-    // rectangle stands, not the empty one.
-    *map = m ? BoundOf(samples, m) : BoundOf(world, 28);
+    const int32_t m = std::clamp(PM_WindowToMap(view, windowSamples, samples, 28), 0, 28);
+    *map = BoundOf(samples, m);
     return 2;
 }
 

@@ -397,8 +397,10 @@ TEST(Transforms, SampledRectanglesBoundTheConvertedSamples)
 }
 
 // A window rectangle goes to the world and then through the module by its
-// 28 samples; when the module converts none of them the window's world
-// rectangle stands, not the empty rectangle.
+// 28 samples. When the module converts none of them the answer is the empty
+// rectangle: its callers read that as nowhere (picks find nothing, a nail
+// keeps its own place) or, painting, widen it to the whole plane, where the
+// window's world rectangle would stand in the wrong units.
 TEST(Transforms, WindowRectanglesBoundTheConvertedSamples)
 {
     ScopedView v;
@@ -418,7 +420,7 @@ TEST(Transforms, WindowRectanglesBoundTheConvertedSamples)
         {28, {w.x1 + 10, w.y1 + 20, w.x2 + 10, w.y2 + 20}},
         // The window's left-top and left-bottom corners come first.
         {2, {w.x1 + 10, w.y1 + 20, w.x1 + 10, w.y2 + 20}},
-        {0, w},
+        {0, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.converts);
