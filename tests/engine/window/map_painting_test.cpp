@@ -100,6 +100,42 @@ TEST_F(MapPainting, TheSavedMapDoesNotKeepTheRepaintedArea)
     EXPECT_EQ(SavedMapDifference(savedAfter(corner, "corner.map"), savedAfter(kWhole, "whole.map")), "");
 }
 
+// A module that shows map (x, y) at world (x + kFar, y + kFar) and converts
+// no world point back.
+constexpr int32_t kFar = 1000000;
+extern "C" int32_t FarForward(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        dst[i] = MAP_COORDPT{src[i].x + kFar, src[i].y + kFar};
+    return n;
+}
+extern "C" int32_t NothingBack(HGLOBAL, const MAP_COORDPT *, MAP_COORDPT *, int32_t) { return 0; }
+
+// When the module converts none of the window's points back to the map, the
+// painted area is unknown and the whole map is painted: the window's world
+// rectangle read as map units would leave the square out.
+TEST_F(MapPainting, AWindowTheModuleCannotConvertBackPaintsEverything)
+{
+    polygon(kSquare, layer({RGB(255, 0, 0), 0, 1, kBlue}));
+    PresentationManager *v = rec.displayView;
+    struct Restore {
+        PresentationManager *v;
+        ProjectionTag was;
+        MAP_COORDRECT world;
+        ~Restore()
+        {
+            v->projection = was;
+            v->worldRect = world;
+        }
+    } restore{v, v->projection, v->worldRect};
+    v->projection.hLib = HMODULE(1);
+    v->projection.Forward = FarForward;
+    v->projection.Backward = NothingBack;
+    v->worldRect = MAP_COORDRECT{kFar, kFar, kFar + W, kFar + H};
+    EXPECT_NE(OnDstrPaint(&rec, dc, &kWhole, 0), -1);
+    EXPECT_EQ(pixel(20, 20), kBlue);
+}
+
 // The paint is narrowed to where the page and the objects lie: an object
 // well away from a small page is drawn all the same.
 TEST_F(MapPainting, ObjectsAwayFromThePageAreDrawn)

@@ -395,3 +395,40 @@ TEST(Transforms, SampledRectanglesBoundTheConvertedSamples)
     }
     v->projection.hLib = 0;
 }
+
+// A window rectangle goes to the world and then through the module by its
+// 28 samples. When the module converts none of them the answer is the empty
+// rectangle: its callers read that as nowhere (picks find nothing, a nail
+// keeps its own place) or, painting, widen it to the whole plane, where the
+// window's world rectangle would stand in the wrong units.
+TEST(Transforms, WindowRectanglesBoundTheConvertedSamples)
+{
+    ScopedView v;
+    ASSERT_EQ(v->projection.hLib, HMODULE(0));
+    ShowWorld(v.get(), MAP_COORDRECT{0, 0, 8000, 6000}, 801, 601);
+    const RECT window{100, 50, 700, 450};
+    MAP_COORDRECT w{};
+    ASSERT_EQ(PM_WindowToWorldRect(v.get(), &window, &w), 2);
+    ASSERT_LT(w.x1, w.x2);
+    ASSERT_LT(w.y1, w.y2);
+    v->projection.hLib = HMODULE(1);
+    v->projection.Backward = ShiftSome;
+    const struct {
+        int32_t converts;
+        MAP_COORDRECT want;
+    } cases[] = {
+        {28, {w.x1 + 10, w.y1 + 20, w.x2 + 10, w.y2 + 20}},
+        // The window's left-top and left-bottom corners come first.
+        {2, {w.x1 + 10, w.y1 + 20, w.x1 + 10, w.y2 + 20}},
+        {0, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.converts);
+        g_converts = c.converts;
+        MAP_COORDRECT out{};
+        EXPECT_EQ(PM_WindowToMapRect(v.get(), &window, &out), 2);
+        EXPECT_TRUE(out.x1 == c.want.x1 && out.y1 == c.want.y1 && out.x2 == c.want.x2 && out.y2 == c.want.y2)
+            << out.x1 << " " << out.y1 << " " << out.x2 << " " << out.y2;
+    }
+    v->projection.hLib = 0;
+}
