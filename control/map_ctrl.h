@@ -397,7 +397,10 @@ private:
     // Runs a tool's dialog, then ends the tool; the host hears of the object
     // the dialog made, if any. Returns 1 (the click was used).
     int32_t RunDialogTool(const std::function<void()> &dialog);
-    bool OnVertex(POINT point) const;
+    // Whether a drawn vertex lies near the point; when one does and no
+    // vertex lies within the vertex search's reach of the point, the point
+    // is moved onto the drawn one (where the cursor showed it).
+    bool OnVertex(POINT &point) const;
     // The record replaced by a new one read from the file; false when the
     // file could not be read (the current record untouched), with the
     // engine's reason in *error.

@@ -83,11 +83,22 @@ MAP_COORDRECT Normalised(const MAP_COORDRECT &r)
 
 } // namespace
 
-bool CMapCtrl::OnVertex(POINT point) const
+bool CMapCtrl::OnVertex(POINT &point) const
 {
     POINT seek = point;
     _COORDPT map{};
-    return DisplayPointSeek(m_hWnd, &seek, &map) != 0;
+    if (!DisplayPointSeek(m_hWnd, &seek, &map))
+        return false;
+    // The tools look for the vertex a few pixels around the point they are
+    // given; beyond them, on the drawn vertex the snap search found.
+    OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
+    OBJHANDLE set = GetRootOBJect(m_hWnd, CLASS_LAYERS);
+    OBJHANDLE object = 0;
+    int32_t index = -1;
+    MAP_COORDPT vertex{};
+    if (!kernel || !SetOfObjectsFindVertex(kernel, &set, m_pView, &point, &vertex, &object, &index, 1))
+        point = seek;
+    return true;
 }
 
 // --- Node drag ---------------------------------------------------------------------
@@ -112,7 +123,16 @@ int32_t CMapCtrl::BeginNodeDrag(WPARAM, POINT point)
     OBJHANDLE object = 0;
     int32_t index = -1;
     MAP_COORDPT hint1{0, 0}, hint2{0, 0};
-    if (!SetOfObjectsFindVertex(kernel, &set, m_pView, &point, &vertex, &object, &index, 1) || !object) {
+    bool found = SetOfObjectsFindVertex(kernel, &set, m_pView, &point, &vertex, &object, &index, 1) && object;
+    // Not around the press: on the drawn vertex the snap search moved it
+    // onto, which the radius setting lets lie further off.
+    if (!found && (seek.x != point.x || seek.y != point.y)) {
+        set = GetRootOBJect(m_hWnd, CLASS_LAYERS);
+        object = 0;
+        index = -1;
+        found = SetOfObjectsFindVertex(kernel, &set, m_pView, &seek, &vertex, &object, &index, 1) && object;
+    }
+    if (!found) {
         // A midpoint mark: the selected object's edge next to its selected
         // vertex.
         vertex = drawn;
@@ -392,13 +412,14 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
 
 int32_t CMapCtrl::NodePlaneClick(WPARAM, POINT point)
 {
-    if (!OnVertex(point)) {
+    POINT vertex = point;
+    if (!OnVertex(vertex)) {
         SelectAtPoint(kNodeFlag, point);
         return 0;
     }
     if (!CheckPointInRoot(m_hWnd, GetRootOBJect(m_hWnd, CLASS_SELLIST), uint32_t(kNodeFlag), point))
         SelectAtPoint(kNodeFlag, point);
-    if (ToolNodePlane(m_hWnd, point, 1))
+    if (ToolNodePlane(m_hWnd, vertex, 1))
         FireSelectionChanged(1);
     return 0;
 }
@@ -408,7 +429,8 @@ int32_t CMapCtrl::NodeCutClick(WPARAM, POINT point)
     OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
     const int before = kernel ? Undo_GetPositionCurStep(kernel) : 0;
     bool cut = false;
-    if (OnVertex(point) && ToolNodeCut(m_hWnd, point)) {
+    POINT vertex = point;
+    if (OnVertex(vertex) && ToolNodeCut(m_hWnd, vertex)) {
         cut = true;
         FireSelectionChanged(1);
     }
@@ -423,9 +445,10 @@ int32_t CMapCtrl::NodeCutClick(WPARAM, POINT point)
 
 int32_t CMapCtrl::NodeJoinClick(WPARAM, POINT point)
 {
-    if (!OnVertex(point))
+    POINT vertex = point;
+    if (!OnVertex(vertex))
         SelectAtPoint(kNodeFlag, point);
-    else if (ToolNodeJoin(m_hWnd, point, 1))
+    else if (ToolNodeJoin(m_hWnd, vertex, 1))
         FireSelectionChanged(1);
     m_nOperationState = 0;
     EndTool(0);

@@ -122,7 +122,15 @@ int selectByPoint(Selection &s, uint32_t flags, POINT p)
     POINT seek = p;
     const bool vertex = DisplayPointSeek(s.window, &seek, nullptr) != 0;
     if (vertex) {
+        // The vertex around the click itself, else the drawn one the snap
+        // search moved the point onto (the cursor showed it): the radius
+        // setting may reach further than the vertex search's few pixels.
         SetOfObjectsFindVertex(kernel, &set, s.rec->displayView, &p, &m, &h, &index, deep);
+        if (index < 0 && (seek.x != p.x || seek.y != p.y)) {
+            set = s.layers;
+            h = c0;
+            SetOfObjectsFindVertex(kernel, &set, s.rec->displayView, &seek, &m, &h, &index, deep);
+        }
         if (index < 0)
             return -1;
     } else {
@@ -248,8 +256,14 @@ int CheckPointInRoot(HWND window, OBJHANDLE set, uint32_t, POINT point)
     int32_t index = -1;
     POINT seek = point;
     if (DisplayPointSeek(window, &seek, nullptr)) {
+        // Around the point, else on the drawn vertex the snap search found.
         MAP_COORDPT m{};
         SetOfObjectsFindVertex(rec->kernel, &inSet, rec->displayView, &point, &m, &object, &index, 0);
+        if (index < 0 && (seek.x != point.x || seek.y != point.y)) {
+            inSet = set;
+            object = 0;
+            SetOfObjectsFindVertex(rec->kernel, &inSet, rec->displayView, &seek, &m, &object, &index, 0);
+        }
         return index >= 0 ? 1 : 0;
     }
     MAP_COORDPT m{};

@@ -133,6 +133,65 @@ TEST_F(NodeTools, APlanedVertexGoesAndTheToolStays)
     ExpectCleanSurface();
 }
 
+// A press that the snap search moved onto a drawn vertex (the cursor showed
+// the cross there) takes that vertex, however far within the radius setting
+// it lay from the vertex: the drag moves it, the plane removes it, and a
+// selection click picks it.
+TEST_F(NodeTools, APressTheSnapMovedOntoAVertexTakesThatVertex)
+{
+    struct Case {
+        int radius;
+        MAP_COORDPT vertex;
+        QPoint off; // the press, pixels from the vertex
+    };
+    const Case cases[] = {{2, {500, 500}, {2, -2}}, {6, {200, 500}, {5, 4}}, {10, {200, 200}, {-9, 8}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.radius);
+        ctl->wndRes()->gui->pickRadius = c.radius;
+        Choose(square);
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        const std::vector<MAP_COORDPT> before = PointsOf(square);
+        const QPoint press = W(c.vertex.x, c.vertex.y) + c.off;
+        const QPoint to = W(c.vertex.x, c.vertex.y) + QPoint(30, 25);
+        Move(press);
+        Press(press);
+        ASSERT_EQ(ctl->OperationState(), 8);
+        Move(to, Qt::LeftButton);
+        Release(to);
+        std::vector<MAP_COORDPT> expected = before;
+        for (MAP_COORDPT &p : expected)
+            if (p.x == c.vertex.x && p.y == c.vertex.y)
+                p = M(to);
+        const std::vector<MAP_COORDPT> after = PointsOf(square);
+        ASSERT_EQ(after.size(), expected.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].x, expected[i].x) << i;
+            EXPECT_EQ(after[i].y, expected[i].y) << i;
+        }
+        ExpectCleanSurface();
+    }
+
+    // The plane tool: a vertex of the line removed by a click 5 pixels off.
+    ctl->wndRes()->gui->pickRadius = 6;
+    Choose(line);
+    ASSERT_EQ(ctl->Command(mCmdNodePlane), 1);
+    Click(W(800, 100) + QPoint(5, -4));
+    const std::vector<MAP_COORDPT> planed = PointsOf(line);
+    EXPECT_EQ(planed.size(), 3u);
+    EXPECT_FALSE(std::any_of(planed.begin(), planed.end(), [](MAP_COORDPT p) { return p.x == 800; }));
+
+    // The selection tool: a click 5 pixels off the line's end picks that end.
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Choose(line);
+    Click(W(900, 300) + QPoint(-5, 5));
+    Settle();
+    const OBJHANDLE list = GetRootOBJect(hwnd(), CLASS_SELLIST);
+    _COORDPT picked{};
+    EXPECT_EQ(SendOBJectMessage(kernel(), list, list, 0, GRM_GETSELECTED, 0, LPARAM(&picked)), LRESULT(line));
+    EXPECT_EQ(picked.x, 900);
+    EXPECT_EQ(picked.y, 300);
+}
+
 } // namespace
 
 namespace {
