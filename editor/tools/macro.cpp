@@ -328,17 +328,19 @@ void TMacro::SelectAreasInside(const std::string &identifier, bool layerFilter)
     TPoly stencil(true);
     FromKrtPoly(stencil, found.Poly());
     stencil.Closed = true;
+    // Without a current layer no polygon lies on it: the layer variant then
+    // deselects every polygon, so that a delete or move that follows does
+    // not act on an earlier selection the macro meant to replace.
+    const bool noLayer = layerFilter && !CurrentLayer;
     const int32_t layer = layerFilter && CurrentLayer ? CurrentLayer.hObject() : 0;
-    if (layerFilter && !CurrentLayer)
-        return;
     ForEachObject(map.Control().MapObjects(), [&](const IKrtObject &o) {
         if (o.ObjectType() != 2)
             return true;
         TPoly poly(true);
         FromKrtPoly(poly, o.Poly());
         poly.Closed = true;
-        const bool inside =
-            stencil.ContainsPoly(poly) && poly.Area() > MinArea && (!layerFilter || o.hLayer() == layer);
+        const bool inside = !noLayer && stencil.ContainsPoly(poly) && poly.Area() > MinArea &&
+                            (!layerFilter || o.hLayer() == layer);
         o.PutIsSelected(inside);
         return true;
     });

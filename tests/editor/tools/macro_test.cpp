@@ -346,6 +346,37 @@ TEST_P(MacroTest, AreasInsideAStencilAreSelectedAboveTheFilter)
     EXPECT_EQ(large.hLayer(), roads.hObject());
 }
 
+TEST_P(MacroTest, WithoutACurrentLayerTheLayerVariantSelectsNoArea)
+{
+    // The real control keeps one layer active whatever is asked of it; the
+    // fake lets a map be without one, as a layer setlayer could not make
+    // leaves the macro without a current layer.
+    if (!IsFake())
+        GTEST_SKIP() << "the real control always keeps a layer active";
+    const IKrtObject stencil = Poly({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, false);
+    stencil.PutPrimaryID("S");
+    const IKrtObject small = Poly({{100, 100}, {1100, 100}, {1100, 1100}, {100, 1100}}, false);
+    const IKrtObject large = Poly({{2000, 2000}, {6000, 2000}, {6000, 6000}, {2000, 6000}}, false);
+    ForEachObject(map->Control().MapLayers(), [](const IKrtObject &layer) {
+        const IKrtLayer l = layer.Layer();
+        l.PutActive(false);
+        layer.PutLayer(l);
+        return true;
+    });
+    ASSERT_FALSE(map->GetActiveLayer());
+    // No polygon lies on the missing layer: those selected before are
+    // deselected, so that the delete after it removes nothing the macro did
+    // not choose.
+    Select(small);
+    Select(large);
+    Load({"selectlayerareasinside(S)", "delete()"});
+    const int32_t objects = map->Control().MapObjects().Count();
+    EXPECT_TRUE(macro->Run());
+    EXPECT_FALSE(small.IsSelected());
+    EXPECT_FALSE(large.IsSelected());
+    EXPECT_EQ(map->Control().MapObjects().Count(), objects);
+}
+
 TEST_P(MacroTest, AreaSelectionsAgreeWithGeos)
 {
     // An L-shaped stencil, so that polygons in its notch lie outside it, and
