@@ -2,6 +2,9 @@
 
 #include "engine/editing/handle_list.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/selection_list.h"
+#include "engine/editing/set_geometry.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 #include "platform/global_memory.h"
 #include "tests/engine/editing/editing_fixture.h"
@@ -160,4 +163,75 @@ TEST_F(PolygonOverlayTest, OverlapAndOrientationRequests)
                                      TOPOLOGY_OBJECTS_GIVEN),
               0);
     EXPECT_TRUE(made.empty());
+}
+
+// The combining requests can take the selected objects, alone or with the
+// given object after them; with nothing selected nothing takes part.
+TEST_F(PolygonOverlayTest, CombiningRequestsTakeTheSelection)
+{
+    const OBJHANDLE a = polygon(kSquare);
+    const OBJHANDLE b = polygon({{50, 50}, {150, 50}, {150, 150}, {50, 150}});
+    const auto area = [&](const std::vector<OBJHANDLE> &made) {
+        double sum = 0;
+        for (OBJHANDLE h : made) {
+            const Ring r = points(h);
+            sum += std::fabs(SetOfLinesegmentArea(uint32_t(r.size()), r.data()));
+        }
+        return sum;
+    };
+    struct Case {
+        const char *name;
+        std::vector<OBJHANDLE> selection;
+        OBJHANDLE first;
+        int operation;
+        uint32_t flags;
+        int result;
+        double area;
+    };
+    const std::vector<Case> cases = {
+        {"both selected, their common part",
+         {a, b},
+         0,
+         TOPOLOGY_INTERSECTION,
+         TOPOLOGY_OBJECTS_SELECTED,
+         1,
+         2500},
+        {"both selected, the first less the second",
+         {a, b},
+         0,
+         TOPOLOGY_DIFFERENCE,
+         TOPOLOGY_OBJECTS_SELECTED,
+         1,
+         7500},
+        {"the selected one less the given one",
+         {b},
+         a,
+         TOPOLOGY_DIFFERENCE,
+         TOPOLOGY_OBJECTS_SELECTED_AND_FIRST,
+         1,
+         7500},
+        {"the selection alone ignores the given one",
+         {b},
+         a,
+         TOPOLOGY_DIFFERENCE,
+         TOPOLOGY_OBJECTS_SELECTED,
+         1,
+         10000},
+        {"nothing selected", {}, 0, TOPOLOGY_INTERSECTION, TOPOLOGY_OBJECTS_SELECTED, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        map_selection_Clear(window, 0);
+        if (!c.selection.empty())
+            SetSelection(window, c.selection.data(), uint32_t(c.selection.size()), 1, 0);
+        const uint32_t polygons = GetNumberOfOBJectsKernel(kernel(), CLASS_POLYGON);
+        std::vector<OBJHANDLE> made;
+        EXPECT_EQ(ObjectsTopologyRequest(window, c.first, 0, &made, TOPOLOGY_COMBINE, c.operation, c.flags),
+                  c.result);
+        EXPECT_EQ(GetNumberOfOBJectsKernel(kernel(), CLASS_POLYGON), polygons + made.size());
+        EXPECT_EQ(area(made), c.area);
+        EXPECT_EQ(points(a), kSquare) << "the inputs stay";
+        for (OBJHANDLE h : made)
+            OBJectDelete(kernel(), h);
+    }
 }
