@@ -179,26 +179,24 @@ TEST_F(PolygonBooleanTest, NestedGroupsAreTidiedFromTheInsideOut)
         return v;
     };
     {
-        SCOPED_TRACE("inner group left with one line, inside a group of polygons");
+        SCOPED_TRACE("inner group left with one line, inside a group that keeps another");
         const OBJHANDLE a = polygon(Square(0, 0, 10));
         const OBJHANDLE p1 = polygon(Square(5, 0, 10));
         const OBJHANDLE p2 = polygon(Square(0, 5, 10));
         const OBJHANDLE line = polyline({{50, 50}, {60, 60}});
+        const OBJHANDLE other = polyline({{70, 50}, {80, 60}});
         const OBJHANDLE inner = group({p2, line});
-        const OBJHANDLE outer = group({p1, inner});
+        const OBJHANDLE outer = group({p1, inner, other});
         select({a, outer});
         expectOneUndoStep([&] { EXPECT_EQ(SelectedPolygonsLogicalOper(window, kCommandUnion), 1); },
                           kUndoUnion);
         EXPECT_TRUE(alive(a)) << "no switch for plain polygons";
         EXPECT_FALSE(alive(p1) || alive(p2));
         EXPECT_FALSE(alive(inner)) << "the inner group handed its line up";
-        EXPECT_FALSE(alive(outer)) << "the outer group, left with the line alone, is dissolved";
-        ASSERT_TRUE(alive(line));
-        int32_t pos = -1;
-        const OBJHANDLE parent = GetReference(kernel(), line, REF_GROUP_PARENT, &pos);
-        EXPECT_FALSE(parent && alive(parent)) << "the line is in no group";
+        ASSERT_TRUE(alive(outer));
+        EXPECT_EQ(members(outer), sorted({line, other}));
         ASSERT_EQ(Undo_Undo(kernel()), 1);
-        EXPECT_EQ(members(outer), sorted({p1, inner}));
+        EXPECT_EQ(members(outer), sorted({p1, inner, other}));
         EXPECT_EQ(members(inner), sorted({p2, line}));
     }
     {
