@@ -4,6 +4,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/window_record.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/polygon/cutting/cutting_tools.h"
 #include "engine/polygon/cutting/polyline_cut.h"
 #include "engine/polygon/cutting/vertex_ring.h"
@@ -214,12 +215,23 @@ int CutPolygonByPolygonOperation(HWND window, OBJHANDLE *polygon, int, OBJHANDLE
 int PolygonRecreate(HWND window, OBJHANDLE *object, int deleteOld)
 {
     _WNDRES *rec = GetWndRes(window);
-    PointList points;
-    if (!rec || !rec->kernel || !object || !*object ||
-        !ReadPointSet(rec->kernel, *object, CLASS_POLYGON, points) || points.empty())
+    if (!rec || !rec->kernel || !object || !*object)
         return 0;
+    // Any point set gives its points (a polyline becomes its closed ring),
+    // with their heights when it carries them.
+    const HeightPoints read = PointSetHeightPoints(rec->kernel, *object);
+    if (read.points.empty())
+        return 0;
+    PointList points;
+    HeightList heights;
+    for (const MAP3D_COORDPT &p : read.points) {
+        points.push_back({p.x, p.y});
+        if (read.heights)
+            heights.push_back(p.z);
+    }
+    const std::vector<HeightList> pieceHeights{heights};
     std::vector<OBJHANDLE> made;
-    if (!CreatePointSets(window, CLASS_POLYGON, {points}, made))
+    if (!CreatePointSets(window, CLASS_POLYGON, {points}, made, &pieceHeights))
         return 0;
     if (deleteOld)
         OBJectDelete(rec->kernel, *object);

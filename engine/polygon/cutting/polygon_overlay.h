@@ -54,7 +54,8 @@ int CutPolygonByPolygonOperation(HWND window, OBJHANDLE *polygon, int polygonCou
                                  int cutterCount, HGLOBAL *list1, uint32_t *count1, HGLOBAL *list2,
                                  uint32_t *count2);
 
-// A new polygon of the window (active layer) with the object's points; the
-// old object is deleted when deleteOld is set; *object takes the new handle.
-// 1, or 0 for a handle 0 or an object without points.
+// A new polygon of the window (active layer) with the points of the object,
+// a polygon or a polyline, and their heights; the old object is deleted
+// when deleteOld is set; *object takes the new handle. 1, or 0 for a handle
+// 0 or an object without points (a polygon of none would be no area).
 int PolygonRecreate(HWND window, OBJHANDLE *object, int deleteOld);

@@ -276,6 +276,45 @@ TEST_F(SetGeometryTest, SelectingAnObjectAndFindingItAgain)
     EXPECT_EQ(SetOfObjectsSelectObject(window, layers, 0x7FFFFFF0, 0, 0, 0), 0);
 }
 
+// A point set keeps the point it was selected at: the vertex drawn as the
+// selected one. The selection list is not touched.
+TEST_F(SetGeometryTest, SelectingAnObjectAtAPointKeepsThatPoint)
+{
+    const OBJHANDLE selection = GetRootOBJKern(kernel(), rec.rootObject, CLASS_SELLIST);
+    const OBJHANDLE line = polyline({{0, 0}, {10, 40}, {20, 0}});
+    const auto kept = [&] {
+        return LoadField<_COORDPT>(GraphHeadLock(kernel(), line, GOH_SIZE), GOH_SELPOINT);
+    };
+    const MAP_COORDPT vertex{10, 40};
+    EXPECT_EQ(ObjectSelectAtPoint(kernel(), line, &vertex), 1);
+    EXPECT_EQ(kept(), vertex);
+    EXPECT_EQ(GetNumberOfSelected(kernel(), selection), 0);
+    // Refused without an object or a point; the kept point stays.
+    const MAP_COORDPT other{20, 0};
+    EXPECT_EQ(ObjectSelectAtPoint(kernel(), 0, &other), 0);
+    EXPECT_EQ(ObjectSelectAtPoint(kernel(), line, nullptr), 0);
+    EXPECT_EQ(ObjectSelectAtPoint(nullptr, line, &other), 0);
+    EXPECT_EQ(kept(), vertex);
+}
+
+// Clearing from the layers root goes down to the selected object of the
+// selected layer, clears it and empties the selection list.
+TEST_F(SetGeometryTest, UnselectingFromTheLayersRootClearsTheInnermostObject)
+{
+    const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    const OBJHANDLE selection = GetRootOBJKern(kernel(), rec.rootObject, CLASS_SELLIST);
+    const OBJHANDLE a = polygon({{0, 0}, {0, 10}, {10, 10}});
+    ASSERT_EQ(SetOfObjectsSelectObject(window, layers, a, 5, 5, 0), 1);
+    ASSERT_EQ(GetNumberOfSelected(kernel(), selection), 1);
+    EXPECT_EQ(SetOfObjectsUnSelect(window, layers), 1);
+    EXPECT_EQ(GetNumberOfSelected(kernel(), selection), 0);
+    OBJHANDLE set = layers, found = 0;
+    EXPECT_EQ(SetOfObjectsGetSelected(kernel(), &set, nullptr, nullptr, &found, nullptr, nullptr), 0)
+        << "the layer no longer names a selected object";
+    EXPECT_EQ(found, 0u);
+    EXPECT_EQ(SetOfObjectsUnSelect(window, layers), 0) << "nothing left to clear";
+}
+
 TEST_F(SetGeometryTest, SelectingByRectangle)
 {
     const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);

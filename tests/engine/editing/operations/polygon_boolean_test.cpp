@@ -163,6 +163,63 @@ TEST_F(PolygonBooleanTest, GroupLeftWithOneMemberIsDissolved)
     EXPECT_EQ(GetReference(kernel(), line, REF_GROUP_PARENT, &pos) == g, false);
 }
 
+// Nested groups tidy up from the inside out: an inner group left with one
+// member hands it to the group around it, and a top group left with one
+// inner group takes that group's members. Undo gives every group back.
+TEST_F(PolygonBooleanTest, NestedGroupsAreTidiedFromTheInsideOut)
+{
+    setting("Delete Polygons In Groups After Union", 1);
+    const auto members = [&](OBJHANDLE g) {
+        std::vector<OBJHANDLE> out = ReferenceTargets(kernel(), g, REF_GROUP_MEMBER);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto sorted = [](std::vector<OBJHANDLE> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    {
+        SCOPED_TRACE("inner group left with one line, inside a group that keeps another");
+        const OBJHANDLE a = polygon(Square(0, 0, 10));
+        const OBJHANDLE p1 = polygon(Square(5, 0, 10));
+        const OBJHANDLE p2 = polygon(Square(0, 5, 10));
+        const OBJHANDLE line = polyline({{50, 50}, {60, 60}});
+        const OBJHANDLE other = polyline({{70, 50}, {80, 60}});
+        const OBJHANDLE inner = group({p2, line});
+        const OBJHANDLE outer = group({p1, inner, other});
+        select({a, outer});
+        expectOneUndoStep([&] { EXPECT_EQ(SelectedPolygonsLogicalOper(window, kCommandUnion), 1); },
+                          kUndoUnion);
+        EXPECT_TRUE(alive(a)) << "no switch for plain polygons";
+        EXPECT_FALSE(alive(p1) || alive(p2));
+        EXPECT_FALSE(alive(inner)) << "the inner group handed its line up";
+        ASSERT_TRUE(alive(outer));
+        EXPECT_EQ(members(outer), sorted({line, other}));
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        EXPECT_EQ(members(outer), sorted({p1, inner, other}));
+        EXPECT_EQ(members(inner), sorted({p2, line}));
+    }
+    {
+        SCOPED_TRACE("top group left with one inner group of two lines");
+        const OBJHANDLE a = polygon(Square(100, 0, 10));
+        const OBJHANDLE p1 = polygon(Square(105, 0, 10));
+        const OBJHANDLE l1 = polyline({{150, 50}, {160, 60}});
+        const OBJHANDLE l2 = polyline({{170, 50}, {180, 60}});
+        const OBJHANDLE inner = group({l1, l2});
+        const OBJHANDLE outer = group({p1, inner});
+        select({a, outer});
+        expectOneUndoStep([&] { EXPECT_EQ(SelectedPolygonsLogicalOper(window, kCommandUnion), 1); },
+                          kUndoUnion);
+        EXPECT_FALSE(alive(p1));
+        EXPECT_FALSE(alive(inner)) << "its members moved up";
+        ASSERT_TRUE(alive(outer));
+        EXPECT_EQ(members(outer), sorted({l1, l2}));
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        EXPECT_EQ(members(outer), sorted({p1, inner}));
+        EXPECT_EQ(members(inner), sorted({l1, l2}));
+    }
+}
+
 TEST_F(PolygonBooleanTest, EmptyIntersectionMakesNothingButStillDeletes)
 {
     setting("Delete Polygons After Intersection", 1);

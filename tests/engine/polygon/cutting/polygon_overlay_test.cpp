@@ -2,6 +2,10 @@
 
 #include "engine/editing/handle_list.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/selection_list.h"
+#include "engine/editing/set_geometry.h"
+#include "engine/editing/window_level/window_heights.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 #include "platform/global_memory.h"
 #include "tests/engine/editing/editing_fixture.h"
@@ -160,4 +164,121 @@ TEST_F(PolygonOverlayTest, OverlapAndOrientationRequests)
                                      TOPOLOGY_OBJECTS_GIVEN),
               0);
     EXPECT_TRUE(made.empty());
+}
+
+// The combining requests can take the selected objects, alone or with the
+// given object after them; with nothing selected nothing takes part.
+TEST_F(PolygonOverlayTest, CombiningRequestsTakeTheSelection)
+{
+    const OBJHANDLE a = polygon(kSquare);
+    const OBJHANDLE b = polygon({{50, 50}, {150, 50}, {150, 150}, {50, 150}});
+    const auto area = [&](const std::vector<OBJHANDLE> &made) {
+        double sum = 0;
+        for (OBJHANDLE h : made) {
+            const Ring r = points(h);
+            sum += std::fabs(SetOfLinesegmentArea(uint32_t(r.size()), r.data()));
+        }
+        return sum;
+    };
+    struct Case {
+        const char *name;
+        std::vector<OBJHANDLE> selection;
+        OBJHANDLE first;
+        int operation;
+        uint32_t flags;
+        int result;
+        double area;
+    };
+    const std::vector<Case> cases = {
+        {"both selected, their common part",
+         {a, b},
+         0,
+         TOPOLOGY_INTERSECTION,
+         TOPOLOGY_OBJECTS_SELECTED,
+         1,
+         2500},
+        {"both selected, the first less the second",
+         {a, b},
+         0,
+         TOPOLOGY_DIFFERENCE,
+         TOPOLOGY_OBJECTS_SELECTED,
+         1,
+         7500},
+        {"the selected one less the given one",
+         {b},
+         a,
+         TOPOLOGY_DIFFERENCE,
+         TOPOLOGY_OBJECTS_SELECTED_AND_FIRST,
+         1,
+         7500},
+        {"the selection alone ignores the given one",
+         {b},
+         a,
+         TOPOLOGY_DIFFERENCE,
+         TOPOLOGY_OBJECTS_SELECTED,
+         1,
+         10000},
+        {"nothing selected", {}, 0, TOPOLOGY_INTERSECTION, TOPOLOGY_OBJECTS_SELECTED, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        map_selection_Clear(window, 0);
+        if (!c.selection.empty())
+            SetSelection(window, c.selection.data(), uint32_t(c.selection.size()), 1, 0);
+        const uint32_t polygons = GetNumberOfOBJectsKernel(kernel(), CLASS_POLYGON);
+        std::vector<OBJHANDLE> made;
+        EXPECT_EQ(ObjectsTopologyRequest(window, c.first, 0, &made, TOPOLOGY_COMBINE, c.operation, c.flags),
+                  c.result);
+        EXPECT_EQ(GetNumberOfOBJectsKernel(kernel(), CLASS_POLYGON), polygons + made.size());
+        EXPECT_EQ(area(made), c.area);
+        EXPECT_EQ(points(a), kSquare) << "the inputs stay";
+        for (OBJHANDLE h : made)
+            OBJectDelete(kernel(), h);
+    }
+}
+
+// A polygon made again from an object's points: from a polygon or a
+// polyline, heights kept, the old object deleted only when asked.
+TEST_F(PolygonOverlayTest, PolygonRecreateMakesAPolygonOfTheObjectsPoints)
+{
+    const Ring ring = {{0, 0}, {100, 0}, {50, 80}};
+    const OBJHANDLE square = polygon(kSquare);
+    const OBJHANDLE line = polyline(ring);
+    const MAP3D_COORDPT withZ[] = {{0, 0, 5}, {100, 0, 6}, {50, 80, 7}};
+    ASSERT_EQ(map3d_poly_Set(window, line, withZ, 3, 0), 1);
+    struct Case {
+        const char *name;
+        OBJHANDLE object;
+        int deleteOld;
+        Ring points;
+        bool heights;
+    };
+    const std::vector<Case> cases = {
+        {"a polygon, kept", square, 0, kSquare, false},
+        {"a polyline with heights, deleted", line, 1, ring, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OBJHANDLE h = c.object;
+        ASSERT_EQ(PolygonRecreate(window, &h, c.deleteOld), 1);
+        ASSERT_NE(h, c.object);
+        EXPECT_EQ(GetOBJectClassID(kernel(), h), CLASS_POLYGON);
+        EXPECT_EQ(points(h), c.points);
+        const HeightPoints made = PointSetHeightPoints(kernel(), h);
+        EXPECT_EQ(made.heights, c.heights);
+        if (c.heights)
+            for (size_t i = 0; i < made.points.size(); ++i)
+                EXPECT_EQ(made.points[i].z, withZ[i].z) << "point " << i;
+        EXPECT_EQ(GetOBJectClassID(kernel(), c.object) != 0, c.deleteOld == 0);
+    }
+    // Nothing to make a polygon of: refused, the handle left as it was.
+    const OBJHANDLE text = ObjectCreateInActiveLayer(window, CLASS_TEXT);
+    const OBJHANDLE empty = ObjectCreateInActiveLayer(window, CLASS_POLYGON);
+    for (OBJHANDLE object : {OBJHANDLE(0), text, empty}) {
+        OBJHANDLE h = object;
+        EXPECT_EQ(PolygonRecreate(window, &h, 1), 0);
+        EXPECT_EQ(h, object);
+    }
+    EXPECT_NE(GetOBJectClassID(kernel(), text), 0) << "a refused object is not deleted";
+    EXPECT_EQ(PolygonRecreate(window, nullptr, 0), 0);
 }
