@@ -9,9 +9,12 @@
 #include "editor/shell/support/reg_link.h"
 #include "editor/shell/support/shell_routines.h"
 #include "editor/tools/schedule_tool.h"
+#include "platform/file_dialog.h"
 #include "tests/editor/shell/support/csv_reader_py.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -307,6 +310,66 @@ TEST_P(ScheduleTest, TheTotalIsTheSumOfTheAreasAsTheRowsShowThem)
     EXPECT_NEAR(TheTool().Total(), 3.24, 1e-9);
     EXPECT_EQ(TheTool().TotalText().rfind("Total area of 4 parcels is 3.24 ", 0), 0u)
         << TheTool().TotalText();
+}
+
+// "File ..." saves the schedule where the user says, starting in the folder
+// of the last export and remembering the new one; a cancelled or refused
+// save writes nothing and remembers nothing.
+TEST_P(ScheduleTest, TheScheduleIsExportedWhereTheUserSaysAndTheFolderKept)
+{
+    map->Control().UnitsSet(4, 29); // hectares
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    Parcel(fields, 0, 0, 100, "P1");
+    Parcel(fields, 200, 0, 50, "P2");
+    TheTool().Refresh();
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_TRUE(mgr->GetState(kScheduleFileId));
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath("last") && QDir(dir.path()).mkpath("new"));
+    const std::string last = dir.filePath("last").toStdString();
+    Global().AppKey().WriteString("CSVLib", last);
+    std::vector<FileDialogRequest> requests;
+    std::optional<std::string> answer;
+    const FileDialogHook old = SetFileDialogHook([&](const FileDialogRequest &r) {
+        requests.push_back(r);
+        return answer;
+    });
+    const struct {
+        const char *name;
+        std::optional<std::string> answer;
+        const char *written; // the file the schedule goes to, none when empty
+        std::string kept;    // "CSVLib" afterwards
+        size_t messages;
+    } cases[] = {
+        {"cancelled", std::nullopt, "", last, 0},
+        {"a folder that is not there", dir.filePath("none/s.csv").toStdString(), "", last, 1},
+        {"saved without an extension", dir.filePath("new/schedule").toStdString(), "new/schedule.csv",
+         dir.filePath("new").toStdString(), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder messages;
+        requests.clear();
+        answer = c.answer;
+        mgr->ToolClick(nullptr, kScheduleFileId);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].title, "Export as CSV file");
+        EXPECT_EQ(requests[0].initialPath, last) << "the last export's folder";
+        EXPECT_TRUE(requests[0].flags & OFN_SAVE_FORM);
+        EXPECT_EQ(messages.texts.size(), c.messages);
+        EXPECT_EQ(Global().AppKey().GetString("CSVLib", ""), c.kept);
+        EXPECT_FALSE(QFile::exists(dir.filePath("none/s.csv")));
+        if (!*c.written)
+            continue;
+        std::string error;
+        const auto rows = ReadCsvWithPython(dir.filePath(c.written).toStdString(), error);
+        ASSERT_TRUE(error.empty()) << error;
+        EXPECT_EQ(rows,
+                  (std::vector<std::vector<std::string>>{
+                      {"Parcel", "Layer", "Area"}, {"P1", "Fields", "1.00"}, {"P2", "Fields", "0.25"}}));
+    }
+    SetFileDialogHook(old);
+    EXPECT_TRUE(QDir(dir.filePath("last")).isEmpty()) << "nothing written where the dialog started";
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ScheduleTest, ::testing::ValuesIn(ControlKinds()), KindName);
