@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include <map>
+
 namespace {
 
 class ScheduleTest : public TabTest<TScheduleTool, kScheduleToolId> {
@@ -310,6 +312,40 @@ TEST_P(ScheduleTest, TheTotalIsTheSumOfTheAreasAsTheRowsShowThem)
     EXPECT_NEAR(TheTool().Total(), 3.24, 1e-9);
     EXPECT_EQ(TheTool().TotalText().rfind("Total area of 4 parcels is 3.24 ", 0), 0u)
         << TheTool().TotalText();
+}
+
+// The tile column names the kilometre square of the centre of a parcel's
+// bounds, whichever squares its corners lie in.
+TEST_P(ScheduleTest, TheTileIsTheKilometreSquareOfTheParcelsCentre)
+{
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    const struct {
+        const char *id;
+        int32_t x, y, side; // metres
+        const char *tile;
+    } cases[] = {
+        {"inside", 530200, 180300, 100, "TQ3080"},
+        {"across east", 530900, 180100, 400, "TQ3180"},  // centre 531100
+        {"across north", 530100, 180700, 400, "TQ3080"}, // centre 180900
+        {"across both", 530700, 180800, 600, "TQ3181"},  // centre 531000, 181100
+        {"far west", 212300, 64500, 200, "SX1264"},
+    };
+    for (const auto &c : cases)
+        Parcel(fields, c.x, c.y, c.side, c.id);
+    Global().SettingsKey().WriteInteger("ScheduleCols", 8);
+    TheTool().ColumnBox(0)->setChecked(false);
+    TheTool().ColumnBox(2)->setChecked(false);
+    TheTool().ColumnBox(3)->setChecked(true);
+    TheTool().SetColumns();
+    TheTool().Refresh();
+    TheTool().SelectLayers({fields.hObject()});
+    EXPECT_EQ(TheTool().Columns(), (std::vector<std::string>{"Parcel", "OS Tile"}));
+    std::map<std::string, std::string> tiles;
+    for (const TScheduleRow &r : TheTool().Rows())
+        tiles[r.parcel] = r.cells.at(0);
+    ASSERT_EQ(tiles.size(), std::size(cases));
+    for (const auto &c : cases)
+        EXPECT_EQ(tiles[c.id], c.tile) << c.id;
 }
 
 // "File ..." saves the schedule where the user says, starting in the folder
