@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -140,13 +141,19 @@ TEST_P(TreeLegendTest, TheScaleBarIsARoundLengthInItsDivisions)
     std::vector<std::string> texts;
     std::map<std::string, int32_t> x;
     int blocks = 0, ticks = 0;
+    std::vector<int32_t> tickX;
     for (const IKrtObject &o : On(tlScale)) {
         const std::vector<TPoint> v = Vertices(o);
         if (v.size() == 4 && v[0].y != v[2].y)
             ++blocks;
-        if (v.size() == 2 && v[0].x == v[1].x)
+        if (v.size() == 2 && v[0].x == v[1].x) {
             ++ticks;
+            tickX.push_back(v[0].x);
+        }
     }
+    std::sort(tickX.begin(), tickX.end());
+    for (size_t i = 1; i < tickX.size(); ++i)
+        EXPECT_EQ(tickX[i] - tickX[i - 1], 2000) << "divisions of 20 m, tick " << i;
     for (const IKrtObject &o : On(tlText))
         if (o.ObjectType() == otText && o.PrimaryID().empty())
             x[o.Text().Text()] = o.Text().Position().x();
