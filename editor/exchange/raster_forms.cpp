@@ -234,6 +234,7 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent)
     auto *widthRow = new QHBoxLayout;
     widthRow->addWidget(new QLabel("Width of exported image (pixels) :"));
     Width = AddToLayout<QLineEdit>(widthRow);
+    Width->setObjectName("txtWidth");
     layout->addLayout(widthRow);
     Information = AddToLayout<QLabel>(layout);
     Lzw = AddToLayout<QCheckBox>(layout, "          Use LZW compression :");
@@ -243,6 +244,7 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent)
     QualityLabel =
         AddToLayout<QLabel>(qualityRow, "Image quality (lower values    reduce quality and file size) :");
     Quality = AddToLayout<QLineEdit>(qualityRow, "100");
+    Quality->setObjectName("txtQuality");
     layout->addLayout(qualityRow);
     ExportButton = ClickButton("Export", this, &TfrmExportRaster::cmdExportClick, true);
     AddButtonRow(layout, {ClickButton("Cancel", this, &QDialog::reject), ExportButton});

@@ -9,6 +9,8 @@
 #include "editor/exchange/shp_file.h"
 #include "editor/exchange/shp_forms.h"
 
+#include "platform/file_dialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -167,6 +170,35 @@ TEST_P(ShpExport, ObjectsWithoutLatitudeAndLongitudeAreLeftOutAndTold)
     }
 }
 
+// Latitude and longitude are asked of a map without a grid system: there
+// is no projection to take them from, so the export says so once and
+// writes no file of any kind, where every object would otherwise be told
+// as too far from a grid that is not there. Grid metres from the same map
+// are written.
+TEST_P(ShpExport, LatitudeAndLongitudeOfAMapWithoutAGridAreRefused)
+{
+    map->SetGridSystem(0);
+    ASSERT_EQ(map->GridSystem(), 0);
+    const std::string name = dir.filePath("map.shp").toStdString();
+    TShpExportModel model;
+    model.Items = TShpExportModel::kAllTypes;
+    model.Coordinates = TShpExportModel::kLatLon;
+    {
+        MessageRecorder answers;
+        EXPECT_FALSE(model.Export(*map, name));
+        EXPECT_EQ(answers.texts,
+                  std::vector<std::string>{"Latitude and longitude need a map with a grid system."});
+    }
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+
+    MessageRecorder answers;
+    model.Coordinates = TShpExportModel::kGridMetres;
+    EXPECT_TRUE(model.Export(*map, name));
+    EXPECT_TRUE(answers.texts.empty());
+    EXPECT_TRUE(Has(Info(dir.filePath("map (Lines).shp").toStdString()), "Feature Count: 1"));
+}
+
 // A text longer than a dBase column holds is cut to the column's 254
 // characters in the "Symbol" column; the export says how many were cut and
 // in which file instead of cutting them in silence. Texts that fit are not
@@ -284,6 +316,41 @@ TEST_P(ShpExport, TheDialogOpensOnTheSelectionsKindAndNothingToExportIsSaid)
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_EQ(answers.texts[0], "There is nothing to export.");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("sel.shp")));
+}
+
+// The dialog closes with OK when the save dialog was left without a file
+// and when the sets were written, and with Cancel when a set could not be
+// written: the main window then does not trace the export as a success.
+TEST_P(ShpExport, TheDialogsResultSaysWhetherTheExportWasWritten)
+{
+    struct Case {
+        const char *what;
+        std::optional<std::string> chosen;
+        int result;
+    };
+    const Case cases[] = {
+        {"no file chosen", std::nullopt, QDialog::Accepted},
+        {"written", dir.filePath("written.shp").toStdString(), QDialog::Accepted},
+        {"a folder that is not there", dir.filePath("missing/map.shp").toStdString(), QDialog::Rejected},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageRecorder answers;
+        const FileDialogHook previous =
+            SetFileDialogHook([&](const FileDialogRequest &) { return c.chosen; });
+        TfrmExportSHP form;
+        form.Map = map.get();
+        form.FormActivate();
+        form.ItemsChoice->button(TShpExportModel::kLines)->setChecked(true);
+        form.setResult(-1);
+        form.cmdExportClick();
+        SetFileDialogHook(previous);
+        EXPECT_EQ(form.result(), c.result);
+        // Only the failed write is told.
+        EXPECT_EQ(answers.texts.size(), c.result == QDialog::Rejected ? 1u : 0u);
+        if (c.chosen)
+            EXPECT_EQ(QFileInfo::exists(QString::fromStdString(*c.chosen)), c.result == QDialog::Accepted);
+    }
 }
 
 // Tab reaches a choice's checked button; the arrow keys then move the

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -57,17 +58,19 @@ protected:
     }
     // What the stand-in spreadsheet was last given, copied.
     QString Opened() const { return Dir() + "/opened.csv"; }
-    // Waits for the stand-in to be given a file and reads it with Python's
-    // csv module; the copy is kept until the next list is asked for.
-    std::vector<std::vector<std::string>> OpenedRows()
+    // Waits for the stand-in to be given a file (or for the file named to
+    // be written) and reads it with Python's csv module; the copy is kept
+    // until the next list is asked for.
+    std::vector<std::vector<std::string>> OpenedRows(const QString &file = {})
     {
-        WaitUntil("the list opened", [this] { return QFile::exists(Opened()); });
+        const QString path = file.isEmpty() ? Opened() : file;
+        WaitUntil("the list written", [&] { return QFileInfo(path).size() > 0; });
         QProcess python;
         python.start("python3", {"-c",
                                  "import csv, json, sys\n"
                                  "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
                                  "    print(json.dumps(list(csv.reader(f))))\n",
-                                 Opened()});
+                                 path});
         EXPECT_TRUE(python.waitForFinished(60000));
         std::vector<std::vector<std::string>> rows;
         for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
@@ -625,6 +628,15 @@ TEST_F(LookupTools, TheScheduleListsTheParcelsOfALayerAsACsvFile)
     Click(origin + QPoint(8 + 8 + 10, 4 + 20 + 10));
     ClickButton("Open in spreadsheet");
     EXPECT_EQ(OpenedRows(), rows);
+
+    // "File ..." saves the same schedule where the user says; the name
+    // typed without an extension gets ".csv".
+    DialogsExpected = true;
+    ClickButton("Export as CSV file");
+    TypeIntoFileDialog("File &name", Dir() + "/exported");
+    EXPECT_EQ(OpenedRows(Dir() + "/exported.csv"), rows);
+    WaitUntil("the dialog gone", [&] { return Current().Dialogs().empty(); });
+    DialogsExpected = false;
 }
 
 } // namespace

@@ -9,12 +9,17 @@
 #include "editor/shell/support/reg_link.h"
 #include "editor/shell/support/shell_routines.h"
 #include "editor/tools/schedule_tool.h"
+#include "platform/file_dialog.h"
 #include "tests/editor/shell/support/csv_reader_py.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
+
+#include <map>
 
 namespace {
 
@@ -307,6 +312,100 @@ TEST_P(ScheduleTest, TheTotalIsTheSumOfTheAreasAsTheRowsShowThem)
     EXPECT_NEAR(TheTool().Total(), 3.24, 1e-9);
     EXPECT_EQ(TheTool().TotalText().rfind("Total area of 4 parcels is 3.24 ", 0), 0u)
         << TheTool().TotalText();
+}
+
+// The tile column names the kilometre square of the centre of a parcel's
+// bounds, whichever squares its corners lie in.
+TEST_P(ScheduleTest, TheTileIsTheKilometreSquareOfTheParcelsCentre)
+{
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    const struct {
+        const char *id;
+        int32_t x, y, side; // metres
+        const char *tile;
+    } cases[] = {
+        {"inside", 530200, 180300, 100, "TQ3080"},
+        {"across east", 530900, 180100, 400, "TQ3180"},  // centre 531100
+        {"across north", 530100, 180700, 400, "TQ3080"}, // centre 180900
+        {"across both", 530700, 180800, 600, "TQ3181"},  // centre 531000, 181100
+        {"far west", 212300, 64500, 200, "SX1264"},
+    };
+    for (const auto &c : cases)
+        Parcel(fields, c.x, c.y, c.side, c.id);
+    Global().SettingsKey().WriteInteger("ScheduleCols", 8);
+    TheTool().ColumnBox(0)->setChecked(false);
+    TheTool().ColumnBox(2)->setChecked(false);
+    TheTool().ColumnBox(3)->setChecked(true);
+    TheTool().SetColumns();
+    TheTool().Refresh();
+    TheTool().SelectLayers({fields.hObject()});
+    EXPECT_EQ(TheTool().Columns(), (std::vector<std::string>{"Parcel", "OS Tile"}));
+    std::map<std::string, std::string> tiles;
+    for (const TScheduleRow &r : TheTool().Rows())
+        tiles[r.parcel] = r.cells.at(0);
+    ASSERT_EQ(tiles.size(), std::size(cases));
+    for (const auto &c : cases)
+        EXPECT_EQ(tiles[c.id], c.tile) << c.id;
+}
+
+// "File ..." saves the schedule where the user says, starting in the folder
+// of the last export and remembering the new one; a cancelled or refused
+// save writes nothing and remembers nothing.
+TEST_P(ScheduleTest, TheScheduleIsExportedWhereTheUserSaysAndTheFolderKept)
+{
+    map->Control().UnitsSet(4, 29); // hectares
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    Parcel(fields, 0, 0, 100, "P1");
+    Parcel(fields, 200, 0, 50, "P2");
+    TheTool().Refresh();
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_TRUE(mgr->GetState(kScheduleFileId));
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath("last") && QDir(dir.path()).mkpath("new"));
+    const std::string last = dir.filePath("last").toStdString();
+    Global().AppKey().WriteString("CSVLib", last);
+    std::vector<FileDialogRequest> requests;
+    std::optional<std::string> answer;
+    const FileDialogHook old = SetFileDialogHook([&](const FileDialogRequest &r) {
+        requests.push_back(r);
+        return answer;
+    });
+    const struct {
+        const char *name;
+        std::optional<std::string> answer;
+        const char *written; // the file the schedule goes to, none when empty
+        std::string kept;    // "CSVLib" afterwards
+        size_t messages;
+    } cases[] = {
+        {"cancelled", std::nullopt, "", last, 0},
+        {"a folder that is not there", dir.filePath("none/s.csv").toStdString(), "", last, 1},
+        {"saved without an extension", dir.filePath("new/schedule").toStdString(), "new/schedule.csv",
+         dir.filePath("new").toStdString(), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder messages;
+        requests.clear();
+        answer = c.answer;
+        mgr->ToolClick(nullptr, kScheduleFileId);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].title, "Export as CSV file");
+        EXPECT_EQ(requests[0].initialPath, last) << "the last export's folder";
+        EXPECT_TRUE(requests[0].flags & OFN_SAVE_FORM);
+        EXPECT_EQ(messages.texts.size(), c.messages);
+        EXPECT_EQ(Global().AppKey().GetString("CSVLib", ""), c.kept);
+        EXPECT_FALSE(QFile::exists(dir.filePath("none/s.csv")));
+        if (!*c.written)
+            continue;
+        std::string error;
+        const auto rows = ReadCsvWithPython(dir.filePath(c.written).toStdString(), error);
+        ASSERT_TRUE(error.empty()) << error;
+        EXPECT_EQ(rows,
+                  (std::vector<std::vector<std::string>>{
+                      {"Parcel", "Layer", "Area"}, {"P1", "Fields", "1.00"}, {"P2", "Fields", "0.25"}}));
+    }
+    SetFileDialogHook(old);
+    EXPECT_TRUE(QDir(dir.filePath("last")).isEmpty()) << "nothing written where the dialog started";
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ScheduleTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -82,7 +82,10 @@ TEST_P(SpreadsheetListsTest, TwoHectaresBecome494AcresWhateverTheAreaUnit)
         MessageRecorder no(IDNO);
         tool.Convert();
         ASSERT_EQ(no.texts.size(), 1u);
-        EXPECT_NE(no.texts[0].find("\"Description\" value of EVERY object"), std::string::npos);
+        EXPECT_EQ(no.texts[0], "This tool will change the \"Description\" value of EVERY object that has a "
+                               "\"Description\" text label.\r\rThe new value will be the object's area in "
+                               "acres. The text label will also be updated.");
+        EXPECT_EQ(no.requests[0].type & 0xF, MB_YESNO);
         EXPECT_EQ(field.SecondaryID(), "old") << "No changes nothing";
     }
     for (int32_t unit : {29, 30, 19}) {

@@ -309,6 +309,21 @@ TEST_P(TreeDrawTest, EachKindOnItsLayerWithTheStemsLabels)
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(LayerSlots(), expected);
+    // The labels were made on the identifiers layer, which stays active.
+    EXPECT_TRUE(map->GetLayerByNumber(kTreeLayerBase + tsIdents).Layer().Active());
+    // Stem first, then canopy, root protection area and shadow: the first
+    // tree's outlines by their handles, which a fresh map hands out in
+    // turn.
+    std::vector<std::pair<int32_t, int32_t>> outlines; // handle, slot
+    for (const auto &[o, slot] : TreeObjects())
+        if (slot != tsIdents)
+            outlines.emplace_back(o.hObject(), slot);
+    std::sort(outlines.begin(), outlines.end());
+    ASSERT_GE(outlines.size(), 4u);
+    std::vector<int32_t> firstSlots;
+    for (size_t i = 0; i < 4; ++i)
+        firstSlots.push_back(outlines[i].second);
+    EXPECT_EQ(firstSlots, (std::vector<int32_t>{tsStems, tsCanopyU, tsRPA, tsShadows}));
 }
 
 TEST_P(TreeDrawTest, TreesThatDoNotFitTheMapLeaveNothing)

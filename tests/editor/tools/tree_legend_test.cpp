@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -140,13 +141,19 @@ TEST_P(TreeLegendTest, TheScaleBarIsARoundLengthInItsDivisions)
     std::vector<std::string> texts;
     std::map<std::string, int32_t> x;
     int blocks = 0, ticks = 0;
+    std::vector<int32_t> tickX;
     for (const IKrtObject &o : On(tlScale)) {
         const std::vector<TPoint> v = Vertices(o);
         if (v.size() == 4 && v[0].y != v[2].y)
             ++blocks;
-        if (v.size() == 2 && v[0].x == v[1].x)
+        if (v.size() == 2 && v[0].x == v[1].x) {
             ++ticks;
+            tickX.push_back(v[0].x);
+        }
     }
+    std::sort(tickX.begin(), tickX.end());
+    for (size_t i = 1; i < tickX.size(); ++i)
+        EXPECT_EQ(tickX[i] - tickX[i - 1], 2000) << "divisions of 20 m, tick " << i;
     for (const IKrtObject &o : On(tlText))
         if (o.ObjectType() == otText && o.PrimaryID().empty())
             x[o.Text().Text()] = o.Text().Position().x();
@@ -198,6 +205,138 @@ TEST_P(TreeLegendTest, FailingLinesEndTheTemplate)
     const IKrtRect r = canopies[0].BoundingRectangle();
     EXPECT_NEAR((r.left() + r.right()) / 2.0, legend.OriginX + 6250, 130);
     EXPECT_LE(r.right() - r.left(), 2 * 1250 * 1.02 + 2);
+}
+
+// The nine legend layers: their names and numbers, only the box layer
+// selectable, the box white and the scale bar black, the samples styled as
+// the tree layers they explain or, without them, in their own colours.
+TEST_P(TreeLegendTest, TheLegendLayersTakeTheTreeLayersStylesOrTheirOwn)
+{
+    const struct {
+        int32_t type;
+        const char *name;
+        int32_t colour; // the line colour without the tree layer
+    } layers[] = {
+        {tlBox, "Tree Legend", -1},
+        {tlCanopyA, "_Tree Lgnd A", 255},
+        {tlCanopyB, "_Tree Lgnd B", 16711680},
+        {tlCanopyC, "_Tree Lgnd C", 5987163},
+        {tlCanopyU, "_Tree Lgnd U", 127},
+        {tlRPA, "_Tree Lgnd RPA", 10526880},
+        {tlShadow, "_Tree Lgnd Shadow", 8421504},
+        {tlScale, "_Tree Lgnd Scale", -1},
+        {tlText, "_Tree Lgnd Text", -1},
+    };
+    ASSERT_EQ(legend.Draw({"TITLE=T", "SIZE=100|60"}), 2);
+    ASSERT_EQ(legend.Layers().size(), std::size(layers));
+    for (size_t i = 0; i < std::size(layers); ++i) {
+        SCOPED_TRACE(layers[i].name);
+        const IKrtLayer l = legend.Layers()[i].Layer();
+        EXPECT_EQ(l.Number(), kTreeLayerBase + layers[i].type);
+        EXPECT_EQ(l.Name(), layers[i].name);
+        EXPECT_EQ(l.Selectable(), layers[i].type == tlBox);
+        if (layers[i].colour >= 0) {
+            EXPECT_EQ(l.LineStyle().Style(), 0);
+            EXPECT_EQ(l.LineStyle().Width(), 1);
+            EXPECT_EQ(l.LineStyle().Color(), layers[i].colour);
+            EXPECT_FALSE(l.LineStyle().WidthInUnits());
+        }
+    }
+    const IKrtLayer box = legend.Layers()[0].Layer(), scale = legend.Layers()[tlScale - tlBox].Layer();
+    EXPECT_FALSE(box.NoFillColor());
+    EXPECT_EQ(box.FillColor(), 16777215);
+    EXPECT_EQ(box.FillHatch(), 0);
+    EXPECT_FALSE(scale.NoFillColor());
+    EXPECT_EQ(scale.FillColor(), 0);
+    EXPECT_EQ(scale.FillHatch(), 0);
+
+    // The category B and shadow tree layers as the user styled them.
+    const struct {
+        int32_t slot;
+        int32_t legendType;
+        int32_t colour, fill, hatch, transparency;
+    } styled[] = {{tsCanopyB, tlCanopyB, 0x00A000, 0x80FF80, 6, 40},
+                  {tsShadows, tlShadow, 0x404040, 0xC0C0C0, 2, 70}};
+    for (const auto &s : styled) {
+        const IKrtObject tree = map->NewLayer("Tree " + std::to_string(s.slot), kTreeLayerBase + s.slot);
+        ASSERT_TRUE(tree);
+        map->SetLayerLineStyle(tree, 2, 3, s.colour, 0);
+        const IKrtLayer l = tree.Layer();
+        l.PutFillColor(s.fill);
+        l.PutNoFillColor(false);
+        l.PutFillHatch(s.hatch);
+        l.PutTransparency(s.transparency);
+        tree.PutLayer(l);
+    }
+    // Drawing again makes the legend layers afresh.
+    ASSERT_EQ(legend.Draw({"TITLE=T", "SIZE=100|60"}), 2);
+    for (const auto &s : styled) {
+        SCOPED_TRACE(s.legendType);
+        const IKrtLayer l = map->GetLayerByNumber(kTreeLayerBase + s.legendType).Layer();
+        EXPECT_EQ(l.LineStyle().Style(), 2);
+        EXPECT_EQ(l.LineStyle().Color(), s.colour);
+        EXPECT_FALSE(l.NoFillColor());
+        EXPECT_EQ(l.FillColor(), s.fill);
+        EXPECT_EQ(l.FillHatch(), s.hatch);
+        EXPECT_EQ(l.Transparency(), s.transparency);
+        EXPECT_FALSE(l.Selectable());
+    }
+    EXPECT_EQ(map->GetLayerByNumber(kTreeLayerBase + tlCanopyA).Layer().LineStyle().Color(), 255)
+        << "no category A tree layer: its own colour still";
+}
+
+// Texts take the legend's font with the FONT line's style, an anchor digit
+// sets both alignments, and a colour field the text's own colour.
+TEST_P(TreeLegendTest, TextsTakeTheFontTheAnchorAndTheColourOfTheirLines)
+{
+    // On a landscape page, which the drawing does not turn: the control
+    // scales the texts of a page turned back to portrait.
+    const IKrtPage page = map->GetPage();
+    page.PutIsPortrait(false);
+    map->SetPage(page);
+    ASSERT_EQ(legend.Draw({"TITLE=T", "SIZE=100|60", "FONT= Times New Roman |12|5", "TEXT= left low |10|20",
+                           "TEXT=centred|50|50|4|255", "FONT=Courier|9", "TEXT=right top|90|90|8",
+                           "TEXT=no anchor|10|10|x"}),
+              6);
+    std::map<std::string, IKrtText> texts;
+    for (const IKrtObject &o : On(tlText))
+        if (o.ObjectType() == otText && o.PrimaryID().empty())
+            texts.emplace(o.Text().Text(), o.Text());
+    ASSERT_EQ(texts.size(), 4u);
+    const struct {
+        const char *text;
+        const char *font;
+        int32_t size;
+        bool bold, underline, italic;
+        int32_t horizontal, vertical;
+        int32_t x, y; // percentages of the box
+    } cases[] = {
+        {"left low", "Times New Roman", 12, true, false, true, -1, -1, 10, 20},
+        {"centred", "Times New Roman", 12, true, false, true, 1, 1, 50, 50},
+        {"right top", "Courier", 9, false, false, false, 2, 3, 90, 90},
+        {"no anchor", "Courier", 9, false, false, false, -1, -1, 10, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(texts.count(c.text));
+        const IKrtText &t = texts.at(c.text);
+        EXPECT_EQ(t.Font().Name(), c.font);
+        EXPECT_EQ(t.Size(), c.size);
+        EXPECT_EQ(t.Font().Bold(), c.bold);
+        EXPECT_EQ(t.Font().Underline(), c.underline);
+        EXPECT_EQ(t.Font().Italic(), c.italic);
+        if (c.horizontal >= 0) {
+            EXPECT_EQ(t.HorizontalAlignment(), c.horizontal);
+            EXPECT_EQ(t.VerticalAlignment(), c.vertical);
+        }
+        EXPECT_FALSE(t.UseLayerColor());
+        EXPECT_EQ(t.Position().x(), legend.OriginX + R(c.x * 12500 / 100.0));
+        EXPECT_EQ(t.Position().y(), legend.OriginY + R(c.y * 7500 / 100.0));
+    }
+    EXPECT_EQ(texts.at("centred").Color(), 255);
+    // Without an anchor the text keeps the alignment it was made with.
+    EXPECT_EQ(texts.at("no anchor").HorizontalAlignment(), texts.at("left low").HorizontalAlignment());
+    EXPECT_EQ(texts.at("no anchor").VerticalAlignment(), texts.at("left low").VerticalAlignment());
 }
 
 TEST_P(TreeLegendTest, TheBlockIsSelectedShownFoundAndRemovedAsOne)
