@@ -475,15 +475,22 @@ void GridAreasCollect(GridEngine &e)
 bool GridAcquireLattice(GridEngine &e, FailureReport *failure)
 {
     PutIfAsked(failure, {});
-    // A refused lattice leaves the grid's value range as it was: the range
-    // classifies the cells of a grid that is kept without being computed
-    // again, and the empty range would put every cell in one class.
+    // A refused lattice leaves the grid as it was: its value range, which
+    // classifies the cells of a grid kept without being computed again (the
+    // empty range would put every cell in one class), and the samples it was
+    // computed from, against which the actualizing finds the data changed.
     const RangeHeader held = e.ranges;
+    std::vector<GridSample> heldSamples = e.samples;
+    std::vector<MAP_COORDPT> heldPositions = e.positions;
+    std::string heldError = e.sampleError;
     const auto refuse = [&](const char *why) {
-        e.ranges.lowest = held.lowest;
-        e.ranges.highest = held.highest;
         if (why)
             fail(failure, why);
+        e.ranges.lowest = held.lowest;
+        e.ranges.highest = held.highest;
+        e.samples = std::move(heldSamples);
+        e.positions = std::move(heldPositions);
+        e.sampleError = std::move(heldError);
         return false;
     };
     e.ranges.highest = -1.7976931348623157e308;

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -891,6 +892,42 @@ TEST_F(GridWizardTest, ARefusedLatticeLeavesTheComputedGridAsItWas)
     EXPECT_EQ(after.ranges.highest, before.ranges.highest);
     EXPECT_EQ(after.columns, before.columns);
     EXPECT_TRUE(paint() == painted) << "the refused lattice changed the grid's picture";
+}
+
+// The samples changed since the grid was computed, and still no lattice:
+// the refused Acquire does not take them as the grid's own, so the grid
+// finished after it is computed again from them.
+TEST_F(GridWizardTest, SamplesChangedBeforeARefusedLatticeAreComputedAtFinish)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    std::vector<double> before;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &before, nullptr));
+    // The first sample's value 1 becomes 9.
+    ASSERT_TRUE(
+        ClipboardContent::PutText("20\t20\t9\r\n60\t60\t5\r\n100\t20\t2\r\n140\t60\t4\r\n80\t40\t3\r\n"));
+    SetModalDialogHook([](QDialog &dialog, int id) {
+        if (id == kGridPageTemplate) {
+            DialogItemAs<QPushButton>(&dialog, kGridAcquire)->click();
+            DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+        }
+        return dialog.result();
+    });
+    const int r = GridWizard(window, d);
+    SetModalDialogHook({});
+    ASSERT_EQ(r, WIZ_FINISH);
+    EXPECT_EQ(messages.size(), 1u);
+    GridActualize(window, d); // as the wizard does after Finish
+    const GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->samples.size(), 5u);
+    EXPECT_EQ(e->samples[0].value, 9.0);
+    std::vector<double> after;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &after, nullptr));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the grid kept the values of the samples before";
+    EXPECT_EQ(block(d).ranges.highest, *std::max_element(after.begin(), after.end()));
 }
 
 TEST_F(GridWizardTest, AnAcquiredGridIsStoredAsTakenAndStays)
