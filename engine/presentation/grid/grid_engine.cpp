@@ -53,6 +53,8 @@ constexpr char kNoMemory[] =
 constexpr char kNoLattice[] =
     "The samples do not form a regular lattice: each row of samples must repeat the "
     "places of the first at equal steps, and every row must be whole.";
+constexpr char kTooFewColumns[] = "Too few columns";
+constexpr char kLatticeTooLarge[] = "The samples form a lattice of more cells than a grid can hold.";
 constexpr char kComputing[] = "Computing grid values...";
 constexpr char kNoSamples[] = "There are no samples to compute the grid from.";
 constexpr char kNoArea[] =
@@ -473,24 +475,42 @@ void GridAreasCollect(GridEngine &e)
 bool GridAcquireLattice(GridEngine &e, FailureReport *failure)
 {
     PutIfAsked(failure, {});
+    // A refused lattice leaves the grid as it was: its value range, which
+    // classifies the cells of a grid kept without being computed again (the
+    // empty range would put every cell in one class), and the samples it was
+    // computed from, against which the actualizing finds the data changed.
+    const RangeHeader held = e.ranges;
+    std::vector<GridSample> heldSamples = e.samples;
+    std::vector<MAP_COORDPT> heldPositions = e.positions;
+    std::string heldError = e.sampleError;
+    const auto refuse = [&](const char *why) {
+        if (why)
+            fail(failure, why);
+        e.ranges.lowest = held.lowest;
+        e.ranges.highest = held.highest;
+        e.samples = std::move(heldSamples);
+        e.positions = std::move(heldPositions);
+        e.sampleError = std::move(heldError);
+        return false;
+    };
     e.ranges.highest = -1.7976931348623157e308;
     e.ranges.lowest = 1.7976931348623157e308;
-    if (!GridReadSamples(e, nullptr) || e.samples.size() < 2)
-        return false;
+    if (std::string why; !GridReadSamples(e, &why))
+        return refuse(why.c_str());
     const std::vector<GridSample> &s = e.samples;
+    if (s.size() < 3)
+        return refuse(kTooFewColumns);
     const bool alongX = s[1].x != s[0].x;
     if (!alongX && s[1].y == s[0].y)
-        return false;
+        return refuse(nullptr);
     const auto along = [alongX](const GridSample &g) { return alongX ? g.x : g.y; };
     const auto across = [alongX](const GridSample &g) { return alongX ? g.y : g.x; };
     const double step = along(s[1]) - along(s[0]);
     size_t run = 2;
     while (run < s.size() && std::fabs((along(s[run]) - along(s[run - 1])) - step) <= std::fabs(step * 0.1))
         ++run;
-    if (run < 3) {
-        fail(failure, "Too few columns");
-        return false;
-    }
+    if (run < 3)
+        return refuse(kTooFewColumns);
     const size_t runs = s.size() / run;
     const double runStep = runs > 1 ? across(s[run]) - across(s[0]) : std::fabs(step);
     // Every run must repeat the first one's places along it, keep one place
@@ -507,12 +527,10 @@ bool GridAcquireLattice(GridEngine &e, FailureReport *failure)
             regular = near(along(g), along(s[k]), step) &&
                       near(across(g), across(s[0]) + double(r) * runStep, runStep);
         }
-    if (!regular) {
-        fail(failure, kNoLattice);
-        return false;
-    }
+    if (!regular)
+        return refuse(kNoLattice);
     if (!GridCountsValid(int64_t(run), int64_t(runs)))
-        return false;
+        return refuse(kLatticeTooLarge);
     const int32_t columns = int32_t(alongX ? run : runs), rows = int32_t(alongX ? runs : run);
     const double dx = std::fabs(alongX ? step : runStep), dy = std::fabs(alongX ? runStep : step);
     // Stored row by row from the lowest y, each row from the lowest x.

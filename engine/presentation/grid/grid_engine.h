@@ -74,10 +74,12 @@ void GridAreasCollect(GridEngine &engine);
 // Takes the samples as a ready lattice, running along x (or along y) first
 // with steps equal within 10% of the first: columns, rows, cell size,
 // extent and values from them, the acquired mark set. false, after "Too
-// few columns" for a run shorter than 3, after a reason when the runs do
-// not repeat the first one's places at equal steps across or the samples
-// do not fill whole runs, or without a message when the samples cannot be
-// read or the first two share their position.
+// few columns" for a run shorter than 3 (or fewer than 3 samples), after a
+// reason when the samples cannot be read, when the runs do not repeat the
+// first one's places at equal steps across, when the samples do not fill
+// whole runs or make more cells than a grid holds, or without a message
+// when the first two share their position. A refused lattice changes
+// neither the grid nor its value range.
 // *failure (when given) gets the box that tells the user, or an empty one.
 bool GridAcquireLattice(GridEngine &engine, FailureReport *failure);
 bool PolygonHoldsSample(const GridEngine &engine, OBJHANDLE polygon);

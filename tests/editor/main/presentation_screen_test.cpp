@@ -147,7 +147,9 @@ protected:
         });
     }
 
-    void StartGridEditor()
+    // With stray, one more sample between the lattice's places: the
+    // samples form no lattice.
+    void StartGridEditor(bool stray = false)
     {
         document = MakeGridFixture();
         StartEditor();
@@ -157,6 +159,8 @@ protected:
             for (int j = 0; j < 5; ++j)
                 samples += std::to_string(2500 + i * 5000) + "\t" + std::to_string(2400 + j * 4800) + "\t" +
                            std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
+        if (stray)
+            samples += "15000\t12000\t5\r\n";
         CopyToClipboard(samples);
     }
 
@@ -821,6 +825,71 @@ TEST_F(PresentationScreen, AStoredSchemeNamedDefaultSchemeIsEdited)
     EXPECT_NE(chosen, "European_1950");
     EXPECT_EQ(value("2"), chosen) << "the stored scheme edited and kept";
     EXPECT_EQ(value("1"), "WGS-84");
+}
+
+// A grid computed from samples that form no lattice; its page opened again
+// from the wizard's current presentations and "&Acquire grid" pressed: the
+// page says why the samples are no lattice, and Finish leaves the grid
+// shown in its classes' shades as it was computed.
+TEST_F(PresentationScreen, ARefusedAcquireLeavesTheComputedGridInItsShades)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    StartGridEditor(true);
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget *control = main->CurrentMap()->Widget();
+    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QImage before = ScreenWhere("refused_before", [this](const QImage &shot) {
+        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
+    });
+    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
+    const auto projection = [](DialogSteps &steps) {
+        steps.Expect("Projection Wizard - Which projection?",
+                     [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    };
+    {
+        DialogSteps make;
+        make.Tolerate("Processing. Please wait ...");
+        ExpectTopics(make, "Clipboard", {"value"});
+        ExpectKind(make, "Grid");
+        projection(make);
+        ExpectGridFinished(make);
+        ASSERT_TRUE(RunWizard(make));
+    }
+    boxes.clear();
+    ASSERT_TRUE(gridShown(ScreenWhere("refused_grid", gridShown))) << "the grid drawn";
+
+    std::vector<std::string> told;
+    DialogSteps again;
+    again.Tolerate("Processing. Please wait ...");
+    again.Expect("Presentation Wizard - Which Topics ?", [](QDialog &d) {
+        auto *tree = d.findChild<QTreeWidget *>();
+        ASSERT_NE(tree, nullptr);
+        const QList<QTreeWidgetItem *> roots =
+            tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(roots.size(), 1);
+        ASSERT_EQ(roots[0]->childCount(), 1) << "the grid";
+        QTreeWidgetItem *item = roots[0]->child(0);
+        tree->scrollToItem(item);
+        ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
+        ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
+        ASSERT_TRUE(XClickClosing(d, "Next"));
+    });
+    projection(again);
+    again.Expect("Presentation wizard - Grid", [&](QDialog &d) {
+        const size_t shown = boxes.size();
+        ASSERT_TRUE(XClickButton(d, "&Acquire grid", [&] { return boxes.size() > shown; }));
+        told.assign(boxes.begin() + std::ptrdiff_t(shown), boxes.end());
+        ASSERT_TRUE(XClickClosing(d, "&Finish"));
+    });
+    ASSERT_TRUE(RunWizard(again));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("The samples do not form a regular lattice", 0), 0u) << told[0];
+    boxes.clear();
+    const QImage after = ScreenWhere("refused_after", gridShown);
+    EXPECT_TRUE(gridShown(after)) << "the grid still in its shades after the refused lattice";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // The grid made again as in the test above; its page opened again from

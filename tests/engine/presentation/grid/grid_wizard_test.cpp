@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -767,10 +768,11 @@ TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
         EXPECT_EQ(e->acquired, 1);
     }
     EXPECT_TRUE(messages.empty());
-    // A run of two: "Too few columns", reported for the page to show; a
-    // first pair at one place: refused without a word; runs that do not
-    // repeat the first one's places, or do not fill whole runs: refused
-    // with the reason, no values taken.
+    // A run of two, or fewer than three samples: "Too few columns",
+    // reported for the page to show; a first pair at one place: refused
+    // without a word; samples that cannot be read, runs that do not repeat
+    // the first one's places, or do not fill whole runs: refused with the
+    // reason, no values taken and the grid's value range kept.
     const std::string irregular =
         "The samples do not form a regular lattice: each row of samples must repeat "
         "the places of the first at equal steps, and every row must be whole.";
@@ -779,7 +781,10 @@ TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
         std::string message;
     } bad[] = {
         {"0\t0\t1\r\n10\t0\t2\r\n50\t0\t3\r\n60\t0\t4\r\n", "Too few columns"},
+        {"0\t0\t1\r\n10\t0\t2\r\n", "Too few columns"},
         {"5\t5\t1\r\n5\t5\t2\r\n9\t9\t3\r\n", ""},
+        {"0\t0\t1\r\n10\t0\t2\r\n20\t0\tmany\r\n",
+         "The sample in row 3 cannot be read: \"20\", \"0\", \"many\"."},
         // a sample beyond the last whole run
         {"0\t0\t1\r\n10\t0\t2\r\n20\t0\t3\r\n0\t10\t4\r\n10\t10\t5\r\n20\t10\t6\r\n0\t20\t7\r\n", irregular},
         // the second run shifted along
@@ -800,12 +805,17 @@ TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
         GridDefaults(window, d);
         GridEngine *e = GridEngineFind(window, d);
         const int32_t columns = e->columns;
+        // The range of a grid computed before.
+        e->ranges.lowest = 2.0;
+        e->ranges.highest = 9.0;
         FailureReport failure;
         EXPECT_FALSE(GridAcquireLattice(*e, &failure)) << b.rows;
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(failure.text, b.message) << b.rows;
         EXPECT_EQ(e->acquired, 0) << b.rows;
         EXPECT_EQ(e->columns, columns) << b.rows;
+        EXPECT_EQ(e->ranges.lowest, 2.0) << b.rows;
+        EXPECT_EQ(e->ranges.highest, 9.0) << b.rows;
         if (!b.message.empty()) {
             EXPECT_EQ(failure.caption, std::nullopt);
             EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONSTOP));
@@ -851,6 +861,73 @@ TEST_F(GridWizardTest, TheGridPageShowsWhyALatticeWasRefused)
     EXPECT_EQ(messages, std::vector<std::string>{"Too few columns"});
     EXPECT_EQ(owners, std::vector<HWND>{window});
     EXPECT_EQ(GridEngineFind(window, d)->acquired, 0);
+}
+
+// A computed grid's page reopened over its samples, which form no lattice:
+// Acquire is refused, and Finish keeps the grid as it was computed, its
+// value range and its cells in their classes' colours.
+TEST_F(GridWizardTest, ARefusedLatticeLeavesTheComputedGridAsItWas)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    const GridTypeBlock before = block(d);
+    ASSERT_LT(before.ranges.lowest, before.ranges.highest);
+    const QImage painted = paint();
+    SetModalDialogHook([](QDialog &dialog, int id) {
+        if (id == kGridPageTemplate) {
+            DialogItemAs<QPushButton>(&dialog, kGridAcquire)->click();
+            DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+        }
+        return dialog.result();
+    });
+    const int r = GridWizard(window, d);
+    SetModalDialogHook({});
+    ASSERT_EQ(r, WIZ_FINISH);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The samples do not form a regular lattice", 0), 0u) << messages[0];
+    GridActualize(window, d); // as the wizard does after Finish
+    const GridTypeBlock after = block(d);
+    EXPECT_EQ(after.ranges.lowest, before.ranges.lowest);
+    EXPECT_EQ(after.ranges.highest, before.ranges.highest);
+    EXPECT_EQ(after.columns, before.columns);
+    EXPECT_TRUE(paint() == painted) << "the refused lattice changed the grid's picture";
+}
+
+// The samples changed since the grid was computed, and still no lattice:
+// the refused Acquire does not take them as the grid's own, so the grid
+// finished after it is computed again from them.
+TEST_F(GridWizardTest, SamplesChangedBeforeARefusedLatticeAreComputedAtFinish)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    std::vector<double> before;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &before, nullptr));
+    // The first sample's value 1 becomes 9.
+    ASSERT_TRUE(
+        ClipboardContent::PutText("20\t20\t9\r\n60\t60\t5\r\n100\t20\t2\r\n140\t60\t4\r\n80\t40\t3\r\n"));
+    SetModalDialogHook([](QDialog &dialog, int id) {
+        if (id == kGridPageTemplate) {
+            DialogItemAs<QPushButton>(&dialog, kGridAcquire)->click();
+            DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+        }
+        return dialog.result();
+    });
+    const int r = GridWizard(window, d);
+    SetModalDialogHook({});
+    ASSERT_EQ(r, WIZ_FINISH);
+    EXPECT_EQ(messages.size(), 1u);
+    GridActualize(window, d); // as the wizard does after Finish
+    const GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->samples.size(), 5u);
+    EXPECT_EQ(e->samples[0].value, 9.0);
+    std::vector<double> after;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &after, nullptr));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the grid kept the values of the samples before";
+    EXPECT_EQ(block(d).ranges.highest, *std::max_element(after.begin(), after.end()));
 }
 
 TEST_F(GridWizardTest, AnAcquiredGridIsStoredAsTakenAndStays)
