@@ -310,6 +310,9 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
         const bool still = (state < 10 ? samePoint : sameRect) ||
                            (!m_bFocusLossRelease && point.x == m_RubberBand.startWindow.x &&
                             point.y == m_RubberBand.startWindow.y);
+        // A vertex or edge the object no longer has (changed by the host
+        // during the drag) leaves no copy behind to join the next step.
+        const int recordsBefore = Undo_GetPositionCurStep(kernel);
         switch (still ? 0 : state) {
         case 8:
             Undo_ChangeObject(kernel, object);
@@ -318,6 +321,8 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
             if (ObjectSetVertexWhole(kernel, object, &p, f.vertexIndex)) {
                 Undo_SetNewStep(m_hWnd, kernel, polygon ? 220 : 222);
                 changed = true;
+            } else {
+                Undo_DropSince(kernel, recordsBefore);
             }
             if (polygon)
                 SendOBJectMessage(kernel, 0, object, 0, GRM_SETFLAGS, GF_NOBRIDGE, 0);
@@ -331,6 +336,8 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
                 if (ObjectExpand(kernel, &object, &edge, &first, &second, CLASS_POLYLINE)) {
                     Undo_SetNewStep(m_hWnd, kernel, polygon ? 221 : 223);
                     changed = true;
+                } else {
+                    Undo_DropSince(kernel, recordsBefore);
                 }
             }
             break;
@@ -348,6 +355,8 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
                 page.Apply();
                 Undo_SetNewStep(m_hWnd, kernel, 225);
                 changed = true;
+            } else {
+                Undo_DropSince(kernel, recordsBefore);
             }
             break;
         }

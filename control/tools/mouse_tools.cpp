@@ -387,7 +387,9 @@ int32_t CMapCtrl::SelectAtPoint(WPARAM keys, POINT point)
     // Choosing objects changes nothing in the document: it stays unmodified.
     if (result != -1) {
         UpdateWindow(m_hWnd);
-        FireSelectionChanged(result);
+        // The engine answers 1 for a click that steps to another group
+        // level, whatever the selection holds: the host hears the count.
+        FireSelectionChanged(SelectionCount());
     }
     return result;
 }

@@ -873,6 +873,51 @@ TEST_F(EditTools, UngroupingAGroupInAGroupMovesItsMembersUp)
     ExpectCleanSurface();
 }
 
+// Clicks with and without Ctrl on a group and beside it: each click that
+// changes the selection tells the host how many objects it holds, a Ctrl
+// click that steps to another level of the group as well.
+TEST_F(EditTools, ClicksThroughGroupLevelsTellTheSelectionsCount)
+{
+    ASSERT_NE(Polyline({{600, 600}, {700, 650}}), 0u);
+    const OBJHANDLE both[] = {square, line};
+    map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Settle();
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionGroup), 1);
+    const OBJHANDLE group = map_object_group_Get(hwnd(), square);
+    ASSERT_NE(group, 0u);
+    ctl->Command(mCmdDeselectObjects);
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Settle();
+    struct Step {
+        bool ctrl;
+        MAP_COORDPT at;
+    };
+    const Step steps[] = {{false, {600, 600}}, {true, {350, 350}}, {true, {350, 350}},
+                          {true, {350, 350}},  {true, {350, 350}}, {false, {350, 350}},
+                          {false, {350, 350}}, {true, {600, 600}}, {true, {350, 350}}};
+    // Per click: the objects selected after it and the count the host heard.
+    std::string heard;
+    for (const Step &step : steps) {
+        sink->events.clear();
+        const QPoint at = W(step.at.x, step.at.y);
+        Move(at);
+        if (step.ctrl)
+            Key(Qt::Key_Control, true);
+        QTest::mouseClick(ctl, Qt::LeftButton, step.ctrl ? Qt::ControlModifier : Qt::NoModifier, at);
+        if (step.ctrl)
+            Key(Qt::Key_Control, false);
+        const auto fired = sink->Of(EVENT_SELECTIONCHANGED);
+        Settle();
+        heard += std::to_string(Selected()) + ":";
+        for (const RecordedEvent &e : fired)
+            heard += std::to_string(int(e.args.at(0)));
+        heard += " ";
+    }
+    // The third click steps into the group, the other line still selected:
+    // two objects, where the engine answers 1 for the step.
+    EXPECT_EQ(heard, "1:1 2:2 2:2 1:1 2:2 1:1 1:1 2:2 1:1 ");
+}
+
 // Move to Layer takes the selection into the active layer, marks the map
 // and drops the history, whose steps no longer fit; asked again, with
 // nothing left to move, it leaves the map and its history alone.

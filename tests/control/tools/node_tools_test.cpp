@@ -60,6 +60,51 @@ TEST_F(NodeTools, AnEdgesMidpointDraggedInsertsOneVertex)
     }
 }
 
+// The host takes the dragged vertex away while the button is down (the line
+// loses its last point): the release moves nothing and records nothing, so
+// the step undone before is still there to redo.
+TEST_F(NodeTools, AVertexGoneBeforeTheReleaseLeavesNoRecord)
+{
+    Choose(line);
+    ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+    Move(W(700, 300));
+    Press(W(700, 300));
+    Move(W(700, 400), Qt::LeftButton);
+    Release(W(700, 400));
+    ASSERT_EQ(LastStep(), 222);
+    const std::vector<MAP_COORDPT> dragged = PointsOf(line);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    Settle();
+    const std::vector<MAP_COORDPT> shorter{{600, 100}, {700, 300}, {800, 100}};
+
+    Choose(line);
+    ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+    const int32_t steps = Steps();
+    const int records = Undo_GetPositionCurStep(kernel());
+    Move(W(900, 300));
+    Press(W(900, 300));
+    ASSERT_EQ(ctl->OperationState(), 8);
+    Move(W(900, 200), Qt::LeftButton);
+    ASSERT_EQ(map_polyline_Set(editing(), line, shorter.data(), int32_t(shorter.size()), 0), 1);
+    Move(W(950, 200), Qt::LeftButton);
+    Release(W(950, 200));
+    Settle();
+    EXPECT_EQ(ctl->OperationState(), 0);
+    const std::vector<MAP_COORDPT> now = PointsOf(line);
+    ASSERT_EQ(now.size(), shorter.size());
+    for (size_t i = 0; i < now.size(); ++i)
+        EXPECT_TRUE(now[i].x == shorter[i].x && now[i].y == shorter[i].y) << i;
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), records);
+
+    // The vertex move undone before comes back.
+    ASSERT_EQ(ctl->Command(mCmdRedo), 1);
+    const std::vector<MAP_COORDPT> redone = PointsOf(line);
+    ASSERT_EQ(redone.size(), dragged.size());
+    for (size_t i = 0; i < redone.size(); ++i)
+        EXPECT_TRUE(redone[i].x == dragged[i].x && redone[i].y == dragged[i].y) << i;
+}
+
 // With two objects selected, the vertex the drag left picked is the
 // selection's: the midpoint marks of its edges drag out a new vertex of that
 // object (not of the other selected one), and the host's SelectedPoint moves

@@ -91,6 +91,7 @@ TEST_F(SKWRemoteTest, CopiesTheSetsFilesAndRegistersThem)
     Stage("Farm Plan Rasters/tile1.jpg", std::string(6000, 'c'));
     Stage("Farm Plan Rasters/tile2.jpg", "new tile");
     Stage("Farm Plan Rasters/noextension", "left out");
+    Stage("Farm Plans Rasters/tile1.jpg", "another set's tile");
     device.Write("SD Card/Skerrow Database/Farm Plan Rasters/tile2.jpg", "already there");
 
     EXPECT_TRUE(remote.CopyRasterFolders("Farm Plan", device.Local().string()));
@@ -104,6 +105,7 @@ TEST_F(SKWRemoteTest, CopiesTheSetsFilesAndRegistersThem)
     EXPECT_FALSE(device.Has(store + "Farm Plans.gdb"));
     EXPECT_FALSE(device.Has(store + "Farm Plan Trees.txt"));
     EXPECT_FALSE(device.Has(store + "Farm Plan Rasters/noextension"));
+    EXPECT_FALSE(device.Has(store + "Farm Plans Rasters"));
     EXPECT_TRUE(remote.ShortCopies().empty());
 
     EXPECT_TRUE(remote.NewMapView("Farm Plan"));
