@@ -1,6 +1,6 @@
 // Clicks and rectangles that change a window's selection: replace, add and
-// toggle, pages that always replace, group levels on repeated clicks, the
-// Alt key for crossing rectangles and equal corners as a click.
+// toggle, pages and nails that always replace, group levels on repeated
+// clicks, the Alt key for crossing rectangles and equal corners as a click.
 #include "engine/editing/selection_by_point.h"
 
 #include "engine/kernel/graph_object.h"
@@ -9,6 +9,7 @@
 #include "engine/kernel/references.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
+#include "engine/editing/tools/nail.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/window_record.h"
@@ -79,21 +80,33 @@ TEST_F(SelectionTest, ClicksReplaceAddAndToggle)
     EXPECT_EQ(click({1500, 500}, SELECT_ADD), 2) << "toggle on again";
 }
 
-TEST_F(SelectionTest, PageReplacesEvenWhenAdding)
+// A page is hit by a frame handle, a nail by its centre, both drawn into the
+// vertex bitmap; clicking either, or clicking after either, replaces the
+// selection even with the add flag.
+TEST_F(SelectionTest, PagesAndNailsReplaceEvenWhenAdding)
 {
     const OBJHANDLE page = PageGetFromWindow(window);
     ASSERT_NE(page, 0u);
-    // A page is hit by a frame handle drawn into the vertex bitmap.
-    MAP_COORDPT world{};
-    ASSERT_EQ(PageHandlePosition(kernel(), page, 0, &world), 1);
-    POINT handle{};
-    ASSERT_EQ(PM_WorldToWindow(rec.displayView, &world, &handle, 1), 1);
-    ASSERT_EQ(VertexBitmapMark(&rec, handle.x, handle.y), 1);
-    EXPECT_EQ(click({500, 500}), 1);
-    EXPECT_EQ(OnSelectByPoint(window, SELECT_ADD, handle), 1);
-    EXPECT_EQ(selected(), std::set<OBJHANDLE>{page});
-    EXPECT_EQ(click({500, 500}, SELECT_ADD), 1) << "adding to a page replaces it too";
-    EXPECT_EQ(selected(), std::set<OBJHANDLE>{a});
+    MAP_COORDPT frame{};
+    ASSERT_EQ(PageHandlePosition(kernel(), page, 0, &frame), 1);
+    POINT pageHandle{};
+    ASSERT_EQ(PM_WorldToWindow(rec.displayView, &frame, &pageHandle, 1), 1);
+    const MAP_COORDPT centre{3000, 2000};
+    const OBJHANDLE nail = CreateNailOBJOnPage(window, &centre);
+    ASSERT_NE(nail, 0u);
+    const struct {
+        const char *what;
+        OBJHANDLE object;
+        POINT at;
+    } cases[] = {{"page", page, pageHandle}, {"nail", nail, pixelOf(centre)}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(VertexBitmapMark(&rec, c.at.x, c.at.y), 1) << c.what;
+        EXPECT_EQ(click({1500, 500}), 1) << c.what;
+        EXPECT_EQ(OnSelectByPoint(window, SELECT_ADD, c.at), 1) << c.what;
+        EXPECT_EQ(selected(), std::set<OBJHANDLE>{c.object}) << c.what;
+        EXPECT_EQ(click({500, 500}, SELECT_ADD), 1) << "adding to a " << c.what << " replaces it too";
+        EXPECT_EQ(selected(), std::set<OBJHANDLE>{a}) << c.what;
+    }
 }
 
 TEST_F(SelectionTest, RepeatedClicksStepDownNestedGroups)
