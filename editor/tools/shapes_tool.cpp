@@ -271,7 +271,7 @@ std::optional<TPoly> TShapeModel::Relocate(const TPoly &poly, const TPoint &pick
 
 // --- The tool ---
 
-TShapesTool::TShapesTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id)
+TShapesTool::TShapesTool(TToolMgr &mgr, uint8_t id) : TClickWaitTool(mgr, id)
 {
     parms_.Parse(Global().SettingsKey().GetString("Shape Parms", TShapeParms::kDefault));
 }
@@ -603,27 +603,6 @@ void TShapesTool::ArmDraw()
     // that only a later change of command ends the wait.
     map_->SetCommand(ToolIdToCommand(kPolylineId));
     SetActive(true);
-}
-
-void TShapesTool::SetMap(TPMap *map)
-{
-    // Draw Shape waits for a click on the document it was asked in: another
-    // made current ends the wait, and the first document gets its Deselect
-    // command back in place of the drawing command taken for the cursor.
-    if (map != map_ && active_ && map_) {
-        SetActive(false);
-        map_->SetCommand(ToolIdToCommand(kDeselectId));
-    }
-    SetActive(false);
-    TORVUITool::SetMap(map);
-    if (map)
-        map->Subscribe<&TShapesTool::OnCommandChanged>(meCommandChanged, this);
-}
-
-void TShapesTool::OnCommandChanged(TPMap &map)
-{
-    if (&map == map_ && active_)
-        SetActive(false);
 }
 
 void TShapesTool::MapMouse(TPMap &map)

@@ -8,6 +8,7 @@
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/tools/tool_base.h"
+#include "editor/tools/click_wait_tool.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -89,7 +90,8 @@ public:
                                          bool whole);
 };
 
-class TShapesTool : public TORVUITool {
+// Draw Shape waits for its click; 166 is Deselect.
+class TShapesTool : public TClickWaitTool<TShapesTool, 166> {
 public:
     TShapesTool(TToolMgr &mgr, uint8_t id);
 
@@ -98,12 +100,8 @@ public:
     void Refresh() override;
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
-    void SetMap(TPMap *map) override;
     void MapMouse(TPMap &map) override;
     void SelectionChanged(TPMap &map) override;
-    // Another command chosen while Draw Shape waits for its click ends the
-    // wait, so that the click goes to that command.
-    void OnCommandChanged(TPMap &map);
 
     TShapeParms &Parms() { return parms_; }
     int Shape() const { return shape_; }

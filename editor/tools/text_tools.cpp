@@ -158,7 +158,7 @@ void TTextSettings::LoadFrom(const IKrtText &text)
 
 // --- The tool ---
 
-TTextTool::TTextTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id) {}
+TTextTool::TTextTool(TToolMgr &mgr, uint8_t id) : TClickWaitTool(mgr, id) {}
 
 TTextTool::~TTextTool() = default;
 
@@ -249,31 +249,6 @@ void TTextTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     default:
         break;
     }
-}
-
-void TTextTool::SetMap(TPMap *map)
-{
-    // Add Text to Map waits for a click on the document it was asked in:
-    // another made current ends the wait, and the first document gets its
-    // Deselect command back in place of the drawing command taken for the
-    // cursor, so that its next clicks select instead of drawing a line.
-    if (map != map_ && active_ && map_) {
-        SetActive(false);
-        map_->SetCommand(ToolIdToCommand(kDeselectToolId));
-    }
-    SetActive(false);
-    TORVUITool::SetMap(map);
-    if (map)
-        map->Subscribe<&TTextTool::OnCommandChanged>(meCommandChanged, this);
-}
-
-void TTextTool::OnCommandChanged(TPMap &map)
-{
-    // A map tool or Undo chosen while the placing click waits: the click
-    // belongs to that command, and the button comes up. The drawing
-    // cursor's own command is set before the tool arms.
-    if (&map == map_ && active_)
-        SetActive(false);
 }
 
 void TTextTool::MapMouse(TPMap &map)

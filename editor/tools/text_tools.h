@@ -7,6 +7,7 @@
 
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/tools/tool_base.h"
+#include "editor/tools/click_wait_tool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,7 +94,8 @@ public:
     void LoadFrom(const IKrtText &text);
 };
 
-class TTextTool : public TORVUITool {
+// "Add Text to Map ..." waits for its click; 223 is the Deselect tool.
+class TTextTool : public TClickWaitTool<TTextTool, 223> {
 public:
     explicit TTextTool(TToolMgr &mgr, uint8_t id = kTextToolId);
     ~TTextTool() override;
@@ -105,10 +107,6 @@ public:
     // Armed, a left press places a text there; a right press releases the
     // button.
     void MapMouse(TPMap &map) override;
-    // Listens for the map's command changes: another command chosen while
-    // "Add Text to Map ..." waits ends the wait.
-    void SetMap(TPMap *map) override;
-    void OnCommandChanged(TPMap &map);
     // While the tab is shown: one selected text (not a symbol) fills the
     // tab, anything else empties its content and position.
     void SelectionChanged(TPMap &map) override;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,13 @@ LegendExtent LegendDrawn(HWND window, HDC dc, OBJHANDLE legend);
 // A box of a legend's key: filled in the colour, hatched by a hatch style
 // or else solid, outlined in black when asked.
 void LegendKeyBox(HDC dc, int l, int t, int r, int b, COLORREF colour, int hatch, bool outline);
+// The graduated circles of a pie key around (cx, cy): the small one standing
+// on the big one's bottom, both with a black pen of two pixels, and from the
+// top of each a line to the right with its value (high, low) above its end.
+// `extent` measures a text and `out` writes it, in the caller's font.
+void LegendPieCircles(HWND window, HDC dc, int cx, int cy, int big, int small, double high, double low,
+                      const std::function<SIZE(const std::string &)> &extent,
+                      const std::function<void(int, int, const std::string &)> &out);
 
 extern "C" {
 

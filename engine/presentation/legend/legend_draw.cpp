@@ -254,24 +254,10 @@ SIZE Walk::pie(const PartFont &item) const
             }
     }
     if (draw && big > 0 && s && (type == LEGEND_PIE_CIRCLES || type == LEGEND_PIE_MINMAX)) {
-        const HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
-        const HGDIOBJ oldPen = SelectObject(dc, pen);
-        const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        Ellipse(dc, cx - big, cy - big, cx + big, cy + big);
-        Ellipse(dc, cx - small, cy + big - 2 * small, cx + small, cy + big);
-        const int end = cx + big + big / 2;
-        const int tops[2] = {cy - big, cy + big - 2 * small};
-        const double values[2] = {source.valueHigh, source.valueLow};
-        for (int i = 0; i < 2; ++i) {
-            MoveToEx(dc, cx, tops[i], nullptr);
-            LineTo(dc, end, tops[i]);
-            const std::string t = number(values[i]);
-            const SIZE e = item.extent(t);
-            text(end - e.cx, tops[i] - e.cy, t);
-        }
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-        DeleteObject(pen);
+        LegendPieCircles(
+            window, dc, cx, cy, big, small, source.valueHigh, source.valueLow,
+            [&item](const std::string &t) { return item.extent(t); },
+            [this](int x, int y, const std::string &t) { text(x, y, t); });
     }
     int width = 4 * big, height = 2 * (big + s);
     if (include() && s) {
@@ -569,6 +555,30 @@ void LegendKeyBox(HDC dc, int l, int t, int r, int b, COLORREF colour, int hatch
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     DeleteObject(brush);
+}
+
+void LegendPieCircles(HWND window, HDC dc, int cx, int cy, int big, int small, double high, double low,
+                      const std::function<SIZE(const std::string &)> &extent,
+                      const std::function<void(int, int, const std::string &)> &out)
+{
+    const HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+    const HGDIOBJ oldPen = SelectObject(dc, pen);
+    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Ellipse(dc, cx - big, cy - big, cx + big, cy + big);
+    Ellipse(dc, cx - small, cy + big - 2 * small, cx + small, cy + big);
+    const int end = cx + big + big / 2;
+    const int tops[2] = {cy - big, cy + big - 2 * small};
+    const double values[2] = {high, low};
+    for (int i = 0; i < 2; ++i) {
+        MoveToEx(dc, cx, tops[i], nullptr);
+        LineTo(dc, end, tops[i]);
+        const std::string t = LegendNumberText(window, values[i]);
+        const SIZE e = extent(t);
+        out(end - e.cx, tops[i] - e.cy, t);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
 }
 
 LegendExtent LegendMeasure(HWND window, HDC dc, OBJHANDLE legend)

@@ -544,27 +544,12 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
                           name);
                 }
             if (type == LEGEND_PIE_CIRCLES || type == LEGEND_PIE_MINMAX) {
-                // As on the map: both circles with a black pen of two
-                // pixels, and from the top of each a line to the right with
-                // its value above it.
-                const HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
-                const HGDIOBJ oldPen = SelectObject(dc, pen);
-                const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-                Ellipse(dc, cx - big, cy - big, cx + big, cy + big);
-                Ellipse(dc, cx - small, cy + big - 2 * small, cx + small, cy + big);
-                const int end = cx + big + big / 2;
-                const int tops[2] = {cy - big, cy + big - 2 * small};
-                const double values[2] = {s.valueHigh, s.valueLow};
-                for (int i = 0; i < 2; ++i) {
-                    MoveToEx(dc, cx, tops[i], nullptr);
-                    LineTo(dc, end, tops[i]);
-                    const std::string t = LegendNumberText(window_, values[i]);
-                    const SIZE e = f.extent(t);
-                    f.out(end - e.cx, tops[i] - e.cy, t);
-                }
-                SelectObject(dc, oldBrush);
-                SelectObject(dc, oldPen);
-                DeleteObject(pen);
+                // The graduated circles as on the map, in the preview's
+                // item font.
+                LegendPieCircles(
+                    window_, dc, cx, cy, big, small, s.valueHigh, s.valueLow,
+                    [&f](const std::string &t) { return f.extent(t); },
+                    [&f](int x, int y, const std::string &t) { f.out(x, y, t); });
             }
             break;
         }

@@ -223,6 +223,30 @@ void FollowMove(PresentationManager *view, HWND window, int px, int py, bool fil
     }
 }
 
+// How the picture follows a move of the view: a scroll bar's step shifts
+// the vertex bitmap along, a pan fills every uncovered strip, a jump to a
+// point paints the last strip.
+enum class MoveKind { Scroll, Pan, Centre };
+
+// Moves the visible world rectangle by (wx, wy), as far as the plane
+// allows, and the picture by (px, py) after it; 0 when nothing moved.
+int MoveAndFollow(PresentationManager *view, HWND window, int64_t wx, int64_t wy, int px, int py,
+                  MoveKind kind)
+{
+    const std::pair<int64_t, int64_t> move = MoveWithinPlane(view->worldRect, wx, wy);
+    if (move.first == 0 && move.second == 0)
+        return 0;
+    const bool whole = move.first != wx || move.second != wy;
+    StopDrawing(window);
+    MoveView(&view->worldRect, move);
+    PM_UpdateClipRect(view);
+    if (const ViewWindowServices &s = PM_WindowServicesOf(window);
+        kind == MoveKind::Scroll && s.shiftVertexBitmap && !whole)
+        s.shiftVertexBitmap(window, px, py);
+    FollowMove(view, window, px, py, kind == MoveKind::Pan, kind == MoveKind::Centre, whole);
+    return 1;
+}
+
 int ScrollPosition(int32_t range, int64_t extentA, int64_t extentV, int64_t offset)
 {
     if (range == 0)
@@ -671,18 +695,7 @@ int PM_ScrollWindowToPosition(PresentationManager *view, HWND window, int hPos, 
     if (px == 0 && py == 0)
         return 0;
     const int64_t wx = -int64_t(RoundAway(px * view->inverseScale)), wy = RoundAway(py * view->inverseScale);
-    const std::pair<int64_t, int64_t> move = MoveWithinPlane(view->worldRect, wx, wy);
-    const auto [mx, my] = move;
-    if (mx == 0 && my == 0)
-        return 0;
-    const bool whole = mx != wx || my != wy;
-    StopDrawing(window);
-    MoveView(&view->worldRect, move);
-    PM_UpdateClipRect(view);
-    if (const ViewWindowServices &s = PM_WindowServicesOf(window); s.shiftVertexBitmap && !whole)
-        s.shiftVertexBitmap(window, px, py);
-    FollowMove(view, window, px, py, false, false, whole);
-    return 1;
+    return MoveAndFollow(view, window, wx, wy, px, py, MoveKind::Scroll);
 }
 
 int PM_PanMap(PresentationManager *view, HWND window, int dx, int dy)
@@ -692,15 +705,7 @@ int PM_PanMap(PresentationManager *view, HWND window, int dx, int dy)
     const int64_t wx = -int64_t(RoundAway(dx * view->inverseScale)), wy = RoundAway(dy * view->inverseScale);
     if (wx == 0 && wy == 0)
         return 0;
-    const std::pair<int64_t, int64_t> move = MoveWithinPlane(view->worldRect, wx, wy);
-    const auto [mx, my] = move;
-    if (mx == 0 && my == 0)
-        return 0;
-    StopDrawing(window);
-    MoveView(&view->worldRect, move);
-    PM_UpdateClipRect(view);
-    FollowMove(view, window, dx, dy, true, false, mx != wx || my != wy);
-    return 1;
+    return MoveAndFollow(view, window, wx, wy, dx, dy, MoveKind::Pan);
 }
 
 int PM_ScrollWindowToPoint(PresentationManager *view, HWND window, MAP_COORDPT p)
@@ -711,15 +716,7 @@ int PM_ScrollWindowToPoint(PresentationManager *view, HWND window, MAP_COORDPT p
     const int px = -RoundAway(double(ddx) * view->scale), py = RoundAway(double(ddy) * view->scale);
     if (px == 0 && py == 0)
         return 0;
-    const std::pair<int64_t, int64_t> move = MoveWithinPlane(view->worldRect, ddx, ddy);
-    const auto [mx, my] = move;
-    if (mx == 0 && my == 0)
-        return 0;
-    StopDrawing(window);
-    MoveView(&view->worldRect, move);
-    PM_UpdateClipRect(view);
-    FollowMove(view, window, px, py, false, true, mx != ddx || my != ddy);
-    return 1;
+    return MoveAndFollow(view, window, ddx, ddy, px, py, MoveKind::Centre);
 }
 
 int PM_OnVScroll(PresentationManager *view, HWND window, int code, int thumb)
