@@ -673,8 +673,14 @@ void TShapesTool::SelectionChanged(TPMap &map)
         if (edited_.Count() > 1)
             text += std::to_string(edited_.Count()) + " nodes. Select a node ...";
         info_->setText(QString::fromStdString(text));
-    } else {
+    } else
         info_->setText(" Select an object ...");
+    // A vertex picked on another object is no vertex of this one: Relocate
+    // would move this object by that vertex's offset. It stays only while
+    // the object chosen has it (the same object again, or a neighbour that
+    // shares it).
+    const std::vector<TPoint> &points = edited_.Points.Items();
+    if (edited_.Count() == 0 || (picked_ && std::ranges::find(points, *picked_) == points.end())) {
         easting_->clear();
         northing_->clear();
         picked_.reset();

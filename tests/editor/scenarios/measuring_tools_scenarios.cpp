@@ -199,6 +199,51 @@ TEST_F(MeasuringTools, UpdateLineToTheLinesOwnLengthLeavesNothingToSave)
     EXPECT_EQ(saved.readAll(), before);
 }
 
+// A vertex picked on one line, then another line chosen by a click:
+// Relocate Object is no longer offered, and coordinates typed then move
+// neither line (the second is not moved by the first one's vertex).
+TEST_F(MeasuringTools, AVertexPickedOnOneLineMovesNoOtherLine)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polyline", {MapPoint(150, 200), MapPoint(550, 200)});
+    DrawFigure("Draw a polyline", {MapPoint(150, 400), MapPoint(550, 400)});
+    SaveDocument(file);
+    const QByteArray before = FileBytes(file);
+    OpenShapesTab();
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    Click(MapPoint(150, 200));
+    WaitFor("the first line chosen", [](const ReadOut &r) { return r.Status(1).contains("(1)"); });
+    // On the line near its first vertex (not where the first click was, which
+    // would make a double click).
+    Click(MapPoint(160, 200));
+    WaitFor("its vertex picked", [](const ReadOut &r) {
+        const auto button = r.Button("Move whole object to new position");
+        return button && button->enabled;
+    });
+    // The second line chosen by its last vertex, far from the first line's.
+    const int64_t shown = Current().SelectionsShown();
+    Click(MapPoint(550, 400));
+    const ReadOut chosen = WaitFor("the second line chosen", [shown](const ReadOut &r) {
+        return r.SelectionsShown() > shown && r.Status(1).contains("(1)");
+    });
+    const std::vector<QRect> easting = chosen.Edits("edtEasting");
+    const std::vector<QRect> northing = chosen.Edits("edtNorthing");
+    ASSERT_EQ(easting.size(), 1u);
+    ASSERT_EQ(northing.size(), 1u);
+    TypeInto(easting[0].center(), "1000");
+    TypeInto(northing[0].center(), "1000");
+    // Read once the typing is seen, after the tab has taken in the choice.
+    const ReadOut typed = Current();
+    EXPECT_FALSE(typed.Button("Move whole object to new position")->enabled);
+    EXPECT_FALSE(typed.Button("Move node to new position")->enabled);
+    Click(typed.Button("Move whole object to new position")->rect.center());
+    Screenshot("second-line-chosen");
+    EXPECT_FALSE(Quit()) << "Exit asked about saving: a line was moved";
+    EXPECT_EQ(FileBytes(file), before);
+}
+
 TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)
 {
     const QString file = MakeDocument("faulty.mpd", [](TPMap &map) {

@@ -550,24 +550,22 @@ TEST_P(ShapesTest, EditsToWhatTheObjectAlreadyIsChangeNothing)
          }},
         {"Relocate Node picked on another object", other,
          [&] {
-             // The pick of the line stays while another object is chosen;
-             // the other object has no vertex there.
              DeselectAll();
              Select(line);
              map->FireEvent(meSelectionChanged);
              map->MouseEvent(0, 0, 513, 0);
              ASSERT_TRUE(Tool().VertexPicked());
              // A click on the other object: the selection moves to it in one
-             // change.
+             // change, and the line's vertex is none of the other's.
              map->HoldEvent(meSelectionChanged);
              DeselectAll();
              Select(other);
              map->HoldEvent(meNone);
              map->FireEvent(meSelectionChanged);
-             ASSERT_TRUE(Tool().VertexPicked());
+             EXPECT_FALSE(Tool().VertexPicked());
              Type(Tool().Easting(), "3");
              Type(Tool().Northing(), "4");
-             ASSERT_TRUE(mgr->GetState(kRelocateNodeId));
+             EXPECT_FALSE(mgr->GetState(kRelocateNodeId));
              mgr->ToolClick(nullptr, kRelocateNodeId);
          }},
     };
@@ -589,6 +587,73 @@ TEST_P(ShapesTest, EditsToWhatTheObjectAlreadyIsChangeNothing)
         EXPECT_EQ(map->NextUndoCode, code) << "no step";
     }
     EXPECT_EQ(line.PrimaryID(), "FENCE2");
+}
+
+// A vertex picked on one object belongs to it: when another object is
+// chosen the pick goes, unless that object has the same vertex (a
+// neighbour sharing it, or the same object chosen again). Relocate Object
+// never moves an object by the offset of another object's vertex.
+TEST_P(ShapesTest, AVertexPickedOnOneObjectGoesWhenAnObjectWithoutItIsChosen)
+{
+    const IKrtObject line = Poly({{0, 0}, {1200, 0}}, true);
+    const IKrtObject apart = Poly({{5000, 5000}, {5600, 5000}, {5600, 5600}}, true);
+    const IKrtObject sharing = Poly({{1200, 0}, {2000, 0}, {2000, 800}}, false);
+    struct Case {
+        const char *what;
+        IKrtObject chosen;
+        bool kept;
+        std::vector<TPoint> after; // the chosen object's vertices after Relocate Object
+    };
+    const Case cases[] = {
+        {"an object without the vertex", apart, false, {{5000, 5000}, {5600, 5000}, {5600, 5600}}},
+        {"a neighbour sharing the vertex", sharing, true, {{1300, 100}, {2100, 100}, {2100, 900}}},
+        {"the same object again", line, true, {{100, 100}, {1300, 100}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeselectAll();
+        Select(line);
+        map->FireEvent(meSelectionChanged);
+        map->MouseEvent(1200, 0, 513, 0);
+        ASSERT_TRUE(Tool().VertexPicked());
+        Type(Tool().Easting(), "13");
+        Type(Tool().Northing(), "1");
+        // The click on the other object moves the selection in one change.
+        map->HoldEvent(meSelectionChanged);
+        DeselectAll();
+        Select(c.chosen);
+        map->HoldEvent(meNone);
+        map->FireEvent(meSelectionChanged);
+        EXPECT_EQ(Tool().VertexPicked(), c.kept);
+        EXPECT_EQ(mgr->GetState(kRelocateObjectId), c.kept);
+        if (!c.kept) {
+            EXPECT_TRUE(Tool().Easting()->text().isEmpty()) << "no coordinates of the other object shown";
+            EXPECT_TRUE(Tool().Northing()->text().isEmpty());
+            // Coordinates typed now have no vertex to move to them.
+            Type(Tool().Easting(), "13");
+            Type(Tool().Northing(), "1");
+            EXPECT_FALSE(mgr->GetState(kRelocateObjectId));
+        }
+        const int32_t code = map->NextUndoCode;
+        const std::vector<TPoint> lineBefore = Vertices(line);
+        MessageRecorder boxes;
+        mgr->ToolClick(nullptr, kRelocateObjectId);
+        EXPECT_TRUE(boxes.texts.empty());
+        std::vector<std::vector<TPoint>> shapes;
+        for (const IKrtObject &o : OfType(otPolyline))
+            shapes.push_back(Vertices(o));
+        for (const IKrtObject &o : OfType(otPolygon))
+            shapes.push_back(Vertices(o));
+        EXPECT_EQ(shapes.size(), 3u);
+        EXPECT_NE(std::find(shapes.begin(), shapes.end(), c.after), shapes.end()) << "the chosen object";
+        if (c.chosen.hObject() != line.hObject())
+            EXPECT_NE(std::find(shapes.begin(), shapes.end(), lineBefore), shapes.end()) << "the line";
+        if (!IsFake()) {
+            EXPECT_EQ(map->NextUndoCode == code, !c.kept) << "a step only for a move";
+            if (c.kept)
+                Undo();
+        }
+    }
 }
 
 TEST_P(ShapesTest, RebuiltObjectsShowTheirLabelsAgain)
