@@ -147,18 +147,38 @@ protected:
         });
     }
 
-    void StartGridEditor()
+    // The set-up done and the editor started on the document; false after a
+    // fatal failure in either.
+    bool EditorStarted()
     {
+        if (HasFatalFailure())
+            return false;
+        StartEditor();
+        return !HasFatalFailure();
+    }
+
+    // As EditorStarted, over the two polygons, with the samples copied.
+    bool GridEditorStarted()
+    {
+        if (HasFatalFailure())
+            return false;
         document = MakeGridFixture();
         StartEditor();
-        ASSERT_FALSE(HasFatalFailure());
+        if (HasFatalFailure())
+            return false;
         std::string samples = "x\ty\tvalue\r\n";
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < 5; ++j)
                 samples += std::to_string(2500 + i * 5000) + "\t" + std::to_string(2400 + j * 4800) + "\t" +
                            std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
         CopyToClipboard(samples);
+        return !HasFatalFailure();
     }
+
+    // Whether a screen shows the grid's cells on the polygons, judged across
+    // the map control against the screen `name` taken now, once the left
+    // polygon's outline is drawn.
+    std::function<bool(const QImage &)> GridShownJudge(const std::string &name);
 
     static bool Coloured(const QImage &shot)
     {
@@ -287,9 +307,7 @@ TEST_F(PresentationScreen, ClipboardColumnsMakeAPresentationThatUndoesAndIsSaved
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(EditorStarted());
     const QImage before = ScreenWhere("before", [this](const QImage &shot) { return PlainSquares(shot); });
     ASSERT_TRUE(PlainSquares(before)) << "the squares drawn without class colours";
 
@@ -322,9 +340,7 @@ TEST_F(PresentationScreen, AColumnChosenWithTheKeyboardMakesThePresentation)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(EditorStarted());
     ASSERT_TRUE(
         PlainSquares(ScreenWhere("before", [this](const QImage &shot) { return PlainSquares(shot); })));
     CopyToClipboard("ID\tValue\r\nA\t10\r\nB\t70\r\nC\t150\r\n");
@@ -460,9 +476,7 @@ TEST_F(PresentationScreen, ALegendPlacedByAClickShowsTheClassesAndUndoes)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(EditorStarted());
     // A legend belongs to the printed page: its type sizes are points on the
     // page. At the new map's page (A4 at 1 : 2 500 in the map's corner) its
     // letters would be a hundredth of a pixel at a view of these squares,
@@ -573,6 +587,15 @@ bool gridShownIn(const QImage &before, const QImage &shot, const QRect &area)
     return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
 }
 
+std::function<bool(const QImage &)> PresentationScreen::GridShownJudge(const std::string &name)
+{
+    QWidget *control = main->CurrentMap()->Widget();
+    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QImage before = ScreenWhere(
+        name, [this](const QImage &shot) { return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000)); });
+    return [before, area](const QImage &shot) { return gridShownIn(before, shot, area); };
+}
+
 // Samples put on the X clipboard by another program, the presentation
 // wizard worked to the grid kind by inverse distance with cells of 1000
 // units: the screen shows the cells in their classes' shades over both
@@ -582,9 +605,7 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(GridEditorStarted());
 
     // The polygons span 30000 units, the gap 2000 of them; the row checked
     // runs through the middle of the map, where both polygons are.
@@ -683,14 +704,8 @@ TEST_F(PresentationScreen, AGridPageWithoutAnAreaFinishesWithNoSpacingOfZero)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor();
-    ASSERT_FALSE(HasFatalFailure());
-    QWidget *control = main->CurrentMap()->Widget();
-    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
-    const QImage before = ScreenWhere("zero_spacing_before", [this](const QImage &shot) {
-        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
-    });
+    ASSERT_TRUE(GridEditorStarted());
+    const auto gridShown = GridShownJudge("zero_spacing_before");
 
     DialogSteps steps;
     steps.Tolerate("Processing. Please wait ...");
@@ -751,7 +766,6 @@ TEST_F(PresentationScreen, AGridPageWithoutAnAreaFinishesWithNoSpacingOfZero)
               ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(kept, 1000.0);
-    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
     EXPECT_TRUE(gridShown(ScreenWhere("zero_spacing_grid", gridShown))) << "the grid made over the whole map";
 }
 
@@ -763,9 +777,7 @@ TEST_F(PresentationScreen, AStoredSchemeNamedDefaultSchemeIsEdited)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(GridEditorStarted());
     // The scheme as the settings keep it: a key of its name under the
     // engine's schemes, its datums in the values "1" and "2".
     const char *key = "Software\\KRT\\Gorm 8.0\\Presentations\\Schemes\\Default Scheme";
@@ -832,15 +844,8 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor();
-    ASSERT_FALSE(HasFatalFailure());
-    QWidget *control = main->CurrentMap()->Widget();
-    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
-    const QImage before = ScreenWhere("cancel_before", [this](const QImage &shot) {
-        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
-    });
-    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
+    ASSERT_TRUE(GridEditorStarted());
+    const auto gridShown = GridShownJudge("cancel_before");
     const auto projection = [](DialogSteps &steps) {
         steps.Expect("Projection Wizard - Which projection?",
                      [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
