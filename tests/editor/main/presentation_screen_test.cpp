@@ -135,6 +135,20 @@ protected:
     }
     // The editor over the two polygons, and samples of a 6 x 5 lattice
     // across them put on the X clipboard by another program.
+    // The wizard walked from the copied samples to the grid kind: the value
+    // column on the Clipboard topic, then the Grid kind.
+    static void ExpectClipboardGrid(DialogSteps &steps)
+    {
+        steps.Tolerate("Processing. Please wait ...");
+        ExpectTopics(steps, "Clipboard", {"value"});
+        ExpectKind(steps, "Grid");
+    }
+    // The projection page finished as it stands.
+    static void ExpectProjectionFinished(DialogSteps &steps)
+    {
+        steps.Expect("Projection Wizard - Which projection?",
+                     [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    }
     // The grid page: a spacing of 1000 across and up, Finish.
     static void ExpectGridFinished(DialogSteps &steps)
     {
@@ -628,11 +642,8 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     const auto cleared = [&](const QImage &shot) { return gridRowOf(before, shot, area).inked < 10; };
 
     DialogSteps steps;
-    steps.Tolerate("Processing. Please wait ...");
-    ExpectTopics(steps, "Clipboard", {"value"});
-    ExpectKind(steps, "Grid");
-    steps.Expect("Projection Wizard - Which projection?",
-                 [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    ExpectClipboardGrid(steps);
+    ExpectProjectionFinished(steps);
     steps.Expect("Presentation wizard - Grid", [](QDialog &d) {
         auto *size = d.findChild<QGroupBox *>();
         ASSERT_NE(size, nullptr);
@@ -708,11 +719,8 @@ TEST_F(PresentationScreen, AGridPageWithoutAnAreaFinishesWithNoSpacingOfZero)
     const auto gridShown = GridShownJudge("zero_spacing_before");
 
     DialogSteps steps;
-    steps.Tolerate("Processing. Please wait ...");
-    ExpectTopics(steps, "Clipboard", {"value"});
-    ExpectKind(steps, "Grid");
-    steps.Expect("Projection Wizard - Which projection?",
-                 [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    ExpectClipboardGrid(steps);
+    ExpectProjectionFinished(steps);
     std::vector<std::string> told;
     steps.Expect("Presentation wizard - Grid", [this, &told](QDialog &d) {
         auto *size = d.findChild<QGroupBox *>();
@@ -804,9 +812,7 @@ TEST_F(PresentationScreen, AStoredSchemeNamedDefaultSchemeIsEdited)
 
     std::string chosen;
     DialogSteps steps;
-    steps.Tolerate("Processing. Please wait ...");
-    ExpectTopics(steps, "Clipboard", {"value"});
-    ExpectKind(steps, "Grid");
+    ExpectClipboardGrid(steps);
     steps.Expect("Projection Wizard - Which projection?", [](QDialog &d) {
         auto *list = DialogItemAs<QListWidget>(&d, 1198);
         ASSERT_NE(list, nullptr);
@@ -846,18 +852,12 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
         return;
     ASSERT_TRUE(GridEditorStarted());
     const auto gridShown = GridShownJudge("cancel_before");
-    const auto projection = [](DialogSteps &steps) {
-        steps.Expect("Projection Wizard - Which projection?",
-                     [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
-    };
 
     {
         // Each wizard's steps watch the dialogs only while it runs.
         DialogSteps make;
-        make.Tolerate("Processing. Please wait ...");
-        ExpectTopics(make, "Clipboard", {"value"});
-        ExpectKind(make, "Grid");
-        projection(make);
+        ExpectClipboardGrid(make);
+        ExpectProjectionFinished(make);
         ExpectGridFinished(make);
         ASSERT_TRUE(RunWizard(make));
     }
@@ -897,7 +897,7 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
         ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
         ASSERT_TRUE(XClickClosing(d, "Next"));
     });
-    projection(again);
+    ExpectProjectionFinished(again);
     again.Expect("Presentation wizard - Grid", [](QDialog &d) {
         QComboBox *applyTo = nullptr;
         for (QComboBox *c : d.findChildren<QComboBox *>())
