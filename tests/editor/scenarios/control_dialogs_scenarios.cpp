@@ -32,6 +32,16 @@ protected:
         return WaitFor("the Copy page",
                        [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
     }
+    // From the Copy page's tab bar to its first field, the bitmap width at
+    // 1000, and 5000 typed over it.
+    void TypeLargeBitmapWidth()
+    {
+        Key("Tab");
+        WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+        Key("ctrl+a");
+        Type("5000");
+        WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    }
     // Writes a macro of the one control command, chooses it in the tab and
     // runs it; waits for the dialog whose text or caption holds `dialog`.
     ReadOut RunControlCommand(const ReadOut &tab, int command, const QString &dialog)
@@ -287,12 +297,7 @@ TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
     Start({file});
     const ReadOut tab = OpenMacrosTab();
     OpenCopyPage(tab);
-    // From the tab bar, the page's first field: the bitmap width.
-    Key("Tab");
-    WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
-    Key("ctrl+a");
-    Type("5000");
-    WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    TypeLargeBitmapWidth();
     Key("Tab");
     const ReadOut question = WaitForDialog("Are you sure this is correct value ?");
     bool asked = false;
@@ -317,11 +322,7 @@ TEST_F(ControlDialogs, ALargeWidthConfirmedWithReturnAndAnsweredNoIsNotKept)
     Start({file});
     const ReadOut tab = OpenMacrosTab();
     OpenCopyPage(tab);
-    Key("Tab");
-    WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
-    Key("ctrl+a");
-    Type("5000");
-    WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    TypeLargeBitmapWidth();
     Key("Return");
     WaitForDialog("Are you sure this is correct value ?");
     AnswerDialog("No");
