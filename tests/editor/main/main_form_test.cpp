@@ -151,6 +151,19 @@ protected:
         return *main;
     }
 
+    // A text box on the window, shown and made active, given the focus;
+    // null where the platform gives it none (the window then owns the box).
+    static QLineEdit *FocusedTextBox(TfrmMain &m)
+    {
+        m.show();
+        QApplication::setActiveWindow(&m);
+        auto *box = new QLineEdit(&m);
+        box->show();
+        box->setFocus();
+        QApplication::processEvents();
+        return QApplication::focusWidget() == box ? box : nullptr;
+    }
+
     // A document of the control, written by the control.
     std::string MakeDocument(const std::string &name)
     {
@@ -884,13 +897,8 @@ TEST_P(MainWindowTest, ATextBoxKeepsTheKeysThatEditItsText)
     TfrmMain &m = Start();
     TPMap *map = m.CurrentMap();
     ASSERT_NE(map, nullptr);
-    m.show();
-    QApplication::setActiveWindow(&m);
-    auto *box = new QLineEdit(&m);
-    box->show();
-    box->setFocus();
-    QApplication::processEvents();
-    if (QApplication::focusWidget() != box)
+    QLineEdit *const box = FocusedTextBox(m);
+    if (!box)
         GTEST_SKIP() << "the platform gives no focus to the box";
     QGuiApplication::clipboard()->setText("Hill Street");
     TShortcut save;
@@ -925,13 +933,8 @@ TEST_P(MainWindowTest, ATextBoxTypesTheCapitalsOfShiftShortcuts)
 {
     TfrmMain &m = Start();
     ASSERT_NE(m.CurrentMap(), nullptr);
-    m.show();
-    QApplication::setActiveWindow(&m);
-    auto *box = new QLineEdit(&m);
-    box->show();
-    box->setFocus();
-    QApplication::processEvents();
-    if (QApplication::focusWidget() != box)
+    QLineEdit *const box = FocusedTextBox(m);
+    if (!box)
         GTEST_SKIP() << "the platform gives no focus to the box";
     // Shift+S and Shift+1 save: the untitled map's save asks for a file.
     for (const int key : {int('S'), int('1')}) {
@@ -1957,7 +1960,19 @@ INSTANTIATE_TEST_SUITE_P(Controls, MainWindowFakeTest, ::testing::Values(Control
 
 namespace {
 
-class MainWindowRealTest : public MainWindowTest {};
+class MainWindowRealTest : public MainWindowTest {
+protected:
+    // New maps in centimetres at 1:2500, as the program's templates are.
+    bool CentimetreTemplateWritten()
+    {
+        QWidget tab;
+        TPMap page(&tab, ClassOf(GetParam()));
+        page.Control().UnitsSet(1, 3);
+        page.Control().UnitsSet(2, 3);
+        page.SetPageScale(2500.0);
+        return page.Save(Path("folders/common/") + kEditorFolderTail + "P.mpd");
+    }
+};
 INSTANTIATE_TEST_SUITE_P(Real, MainWindowRealTest, ::testing::Values(ControlKind::Real), KindName);
 
 // A press and release of the left button at a point of the map's window.
@@ -2013,15 +2028,7 @@ TEST_P(MainWindowRealTest, SelectingAnObjectLeavesTheMapUnmodified)
 
 TEST_P(MainWindowRealTest, CopyPageCopiesThePrintableAreaIntoANewTab)
 {
-    {
-        // New maps in centimetres at 1:2500, as the program's templates are.
-        QWidget tab;
-        TPMap page(&tab, ClassOf(GetParam()));
-        page.Control().UnitsSet(1, 3);
-        page.Control().UnitsSet(2, 3);
-        page.SetPageScale(2500.0);
-        ASSERT_TRUE(page.Save(Path("folders/common/") + kEditorFolderTail + "P.mpd"));
-    }
+    ASSERT_TRUE(CentimetreTemplateWritten());
     TfrmMain &m = Start();
     TPMap *source = m.CurrentMap();
     ASSERT_NE(source, nullptr);
@@ -2227,15 +2234,7 @@ TEST_P(MainWindowRealTest, CopyPageCopiesIntoItsNewMapWhateverTabBecomesCurrent)
     // messages run: a click on another tab that was waiting makes that
     // tab's map current, and it is neither the page copied nor the place
     // for the copy.
-    {
-        // New maps in centimetres at 1:2500, as the program's templates are.
-        QWidget tab;
-        TPMap page(&tab, ClassOf(GetParam()));
-        page.Control().UnitsSet(1, 3);
-        page.Control().UnitsSet(2, 3);
-        page.SetPageScale(2500.0);
-        ASSERT_TRUE(page.Save(Path("folders/common/") + kEditorFolderTail + "P.mpd"));
-    }
+    ASSERT_TRUE(CentimetreTemplateWritten());
     TfrmMain &m = Start();
     TPMap *source = m.CurrentMap();
     ASSERT_NE(source, nullptr);

@@ -135,6 +135,20 @@ protected:
     }
     // The editor over the two polygons, and samples of a 6 x 5 lattice
     // across them put on the X clipboard by another program.
+    // The wizard walked from the copied samples to the grid kind: the value
+    // column on the Clipboard topic, then the Grid kind.
+    static void ExpectClipboardGrid(DialogSteps &steps)
+    {
+        steps.Tolerate("Processing. Please wait ...");
+        ExpectTopics(steps, "Clipboard", {"value"});
+        ExpectKind(steps, "Grid");
+    }
+    // The projection page finished as it stands.
+    static void ExpectProjectionFinished(DialogSteps &steps)
+    {
+        steps.Expect("Projection Wizard - Which projection?",
+                     [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    }
     // The grid page: a spacing of 1000 across and up, Finish.
     static void ExpectGridFinished(DialogSteps &steps)
     {
@@ -147,13 +161,27 @@ protected:
         });
     }
 
-    // With stray, one more sample between the lattice's places: the
-    // samples form no lattice.
-    void StartGridEditor(bool stray = false)
+    // The set-up done and the editor started on the document; false after a
+    // fatal failure in either.
+    bool EditorStarted()
     {
+        if (HasFatalFailure())
+            return false;
+        StartEditor();
+        return !HasFatalFailure();
+    }
+
+    // As EditorStarted, over the two polygons, with the samples copied; with
+    // stray, one more sample between the lattice's places: the samples form
+    // no lattice.
+    bool GridEditorStarted(bool stray = false)
+    {
+        if (HasFatalFailure())
+            return false;
         document = MakeGridFixture();
         StartEditor();
-        ASSERT_FALSE(HasFatalFailure());
+        if (HasFatalFailure())
+            return false;
         std::string samples = "x\ty\tvalue\r\n";
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < 5; ++j)
@@ -162,7 +190,13 @@ protected:
         if (stray)
             samples += "15000\t12000\t5\r\n";
         CopyToClipboard(samples);
+        return !HasFatalFailure();
     }
+
+    // Whether a screen shows the grid's cells on the polygons, judged across
+    // the map control against the screen `name` taken now, once the left
+    // polygon's outline is drawn.
+    std::function<bool(const QImage &)> GridShownJudge(const std::string &name);
 
     static bool Coloured(const QImage &shot)
     {
@@ -291,9 +325,7 @@ TEST_F(PresentationScreen, ClipboardColumnsMakeAPresentationThatUndoesAndIsSaved
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(EditorStarted());
     const QImage before = ScreenWhere("before", [this](const QImage &shot) { return PlainSquares(shot); });
     ASSERT_TRUE(PlainSquares(before)) << "the squares drawn without class colours";
 
@@ -326,9 +358,7 @@ TEST_F(PresentationScreen, AColumnChosenWithTheKeyboardMakesThePresentation)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(EditorStarted());
     ASSERT_TRUE(
         PlainSquares(ScreenWhere("before", [this](const QImage &shot) { return PlainSquares(shot); })));
     CopyToClipboard("ID\tValue\r\nA\t10\r\nB\t70\r\nC\t150\r\n");
@@ -464,9 +494,7 @@ TEST_F(PresentationScreen, ALegendPlacedByAClickShowsTheClassesAndUndoes)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(EditorStarted());
     // A legend belongs to the printed page: its type sizes are points on the
     // page. At the new map's page (A4 at 1 : 2 500 in the map's corner) its
     // letters would be a hundredth of a pixel at a view of these squares,
@@ -577,6 +605,15 @@ bool gridShownIn(const QImage &before, const QImage &shot, const QRect &area)
     return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
 }
 
+std::function<bool(const QImage &)> PresentationScreen::GridShownJudge(const std::string &name)
+{
+    QWidget *control = main->CurrentMap()->Widget();
+    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QImage before = ScreenWhere(
+        name, [this](const QImage &shot) { return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000)); });
+    return [before, area](const QImage &shot) { return gridShownIn(before, shot, area); };
+}
+
 // Samples put on the X clipboard by another program, the presentation
 // wizard worked to the grid kind by inverse distance with cells of 1000
 // units: the screen shows the cells in their classes' shades over both
@@ -586,9 +623,7 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(GridEditorStarted());
 
     // The polygons span 30000 units, the gap 2000 of them; the row checked
     // runs through the middle of the map, where both polygons are.
@@ -611,11 +646,8 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     const auto cleared = [&](const QImage &shot) { return gridRowOf(before, shot, area).inked < 10; };
 
     DialogSteps steps;
-    steps.Tolerate("Processing. Please wait ...");
-    ExpectTopics(steps, "Clipboard", {"value"});
-    ExpectKind(steps, "Grid");
-    steps.Expect("Projection Wizard - Which projection?",
-                 [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    ExpectClipboardGrid(steps);
+    ExpectProjectionFinished(steps);
     steps.Expect("Presentation wizard - Grid", [](QDialog &d) {
         auto *size = d.findChild<QGroupBox *>();
         ASSERT_NE(size, nullptr);
@@ -687,21 +719,12 @@ TEST_F(PresentationScreen, AGridPageWithoutAnAreaFinishesWithNoSpacingOfZero)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor();
-    ASSERT_FALSE(HasFatalFailure());
-    QWidget *control = main->CurrentMap()->Widget();
-    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
-    const QImage before = ScreenWhere("zero_spacing_before", [this](const QImage &shot) {
-        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
-    });
+    ASSERT_TRUE(GridEditorStarted());
+    const auto gridShown = GridShownJudge("zero_spacing_before");
 
     DialogSteps steps;
-    steps.Tolerate("Processing. Please wait ...");
-    ExpectTopics(steps, "Clipboard", {"value"});
-    ExpectKind(steps, "Grid");
-    steps.Expect("Projection Wizard - Which projection?",
-                 [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
+    ExpectClipboardGrid(steps);
+    ExpectProjectionFinished(steps);
     std::vector<std::string> told;
     steps.Expect("Presentation wizard - Grid", [this, &told](QDialog &d) {
         auto *size = d.findChild<QGroupBox *>();
@@ -755,7 +778,6 @@ TEST_F(PresentationScreen, AGridPageWithoutAnAreaFinishesWithNoSpacingOfZero)
               ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(kept, 1000.0);
-    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
     EXPECT_TRUE(gridShown(ScreenWhere("zero_spacing_grid", gridShown))) << "the grid made over the whole map";
 }
 
@@ -767,9 +789,7 @@ TEST_F(PresentationScreen, AStoredSchemeNamedDefaultSchemeIsEdited)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(GridEditorStarted());
     // The scheme as the settings keep it: a key of its name under the
     // engine's schemes, its datums in the values "1" and "2".
     const char *key = "Software\\KRT\\Gorm 8.0\\Presentations\\Schemes\\Default Scheme";
@@ -796,9 +816,7 @@ TEST_F(PresentationScreen, AStoredSchemeNamedDefaultSchemeIsEdited)
 
     std::string chosen;
     DialogSteps steps;
-    steps.Tolerate("Processing. Please wait ...");
-    ExpectTopics(steps, "Clipboard", {"value"});
-    ExpectKind(steps, "Grid");
+    ExpectClipboardGrid(steps);
     steps.Expect("Projection Wizard - Which projection?", [](QDialog &d) {
         auto *list = DialogItemAs<QListWidget>(&d, 1198);
         ASSERT_NE(list, nullptr);
@@ -835,15 +853,8 @@ TEST_F(PresentationScreen, ARefusedAcquireLeavesTheComputedGridInItsShades)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor(true);
-    ASSERT_FALSE(HasFatalFailure());
-    QWidget *control = main->CurrentMap()->Widget();
-    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
-    const QImage before = ScreenWhere("refused_before", [this](const QImage &shot) {
-        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
-    });
-    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
+    ASSERT_TRUE(GridEditorStarted(true));
+    const auto gridShown = GridShownJudge("refused_before");
     const auto projection = [](DialogSteps &steps) {
         steps.Expect("Projection Wizard - Which projection?",
                      [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
@@ -901,27 +912,14 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
 {
     if (!InChild())
         return;
-    ASSERT_FALSE(HasFatalFailure());
-    StartGridEditor();
-    ASSERT_FALSE(HasFatalFailure());
-    QWidget *control = main->CurrentMap()->Widget();
-    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
-    const QImage before = ScreenWhere("cancel_before", [this](const QImage &shot) {
-        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000));
-    });
-    const auto gridShown = [&](const QImage &shot) { return gridShownIn(before, shot, area); };
-    const auto projection = [](DialogSteps &steps) {
-        steps.Expect("Projection Wizard - Which projection?",
-                     [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
-    };
+    ASSERT_TRUE(GridEditorStarted());
+    const auto gridShown = GridShownJudge("cancel_before");
 
     {
         // Each wizard's steps watch the dialogs only while it runs.
         DialogSteps make;
-        make.Tolerate("Processing. Please wait ...");
-        ExpectTopics(make, "Clipboard", {"value"});
-        ExpectKind(make, "Grid");
-        projection(make);
+        ExpectClipboardGrid(make);
+        ExpectProjectionFinished(make);
         ExpectGridFinished(make);
         ASSERT_TRUE(RunWizard(make));
     }
@@ -961,7 +959,7 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
         ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
         ASSERT_TRUE(XClickClosing(d, "Next"));
     });
-    projection(again);
+    ExpectProjectionFinished(again);
     again.Expect("Presentation wizard - Grid", [](QDialog &d) {
         QComboBox *applyTo = nullptr;
         for (QComboBox *c : d.findChildren<QComboBox *>())

@@ -32,6 +32,16 @@ protected:
         return WaitFor("the Copy page",
                        [](const ReadOut &r) { return r.DialogButton("Inches").has_value(); });
     }
+    // From the Copy page's tab bar to its first field, the bitmap width at
+    // 1000, and 5000 typed over it.
+    void TypeLargeBitmapWidth()
+    {
+        Key("Tab");
+        WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
+        Key("ctrl+a");
+        Type("5000");
+        WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    }
     // Writes a macro of the one control command, chooses it in the tab and
     // runs it; waits for the dialog whose text or caption holds `dialog`.
     ReadOut RunControlCommand(const ReadOut &tab, int command, const QString &dialog)
@@ -69,6 +79,48 @@ protected:
         WaitClosed("the Layers dialog");
     }
 
+    // A blank document, saved; the editor started on it and the Layers
+    // dialog opened from the Macros tab with the keyboard on it.
+    struct LayersOnBlank {
+        QString file;
+        QByteArray saved;
+        ReadOut layers;
+    };
+    LayersOnBlank OpenLayersOnBlankDocument()
+    {
+        LayersOnBlank opened{BlankDocument(), {}, {}};
+        opened.saved = FileBytes(opened.file);
+        Start({opened.file});
+        opened.layers = RunControlCommand(OpenMacrosTab(), 28, "Layers");
+        KeyboardTo("QDialog");
+        return opened;
+    }
+
+    // Escape on the Layers dialog: closing then asks nothing and the file
+    // keeps its saved bytes.
+    void EscapeLayersAndQuit(const LayersOnBlank &opened)
+    {
+        Key("Escape");
+        WaitClosed("the Layers dialog");
+        DialogsExpected = false;
+        EXPECT_FALSE(Quit()) << "closing asked to save after the Layers dialog was left by Escape";
+        EXPECT_EQ(FileBytes(opened.file), opened.saved);
+    }
+
+    // Enter on the Layers dialog with `typed` in the focused field: the
+    // message comes over the dialog, which stays open; the message's OK
+    // gives the dialog back with the typed text in the field.
+    void EnterIsRefused(const QString &message, const QString &typed, const std::string &field)
+    {
+        Key("Return");
+        const ReadOut told = WaitForDialog(message);
+        EXPECT_EQ(told.Dialogs().size(), 2u) << "the Layers dialog closed under the message";
+        KeyboardTo("QMessageBox");
+        Key("Return"); // the message's OK
+        WaitFor("the message answered, the typed " + field + " kept",
+                [&typed](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == typed; });
+    }
+
     int macros_ = 0;
 };
 
@@ -102,28 +154,33 @@ TEST_F(ControlDialogs, ClosedUnchangedTheyLeaveTheSavedDocumentAsItWas)
     }
     AnswerDialog("OK");
     WaitClosed("the sheet");
-    // Opened again: Escape.
-    RunControlCommand(tab, 45, "Default Settings");
-    Key("Escape");
-    WaitClosed("the sheet");
 
-    const ReadOut page = RunControlCommand(tab, 29, "Page Setup");
-    EXPECT_EQ(page.Cuts(), "");
-    AnswerDialog("OK");
-    WaitClosed("the Page Setup");
-    RunControlCommand(tab, 29, "Page Setup");
-    AnswerDialog("Cancel");
-    WaitClosed("the Page Setup");
-
-    // Nothing to undo: the list opens empty, reading "Cancel"; Return and
-    // Escape take nothing back.
-    const ReadOut list = RunControlCommand(tab, 60, "Undo List");
-    EXPECT_EQ(list.Cuts(), "");
-    Key("Return");
-    WaitClosed("the Undo List");
-    RunControlCommand(tab, 60, "Undo List");
-    Key("Escape");
-    WaitClosed("the Undo List");
+    // Each dialog opened and left by a key or a button; its texts checked
+    // where asked.
+    const struct {
+        int command;
+        const char *dialog, *closed, *leave;
+        bool key, texts;
+    } visits[] = {
+        // The sheet opened again: Escape.
+        {45, "Default Settings", "the sheet", "Escape", true, false},
+        {29, "Page Setup", "the Page Setup", "OK", false, true},
+        {29, "Page Setup", "the Page Setup", "Cancel", false, false},
+        // Nothing to undo: the list opens empty, reading "Cancel"; Return
+        // and Escape take nothing back.
+        {60, "Undo List", "the Undo List", "Return", true, true},
+        {60, "Undo List", "the Undo List", "Escape", true, false},
+    };
+    for (const auto &visit : visits) {
+        const ReadOut shown = RunControlCommand(tab, visit.command, visit.dialog);
+        if (visit.texts)
+            EXPECT_EQ(shown.Cuts(), "") << visit.dialog;
+        if (visit.key)
+            Key(visit.leave);
+        else
+            AnswerDialog(visit.leave);
+        WaitClosed(visit.closed);
+    }
 
     DialogsExpected = false;
     EXPECT_FALSE(Quit()) << "closing asked to save a document the dialogs left alone";
@@ -240,12 +297,7 @@ TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
     Start({file});
     const ReadOut tab = OpenMacrosTab();
     OpenCopyPage(tab);
-    // From the tab bar, the page's first field: the bitmap width.
-    Key("Tab");
-    WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
-    Key("ctrl+a");
-    Type("5000");
-    WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    TypeLargeBitmapWidth();
     Key("Tab");
     const ReadOut question = WaitForDialog("Are you sure this is correct value ?");
     bool asked = false;
@@ -270,11 +322,7 @@ TEST_F(ControlDialogs, ALargeWidthConfirmedWithReturnAndAnsweredNoIsNotKept)
     Start({file});
     const ReadOut tab = OpenMacrosTab();
     OpenCopyPage(tab);
-    Key("Tab");
-    WaitFor("the bitmap width in focus", [](const ReadOut &r) { return r.FocusText() == "1000"; });
-    Key("ctrl+a");
-    Type("5000");
-    WaitFor("5000 typed", [](const ReadOut &r) { return r.FocusText() == "5000"; });
+    TypeLargeBitmapWidth();
     Key("Return");
     WaitForDialog("Are you sure this is correct value ?");
     AnswerDialog("No");
@@ -585,12 +633,8 @@ TEST_F(ControlDialogs, TheLayersDialogNamesTheLayerZeroLineItAdds)
 // dialog left by Escape leaves the document as saved.
 TEST_F(ControlDialogs, TheLayersDialogsListIsWalkedWithTheKeys)
 {
-    const QString file = BlankDocument();
-    const QByteArray saved = FileBytes(file);
-    Start({file});
-    const ReadOut tab = OpenMacrosTab();
-    const ReadOut layers = RunControlCommand(tab, 28, "Layers");
-    KeyboardTo("QDialog");
+    const LayersOnBlank opened = OpenLayersOnBlankDocument();
+    const ReadOut &layers = opened.layers;
     // Two lines more: each Add Layer makes a line and shows the next free
     // number in the number field.
     for (int added = 0; added < 2; ++added) {
@@ -616,11 +660,7 @@ TEST_F(ControlDialogs, TheLayersDialogsListIsWalkedWithTheKeys)
     EXPECT_NE(second, first) << "Down chose the first line again";
     EXPECT_NE(third, second) << "Down chose the same line again";
     EXPECT_NE(third, first) << "Down went back to the top";
-    Key("Escape");
-    WaitClosed("the Layers dialog");
-    DialogsExpected = false;
-    EXPECT_FALSE(Quit()) << "closing asked to save after the Layers dialog was left by Escape";
-    EXPECT_EQ(FileBytes(file), saved);
+    EscapeLayersAndQuit(opened);
 }
 
 // A line width typed wrong in the Layers dialog: Enter brings the message
@@ -628,12 +668,7 @@ TEST_F(ControlDialogs, TheLayersDialogsListIsWalkedWithTheKeys)
 // correcting; left by Escape, the document is as it was saved.
 TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
 {
-    const QString file = BlankDocument();
-    const QByteArray saved = FileBytes(file);
-    Start({file});
-    const ReadOut tab = OpenMacrosTab();
-    RunControlCommand(tab, 28, "Layers");
-    KeyboardTo("QDialog");
+    const LayersOnBlank opened = OpenLayersOnBlankDocument();
     // The number field by its mnemonic, then on to the name and the width.
     Key("alt+n");
     WaitFor("the number field", [](const ReadOut &r) { return r.FocusText() == "0"; });
@@ -643,18 +678,8 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
     Key("ctrl+a");
     Type("2,5");
     WaitFor("the width typed", [](const ReadOut &r) { return r.FocusText() == "2,5"; });
-    Key("Return");
-    const ReadOut told = WaitForDialog("The line width must be a whole number from 1 to 2147483647.");
-    EXPECT_EQ(told.Dialogs().size(), 2u) << "the Layers dialog closed under the message";
-    KeyboardTo("QMessageBox");
-    Key("Return"); // the message's OK
-    WaitFor("the message answered, the typed width kept",
-            [](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == "2,5"; });
-    Key("Escape");
-    WaitClosed("the Layers dialog");
-    DialogsExpected = false;
-    EXPECT_FALSE(Quit()) << "closing asked to save after the Layers dialog was left by Escape";
-    EXPECT_EQ(FileBytes(file), saved);
+    EnterIsRefused("The line width must be a whole number from 1 to 2147483647.", "2,5", "width");
+    EscapeLayersAndQuit(opened);
 }
 
 // A layer name of blanks alone typed in the Layers dialog: the editor's
@@ -663,29 +688,14 @@ TEST_F(ControlDialogs, TheLayersDialogRefusesAWidthTypedWrong)
 // typed text in the field; left by Escape, the document is as it was saved.
 TEST_F(ControlDialogs, TheLayersDialogRefusesANameOfBlanks)
 {
-    const QString file = BlankDocument();
-    const QByteArray saved = FileBytes(file);
-    Start({file});
-    const ReadOut tab = OpenMacrosTab();
-    RunControlCommand(tab, 28, "Layers");
-    KeyboardTo("QDialog");
+    const LayersOnBlank opened = OpenLayersOnBlankDocument();
     // The name field by its mnemonic; its whole text is selected on entry.
     Key("alt+m");
     Key("ctrl+a");
     Type("  ");
     WaitFor("the blanks typed", [](const ReadOut &r) { return r.FocusText() == "  "; });
-    Key("Return");
-    const ReadOut told = WaitForDialog("A layer name must hold more than blanks and control characters.");
-    EXPECT_EQ(told.Dialogs().size(), 2u) << "the Layers dialog closed under the message";
-    KeyboardTo("QMessageBox");
-    Key("Return"); // the message's OK
-    WaitFor("the message answered, the typed name kept",
-            [](const ReadOut &r) { return r.Dialogs().size() == 1 && r.FocusText() == "  "; });
-    Key("Escape");
-    WaitClosed("the Layers dialog");
-    DialogsExpected = false;
-    EXPECT_FALSE(Quit()) << "closing asked to save after the Layers dialog was left by Escape";
-    EXPECT_EQ(FileBytes(file), saved);
+    EnterIsRefused("A layer name must hold more than blanks and control characters.", "  ", "name");
+    EscapeLayersAndQuit(opened);
 }
 
 // A registry whose file cannot be written (a folder stands in its place):

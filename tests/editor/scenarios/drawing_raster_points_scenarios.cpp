@@ -54,6 +54,32 @@ protected:
                        DWORD(strlen(format) + 1));
         RegCloseKey(key);
     }
+    // Writes the bytes into a new file at the path, its folder made first.
+    static bool WriteDataFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+               file.write(bytes) == bytes.size();
+    }
+    // A document in the grid's metres with the roads layer.
+    QString MetreDocument(const QString &name)
+    {
+        return MakeDocument(name, [](TPMap &map) {
+            map.SetGridSystem(61);
+            AddRoadsLayer(map);
+        });
+    }
+    // The CSV import of the file chosen, up to its dialog of columns.
+    void ChooseCsvImport(const QString &csv)
+    {
+        ChooseImport("Import CSV file ...", csv);
+        WaitForDialog("Drag and drop columns from the grid");
+    }
+    void WaitPointsImported()
+    {
+        WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
     // The map cleaner after a good import finds nothing to mend.
     void CloseCleaner()
     {
@@ -81,19 +107,12 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
         world.write("0.5\r\n0\r\n0\r\n-0.5\r\n10.25\r\n59.75\r\n");
     }
     const QString csv = Dir() + "/data/sites.csv";
-    {
-        QFile points(csv);
-        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
-        points.write("Name,Easting,Northing\r\nWell,1020.5,1030.25\r\nGate,1040,1045\r\n");
-    }
+    ASSERT_TRUE(WriteDataFile(csv, "Name,Easting,Northing\r\nWell,1020.5,1030.25\r\nGate,1040,1045\r\n"));
     // The format remembered from an earlier file of three columns: names,
     // eastings, northings.
     RememberCsvFormat("030102030000");
 
-    const QString file = MakeDocument("exchange.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        AddRoadsLayer(map);
-    });
+    const QString file = MetreDocument("exchange.mpd");
     Start({file});
 
     // The drawing: its kind and size shown, imported in metres; the
@@ -127,11 +146,9 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
     });
 
     // The points, their columns as remembered.
-    ChooseImport("Import CSV file ...", csv);
-    WaitForDialog("Drag and drop columns from the grid");
+    ChooseCsvImport(csv);
     AnswerDialog("Import");
-    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
+    WaitPointsImported();
     Screenshot("csv");
 
     SaveDocument(file);
@@ -175,26 +192,16 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
 // identifier and the category layer), not the UTF-8 bytes.
 TEST_F(DrawingRasterPointImports, AUtf8CsvFileKeepsItsNamesLetters)
 {
-    QDir(Dir()).mkpath("data");
     const QString csv = Dir() + "/data/orte.csv";
-    {
-        QFile points(csv);
-        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
-        points.write("\xEF\xBB\xBFName,Easting,Northing,Kind\r\n"
-                     "M\xC3\xBCnchen,1020.5,1030.25,\xC3\x89glise\r\n");
-    }
+    ASSERT_TRUE(WriteDataFile(csv, "\xEF\xBB\xBFName,Easting,Northing,Kind\r\n"
+                                   "M\xC3\xBCnchen,1020.5,1030.25,\xC3\x89glise\r\n"));
     RememberCsvFormat("040102030004");
-    const QString file = MakeDocument("utf8.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        AddRoadsLayer(map);
-    });
+    const QString file = MetreDocument("utf8.mpd");
     Start({file});
 
-    ChooseImport("Import CSV file ...", csv);
-    WaitForDialog("Drag and drop columns from the grid");
+    ChooseCsvImport(csv);
     AnswerDialog("Import");
-    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
+    WaitPointsImported();
     SaveDocument(file);
 
     std::vector<std::pair<std::string, std::string>> named;
@@ -210,30 +217,20 @@ TEST_F(DrawingRasterPointImports, AUtf8CsvFileKeepsItsNamesLetters)
 // log names it by its cells as the file writes them, every digit kept.
 TEST_F(DrawingRasterPointImports, ARowAtTheOriginIsTracedAsTheFileWritesIt)
 {
-    QDir(Dir()).mkpath("data");
     const QString csv = Dir() + "/data/tiny.csv";
-    {
-        QFile points(csv);
-        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
-        points.write("East,North\r\n412000.25,134000.75\r\n0.001234567,-0.004567891\r\n");
-    }
+    ASSERT_TRUE(WriteDataFile(csv, "East,North\r\n412000.25,134000.75\r\n0.001234567,-0.004567891\r\n"));
     RememberCsvFormat("020001020000");
-    const QString file = MakeDocument("tiny.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        AddRoadsLayer(map);
-    });
+    const QString file = MetreDocument("tiny.mpd");
     Start({file});
 
-    ChooseImport("Import CSV file ...", csv);
-    WaitForDialog("Drag and drop columns from the grid");
+    ChooseCsvImport(csv);
     AnswerDialog("Import");
     // The tiny numbers do not look like the grid's metres: taken all the same.
     WaitForDialog("Do you want to import it anyway?");
     AnswerDialog("Yes");
     WaitForDialog("its position is no pair of numbers the map can take");
     AnswerDialog("OK");
-    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
+    WaitPointsImported();
 
     const QString log = Dir() + "/folders/state/Vorn Technology/Orvane/Orvane.log";
     WaitUntil("the import traced",
@@ -256,22 +253,13 @@ TEST_F(DrawingRasterPointImports, ARowAtTheOriginIsTracedAsTheFileWritesIt)
 // them, named and described by the columns dragged there.
 TEST_F(DrawingRasterPointImports, ColumnsAreDraggedFromTheGridOntoTheBoxes)
 {
-    QDir(Dir()).mkpath("data");
     const QString csv = Dir() + "/data/wells.csv";
-    {
-        QFile points(csv);
-        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
-        points.write(
-            "Site,,Northing,Easting\r\nWell,Old well,1030.25,1020.5\r\nGate,Iron gate,1045,1040\r\n");
-    }
-    const QString file = MakeDocument("dragged.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        AddRoadsLayer(map);
-    });
+    ASSERT_TRUE(WriteDataFile(
+        csv, "Site,,Northing,Easting\r\nWell,Old well,1030.25,1020.5\r\nGate,Iron gate,1045,1040\r\n"));
+    const QString file = MetreDocument("dragged.mpd");
     Start({file});
 
-    ChooseImport("Import CSV file ...", csv);
-    WaitForDialog("Drag and drop columns from the grid");
+    ChooseCsvImport(csv);
     const ReadOut shown = WaitFor("the grid and the boxes shown", [](const ReadOut &r) {
         const auto cell = r.DialogCell("sgrMain", 0, 3);
         const auto box = r.DialogEdit("txtCategory");
@@ -297,8 +285,7 @@ TEST_F(DrawingRasterPointImports, ColumnsAreDraggedFromTheGridOntoTheBoxes)
     }
     EXPECT_EQ(Current().DialogEdit("txtCategory")->text, "");
     AnswerDialog("Import");
-    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
+    WaitPointsImported();
     SaveDocument(file);
 
     std::map<std::string, std::pair<std::string, QPoint>> points;
@@ -320,10 +307,7 @@ TEST_F(DrawingRasterPointImports, ColumnsAreDraggedFromTheGridOntoTheBoxes)
 TEST_F(DrawingRasterPointImports, APngIsPlacedByItsWorldFileUnderEachOfItsNames)
 {
     QDir(Dir()).mkpath("data");
-    const QString file = MakeDocument("png.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        AddRoadsLayer(map);
-    });
+    const QString file = MetreDocument("png.mpd");
     Start({file});
     // Each image of 100 x 100 pixels, half a metre each, from (x, 10) to
     // (x + 50, 60) metres.
@@ -418,10 +402,7 @@ TEST_F(DrawingRasterPointImports, ADrawingWhoseLastSectionIsNotClosedGivesWhatIs
            "0\nLINE\n8\nwalls\n10\n1000\n20\n1000\n11\n1050\n21\n1000\n"
            "0\nLINE\n8\nwalls\n10\n1050\n20\n1000\n11\n1050\n21\n1040\n0\nEOF\n";
     ASSERT_TRUE(QFile::exists(dxf));
-    const QString file = MakeDocument("unclosed.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        AddRoadsLayer(map);
-    });
+    const QString file = MetreDocument("unclosed.mpd");
     Start({file});
 
     ChooseImport("Import DXF file ...", dxf);
@@ -603,10 +584,7 @@ TEST_F(DrawingRasterPointImports, TheReusedDxfDialogFitsEachDrawingAsAFreshOne)
     const DWORD access = kDebugAccessValue;
     RegSetValueExA(key, "Debug", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&access), sizeof access);
     RegCloseKey(key);
-    const QString file = MakeDocument("sizes.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        AddRoadsLayer(map);
-    });
+    const QString file = MetreDocument("sizes.mpd");
     const QRect screen(0, 0, TestXDisplay::kWidth, TestXDisplay::kHeight);
 
     // The dialog's size as the X server has it once it shows the drawing,
@@ -680,10 +658,7 @@ TEST_F(DrawingRasterPointImports, ARuleWithASignedFillColourStylesItsLayer)
            "0\nENDTAB\n0\nENDSEC\n"
            "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nG8010000\n70\n1\n90\n4\n"
            "10\n10\n20\n10\n10\n60\n20\n10\n10\n60\n20\n60\n10\n10\n20\n60\n0\nENDSEC\n0\nEOF\n";
-    const QString file = MakeDocument("landline.mpd", [](TPMap &map) {
-        map.SetGridSystem(61);
-        AddRoadsLayer(map);
-    });
+    const QString file = MetreDocument("landline.mpd");
     Start({file});
 
     ChooseImport("Import DXF file ...", dxf);

@@ -23,6 +23,18 @@
 
 namespace {
 
+// Whether a message box on the screen holds the words; with `active`, also
+// that it is the active window, so that a key goes to it.
+bool MessageShown(const ReadOut &r, const QString &words, bool active = false)
+{
+    if (active && r.Line("active").value(0) != "QMessageBox")
+        return false;
+    for (const ReadOut::Dialog &d : r.Dialogs())
+        if (d.exposed && d.className == "QMessageBox" && d.text.contains(words))
+            return true;
+    return false;
+}
+
 class EditingTools : public VelkastScenario {
 protected:
     // The Text tab opened, the text typed into its content box and "Add
@@ -56,6 +68,29 @@ protected:
         LetShiftGo();
         MoveTo(points.back() + QPoint(4, 4));
     }
+    // A square ten units wide in a document of its own, and the document's
+    // saved bytes; unless they are empty, the editor started on it with the
+    // square selected by a frame round the whole view.
+    struct SavedDocument {
+        QString file;
+        QByteArray saved;
+    };
+    SavedDocument SmallSquareSelected(const QString &name)
+    {
+        const QString file = MakeDocument(name, [](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{1000, 1000}, {1010, 1000}, {1010, 1010}, {1000, 1010}}, true);
+        });
+        const SavedDocument document{file, FileBytes(file)};
+        if (document.saved.isEmpty())
+            return document;
+        Start({file});
+        const QRect map = Current().Map();
+        Drag(map.topLeft() + QPoint(5, 5), map.bottomRight() - QPoint(5, 5));
+        WaitFor("the square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+        return document;
+    }
+
     static QRect Bounds(const DocumentObject &o)
     {
         QRect r;
@@ -101,8 +136,13 @@ protected:
         EXPECT_EQ(polygons.size(), 1u);
         return polygons.empty() ? QRect() : Bounds(polygons[0]);
     }
-    // A rectangle twice as wide as it is high drawn on the map, which
-    // leaves it selected; its bounds as saved.
+    // Return on the Transformation dialog, which closes it.
+    void ReturnClosesTheTransformation()
+    {
+        Key("Return");
+        WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
     // Opens the Transformation dialog from the Transform tab; OK has the
     // focus, and nine Tabs reach the angle field.
     void TabToTheTransformationAngle()
@@ -121,6 +161,8 @@ protected:
             return r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "0";
         });
     }
+    // A rectangle twice as wide as it is high drawn on the map, which
+    // leaves it selected; its bounds as saved.
     QRect DrawWideRectangle(const QString &file)
     {
         DrawFigure("Draw a polygon",
@@ -230,9 +272,7 @@ TEST_F(EditingTools, TheTransformationDialogTakesAnAngleTypedAfterNineTabs)
     TabToTheTransformationAngle();
     Type("90");
     WaitFor("the angle typed", [](const ReadOut &r) { return r.FocusText() == "90"; });
-    Key("Return");
-    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
+    ReturnClosesTheTransformation();
     ExpectUndo("Transformation");
     ExpectQuarterTurn(start, SavedPolygonBounds(file));
 }
@@ -252,23 +292,15 @@ TEST_F(EditingTools, TheTransformationDialogRefusesASlipAndStaysOnTheField)
     WaitFor("the slip typed", [](const ReadOut &r) { return r.FocusText() == "9O"; });
     Key("Return");
     // The message, shown and active, so that the key goes to it.
-    WaitFor("the refusal", [](const ReadOut &r) {
-        if (r.Line("active").value(0) != "QMessageBox")
-            return false;
-        for (const ReadOut::Dialog &d : r.Dialogs())
-            if (d.exposed && d.className == "QMessageBox" && d.text.contains("\"Angle\" is not a number."))
-                return true;
-        return false;
-    });
+    WaitFor("the refusal",
+            [](const ReadOut &r) { return MessageShown(r, "\"Angle\" is not a number.", true); });
     Key("Return"); // the message's OK
     WaitFor("back on the angle", [](const ReadOut &r) {
         return r.Dialogs().size() == 1 && r.Line("focus").value(0) == "QLineEdit" && r.FocusText() == "9O";
     });
     Type("90");
     WaitFor("the angle typed over the slip", [](const ReadOut &r) { return r.FocusText() == "90"; });
-    Key("Return");
-    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
+    ReturnClosesTheTransformation();
     ExpectUndo("Transformation");
     ExpectQuarterTurn(start, SavedPolygonBounds(file));
 }
@@ -279,23 +311,13 @@ TEST_F(EditingTools, TheTransformationDialogRefusesASlipAndStaysOnTheField)
 // closing does not ask to save and the file keeps its bytes.
 TEST_F(EditingTools, ATurnThatMovesNoCornerLeavesTheDocumentAsSaved)
 {
-    const QString file = MakeDocument("small.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{1000, 1000}, {1010, 1000}, {1010, 1010}, {1000, 1010}}, true);
-    });
-    const QByteArray saved = FileBytes(file);
+    const auto [file, saved] = SmallSquareSelected("small.mpd");
     ASSERT_FALSE(saved.isEmpty());
-    Start({file});
-    const QRect map = Current().Map();
-    Drag(map.topLeft() + QPoint(5, 5), map.bottomRight() - QPoint(5, 5));
-    WaitFor("the square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
 
     TabToTheTransformationAngle();
     Type("0.01");
     WaitFor("the angle typed", [](const ReadOut &r) { return r.FocusText() == "0.01"; });
-    Key("Return");
-    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
+    ReturnClosesTheTransformation();
     EXPECT_FALSE(Quit()) << "closing asked to save a square that did not move";
     EXPECT_EQ(FileBytes(file), saved);
 }
@@ -307,16 +329,8 @@ TEST_F(EditingTools, ATurnThatMovesNoCornerLeavesTheDocumentAsSaved)
 // its bytes.
 TEST_F(EditingTools, AScaleThatWouldLeaveTheCoordinatesIsRefusedAndChangesNothing)
 {
-    const QString file = MakeDocument("far.mpd", [](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{1000, 1000}, {1010, 1000}, {1010, 1010}, {1000, 1010}}, true);
-    });
-    const QByteArray saved = FileBytes(file);
+    const auto [file, saved] = SmallSquareSelected("far.mpd");
     ASSERT_FALSE(saved.isEmpty());
-    Start({file});
-    const QRect map = Current().Map();
-    Drag(map.topLeft() + QPoint(5, 5), map.bottomRight() - QPoint(5, 5));
-    WaitFor("the square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
 
     // Nine Tabs reach the angle; three back reach the scale's x.
     TabToTheTransformationAngle();
@@ -328,13 +342,7 @@ TEST_F(EditingTools, AScaleThatWouldLeaveTheCoordinatesIsRefusedAndChangesNothin
     WaitFor("the scale typed", [](const ReadOut &r) { return r.FocusText() == "1000000000"; });
     Key("Return");
     WaitFor("the refusal", [](const ReadOut &r) {
-        if (r.Line("active").value(0) != "QMessageBox")
-            return false;
-        for (const ReadOut::Dialog &d : r.Dialogs())
-            if (d.exposed && d.className == "QMessageBox" &&
-                d.text.contains("they would leave the map's coordinate range."))
-                return true;
-        return false;
+        return MessageShown(r, "they would leave the map's coordinate range.", true);
     });
     Key("Return"); // the message's OK
     WaitFor("back in the dialog", [](const ReadOut &r) {
@@ -395,6 +403,20 @@ protected:
         EXPECT_FALSE(saved.isEmpty());
         return {map, from, saved};
     }
+    // The two squares a short way apart, kSquareSide wide.
+    static constexpr int kSquareSide = 100000;
+    QString NearSquares(const QString &name)
+    {
+        return TwoSquares(name, kSquareSide, kSquareSide * 3 / 2, kSquareSide * 5 / 2);
+    }
+    // Only the nail's step stands, and saved again the document is as it
+    // was saved before.
+    void ExpectNailAloneAndSavedAsBefore(const QString &file, const QByteArray &saved)
+    {
+        ExpectUndo("Add Nail");
+        SaveDocument(file);
+        EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");
+    }
 };
 
 TEST_F(NailDrag, ADragRefusedBesideTheNailLeavesTheDocumentAsSaved)
@@ -410,19 +432,12 @@ TEST_F(NailDrag, ADragRefusedBesideTheNailLeavesTheDocumentAsSaved)
     ChooseTool("Move Object");
     DialogsExpected = true;
     Drag(from, from + QPoint(120, -60));
-    WaitFor("the refusal", [](const ReadOut &r) {
-        for (const ReadOut::Dialog &d : r.Dialogs())
-            if (d.exposed && d.className == "QMessageBox" &&
-                d.text.contains("they would leave the map's coordinate range."))
-                return true;
-        return false;
-    });
+    WaitFor("the refusal",
+            [](const ReadOut &r) { return MessageShown(r, "they would leave the map's coordinate range."); });
     Key("Return");
     WaitFor("the message closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
-    ExpectUndo("Add Nail");
-    SaveDocument(file);
-    EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");
+    ExpectNailAloneAndSavedAsBefore(file, saved);
 }
 
 // A drag of the Move Object tool about the nail (the nail turns and scales
@@ -432,8 +447,7 @@ TEST_F(NailDrag, ADragRefusedBesideTheNailLeavesTheDocumentAsSaved)
 // in it rather than the drag's angle and scale).
 TEST_F(NailDrag, ADragCancelledWithTheRightButtonLeavesTheDocumentAsSaved)
 {
-    constexpr int kSide = 100000;
-    const QString file = TwoSquares("cancel.mpd", kSide, kSide * 3 / 2, kSide * 5 / 2);
+    const QString file = NearSquares("cancel.mpd");
     const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 80);
     ASSERT_FALSE(saved.isEmpty());
     // Towards the top left of the view, where nothing lies.
@@ -446,9 +460,7 @@ TEST_F(NailDrag, ADragCancelledWithTheRightButtonLeavesTheDocumentAsSaved)
     Press(3);
     Release(3);
     Release(1);
-    ExpectUndo("Add Nail");
-    SaveDocument(file);
-    EXPECT_EQ(SavedDifference(saved, FileBytes(file)), "");
+    ExpectNailAloneAndSavedAsBefore(file, saved);
 }
 
 // The nail's own menu, opened by the right button on the nail while a tool
@@ -459,8 +471,7 @@ TEST_F(NailDrag, ADragCancelledWithTheRightButtonLeavesTheDocumentAsSaved)
 // nail away a drag only moves again.
 TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
 {
-    constexpr int kSide = 100000;
-    const QString file = TwoSquares("menu.mpd", kSide, kSide * 3 / 2, kSide * 5 / 2);
+    const QString file = NearSquares("menu.mpd");
     const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 80);
     ASSERT_FALSE(saved.isEmpty());
     const QPoint nail = map.center();
@@ -494,7 +505,7 @@ TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
                                                            [](QPoint a, QPoint b) { return a.x() < b.x(); });
             const auto [yLow, yHigh] = std::minmax_element(o.points.begin(), o.points.end(),
                                                            [](QPoint a, QPoint b) { return a.y() < b.y(); });
-            if (xLow->x() <= kSide)
+            if (xLow->x() <= kSquareSide)
                 continue; // the square at the origin
             ++found;
             far = {xLow->x(), yLow->y(), xHigh->x(), yHigh->y()};
@@ -518,9 +529,9 @@ TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
     Drag(from, moved);
     ExpectUndo("Move");
     const Extent afterMove = farSquare();
-    EXPECT_EQ(afterMove.Width(), kSide);
-    EXPECT_EQ(afterMove.Height(), kSide);
-    EXPECT_NE(afterMove.left, kSide * 3 / 2) << "moved";
+    EXPECT_EQ(afterMove.Width(), kSquareSide);
+    EXPECT_EQ(afterMove.Height(), kSquareSide);
+    EXPECT_NE(afterMove.left, kSquareSide * 3 / 2) << "moved";
 
     // Scaling alone: dragged outwards from the nail, the square grows about
     // it and keeps its sides on the axes.
@@ -531,7 +542,7 @@ TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
     Drag(moved, outwards);
     ExpectUndo("Nail Operation");
     const Extent afterScale = farSquare();
-    EXPECT_GT(afterScale.Width(), kSide * 11 / 10) << "scaled";
+    EXPECT_GT(afterScale.Width(), kSquareSide * 11 / 10) << "scaled";
     EXPECT_NEAR(afterScale.Height(), afterScale.Width(), 2) << "scaled alike along both axes";
 
     // Deleted: the same kind of drag only moves.
@@ -814,12 +825,7 @@ TEST_F(EditingTools, RelocateTextPastTheCoordinatesIsToldAndChangesNothing)
     WaitFor("the easting typed", [](const ReadOut &r) { return r.FocusText() == "-21474836.48"; });
     DialogsExpected = true;
     ClickButton("Move Text to new position");
-    WaitFor("the refusal", [](const ReadOut &r) {
-        for (const ReadOut::Dialog &d : r.Dialogs())
-            if (d.exposed && d.className == "QMessageBox" && d.text.contains("coordinate range"))
-                return true;
-        return false;
-    });
+    WaitFor("the refusal", [](const ReadOut &r) { return MessageShown(r, "coordinate range"); });
     Key("Return");
     WaitFor("the message answered", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;

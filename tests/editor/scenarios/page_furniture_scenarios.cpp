@@ -94,6 +94,28 @@ protected:
         Type(spacing);
     }
 
+    // A click on the first row of the Title Box tab's template list, placed
+    // from the tab's Remove button.
+    void ClickFirstTemplate(const QRect &remove)
+    {
+        Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    }
+    // From the template list back to the page scale box before it.
+    void FocusPageScale(const QRect &remove)
+    {
+        ClickFirstTemplate(remove);
+        Key("shift+Tab");
+        WaitFor("the page scale box focused",
+                [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    }
+    // The scale typed over the focused box's text, and Enter.
+    void EnterPageScale(const QString &scale)
+    {
+        Key("ctrl+a");
+        Type(scale);
+        Key("Return");
+    }
+
     // The objects of a saved document on the layer of that name.
     static std::vector<DocumentObject> OnLayer(const Document &d, const QString &layer)
     {
@@ -141,13 +163,8 @@ TEST_F(PageFurniture, DrawsATitleBoxFromTheShippedTemplatesInTheSouthEastCorner)
 
     // A page scale typed into the tab: the page grows about its centre and
     // the box keeps its size in its corner; one Undo takes it all back.
-    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
-    Key("shift+Tab");
-    WaitFor("the page scale box focused",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
-    Key("ctrl+a");
-    Type("2500");
-    Key("Return");
+    FocusPageScale(remove);
+    EnterPageScale("2500");
     SaveDocument(file);
     {
         TPMap scaled(&host);
@@ -252,7 +269,7 @@ TEST_F(PageFurniture, ATemplateWithoutASizeLeavesTheRemovalToUndo)
 
     // The second template, one row down from the first.
     const QRect remove = Current().Button("Remove Title Box template from list")->rect;
-    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    ClickFirstTemplate(remove);
     Key("Down");
     DialogsExpected = true;
     ClickButton("Draw Title Box at bottom right page corner");
@@ -279,14 +296,9 @@ TEST_F(PageFurniture, APageScaleThePageRefusesIsToldAndChangesNothing)
     const QRect remove = tab.Button("Remove Title Box template from list")->rect;
     SaveDocument(file);
     const QByteArray saved = FileBytes(file);
-    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
-    Key("shift+Tab");
-    WaitFor("the page scale box focused",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    FocusPageScale(remove);
     DialogsExpected = true;
-    Key("ctrl+a");
-    Type("1000000000");
-    Key("Return");
+    EnterPageScale("1000000000");
     WaitForDialog("Page Scale value is not a valid number.");
     AnswerDialog("OK");
     WaitFor("the message gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
@@ -310,13 +322,8 @@ TEST_F(PageFurniture, ABoxKeepsItsCornerAfterATemplateDeletionIsDeclined)
     AnswerDialog("No");
     WaitFor("the question gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
-    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
-    Key("shift+Tab");
-    WaitFor("the page scale box focused",
-            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
-    Key("ctrl+a");
-    Type("2500");
-    Key("Return");
+    FocusPageScale(remove);
+    EnterPageScale("2500");
     SaveDocument(file);
     QWidget host;
     TPMap doc(&host);

@@ -140,6 +140,24 @@ protected:
         f(l);
         o.PutLayer(l);
     }
+    // Two themes named "Water" below the root group; fewer where the map
+    // would not add one.
+    std::vector<IKrtObject> TwoThemesNamedWater(const IKrtObject &root)
+    {
+        std::vector<IKrtObject> waters;
+        for (int i = 0; i < 2; ++i) {
+            const IKrtGroup g = IKrtGroup::New();
+            g.PutName("Water");
+            const IKrtObject water = map->AddObject(g);
+            if (!water)
+                break;
+            const IKrtGroup r = root.Group();
+            r.Objects().Add(water.Group());
+            root.PutGroup(r);
+            waters.push_back(water);
+        }
+        return waters;
+    }
     IKrtObject a, b;
     std::unique_ptr<TLayerPropertiesModel> props;
 };
@@ -234,17 +252,8 @@ TEST_P(PropertiesTest, TheThemeBoxShowsTheLayersOwnThemeOfTwoOfAName)
     const IKrtObject root = map->GetRootGroup();
     if (!root)
         GTEST_SKIP() << "no Root group to hang themes below";
-    std::vector<IKrtObject> waters;
-    for (int i = 0; i < 2; ++i) {
-        const IKrtGroup g = IKrtGroup::New();
-        g.PutName("Water");
-        const IKrtObject water = map->AddObject(g);
-        ASSERT_TRUE(water);
-        const IKrtGroup r = root.Group();
-        r.Objects().Add(water.Group());
-        root.PutGroup(r);
-        waters.push_back(water);
-    }
+    const std::vector<IKrtObject> waters = TwoThemesNamedWater(root);
+    ASSERT_EQ(waters.size(), 2u) << "a theme not added";
     for (int i : {1, 0}) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(map->AddLayerToTheme(waters[size_t(i)], a));
@@ -309,38 +318,39 @@ TEST_P(PropertiesTest, CheckBoxCouplingsAndActiveLayers)
 TEST_P(PropertiesTest, WritingFields)
 {
     model->SelectOnly(RowOf("Roads"));
+    // The page scale or the width in metres typed into its field.
+    const auto toScale = [](const char *text) {
+        return [text](TLayerPropertiesModel &p) {
+            p.F.ToScale = text;
+            p.Change(TLayerField::ToScale);
+        };
+    };
+    const auto metres = [](const char *text) {
+        return [text](TLayerPropertiesModel &p) {
+            p.F.MetresText = text;
+            p.Change(TLayerField::Metres);
+        };
+    };
+    // A width refused leaves the one written before.
+    const auto widthKept = [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); };
     const struct {
         const char *name;
         std::function<void(TLayerPropertiesModel &)> edit;
         bool ok;
         std::function<void(const IKrtLayer &)> check;
     } cases[] = {
-        {"to infinity",
-         [](TLayerPropertiesModel &p) {
-             p.F.ToScale = "1 : Infinity";
-             p.Change(TLayerField::ToScale);
-         },
-         true, [](const IKrtLayer &l) { EXPECT_EQ(l.VisibleToScale(), 0.0); }},
-        {"to 1:5000",
-         [](TLayerPropertiesModel &p) {
-             p.F.ToScale = "1 : 5000";
-             p.Change(TLayerField::ToScale);
-         },
-         true, [](const IKrtLayer &l) { EXPECT_DOUBLE_EQ(l.VisibleToScale(), 1.0 / 5000); }},
-        {"metres 0.25",
-         [](TLayerPropertiesModel &p) {
-             p.F.MetresText = "0.25";
-             p.Change(TLayerField::Metres);
-         },
-         true,
+        {"to infinity", toScale("1 : Infinity"), true,
+         [](const IKrtLayer &l) { EXPECT_EQ(l.VisibleToScale(), 0.0); }},
+        {"to 1:5000", toScale("1 : 5000"), true,
+         [](const IKrtLayer &l) { EXPECT_DOUBLE_EQ(l.VisibleToScale(), 1.0 / 5000); }},
+        {"metres 0.25", metres("0.25"), true,
          [](const IKrtLayer &l) {
              EXPECT_TRUE(l.LineStyle().WidthInUnits());
              EXPECT_EQ(l.LineStyle().Width(), 25);
          }},
         {"metres abc refused",
-         [](TLayerPropertiesModel &p) {
-             p.F.MetresText = "abc";
-             p.Change(TLayerField::Metres);
+         [metres](TLayerPropertiesModel &p) {
+             metres("abc")(p);
              p.F.Name = "Still written";
              p.Change(TLayerField::Name);
              p.Mask |= lfMetres;
@@ -351,38 +361,18 @@ TEST_P(PropertiesTest, WritingFields)
              EXPECT_EQ(l.Name(), "Still written");
          }},
         {"metres 0 refused",
-         [](TLayerPropertiesModel &p) {
-             p.F.MetresText = "0";
-             p.Change(TLayerField::Metres);
+         [metres](TLayerPropertiesModel &p) {
+             metres("0")(p);
              p.Mask |= lfMetres;
          },
-         false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
+         false, widthKept},
         // Widths past the layer's 32-bit hundredths, or so thin they give
         // none, are refused as 0 is, not cast or rounded into the layer.
-        {"metres past the largest width refused",
-         [](TLayerPropertiesModel &p) {
-             p.F.MetresText = "21474836.48";
-             p.Change(TLayerField::Metres);
-         },
-         false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
-        {"metres near the largest double refused",
-         [](TLayerPropertiesModel &p) {
-             p.F.MetresText = "1e308";
-             p.Change(TLayerField::Metres);
-         },
-         false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
-        {"metres rounding to no width refused",
-         [](TLayerPropertiesModel &p) {
-             p.F.MetresText = "0.004";
-             p.Change(TLayerField::Metres);
-         },
-         false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
-        {"metres at the largest width",
-         [](TLayerPropertiesModel &p) {
-             p.F.MetresText = "21474836.47";
-             p.Change(TLayerField::Metres);
-         },
-         true, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 2147483647); }},
+        {"metres past the largest width refused", metres("21474836.48"), false, widthKept},
+        {"metres near the largest double refused", metres("1e308"), false, widthKept},
+        {"metres rounding to no width refused", metres("0.004"), false, widthKept},
+        {"metres at the largest width", metres("21474836.47"), true,
+         [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 2147483647); }},
         {"pixels 4",
          [](TLayerPropertiesModel &p) {
              p.F.PixelWidth = 3;
@@ -746,17 +736,8 @@ TEST_P(PropertiesTest, TheThemeChosenIsTheOneItsLayerJoinsWhenTwoShareAName)
     const IKrtObject root = map->GetRootGroup();
     if (!root)
         GTEST_SKIP() << "no Root group to hang themes below";
-    std::vector<IKrtObject> waters;
-    for (int i = 0; i < 2; ++i) {
-        const IKrtGroup g = IKrtGroup::New();
-        g.PutName("Water");
-        const IKrtObject water = map->AddObject(g);
-        ASSERT_TRUE(water);
-        const IKrtGroup r = root.Group();
-        r.Objects().Add(water.Group());
-        root.PutGroup(r);
-        waters.push_back(water);
-    }
+    const std::vector<IKrtObject> waters = TwoThemesNamedWater(root);
+    ASSERT_EQ(waters.size(), 2u) << "a theme not added";
     model->SelectOnly(RowOf("Roads"));
     props->Read();
     const std::vector<std::string> want{"Root", "Water", "Water"};

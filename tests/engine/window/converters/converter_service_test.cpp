@@ -54,6 +54,14 @@ protected:
         });
     }
     std::string map() const { return "map=" + std::to_string(window); }
+    static std::vector<int32_t> Corners(const MAP_COORDRECT &r) { return {r.x1, r.y1, r.x2, r.y2}; }
+    // The page's corners as the document keeps them.
+    std::vector<int32_t> PageCorners(OBJHANDLE page)
+    {
+        MAP_COORDRECT r{0, 0, 0, 0};
+        SendOBJectMessage(rec.kernel, 0, page, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        return Corners(r);
+    }
 
     ConverterFolders conv;
     ModalDialogHook previousHook;
@@ -144,12 +152,7 @@ TEST_F(ConverterServiceTest, AFileTakenWithoutObjectsLeavesTheMapAlone)
 {
     const OBJHANDLE page = PageGetFromWindow(window);
     ASSERT_NE(page, 0u);
-    const auto pageRect = [&] {
-        MAP_COORDRECT r{0, 0, 0, 0};
-        SendOBJectMessage(rec.kernel, 0, page, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-        return std::vector<int32_t>{r.x1, r.y1, r.x2, r.y2};
-    };
-    const std::vector<int32_t> before = pageRect();
+    const std::vector<int32_t> before = PageCorners(page);
     const struct {
         const char *how;
         std::function<bool()> import;
@@ -167,11 +170,11 @@ TEST_F(ConverterServiceTest, AFileTakenWithoutObjectsLeavesTheMapAlone)
         rec.flags = 0;
         EXPECT_TRUE(c.import()) << c.how << ": the converter took the file";
         EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0) << c.how;
-        EXPECT_EQ(pageRect(), before) << c.how;
+        EXPECT_EQ(PageCorners(page), before) << c.how;
     }
     EXPECT_EQ(ImportServiceEx(window, "PLAIN", "one.pla", 0), CONVERT_DONE);
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
-    EXPECT_NE(pageRect(), before) << "the page fits the triangle";
+    EXPECT_NE(PageCorners(page), before) << "the page fits the triangle";
 }
 
 // Every call of a converter leaves the view showing the map as it now
@@ -182,19 +185,13 @@ TEST_F(ConverterServiceTest, EveryImportFitsTheViewAndObjectsBroughtFitThePage)
 {
     const OBJHANDLE page = PageGetFromWindow(window);
     ASSERT_NE(page, 0u);
-    const auto pageRect = [&] {
-        MAP_COORDRECT r{0, 0, 0, 0};
-        SendOBJectMessage(rec.kernel, 0, page, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-        return std::vector<int32_t>{r.x1, r.y1, r.x2, r.y2};
-    };
-    const auto corners = [](const MAP_COORDRECT &r) { return std::vector<int32_t>{r.x1, r.y1, r.x2, r.y2}; };
-    const std::vector<int32_t> unfitted = pageRect();
+    const std::vector<int32_t> unfitted = PageCorners(page);
     rec.flags = 0;
     EXPECT_EQ(ImportServiceEx(window, "PLAIN", "halfrefused.pla", 0), CONVERT_FAILED);
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the triangle left in the map is to be saved";
-    const std::vector<int32_t> fittedPage = pageRect();
+    const std::vector<int32_t> fittedPage = PageCorners(page);
     EXPECT_NE(fittedPage, unfitted) << "the page fits the triangle";
-    const std::vector<int32_t> fitted = corners(rec.displayView->allObjectsRect);
+    const std::vector<int32_t> fitted = Corners(rec.displayView->allObjectsRect);
 
     const std::vector<int32_t> elsewhere{0, 0, 1, 1};
     rec.displayView->resizeMode = 1; // fit: the view shows all objects
@@ -223,9 +220,9 @@ TEST_F(ConverterServiceTest, EveryImportFitsTheViewAndObjectsBroughtFitThePage)
         rec.displayView->allObjectsRect = {0, 0, 1, 1};
         rec.displayView->worldRect = {0, 0, 1, 1};
         c.import();
-        EXPECT_EQ(corners(rec.displayView->allObjectsRect), fitted);
-        EXPECT_NE(corners(rec.displayView->worldRect), elsewhere);
-        EXPECT_EQ(pageRect(), fittedPage);
+        EXPECT_EQ(Corners(rec.displayView->allObjectsRect), fitted);
+        EXPECT_NE(Corners(rec.displayView->worldRect), elsewhere);
+        EXPECT_EQ(PageCorners(page), fittedPage);
         EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0);
     }
 }
