@@ -289,6 +289,76 @@ TEST_F(ControlDialogs, AProjectionSchemeThatCannotBeDeletedIsTold)
     EXPECT_TRUE(registry.readAll().contains("Schemes\\Beta")) << "the settings file keeps the scheme";
 }
 
+// With no scheme stored, the wizard of the GPS page offers the built-in
+// defaults; "New ..." on them walks the four steps with their datums
+// chosen, a second projection that no module offers becomes none, and
+// Finish keeps the scheme under the name the last step shows, which the
+// GPS page then names.
+TEST_F(ControlDialogs, ANewProjectionSchemeIsKeptUnderTheNameOfItsLastStep)
+{
+    Start({BlankDocument()});
+    const ReadOut tab = OpenMacrosTab();
+    RunControlCommand(tab, 45, "Default Settings");
+    for (int page = 1; page <= 4; ++page)
+        Key("ctrl+Tab");
+    const ReadOut gps = WaitFor(
+        "the GPS page", [](const ReadOut &r) { return r.DialogButton("Select Projection").has_value(); });
+    const ReadOut wizard =
+        ClickOpeningDialog(gps.DialogButton("Select Projection")->rect.center(), 1, "Which projection?");
+    QStringList offered = wizard.DialogListRows(1198);
+    offered.removeDuplicates();
+    EXPECT_EQ(offered, (QStringList{"< None >", "Default Scheme"}));
+    EXPECT_FALSE(wizard.DialogButton("Next >").has_value()) << "standing alone, the wizard goes neither on";
+    EXPECT_FALSE(wizard.DialogButton("< Back").has_value()) << "nor back";
+    KeyboardTo("QDialog", "Which projection?");
+    WaitFor("the list with the keyboard",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QListWidget"; });
+    Key("End");
+    const ReadOut chosen = WaitForDialog("European_1950");
+
+    const ReadOut step1 = ClickOpeningDialog(chosen.DialogButton("New ...")->rect.center(), 1, "Step 1 of 4");
+    bool datums = false;
+    for (const ReadOut::Dialog &d : step1.Dialogs())
+        datums = datums || (d.title.contains("Step 1 of 4") && d.text.contains("From :WGS-84") &&
+                            d.text.contains("To :European_1950"));
+    EXPECT_TRUE(datums) << "the defaults' datums are chosen";
+    const ReadOut step2 = ClickOpeningDialog(step1.DialogButton("Next >")->rect.center(), 1, "Step 2 of 4");
+    const ReadOut step3 = ClickOpeningDialog(step2.DialogButton("Next >")->rect.center(), 1, "Step 3 of 4");
+    const ReadOut step4 = ClickOpeningDialog(step3.DialogButton("Next >")->rect.center(), 1, "Step 4 of 4");
+    ASSERT_TRUE(step4.DialogEdit("1235").has_value());
+    EXPECT_EQ(step4.DialogEdit("1235")->text.toStdString(), "Default Scheme_1");
+    Click(step4.DialogButton("Finish")->rect.center());
+    WaitFor("the wizard closed, the GPS page naming the scheme", [](const ReadOut &r) {
+        const std::vector<ReadOut::Dialog> dialogs = r.Dialogs();
+        return dialogs.size() == 1 && dialogs[0].title.contains("Default Settings") &&
+               dialogs[0].text.contains("Default Scheme_1");
+    });
+    AnswerDialog("OK");
+    WaitClosed("the sheet");
+    DialogsExpected = false;
+    Quit();
+
+    RereadRegistry();
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER,
+                            "Software\\KRT\\Gorm 8.0\\Presentations\\Schemes\\Default Scheme_1", 0, KEY_READ,
+                            &key),
+              ERROR_SUCCESS)
+        << "the scheme is stored";
+    const auto value = [key](const char *name) {
+        char text[261] = {};
+        DWORD size = sizeof text, type = 0;
+        const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(text), &size);
+        return read == ERROR_SUCCESS && type == REG_SZ ? std::string(text) : std::string("(none)");
+    };
+    EXPECT_EQ(value("1"), "WGS-84");
+    EXPECT_EQ(value("2"), "European_1950");
+    EXPECT_EQ(value("4"), " < No Projection >") << "no module offered for the second projection";
+    EXPECT_EQ(value("Setup1"), "zone=32");
+    EXPECT_EQ(value("Setup2"), "");
+    RegCloseKey(key);
+}
+
 // The Copy page: a bitmap width above 3000 typed over 1000 asks whether it
 // is meant ("Warning !", both lines of the question); No puts 1000 back.
 TEST_F(ControlDialogs, ALargeBitmapWidthIsQuestionedAndNoPutsThePreviousBack)
