@@ -374,7 +374,7 @@ private:
             for (const QAbstractButton *button : top->findChildren<QAbstractButton *>())
                 if (button->isVisible())
                     lines << "dbutton\t" + Caption(button->text()) + "\t" +
-                                 GlobalRect(*button, button->rect());
+                                 GlobalRect(*button, button->rect()) + (button->isEnabled() ? "\t1" : "\t0");
             // Named line edits and the cells of named tables: the boxes a
             // column is dropped on and the grid it is dragged from.
             for (const QLineEdit *edit : top->findChildren<QLineEdit *>())

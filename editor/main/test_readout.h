@@ -59,7 +59,8 @@
 //                                    the items of each open menu
 //   dialog   <class> <title> <text>  each other visible window (a message
 //                                    box's text, informative text included)
-//   dbutton  <text> <x> <y> <w> <h>  the buttons of those windows
+//   dbutton  <text> <x> <y> <w> <h> <enabled>
+//                                    the buttons of those windows
 //   dprogress <value> <maximum>      the progress bars shown in those windows
 //   dedit    <name> <text> <x> <y> <w> <h>
 //                                    their named line edits

@@ -325,6 +325,9 @@ TEST_F(ControlDialogs, ANewProjectionSchemeIsKeptUnderTheNameOfItsLastStep)
     const ReadOut step2 = ClickOpeningDialog(step1.DialogButton("Next >")->rect.center(), 1, "Step 2 of 4");
     const ReadOut step3 = ClickOpeningDialog(step2.DialogButton("Next >")->rect.center(), 1, "Step 3 of 4");
     const ReadOut step4 = ClickOpeningDialog(step3.DialogButton("Next >")->rect.center(), 1, "Step 4 of 4");
+    EXPECT_TRUE(step3.DialogButton("Next >")->enabled);
+    ASSERT_TRUE(step4.DialogButton("Next >").has_value());
+    EXPECT_FALSE(step4.DialogButton("Next >")->enabled) << "the last step goes no further";
     ASSERT_TRUE(step4.DialogEdit("1235").has_value());
     EXPECT_EQ(step4.DialogEdit("1235")->text.toStdString(), "Default Scheme_1");
     Click(step4.DialogButton("Finish")->rect.center());

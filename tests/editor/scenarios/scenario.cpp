@@ -200,7 +200,7 @@ std::optional<ReadOut::Control> ReadOut::DialogButton(const QString &text) const
             return std::nullopt;
     for (const QStringList &line : Lines("dbutton"))
         if (line.value(0) == text)
-            return Control{line.value(0), RectAt(line, 1), true, false, 0};
+            return Control{line.value(0), RectAt(line, 1), line.value(5) == "1", false, 0};
     return std::nullopt;
 }
 
