@@ -716,6 +716,22 @@ TEST_F(EditTools, AMoveOfAPresentationMovesIt)
     }
 }
 
+// A paint between the steps of a polyline move leaves the moved line as it
+// stands.
+TEST_F(EditTools, APaintBetweenPolylineMoveStepsLeavesTheLineAsItStands)
+{
+    Choose(line);
+    ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+    Move(W(700, 300));
+    Press(W(700, 300));
+    ASSERT_EQ(ctl->OperationState(), 13);
+    Move(W(680, 350), Qt::LeftButton);
+    Move(W(650, 400), Qt::LeftButton);
+    ExpectAPaintWithoutAStepChangesNothing();
+    Release(W(650, 400));
+    ASSERT_EQ(ctl->OperationState(), 0);
+}
+
 TEST_F(EditTools, TheRestTimeOutIsClampedAndWrittenBack)
 {
     struct Case {
