@@ -129,9 +129,13 @@ void CMapCtrl::OnDraw(HDC dc, const RECT &bounds, const RECT &invalid)
         m_EditFigure.ToolDisplaySegments(m_hWnd, dc, repaintAll ? 1 : 0);
         break;
     case 6:
-        if (repaintAll)
+        // Every step of the move draws the map anew under the outline: a
+        // paint that comes between steps finds the outline on the surface
+        // already, and drawing it again would take it away.
+        if (repaintAll) {
             RenderMap(dc, r, 1);
-        m_MovePreview.ToolDrawRubberBand(dc);
+            m_MovePreview.ToolDrawRubberBand(dc);
+        }
         break;
     default:
         // Panning: the view draws itself.
@@ -160,6 +164,9 @@ void CMapCtrl::DrawRubberBand(HDC dc, bool repaintAll)
     if (!repaintAll)
         draw(m_RubberBand.previous);
     draw(m_RubberBand.current);
+    // What stands on the surface now: a paint that comes before the next
+    // step erases and draws the same rectangle, leaving it as it is.
+    m_RubberBand.previous = m_RubberBand.current;
 }
 
 void CMapCtrl::FillBackground(HDC dc, const RECT &rect) const

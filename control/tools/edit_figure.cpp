@@ -59,6 +59,7 @@ void EditFigure::Clear()
     rectangle = joinsFirst = neighboursOnly = wholePolyline = changed = 0;
     xLock = yLock = 0;
     points.clear();
+    paintedValid = false;
     chainLength = 0.0;
     chainCount = 0;
 }
@@ -147,11 +148,26 @@ int EditFigure::ToolFigureArea(HWND window)
     return 1;
 }
 
+bool EditFigure::PaintedAsItStands() const
+{
+    // Every step that changes the picture moves the current point or
+    // changes the fixed points at an end (the rectangle's fourth corner
+    // and a moved polyline's points go with the current point).
+    const auto same = [](const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; };
+    return paintedValid && !points.empty() && painted.count == points.size() &&
+           same(painted.current, current) && same(painted.first, points.front()) &&
+           same(painted.last, points.back());
+}
+
 void EditFigure::ToolDisplaySegments(HWND window, HDC dc, int full)
 {
     const size_t n = points.size();
     if (n == 0)
         return;
+    if (!full && PaintedAsItStands())
+        return;
+    painted = {current, points.front(), points.back(), n};
+    paintedValid = true;
     if (rectangle && n >= 2) {
         ToolDisplayRectangle(window, dc, full);
         return;

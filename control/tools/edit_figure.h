@@ -62,6 +62,19 @@ struct EditFigure {
     // other closes the area windows); the engine's answer.
     int ToolPolygonCutStep(HWND window, int state);
 
+    // The figure as the last paint drew it: a partial paint that comes
+    // without a step since (another invalidation of the window) finds it on
+    // the screen already and draws nothing. Drawing the erasing lines again
+    // there would bring back the rubber lines of the step before and take
+    // away the ones that stand.
+    struct Painted {
+        MAP_COORDPT current, first, last;
+        size_t count;
+    };
+    Painted painted{};
+    bool paintedValid = false;
+    bool PaintedAsItStands() const;
+
     // The length of the chain of fixed points, kept as points are appended
     // (a figure of many clicks is not summed again at every step).
     double chainLength = 0.0;

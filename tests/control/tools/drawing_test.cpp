@@ -309,6 +309,37 @@ TEST_F(ToolsTest, TheFirstSideKeepsItsEndMarksWhileTheCornerMoves)
     ExpectCleanSurface();
 }
 
+// A paint that comes between the steps of a figure (the window invalidated
+// from elsewhere) leaves the figure as it stands: the erased rubber lines of
+// the step before do not come back, and the current ones stay.
+TEST_F(ToolsTest, APaintBetweenStepsLeavesTheFigureAsItStands)
+{
+    struct Case {
+        const char *name;
+        int32_t tool;
+        std::vector<MAP_COORDPT> clicks;
+    };
+    const Case cases[] = {
+        {"polyline", mCmdPolyline, {{200, 200}, {400, 200}}},
+        {"polygon", mCmdPolygon, {{200, 200}, {400, 200}}},
+        {"rectangle, first side", mCmdRectangle, {{200, 200}}},
+        {"rectangle, moving corner", mCmdRectangle, {{200, 200}, {500, 200}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ctl->Command(c.tool), 1);
+        Settle();
+        for (const MAP_COORDPT p : c.clicks)
+            Click(W(p.x, p.y));
+        Move(W(450, 300));
+        Move(W(500, 400));
+        ASSERT_EQ(ctl->OperationState(), 2);
+        ExpectAPaintWithoutAStepChangesNothing();
+        ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+        ExpectCleanSurface();
+    }
+}
+
 // Numbers that name no command, given while a figure is drawn, are taken
 // and change nothing: the figure goes on and the next clicks finish it.
 TEST_F(ToolsTest, NumbersThatAreNotCommandsLeaveTheFigureBeingDrawn)

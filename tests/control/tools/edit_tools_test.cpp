@@ -716,6 +716,43 @@ TEST_F(EditTools, AMoveOfAPresentationMovesIt)
     }
 }
 
+// A paint between the steps of a drag (the window invalidated from
+// elsewhere) leaves its lines as they stand: the selection box, the outline
+// of a moved object and a moved polyline.
+TEST_F(EditTools, APaintBetweenDragStepsLeavesTheLinesAsTheyStand)
+{
+    struct Case {
+        const char *name;
+        int32_t tool;
+        OBJHANDLE chosen;
+        MAP_COORDPT press;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"selection box", mCmdDeselect, 0, {100, 650}, 1},
+        {"object move", mCmdObjectMove, square, {300, 300}, 6},
+        {"polyline move", mCmdObjectMove, line, {700, 300}, 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.chosen)
+            Choose(c.chosen);
+        ASSERT_EQ(ctl->Command(c.tool), 1);
+        const QPoint from = W(c.press.x, c.press.y);
+        Move(from);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), c.state);
+        Move(from + QPoint(20, 30), Qt::LeftButton);
+        Move(from + QPoint(50, 40), Qt::LeftButton);
+        ExpectAPaintWithoutAStepChangesNothing();
+        Release(from + QPoint(50, 40));
+        ASSERT_EQ(ctl->OperationState(), 0);
+        if (c.state != 1)
+            ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        ExpectCleanSurface();
+    }
+}
+
 TEST_F(EditTools, TheRestTimeOutIsClampedAndWrittenBack)
 {
     struct Case {

@@ -105,6 +105,34 @@ TEST_F(NodeTools, AVertexGoneBeforeTheReleaseLeavesNoRecord)
         EXPECT_TRUE(redone[i].x == dragged[i].x && redone[i].y == dragged[i].y) << i;
 }
 
+// A paint between the steps of a vertex or edge drag leaves the dragged
+// lines as they stand.
+TEST_F(NodeTools, APaintBetweenDragStepsLeavesTheLinesAsTheyStand)
+{
+    Choose(square);
+    ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+    struct Case {
+        MAP_COORDPT picked; // a click there first shows its edges' midpoints
+        MAP_COORDPT press;
+        int32_t state;
+    };
+    for (const Case c : {Case{{500, 500}, {500, 500}, 8}, Case{{200, 200}, {350, 200}, 9}}) {
+        SCOPED_TRACE(c.state);
+        Click(W(c.picked.x, c.picked.y));
+        Settle();
+        const QPoint from = W(c.press.x, c.press.y);
+        Move(from);
+        Press(from);
+        ASSERT_EQ(ctl->OperationState(), c.state);
+        Move(from + QPoint(40, 20), Qt::LeftButton);
+        Move(from + QPoint(60, 50), Qt::LeftButton);
+        ExpectAPaintWithoutAStepChangesNothing();
+        Release(from + QPoint(60, 50));
+        ASSERT_EQ(ctl->OperationState(), 0);
+        ExpectCleanSurface();
+    }
+}
+
 // With two objects selected, the vertex the drag left picked is the
 // selection's: the midpoint marks of its edges drag out a new vertex of that
 // object (not of the other selected one), and the host's SelectedPoint moves

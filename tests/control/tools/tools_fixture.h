@@ -170,6 +170,29 @@ protected:
         DeleteDC(dc);
         return image;
     }
+    static int PixelsApart(const QImage &a, const QImage &b)
+    {
+        int differ = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+                differ += a.pixel(x, y) != b.pixel(x, y);
+        return differ;
+    }
+    // Another invalidation of the window while a tool runs (a paint that
+    // comes with no step of the tool) leaves the surface as it stands, with
+    // the tool's lines on it; twice, so that nothing flips back at every
+    // other paint either.
+    void ExpectAPaintWithoutAStepChangesNothing()
+    {
+        Settle();
+        const QImage stands = Surface();
+        EXPECT_GT(PixelsApart(stands, Reference()), 0) << "the tool's lines are shown";
+        for (int i = 1; i <= 2; ++i) {
+            InvalidateRect(hwnd(), nullptr, FALSE);
+            Settle();
+            EXPECT_EQ(PixelsApart(Surface(), stands), 0) << "after paint " << i;
+        }
+    }
     // Nothing of the tool is left on the surface.
     void ExpectCleanSurface()
     {
