@@ -728,7 +728,9 @@ void TfrmLayerProperties::Show()
     rdoPixels->setAutoExclusive(true);
     rdoMetres->setAutoExclusive(true);
     cboLineWidth->setCurrentIndex(f.PixelWidth);
-    cboLineWidth->setVisible(!f.Metres);
+    // Layers of both units show neither width box until a unit is chosen:
+    // a width picked without one could go to no unit.
+    cboLineWidth->setVisible(f.Pixels);
     ShowFieldText(txtLineWidth, QString::fromStdString(f.MetresText));
     txtLineWidth->setVisible(f.Metres);
     cboLineStyle->setCurrentIndex(f.LineStyle);
