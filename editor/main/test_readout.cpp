@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -395,6 +396,11 @@ private:
                                    GlobalRect(*table->viewport(), cell);
                     }
             }
+            // Named combo boxes shown, with the entry they show.
+            for (const QComboBox *combo : top->findChildren<QComboBox *>())
+                if (combo->isVisible() && !combo->objectName().isEmpty())
+                    lines << "dcombo\t" + combo->objectName() + "\t" + Clean(combo->currentText()) + "\t" +
+                                 GlobalRect(*combo, combo->rect());
             for (const QProgressBar *bar : top->findChildren<QProgressBar *>())
                 if (bar->isVisible())
                     lines << QString("dprogress\t%1\t%2").arg(bar->value()).arg(bar->maximum());

@@ -639,6 +639,29 @@ TfrmLayerProperties::TfrmLayerProperties(TLayerListModel &list, QWidget *parent)
     cmdApply = ClickButton("Apply", this, [this] { ApplyClick(); });
     AddButtonRow(layout, {cmdOk, cmdCancel, cmdApply});
     rdoPixels->setChecked(true);
+    // Each field goes by the name the trace gives it.
+    const std::pair<QWidget *, TLayerField> named[] = {
+        {txtName, TLayerField::Name},
+        {txtNumber, TLayerField::Number},
+        {cboTheme, TLayerField::Theme},
+        {cboFromScale, TLayerField::FromScale},
+        {cboToScale, TLayerField::ToScale},
+        {cboTransparency, TLayerField::Transparency},
+        {chkVisible, TLayerField::Visible},
+        {chkSelectable, TLayerField::Selectable},
+        {chkActive, TLayerField::Active},
+        {cboLineWidth, TLayerField::PixelWidth},
+        {rdoPixels, TLayerField::Pixels},
+        {rdoMetres, TLayerField::Metres},
+        {txtLineWidth, TLayerField::MetresText},
+        {cboLineStyle, TLayerField::LineStyle},
+        {txtLineColour, TLayerField::LineColour},
+        {txtFillColour, TLayerField::FillColour},
+        {chkFill, TLayerField::Fill},
+        {cboHatching, TLayerField::Hatch},
+    };
+    for (const auto &[widget, field] : named)
+        widget->setObjectName(ControlNameOf(field));
 
     connect(txtName, &QLineEdit::textEdited, this, [this] { Take(TLayerField::Name); });
     connect(txtNumber, &QLineEdit::textEdited, this, [this] { Take(TLayerField::Number); });
@@ -728,7 +751,9 @@ void TfrmLayerProperties::Show()
     rdoPixels->setAutoExclusive(true);
     rdoMetres->setAutoExclusive(true);
     cboLineWidth->setCurrentIndex(f.PixelWidth);
-    cboLineWidth->setVisible(!f.Metres);
+    // Layers of both units show neither width box until a unit is chosen:
+    // a width picked without one could go to no unit.
+    cboLineWidth->setVisible(f.Pixels);
     ShowFieldText(txtLineWidth, QString::fromStdString(f.MetresText));
     txtLineWidth->setVisible(f.Metres);
     cboLineStyle->setCurrentIndex(f.LineStyle);

@@ -221,6 +221,14 @@ std::optional<ReadOut::Control> ReadOut::DialogEdit(const QString &name) const
     return std::nullopt;
 }
 
+std::optional<ReadOut::Control> ReadOut::DialogCombo(const QString &name) const
+{
+    for (const QStringList &line : Lines("dcombo"))
+        if (line.value(0) == name)
+            return Control{line.value(1), RectAt(line, 2), true, false, 0};
+    return std::nullopt;
+}
+
 std::optional<ReadOut::Control> ReadOut::DialogCell(const QString &table, int row, int column) const
 {
     for (const QStringList &line : Lines("dcell"))

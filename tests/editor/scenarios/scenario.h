@@ -161,6 +161,9 @@ public:
     std::vector<QRect> DialogButtonsCaptioned(const QString &text) const;
     // A shown dialog's line edit by its name: its text and place.
     std::optional<Control> DialogEdit(const QString &name) const;
+    // A shown dialog's combo box by its name: the entry it shows and its
+    // place.
+    std::optional<Control> DialogCombo(const QString &name) const;
     // A cell of a shown dialog's table by the table's name: its text and
     // the part of it shown.
     std::optional<Control> DialogCell(const QString &table, int row, int column) const;

@@ -624,6 +624,46 @@ TEST_P(PropertiesTest, ClickingTheChosenUnitChangesNoWidth)
     }
 }
 
+// Layers of both units chosen together show no unit and no width box: a
+// width is given once a unit is chosen, and then goes to every layer.
+TEST_P(PropertiesTest, LayersOfBothUnitsShowAWidthBoxOnlyOnceAUnitIsChosen)
+{
+    Set(a, [](const IKrtLayer &l) {
+        const IKrtLineStyle s = l.LineStyle();
+        s.PutWidthInUnits(false);
+        s.PutWidth(3);
+        l.PutLineStyle(s);
+    });
+    Set(b, [](const IKrtLayer &l) {
+        const IKrtLineStyle s = l.LineStyle();
+        s.PutWidthInUnits(true);
+        s.PutWidth(25);
+        l.PutLineStyle(s);
+    });
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    SelectBoth();
+    dialog.ShowFor();
+    EXPECT_FALSE(dialog.rdoPixels->isChecked());
+    EXPECT_FALSE(dialog.rdoMetres->isChecked());
+    EXPECT_TRUE(dialog.cboLineWidth->isHidden());
+    EXPECT_TRUE(dialog.txtLineWidth->isHidden());
+
+    QTest::mouseClick(dialog.rdoPixels, Qt::LeftButton, {}, QPoint(4, dialog.rdoPixels->height() / 2));
+    ASSERT_FALSE(dialog.cboLineWidth->isHidden());
+    EXPECT_TRUE(dialog.txtLineWidth->isHidden());
+    dialog.cboLineWidth->setCurrentIndex(4);
+    Q_EMIT dialog.cboLineWidth->activated(4);
+    MessageRecorder box;
+    dialog.cmdOk->click();
+    EXPECT_TRUE(box.texts.empty());
+    EXPECT_FALSE(dialog.isVisible());
+    for (const IKrtObject &layer : {a, b}) {
+        EXPECT_FALSE(layer.Layer().LineStyle().WidthInUnits());
+        EXPECT_EQ(layer.Layer().LineStyle().Width(), 5);
+    }
+}
+
 // Escape is Cancel: the changes are dropped, and the dialog shown again
 // reads the layers as they are.
 TEST_P(PropertiesTest, EscapeDropsThePendingChanges)
