@@ -64,6 +64,8 @@
 //   dprogress <value> <maximum>      the progress bars shown in those windows
 //   dedit    <name> <text> <x> <y> <w> <h>
 //                                    their named line edits
+//   dcombo   <name> <text> <x> <y> <w> <h>
+//                                    their named combo boxes
 //   dcell    <table> <row> <column> <text> <x> <y> <w> <h>
 //                                    the cells of their named tables (the
 //                                    first 10 rows and 20 columns; the part
