@@ -945,8 +945,9 @@ TEST_F(EditingTools, JustifyTextLinesTheSelectedTextsUpOnTheWesternmostEasting)
 // line is hit by its vertices, not along its length), moved down and held
 // still: the areas into which it would divide the box show in labels, which
 // draw themselves onto the map, and the map's window then paints without a
-// step of the move. The moved line's dotted outline stays shown through it.
-TEST_F(EditingTools, AMovedLineStaysShownWhileItsAreaLabelsAppear)
+// step of the move. The moved line's dotted outline stays shown through it,
+// and where a label stood before the labels moved.
+TEST_F(EditingTools, AMovedLineStaysShownWhileItsAreaLabelsAppearAndMove)
 {
     const QString file = MakeDocument("strip.mpd", [](TPMap &map) {
         const IKrtObject layer = AddRoadsLayer(map);
@@ -998,6 +999,23 @@ TEST_F(EditingTools, AMovedLineStaysShownWhileItsAreaLabelsAppear)
     WaitFor("the labels' paint done", [](const ReadOut &r) { return !r.Busy(); });
     const QImage shown = Screenshot("moved line under the labels");
     EXPECT_GT(CountNear(shown, inverted, along), box.width() / 6) << "the moved line's dotted outline";
+
+    // Moved on to where the lower part's label stands and held still again:
+    // the labels go to the new parts, and where the old label stood the
+    // line shows as it stands now.
+    const QRect lower(box.left(), along.bottom() + 4, box.width(), box.bottom() - along.bottom() - 4);
+    const QRect oldLabel = BoundsOf(shown, labelColour, lower, 6);
+    ASSERT_FALSE(oldLabel.isEmpty());
+    const QPoint further(vertex.x(), oldLabel.center().y());
+    MoveTo(further);
+    const QRect lowest(box.left(), further.y() + 4, box.width(), box.bottom() - further.y() - 4);
+    WaitForScreen("labels moved", "the lower label below the line", [&](const QImage &s) {
+        return CountNear(s, labelColour, oldLabel, 6) < 10 && CountNear(s, labelColour, lowest, 6) > 50;
+    });
+    WaitFor("the labels' paint done", [](const ReadOut &r) { return !r.Busy(); });
+    const QRect throughOld(oldLabel.left(), further.y() - 2, oldLabel.width(), 5);
+    EXPECT_GT(CountNear(Screenshot("moved on"), inverted, throughOld), oldLabel.width() / 4)
+        << "the line's dotted outline where the old label stood";
     Release();
     WaitFor("the move done", [](const ReadOut &r) { return !r.Busy(); });
     ExpectUndo("Move");
