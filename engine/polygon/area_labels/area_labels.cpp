@@ -20,6 +20,8 @@
 #include "platform/system_colors.h"
 #include "platform/window_dc.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -28,11 +30,11 @@
 
 namespace {
 
-// What a label keeps: the parent's pixels under it.
+// What a label keeps: the parent's pixels under it, and what the label
+// last left on them.
 struct SavedBackground {
-    HDC dc = 0;
-    HBITMAP bitmap = 0;
-    HGDIOBJ previous = 0;
+    QImage background;
+    QImage shown;
     RECT rect{0, 0, 0, 0};
 };
 
@@ -45,49 +47,85 @@ RECT BackgroundRect(HWND label)
     return {r.left, r.top, r.right + 1, r.bottom + 1};
 }
 
-void SaveBackground(HWND label, SavedBackground &saved)
+// The parent's pixels in the rectangle (a null image when they cannot be
+// read).
+QImage ParentPixels(HWND parent, const RECT &r)
 {
-    const HWND parent = GetParent(label);
+    QImage pixels(int(r.right - r.left), int(r.bottom - r.top), QImage::Format_RGB32);
+    if (pixels.isNull())
+        return pixels;
     const HDC parentDc = GetDC(parent);
     if (!parentDc)
-        return;
-    saved.rect = BackgroundRect(label);
-    const int width = int(saved.rect.right - saved.rect.left),
-              height = int(saved.rect.bottom - saved.rect.top);
-    saved.dc = CreateCompatibleDC(parentDc);
-    saved.bitmap = CreateCompatibleBitmap(parentDc, width, height);
-    if (saved.dc && saved.bitmap) {
-        saved.previous = SelectObject(saved.dc, saved.bitmap);
-        BitBlt(saved.dc, 0, 0, width, height, parentDc, int(saved.rect.left), int(saved.rect.top), SRCCOPY);
+        return QImage();
+    const HDC dc = CreateImageDC(&pixels);
+    if (dc) {
+        BitBlt(dc, 0, 0, pixels.width(), pixels.height(), parentDc, int(r.left), int(r.top), SRCCOPY);
+        DeleteDC(dc);
     }
     ReleaseDC(parent, parentDc);
+    return dc ? pixels : QImage();
+}
+
+void SaveBackground(HWND label, SavedBackground &saved)
+{
+    saved.rect = BackgroundRect(label);
+    saved.background = ParentPixels(GetParent(label), saved.rect);
+}
+
+// The parent draws on under the label while it stands: the map drawn anew
+// at each step of a move, the rubber lines inverted at each step of a drag.
+// A pixel that no longer shows what the label left there is what the parent
+// drew since, and goes into the background: the map drawn anew takes the
+// label's text away, and its pixels stand as drawn; an inverting line
+// leaves most of the text standing, and inverts the background as it did
+// the text (background ^ shown ^ now).
+void TakeParentsDrawing(HWND parent, SavedBackground &saved)
+{
+    if (saved.background.isNull() || saved.shown.isNull())
+        return;
+    const QImage now = ParentPixels(parent, saved.rect);
+    if (now.size() != saved.shown.size() || now.size() != saved.background.size())
+        return;
+    qsizetype changed = 0;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x)
+            changed += now.pixel(x, y) != saved.shown.pixel(x, y);
+    const bool drawnAnew = changed * 2 > qsizetype(now.width()) * now.height();
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x) {
+            const QRgb was = saved.shown.pixel(x, y), is = now.pixel(x, y);
+            if (was == is)
+                continue;
+            const QRgb inverted = saved.background.pixel(x, y) ^ was ^ is;
+            saved.background.setPixel(
+                x, y, drawnAnew ? is : qRgb(qRed(inverted), qGreen(inverted), qBlue(inverted)));
+        }
 }
 
 void RestoreBackground(HWND label, SavedBackground &saved)
 {
     const HWND parent = GetParent(label);
-    if (saved.dc && saved.bitmap) {
+    TakeParentsDrawing(parent, saved);
+    if (!saved.background.isNull()) {
         if (const HDC parentDc = GetDC(parent)) {
-            BitBlt(parentDc, int(saved.rect.left), int(saved.rect.top),
-                   int(saved.rect.right - saved.rect.left), int(saved.rect.bottom - saved.rect.top), saved.dc,
-                   0, 0, SRCCOPY);
+            if (const HDC dc = CreateImageDC(&saved.background)) {
+                BitBlt(parentDc, int(saved.rect.left), int(saved.rect.top), saved.background.width(),
+                       saved.background.height(), dc, 0, 0, SRCCOPY);
+                DeleteDC(dc);
+            }
             ReleaseDC(parent, parentDc);
             InvalidateRect(parent, &saved.rect, FALSE);
         }
-        SelectObject(saved.dc, saved.previous);
     }
-    if (saved.bitmap)
-        DeleteObject(saved.bitmap);
-    if (saved.dc)
-        DeleteDC(saved.dc);
     saved = {};
 }
 
 // The label's text on the parent's surface where the label stands, in the
 // tooltip colours, and the same colours for its screen label.
-void PaintLabel(HWND label)
+void PaintLabel(HWND label, SavedBackground &saved)
 {
     const HWND parent = GetParent(label);
+    TakeParentsDrawing(parent, saved);
     const COLORREF text = GetSysColor(COLOR_INFOTEXT), background = GetSysColor(COLOR_INFOBK);
     SetChildWindowColors(label, text, background);
     RECT r{0, 0, 0, 0};
@@ -101,6 +139,7 @@ void PaintLabel(HWND label)
     SetBkColor(dc, background);
     TextOutA(dc, int(r.left), int(r.top), value.c_str(), int(value.size()));
     ReleaseDC(parent, dc);
+    saved.shown = ParentPixels(parent, saved.rect);
     InvalidateRect(parent, &r, FALSE);
 }
 
@@ -109,10 +148,10 @@ LRESULT AreaLabelProc(const std::shared_ptr<SavedBackground> &saved, HWND label,
     switch (msg) {
     case WM_CREATE:
         SaveBackground(label, *saved);
-        PaintLabel(label);
+        PaintLabel(label, *saved);
         return 0;
     case WM_PAINT:
-        PaintLabel(label);
+        PaintLabel(label, *saved);
         return 0;
     case WM_DESTROY:
         RestoreBackground(label, *saved);

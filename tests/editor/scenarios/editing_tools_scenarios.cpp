@@ -17,6 +17,7 @@
 
 #include <QProcess>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -939,3 +940,83 @@ TEST_F(EditingTools, JustifyTextLinesTheSelectedTextsUpOnTheWesternmostEasting)
 }
 
 } // namespace
+
+// A line across a box taken by its end vertex with the Move Object tool (a
+// line is hit by its vertices, not along its length), moved down and held
+// still: the areas into which it would divide the box show in labels, which
+// draw themselves onto the map, and the map's window then paints without a
+// step of the move. The moved line's dotted outline stays shown through it,
+// and where a label stood before the labels moved.
+TEST_F(EditingTools, AMovedLineStaysShownWhileItsAreaLabelsAppearAndMove)
+{
+    const QString file = MakeDocument("strip.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {160000, 0}, {160000, 110000}, {0, 110000}, {0, 0}}, false);
+        AddFigure(map, layer, {{40000, 20000}, {120000, 20000}, {120000, 90000}, {40000, 90000}}, true);
+        AddFigure(map, layer, {{20000, 55000}, {140000, 55000}}, false);
+    });
+    Start({file});
+    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
+    QRect box, frame;
+    const QImage unselected = WaitForScreen("opened", "the box filled", [&](const QImage &s) {
+        box = BoundsOf(s, kFill, area);
+        frame = BoundsOf(s, kLine, area);
+        return box.width() > 80 && box.height() > 80 && frame.width() > box.width();
+    });
+    ASSERT_FALSE(HasFailure());
+    // Map to screen by the frame's lines, which run through 0 and 160 km
+    // across and 0 and 110 km up.
+    const QRectF through = QRectF(frame).adjusted(1.5, 1.5, -1.5, -1.5);
+    const auto at = [&](int x, int y) {
+        return QPoint(int(std::lround(through.left() + x * through.width() / 160000.0)),
+                      int(std::lround(through.bottom() - y * through.height() / 110000.0)));
+    };
+    // The line alone chosen with a box round it.
+    Drag(at(15000, 58000), at(145000, 52000));
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseTool("Move Object");
+    const QPoint vertex = at(20000, 55000);
+    const QRect about(vertex - QPoint(4, 4), vertex + QPoint(4, 4));
+    WaitForScreen("selected", "the end vertex's mark drawn", [&](const QImage &shot) {
+        for (int y = about.top(); y <= about.bottom(); ++y)
+            for (int x = about.left(); x <= about.right(); ++x)
+                if (shot.pixel(x, y) != unselected.pixel(x, y))
+                    return true;
+        return false;
+    });
+    const int down = box.height() / 4;
+    MoveTo(vertex);
+    Press();
+    MoveTo(vertex + QPoint(0, down / 2));
+    MoveTo(vertex + QPoint(0, down));
+    // The dotted outline inverts the box's fill where it passes.
+    const QRgb inverted = qRgb(0xFF - qRed(kFill), 0xFF - qGreen(kFill), 0xFF - qBlue(kFill));
+    const QRect along(box.left() + 4, vertex.y() + down - 2, box.width() - 8, 5);
+    // The labels stand on the tooltip background (a light yellow).
+    const QRgb labelColour = qRgb(255, 255, 222);
+    WaitForScreen("labels shown", "the area labels",
+                  [&](const QImage &s) { return CountNear(s, labelColour, box, 6) > 50; });
+    WaitFor("the labels' paint done", [](const ReadOut &r) { return !r.Busy(); });
+    const QImage shown = Screenshot("moved line under the labels");
+    EXPECT_GT(CountNear(shown, inverted, along), box.width() / 6) << "the moved line's dotted outline";
+
+    // Moved on to where the lower part's label stands and held still again:
+    // the labels go to the new parts, and where the old label stood the
+    // line shows as it stands now.
+    const QRect lower(box.left(), along.bottom() + 4, box.width(), box.bottom() - along.bottom() - 4);
+    const QRect oldLabel = BoundsOf(shown, labelColour, lower, 6);
+    ASSERT_FALSE(oldLabel.isEmpty());
+    const QPoint further(vertex.x(), oldLabel.center().y());
+    MoveTo(further);
+    const QRect lowest(box.left(), further.y() + 4, box.width(), box.bottom() - further.y() - 4);
+    WaitForScreen("labels moved", "the lower label below the line", [&](const QImage &s) {
+        return CountNear(s, labelColour, oldLabel, 6) < 10 && CountNear(s, labelColour, lowest, 6) > 50;
+    });
+    WaitFor("the labels' paint done", [](const ReadOut &r) { return !r.Busy(); });
+    const QRect throughOld(oldLabel.left(), further.y() - 2, oldLabel.width(), 5);
+    EXPECT_GT(CountNear(Screenshot("moved on"), inverted, throughOld), oldLabel.width() / 4)
+        << "the line's dotted outline where the old label stood";
+    Release();
+    WaitFor("the move done", [](const ReadOut &r) { return !r.Busy(); });
+    ExpectUndo("Move");
+}

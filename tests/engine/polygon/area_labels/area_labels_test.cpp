@@ -99,6 +99,92 @@ TEST(AreaLabel, ShowsItsTextOverTheMapAndPutsThePixelsBackWhenItGoes)
 
 namespace {
 
+// Fills the rectangle of the window's surface with the colour.
+void FillSurface(HWND window, const RECT &r, COLORREF colour)
+{
+    const HDC dc = GetDC(window);
+    ASSERT_NE(dc, 0u);
+    const HBRUSH brush = CreateSolidBrush(colour);
+    const HGDIOBJ old = SelectObject(dc, brush);
+    BitBlt(dc, int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top), 0, 0, 0, PATCOPY);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
+}
+
+// Inverts a row of the window's surface, as a rubber line drawn by
+// inverting does.
+void InvertRow(HWND window, int y)
+{
+    const HDC dc = GetDC(window);
+    ASSERT_NE(dc, 0u);
+    BitBlt(dc, 0, y, 300, 1, 0, 0, 0, DSTINVERT);
+    ReleaseDC(window, dc);
+}
+
+} // namespace
+
+// What the map draws under a label while the label stands is what the map
+// shows when the label goes: the map drawn anew (a move's step), the text
+// then painted again over it, a line inverted across the label (a drag's
+// step).
+TEST(AreaLabel, LeavesWhatTheMapDrewUnderItWhenItGoes)
+{
+    constexpr QRgb kGreen = qRgb(0, 160, 0), kBlue = qRgb(0, 0, 200);
+    constexpr QRgb kInvertedGreen = qRgb(255, 95, 255);
+    enum class Drawing { Nothing, Anew, AnewThenText, InvertedRow };
+    const struct {
+        const char *what;
+        Drawing drawing;
+    } cases[] = {
+        {"nothing drawn", Drawing::Nothing},
+        {"drawn anew", Drawing::Anew},
+        {"drawn anew, the text painted again", Drawing::AnewThenText},
+        {"a row inverted", Drawing::InvertedRow},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SurfaceWidget map(nullptr);
+        map.resize(300, 200);
+        map.show();
+        const HWND window = map.handle();
+        FillSurface(window, RECT{0, 0, 300, 200}, RGB(0, 160, 0));
+        HWND label = AreaLabelCreate(window, 150, 100, "1234.50 m2");
+        ASSERT_NE(label, 0u);
+        RECT r{};
+        ASSERT_TRUE(GetChildWindowRect(label, &r));
+        const int row = int(r.top + r.bottom) / 2;
+        switch (c.drawing) {
+        case Drawing::Nothing:
+            break;
+        case Drawing::Anew:
+            FillSurface(window, RECT{0, 0, 300, 200}, RGB(0, 0, 200));
+            break;
+        case Drawing::AnewThenText:
+            FillSurface(window, RECT{0, 0, 300, 200}, RGB(0, 0, 200));
+            AreaLabelUpdate(&label, 150, 100, "1234.75 m2");
+            ASSERT_EQ(GetChildWindowText(label), "1234.75 m2") << "painted again in its place";
+            break;
+        case Drawing::InvertedRow:
+            InvertRow(window, row);
+            break;
+        }
+        DestroyWindow(label);
+        const QImage after = GetWindowSurface(window);
+        const bool anew = c.drawing == Drawing::Anew || c.drawing == Drawing::AnewThenText;
+        const QRgb ground = anew ? kBlue : kGreen;
+        if (c.drawing == Drawing::InvertedRow) {
+            EXPECT_TRUE(Filled(after, RECT{0, row, 300, row + 1}, kInvertedGreen));
+            EXPECT_TRUE(Filled(after, RECT{0, 0, 300, row}, ground));
+            EXPECT_TRUE(Filled(after, RECT{0, row + 1, 300, 200}, ground));
+        } else {
+            EXPECT_TRUE(Filled(after, RECT{0, 0, 300, 200}, ground));
+        }
+    }
+}
+
+namespace {
+
 class PartsOfAreaTest : public EditingTest {
 protected:
     void SetUp() override
