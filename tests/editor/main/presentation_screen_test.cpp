@@ -149,6 +149,24 @@ protected:
         steps.Expect("Projection Wizard - Which projection?",
                      [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
     }
+    // The topics page: the map's one grid chosen from its current
+    // presentations, and Next.
+    static void ExpectCurrentGridChosen(DialogSteps &steps)
+    {
+        steps.Expect("Presentation Wizard - Which Topics ?", [](QDialog &d) {
+            auto *tree = d.findChild<QTreeWidget *>();
+            ASSERT_NE(tree, nullptr);
+            const QList<QTreeWidgetItem *> roots =
+                tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_EQ(roots.size(), 1);
+            ASSERT_EQ(roots[0]->childCount(), 1) << "the grid";
+            QTreeWidgetItem *item = roots[0]->child(0);
+            tree->scrollToItem(item);
+            ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
+            ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
+            ASSERT_TRUE(XClickClosing(d, "Next"));
+        });
+    }
     // The grid page: a spacing of 1000 across and up, Finish.
     static void ExpectGridFinished(DialogSteps &steps)
     {
@@ -855,16 +873,10 @@ TEST_F(PresentationScreen, ARefusedAcquireLeavesTheComputedGridInItsShades)
         return;
     ASSERT_TRUE(GridEditorStarted(true));
     const auto gridShown = GridShownJudge("refused_before");
-    const auto projection = [](DialogSteps &steps) {
-        steps.Expect("Projection Wizard - Which projection?",
-                     [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
-    };
     {
         DialogSteps make;
-        make.Tolerate("Processing. Please wait ...");
-        ExpectTopics(make, "Clipboard", {"value"});
-        ExpectKind(make, "Grid");
-        projection(make);
+        ExpectClipboardGrid(make);
+        ExpectProjectionFinished(make);
         ExpectGridFinished(make);
         ASSERT_TRUE(RunWizard(make));
     }
@@ -874,20 +886,8 @@ TEST_F(PresentationScreen, ARefusedAcquireLeavesTheComputedGridInItsShades)
     std::vector<std::string> told;
     DialogSteps again;
     again.Tolerate("Processing. Please wait ...");
-    again.Expect("Presentation Wizard - Which Topics ?", [](QDialog &d) {
-        auto *tree = d.findChild<QTreeWidget *>();
-        ASSERT_NE(tree, nullptr);
-        const QList<QTreeWidgetItem *> roots =
-            tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(roots.size(), 1);
-        ASSERT_EQ(roots[0]->childCount(), 1) << "the grid";
-        QTreeWidgetItem *item = roots[0]->child(0);
-        tree->scrollToItem(item);
-        ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
-        ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
-        ASSERT_TRUE(XClickClosing(d, "Next"));
-    });
-    projection(again);
+    ExpectCurrentGridChosen(again);
+    ExpectProjectionFinished(again);
     again.Expect("Presentation wizard - Grid", [&](QDialog &d) {
         const size_t shown = boxes.size();
         ASSERT_TRUE(XClickButton(d, "&Acquire grid", [&] { return boxes.size() > shown; }));
@@ -946,19 +946,7 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
     ASSERT_FALSE(saved.isEmpty());
 
     DialogSteps again;
-    again.Expect("Presentation Wizard - Which Topics ?", [](QDialog &d) {
-        auto *tree = d.findChild<QTreeWidget *>();
-        ASSERT_NE(tree, nullptr);
-        const QList<QTreeWidgetItem *> roots =
-            tree->findItems("Current Presentations", Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(roots.size(), 1);
-        ASSERT_EQ(roots[0]->childCount(), 1) << "the grid";
-        QTreeWidgetItem *item = roots[0]->child(0);
-        tree->scrollToItem(item);
-        ASSERT_TRUE(XClick(tree->viewport(), tree->visualItemRect(item).center()));
-        ASSERT_TRUE(HandleEventsUntil([item] { return item->data(0, kTreeSelectedMark).toBool(); }));
-        ASSERT_TRUE(XClickClosing(d, "Next"));
-    });
+    ExpectCurrentGridChosen(again);
     ExpectProjectionFinished(again);
     again.Expect("Presentation wizard - Grid", [](QDialog &d) {
         QComboBox *applyTo = nullptr;

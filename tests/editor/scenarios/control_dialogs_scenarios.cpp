@@ -23,6 +23,20 @@ namespace {
 
 class ControlDialogs : public MacrosTabScenario {
 protected:
+    // A blank document's Default Settings sheet, on its GPS page (four pages
+    // to the right), and the projection wizard of its "Select Projection".
+    ReadOut OpenProjectionWizardOfTheGpsPage()
+    {
+        Start({BlankDocument()});
+        const ReadOut tab = OpenMacrosTab();
+        RunControlCommand(tab, 45, "Default Settings");
+        for (int page = 1; page <= 4; ++page)
+            Key("ctrl+Tab");
+        const ReadOut gps = WaitFor(
+            "the GPS page", [](const ReadOut &r) { return r.DialogButton("Select Projection").has_value(); });
+        return ClickOpeningDialog(gps.DialogButton("Select Projection")->rect.center(), 1,
+                                  "Which projection?");
+    }
     // The Default Settings sheet, on its Copy page (two pages to the right).
     ReadOut OpenCopyPage(const ReadOut &tab)
     {
@@ -235,15 +249,7 @@ TEST_F(ControlDialogs, AProjectionSchemeThatCannotBeDeletedIsTold)
                   ERROR_SUCCESS);
     RegCloseKey(key);
 
-    Start({BlankDocument()});
-    const ReadOut tab = OpenMacrosTab();
-    RunControlCommand(tab, 45, "Default Settings");
-    for (int page = 1; page <= 4; ++page)
-        Key("ctrl+Tab");
-    const ReadOut gps = WaitFor(
-        "the GPS page", [](const ReadOut &r) { return r.DialogButton("Select Projection").has_value(); });
-    const ReadOut wizard =
-        ClickOpeningDialog(gps.DialogButton("Select Projection")->rect.center(), 1, "Which projection?");
+    const ReadOut wizard = OpenProjectionWizardOfTheGpsPage();
     // The wizard's list (read through the sheet as well, which owns the
     // wizard's page).
     const auto schemes = [](const ReadOut &r) {
@@ -296,15 +302,7 @@ TEST_F(ControlDialogs, AProjectionSchemeThatCannotBeDeletedIsTold)
 // GPS page then names.
 TEST_F(ControlDialogs, ANewProjectionSchemeIsKeptUnderTheNameOfItsLastStep)
 {
-    Start({BlankDocument()});
-    const ReadOut tab = OpenMacrosTab();
-    RunControlCommand(tab, 45, "Default Settings");
-    for (int page = 1; page <= 4; ++page)
-        Key("ctrl+Tab");
-    const ReadOut gps = WaitFor(
-        "the GPS page", [](const ReadOut &r) { return r.DialogButton("Select Projection").has_value(); });
-    const ReadOut wizard =
-        ClickOpeningDialog(gps.DialogButton("Select Projection")->rect.center(), 1, "Which projection?");
+    const ReadOut wizard = OpenProjectionWizardOfTheGpsPage();
     QStringList offered = wizard.DialogListRows(1198);
     offered.removeDuplicates();
     EXPECT_EQ(offered, (QStringList{"< None >", "Default Scheme"}));
