@@ -787,6 +787,7 @@ void VelkastScenario::Key(const QString &keys)
         QElapsedTimer sent;
         sent.start();
         std::optional<ReadOut::Dialog> blocked;
+        bool lost = false;
         WaitFor("the keys " + keys.toStdString(), [&](const ReadOut &r) {
             if (r.Keys() >= before + count) // modifiers are keys of their own, so at least
                 return true;
@@ -795,12 +796,21 @@ void VelkastScenario::Key(const QString &keys)
             for (const ReadOut::Dialog &d : r.Dialogs())
                 if (d.window != 0 && d.window == r.ActiveWindow() && XFocus() != d.window)
                     blocked = d;
-            return blocked.has_value();
+            // The keyboard already with the window the program calls active:
+            // the keys went to the window that had it a moment before (a
+            // dialog opening takes it just after they were sent). The program
+            // has taken every event queued for it before this read-out, so
+            // none of them is still to come: send them again.
+            if (!blocked && r.ActiveWindow() != 0 && XFocus() == r.ActiveWindow())
+                lost = true;
+            return blocked.has_value() || lost;
         });
-        if (!blocked)
+        if (blocked) {
+            Click(blocked->rect.topLeft() + QPoint(2, 2));
+            KeyboardTo(blocked->className, blocked->title);
+        } else if (!lost) {
             return;
-        Click(blocked->rect.topLeft() + QPoint(2, 2));
-        KeyboardTo(blocked->className, blocked->title);
+        }
     }
 }
 
