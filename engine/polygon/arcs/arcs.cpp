@@ -285,17 +285,18 @@ int m_GetArcFrom3Points(double x1, double y1, double z1, double x2, double y2, d
     // The arc runs from point 1 through point 2 to point 3.
     const int clockwise = AngleIsBetween(a1, a2, a3) ? 0 : 1;
     std::vector<ArcPart> parts;
-    int direction = clockwise;
     if (!withHeights) {
         if (!wholeCircle) {
             parts = {{a1, a3, 0, 0, n}};
         } else {
-            double s = AngleSweep(a1, a3);
+            // The whole circle turns the points' way, as with heights; the
+            // part up to the third point gets entries in proportion to its
+            // sweep that way, so that the steps stay even.
+            double s = clockwise ? AngleSweep(a3, a1) : AngleSweep(a1, a3);
             if (s >= 360)
                 s = 180;
             const int64_t k = int64_t(std::trunc(n * s / 360));
             parts = {{a1, a3, 0, 0, k}, {a3, a1, 0, 0, int64_t(n) - k + 1}};
-            direction = 0;
         }
     } else {
         double total = clockwise ? AngleSweep(a3, a1) : AngleSweep(a1, a3);
@@ -315,7 +316,7 @@ int m_GetArcFrom3Points(double x1, double y1, double z1, double x2, double y2, d
             parts = {{a1, a2, z1, z2, k1}, {a2, a3, z2, z3, k2}, {a3, a1, z3, z1, int64_t(n) + 2 - k1 - k2}};
         }
     }
-    const uint32_t count = ArcPartsWrite(circle, parts, out, n, withHeights, direction);
+    const uint32_t count = ArcPartsWrite(circle, parts, out, n, withHeights, clockwise);
     if (written)
         *written = count;
     return count ? 1 : 0;

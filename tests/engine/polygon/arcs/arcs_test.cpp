@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -125,6 +126,60 @@ TEST(ArcGeometry, ThreePointArcsRunThroughTheirPoints)
             EXPECT_EQ(out.z(written - 1), c.whole ? 10 : 30);
         }
     }
+}
+
+// A whole circle through three points runs from the first point the way
+// the points turn, through the second to the third and on round to the
+// first, with and without heights alike; each part gets entries in
+// proportion to its sweep, so the steps are even.
+TEST(ArcGeometry, WholeCirclesTurnTheWayOfTheirPoints)
+{
+    struct Case {
+        const char *name;
+        double x2, y2;
+        int sign; // +1 counter-clockwise
+    };
+    // From (100, 0) to (0, 100) on the circle of radius 100 round the origin.
+    const std::vector<Case> cases = {
+        {"counter-clockwise", 70.710678, 70.710678, 1},
+        {"clockwise", -70.710678, -70.710678, -1},
+    };
+    const uint32_t n = 40;
+    for (const Case &c : cases)
+        for (const int heights : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (heights ? " with heights" : ""));
+            Output out(n, heights);
+            uint32_t written = 0;
+            ASSERT_EQ(m_GetArcFrom3Points(100, 0, 10, c.x2, c.y2, 20, 0, 100, 30, n, heights, out.entries(),
+                                          1, &written),
+                      1);
+            ASSERT_EQ(written, n);
+            EXPECT_TRUE(out.guardsIntact(n));
+            double total = 0, smallest = 360, largest = 0, atSecond = -1, atThird = -1;
+            for (uint32_t i = 1; i < written; ++i) {
+                double step = (std::atan2(out.y(i), out.x(i)) - std::atan2(out.y(i - 1), out.x(i - 1))) *
+                              180 / M_PI * c.sign;
+                if (step < -180)
+                    step += 360;
+                else if (step > 180)
+                    step -= 360;
+                EXPECT_GT(step, 0) << "entry " << i << " turns the other way";
+                total += step;
+                smallest = std::min(smallest, step);
+                largest = std::max(largest, step);
+                if (atSecond < 0 && Distance(out.x(i), out.y(i), c.x2, c.y2) < 2)
+                    atSecond = total;
+                if (atThird < 0 && out.x(i) == 0 && out.y(i) == 100)
+                    atThird = total;
+            }
+            EXPECT_NEAR(total, 360, 1);
+            EXPECT_GT(atThird, 0) << "the third point is an entry";
+            if (heights) {
+                EXPECT_GT(atSecond, 0) << "the second point is an entry";
+                EXPECT_LT(atSecond, atThird);
+            }
+            EXPECT_LT(largest, 2 * smallest) << "uneven steps";
+        }
 }
 
 // Random arcs through three points, small and reaching the plane's ends:
