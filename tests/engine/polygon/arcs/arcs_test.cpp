@@ -180,6 +180,49 @@ TEST(ArcGeometry, WholeCirclesTurnTheWayOfTheirPoints)
             }
             EXPECT_LT(largest, 2 * smallest) << "uneven steps";
         }
+
+    // Random points on circles of every size: the whole circle turns one
+    // way, the way of the points, once round.
+    std::mt19937 rng(187);
+    std::uniform_real_distribution<double> turn(0, 2 * M_PI);
+    int checked = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const double r = 50 + double(rng() % 100000);
+        const double t[3] = {turn(rng), turn(rng), turn(rng)};
+        double x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = std::round(r * std::cos(t[i]));
+            y[i] = std::round(r * std::sin(t[i]));
+        }
+        const uint32_t count = 8 + uint32_t(rng() % 200);
+        const int heights = int(rng() % 2);
+        Output out(count, heights);
+        uint32_t written = 0;
+        if (!m_GetArcFrom3Points(x[0], y[0], 0, x[1], y[1], 0, x[2], y[2], 0, count, heights, out.entries(),
+                                 1, &written))
+            continue; // on one line after rounding
+        ++checked;
+        EXPECT_TRUE(out.guardsIntact(count));
+        ArcCircle c{};
+        ASSERT_TRUE(CircleFrom3Points(x[0], y[0], x[1], y[1], x[2], y[2], &c));
+        const auto angle = [&](double px, double py) { return std::atan2(py - c.cy, px - c.cx); };
+        const auto ccw = [](double from, double to) {
+            const double d = std::fmod(to - from, 2 * M_PI);
+            return d < 0 ? d + 2 * M_PI : d;
+        };
+        const double a1 = angle(x[0], y[0]);
+        const int sign = ccw(a1, angle(x[1], y[1])) <= ccw(a1, angle(x[2], y[2])) ? 1 : -1;
+        double total = 0;
+        for (uint32_t i = 1; i < written; ++i) {
+            double step = angle(out.x(i), out.y(i)) - angle(out.x(i - 1), out.y(i - 1));
+            step = sign * (step <= -M_PI ? step + 2 * M_PI : step > M_PI ? step - 2 * M_PI : step);
+            EXPECT_GE(step, -1e-9) << "entry " << i << " turns back";
+            total += step;
+        }
+        EXPECT_NEAR(total, 2 * M_PI, 0.01 + 4.0 / r);
+    }
+    EXPECT_GT(checked, 250);
 }
 
 // Random arcs through three points, small and reaching the plane's ends:
