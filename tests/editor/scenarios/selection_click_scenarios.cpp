@@ -1,8 +1,9 @@
 // Choosing figures with the mouse as a person does: a click picks one, a
 // click with Ctrl held adds another or takes a chosen one back, and a click
 // on the empty map leaves the choice as it stands; a dragged rectangle takes
-// the figures wholly inside it, whichever way it is dragged. Choosing changes nothing in the
-// document, so closing does not ask to save.
+// the figures wholly inside it, whichever way it is dragged; clicks on a
+// grouped figure step through its group levels. Choosing changes nothing in
+// the document, so closing does not ask to save.
 #include "tests/editor/scenarios/scenario.h"
 
 namespace {
@@ -92,6 +93,43 @@ TEST_F(SelectionClicks, ARectangleTakesTheFiguresWhollyInsideItWhicheverWayItIsD
     // double click.
     Drag(MapPoint(60, 300), MapPoint(540, 60));
     Chosen("both figures inside a rectangle around them", "(2)");
+    EXPECT_FALSE(Quit()) << "closing asked to save a document that only a choice changed";
+}
+
+// A figure in the group "INNER", itself in the group "OUTER": each click on
+// the figure chooses the next level, the outer group first, then the inner
+// one, then the figure, then the outer group again. The identifier panel
+// names what is chosen.
+TEST_F(SelectionClicks, ClicksOnAGroupedFigureStepThroughItsGroupLevels)
+{
+    const QString file = MakeDocument("levels.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject plot = AddFigure(
+            map, layer, {{100000, 100000}, {200000, 100000}, {200000, 200000}, {100000, 200000}}, true);
+        plot.PutPrimaryID("PLOT");
+        const IKrtObject inner = map.NewGroup();
+        inner.PutPrimaryID("INNER");
+        map.AddToGroup(plot, inner);
+        const IKrtObject outer = map.NewGroup();
+        outer.PutPrimaryID("OUTER");
+        map.AddToGroup(inner, outer);
+    });
+    Start({file});
+
+    const QPoint centre = Current().Map().center();
+    // Each click lands apart from the last, so that no two make a double
+    // click.
+    const std::pair<QPoint, QString> steps[] = {{centre, "OUTER"},
+                                                {centre + QPoint(30, 0), "INNER"},
+                                                {centre + QPoint(30, 30), "PLOT"},
+                                                {centre + QPoint(0, 30), "OUTER"}};
+    for (const auto &step : steps) {
+        const QString id = step.second;
+        Click(step.first);
+        const ReadOut shown = WaitFor(id.toStdString() + " chosen",
+                                      [id](const ReadOut &r) { return r.Status(2).startsWith(id + " :"); });
+        EXPECT_TRUE(shown.Status(1).endsWith("(1)")) << shown.Status(1).toStdString();
+    }
     EXPECT_FALSE(Quit()) << "closing asked to save a document that only a choice changed";
 }
 
