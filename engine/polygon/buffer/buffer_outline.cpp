@@ -122,8 +122,9 @@ void DefaultJoin(PieceList &pieces, BufferPoint r, BufferPoint v, BufferPoint t,
     case BufferTurn::Straight:
         return;
     case BufferTurn::Back:
-        // A cap beyond v, and a half disc at the far end of the segment that
-        // turned back.
+        // A cap beyond v only: the far end of the segment that turned back
+        // gets its join or its ending like any other point (a round piece
+        // there would reach past a mitre cut or a flat end).
         ring.push_back(cur.a);
         if (rounded) {
             AppendArcPoints(ring, cur.a, v, cur.b, r, s, p.segments);
@@ -135,11 +136,6 @@ void DefaultJoin(PieceList &pieces, BufferPoint r, BufferPoint v, BufferPoint t,
             ring.push_back(TipBeyondChord(
                 r, cur.a, cur.b, std::trunc(Distance(r, v)) + double(std::max(p.size * p.times, p.size))));
         }
-        pieces.add(ring, false);
-        ring = {cur.c};
-        AppendArcPoints(ring, cur.c, t, cur.d, v, s, p.segments);
-        ring.push_back(cur.d);
-        ring.push_back(t);
         pieces.add(ring, false);
         return;
     case BufferTurn::Corner:

@@ -8,6 +8,7 @@
 
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
+#include "platform/registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -260,6 +262,51 @@ TEST_F(Buffering, AnInnerCornerBesideAShortSegmentKeepsBothRectangles)
     // The second rectangle's corner at the turn: 700 - 1000 x sin 60 = -166
     // from the line's start along x, where the first rectangle ends at 0.
     EXPECT_EQ(lefts[0] - start.x(), -166) << "the second segment's rectangle is cut at the first one's start";
+}
+
+// A polygon in the middle whose second edge runs back along the first past
+// its start: out 3000 units east, back 4000 west, then north, east and
+// south to close. Buffered at 400 with sharp corners and the mitre factor
+// stored as 1, the corner where the edge that turned back ends (a right
+// angle, its outer side to the south-west) is cut at 400 units from it,
+// one point on the bisector between the two offsets. Nothing round lies
+// there: the cap of the turn goes beyond the turning point only.
+TEST_F(Buffering, ACornerWhereAnEdgeTurnedBackKeepsItsMitreCut)
+{
+    const QRect m = kMiddle;
+    const QPoint start(m.left() + 10000, m.top() + 10000);
+    const QPoint corner = start + QPoint(-1000, 0);
+    const QString file = MakeDocument("turned.mpd", [&](TPMap &map) {
+        const IKrtObject layer = CornerSquares(map);
+        AddFigure(map, layer,
+                  {start, start + QPoint(3000, 0), corner, corner + QPoint(0, 2000), start + QPoint(0, 2000)},
+                  true);
+    });
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Settings", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD times = 1;
+    RegSetValueExA(key, "Buffering - Times buffer when lines nearly pararell ", 0, REG_DWORD,
+                   reinterpret_cast<const BYTE *>(&times), sizeof times);
+    RegCloseKey(key);
+    Start({file});
+    OpenBuffering();
+    GoToTheSize();
+    const Document buffered = TypeAndBuffer("400", file);
+    ASSERT_EQ(buffered.Count(otPolygon), 4);
+    const DocumentObject *zone = nullptr;
+    for (const DocumentObject &o : buffered.objects)
+        if (o.type == otPolygon && std::min(o.bounds.left(), o.bounds.right()) == corner.x() - 400)
+            zone = &o;
+    ASSERT_NE(zone, nullptr) << "no zone reaching 400 units west of the corner";
+    std::vector<QPoint> beyond;
+    for (const QPoint &p : zone->points)
+        if (p.x() < corner.x() && p.y() < corner.y())
+            beyond.push_back(p - corner);
+    // The mitre cut: 400 / sqrt(2) = 282.8 units west and south.
+    ASSERT_EQ(beyond.size(), 1u) << "a round piece over the cut corner";
+    EXPECT_EQ(beyond[0], QPoint(-283, -283));
 }
 
 TEST_F(Buffering, ABufferMadeIsAChangeCloseAsksAbout)

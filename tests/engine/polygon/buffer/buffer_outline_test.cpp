@@ -425,6 +425,35 @@ TEST(BufferOutline, ExtendedBandOfRandomStarsIsTheDefaultZone)
     }
 }
 
+// A polygon whose edge runs back along the one before it (short of that
+// edge's start, or past it) gets one zone from both calculations: the cap
+// beyond the turning point and the joins of its corners, no more. Mitres
+// cut at the size itself show any round piece laid over a corner.
+TEST(BufferOutline, PolygonsTurningBackGetOneZoneFromBothCalculations)
+{
+    const ShapeCase shapes[] = {
+        {"back short of the start", {{0, 0}, {30000, 0}, {10000, 0}, {10000, 20000}, {0, 20000}}, true},
+        {"back past the start", {{0, 0}, {30000, 0}, {-10000, 0}, {-10000, 20000}, {0, 20000}}, true},
+        {"back past the start, turning left",
+         {{0, 0}, {30000, 0}, {-10000, 0}, {-10000, -20000}, {0, -20000}},
+         true},
+    };
+    Geos geos;
+    for (const ShapeCase &shape : shapes)
+        for (const int corners : {mc_CornerSharped, mc_CornerRounded}) {
+            const std::string what =
+                std::string(shape.name) + (corners == mc_CornerRounded ? ", rounded" : ", sharp");
+            const BufferParameters p = Params(4000, 12, corners, mc_EndingsNo, mc_BufferBoth, 1);
+            Zone extended(ExtendedBufferOutline(shape.points, true, p));
+            Zone standard(DefaultBufferOutline(shape.points, true, p));
+            ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
+            ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
+            GeosGeometry ours(geos, geos.Region(Rings(standard.result)));
+            GeosGeometry theirs(geos, geos.Region(Rings(extended.result)));
+            EXPECT_LE(geos.SymDifferenceArea(ours.get(), theirs.get()), 1000.0) << what;
+        }
+}
+
 // The polygon buffer types of the default calculation against the GEOS
 // buffers at +s and -s.
 TEST(BufferOutline, PolygonTypesGrowAndShrink)
