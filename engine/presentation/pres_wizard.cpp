@@ -417,7 +417,10 @@ int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, Gra
         return 1;
     switch (r.type) {
     case PRES_GRID:
-        return GridDisplay(window, dc, present);
+        // A grid with nothing to draw yet (no values computed) is no
+        // failure of the display.
+        GridDisplay(window, dc, present);
+        break;
     case PRES_PIE:
         PresPieDisplay(window, dc, present, mode);
         break;

@@ -8,6 +8,7 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <QFileInfo>
 #include <QImage>
 
 namespace {
@@ -118,6 +119,38 @@ TEST_F(Macros, TheControlsCommandDialogsStandOverTheEditorsWindow)
         AnswerDialog("Cancel");
         DialogsExpected = false;
     }
+}
+
+// The control's sample data command, run from a macro, asks where to write
+// and, with the replacement of the file there confirmed, puts in its place
+// the header and 600,000 lines of three fields named by column and row.
+TEST_F(Macros, TheSampleDataCommandReplacesTheFileChosenForIt)
+{
+    const QString file = BlankDocument();
+    const QString csv = Dir() + "/sample.csv";
+    {
+        QFile old(csv);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older file\n");
+    }
+    QByteArray expected = "code; country; inhabitants per square km\n";
+    for (int r = 0; r < 600000; ++r)
+        expected += QStringLiteral("C0R%1;C1R%1;C2R%1\n").arg(r).toLatin1();
+    const QString macro = Dir() + "/sample.mac";
+    WriteMacro(macro, "ocx(64)\n"); // the control's sample data command
+    Start({file});
+    LoadAndRunMacro(OpenMacrosTab(), macro, true);
+    TypeIntoFileDialog("File &name", csv);
+    WaitForDialog("already exists");
+    AnswerDialog("Yes");
+    // The file takes the old one's place only once whole.
+    WaitUntil("the sample file written", [&] { return QFileInfo(csv).size() == expected.size(); });
+    WaitFor("the command done", [](const ReadOut &r) { return r.Dialogs().empty() && !r.Busy(); });
+    DialogsExpected = false;
+    const QByteArray written = FileBytes(csv);
+    EXPECT_TRUE(written.startsWith("code; country; inhabitants per square km\nC0R0;C1R0;C2R0\n"));
+    EXPECT_TRUE(written.endsWith("C0R599999;C1R599999;C2R599999\n"));
+    EXPECT_TRUE(written == expected) << "the lines between the first and the last";
 }
 
 } // namespace

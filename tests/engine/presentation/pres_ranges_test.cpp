@@ -16,6 +16,7 @@
 #include "engine/presentation/sheet_change.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
+#include "platform/dc.h"
 #include "platform/window.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
@@ -25,6 +26,8 @@
 #include "tests/engine/presentation/identified_square.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/presentation/presentation_window_fixture.h"
+
+#include <QImage>
 
 #include <cstdlib>
 #include <cstring>
@@ -734,7 +737,7 @@ TEST_F(RangesPresTest, MovingAndDrawingPresentationObjects)
         bool moves;
     };
     for (const Case c : {Case{PRES_PIE, true}, Case{PRES_SYMBOLS, true}, Case{PRES_TEXT, true},
-                         Case{PRES_RANGES, false}, Case{PRES_DOTS, false}}) {
+                         Case{PRES_RANGES, false}, Case{PRES_DOTS, false}, Case{PRES_GRID, false}}) {
         SCOPED_TRACE(c.type);
         const OBJHANDLE p = CreateOBJect(kernel(), CLASS_PRESENT);
         ASSERT_TRUE(ReSizeOBJectData(kernel(), p, 16));
@@ -757,6 +760,12 @@ TEST_F(RangesPresTest, MovingAndDrawingPresentationObjects)
         EXPECT_EQ(moved.x, 15 + dx);
         EXPECT_EQ(moved.y, 25 + dy);
         EXPECT_EQ(PresObjectDisplay(window, 0, p, 0, nullptr), 0);
+        // With a device context the answer is 1, whether the kind drew
+        // anything (none of these has a presentation to draw for).
+        QImage image(8, 8, QImage::Format_RGB32);
+        const HDC dc = CreateImageDC(&image);
+        EXPECT_EQ(PresObjectDisplay(window, dc, p, 0, nullptr), 1);
+        DeleteDC(dc);
         if (!c.moves) {
             // Staying with their objects, they take any shift.
             EXPECT_EQ(PresObjectMoveFits(kernel(), p, INT32_MAX, INT32_MAX), 1);
