@@ -635,6 +635,68 @@ TEST_F(EditingTools, CentresThePageReflectsToTheEastAndCutsToAStencil)
     Screenshot("page-on-selection");
 }
 
+// A line and a text above it selected together and reflected to the
+// north: the line's image lies beyond the north edge of the selection's
+// box, which the text sets; the text is not reflected, and the line and the
+// text stay where they were.
+TEST_F(EditingTools, ReflectToNorthMirrorsTheLineAboutTheSelectionsNorthEdgeAndLeavesTheText)
+{
+    const QPoint anchor(105000, 112000);
+    const QString file = MakeDocument("reflect.mpd", [&anchor](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        // Two polygons far apart set the view; the box below leaves them out.
+        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        AddFigure(map, layer, {{100000, 100000}, {110000, 106000}, {120000, 100000}}, false);
+        const IKrtText t = IKrtText::New();
+        t.PutText("Crossing");
+        const IKrtPoint p = IKrtPoint::New();
+        p.Putx(anchor.x());
+        p.Puty(anchor.y());
+        t.PutPosition(p);
+        t.PutFont(IStdFont::Of("Arial", 10));
+        t.PutSize(10);
+        t.PutHorizontalAlignment(0);
+        map.AddText(t, layer);
+    });
+    const Document before = ReadDocument(file);
+    ASSERT_EQ(OfType(before, otPolyline).size(), 1u);
+    ASSERT_EQ(OfType(before, otText).size(), 1u);
+    const QRect line = Bounds(OfType(before, otPolyline).at(0));
+    const QRect text = OfType(before, otText).at(0).bounds.normalized();
+    // The selection's north edge: the greater y of the line and the text.
+    const int north = std::max(line.bottom(), text.bottom());
+    ASSERT_GT(text.bottom(), line.bottom()) << "the text's box reaches above the line";
+
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the line and the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "Reflect to North");
+    ExpectUndo("Reflection");
+    SaveDocument(file);
+    const Document after = ReadDocument(file);
+    EXPECT_EQ(after.Count(otPolygon), 2);
+    EXPECT_EQ(TextPositions(file), std::vector<QPoint>{anchor}) << "one text, unmoved";
+    const std::vector<DocumentObject> lines = OfType(after, otPolyline);
+    ASSERT_EQ(lines.size(), 2u);
+    const bool firstKept = lines[0].points == OfType(before, otPolyline).at(0).points;
+    const DocumentObject &image = firstKept ? lines[1] : lines[0];
+    EXPECT_EQ((firstKept ? lines[0] : lines[1]).points, OfType(before, otPolyline).at(0).points);
+    ASSERT_EQ(image.points.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const QPoint source = OfType(before, otPolyline).at(0).points[i];
+        EXPECT_EQ(image.points[i], QPoint(source.x(), 2 * north - source.y())) << "corner " << i;
+    }
+    // One Undo takes the image away.
+    ChooseMenu("Edit", "Undo Reflection");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).Count(otPolyline), 1);
+}
+
 // "Add Text to Map ..." armed, then the polygon tool chosen: the clicks
 // draw the polygon, no text is placed at the first of them, and the Add
 // button comes up.

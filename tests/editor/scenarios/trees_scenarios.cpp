@@ -196,6 +196,32 @@ TEST_F(Trees, ARefusedEntryEndsTheWaitOfAnEarlierPlotTree)
     EXPECT_EQ(PerLayer(file).count("Tree Stems"), 0u) << "a tree placed";
 }
 
+// A right press on the map while Plot Tree waits gives the placing up: the
+// left clicks after it place no tree, and the line command taken for the
+// cursor is gone with it, so they draw no line either; Plot Tree clicked
+// again then places the tree with one click.
+TEST_F(Trees, ARightPressGivesUpThePlacingClick)
+{
+    PrepareUser();
+    const QString file = SiteDocument();
+    const QRect map = ArmOak(file);
+    Click(map.center() + QPoint(-90, 40), 3);
+    Click(map.center());
+    DoubleClick(map.center() + QPoint(120, 80));
+    SaveDocument(file);
+    {
+        const Document saved = ReadDocument(file);
+        EXPECT_EQ(saved.Count(otPolyline), 0) << "a line drawn";
+        EXPECT_EQ(saved.Count(otPolygon), 1) << "only the site";
+        EXPECT_EQ(PerLayer(file).count("Tree Stems"), 0u) << "a tree placed";
+    }
+    ClickButton("Click here then position on map");
+    Click(map.center());
+    ExpectUndo("Plot Tree");
+    SaveDocument(file);
+    EXPECT_EQ(PerLayer(file).at("Tree Stems"), 1);
+}
+
 // The labels' size stepped up by the arrow key of its box is an undo step
 // of its own: Undo gives the labels their size back and leaves the tree
 // placed before it.
