@@ -731,17 +731,36 @@ void deleteEmptiedGroups(OBJectKernel *kernel, OBJHANDLE group)
 // The lists that lost members to the deletions of the step being closed
 // get their fields from their members once, as undo and redo give them: the
 // links taken out one by one leave a list's rectangle or largest data space
-// from its members only where a member touched them.
+// from its members only where a member touched them. A layer whose deleted
+// members all left clear of its edges keeps its rectangle, and its largest
+// data space unless one of them had it (a walk of all its members would
+// cost a big layer more than the deletions); the trees above are computed
+// all the same.
 void recomputeAfterDeletions(OBJectKernel *kernel)
 {
     const BankDesc *bank = kernel->bank;
-    StepWork work;
-    for (uint32_t i = bank->undoPosition; i > 0 && kindAt(bank, i - 1) != UNDO_STEP; --i)
-        if (kindAt(bank, i - 1) == UNDO_DELETED)
-            noteTouched(kernel, work,
-                        static_cast<const UndoObjectRecord *>(bank->undoRecords[i - 1])->handle);
-    if (!work.holders.empty())
-        UndoRecomputeHolders(kernel, work.holders);
+    std::vector<std::pair<UndoHolder, uint8_t>> lists; // each with what it lost
+    std::vector<UndoHolder> holders;
+    for (uint32_t i = bank->undoPosition; i > 0 && kindAt(bank, i - 1) != UNDO_STEP; --i) {
+        if (kindAt(bank, i - 1) != UNDO_DELETED)
+            continue;
+        const OBJHANDLE h = static_cast<const UndoObjectRecord *>(bank->undoRecords[i - 1])->handle;
+        holders.clear();
+        UndoCollectHolders(kernel, h, holders);
+        for (const UndoHolder &l : holders) {
+            auto at = std::find_if(lists.begin(), lists.end(), [&l](const auto &k) { return k.first == l; });
+            if (at == lists.end())
+                at = lists.insert(lists.end(),
+                                  {l, UndoLayerOfItsOwn(kernel, l.list) ? kLayerLosesNone : kLayerLosesAll});
+            if (at->second != kLayerLosesAll)
+                at->second = uint8_t(at->second | UndoLayerLossWithout(kernel, l.list, h));
+        }
+    }
+    std::vector<UndoHolder> all, whole, lostLargest;
+    for (const auto &[l, loss] : lists)
+        (loss == kLayerLosesAll ? all : loss == kLayerLosesNone ? whole : lostLargest).push_back(l);
+    if (!lists.empty())
+        UndoRecomputeHolders(kernel, all, whole, lostLargest);
 }
 
 } // namespace

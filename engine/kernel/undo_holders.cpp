@@ -9,6 +9,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
+#include "engine/kernel/store_upkeep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr uint16_t kGone = OBJF_UNDODELETED | OBJF_UNDOCOPY | OBJF_DELETED;
+
+// The reference filter that passes every link of an even id.
+constexpr uint16_t kEvenLinks = REF_FILTER_BITS | REF_FILTER_DIRECTION;
 
 bool live(OBJectKernel *kernel, OBJHANDLE h)
 {
@@ -233,6 +237,25 @@ void markAsSelectionHasIt(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object
         docmodel::SetGraphFlags(kernel, object, GF_DRAWNSELECTED, drawn);
 }
 
+// Whether a member of the list still has its largest data space, found
+// before any member above it (fields not from its members): the walk ends
+// at the first one.
+bool largestStays(OBJectKernel *kernel, const UndoHolder &h)
+{
+    const char *p = GraphHeadLock(kernel, h.list, GOH_LIST_SIZE);
+    if (!p)
+        return false;
+    const uint32_t largest = LoadField<uint32_t>(p, GOH_MAXDATA);
+    int32_t pos = -1;
+    for (OBJHANDLE m = GetReference(kernel, h.list, h.memberId, &pos); m;
+         m = GetReference(kernel, h.list, h.memberId, &pos)) {
+        const auto space = uint32_t(SendOBJectMessage(kernel, h.list, m, 0, GRM_GETMAXDATASPACE, 0, 0));
+        if (space >= largest)
+            return space == largest;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<UndoHolderState> UndoTakeHolderStates(OBJectKernel *kernel)
@@ -370,9 +393,13 @@ void UndoFollowSelection(OBJectKernel *kernel, OBJHANDLE object)
 
 void UndoCollectHolders(OBJectKernel *kernel, OBJHANDLE object, std::vector<UndoHolder> &holders)
 {
-    uint16_t id = 0;
-    OBJHANDLE t = 0;
-    for (int32_t n = 0; GetRef(kernel, object, &id, &t, n); ++n) {
+    // Links back have even ids: a list's closing run of member links, the
+    // most of a big layer's slots, holds none of them.
+    uint32_t held = 0;
+    const OBJectRef *refs = HeldSlotsFor(kernel, object, kEvenLinks, &held);
+    for (uint32_t n = 0; refs && n < held; ++n) {
+        const uint16_t id = refs[n].id;
+        const OBJHANDLE t = refs[n].target;
         const UndoHolder holder{t, uint16_t(id ^ 1)};
         if ((id & REF_PAIRED) && !(id & 1) && (GetOBJectClassID(kernel, t) & CLASSBIT_LIST) &&
             std::find(holders.begin(), holders.end(), holder) == holders.end())
@@ -380,7 +407,8 @@ void UndoCollectHolders(OBJectKernel *kernel, OBJHANDLE object, std::vector<Undo
     }
 }
 
-void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &holders)
+void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &holders,
+                          const std::vector<UndoHolder> &whole, const std::vector<UndoHolder> &lostLargest)
 {
     // The layer and group trees above the lists hold their fields too (a
     // layer's in the Layers root, a group's in its parent group and aspect);
@@ -391,6 +419,10 @@ void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &h
             all.push_back(h);
     };
     for (const UndoHolder &h : holders)
+        add(h);
+    for (const UndoHolder &h : whole)
+        add(h);
+    for (const UndoHolder &h : lostLargest)
         add(h);
     for (size_t i = 0; i < all.size(); ++i)
         if (inTree(kernel, all[i].list)) {
@@ -406,9 +438,52 @@ void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &h
     std::stable_sort(byDepth.begin(), byDepth.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     for (const auto &[depth, h] : byDepth) {
+        auto in = [&list = h](const std::vector<UndoHolder> &v) {
+            return std::find(v.begin(), v.end(), list) != v.end();
+        };
+        if (!in(holders) && in(whole))
+            continue;
+        if (!in(holders) && in(lostLargest)) {
+            if (!largestStays(kernel, h))
+                SendOBJectMessage(kernel, 0, h.list, h.memberId, GRM_CALCMAXDATASPACE, 0, 0);
+            continue;
+        }
         SendOBJectMessage(kernel, 0, h.list, h.memberId, GRM_CALCBOUNDRECT, 0, 0);
         SendOBJectMessage(kernel, 0, h.list, h.memberId, GRM_CALCMAXDATASPACE, 0, 0);
     }
+}
+
+bool UndoLayerOfItsOwn(OBJectKernel *kernel, OBJHANDLE layer)
+{
+    if (GetOBJectClassID(kernel, layer) != CLASS_LAYER || !live(kernel, layer))
+        return false;
+    // The links between layers, either way, stand before the layer's
+    // closing run of members.
+    uint32_t held = 0;
+    const OBJectRef *refs = HeldSlotsFor(kernel, layer, REF_LAYER_LINK & REF_IDMASK, &held);
+    for (uint32_t i = 0; i < held; ++i)
+        if (refs[i].target && ((refs[i].id | 1) & REF_IDMASK) == (REF_LAYER_LINK & REF_IDMASK))
+            return false;
+    return true;
+}
+
+UndoLayerLoss UndoLayerLossWithout(OBJectKernel *kernel, OBJHANDLE layer, OBJHANDLE member)
+{
+    const char *p = GraphHeadLock(kernel, layer, GOH_LIST_SIZE);
+    if (!p)
+        return kLayerLosesAll;
+    const _COORDRECT r = LoadField<_COORDRECT>(p, GOH_BOUND);
+    const uint32_t largest = LoadField<uint32_t>(p, GOH_MAXDATA);
+    _COORDRECT m = kEmptyBoundRect;
+    SendOBJectMessage(kernel, layer, member, 0, GRM_GETBOUNDRECT, 0, LPARAM(&m));
+    const uint32_t space = uint32_t(SendOBJectMessage(kernel, layer, member, 0, GRM_GETMAXDATASPACE, 0, 0));
+    // A member without points counts in no rectangle.
+    const bool noArea = m.x1 > m.x2 || m.y1 > m.y2;
+    if (!noArea && !(m.x1 > r.x1 && m.y1 > r.y1 && m.x2 < r.x2 && m.y2 < r.y2))
+        return kLayerLosesAll;
+    if (space > largest)
+        return kLayerLosesAll; // fields not from its members
+    return space != 0 && space == largest ? kLayerLosesLargest : kLayerLosesNone;
 }
 
 void UndoCheckSelectionFields(OBJectKernel *kernel)

@@ -72,8 +72,28 @@ void UndoCollectHolders(OBJectKernel *kernel, OBJHANDLE object, std::vector<Undo
 
 // Computes the bound rectangle and largest data space of the lists again
 // from their members, and those of the layer and group trees above them,
-// each list after the lists it holds.
-void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &holders);
+// each list after the lists it holds. The lists of `whole` keep their own
+// fields, and those of `lostLargest` their rectangle, their largest data
+// space looked for among their members (see UndoLayerLoss); the trees above
+// both are computed.
+void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &holders,
+                          const std::vector<UndoHolder> &whole = {},
+                          const std::vector<UndoHolder> &lostLargest = {});
+
+// What a layer's fields lose with a member that left it. A layer whose
+// fields its members give needs no walk of them all when the member's
+// rectangle lies inside the layer's, clear of every edge (the members left
+// still reach each edge), and its data space is below the layer's largest
+// (or it has none): kNone. kLargest: the member had the layer's largest
+// data space, which the members left keep when one of them has it too.
+// kAll: anything else. Only for a layer of its own (below).
+enum UndoLayerLoss : uint8_t { kLayerLosesNone = 0, kLayerLosesLargest = 1, kLayerLosesAll = 3 };
+UndoLayerLoss UndoLayerLossWithout(OBJectKernel *kernel, OBJHANDLE layer, OBJHANDLE member);
+
+// Whether the list is a live layer linked to no other: a linked layer holds
+// their rectangle as well, and it and any other list are computed again
+// whole.
+bool UndoLayerOfItsOwn(OBJectKernel *kernel, OBJHANDLE layer);
 
 // The selection list's fields name only objects of the document.
 void UndoCheckSelectionFields(OBJectKernel *kernel);

@@ -948,6 +948,92 @@ TEST_F(UndoTest, LayersKeepNoRectangleOfObjectsTheyLeftAfterUndoAllAndRedoAll)
     EXPECT_EQ(staleFields(layers, REF_LAYER_MEMBER), "") << "redo all";
 }
 
+// Lines of a class that counts how often its rectangle or data space is
+// asked for, laid out as polylines.
+constexpr uint16_t kCountedLine = 0x00E5;
+int g_linesAsked = 0;
+
+LRESULT countedLineProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
+                        uint16_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == GRM_GETBOUNDRECT || message == GRM_GETMAXDATASPACE)
+        ++g_linesAsked;
+    return DefGraphOBjectProc(kernel, sender, receiver, subCode, message, wParam, lParam);
+}
+
+// Closing a step of deletions leaves a layer with the rectangle and largest
+// data space of the members left, as undo and redo do; a layer that its
+// deleted members left clear of its edges and largest gets them without
+// asking every member. Eighty lines on a diagonal, two of them (5 and 9)
+// with the largest data space.
+TEST_F(UndoTest, ClosingADeletionStepGivesTheLayerTheFieldsOfTheMembersLeft)
+{
+    if (!IsClassRegistered(kCountedLine))
+        ASSERT_GE(
+            RegisterOBJectClass(kCountedLine, 52, 4, 16, nullptr, countedLineProc, OBJ_APPEND, "Counted"), 0);
+    constexpr int kLines = 80;
+    struct Case {
+        std::vector<int> deleted;
+        bool walksAll; // a deleted line held an edge or the only largest left
+    };
+    const Case cases[] = {
+        {{12, 40, 66}, false}, {{5}, false},         {{9, 30}, false},      {{5, 9}, true},
+        {{0, 33}, true},       {{kLines - 1}, true}, {{9, 5, 0, 79}, true}, {{20, 21, 22}, false},
+    };
+    for (const Case &c : cases) {
+        const OBJHANDLE layer = CreateLayerOBJect(kernel, layers, 5, "counted");
+        std::vector<OBJHANDLE> lines;
+        for (int i = 0; i < kLines; ++i) {
+            const int32_t x = 10 * i;
+            const OBJHANDLE h = makeObject(layer, {x, x, x + 5, x + 5}, kCountedLine);
+            setPoints(h, std::vector<_COORDPT>(i == 5 || i == 9 ? 6 : 2, {x, x}));
+            ASSERT_EQ(Undo_AddNew(kernel, h), 1);
+            lines.push_back(h);
+        }
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+        ASSERT_EQ(staleFields(layer, REF_LAYER_MEMBER), "");
+        for (const int i : c.deleted)
+            ASSERT_EQ(Undo_DeleteOBJect(kernel, lines[size_t(i)]), 1);
+        g_linesAsked = 0;
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+        const std::string label = ::testing::PrintToString(c.deleted);
+        if (!c.walksAll)
+            EXPECT_LT(g_linesAsked, kLines / 2) << label;
+        EXPECT_EQ(targets(layer, REF_LAYER_MEMBER).size(), size_t(kLines) - c.deleted.size()) << label;
+        EXPECT_EQ(staleFields(layer, REF_LAYER_MEMBER), "") << "deleted " << label;
+        EXPECT_EQ(staleFields(layers, REF_LAYER_MEMBER), "") << "deleted " << label;
+        ASSERT_EQ(Undo_Undo(kernel), 1);
+        EXPECT_EQ(targets(layer, REF_LAYER_MEMBER), lines) << label;
+        EXPECT_EQ(staleFields(layer, REF_LAYER_MEMBER), "") << "undone " << label;
+        ASSERT_EQ(Undo_Redo(kernel), 1);
+        EXPECT_EQ(staleFields(layer, REF_LAYER_MEMBER), "") << "redone " << label;
+        expectConsistent();
+    }
+}
+
+// A layer that another passes its rectangle on to holds that one's
+// rectangle until it computes its own: closing a step that deletes one of
+// its members gives it its members' rectangle, as undo and redo do.
+TEST_F(UndoTest, ClosingADeletionStepGivesALinkedLayerItsMembersRectangle)
+{
+    const OBJHANDLE below = CreateLayerOBJect(kernel, layers, 5, "below");
+    std::vector<OBJHANDLE> lines;
+    for (int32_t x = 0; x < 100; x += 10)
+        lines.push_back(addPolyline(below, x));
+    const OBJHANDLE above = CreateLayerOBJect(kernel, layers, 6, "above");
+    ASSERT_NE(InsertRefInPos(kernel, above, REF_LAYER_LINK, below, -1, -1), OBJ_INVALID);
+    // Its rectangle, around everything below, passed on to the layer below.
+    ASSERT_EQ(Undo_AddNew(kernel, makeObject(above, {-5000, -5000, 5000, 5000})), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+    ASSERT_NE(staleFields(below, REF_LAYER_MEMBER), "") << "the layer above did not pass its rectangle on";
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, lines[4]), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    EXPECT_EQ(staleFields(below, REF_LAYER_MEMBER), "");
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    ASSERT_EQ(Undo_Redo(kernel), 1);
+    EXPECT_EQ(staleFields(below, REF_LAYER_MEMBER), "") << "redone";
+}
+
 // A text that grows and moves from one group to another in one step: undo
 // and redo leave neither group with the text's data space.
 TEST_F(UndoTest, GroupsLargestDataSpacesFollowATextMovedBetweenThem)
