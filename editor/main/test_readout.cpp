@@ -200,6 +200,15 @@ private:
         lines << QString("active\t%1\t%2")
                      .arg(active ? active->metaObject()->className() : "")
                      .arg(active && active->windowHandle() ? active->winId() : 0);
+        // The modal window that takes the keyboard now (keys that reach a
+        // window it blocks are dropped), with its window system's id once
+        // shown where the window manager put it.
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            const bool exposed = modal->windowHandle() && modal->windowHandle()->isExposed();
+            lines << QString("modal\t%1\t%2")
+                         .arg(modal->metaObject()->className())
+                         .arg(exposed ? modal->winId() : 0);
+        }
         lines << QString("painted\t%1").arg(painted_ ? 1 : 0);
         // A long command (a page copy) runs with progress shown and takes
         // no other command until it ends.

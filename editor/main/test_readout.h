@@ -27,6 +27,9 @@
 //   grab     <class>                 the widget holding the mouse, else empty
 //   active   <class>                 the window with the keyboard focus, else
 //                                    empty
+//   modal    <class> <id>            the modal window that blocks the others,
+//                                    when one shows; its window system's id
+//                                    once exposed (else 0)
 //   triggered <n> <text>             menu commands chosen, and the last one
 //   done     <n> <id>                commands ended, and the last one's tool id
 //   selections <n>                   changes of the selection shown whole:
