@@ -173,7 +173,8 @@ private:
     {
         QStringList lines;
         lines << "title\t" + Clean(form_.windowTitle());
-        lines << "window\t" + Rect(form_.frameGeometry());
+        lines << "window\t" + Rect(form_.frameGeometry()) +
+                     QString("\t%1").arg(form_.windowHandle() ? form_.winId() : 0);
         QString inputs = "inputs";
         for (int64_t count : inputs_)
             inputs += QString("\t%1").arg(count);

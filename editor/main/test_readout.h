@@ -11,7 +11,8 @@
 //
 //   serial   <n>                     grows with every write
 //   title    <text>                  the main window's caption
-//   window   <x> <y> <w> <h>         the main window, its frame included
+//   window   <x> <y> <w> <h> <id>    the main window, its frame included,
+//                                    and its window system's id
 //   inputs   <presses> <releases> <keys> <wheels> <doubles>
 //                                    mouse presses and releases, key presses
 //                                    and wheel turns the program's windows

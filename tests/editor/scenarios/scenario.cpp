@@ -788,31 +788,40 @@ void VelkastScenario::KeysToTheProgram()
 {
     // The X server sends keys to the window with the keyboard focus, which
     // the program takes as given; one that reaches a window a modal dialog
-    // blocks is dropped there. So keys wait until the focus is with the
-    // modal dialog that shows (a dialog just shown gets it from the window
-    // manager a moment later), else with the window the program calls
-    // active. The focus change then reaches the program before the keys,
-    // on the same connection.
-    const ReadOut r = WaitFor("a modal dialog shown or none", [](const ReadOut &r) {
-        return r.Line("modal").isEmpty() || r.Line("modal").value(1).toULongLong() != 0;
-    });
-    if (!r.Line("modal").isEmpty()) {
-        const quint64 modal = r.Line("modal").value(1).toULongLong();
-        KeyboardToDialog("the modal " + r.Line("modal").value(0).toStdString(),
-                         [modal](const ReadOut &o) -> std::optional<ReadOut::Dialog> {
-                             for (const ReadOut::Dialog &d : o.Dialogs())
-                                 if (d.window == modal)
-                                     return d;
-                             return std::nullopt;
-                         });
-        return;
+    // blocks is dropped there, and one sent while the focus is with no
+    // window of the program (a window just gone) is lost. So keys wait
+    // until the focus is with the modal dialog that shows (a dialog just
+    // shown gets it from the window manager a moment later), else with one
+    // of the program's windows. The focus change then reaches the program
+    // before the keys, on the same connection.
+    for (;;) {
+        const ReadOut r = WaitFor("a modal dialog shown or none", [](const ReadOut &r) {
+            return r.Line("modal").isEmpty() || r.Line("modal").value(1).toULongLong() != 0;
+        });
+        if (const quint64 modal = r.Line("modal").value(1).toULongLong(); modal != 0) {
+            KeyboardToDialog("the modal " + r.Line("modal").value(0).toStdString(),
+                             [modal](const ReadOut &o) -> std::optional<ReadOut::Dialog> {
+                                 for (const ReadOut::Dialog &d : o.Dialogs())
+                                     if (d.window == modal)
+                                         return d;
+                                 return std::nullopt;
+                             });
+            return;
+        }
+        const ReadOut free = WaitFor("the keyboard with a window of the program", [this](const ReadOut &o) {
+            if (!o.Line("modal").isEmpty())
+                return true;
+            const quint64 focus = XFocus();
+            const std::vector<ReadOut::Dialog> dialogs = o.Dialogs();
+            return focus != 0 &&
+                   (focus == o.Line("window").value(4).toULongLong() ||
+                    std::any_of(dialogs.begin(), dialogs.end(),
+                                [focus](const ReadOut::Dialog &d) { return d.window == focus; }));
+        });
+        // A modal dialog that showed meanwhile takes them instead.
+        if (free.Line("modal").isEmpty())
+            return;
     }
-    WaitFor("the keyboard with the window the program calls active", [this](const ReadOut &o) {
-        return !o.Line("modal").isEmpty() || (o.ActiveWindow() != 0 && XFocus() == o.ActiveWindow());
-    });
-    // A modal dialog that showed meanwhile takes them instead.
-    if (!Current().Line("modal").isEmpty())
-        KeysToTheProgram();
 }
 
 void VelkastScenario::Type(const QString &text)
