@@ -173,7 +173,8 @@ private:
     {
         QStringList lines;
         lines << "title\t" + Clean(form_.windowTitle());
-        lines << "window\t" + Rect(form_.frameGeometry());
+        lines << "window\t" + Rect(form_.frameGeometry()) +
+                     QString("\t%1").arg(form_.windowHandle() ? form_.winId() : 0);
         QString inputs = "inputs";
         for (int64_t count : inputs_)
             inputs += QString("\t%1").arg(count);
@@ -200,6 +201,15 @@ private:
         lines << QString("active\t%1\t%2")
                      .arg(active ? active->metaObject()->className() : "")
                      .arg(active && active->windowHandle() ? active->winId() : 0);
+        // The modal window that takes the keyboard now (keys that reach a
+        // window it blocks are dropped), with its window system's id once
+        // shown where the window manager put it.
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            const bool exposed = modal->windowHandle() && modal->windowHandle()->isExposed();
+            lines << QString("modal\t%1\t%2")
+                         .arg(modal->metaObject()->className())
+                         .arg(exposed ? modal->winId() : 0);
+        }
         lines << QString("painted\t%1").arg(painted_ ? 1 : 0);
         // A long command (a page copy) runs with progress shown and takes
         // no other command until it ends.

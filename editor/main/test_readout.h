@@ -11,7 +11,8 @@
 //
 //   serial   <n>                     grows with every write
 //   title    <text>                  the main window's caption
-//   window   <x> <y> <w> <h>         the main window, its frame included
+//   window   <x> <y> <w> <h> <id>    the main window, its frame included,
+//                                    and its window system's id
 //   inputs   <presses> <releases> <keys> <wheels> <doubles>
 //                                    mouse presses and releases, key presses
 //                                    and wheel turns the program's windows
@@ -27,6 +28,9 @@
 //   grab     <class>                 the widget holding the mouse, else empty
 //   active   <class>                 the window with the keyboard focus, else
 //                                    empty
+//   modal    <class> <id>            the modal window that blocks the others,
+//                                    when one shows; its window system's id
+//                                    once exposed (else 0)
 //   triggered <n> <text>             menu commands chosen, and the last one
 //   done     <n> <id>                commands ended, and the last one's tool id
 //   selections <n>                   changes of the selection shown whole:

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -576,8 +577,13 @@ TEST_F(RightButton, ASlipInThePositionIsRefusedAndEscapeLeavesTheDocumentAsSaved
     for (const char *helper : {"Orientation...", "Font..."}) {
         SCOPED_TRACE(helper);
         AnswerDialog(helper);
-        const ReadOut shown =
-            WaitFor("the helper dialog", [](const ReadOut &r) { return r.Dialogs().size() == 2; });
+        // Judged as the user first sees it: shown where the window manager
+        // put it, its layout done.
+        const ReadOut shown = WaitFor("the helper dialog shown", [](const ReadOut &r) {
+            const std::vector<ReadOut::Dialog> dialogs = r.Dialogs();
+            return dialogs.size() == 2 && std::all_of(dialogs.begin(), dialogs.end(),
+                                                      [](const ReadOut::Dialog &d) { return d.exposed; });
+        });
         EXPECT_EQ(shown.Cuts(), "") << "texts of the helper dialog cut";
         Key("Escape");
         const ReadOut left = WaitFor("the helper gone, the text dialog left", [](const ReadOut &r) {

@@ -771,51 +771,62 @@ void VelkastScenario::Wheel(QPoint at, int clicks)
 
 void VelkastScenario::Key(const QString &keys)
 {
+    KeysToTheProgram();
     const int64_t before = Current().Keys();
     const qsizetype count = keys.split(' ', Qt::SkipEmptyParts).size();
     QStringList arguments{"key"};
     arguments += keys.split(' ', Qt::SkipEmptyParts);
-    // Keys sent while the window manager has left the keyboard with a
-    // window that a dialog blocks are dropped there (see KeyboardTo): when
-    // none of them has arrived after a while, and the X server sends keys
-    // elsewhere than to the window the program calls active, that dialog is
-    // clicked in its margin and the keys are sent again (as PointerTo moves
-    // the pointer again).
-    constexpr int kAttemptMs = 15000;
-    for (int attempt = 0;; ++attempt) {
-        Xdotool(arguments);
-        QElapsedTimer sent;
-        sent.start();
-        std::optional<ReadOut::Dialog> blocked;
-        bool lost = false;
-        WaitFor("the keys " + keys.toStdString(), [&](const ReadOut &r) {
-            if (r.Keys() >= before + count) // modifiers are keys of their own, so at least
-                return true;
-            if (attempt >= 2 || r.Keys() != before || sent.elapsed() < kAttemptMs)
-                return false;
-            for (const ReadOut::Dialog &d : r.Dialogs())
-                if (d.window != 0 && d.window == r.ActiveWindow() && XFocus() != d.window)
-                    blocked = d;
-            // The keyboard already with the window the program calls active:
-            // the keys went to the window that had it a moment before (a
-            // dialog opening takes it just after they were sent). The program
-            // has taken every event queued for it before this read-out, so
-            // none of them is still to come: send them again.
-            if (!blocked && r.ActiveWindow() != 0 && XFocus() == r.ActiveWindow())
-                lost = true;
-            return blocked.has_value() || lost;
+    // Sent once: the X server hands them to the window that has the
+    // keyboard, which takes them (see KeysToTheProgram).
+    Xdotool(arguments);
+    WaitFor("the keys " + keys.toStdString(), [&](const ReadOut &r) {
+        return r.Keys() >= before + count; // modifiers are keys of their own, so at least
+    });
+}
+
+void VelkastScenario::KeysToTheProgram()
+{
+    // The X server sends keys to the window with the keyboard focus, which
+    // the program takes as given; one that reaches a window a modal dialog
+    // blocks is dropped there, and one sent while the focus is with no
+    // window of the program (a window just gone) is lost. So keys wait
+    // until the focus is with the modal dialog that shows (a dialog just
+    // shown gets it from the window manager a moment later), else with one
+    // of the program's windows. The focus change then reaches the program
+    // before the keys, on the same connection.
+    for (;;) {
+        const ReadOut r = WaitFor("a modal dialog shown or none", [](const ReadOut &r) {
+            return r.Line("modal").isEmpty() || r.Line("modal").value(1).toULongLong() != 0;
         });
-        if (blocked) {
-            Click(blocked->rect.topLeft() + QPoint(2, 2));
-            KeyboardTo(blocked->className, blocked->title);
-        } else if (!lost) {
+        if (const quint64 modal = r.Line("modal").value(1).toULongLong(); modal != 0) {
+            KeyboardToDialog("the modal " + r.Line("modal").value(0).toStdString(),
+                             [modal](const ReadOut &o) -> std::optional<ReadOut::Dialog> {
+                                 for (const ReadOut::Dialog &d : o.Dialogs())
+                                     if (d.window == modal)
+                                         return d;
+                                 return std::nullopt;
+                             });
             return;
         }
+        const ReadOut free = WaitFor("the keyboard with a window of the program", [this](const ReadOut &o) {
+            if (!o.Line("modal").isEmpty())
+                return true;
+            const quint64 focus = XFocus();
+            const std::vector<ReadOut::Dialog> dialogs = o.Dialogs();
+            return focus != 0 &&
+                   (focus == o.Line("window").value(4).toULongLong() ||
+                    std::any_of(dialogs.begin(), dialogs.end(),
+                                [focus](const ReadOut::Dialog &d) { return d.window == focus; }));
+        });
+        // A modal dialog that showed meanwhile takes them instead.
+        if (free.Line("modal").isEmpty())
+            return;
     }
 }
 
 void VelkastScenario::Type(const QString &text)
 {
+    KeysToTheProgram();
     const int64_t before = Current().Keys();
     Xdotool({"type", "--delay", "1", text});
     WaitFor("the typed text", [before, &text](const ReadOut &r) { return r.Keys() >= before + text.size(); });
@@ -898,6 +909,7 @@ void VelkastScenario::Deselect()
 
 void VelkastScenario::HoldKey(const QString &key)
 {
+    KeysToTheProgram();
     const int64_t before = Current().Keys();
     Xdotool({"keydown", key});
     WaitFor(key.toStdString() + " pressed", [before](const ReadOut &r) { return r.Keys() > before; });
@@ -1283,15 +1295,23 @@ ReadOut VelkastScenario::WaitForDialog(const QString &text)
 
 ReadOut VelkastScenario::KeyboardTo(const QString &className, const QString &text)
 {
+    const ReadOut r =
+        KeyboardToDialog("the " + className.toStdString() + " " + text.toStdString(),
+                         [&](const ReadOut &r) -> std::optional<ReadOut::Dialog> {
+                             for (const ReadOut::Dialog &d : r.Dialogs())
+                                 if (d.className == className && d.exposed && d.window != 0 &&
+                                     (text.isEmpty() || d.title.contains(text) || d.text.contains(text)))
+                                     return d;
+                             return std::nullopt;
+                         });
+    return r;
+}
+
+ReadOut VelkastScenario::KeyboardToDialog(
+    const std::string &what, const std::function<std::optional<ReadOut::Dialog>(const ReadOut &)> &target)
+{
     const bool expected = DialogsExpected;
     DialogsExpected = true;
-    const auto target = [&](const ReadOut &r) -> std::optional<ReadOut::Dialog> {
-        for (const ReadOut::Dialog &d : r.Dialogs())
-            if (d.className == className && d.exposed && d.window != 0 &&
-                (text.isEmpty() || d.title.contains(text) || d.text.contains(text)))
-                return d;
-        return std::nullopt;
-    };
     // The window manager focuses the window a click lands on; on a loaded
     // machine it may do so after that click's own effect has shown the
     // dialog and given it the keyboard. The program then asks for the
@@ -1307,10 +1327,10 @@ ReadOut VelkastScenario::KeyboardTo(const QString &className, const QString &tex
         waited.start();
         ReadOut found;
         bool focused = false;
-        WaitUntil("the keyboard on the " + className.toStdString() + " " + text.toStdString(), [&] {
+        WaitUntil("the keyboard on " + what, [&] {
             const ReadOut r = Current();
             const auto d = r.Valid() ? target(r) : std::nullopt;
-            if (!d || r.Active() != className)
+            if (!d || !d->exposed || d->window == 0)
                 return false;
             found = r;
             focused = XFocus() == d->window;

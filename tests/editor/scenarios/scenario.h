@@ -26,7 +26,8 @@
 //   MoveTo(p), Press(button), Release(button), Click(p) (press and release
 //   with no delay between: a quick click), Drag(from, to), DragAndDrop(from,
 //   to) (a drag that the program runs itself, ended by a drop), Wheel(p, clicks),
-//   Key("ctrl+z"), Type("text"), ClickButton(hint) (a tool-bar button by its
+//   Key("ctrl+z"), Type("text") (both sent once the keyboard is with the
+//   window that takes them: the modal dialog shown, else the active window), ClickButton(hint) (a tool-bar button by its
 //   hint), ChooseMenu("Edit", "Copy") (the title, then the item, clicked).
 //   MapPoint(dx, dy) is a screen point dx, dy pixels from the current map
 //   window's top-left corner.
@@ -459,6 +460,13 @@ private:
     void Fail(const std::string &what);
     std::string ProgramThreads() const;
     std::string XState() const;
+    // Waits until keys sent now reach a window of the program that takes
+    // them: the X server's keyboard focus on the modal dialog that shows,
+    // else on the window the program calls active.
+    void KeysToTheProgram();
+    // Waits until the dialog target finds has the keyboard (see KeyboardTo).
+    ReadOut KeyboardToDialog(const std::string &what,
+                             const std::function<std::optional<ReadOut::Dialog>(const ReadOut &)> &target);
     // The window the X server sends keys to (0 when none).
     quint64 XFocus() const;
     std::string Name() const;
