@@ -179,6 +179,18 @@ protected:
         });
     }
 
+    // The grid made from the copied samples, the wizard's pages finished as
+    // they stand. Its steps watch the dialogs only while it runs, so that a
+    // later wizard gets steps of its own.
+    void MakeCopiedGrid()
+    {
+        DialogSteps make;
+        ExpectClipboardGrid(make);
+        ExpectProjectionFinished(make);
+        ExpectGridFinished(make);
+        ASSERT_TRUE(RunWizard(make));
+    }
+
     // The set-up done and the editor started on the document; false after a
     // fatal failure in either.
     bool EditorStarted()
@@ -873,13 +885,7 @@ TEST_F(PresentationScreen, ARefusedAcquireLeavesTheComputedGridInItsShades)
         return;
     ASSERT_TRUE(GridEditorStarted(true));
     const auto gridShown = GridShownJudge("refused_before");
-    {
-        DialogSteps make;
-        ExpectClipboardGrid(make);
-        ExpectProjectionFinished(make);
-        ExpectGridFinished(make);
-        ASSERT_TRUE(RunWizard(make));
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeCopiedGrid());
     boxes.clear();
     ASSERT_TRUE(gridShown(ScreenWhere("refused_grid", gridShown))) << "the grid drawn";
 
@@ -914,15 +920,7 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
         return;
     ASSERT_TRUE(GridEditorStarted());
     const auto gridShown = GridShownJudge("cancel_before");
-
-    {
-        // Each wizard's steps watch the dialogs only while it runs.
-        DialogSteps make;
-        ExpectClipboardGrid(make);
-        ExpectProjectionFinished(make);
-        ExpectGridFinished(make);
-        ASSERT_TRUE(RunWizard(make));
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeCopiedGrid());
     // The page may warn of a fine grid when it opens (the map's own
     // spacing); nothing else is said.
     for (const std::string &box : boxes)

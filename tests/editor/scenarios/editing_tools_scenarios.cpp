@@ -1018,34 +1018,16 @@ TEST_F(EditingTools, AMovedLineStaysShownWhileItsAreaLabelsAppearAndMove)
         AddFigure(map, layer, {{20000, 55000}, {140000, 55000}}, false);
     });
     Start({file});
-    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
-    QRect box, frame;
-    const QImage unselected = WaitForScreen("opened", "the box filled", [&](const QImage &s) {
-        box = BoundsOf(s, kFill, area);
-        frame = BoundsOf(s, kLine, area);
-        return box.width() > 80 && box.height() > 80 && frame.width() > box.width();
-    });
+    // The frame's lines run through 0 and 160 km across and 0 and 110 km up.
+    const FramedView view = WaitForFramedFill(QSize(160000, 110000), 80);
     ASSERT_FALSE(HasFailure());
-    // Map to screen by the frame's lines, which run through 0 and 160 km
-    // across and 0 and 110 km up.
-    const QRectF through = QRectF(frame).adjusted(1.5, 1.5, -1.5, -1.5);
-    const auto at = [&](int x, int y) {
-        return QPoint(int(std::lround(through.left() + x * through.width() / 160000.0)),
-                      int(std::lround(through.bottom() - y * through.height() / 110000.0)));
-    };
+    const QRect box = view.fill;
     // The line alone chosen with a box round it.
-    Drag(at(15000, 58000), at(145000, 52000));
+    Drag(view.At(15000, 58000), view.At(145000, 52000));
     WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
     ChooseTool("Move Object");
-    const QPoint vertex = at(20000, 55000);
-    const QRect about(vertex - QPoint(4, 4), vertex + QPoint(4, 4));
-    WaitForScreen("selected", "the end vertex's mark drawn", [&](const QImage &shot) {
-        for (int y = about.top(); y <= about.bottom(); ++y)
-            for (int x = about.left(); x <= about.right(); ++x)
-                if (shot.pixel(x, y) != unselected.pixel(x, y))
-                    return true;
-        return false;
-    });
+    const QPoint vertex = view.At(20000, 55000);
+    WaitForChangeAround("selected", "the end vertex's mark drawn", vertex, view.shot);
     const int down = box.height() / 4;
     MoveTo(vertex);
     Press();

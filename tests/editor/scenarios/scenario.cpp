@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImage>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -1476,6 +1477,40 @@ QImage VelkastScenario::WaitForScreen(const QString &name, const std::string &wh
         return !shot.isNull() && condition(shot);
     });
     return shot;
+}
+
+VelkastScenario::FramedView VelkastScenario::WaitForFramedFill(QSize extent, int minSide)
+{
+    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
+    FramedView view;
+    view.extent = extent;
+    view.shot = WaitForScreen("opened", "the framed polygon filled", [&](const QImage &shot) {
+        view.fill = BoundsOf(shot, kFill, area);
+        view.frame = BoundsOf(shot, kLine, area);
+        return view.fill.width() > minSide && view.fill.height() > minSide &&
+               view.frame.width() > view.fill.width();
+    });
+    return view;
+}
+
+QPoint VelkastScenario::FramedView::At(int x, int y) const
+{
+    const QRectF through = QRectF(frame).adjusted(1.5, 1.5, -1.5, -1.5);
+    return QPoint(int(std::lround(through.left() + x * through.width() / extent.width())),
+                  int(std::lround(through.bottom() - y * through.height() / extent.height())));
+}
+
+QImage VelkastScenario::WaitForChangeAround(const QString &name, const std::string &what, QPoint point,
+                                            const QImage &before)
+{
+    const QRect about(point - QPoint(4, 4), point + QPoint(4, 4));
+    return WaitForScreen(name, what, [&](const QImage &shot) {
+        for (int y = about.top(); y <= about.bottom(); ++y)
+            for (int x = about.left(); x <= about.right(); ++x)
+                if (shot.pixel(x, y) != before.pixel(x, y))
+                    return true;
+        return false;
+    });
 }
 
 QByteArray VelkastScenario::Clipboard(const QString &target) const

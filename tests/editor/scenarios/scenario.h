@@ -397,6 +397,25 @@ protected:
     // be a picture the program is still drawing.
     QImage WaitForScreen(const QString &name, const std::string &what,
                          const std::function<bool(const QImage &)> &condition);
+    // A map framed by lines of BlankDocument's layer that run through map
+    // units 0 and extent.width() across and 0 and extent.height() up, round
+    // a polygon of that layer, as the map window shows it.
+    struct FramedView {
+        QImage shot;  // the screenshot that shows it
+        QRect fill;   // the polygon's fill on the screen
+        QRect frame;  // the frame's lines on the screen
+        QSize extent; // what the frame spans, map units
+        // The screen point of a map point, by the middles of the frame's
+        // lines (3 pixels wide).
+        QPoint At(int x, int y) const;
+    };
+    // Waits until the map window shows the fill more than minSide pixels
+    // each way inside the frame; that screenshot is kept as "opened".
+    FramedView WaitForFramedFill(QSize extent, int minSide);
+    // Waits until a pixel within 4 of the point differs from `before` (a mark
+    // drawn there); that screenshot is kept under the name and returned.
+    QImage WaitForChangeAround(const QString &name, const std::string &what, QPoint point,
+                               const QImage &before);
     // The selection is "clipboard", or "primary" for the text a middle
     // click pastes.
     QByteArray Clipboard(const QString &target) const;

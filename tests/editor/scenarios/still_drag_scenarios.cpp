@@ -7,8 +7,6 @@
 
 #include "editor/shell/map/krt_control.h"
 
-#include <cmath>
-
 namespace {
 
 // The polygon, a box of 40 by 30 km, in a frame of lines that sets the view.
@@ -56,14 +54,7 @@ TEST_F(StillDrags, AVertexPressedAndLetGoWhereItWasLeavesTheMapUnchanged)
     // The north-east vertex, once its mark is drawn: the pixels about it
     // change.
     const QPoint vertex(shown.right(), shown.top());
-    const QRect about(vertex - QPoint(4, 4), vertex + QPoint(4, 4));
-    WaitForScreen("selected", "the vertex's mark drawn", [&](const QImage &shot) {
-        for (int y = about.top(); y <= about.bottom(); ++y)
-            for (int x = about.left(); x <= about.right(); ++x)
-                if (shot.pixel(x, y) != unselected.pixel(x, y))
-                    return true;
-        return false;
-    });
+    WaitForChangeAround("selected", "the vertex's mark drawn", vertex, unselected);
     // Pressed and let go on the vertex.
     Click(vertex);
     // Pressed, dragged away, brought back and let go.
@@ -149,22 +140,11 @@ TEST_F(StillDrags, AVertexClickedOnACuttingLineTakesThePartsAreasAway)
     const Document before = ReadDocument(file);
     ASSERT_TRUE(before.opened);
     Start({file});
-    const QRect area = Current().Map().adjusted(2, 2, -16, -16);
-    QRect shown, frame;
-    const QImage unselected = WaitForScreen("opened", "the box filled", [&](const QImage &screen) {
-        shown = BoundsOf(screen, kFill, area);
-        frame = BoundsOf(screen, kLine, area);
-        return shown.width() > 60 && shown.height() > 60 && frame.width() > shown.width();
-    });
+    // The frame's lines run through 0 and 160 km across and 0 and 110 km up.
+    const FramedView view = WaitForFramedFill(QSize(160000, 110000), 60);
     ASSERT_FALSE(HasFailure());
-    // Map to screen by the frame's lines, which run through 0 and 160 km
-    // across and 0 and 110 km up.
-    const QRectF through = QRectF(frame).adjusted(1.5, 1.5, -1.5, -1.5);
-    const auto at = [&](int x, int y) {
-        return QPoint(int(std::lround(through.left() + x * through.width() / 160000.0)),
-                      int(std::lround(through.bottom() - y * through.height() / 110000.0)));
-    };
-    const int lineY = at(0, 55000).y();
+    const QRect shown = view.fill;
+    const int lineY = view.At(0, 55000).y();
     // The box's halves above and below the line, clear of its edges and of
     // the line: only the fill shows there unless an area is written on it.
     const auto plain = [&](const QImage &screen) {
@@ -175,20 +155,13 @@ TEST_F(StillDrags, AVertexClickedOnACuttingLineTakesThePartsAreasAway)
                 return false;
         return true;
     };
-    ASSERT_TRUE(plain(unselected));
+    ASSERT_TRUE(plain(view.shot));
     // The line alone chosen with a box around it.
-    Drag(at(25000, 58000), at(135000, 52000));
+    Drag(view.At(25000, 58000), view.At(135000, 52000));
     WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
     ChooseTool("Drag node to new position");
-    const QPoint vertex = at(30000, 55000);
-    const QRect about(vertex - QPoint(4, 4), vertex + QPoint(4, 4));
-    WaitForScreen("selected", "the end vertex's mark drawn", [&](const QImage &shot) {
-        for (int y = about.top(); y <= about.bottom(); ++y)
-            for (int x = about.left(); x <= about.right(); ++x)
-                if (shot.pixel(x, y) != unselected.pixel(x, y))
-                    return true;
-        return false;
-    });
+    const QPoint vertex = view.At(30000, 55000);
+    WaitForChangeAround("selected", "the end vertex's mark drawn", vertex, view.shot);
     MoveTo(vertex);
     Press();
     WaitForScreen("pressed", "the parts' areas written on the box",

@@ -203,6 +203,35 @@ struct ToleranceAtTheOperation : EngineStatusHandler {
     }
 };
 
+// The chain (0,0) -> (10,0) -> (x2,y2), its two links' lines ready for
+// offsetting.
+struct Chain {
+    Graph graph;
+    Line *l1 = nullptr, *l2 = nullptr;
+    Chain(double x2, double y2)
+    {
+        Node *a = new Node(0.0, 0.0), *b = new Node(10.0, 0.0), *c = new Node(x2, y2);
+        Link *first = new Link(0, a, b), *second = new Link(0, b, c);
+        graph.AddLink(first);
+        graph.AddLink(second);
+        lines[0] = std::make_unique<Line>(first);
+        lines[1] = std::make_unique<Line>(second);
+        l1 = lines[0].get();
+        l2 = lines[1].get();
+        l1->CalculateLineParameters();
+        l2->CalculateLineParameters();
+    }
+    std::unique_ptr<Line> lines[2];
+};
+
+// A band begun by its start cap from (0,1) to (0,-1), so the running nodes
+// have a link.
+struct CappedBand {
+    Graph graph;
+    Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
+    CappedBand() { graph.AddLink(left, right); }
+};
+
 } // namespace
 
 TEST_F(RingGraphTest, CorrectionLowersThePointToleranceToAHundredthOfTheFactor)
@@ -229,21 +258,12 @@ TEST_F(RingGraphTest, CorrectionLowersThePointToleranceToAHundredthOfTheFactor)
 
 TEST_F(RingGraphTest, ARightAngleTurningLeftIsCutInsideAndArcedOutside)
 {
-    Graph chain;
-    Node *a = new Node(0.0, 0.0), *b = new Node(10.0, 0.0), *c = new Node(10.0, 10.0);
-    Link *first = new Link(0, a, b), *second = new Link(0, b, c);
-    chain.AddLink(first);
-    chain.AddLink(second);
-    Line l1(first), l2(second);
-    l1.CalculateLineParameters();
-    l2.CalculateLineParameters();
-    Graph band;
-    Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
-    band.AddLink(left, right); // the start cap, so the running nodes have a link
-    ASSERT_EQ(l1.OffsetCorner(&l2, &left, &right, 1.0, &band), 1);
-    EXPECT_TRUE(left->Equal(LPoint(9, 1), 1e-9));
-    EXPECT_TRUE(right->Equal(LPoint(11, 0), 1e-9));
-    EXPECT_NE(FindLinkAt(&band, 0, -1, 10, -1), nullptr);
+    Chain turn(10.0, 10.0);
+    CappedBand band;
+    ASSERT_EQ(turn.l1->OffsetCorner(turn.l2, &band.left, &band.right, 1.0, &band.graph), 1);
+    EXPECT_TRUE(band.left->Equal(LPoint(9, 1), 1e-9));
+    EXPECT_TRUE(band.right->Equal(LPoint(11, 0), 1e-9));
+    EXPECT_NE(FindLinkAt(&band.graph, 0, -1, 10, -1), nullptr);
 }
 
 // A chain going straight on steps both sides to the corner's offsets; a
@@ -251,46 +271,24 @@ TEST_F(RingGraphTest, ARightAngleTurningLeftIsCutInsideAndArcedOutside)
 // starting where the chain goes straight on is capped across the chain.
 TEST_F(RingGraphTest, StraightShortAndStartingCorners)
 {
-    struct Chain {
-        Graph graph;
-        Line *l1 = nullptr, *l2 = nullptr;
-        Chain(double x2, double y2)
-        {
-            Node *a = new Node(0.0, 0.0), *b = new Node(10.0, 0.0), *c = new Node(x2, y2);
-            Link *first = new Link(0, a, b), *second = new Link(0, b, c);
-            graph.AddLink(first);
-            graph.AddLink(second);
-            lines[0] = std::make_unique<Line>(first);
-            lines[1] = std::make_unique<Line>(second);
-            l1 = lines[0].get();
-            l2 = lines[1].get();
-            l1->CalculateLineParameters();
-            l2->CalculateLineParameters();
-        }
-        std::unique_ptr<Line> lines[2];
-    };
     {
         Chain straight(20.0, 0.0);
-        Graph band;
-        Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
-        band.AddLink(left, right);
-        ASSERT_EQ(straight.l1->OffsetCorner(straight.l2, &left, &right, 1.0, &band), 1);
-        EXPECT_TRUE(left->Equal(LPoint(10, 1), 1e-9));
-        EXPECT_TRUE(right->Equal(LPoint(10, -1), 1e-9));
-        EXPECT_EQ(band.GetLinkList()->count(), 3) << "two sides and the cap, no arc";
+        CappedBand band;
+        ASSERT_EQ(straight.l1->OffsetCorner(straight.l2, &band.left, &band.right, 1.0, &band.graph), 1);
+        EXPECT_TRUE(band.left->Equal(LPoint(10, 1), 1e-9));
+        EXPECT_TRUE(band.right->Equal(LPoint(10, -1), 1e-9));
+        EXPECT_EQ(band.graph.GetLinkList()->count(), 3) << "two sides and the cap, no arc";
     }
     {
         Chain shortTurn(10.0, 0.5);
-        Graph band;
-        Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
-        band.AddLink(left, right);
+        CappedBand band;
         int turn = -1;
-        EXPECT_EQ(shortTurn.l1->OffsetCornerFits(shortTurn.l2, 1.0, left, right, &turn), 0);
+        EXPECT_EQ(shortTurn.l1->OffsetCornerFits(shortTurn.l2, 1.0, band.left, band.right, &turn), 0);
         EXPECT_EQ(turn, 0) << "the chain turns left";
-        Node *const leftBefore = left;
-        EXPECT_EQ(shortTurn.l1->OffsetCorner(shortTurn.l2, &left, &right, 1.0, &band), 0);
-        EXPECT_EQ(left, leftBefore);
-        EXPECT_EQ(band.GetLinkList()->count(), 1) << "nothing built";
+        Node *const leftBefore = band.left;
+        EXPECT_EQ(shortTurn.l1->OffsetCorner(shortTurn.l2, &band.left, &band.right, 1.0, &band.graph), 0);
+        EXPECT_EQ(band.left, leftBefore);
+        EXPECT_EQ(band.graph.GetLinkList()->count(), 1) << "nothing built";
     }
     {
         Chain straight(20.0, 0.0);
@@ -320,18 +318,11 @@ TEST_F(RingGraphTest, BandsStartAndEndAtTurningCorners)
     };
     for (const Turn &t : turns) {
         SCOPED_TRACE(t.name);
-        Graph chain;
-        Node *a = new Node(0.0, 0.0), *b = new Node(10.0, 0.0), *c = new Node(10.0, t.y2);
-        Link *first = new Link(0, a, b), *second = new Link(0, b, c);
-        chain.AddLink(first);
-        chain.AddLink(second);
-        Line l1(first), l2(second);
-        l1.CalculateLineParameters();
-        l2.CalculateLineParameters();
+        Chain chain(10.0, t.y2);
         {
             Graph band;
             Node *left = nullptr, *right = nullptr;
-            l1.OffsetStart(&l2, &left, &right, -1.0, &band); // the distance's size counts
+            chain.l1->OffsetStart(chain.l2, &left, &right, -1.0, &band); // the distance's size counts
             ASSERT_TRUE(left && right);
             EXPECT_TRUE(left->Equal(LPoint(t.startLeftX, 0), 1e-9));
             EXPECT_TRUE(right->Equal(LPoint(t.startRightX, 0), 1e-9));
@@ -339,30 +330,19 @@ TEST_F(RingGraphTest, BandsStartAndEndAtTurningCorners)
             EXPECT_GT(band.GetLinkList()->count(), 2) << "the cap, the side and the arc";
         }
         {
-            Graph band;
-            Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
-            band.AddLink(left, right);
-            l1.OffsetEnd(&l2, left, right, 1.0, &band);
-            EXPECT_NE(FindLinkAt(&band, 0, 1, 10, 1), nullptr) << "the left side";
-            EXPECT_NE(FindLinkAt(&band, 0, -1, 10, -1), nullptr) << "the right side";
-            EXPECT_NE(FindLinkAt(&band, t.endArcX, 0, 10, t.endSide), nullptr) << "the closing cap";
+            CappedBand band;
+            chain.l1->OffsetEnd(chain.l2, band.left, band.right, 1.0, &band.graph);
+            EXPECT_NE(FindLinkAt(&band.graph, 0, 1, 10, 1), nullptr) << "the left side";
+            EXPECT_NE(FindLinkAt(&band.graph, 0, -1, 10, -1), nullptr) << "the right side";
+            EXPECT_NE(FindLinkAt(&band.graph, t.endArcX, 0, 10, t.endSide), nullptr) << "the closing cap";
         }
     }
     // Going straight on, the end caps across the chain at the corner.
-    Graph chain;
-    Node *a = new Node(0.0, 0.0), *b = new Node(10.0, 0.0), *c = new Node(20.0, 0.0);
-    Link *first = new Link(0, a, b), *second = new Link(0, b, c);
-    chain.AddLink(first);
-    chain.AddLink(second);
-    Line l1(first), l2(second);
-    l1.CalculateLineParameters();
-    l2.CalculateLineParameters();
-    Graph band;
-    Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
-    band.AddLink(left, right);
-    l1.OffsetEnd(&l2, left, right, 1.0, &band);
-    EXPECT_EQ(band.GetLinkList()->count(), 4);
-    EXPECT_NE(FindLinkAt(&band, 0, 1, 10, 1), nullptr);
-    EXPECT_NE(FindLinkAt(&band, 0, -1, 10, -1), nullptr);
-    EXPECT_NE(FindLinkAt(&band, 10, 1, 10, -1), nullptr);
+    Chain straight(20.0, 0.0);
+    CappedBand band;
+    straight.l1->OffsetEnd(straight.l2, band.left, band.right, 1.0, &band.graph);
+    EXPECT_EQ(band.graph.GetLinkList()->count(), 4);
+    EXPECT_NE(FindLinkAt(&band.graph, 0, 1, 10, 1), nullptr);
+    EXPECT_NE(FindLinkAt(&band.graph, 0, -1, 10, -1), nullptr);
+    EXPECT_NE(FindLinkAt(&band.graph, 10, 1, 10, -1), nullptr);
 }

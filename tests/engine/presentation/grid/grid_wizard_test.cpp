@@ -190,6 +190,21 @@ protected:
         GridDefaults(window, d);
         return d;
     }
+    // The grid's wizard run with Acquire and then Finish pressed on the
+    // grid's page; what the wizard returns.
+    int acquireAndFinish(OBJHANDLE d)
+    {
+        SetModalDialogHook([](QDialog &dialog, int id) {
+            if (id == kGridPageTemplate) {
+                DialogItemAs<QPushButton>(&dialog, kGridAcquire)->click();
+                DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+            }
+            return dialog.result();
+        });
+        const int r = GridWizard(window, d);
+        SetModalDialogHook({});
+        return r;
+    }
     void TearDown() override
     {
         SetModalDialogHook({});
@@ -874,16 +889,7 @@ TEST_F(GridWizardTest, ARefusedLatticeLeavesTheComputedGridAsItWas)
     const GridTypeBlock before = block(d);
     ASSERT_LT(before.ranges.lowest, before.ranges.highest);
     const QImage painted = paint();
-    SetModalDialogHook([](QDialog &dialog, int id) {
-        if (id == kGridPageTemplate) {
-            DialogItemAs<QPushButton>(&dialog, kGridAcquire)->click();
-            DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
-        }
-        return dialog.result();
-    });
-    const int r = GridWizard(window, d);
-    SetModalDialogHook({});
-    ASSERT_EQ(r, WIZ_FINISH);
+    ASSERT_EQ(acquireAndFinish(d), WIZ_FINISH);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("The samples do not form a regular lattice", 0), 0u) << messages[0];
     GridActualize(window, d); // as the wizard does after Finish
@@ -907,16 +913,7 @@ TEST_F(GridWizardTest, SamplesChangedBeforeARefusedLatticeAreComputedAtFinish)
     // The first sample's value 1 becomes 9.
     ASSERT_TRUE(
         ClipboardContent::PutText("20\t20\t9\r\n60\t60\t5\r\n100\t20\t2\r\n140\t60\t4\r\n80\t40\t3\r\n"));
-    SetModalDialogHook([](QDialog &dialog, int id) {
-        if (id == kGridPageTemplate) {
-            DialogItemAs<QPushButton>(&dialog, kGridAcquire)->click();
-            DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
-        }
-        return dialog.result();
-    });
-    const int r = GridWizard(window, d);
-    SetModalDialogHook({});
-    ASSERT_EQ(r, WIZ_FINISH);
+    ASSERT_EQ(acquireAndFinish(d), WIZ_FINISH);
     EXPECT_EQ(messages.size(), 1u);
     GridActualize(window, d); // as the wizard does after Finish
     const GridEngine *e = GridEngineFind(window, d);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -362,6 +363,27 @@ extern "C" int32_t ShiftSome(HGLOBAL, const MAP_COORDPT *src, MAP_COORDPT *dst, 
     return m;
 }
 
+// A rectangle taken through ShiftSome when it converts that many of the
+// rectangle's samples, and the rectangle wanted.
+struct SampledCase {
+    int32_t converts;
+    MAP_COORDRECT want;
+};
+
+// Each case's rectangle as `convert` gives it (returning 2, its success).
+void ExpectSampledRects(const std::vector<SampledCase> &cases,
+                        const std::function<int(MAP_COORDRECT *)> &convert)
+{
+    for (const SampledCase &c : cases) {
+        SCOPED_TRACE(c.converts);
+        g_converts = c.converts;
+        MAP_COORDRECT out{};
+        EXPECT_EQ(convert(&out), 2);
+        EXPECT_TRUE(out.x1 == c.want.x1 && out.y1 == c.want.y1 && out.x2 == c.want.x2 && out.y2 == c.want.y2)
+            << out.x1 << " " << out.y1 << " " << out.x2 << " " << out.y2;
+    }
+}
+
 } // namespace
 
 // A rectangle through a module is bounded by the samples it converts; one
@@ -375,24 +397,15 @@ TEST(Transforms, SampledRectanglesBoundTheConvertedSamples)
     v->projection.hLib = HMODULE(1);
     v->projection.Forward = ShiftSome;
     const MAP_COORDRECT given{700, 400, 0, 0}; // made negative on the way
-    const struct {
-        int32_t converts;
-        MAP_COORDRECT want;
-    } cases[] = {
-        {28, {10, 20, 710, 420}},
-        // The corners (700, 400), (700, 0) and (0, 400) come first.
-        {3, {10, 20, 710, 420}},
-        {2, {710, 20, 710, 420}},
-        {0, {0, 0, 700, 400}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.converts);
-        g_converts = c.converts;
-        MAP_COORDRECT out{};
-        EXPECT_EQ(PM_MapToWorldRect(v.get(), &given, &out), 2);
-        EXPECT_TRUE(out.x1 == c.want.x1 && out.y1 == c.want.y1 && out.x2 == c.want.x2 && out.y2 == c.want.y2)
-            << out.x1 << " " << out.y1 << " " << out.x2 << " " << out.y2;
-    }
+    ExpectSampledRects(
+        {
+            {28, {10, 20, 710, 420}},
+            // The corners (700, 400), (700, 0) and (0, 400) come first.
+            {3, {10, 20, 710, 420}},
+            {2, {710, 20, 710, 420}},
+            {0, {0, 0, 700, 400}},
+        },
+        [&](MAP_COORDRECT *out) { return PM_MapToWorldRect(v.get(), &given, out); });
     v->projection.hLib = 0;
 }
 
@@ -413,22 +426,13 @@ TEST(Transforms, WindowRectanglesBoundTheConvertedSamples)
     ASSERT_LT(w.y1, w.y2);
     v->projection.hLib = HMODULE(1);
     v->projection.Backward = ShiftSome;
-    const struct {
-        int32_t converts;
-        MAP_COORDRECT want;
-    } cases[] = {
-        {28, {w.x1 + 10, w.y1 + 20, w.x2 + 10, w.y2 + 20}},
-        // The window's left-top and left-bottom corners come first.
-        {2, {w.x1 + 10, w.y1 + 20, w.x1 + 10, w.y2 + 20}},
-        {0, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.converts);
-        g_converts = c.converts;
-        MAP_COORDRECT out{};
-        EXPECT_EQ(PM_WindowToMapRect(v.get(), &window, &out), 2);
-        EXPECT_TRUE(out.x1 == c.want.x1 && out.y1 == c.want.y1 && out.x2 == c.want.x2 && out.y2 == c.want.y2)
-            << out.x1 << " " << out.y1 << " " << out.x2 << " " << out.y2;
-    }
+    ExpectSampledRects(
+        {
+            {28, {w.x1 + 10, w.y1 + 20, w.x2 + 10, w.y2 + 20}},
+            // The window's left-top and left-bottom corners come first.
+            {2, {w.x1 + 10, w.y1 + 20, w.x1 + 10, w.y2 + 20}},
+            {0, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}},
+        },
+        [&](MAP_COORDRECT *out) { return PM_WindowToMapRect(v.get(), &window, out); });
     v->projection.hLib = 0;
 }
