@@ -731,6 +731,10 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
             }
         return 0;
     case GRM_INVALIDATE:
+        // A polygon whose points were rewritten may have gained a hole's
+        // bridge: the display tests it again instead of stroking the bridge.
+        if (cls == CLASS_POLYGON && (GraphFlags(kernel, h) & GF_NOBRIDGE))
+            storeFlags(kernel, h, uint16_t(GraphFlags(kernel, h) & ~GF_NOBRIDGE));
         PropagateOBJectMessage(kernel, h, REF_FILTER_LINK_BACK, GRM_CHILDBOUNDRECT, 0, lParam);
         if (const HWND wnd = GetOBJectWnd(kernel, h))
             SendMessageA(wnd, MAPN_LISTCHANGED, 0, LPARAM(h));

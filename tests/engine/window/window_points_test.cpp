@@ -589,4 +589,40 @@ TEST_F(WindowPointsTest, WritersRepaintWhatTheyChange)
     }
 }
 
+TEST_F(WindowPointsTest, PointWritersLetTheDisplayLookForBridgesAgain)
+{
+    // A polygon the display found without a hole's bridge carries a flag
+    // that spares it the test; points written anew may hold a bridge.
+    const auto sq = square(0, 0, 10);
+    const std::vector<MAP_COORDPT> holed{{0, 0},   {100, 0}, {100, 100}, {50, 100}, {50, 60},  {40, 60},
+                                         {40, 40}, {60, 40}, {60, 60},   {50, 60},  {50, 100}, {0, 100}};
+    const MAP3D_COORDPT high[] = {{0, 0, 1}, {0, 9, 1}, {9, 9, 1}, {9, 0, 1}};
+    OBJHANDLE polygon = 0, polygon3d = 0;
+    ASSERT_EQ(map_polygon_Create(window, &polygon, sq.data(), 4, 0), 1);
+    ASSERT_EQ(map3d_polygon_Create(window, &polygon3d, high, 4, 0), 1);
+    const auto flagged = [&](OBJHANDLE h) {
+        return SendOBJectMessage(kernel, h, h, 0, GRM_GETFLAGS, GF_NOBRIDGE, 0) != 0;
+    };
+    const struct {
+        const char *what;
+        OBJHANDLE object;
+        std::function<int()> call;
+    } cases[] = {
+        {"map_polygon_Set", polygon,
+         [&] { return map_polygon_Set(window, polygon, holed.data(), int32_t(holed.size()), 0); }},
+        {"Poly_Set", polygon,
+         [&] {
+             OBJHANDLE h = polygon;
+             return Poly_Set(window, &h, holed.data(), int32_t(holed.size()), 0, CLASS_POLYGON);
+         }},
+        {"map3d_polygon_Set", polygon3d, [&] { return map3d_polygon_Set(window, polygon3d, high, 4, 0); }},
+    };
+    for (const auto &c : cases) {
+        SendOBJectMessage(kernel, c.object, c.object, 0, GRM_SETFLAGS, GF_NOBRIDGE, 0xFFFF);
+        ASSERT_TRUE(flagged(c.object)) << c.what;
+        ASSERT_NE(c.call(), 0) << c.what;
+        EXPECT_FALSE(flagged(c.object)) << c.what;
+    }
+}
+
 } // namespace

@@ -193,6 +193,40 @@ TEST_F(ObjectPoints, BridgeTestRunsOnceUnclippedAndEveryTimeClipped)
     EXPECT_FALSE(noBridgeFlag(cut)) << "clipped: the test runs on every call and leaves no flag";
 }
 
+TEST_F(ObjectPoints, RewrittenPointsAreTestedForBridgesAgain)
+{
+    // A polygon found without a bridge whose points are then rewritten into
+    // a ring with a hole: the writer's invalidation drops the flag, so the
+    // next drawing splits at the bridge instead of stroking it.
+    const Points plain{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {30, 10}, {20, 10}, {10, 10}, {0, 10}};
+    const Points holed{{0, 0},   {100, 0}, {100, 100}, {50, 100}, {50, 60},  {40, 60},
+                       {40, 40}, {60, 40}, {60, 60},   {50, 60},  {50, 100}, {0, 100}};
+    const OBJHANDLE h = make(CLASS_POLYGON, plain);
+    toWindow(h, 1);
+    ASSERT_TRUE(noBridgeFlag(h));
+
+    _COORDRECT old{0, 0, 30, 10};
+    TransferOBJectData(rec.kernel, h, const_cast<MAP_COORDPT *>(holed.data()),
+                       uint32_t(holed.size() * sizeof(MAP_COORDPT)), 1);
+    StoreField<uint32_t>(OBJectLock(rec.kernel, h), PS_COUNT, uint32_t(holed.size()));
+    _COORDRECT now{0, 0, 100, 100};
+    SendOBJectMessage(rec.kernel, 0, h, 0, GRM_SETBOUNDRECT, 0, LPARAM(&now));
+    SendOBJectMessage(rec.kernel, h, h, 0, GRM_INVALIDATE, 0, LPARAM(&old));
+    EXPECT_FALSE(noBridgeFlag(h));
+
+    const Result r = toWindow(h, 1);
+    EXPECT_EQ(r.parts.size(), 6u) << "split at both walks of the bridge: outer, hole, outer";
+    EXPECT_FALSE(noBridgeFlag(h)) << "a bridge was found: the test stays on";
+
+    // Rewritten once more without a hole: tested again, and flagged again.
+    TransferOBJectData(rec.kernel, h, const_cast<MAP_COORDPT *>(plain.data()),
+                       uint32_t(plain.size() * sizeof(MAP_COORDPT)), 1);
+    StoreField<uint32_t>(OBJectLock(rec.kernel, h), PS_COUNT, uint32_t(plain.size()));
+    SendOBJectMessage(rec.kernel, h, h, 0, GRM_INVALIDATE, 0, LPARAM(&now));
+    EXPECT_EQ(toWindow(h, 1).parts, (std::vector<int32_t>{0, 9}));
+    EXPECT_TRUE(noBridgeFlag(h));
+}
+
 TEST_F(ObjectPoints, PointsWithHeightsAndDamagedCounts)
 {
     const OBJHANDLE h3 = make(CLASS_POLYLINE, {{1, 1}, {2, 2}, {3, 1}}, true);
