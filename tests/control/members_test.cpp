@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -680,6 +681,16 @@ TEST_F(Members, ConversionsWriteTheSecondObject)
     // is read or written.
     EXPECT_EQ(Call("MapToWindowRect", {Obj(map.get()), Obj(windowRect.get())}).lVal, 0);
     EXPECT_EQ(Call("MapToWindow", {Obj(mapRect.get()), Obj(window.get())}).lVal, 0);
+    // No conversion fails: an empty or an inverted rectangle answers 1, and
+    // without a projection map and world rectangles are the same four values.
+    for (const auto &[l, t, r, b] : {std::array{0, 0, 0, 0}, std::array{1000, 900, 10, 20}})
+        for (const char *name : {"MapToWorldRect", "WorldToMapRect"}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(l));
+            auto in = Rect(l, t, r, b);
+            auto out = Rect(-7, -7, -7, -7);
+            EXPECT_EQ(Call(name, {Obj(in.get()), Obj(out.get())}).lVal, 1);
+            EXPECT_EQ((std::array{out->left, out->top, out->right, out->bottom}), (std::array{l, t, r, b}));
+        }
 }
 
 TEST_F(Members, BadInputGetsADispatchErrorOrAPlainAnswer)

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -322,6 +323,35 @@ TEST_F(Painting, APassStoppedByAnOperationIsDrawnAgainByItself)
     EXPECT_EQ(held->passes.load(), 2);
     EXPECT_EQ(Surface(), reference);
     EXPECT_TRUE(ctl->PictureComplete());
+}
+
+// A press of a tool while a pass draws: the pass stops before the rubber band
+// starts, and the operation's first paint draws what it left, at once and on
+// this thread, under the rubber band.
+TEST_F(Painting, APressStopsThePassAndTheOperationsFirstPaintDrawsTheMap)
+{
+    const QImage reference = Reference();
+    ctl->SetUseThreads(true);
+    ASSERT_EQ(ctl->Command(mCmdZoomIn), 1);
+    Settle();
+    Blacken();
+    const HeldPass held = HoldFirstPassUntilStopped();
+    ctl->FullRepaint();
+    UpdateWindow(hwnd());
+    ASSERT_TRUE(ctl->DrawingThreadRunning());
+    QTest::mousePress(ctl, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_TRUE(held->stopSeen.load()) << "the press stopped the pass under way";
+    EXPECT_FALSE(ctl->DrawingThreadRunning());
+    EXPECT_EQ(ctl->OperationState(), 1);
+    UpdateWindow(hwnd());
+    EXPECT_FALSE(ctl->DrawingThreadRunning()) << "no pass while the rubber band is drawn";
+    EXPECT_EQ(held->passes.load(), 1);
+    EXPECT_EQ(Surface(), reference);
+    EXPECT_EQ(ctl->view()->erasedFlag, 0);
+    ctl->SetDrawingPassHookForTesting({});
+    QTest::mouseRelease(ctl, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_EQ(ctl->OperationState(), 0);
+    Settle();
 }
 
 // The picture is complete once nothing is drawn or due: not while a paint is

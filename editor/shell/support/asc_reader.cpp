@@ -45,7 +45,9 @@ bool TASCReader::Open(const std::string &file)
     // Index 0 stands for a separator before the first line.
     buffer_[0] = '\n';
     end_ = 1;
-    ReadBlock(kFirstBlock);
+    // Not probed for its end: the first block is searched for the separator
+    // only up to its usual end when it is full.
+    ReadBlock(kFirstBlock, false);
     const bool wholeFile = eof_;
     // The separator must show within the first block, before its last
     // usable byte. The block is searched as it came from the file: the end
@@ -77,7 +79,7 @@ bool TASCReader::Open(const std::string &file)
     return true;
 }
 
-void TASCReader::ReadBlock(size_t count)
+void TASCReader::ReadBlock(size_t count, bool probeEnd)
 {
     if (buffer_.size() < end_ + count + 1)
         buffer_.resize(end_ + count + 1);
@@ -85,12 +87,22 @@ void TASCReader::ReadBlock(size_t count)
     end_ += got;
     total_ += int64_t(got);
     ShowProgress(progress_, total_, fileSize_);
-    if (got < count) {
-        eof_ = true;
-        MarkEnd();
-    } else {
-        eof_ = false;
+    eof_ = got < count;
+    // A file that ends right at the block's end ends now, not at the next
+    // read: its last line is then followed by the end, not by one more
+    // empty line. One byte more tells a file that grew since it was opened.
+    if (probeEnd && !eof_ && total_ >= fileSize_) {
+        char more = 0;
+        if (file_.Read(&more, 1) == 1) {
+            buffer_.resize(std::max(buffer_.size(), end_ + 2));
+            buffer_[end_++] = more;
+            ++total_;
+        } else {
+            eof_ = true;
+        }
     }
+    if (eof_)
+        MarkEnd();
 }
 
 void TASCReader::MarkEnd()

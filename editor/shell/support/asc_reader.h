@@ -52,7 +52,9 @@ private:
     // Moves the unread bytes from the position to the front and reads more
     // behind them; false at the end of the file.
     bool Refill();
-    void ReadBlock(size_t count);
+    // Reads count bytes behind the data; with probeEnd, a block that takes
+    // the file's last byte finds the end at once.
+    void ReadBlock(size_t count, bool probeEnd = true);
     void MarkEnd();
 
     File file_;

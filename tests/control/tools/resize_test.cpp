@@ -180,6 +180,48 @@ TEST_F(ResizeTools, ARasterResizeIsOneUndoStep)
     EXPECT_EQ(undone.y2, before.y2);
 }
 
+// A raster's corner is hit only on its own pixel, but the snap search moves
+// a press within the radius setting onto the corner the paint marked: the
+// corner is taken a pixel or two off, and not beyond the radius.
+TEST_F(ResizeTools, ARasterCornerIsTakenWithinTheSnapRadius)
+{
+    const QString file = PictureFile("near.png", 40, 40, Qt::darkBlue);
+    ASSERT_FALSE(file.isEmpty());
+    const OBJHANDLE raster = PlacedRaster(file, 400, 300, 200, 200);
+    ASSERT_NE(raster, 0u);
+    ctl->wndRes()->gui->pickRadius = 2;
+    struct Case {
+        QPoint off; // the press, pixels from the lower right corner
+        bool taken;
+    };
+    const Case cases[] = {
+        {{1, 0}, true}, {{-1, 1}, true}, {{2, -2}, true}, {{0, 3}, false}, {{-3, -3}, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.off.x()) + "," + std::to_string(c.off.y()));
+        Choose(raster);
+        const MAP_COORDRECT before = Bound(raster);
+        const QPoint press = MarkCorners(raster)[2] + c.off;
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        Move(press);
+        Press(press);
+        EXPECT_EQ(ctl->OperationState() == 12, c.taken) << ctl->OperationState();
+        const QPoint out = press + QPoint(40, 40);
+        Move(out, Qt::LeftButton);
+        Release(out);
+        Settle();
+        const MAP_COORDRECT after = Bound(raster);
+        if (c.taken) {
+            EXPECT_EQ(after.x1, before.x1) << "the opposite corner stays";
+            EXPECT_GT(after.x2, before.x2) << "the corner taken follows the drag";
+            ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+            Settle();
+        } else {
+            EXPECT_EQ(after.x2, before.x2);
+            EXPECT_EQ(after.y1, before.y1);
+        }
+    }
+}
+
 // A corner pressed and let go where it was resizes nothing: no undo step,
 // the map not marked modified, the object as it was.
 TEST_F(ResizeTools, ACornerLetGoWhereItWasPressedChangesNothing)

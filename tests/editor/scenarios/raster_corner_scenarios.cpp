@@ -119,6 +119,26 @@ TEST_F(RasterCorner, ARasterDraggedByItsCornerGrowsAboutTheOppositeCornerAndUndo
     EXPECT_EQ(SavedPlace(file, "redone"), resized);
 }
 
+// The corner pressed a pixel beside its point (up and to the right, off the
+// picture): the press lands on the corner all the same, and the drag grows
+// the raster as from the corner itself.
+TEST_F(RasterCorner, ACornerPressedAPixelOffIsTakenAllTheSame)
+{
+    const QString file =
+        RasterDocument("near.mpd", PicturePng("near.png", kCornerPictureColour), kCornerRaster, kCornerFrame);
+    Start({file});
+    const QRect shown = WaitForPicture("opened", "the raster shown", [](const QRect &) { return true; });
+    const QPoint press = TakeNorthEastCorner(shown) + QPoint(1, -1);
+    Drag(press, press + QPoint(60, -45));
+    ExpectUndo(kResizeCaption);
+    SaveDocument(file);
+    const QRect resized = SavedPlace(file, "resized");
+    EXPECT_EQ(resized.left(), kCornerRaster.left()) << "the west edge stays";
+    EXPECT_EQ(resized.top(), kCornerRaster.top()) << "the south edge stays";
+    EXPECT_GT(resized.right(), kCornerRaster.right()) << "to the east";
+    EXPECT_NEAR(Proportions(resized), Proportions(kCornerRaster), 0.01) << "the proportions kept";
+}
+
 // The corner pressed and let go where it was: nothing resized, so closing
 // the program asks nothing about saving and the document stays as it was.
 TEST_F(RasterCorner, ACornerClickedWithoutADragLeavesTheMapUnchanged)

@@ -48,6 +48,19 @@ const NumberCase kNumbers[] = {
     {"- -5", '.', ',', false, 0.0},
     {"+-5", '.', ',', false, 0.0},
     {"-+5", '.', ',', false, 0.0},
+    {"+", '.', ',', false, 0.0},
+    {",", ',', '.', false, 0.0},
+    {" - ", '.', ',', false, 0.0},
+    // Letters go before the reading: an exponent's letter too, so its
+    // digits join the mantissa's and its sign ends the number.
+    {"1e5", '.', ',', true, 15.0},
+    {"2.5E-3", '.', ',', true, 2.5},
+    // The C reader stops at the first character that cannot continue.
+    {"1.5.2", '.', ',', true, 1.5},
+    {"5-3", '.', ',', true, 5.0},
+    {"-.5", '.', ',', true, -0.5},
+    {"\t 7 ", '.', ',', true, 7.0},
+    {"- 5", '.', ',', true, -5.0},
 };
 
 void checkNumbers()

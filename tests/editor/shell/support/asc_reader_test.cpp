@@ -76,6 +76,33 @@ TEST_F(AscReaderTest, LinesOfEverySeparator)
     }
 }
 
+// Files that end right where a read of the reader ends: the end is known
+// with the last line, so no empty line follows it.
+TEST_F(AscReaderTest, FilesEndingAtABlockEndHaveNoExtraLine)
+{
+    for (size_t size = 65530; size <= 65540; ++size)
+        for (const bool lastBreak : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (lastBreak ? " ended" : " open"));
+            // Lines of 15 letters, the last one longer or shorter to fit.
+            std::string bytes;
+            Lines lines;
+            while (bytes.size() < size) {
+                const size_t room = size - bytes.size();
+                const bool last = room <= (lastBreak ? 17u : 16u);
+                lines.emplace_back(last ? room - (lastBreak ? 1 : 0) : 15, char('a' + lines.size() % 26));
+                bytes += lines.back();
+                if (!last || lastBreak)
+                    bytes += '\n';
+            }
+            ASSERT_EQ(bytes.size(), size);
+            WriteFile(file("t.txt"), bytes);
+            TASCReader reader;
+            ASSERT_TRUE(reader.Open(file("t.txt")));
+            EXPECT_EQ(ReadLines(reader), lines);
+            EXPECT_EQ(reader.Total(), int64_t(size));
+        }
+}
+
 TEST_F(AscReaderTest, FilesWithoutALineBreakAreRefused)
 {
     std::string binary;
