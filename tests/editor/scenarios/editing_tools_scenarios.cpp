@@ -6,8 +6,9 @@
 // coordinates, and three texts lined up on one easting; lines carried on
 // from the line just drawn; a drag about the nail refused at the plane's
 // end; the nail's own menu switching what a drag does and deleting the
-// nail. Each is checked in the saved document, most are
-// seen drawn in a screenshot.
+// nail; the Transformation dialog turning the selection about the nail,
+// which keeps the angle typed. Each is checked in the saved document, most
+// are seen drawn in a screenshot.
 #include "tests/editor/scenarios/macros_tab.h"
 #include "tests/editor/scenarios/scenario.h"
 
@@ -410,6 +411,46 @@ protected:
     {
         return TwoSquares(name, kSquareSide, kSquareSide * 3 / 2, kSquareSide * 5 / 2);
     }
+    // The nail's menu, opened by the right button on the nail (at the
+    // middle of the view) with the map-dragging tool chosen: whether
+    // "Rotation Free" and "Scalling Free" are ticked.
+    std::pair<bool, bool> OpenNailMenu(const QRect &map, const std::string &when)
+    {
+        ChooseTool("Drag map within window");
+        Click(map.center(), 3);
+        const ReadOut r = WaitFor("the nail's menu " + when, [](const ReadOut &r) {
+            return r.Item("Rotation Free") && r.Item("Scalling Free") && r.Item("Delete");
+        });
+        return std::pair{r.Item("Rotation Free")->checked, r.Item("Scalling Free")->checked};
+    }
+    void PickNailItem(const QString &item)
+    {
+        Click(Current().Item(item)->rect.center());
+        WaitFor("the nail's menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+    }
+    // The Transformation dialog opened from the Transform tab.
+    ReadOut OpenTransformation()
+    {
+        ChooseMenu("Tools", "Transform");
+        WaitFor("the Transform tab",
+                [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
+        DialogsExpected = true;
+        ClickButton("Open Transformation");
+        WaitForDialog("Transformation");
+        return WaitFor("its fields", [](const ReadOut &r) {
+            return r.DialogEdit("1005") && r.DialogEdit("1001") && r.DialogEdit("1007");
+        });
+    }
+    // The corners of the square away from the origin, as saved.
+    std::vector<QPoint> FarSquareCorners(const QString &file)
+    {
+        SaveDocument(file);
+        for (const DocumentObject &o : ReadDocument(file).objects)
+            if (o.type == otPolygon &&
+                std::find(o.points.begin(), o.points.end(), QPoint(0, 0)) == o.points.end())
+                return o.points;
+        return {};
+    }
     // Only the nail's step stands, and saved again the document is as it
     // was saved before.
     void ExpectNailAloneAndSavedAsBefore(const QString &file, const QByteArray &saved)
@@ -476,18 +517,8 @@ TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
     const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 80);
     ASSERT_FALSE(saved.isEmpty());
     const QPoint nail = map.center();
-    const auto openMenu = [&](const std::string &when) {
-        ChooseTool("Drag map within window");
-        Click(nail, 3);
-        const ReadOut r = WaitFor("the nail's menu " + when, [](const ReadOut &r) {
-            return r.Item("Rotation Free") && r.Item("Scalling Free") && r.Item("Delete");
-        });
-        return std::pair{r.Item("Rotation Free")->checked, r.Item("Scalling Free")->checked};
-    };
-    const auto pick = [&](const QString &item) {
-        Click(Current().Item(item)->rect.center());
-        WaitFor("the nail's menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
-    };
+    const auto openMenu = [this, view = map](const std::string &when) { return OpenNailMenu(view, when); };
+    const auto pick = [&](const QString &item) { PickNailItem(item); };
     // The far square as saved: its corners' extremes, each corner checked to
     // stand on them (a turned square's would not).
     struct Extent {
@@ -556,6 +587,54 @@ TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
     EXPECT_EQ(afterDelete.Width(), afterScale.Width()) << "no nail: moved, not scaled";
     EXPECT_EQ(afterDelete.Height(), afterScale.Height());
     EXPECT_NE(afterDelete.left, afterScale.left) << "moved";
+}
+
+// The Transformation dialog while a nail stands on the page starts from the
+// nail: the angle typed turns the selected square about the nail, not about
+// the square's own middle. The nail keeps the angle: once its menu has
+// switched "Rotation Free" off, the dialog opens with that angle, and OK
+// turns nothing.
+TEST_F(NailDrag, TheTransformationDialogTurnsAboutTheNailWhichKeepsTheAngle)
+{
+    const QString file = NearSquares("turn.mpd");
+    const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 80);
+    ASSERT_FALSE(saved.isEmpty());
+    const std::vector<QPoint> before = FarSquareCorners(file);
+    ASSERT_EQ(before.size(), 4u);
+
+    const ReadOut dialog = OpenTransformation();
+    bool xRead = false, yRead = false;
+    const QPointF centre(dialog.DialogEdit("1005")->text.trimmed().section(' ', 0, 0).toDouble(&xRead),
+                         dialog.DialogEdit("1001")->text.trimmed().section(' ', 0, 0).toDouble(&yRead));
+    ASSERT_TRUE(xRead && yRead) << dialog.DialogEdit("1005")->text.toStdString();
+    // The nail stands in the middle of the view, well off the square's middle.
+    EXPECT_LT(centre.x(), kSquareSide * 3 / 2) << "the centre is the nail's";
+    Click(dialog.DialogEdit("1007")->rect.center());
+    Key("ctrl+a");
+    Type("90");
+    WaitFor("the angle typed", [](const ReadOut &r) { return r.FocusText() == "90"; });
+    Key("Return");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Transformation");
+    const std::vector<QPoint> turned = FarSquareCorners(file);
+    ASSERT_EQ(turned.size(), before.size());
+    // A quarter turn against the clock about the nail.
+    for (size_t i = 0; i < before.size(); ++i) {
+        const QPointF d = QPointF(before[i]) - centre;
+        EXPECT_NEAR(turned[i].x(), centre.x() - d.y(), 2) << i;
+        EXPECT_NEAR(turned[i].y(), centre.y() + d.x(), 2) << i;
+    }
+
+    EXPECT_EQ(OpenNailMenu(map, "after the turn"), std::pair(true, true));
+    PickNailItem("Rotation Free");
+    OpenTransformation();
+    WaitFor("the angle the nail keeps", [](const ReadOut &r) { return r.DialogEdit("1007")->text == "90"; });
+    Key("Return");
+    WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_EQ(FarSquareCorners(file), turned) << "rotation off: the kept angle is not applied";
+    ExpectUndo("Transformation");
 }
 
 // Lines drawn end to end: a line started on the end of the line just drawn
