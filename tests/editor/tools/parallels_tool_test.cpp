@@ -3,12 +3,14 @@
 // ends, one-sided parallels against GEOS's offset curves, red-lining rings
 // against GEOS's inward buffers, buffers post-processed only where the
 // control made something, and every action that makes something one undo
-// step (one that makes nothing leaves none and no modified mark).
+// step (one that makes nothing leaves none and no modified mark); the tab
+// following the selection.
 #include "tab_fixture.h"
 
 #include "editor/tools/parallels_tool.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -629,6 +631,76 @@ TEST_P(ParallelsTest, BuffersOfSeveralObjectsAreOneStepOrNone)
         EXPECT_EQ(steps(), before + (c.made ? 1 : 0)) << c.y;
         if (c.made)
             EXPECT_EQ(map->NextUndoCode, 28);
+    }
+}
+
+// The tab follows the selection: the side radios and the enclose box speak
+// of a line or of a polygon, shown for one object only; the ends are open
+// to a strip of a line, the corners to a polygon; the buttons' states.
+TEST_P(ParallelsTest, TheTabFollowsTheSelection)
+{
+    const IKrtObject line = Line(MakePolyline({{0, 0}, {10000, 0}}));
+    const IKrtObject polygon = Line(MakeRing({{0, 5000}, {8000, 5000}, {8000, 9000}, {0, 9000}}));
+    const IKrtObject text = Text("Note", 20000, 20000);
+    ASSERT_TRUE(text);
+    QGroupBox *ends = nullptr, *corners = nullptr;
+    for (QGroupBox *box : tab->findChildren<QGroupBox *>()) {
+        if (box->title() == " Ends ")
+            ends = box;
+        else if (box->title() == " Corners ")
+            corners = box;
+    }
+    ASSERT_TRUE(ends && corners);
+    const struct {
+        std::vector<IKrtObject> selected;
+        bool both, enclose;
+        const char *first, *second, *encloseCaption; // null: not looked at
+        bool radiosShown, radiosEnabled, encloseShown, endsEnabled, cornersEnabled;
+        bool draw, lining, other;
+    } cases[] = {
+        // clang-format off
+        {{}, false, false, nullptr, nullptr, nullptr,
+         false, false, false, false, false, false, false, false},
+        {{line}, false, false, "One side", "Both sides", "Enclose area (buffer) between lines",
+         true, true, true, false, false, true, false, true},
+        {{line}, true, false, "One side", "Both sides", "Enclose area (buffer) between lines",
+         true, true, true, false, false, true, false, true},
+        {{line}, true, true, "One side", "Both sides", "Enclose area (buffer) between lines",
+         true, true, true, true, false, true, false, true},
+        {{line}, false, true, "One side", "Both sides", "Enclose area (buffer) between lines",
+         true, true, true, false, false, true, false, true},
+        {{polygon}, true, true, "Draw inside", "Draw outside", "Create a closed border area (buffer)",
+         true, true, true, false, true, true, true, true},
+        {{text}, false, false, nullptr, nullptr, nullptr,
+         true, false, false, false, false, false, false, false},
+        {{line, polygon}, true, true, nullptr, nullptr, nullptr,
+         false, false, false, false, true, true, false, false},
+        // clang-format on
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        DeselectAll();
+        for (const IKrtObject &o : c.selected)
+            Select(o);
+        TheTool().SecondSide()->setChecked(c.both);
+        TheTool().FirstSide()->setChecked(!c.both);
+        TheTool().Enclose()->setChecked(c.enclose);
+        EXPECT_EQ(mgr->GetState(kDrawParallelId), c.draw) << i;
+        EXPECT_EQ(mgr->GetState(kDrawLiningId), c.lining) << i;
+        EXPECT_EQ(mgr->GetState(kParallelOtherId), c.other) << i;
+        EXPECT_FALSE(mgr->GetState(kSwitchSidesId)) << i << ": no parallel drawn";
+        if (c.first) {
+            EXPECT_EQ(TheTool().FirstSide()->text().toStdString(), c.first) << i;
+            EXPECT_EQ(TheTool().SecondSide()->text().toStdString(), c.second) << i;
+            EXPECT_EQ(TheTool().Enclose()->text().toStdString(), c.encloseCaption) << i;
+        }
+        EXPECT_EQ(!TheTool().FirstSide()->isHidden(), c.radiosShown) << i;
+        EXPECT_EQ(!TheTool().SecondSide()->isHidden(), c.radiosShown) << i;
+        EXPECT_EQ(TheTool().FirstSide()->isEnabled(), c.radiosEnabled) << i;
+        EXPECT_EQ(TheTool().SecondSide()->isEnabled(), c.radiosEnabled) << i;
+        EXPECT_EQ(!TheTool().Enclose()->isHidden(), c.encloseShown) << i;
+        EXPECT_EQ(ends->isEnabled(), c.endsEnabled) << i;
+        EXPECT_EQ(corners->isEnabled(), c.cornersEnabled) << i;
     }
 }
 
