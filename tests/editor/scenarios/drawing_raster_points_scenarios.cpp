@@ -688,4 +688,50 @@ TEST_F(DrawingRasterPointImports, ARuleWithASignedFillColourStylesItsLayer)
     EXPECT_FALSE(noFill);
 }
 
+// An Ordnance Survey drawing chosen for a map on another grid than the
+// National Grid: Import asks first. No ends the dialog and draws nothing;
+// the same import answered Yes draws the drawing once, on its rule's layer.
+TEST_F(DrawingRasterPointImports, AnOSDrawingOnAnotherGridIsDrawnOnlyAfterYes)
+{
+    const QString rules = Dir() + "/folders/common/" + QString::fromUtf8(kEditorFolderTail);
+    ASSERT_TRUE(QDir().mkpath(rules));
+    ASSERT_TRUE(WriteDataFile(rules + "/OS DXF.ini", "G8010000;2001;Land-Line Buildings;255;0;0;0\r\n"));
+    const QString dxf = Dir() + "/data/landline.dxf";
+    ASSERT_TRUE(WriteDataFile(
+        dxf, "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nG8010000\n70\n0\n62\n7\n6\n"
+             "CONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+             "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nG8010000\n70\n1\n90\n4\n"
+             "10\n10\n20\n10\n10\n60\n20\n10\n10\n60\n20\n60\n10\n10\n20\n60\n0\nENDSEC\n0\nEOF\n"));
+    // A map on UTM zone 30.
+    const QString file = MakeDocument("utm.mpd", [](TPMap &map) {
+        map.SetGridSystem(30);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    const char *question = "This map does not use the OSGB National Grid system.";
+    for (const char *answer : {"No", "Yes"}) {
+        ChooseImport("Import DXF file ...", dxf);
+        WaitForDialog("OSGB Land-Line");
+        AnswerDialog("Import");
+        WaitForDialog(question);
+        AnswerDialog(answer);
+        if (std::string(answer) == "No") {
+            WaitFor("the import given up", [](const ReadOut &r) { return r.Dialogs().empty(); });
+            DialogsExpected = false;
+        }
+    }
+    CloseCleaner();
+    ExpectUndo("DXF Import");
+
+    SaveDocument(file);
+    int onRuleLayer = 0;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        const IKrtObject layer = map.GetObject(o.hLayer());
+        if (layer && o.ObjectType() != otLayer && layer.Layer().Name() == "Land-Line Buildings")
+            ++onRuleLayer;
+    }));
+    EXPECT_EQ(onRuleLayer, 1) << "drawn once, after Yes";
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <QFile>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -72,6 +73,46 @@ protected:
         TypeInto(EditAt(tab, "edtRadiusN"), "8");
         ClickButton("Click here then position on map");
         return map;
+    }
+    // "TreeFormat" as the program left it in the registry's files (empty
+    // when it has none).
+    static std::string StoredTreeFormat()
+    {
+        RereadRegistry();
+        HKEY key = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0, KEY_READ,
+                          &key) != ERROR_SUCCESS)
+            return {};
+        char text[64] = {};
+        DWORD size = sizeof text - 1, type = 0;
+        const LONG read =
+            RegQueryValueExA(key, "TreeFormat", nullptr, &type, reinterpret_cast<BYTE *>(text), &size);
+        RegCloseKey(key);
+        return read == ERROR_SUCCESS && type == REG_SZ ? std::string(text) : std::string();
+    }
+    // Opens the survey file through the tab's button and waits until the
+    // import dialog shows its sample and its boxes.
+    ReadOut OpenSurvey(const QString &survey)
+    {
+        DialogsExpected = true;
+        ClickButton("Open Tree Survey (CSV) file");
+        TypeIntoFileDialog("File &name", survey);
+        return WaitFor("the sample and the boxes shown", [](const ReadOut &r) {
+            const auto cell = r.DialogCell("sgrMain", 1, 3);
+            const auto box = r.DialogEdit("txtRadius1");
+            return !r.Dialogs().empty() && r.Dialogs().front().exposed && cell && !cell->rect.isEmpty() &&
+                   box && !box->rect.isEmpty();
+        });
+    }
+    // Import clicked with a column still missing: the message that names
+    // it, answered; the import dialog stays.
+    void ImportRefused(const QString &message)
+    {
+        AnswerDialog("Import");
+        WaitForDialog(message);
+        AnswerDialog("OK");
+        WaitFor("the import dialog kept",
+                [](const ReadOut &r) { return r.Dialogs().size() == 1 && r.DialogEdit("txtX").has_value(); });
     }
     // The objects of a saved document on each layer, by layer name.
     static std::map<std::string, int> PerLayer(const QString &file)
@@ -298,6 +339,81 @@ TEST_F(Trees, TheVariantTabOpenedAtStartShowsItsTextsWholeAndImportsASurvey)
     EXPECT_EQ(layers.at("Tree Stems"), 2);
     EXPECT_EQ(layers.at("Category A Trees"), 1);
     EXPECT_EQ(layers.at("Category B Trees"), 1);
+}
+
+// A survey whose columns no template's format knows: the user drags its
+// columns from the sample onto the boxes, is told what is still missing,
+// remembers the layout and imports. The next survey of as many columns
+// opens with that layout in its boxes (shown by its own header texts) and
+// imports without a drag.
+TEST_F(Trees, DraggedColumnsAreRememberedForTheNextSurvey)
+{
+    PrepareUser();
+    const QString file = SiteDocument();
+    const QString first = Dir() + "/documents/plots.csv", second = Dir() + "/documents/more.csv";
+    for (const auto &[path, text] :
+         {std::pair{first, QByteArray("Ref;East;North;Spread\r\nP1;412050;134050;6\r\n"
+                                      "P2;412150;134060;4\r\n")},
+          std::pair{second, QByteArray("Id;E;N;Crown\r\nQ1;412100;134150;5\r\n")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    Start({file});
+    const QRect map = Current().Map();
+    Click(QPoint(map.left() - 152, map.top() - 13));
+    WaitFor("the Trees tab", [](const ReadOut &r) {
+        const auto open = r.Button("Open Tree Survey (CSV) file");
+        return open && open->enabled;
+    });
+
+    const ReadOut shown = OpenSurvey(first);
+    EXPECT_EQ(shown.DialogEdit("txtX")->text, "") << "no layout recognised or remembered";
+    ImportRefused("No Easting column has been selected.");
+    const struct {
+        int column;
+        const char *box, *shows;
+    } drags[] = {{1, "txtX", "East"}, {2, "txtY", "North"}, {0, "txtIdent", "Ref"}};
+    const auto drag = [this](int column, const char *box, const char *shows) {
+        const ReadOut now = Current();
+        DragAndDrop(now.DialogCell("sgrMain", 0, column)->rect.center(), now.DialogEdit(box)->rect.center());
+        WaitFor(std::string("the column in ") + box,
+                [&](const ReadOut &r) { return r.DialogEdit(box)->text == shows; });
+    };
+    for (const auto &d : drags)
+        drag(d.column, d.box, d.shows);
+    ImportRefused("No radius column has been selected.");
+    drag(3, "txtRadius1", "Spread");
+
+    // Remembered: four columns, then the column of each field in order.
+    Click(Current().DialogButton("Remember this format")->rect.center());
+    WaitUntil("the layout remembered", [] { return StoredTreeFormat() == "04010203040000000000000000"; });
+    AnswerDialog("Import");
+    WaitFor("the survey dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Survey Import");
+
+    // The next survey: the remembered layout, by the new file's headers.
+    const ReadOut next = OpenSurvey(second);
+    const struct {
+        const char *box, *shows;
+    } boxes[] = {
+        {"txtIdent", "Id"}, {"txtX", "E"}, {"txtY", "N"}, {"txtRadius1", "Crown"}, {"txtRadius2", ""}};
+    for (const auto &b : boxes)
+        EXPECT_EQ(next.DialogEdit(b.box)->text.toStdString(), b.shows) << b.box;
+    AnswerDialog("Import");
+    WaitFor("the survey dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Survey Import");
+
+    SaveDocument(file);
+    EXPECT_EQ(PerLayer(file).at("Tree Stems"), 3);
+    std::set<std::string> stems;
+    ForEachObject(file, [&stems](TPMap &map, const IKrtObject &o) {
+        if (map.LayerName(o.hLayer()) == "Tree Stems")
+            stems.insert(o.PrimaryID());
+    });
+    EXPECT_EQ(stems, (std::set<std::string>{"P1", "P2", "Q1"})) << "each tree by its identifier";
 }
 
 } // namespace
