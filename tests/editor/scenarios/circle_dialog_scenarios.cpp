@@ -32,6 +32,18 @@ protected:
         // The first vertex lies straight right of the centre.
         EXPECT_EQ(circle.points.front(), centre + QPoint(radius, 0));
     }
+
+    // The open Circle dialog answered OK: one undo step draws the circle,
+    // and the saved document holds it alone.
+    void ConfirmCircle(const QString &file, QPoint centre, int radius, size_t segments)
+    {
+        AnswerDialog("OK");
+        WaitFor("the circle dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+        ExpectUndo("Draw Polygon");
+        SaveDocument(file);
+        ExpectCircle(ReadDocument(file), centre, radius, segments);
+    }
 };
 
 TEST_F(CircleDialog, ACircleIsDrawnThenRedefinedInOneUndoStep)
@@ -52,12 +64,7 @@ TEST_F(CircleDialog, ACircleIsDrawnThenRedefinedInOneUndoStep)
     ASSERT_TRUE(read) << Field(first, "171").toStdString();
     TypeInto(first.DialogEdit("173")->rect.center(), "5000");
     TypeInto(first.DialogEdit("178")->rect.center(), "12");
-    AnswerDialog("OK");
-    WaitFor("the circle dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
-    ExpectUndo("Draw Polygon");
-    SaveDocument(file);
-    ExpectCircle(ReadDocument(file), centre, 5000, 12);
+    ConfirmCircle(file, centre, 5000, 12);
 
     // The new circle is selected: the same command opens the dialog for it,
     // with its centre, radius and number of vertices.
@@ -68,12 +75,7 @@ TEST_F(CircleDialog, ACircleIsDrawnThenRedefinedInOneUndoStep)
     EXPECT_EQ(Field(again, "173"), "5000");
     EXPECT_EQ(Field(again, "178"), "12");
     TypeInto(again.DialogEdit("178")->rect.center(), "36");
-    AnswerDialog("OK");
-    WaitFor("the circle dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
-    DialogsExpected = false;
-    ExpectUndo("Draw Polygon");
-    SaveDocument(file);
-    ExpectCircle(ReadDocument(file), centre, 5000, 36);
+    ConfirmCircle(file, centre, 5000, 36);
 
     // One step takes the redefinition back whole.
     ChooseMenu("Edit", "Undo Draw Polygon");

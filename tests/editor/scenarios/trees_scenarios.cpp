@@ -124,6 +124,18 @@ protected:
         });
         return count;
     }
+    // A click on the map and a double click beside it, the document saved:
+    // with nothing waiting for them they place no tree and draw no line.
+    void ExpectClicksPlaceNothing(const QString &file, const QRect &map)
+    {
+        Click(map.center());
+        DoubleClick(map.center() + QPoint(120, 80));
+        SaveDocument(file);
+        const Document saved = ReadDocument(file);
+        EXPECT_EQ(saved.Count(otPolyline), 0) << "a line drawn";
+        EXPECT_EQ(saved.Count(otPolygon), 1) << "only the site";
+        EXPECT_EQ(PerLayer(file).count("Tree Stems"), 0u) << "a tree placed";
+    }
 };
 
 TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
@@ -228,13 +240,7 @@ TEST_F(Trees, ARefusedEntryEndsTheWaitOfAnEarlierPlotTree)
     ClickOpeningDialog(Current().Button("Click here then position on map")->rect.center(), 1,
                        "is not a valid number.");
     AnswerDialog("OK");
-    Click(map.center());
-    DoubleClick(map.center() + QPoint(120, 80));
-    SaveDocument(file);
-    const Document saved = ReadDocument(file);
-    EXPECT_EQ(saved.Count(otPolyline), 0) << "a line drawn";
-    EXPECT_EQ(saved.Count(otPolygon), 1) << "only the site";
-    EXPECT_EQ(PerLayer(file).count("Tree Stems"), 0u) << "a tree placed";
+    ExpectClicksPlaceNothing(file, map);
 }
 
 // A right press on the map while Plot Tree waits gives the placing up: the
@@ -247,15 +253,7 @@ TEST_F(Trees, ARightPressGivesUpThePlacingClick)
     const QString file = SiteDocument();
     const QRect map = ArmOak(file);
     Click(map.center() + QPoint(-90, 40), 3);
-    Click(map.center());
-    DoubleClick(map.center() + QPoint(120, 80));
-    SaveDocument(file);
-    {
-        const Document saved = ReadDocument(file);
-        EXPECT_EQ(saved.Count(otPolyline), 0) << "a line drawn";
-        EXPECT_EQ(saved.Count(otPolygon), 1) << "only the site";
-        EXPECT_EQ(PerLayer(file).count("Tree Stems"), 0u) << "a tree placed";
-    }
+    ExpectClicksPlaceNothing(file, map);
     ClickButton("Click here then position on map");
     Click(map.center());
     ExpectUndo("Plot Tree");

@@ -68,6 +68,21 @@ double Tolerance(const BufferParameters &p)
     return 2 * double(p.size) * (1 - std::cos(pi / (2.0 * (p.segments + 1)))) + 2.0;
 }
 
+// The zones of both calculations for the same input, each as a GEOS region,
+// handed to `check` (the default calculation's first) once both are made.
+template <typename Check>
+void WithBothZones(const Geos &geos, const Points &points, bool polygon, const BufferParameters &p,
+                   const std::string &what, Check check)
+{
+    Zone standard(DefaultBufferOutline(points, polygon, p));
+    Zone extended(ExtendedBufferOutline(points, polygon, p));
+    ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
+    ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
+    GeosGeometry a(geos, geos.Region(Rings(standard.result)));
+    GeosGeometry b(geos, geos.Region(Rings(extended.result)));
+    check(a.get(), b.get());
+}
+
 struct ShapeCase {
     const char *name;
     Points points;
@@ -238,19 +253,18 @@ TEST(BufferOutline, ThinningKeepsTheCapsAndTipsOfNearTurnsBack)
                 const BufferParameters p = Params(fold.size, 16, corners, endings, mc_BufferBoth, 15);
                 const std::string what = std::string(fold.name) + ", corners " + std::to_string(corners) +
                                          ", endings " + std::to_string(endings);
-                Zone standard(DefaultBufferOutline(fold.points, polygon, p));
-                Zone extended(ExtendedBufferOutline(fold.points, polygon, p));
-                ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
-                ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
-                GeosGeometry a(geos, geos.Region(Rings(standard.result)));
-                GeosGeometry b(geos, geos.Region(Rings(extended.result)));
-                // (Both rounded to whole units, the default piece by piece:
-                // the thin tips may differ by a few units along their axes.)
-                EXPECT_LE(geos.Hausdorff(a.get(), b.get()), 3.0) << what;
-                if (corners == mc_CornerRounded && !polygon) {
-                    GeosGeometry reference(geos, GeosBuffer(geos, fold.points, false, double(fold.size), p));
-                    EXPECT_LE(geos.Hausdorff(a.get(), reference.get()), Tolerance(p)) << what;
-                }
+                ASSERT_NO_FATAL_FAILURE(WithBothZones(
+                    geos, fold.points, polygon, p, what, [&](const GEOSGeometry *a, const GEOSGeometry *b) {
+                        // (Both rounded to whole units, the default piece by
+                        // piece: the thin tips may differ by a few units
+                        // along their axes.)
+                        EXPECT_LE(geos.Hausdorff(a, b), 3.0) << what;
+                        if (corners == mc_CornerRounded && !polygon) {
+                            GeosGeometry reference(
+                                geos, GeosBuffer(geos, fold.points, false, double(fold.size), p));
+                            EXPECT_LE(geos.Hausdorff(a, reference.get()), Tolerance(p)) << what;
+                        }
+                    }));
             }
     }
 }
@@ -308,22 +322,19 @@ TEST(BufferOutline, ExtendedBandCoversAPolygonNarrowerThanTwiceTheDistance)
                 if (reversed)
                     std::reverse(points.begin(), points.end());
                 const BufferParameters p = Params(c.size, 12, corners, mc_EndingsNo, mc_BufferBoth, 15);
-                Zone extended(ExtendedBufferOutline(points, true, p));
-                Zone standard(DefaultBufferOutline(points, true, p));
-                ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
-                ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
-                GeosGeometry ours(geos, geos.Region(Rings(extended.result)));
-                GeosGeometry theirs(geos, geos.Region(Rings(standard.result)));
-                GeosGeometry grown(geos, GeosBuffer(geos, points, true, double(c.size), p));
-                GeosGeometry shrunk(geos, GeosBuffer(geos, points, true, -double(c.size), p));
-                GeosGeometry reference(geos, GEOSDifference_r(geos.ctx(), grown.get(), shrunk.get()));
-                // A square's sharp outline has nothing to round: there the
-                // zones are equal.
-                if (&c.points == &square && corners == mc_CornerSharped)
-                    EXPECT_EQ(geos.SymDifferenceArea(ours.get(), theirs.get()), 0.0) << what;
-                ExpectSameZone(geos, ours.get(), theirs.get(), what);
-                ExpectSameZone(geos, ours.get(), reference.get(), what);
-                ExpectSameZone(geos, theirs.get(), reference.get(), what);
+                ASSERT_NO_FATAL_FAILURE(WithBothZones(
+                    geos, points, true, p, what, [&](const GEOSGeometry *theirs, const GEOSGeometry *ours) {
+                        GeosGeometry grown(geos, GeosBuffer(geos, points, true, double(c.size), p));
+                        GeosGeometry shrunk(geos, GeosBuffer(geos, points, true, -double(c.size), p));
+                        GeosGeometry reference(geos, GEOSDifference_r(geos.ctx(), grown.get(), shrunk.get()));
+                        // A square's sharp outline has nothing to round:
+                        // there the zones are equal.
+                        if (&c.points == &square && corners == mc_CornerSharped)
+                            EXPECT_EQ(geos.SymDifferenceArea(ours, theirs), 0.0) << what;
+                        ExpectSameZone(geos, ours, theirs, what);
+                        ExpectSameZone(geos, ours, reference.get(), what);
+                        ExpectSameZone(geos, theirs, reference.get(), what);
+                    }));
             }
 }
 
@@ -414,13 +425,10 @@ TEST(BufferOutline, ExtendedBandOfRandomStarsIsTheDefaultZone)
             const std::string what = "star " + std::to_string(n) + " at " + std::to_string(size) +
                                      (corners == mc_CornerRounded ? ", rounded" : ", sharp");
             const BufferParameters p = Params(size, 12, corners, mc_EndingsNo, mc_BufferBoth, 15);
-            Zone extended(ExtendedBufferOutline(points, true, p));
-            Zone standard(DefaultBufferOutline(points, true, p));
-            ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
-            ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
-            GeosGeometry ours(geos, geos.Region(Rings(extended.result)));
-            GeosGeometry theirs(geos, geos.Region(Rings(standard.result)));
-            ExpectSameZone(geos, ours.get(), theirs.get(), what);
+            ASSERT_NO_FATAL_FAILURE(WithBothZones(geos, points, true, p, what,
+                                                  [&](const GEOSGeometry *theirs, const GEOSGeometry *ours) {
+                                                      ExpectSameZone(geos, ours, theirs, what);
+                                                  }));
         }
     }
 }
@@ -444,13 +452,10 @@ TEST(BufferOutline, PolygonsTurningBackGetOneZoneFromBothCalculations)
             const std::string what =
                 std::string(shape.name) + (corners == mc_CornerRounded ? ", rounded" : ", sharp");
             const BufferParameters p = Params(4000, 12, corners, mc_EndingsNo, mc_BufferBoth, 1);
-            Zone extended(ExtendedBufferOutline(shape.points, true, p));
-            Zone standard(DefaultBufferOutline(shape.points, true, p));
-            ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << what;
-            ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << what;
-            GeosGeometry ours(geos, geos.Region(Rings(standard.result)));
-            GeosGeometry theirs(geos, geos.Region(Rings(extended.result)));
-            EXPECT_LE(geos.SymDifferenceArea(ours.get(), theirs.get()), 1000.0) << what;
+            ASSERT_NO_FATAL_FAILURE(WithBothZones(
+                geos, shape.points, true, p, what, [&](const GEOSGeometry *ours, const GEOSGeometry *theirs) {
+                    EXPECT_LE(geos.SymDifferenceArea(ours, theirs), 1000.0) << what;
+                }));
         }
 }
 
