@@ -548,6 +548,65 @@ TEST_F(DrawingRasterPointImports, ADxfExportWritesGridMetresAsPlainDecimals)
         << info.toStdString();
 }
 
+// The DXF export writes the layers ticked in its list: at first the shown
+// layers, so a hidden layer stays out; with every tick cleared it says so and
+// stays open; "Select all layers" then takes the hidden layer too. A private
+// layer ("_" first) is never offered, so it is never written.
+TEST_F(DrawingRasterPointImports, ADxfExportWritesTheTickedLayersOnly)
+{
+    const QString file = MakeDocument("ticks.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{50000000, 20000000}, {50010000, 20000000}}, false);
+        const IKrtObject hidden = map.NewLayer("Hedges", map.NextLayerNumber());
+        AddFigure(map, hidden, {{50000000, 20005000}, {50010000, 20005000}}, false);
+        IKrtLayer look = hidden.Layer();
+        look.PutVisible(false);
+        hidden.PutLayer(look);
+        const IKrtObject own = map.NewLayer("_notes", map.NextLayerNumber());
+        AddFigure(map, own, {{50000000, 20009000}, {50010000, 20009000}}, false);
+    });
+    Start({file});
+    QDir(Dir()).mkpath("data");
+    const auto layersIn = [this](const QString &dxf) {
+        const QString info = RunTool("ogrinfo", {"-al", "-q", dxf});
+        QStringList layers;
+        for (const char *name : {"Roads", "Hedges", "_notes"})
+            if (info.contains(QString("Layer (String) = ") + name))
+                layers << name;
+        // The private layer's line, under whatever name it were written.
+        if (info.contains(" 200090"))
+            layers << "the private line";
+        return layers.join(", ").toStdString();
+    };
+
+    const QString shown = Dir() + "/data/shown.dxf";
+    ChooseFileSubmenuItem("Export", "Export DXF file ...");
+    WaitForDialog("Export DXF ...");
+    AnswerDialog("Export ...");
+    TypeIntoFileDialog("File &name", shown);
+    WaitFor("the first export done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    ASSERT_TRUE(QFileInfo::exists(shown));
+    EXPECT_EQ(layersIn(shown), "Roads") << "the hidden layer starts unticked";
+
+    const QString all = Dir() + "/data/all.dxf";
+    ChooseFileSubmenuItem("Export", "Export DXF file ...");
+    const ReadOut dialog = WaitForDialog("Export DXF ...");
+    Click(dialog.DialogButton("Deselect all layers")->rect.center());
+    AnswerDialog("Export ...");
+    WaitForDialog("No objects have been selected for export.");
+    AnswerDialog("OK");
+    const ReadOut still = WaitForDialog("Export DXF ...");
+    EXPECT_EQ(still.Dialogs().size(), 1u) << "no file dialog for nothing ticked";
+    Click(still.DialogButton("Select all layers")->rect.center());
+    AnswerDialog("Export ...");
+    TypeIntoFileDialog("File &name", all);
+    WaitFor("the second export done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ASSERT_TRUE(QFileInfo::exists(all));
+    EXPECT_EQ(layersIn(all), "Roads, Hedges") << "never the private layer";
+}
+
 // The DXF dialog is made once and reused. Each showing fits the drawing it
 // shows as the first showing in a fresh editor does, and lies on the screen:
 // a drawing of lines after one of points is not left with the room of the
