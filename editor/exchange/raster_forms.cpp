@@ -123,11 +123,15 @@ void TfrmImportRaster::PrepareFile()
 void TfrmImportRaster::SetBatch(const std::vector<std::string> &files)
 {
     BatchFiles = files;
+    if (files.empty()) {
+        // Nothing chosen: the dialog stays done, its Finish and "Import
+        // another file" still there (an Import would have nothing to read).
+        FileName.clear();
+        return;
+    }
     state_ = 0;
     RefreshButtons();
-    if (files.empty()) {
-        FileName.clear();
-    } else if (files.size() == 1) {
+    if (files.size() == 1) {
         FileName = files[0];
         setWindowTitle(QStringLiteral("Import ") + QString::fromLocal8Bit(FileName));
         PrepareFile();

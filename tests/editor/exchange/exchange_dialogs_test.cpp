@@ -597,6 +597,37 @@ TEST_P(ExchangeDialogsOnAMap, RasterImportOfABatchAndTheExport)
     EXPECT_NE(info.find("Size is 300,"), std::string::npos) << info;
 }
 
+// "Import another file" whose file dialog is cancelled leaves the dialog
+// done: Finish and "Import another file" stay, and Finish ends it with the
+// raster already imported kept.
+TEST_P(ExchangeDialogsOnAMap, RasterImportAnotherFileCancelledStaysDone)
+{
+    MessageRecorder answers(IDOK);
+    map->SetGridSystem(61);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(Path("su1234.png"))));
+    TfrmImportRaster form;
+    form.Map = map.get();
+    form.FileName = Path("su1234.png");
+    form.FormActivate();
+    form.cmdActionClick();
+    ASSERT_EQ(form.State(), 1);
+    {
+        FileAnswer none(std::nullopt);
+        form.cmdRepeatClick();
+        ASSERT_EQ(none.requests.size(), 1u);
+    }
+    EXPECT_EQ(form.State(), 1);
+    EXPECT_EQ(form.ActionButton->text(), "Finish");
+    EXPECT_FALSE(form.RepeatButton->isHidden());
+    EXPECT_TRUE(form.CancelButton->isHidden());
+    form.cmdActionClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.Added(), 1);
+    EXPECT_TRUE(answers.texts.empty());
+}
+
 // The exports' save dialogs open in the folder that the import of their
 // key keeps, and leave it as it was: that folder is the import's.
 TEST_P(ExchangeDialogsOnAMap, ExportsOpenInTheImportsFolderAndKeepIt)

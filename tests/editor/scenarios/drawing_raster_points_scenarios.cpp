@@ -793,4 +793,33 @@ TEST_F(DrawingRasterPointImports, AnOSDrawingOnAnotherGridIsDrawnOnlyAfterYes)
     EXPECT_EQ(onRuleLayer, 1) << "drawn once, after Yes";
 }
 
+// "Import another file" whose file dialog is cancelled leaves the raster
+// dialog done: Finish and "Import another file" still show (no Import that
+// would have nothing to read), and Finish keeps the raster imported.
+TEST_F(DrawingRasterPointImports, AnotherFileCancelledLeavesTheDialogDone)
+{
+    const QString file = MetreDocument("another.mpd");
+    const QString png = PicturePng("first.png", qRgb(100, 220, 100));
+    Start({file});
+    ChooseImport("Import Raster ...", png);
+    WaitForDialog("No geo-referencing data has been found");
+    const ReadOut ready =
+        WaitFor("the Import button", [](const ReadOut &r) { return r.DialogButton("Import").has_value(); });
+    Click(ready.DialogButton("Import")->rect.center());
+    WaitFor("the import done", [](const ReadOut &r) { return r.DialogButton("Finish").has_value(); });
+    AnswerDialog("Import another file");
+    KeyboardTo("QFileDialog", "File &name");
+    Key("Escape");
+    const ReadOut done = WaitFor("the file dialog gone", [](const ReadOut &r) {
+        return !r.DialogButton("Open").has_value() && r.DialogButton("Finish").has_value();
+    });
+    EXPECT_TRUE(done.DialogButton("Import another file").has_value());
+    EXPECT_FALSE(done.DialogButton("Import").has_value());
+    EXPECT_FALSE(done.DialogButton("Cancel").has_value());
+    AnswerDialog("Finish");
+    CloseCleaner();
+    SaveDocument(file);
+    EXPECT_EQ(SavedRasters(file).size(), 1u);
+}
+
 } // namespace
