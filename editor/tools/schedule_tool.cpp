@@ -106,6 +106,7 @@ void TScheduleTool::BuildUI()
         chosen_.clear();
         for (const QListWidgetItem *item : layers_->selectedItems())
             chosen_.push_back(item->data(Qt::UserRole).toInt());
+        chosen_ = InListOrder(chosen_);
         Build();
     });
     // A click on the layers already chosen lists their parcels again, as
@@ -212,9 +213,26 @@ void TScheduleTool::ApplyRule(int rule)
     Build();
 }
 
+std::vector<int32_t> TScheduleTool::InListOrder(const std::vector<int32_t> &handles) const
+{
+    // The list gives its chosen items in the order they were clicked; the
+    // layers are searched from the top of the list, so that the first
+    // polygon found for an identifier does not depend on the clicks. A
+    // layer the list does not show keeps its place after them.
+    const auto chosen = [&handles](int32_t h) { return std::count(handles.begin(), handles.end(), h) > 0; };
+    std::vector<int32_t> ordered;
+    for (int i = 0; layers_ && i < layers_->count(); ++i)
+        if (const int32_t h = layers_->item(i)->data(Qt::UserRole).toInt(); chosen(h))
+            ordered.push_back(h);
+    for (const int32_t h : handles)
+        if (std::count(ordered.begin(), ordered.end(), h) == 0)
+            ordered.push_back(h);
+    return ordered;
+}
+
 void TScheduleTool::SelectLayers(const std::vector<int32_t> &handles)
 {
-    chosen_ = handles;
+    chosen_ = InListOrder(handles);
     if (layers_) {
         const QSignalBlocker block(layers_.data());
         for (int i = 0; i < layers_->count(); ++i)

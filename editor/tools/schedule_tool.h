@@ -72,6 +72,8 @@ public:
 private:
     void AddParcel(const IKrtObject &polygon);
     IKrtObject FindIdentifiedTwin(const IKrtObject &polygon) const;
+    // The chosen layers in the order the layer list shows them.
+    std::vector<int32_t> InListOrder(const std::vector<int32_t> &handles) const;
 
     int rule_ = 0;
     std::vector<IKrtObject> identified_;

@@ -5,10 +5,11 @@
 // click and exported (GDAL reads it where cs2cs puts it), and one titled
 // with an accented letter in the user's own definitions is drawn; a linked CSV
 // file shows the values under the pointer; "Ha to Acre" rewrites a 2 ha
-// description in one undo step; the layer, identifier and schedule lists open as CSV files
-// that Python's csv module reads field for field; typing "mi" finds and
-// zooms to a street. The spreadsheet is a stand-in opener that keeps what
-// it was given.
+// description in one undo step; the layer, identifier and schedule lists
+// open as CSV files that Python's csv module reads field for field; the
+// schedule searches the layers chosen from the top of its list, whatever
+// the order of the clicks; typing "mi" finds and zooms to a street. The
+// spreadsheet is a stand-in opener that keeps what it was given.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
@@ -637,6 +638,49 @@ TEST_F(LookupTools, TheScheduleListsTheParcelsOfALayerAsACsvFile)
     EXPECT_EQ(OpenedRows(Dir() + "/exported.csv"), rows);
     WaitUntil("the dialog gone", [&] { return Current().Dialogs().empty(); });
     DialogsExpected = false;
+}
+
+// Two layers chosen bottom one first, the top one with Ctrl: a parcel
+// reached on both (identified on one, an unidentified copy drawn over it on
+// the other) is listed under the layer the list shows first.
+TEST_F(LookupTools, TheScheduleSearchesTheChosenLayersFromTheTop)
+{
+    const QString file = MakeDocument("two_layers.mpd", [](TPMap &map) {
+        Frame(map);
+        const IKrtObject north = map.NewLayer("North", 0);
+        const IKrtObject east = map.NewLayer("East", 0);
+        const auto square = [&map](const IKrtObject &layer) {
+            return AddFigure(map, layer,
+                             {{kLeft, kBottom},
+                              {kLeft + 10000, kBottom},
+                              {kLeft + 10000, kBottom + 10000},
+                              {kLeft, kBottom + 10000}},
+                             true);
+        };
+        map.Idents.Build();
+        map.Idents.SetID(square(north), "P1", false);
+        square(east);
+    });
+    StartWithShortcuts(file);
+    FindFrame();
+    Key("ctrl+2");
+    const QPoint origin = TabOrigin(WaitFor(
+        "the Data tab", [](const ReadOut &r) { return r.Button("Link to data source file").has_value(); }));
+    Key("ctrl+4");
+    WaitFor("the Schedule tab listing the layers", [](const ReadOut &r) {
+        return r.Button("Open in spreadsheet").has_value() &&
+               r.TabListRows("lstScheduleLayers") == QStringList{"East", "North"};
+    });
+    // The rows are 14 pixels apart from 96 pixels below the tab's top: North
+    // (the second) first, then East with Ctrl held.
+    Click(origin + QPoint(8 + 8 + 30, 96 + 9 + 14));
+    WaitFor("one layer chosen", [](const ReadOut &r) { return r.Button("Open in spreadsheet")->enabled; });
+    HoldKey("ctrl");
+    Click(origin + QPoint(8 + 8 + 30, 96 + 9));
+    LetKeyGo("ctrl");
+    ClickButton("Open in spreadsheet");
+    EXPECT_EQ(OpenedRows(),
+              (std::vector<std::vector<std::string>>{{"Parcel", "Layer", "Area"}, {"P1", "East", "1.00"}}));
 }
 
 } // namespace

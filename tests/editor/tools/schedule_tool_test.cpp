@@ -229,6 +229,39 @@ TEST_P(ScheduleTest, AClickOnTheChosenLayerListsItsParcelsAsTheyStandNow)
     EXPECT_EQ(Ids(), (std::vector<std::string>{"P1", "P2"}));
 }
 
+// The chosen layers are searched in the order the list shows them, not in
+// the order they were clicked: an identifier on two of them is listed
+// under the upper layer whichever was chosen first.
+TEST_P(ScheduleTest, ChosenLayersAreSearchedInTheListsOrder)
+{
+    map->Control().UnitsSet(4, 29); // hectares
+    const IKrtObject north = map->NewLayer("North", 101);
+    const IKrtObject east = map->NewLayer("East", 102);
+    Parcel(north, 0, 0, 100, "P1", "north half");
+    Parcel(east, 200, 0, 100, "P1", "east half");
+    Parcel(east, 400, 0, 100, "P2");
+    TheTool().ColumnBox(1)->setChecked(true);
+    TheTool().SetColumns();
+    TheTool().Refresh();
+    tab->show();
+    ASSERT_EQ(TheTool().LayerBox()->count(), 2);
+    ASSERT_EQ(TheTool().LayerBox()->item(0)->text().toStdString(), "East");
+    struct Case {
+        std::vector<int> clicks; // list rows, the later ones with Ctrl held
+        std::vector<int32_t> handles;
+    };
+    for (const Case &c : {Case{{1, 0}, {}}, Case{{0, 1}, {}}, Case{{}, {north.hObject(), east.hObject()}}}) {
+        for (size_t i = 0; i < c.clicks.size(); ++i)
+            ClickListItem(TheTool().LayerBox(), c.clicks[i], i ? Qt::ControlModifier : Qt::NoModifier);
+        if (!c.handles.empty())
+            TheTool().SelectLayers(c.handles);
+        ASSERT_EQ(TheTool().LayerBox()->selectedItems().size(), 2);
+        ASSERT_EQ(Ids(), (std::vector<std::string>{"P1", "P2"}));
+        EXPECT_EQ(TheTool().Rows()[0].cells, (std::vector<std::string>{"East", "east half", "1.00"}))
+            << "clicks " << c.clicks.size();
+    }
+}
+
 // The identified polygons an unidentified one stands for are those the
 // document holds at the click: one deleted, or one identified, since the
 // tab was last refreshed counts as it stands now.
