@@ -153,6 +153,24 @@ protected:
         const QRect link = r.Button("Link to data source file")->rect;
         return {link.left() - 8, link.top() - 64};
     }
+    // Starts the editor on the document with the shortcuts and opens the
+    // Schedule tab once it lists the given layers (a click before that
+    // finds an empty list); gives the tabs' origin.
+    QPoint OpenScheduleListing(const QString &file, const QStringList &layers)
+    {
+        StartWithShortcuts(file);
+        FindFrame();
+        Key("ctrl+2");
+        const QPoint origin = TabOrigin(WaitFor("the Data tab", [](const ReadOut &r) {
+            return r.Button("Link to data source file").has_value();
+        }));
+        Key("ctrl+4");
+        WaitFor("the Schedule tab listing the layers", [&layers](const ReadOut &r) {
+            return r.Button("Open in spreadsheet").has_value() &&
+                   r.TabListRows("lstScheduleLayers") == layers;
+        });
+        return origin;
+    }
     static std::string Run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
     {
         QProcess p;
@@ -594,18 +612,7 @@ TEST_F(LookupTools, TheScheduleListsTheParcelsOfALayerAsACsvFile)
                                        true);
         map.Idents.SetID(b, "P2", false);
     });
-    StartWithShortcuts(file);
-    FindFrame();
-    Key("ctrl+2");
-    const QPoint origin = TabOrigin(WaitFor(
-        "the Data tab", [](const ReadOut &r) { return r.Button("Link to data source file").has_value(); }));
-    Key("ctrl+4");
-    // The tab lists the layers once it is built; a click before that finds
-    // an empty list.
-    WaitFor("the Schedule tab listing the layer", [](const ReadOut &r) {
-        return r.Button("Open in spreadsheet").has_value() &&
-               r.TabListRows("lstScheduleLayers") == QStringList{"Parcels"};
-    });
+    const QPoint origin = OpenScheduleListing(file, {"Parcels"});
     // The first layer of the list, 96 pixels below the tab's top
     // (editor/tools/schedule_tool.cpp): the only one with polygons.
     Click(origin + QPoint(8 + 8 + 30, 96 + 9));
@@ -661,16 +668,7 @@ TEST_F(LookupTools, TheScheduleSearchesTheChosenLayersFromTheTop)
         map.Idents.SetID(square(north), "P1", false);
         square(east);
     });
-    StartWithShortcuts(file);
-    FindFrame();
-    Key("ctrl+2");
-    const QPoint origin = TabOrigin(WaitFor(
-        "the Data tab", [](const ReadOut &r) { return r.Button("Link to data source file").has_value(); }));
-    Key("ctrl+4");
-    WaitFor("the Schedule tab listing the layers", [](const ReadOut &r) {
-        return r.Button("Open in spreadsheet").has_value() &&
-               r.TabListRows("lstScheduleLayers") == QStringList{"East", "North"};
-    });
+    const QPoint origin = OpenScheduleListing(file, {"East", "North"});
     // The rows are 14 pixels apart from 96 pixels below the tab's top: North
     // (the second) first, then East with Ctrl held.
     Click(origin + QPoint(8 + 8 + 30, 96 + 9 + 14));
