@@ -485,7 +485,7 @@ TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
         return std::pair{r.Item("Rotation Free")->checked, r.Item("Scalling Free")->checked};
     };
     const auto pick = [&](const QString &item) {
-        Click(Current().Item(item)->rect.center());
+        ClickItem(item);
         WaitFor("the nail's menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
     };
     // The far square as saved: its corners' extremes, each corner checked to
