@@ -97,9 +97,13 @@ protected:
             const auto *key = static_cast<QKeyEvent *>(event);
             KeyTable &t = keys();
             std::lock_guard lock(t.mutex);
-            if (const int side = sideKeyOf(*key); side >= 0)
-                setLocked(t, side, type == QEvent::KeyPress);
-            else if (const int vk = virtualKeyOf(key->key()); vk >= 0)
+            // A key held past the repeat delay comes again as a release and
+            // a press, both marked repeated: it stays down (and untoggled)
+            // all along, so that nothing asking between the two sees it let
+            // go.
+            const int side = sideKeyOf(*key);
+            const int vk = side >= 0 ? side : virtualKeyOf(key->key());
+            if (vk >= 0 && !key->isAutoRepeat())
                 setLocked(t, vk, type == QEvent::KeyPress);
             // The modifiers an event carries are the truth: a key released
             // while another window had the focus is corrected here.

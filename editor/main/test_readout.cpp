@@ -358,6 +358,17 @@ private:
                                      QString("\t%1\t%2")
                                          .arg(action->isEnabled() ? 1 : 0)
                                          .arg(action->isChecked() ? 1 : 0);
+                // A menu takes a click on an item once its window shows and
+                // it has the pointer's moves: the item under the pointer is
+                // then highlighted.
+                const bool exposed = menu->windowHandle() && menu->windowHandle()->isExposed();
+                const QAction *highlighted = menu->activeAction();
+                lines << "popup\t" + title +
+                             QString("\t%1\t%2\t")
+                                 .arg(exposed ? 1 : 0)
+                                 .arg(QApplication::activePopupWidget() == menu ? 1 : 0) +
+                             (highlighted ? Caption(highlighted->text()) : QString()) + "\t" +
+                             GlobalRect(*menu, menu->rect());
                 continue;
             }
             if (!top->isWindow() || top->windowType() == Qt::ToolTip || top->windowType() == Qt::Popup)

@@ -61,6 +61,12 @@
 //                                    the menu bar's titles ("&" removed)
 //   item     <menu> <text> <x> <y> <w> <h> <enabled> <checked>
 //                                    the items of each open menu
+//   popup    <menu> <exposed> <active> <highlighted> <x> <y> <w> <h>
+//                                    each open menu: whether its window
+//                                    shows (mapped, so the window system
+//                                    gives it the pointer), whether it is
+//                                    the popup that takes the mouse now, and
+//                                    the caption of its highlighted item
 //   dialog   <class> <title> <text>  each other visible window (a message
 //                                    box's text, informative text included)
 //   dbutton  <text> <x> <y> <w> <h> <enabled>

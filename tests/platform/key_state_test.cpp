@@ -49,6 +49,31 @@ TEST(KeyState, KeyEventsOfTheApplicationAreTracked)
     }
 }
 
+TEST(KeyState, AKeyHeldStaysDownThroughItsRepeats)
+{
+    InstallKeyStateTracker();
+    for (const int key : {int(Qt::Key_X), int(Qt::Key_Shift)}) {
+        const int vk = key == Qt::Key_X ? 'X' : VK_SHIFT;
+        const Qt::KeyboardModifiers held = key == Qt::Key_X ? Qt::NoModifier : Qt::ShiftModifier;
+        send(QEvent::KeyPress, key, held);
+        const int16_t toggled = GetKeyState(vk) & 1;
+        // The window system's repeats of a held key: a release and a press,
+        // both marked repeated.
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QObject target;
+            QKeyEvent release(QEvent::KeyRelease, key, held, QString(), true);
+            QCoreApplication::sendEvent(&target, &release);
+            EXPECT_TRUE(down(vk)) << vk << ": between a repeat's release and its press";
+            QKeyEvent press(QEvent::KeyPress, key, held, QString(), true);
+            QCoreApplication::sendEvent(&target, &press);
+            EXPECT_TRUE(down(vk)) << vk;
+        }
+        EXPECT_EQ(GetKeyState(vk) & 1, toggled) << vk << ": repeats toggle nothing";
+        send(QEvent::KeyRelease, key);
+        EXPECT_FALSE(down(vk)) << vk << ": the real release lets it go";
+    }
+}
+
 TEST(KeyState, ModifiersFollowTheEventsThatCarryThem)
 {
     InstallKeyStateTracker();

@@ -127,9 +127,13 @@ private:
         // -noreset: at each reset (its last client gone) the server sends
         // SIGUSR1 to the process id its starter had; once xvfb-run is gone
         // that id may be any process's, which the signal ends.
+        // -r: no key repeats. xdotool holds a key down between its press and
+        // release; a loaded machine that stalls it past the repeat delay
+        // (660 ms) made the server repeat the key (a typed path came with
+        // nine slashes for one).
         server_.start("xvfb-run",
                       {"-a", "-n", QString::number(firstNumber), "-s",
-                       QString("-screen 0 %1x%2x24 -br -nolisten tcp -noreset").arg(kWidth).arg(kHeight),
+                       QString("-screen 0 %1x%2x24 -br -nolisten tcp -noreset -r").arg(kWidth).arg(kHeight),
                        "sh", "-c", kScript});
         if (!server_.waitForStarted(30000))
             return "xvfb-run did not start";

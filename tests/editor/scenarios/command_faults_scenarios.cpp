@@ -32,8 +32,8 @@ protected:
     // File, Import: the read-out with the Import submenu open.
     ReadOut OpenImportMenu()
     {
-        const ReadOut fileMenu = OpenMenu("File");
-        Click(fileMenu.Item("Import")->rect.center());
+        OpenMenu("File");
+        ClickItem("Import");
         return WaitFor("the Import submenu",
                        [](const ReadOut &r) { return r.Item("Import MPD File").has_value(); });
     }
@@ -111,7 +111,7 @@ protected:
         const ReadOut imports = OpenImportMenu();
         ASSERT_TRUE(imports.Item("Import MPD File")->enabled);
         DialogsExpected = true;
-        Click(imports.Item("Import MPD File")->rect.center());
+        ClickItem("Import MPD File");
         TypeIntoFileDialog("File &name", imported);
         if (!message.isEmpty()) {
             WaitForDialog(message);

@@ -33,13 +33,13 @@ protected:
     // File, Import and the item; then the file typed into the file dialog.
     void ChooseImport(const QString &item, const QString &file)
     {
-        const ReadOut fileMenu = OpenMenu("File");
-        Click(fileMenu.Item("Import")->rect.center());
+        OpenMenu("File");
+        ClickItem("Import");
         const ReadOut imports =
             WaitFor("the Import submenu", [&](const ReadOut &r) { return r.Item(item).has_value(); });
         ASSERT_TRUE(imports.Item(item)->enabled) << item.toStdString();
         DialogsExpected = true;
-        Click(imports.Item(item)->rect.center());
+        ClickItem(item);
         TypeIntoFileDialog("File &name", file);
     }
     // The CSV columns' format the import remembers from an earlier file, as
@@ -485,13 +485,12 @@ TEST_F(DrawingRasterPointImports, TheExportAndGridDialogsShowTheirTextsWhole)
                    {"Export Shapefile ...", "Export Shapefile"},
                    {"Export Raster ...", "Export data to Raster file ..."}};
     for (const auto &e : exports) {
-        const ReadOut fileMenu = OpenMenu("File");
-        Click(fileMenu.Item("Export")->rect.center());
+        OpenMenu("File");
+        ClickItem("Export");
         const QString item = e.item;
-        const ReadOut items =
-            WaitFor("the Export submenu", [&](const ReadOut &r) { return r.Item(item).has_value(); });
+        WaitFor("the Export submenu", [&](const ReadOut &r) { return r.Item(item).has_value(); });
         DialogsExpected = true;
-        Click(items.Item(item)->rect.center());
+        ClickItem(item);
         EXPECT_EQ(WaitForDialog(e.shows).Cuts(), "") << e.item;
         Key("Escape");
         WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });

@@ -425,7 +425,7 @@ protected:
     }
     void PickNailItem(const QString &item)
     {
-        Click(Current().Item(item)->rect.center());
+        ClickItem(item);
         WaitFor("the nail's menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
     }
     // The Transformation dialog opened from the Transform tab.

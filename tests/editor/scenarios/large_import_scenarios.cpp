@@ -54,12 +54,12 @@ protected:
     // Cancel, which is clicked once the bar shows some of the count drawn.
     void ImportAndCancel(const QString &shp, int count)
     {
-        const ReadOut fileMenu = OpenMenu("File");
-        Click(fileMenu.Item("Import")->rect.center());
-        const ReadOut imports = WaitFor(
-            "the Import submenu", [](const ReadOut &r) { return r.Item("Import Shapefile").has_value(); });
+        OpenMenu("File");
+        ClickItem("Import");
+        WaitFor("the Import submenu",
+                [](const ReadOut &r) { return r.Item("Import Shapefile").has_value(); });
         DialogsExpected = true;
-        Click(imports.Item("Import Shapefile")->rect.center());
+        ClickItem("Import Shapefile");
         TypeIntoFileDialog("File &name", shp);
         const ReadOut dialog = WaitForDialog("Select marker symbol style");
         const QPoint cancel = dialog.DialogButton("Cancel")->rect.center();

@@ -32,9 +32,8 @@ TEST_F(VelkastScenario, ANamePastedWithATabKeepsTheLayerListed)
     ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
     DialogsExpected = true;
     Click(*roads, 3);
-    const ReadOut menu =
-        WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
-    Click(menu.Item("Properties")->rect.center());
+    WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+    ClickItem("Properties");
     const ReadOut shown = WaitForDialog("Edit Layer Properties");
     // The dialog stands beside the window without the keyboard: a click on
     // its greyed Apply gives it the keyboard and changes nothing.

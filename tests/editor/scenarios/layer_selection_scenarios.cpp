@@ -35,9 +35,9 @@ TEST_F(VelkastScenario, SelectingTheObjectsOfAnEmptyLayerShowsTheSelectionGone)
     ASSERT_TRUE(empty.has_value()) << r.Text().toStdString();
     const int64_t shown = r.SelectionsShown();
     Click(*empty, 3);
-    const ReadOut menu = WaitFor(
-        "the list's menu", [](const ReadOut &out) { return out.Item("Select layer objects").has_value(); });
-    Click(menu.Item("Select layer objects")->rect.center());
+    WaitFor("the list's menu",
+            [](const ReadOut &out) { return out.Item("Select layer objects").has_value(); });
+    ClickItem("Select layer objects");
     const ReadOut after = WaitFor("the selection shown gone", [shown](const ReadOut &out) {
         return out.SelectionsShown() > shown && !out.Status(1).endsWith("(1)");
     });

@@ -25,9 +25,8 @@ protected:
     ReadOut OpenProperties(QPoint row)
     {
         Click(row, 3);
-        const ReadOut menu =
-            WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
-        Click(menu.Item("Properties")->rect.center());
+        WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+        ClickItem("Properties");
         return WaitFor("the layer properties", [](const ReadOut &out) {
             return out.DialogEdit("txtName").has_value() && out.DialogButton("Pixels :").has_value();
         });

@@ -144,13 +144,13 @@ TEST_F(MasterMapExport, GmlAndAnIslandInAHoleImportedAndExportedAsShapefiles)
 
     // File, Export, Export Shapefile: the whole map, every kind, in metres
     // of the grid.
-    const ReadOut fileMenu = OpenMenu("File");
-    Click(fileMenu.Item("Export")->rect.center());
+    OpenMenu("File");
+    ClickItem("Export");
     const ReadOut exports = WaitFor(
         "the Export submenu", [](const ReadOut &r) { return r.Item("Export Shapefile ...").has_value(); });
     ASSERT_TRUE(exports.Item("Export Shapefile ...")->enabled);
     DialogsExpected = true;
-    Click(exports.Item("Export Shapefile ...")->rect.center());
+    ClickItem("Export Shapefile ...");
     WaitForDialog("Export Shapefile");
     for (const QString &choice : {QString("Whole Map"), QString("All Types")}) {
         const ReadOut r = WaitFor("the choice " + choice.toStdString(),

@@ -172,7 +172,7 @@ TEST_F(ObjectClasses, TheMapExpertAndTheObjectBrowserOpenAndClose)
     ASSERT_TRUE(tools.Item("Map Expert").has_value());
     EXPECT_TRUE(tools.Item("Map Expert")->enabled);
     DialogsExpected = true;
-    Click(tools.Item("Map Expert")->rect.center());
+    ClickItem("Map Expert");
     WaitForDialog("MAP Expert");
     Screenshot("map expert");
     AnswerDialog("Return");

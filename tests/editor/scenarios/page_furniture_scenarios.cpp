@@ -426,10 +426,9 @@ TEST_F(PageFurniture, ALegendLayerRemovedInTheLayerListComesBackWholeWithOneUndo
     const QPoint name(area.value(1).toInt() + 54 + 25,
                       area.value(2).toInt() + rowOf(listed, "Legend") * 15 + 7);
     Click(name, 3);
-    const ReadOut menu =
-        WaitFor("the list's menu", [](const ReadOut &r) { return r.Item("Remove Layer").has_value(); });
+    WaitFor("the list's menu", [](const ReadOut &r) { return r.Item("Remove Layer").has_value(); });
     DialogsExpected = true;
-    Click(menu.Item("Remove Layer")->rect.center());
+    ClickItem("Remove Layer");
     WaitForDialog("The layer and all its contents will be removed.");
     AnswerDialog("Yes");
     WaitFor("the dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });

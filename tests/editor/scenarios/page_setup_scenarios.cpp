@@ -86,12 +86,11 @@ TEST_F(PageSetup, SettingsAndExportDialogsShowTheirTextsWhole)
     for (const auto &d : dialogs) {
         SCOPED_TRACE(d.dialog);
         if (d.submenu) {
-            const ReadOut fileMenu = OpenMenu(d.menu);
-            Click(fileMenu.Item("Export")->rect.center());
+            OpenMenu(d.menu);
+            ClickItem("Export");
             const QString item = d.item;
-            const ReadOut exports =
-                WaitFor("the Export submenu", [&](const ReadOut &r) { return r.Item(item).has_value(); });
-            Click(exports.Item(item)->rect.center());
+            WaitFor("the Export submenu", [&](const ReadOut &r) { return r.Item(item).has_value(); });
+            ClickItem(item);
         } else {
             ChooseMenu(d.menu, d.item);
         }

@@ -165,6 +165,33 @@ std::optional<ReadOut::Control> ReadOut::Item(const QString &text) const
     return std::nullopt;
 }
 
+std::vector<ReadOut::Popup> ReadOut::Popups() const
+{
+    std::vector<Popup> popups;
+    for (const QStringList &line : Lines("popup"))
+        popups.push_back(
+            {line.value(0), line.value(1) == "1", line.value(2) == "1", line.value(3), RectAt(line, 4)});
+    return popups;
+}
+
+std::optional<ReadOut::Popup> ReadOut::ActivePopup() const
+{
+    for (const Popup &popup : Popups())
+        if (popup.active)
+            return popup;
+    return std::nullopt;
+}
+
+std::optional<ReadOut::Popup> ReadOut::PopupAt(QPoint p) const
+{
+    if (const auto active = ActivePopup(); active && active->rect.contains(p))
+        return active;
+    for (const Popup &popup : Popups())
+        if (popup.rect.contains(p))
+            return popup;
+    return std::nullopt;
+}
+
 std::vector<ReadOut::Dialog> ReadOut::Dialogs() const
 {
     std::vector<Dialog> dialogs;
@@ -871,9 +898,50 @@ ReadOut VelkastScenario::OpenMenu(const QString &menu)
                 return !r.Lines("item").empty() || r.Releases() > releases;
             });
         if (!after.Lines("item").empty() || attempt == 3)
-            return WaitFor("the menu " + menu.toStdString() + " open",
-                           [](const ReadOut &r) { return !r.Lines("item").empty(); });
+            break;
     }
+    // Its items are listed from the show on; its window maps a moment later.
+    return WaitFor("the menu " + menu.toStdString() + " shown", [&menu](const ReadOut &r) {
+        const auto popup = r.ActivePopup();
+        return popup && popup->menu == menu && popup->exposed;
+    });
+}
+
+void VelkastScenario::ClickItem(const QString &text)
+{
+    const ReadOut shown =
+        WaitFor("the item " + text.toStdString() + " in a menu shown", [&text](const ReadOut &r) {
+            const auto item = r.Item(text);
+            const auto popup = item ? r.PopupAt(item->rect.center()) : std::nullopt;
+            return popup && popup->exposed;
+        });
+    const ReadOut::Control item = *shown.Item(text);
+    // A menu highlights the item under the pointer as the pointer moves
+    // over it, and triggers an item on a release over the item it
+    // highlights. A pointer that was there before the menu showed made no
+    // move for it: the pointer then goes a pixel aside and back, each move
+    // seen, until the item shows highlighted.
+    const QPoint at = item.rect.center();
+    constexpr int kMoves = 20;
+    QPoint p = at;
+    for (int move = 0;; ++move) {
+        p = move % 2 == 0 ? at : at + QPoint(1, 0);
+        MoveTo(p);
+        const ReadOut seen = WaitFor("the pointer on the item " + text.toStdString(),
+                                     [p](const ReadOut &r) { return r.Mouse() == p; });
+        const auto popup = seen.PopupAt(p);
+        if (popup && popup->highlighted == item.text)
+            break;
+        if (move == kMoves) {
+            Fail("the item " + text.toStdString() + " was not highlighted under the pointer\n" +
+                 seen.Text().toStdString());
+            return;
+        }
+    }
+    const bool expected = DialogsExpected;
+    DialogsExpected = true;
+    Click(p);
+    DialogsExpected = expected;
 }
 
 void VelkastScenario::TypeInto(QPoint edit, const QString &text)
@@ -930,9 +998,9 @@ void VelkastScenario::ChooseMenu(const QString &menu, const QString &item)
     ASSERT_TRUE(entry->enabled) << "the item \"" << item.toStdString() << "\" is disabled";
     // An item may open a box before its click or the closed menu is seen;
     // whether that box was expected is for the scenario's next wait to judge.
+    ClickItem(item);
     const bool expected = DialogsExpected;
     DialogsExpected = true;
-    Click(entry->rect.center());
     WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
     DialogsExpected = expected;
 }
@@ -991,13 +1059,13 @@ void VelkastScenario::ChooseLegendLayers(int count)
 // follow are expected.
 void VelkastScenario::ChooseFileSubmenuItem(const QString &submenu, const QString &item)
 {
-    const ReadOut fileMenu = OpenMenu("File");
-    Click(fileMenu.Item(submenu)->rect.center());
+    OpenMenu("File");
+    ClickItem(submenu);
     const ReadOut items = WaitFor("the " + submenu.toStdString() + " submenu",
                                   [&item](const ReadOut &r) { return r.Item(item).has_value(); });
     ASSERT_TRUE(items.Item(item)->enabled) << item.toStdString();
     DialogsExpected = true;
-    Click(items.Item(item)->rect.center());
+    ClickItem(item);
 }
 
 void VelkastScenario::ChooseImport(const QString &item, const QString &file)

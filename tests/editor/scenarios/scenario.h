@@ -28,7 +28,8 @@
 //   to) (a drag that the program runs itself, ended by a drop), Wheel(p, clicks),
 //   Key("ctrl+z"), Type("text") (both sent once the keyboard is with the
 //   window that takes them: the modal dialog shown, else the active window), ClickButton(hint) (a tool-bar button by its
-//   hint), ChooseMenu("Edit", "Copy") (the title, then the item, clicked).
+//   hint), ChooseMenu("Edit", "Copy") (the title, then the item, clicked),
+//   ClickItem("Properties") (an item of the open menu).
 //   MapPoint(dx, dy) is a screen point dx, dy pixels from the current map
 //   window's top-left corner.
 //
@@ -148,6 +149,19 @@ public:
     // An item of an open menu, whose caption (shortcut text excluded)
     // starts with the text.
     std::optional<Control> Item(const QString &text) const;
+    struct Popup {
+        QString menu;
+        bool exposed = false; // its window shows
+        bool active = false;  // the open menu that takes the mouse (the last opened)
+        QString highlighted;  // the caption of the item it highlights
+        QRect rect;
+    };
+    // The open menus, and the one that takes the mouse now (none when no
+    // menu is open).
+    std::vector<Popup> Popups() const;
+    std::optional<Popup> ActivePopup() const;
+    // The open menu that holds the point (a submenu before its parent).
+    std::optional<Popup> PopupAt(QPoint p) const;
 
     struct Dialog {
         QString className, title, text;
@@ -307,6 +321,12 @@ protected:
     // command: the clicks on the map that follow go to that tool.
     void ChooseTool(const QString &hint);
     void ChooseMenu(const QString &menu, const QString &item);
+    // Clicks an item of the open menu that takes the mouse (a context
+    // menu, a submenu opened) once the menu shows and highlights the item
+    // under the pointer: a menu takes a release over the item it
+    // highlights. Whether what the item opens was expected is for the
+    // scenario's next wait to judge.
+    void ClickItem(const QString &text);
     // Clicks into a line edit of a tab, replaces its text and waits until
     // the edit shows it.
     void TypeInto(QPoint edit, const QString &text);

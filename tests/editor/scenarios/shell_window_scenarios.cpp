@@ -88,9 +88,8 @@ protected:
     ReadOut OpenProperties(const QPoint &name)
     {
         Click(name, 3);
-        const ReadOut menu =
-            WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
-        Click(menu.Item("Properties")->rect.center());
+        WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+        ClickItem("Properties");
         return WaitForDialog("Edit Layer Properties");
     }
     // The point of a row's layer name in the Layers list.

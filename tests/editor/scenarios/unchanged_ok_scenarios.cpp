@@ -52,9 +52,9 @@ TEST_F(VelkastScenario, DialogsConfirmedUnchangedLeaveTheDocumentAsSaved)
              const std::optional<QPoint> roads = LayerNameAt(r, "Roads");
              ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
              Click(*roads, 3);
-             const ReadOut shown = WaitFor(
-                 "the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
-             Click(shown.Item("Properties")->rect.center());
+             WaitFor("the list's menu",
+                     [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+             ClickItem("Properties");
          },
          "Edit Layer Properties", "Ok"},
         {"Transformation",
@@ -105,9 +105,8 @@ TEST_F(VelkastScenario, TheWidthUnitClickedBackAndForthKeepsAnUnlistedWidth)
     ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
     DialogsExpected = true;
     Click(*roads, 3);
-    const ReadOut menu =
-        WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
-    Click(menu.Item("Properties")->rect.center());
+    WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+    ClickItem("Properties");
     WaitForDialog("Edit Layer Properties");
     for (const char *unit : {"Pixels :", "Metres :", "Pixels :"}) {
         const ReadOut shown =

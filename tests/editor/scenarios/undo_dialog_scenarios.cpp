@@ -239,13 +239,12 @@ TEST_F(UndoAndDialogs, EveryOperationIsNamedAlikeByUndoAndByRedo)
          }},
         {"KML Import",
          [&] {
-             const ReadOut fileMenu = OpenMenu("File");
-             Click(fileMenu.Item("Import")->rect.center());
-             const ReadOut imports = WaitFor("the Import submenu", [](const ReadOut &r) {
-                 return r.Item("Import KML data ...").has_value();
-             });
+             OpenMenu("File");
+             ClickItem("Import");
+             WaitFor("the Import submenu",
+                     [](const ReadOut &r) { return r.Item("Import KML data ...").has_value(); });
              DialogsExpected = true;
-             Click(imports.Item("Import KML data ...")->rect.center());
+             ClickItem("Import KML data ...");
              TypeIntoFileDialog("File &name", kml);
              WaitForDialog("Ready ...");
              AnswerDialog("Import");
