@@ -30,6 +30,16 @@ namespace {
 
 class DrawingRasterPointImports : public VelkastScenario {
 protected:
+    // File, Export, "Export DXF file ..." exported with the dialog as it
+    // opens, to the file typed into the file dialog.
+    void ExportDxfAsItOpens(const QString &dxf)
+    {
+        ChooseFileSubmenuItem("Export", "Export DXF file ...");
+        WaitForDialog("Export DXF ...");
+        AnswerDialog("Export ...");
+        TypeIntoFileDialog("File &name", dxf);
+        WaitFor("the export done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    }
     // File, Import and the item; then the file typed into the file dialog.
     void ChooseImport(const QString &item, const QString &file)
     {
@@ -519,11 +529,7 @@ TEST_F(DrawingRasterPointImports, ADxfExportWritesGridMetresAsPlainDecimals)
     Start({file});
     QDir(Dir()).mkpath("data");
     const QString dxf = Dir() + "/data/corner.dxf";
-    ChooseFileSubmenuItem("Export", "Export DXF file ...");
-    WaitForDialog("Export DXF ...");
-    AnswerDialog("Export ...");
-    TypeIntoFileDialog("File &name", dxf);
-    WaitFor("the export done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    ExportDxfAsItOpens(dxf);
     DialogsExpected = false;
     ASSERT_TRUE(QFileInfo::exists(dxf));
 
@@ -580,11 +586,7 @@ TEST_F(DrawingRasterPointImports, ADxfExportWritesTheTickedLayersOnly)
     };
 
     const QString shown = Dir() + "/data/shown.dxf";
-    ChooseFileSubmenuItem("Export", "Export DXF file ...");
-    WaitForDialog("Export DXF ...");
-    AnswerDialog("Export ...");
-    TypeIntoFileDialog("File &name", shown);
-    WaitFor("the first export done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    ExportDxfAsItOpens(shown);
     ASSERT_TRUE(QFileInfo::exists(shown));
     EXPECT_EQ(layersIn(shown), "Roads") << "the hidden layer starts unticked";
 
@@ -635,13 +637,7 @@ TEST_F(DrawingRasterPointImports, TheReusedDxfDialogFitsEachDrawingAsAFreshOne)
     char name[8];
     std::snprintf(name, sizeof name, "K%03X", 2 * 256 + '7');
     StoreShortcuts({{name, uint32_t(TfrmButtons::IndexOfTool(2))}});
-    HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro", 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD access = kDebugAccessValue;
-    RegSetValueExA(key, "Debug", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&access), sizeof access);
-    RegCloseKey(key);
+    OpenDebugAccess();
     const QString file = MetreDocument("sizes.mpd");
     const QRect screen(0, 0, TestXDisplay::kWidth, TestXDisplay::kHeight);
 

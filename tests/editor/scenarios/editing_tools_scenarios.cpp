@@ -149,12 +149,7 @@ protected:
     // focus, and nine Tabs reach the angle field.
     void TabToTheTransformationAngle()
     {
-        ChooseMenu("Tools", "Transform");
-        WaitFor("the Transform tab",
-                [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
-        DialogsExpected = true;
-        ClickButton("Open Transformation");
-        WaitForDialog("Transformation");
+        OpenTransformationDialog();
         WaitFor("OK with the keyboard",
                 [](const ReadOut &r) { return r.Line("focus").value(0) == "QPushButton"; });
         for (int tabs = 0; tabs < 9; ++tabs)
@@ -431,12 +426,7 @@ protected:
     // The Transformation dialog opened from the Transform tab.
     ReadOut OpenTransformation()
     {
-        ChooseMenu("Tools", "Transform");
-        WaitFor("the Transform tab",
-                [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
-        DialogsExpected = true;
-        ClickButton("Open Transformation");
-        WaitForDialog("Transformation");
+        OpenTransformationDialog();
         return WaitFor("its fields", [](const ReadOut &r) {
             return r.DialogEdit("1005") && r.DialogEdit("1001") && r.DialogEdit("1007");
         });

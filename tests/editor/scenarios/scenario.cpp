@@ -11,6 +11,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
+#include "editor/shell/support/global.h"
 #include "tests/support/saved_map_difference.h"
 
 #include <QDir>
@@ -504,6 +505,17 @@ void VelkastScenario::StoreShortcuts(const std::vector<std::pair<std::string, ui
         const DWORD data = position;
         RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof data);
     }
+    RegCloseKey(key);
+}
+
+void VelkastScenario::OpenDebugAccess()
+{
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD access = kDebugAccessValue;
+    RegSetValueExA(key, "Debug", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&access), sizeof access);
     RegCloseKey(key);
 }
 
@@ -1149,6 +1161,16 @@ ReadOut VelkastScenario::DrawFirstTitleBoxTemplate()
     // is whole when its drawing has closed its undo step.
     ExpectUndo("Title Box");
     return tab;
+}
+
+ReadOut VelkastScenario::OpenTransformationDialog()
+{
+    ChooseMenu("Tools", "Transform");
+    WaitFor("the Transform tab",
+            [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
+    DialogsExpected = true;
+    ClickButton("Open Transformation");
+    return WaitForDialog("Transformation");
 }
 
 void VelkastScenario::CloseCleaner()

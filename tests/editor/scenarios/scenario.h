@@ -260,6 +260,9 @@ protected:
     // position of the tool) where the program keeps them, with the
     // program's version so that the stored settings are kept at its start.
     static void StoreShortcuts(const std::vector<std::pair<std::string, uint32_t>> &shortcuts);
+    // Opens debug mode to this user (the access value the program asks of
+    // the registry before it lets the mode be switched on).
+    static void OpenDebugAccess();
     // This process keeps the registry it read: naming another folder and
     // then this one again makes it read the files the program left anew.
     static void RereadRegistry();
@@ -387,6 +390,9 @@ protected:
     // Closes the map cleaner that follows an import that brought objects
     // and waits until no dialog is left.
     void CloseCleaner();
+    // Opens the Transformation dialog from the Transform tab (Tools >
+    // Transform) and waits until it shows; dialogs are expected from then on.
+    ReadOut OpenTransformationDialog();
 
     // --- Waiting ---
     ReadOut Current() const;

@@ -24,16 +24,6 @@ protected:
                 return d;
         return std::nullopt;
     }
-    static void OpenDebugAccess()
-    {
-        HKEY key = 0;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro", 0, nullptr, 0,
-                                  KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const DWORD access = kDebugAccessValue;
-        RegSetValueExA(key, "Debug", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&access), sizeof access);
-        RegCloseKey(key);
-    }
 };
 
 TEST_F(TraceWindow, SuspendStopsTheLogResumeGoesOnAndHideKeepsTracing)

@@ -60,11 +60,7 @@ TEST_F(VelkastScenario, DialogsConfirmedUnchangedLeaveTheDocumentAsSaved)
         {"Transformation",
          [this] {
              DialogsExpected = false;
-             ChooseMenu("Tools", "Transform");
-             WaitFor("the Transform tab",
-                     [](const ReadOut &r) { return r.Button("Open Transformation").has_value(); });
-             DialogsExpected = true;
-             ClickButton("Open Transformation");
+             OpenTransformationDialog();
          },
          "Transformation", "OK"},
     };
