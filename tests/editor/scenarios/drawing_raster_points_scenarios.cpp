@@ -30,6 +30,16 @@ namespace {
 
 class DrawingRasterPointImports : public VelkastScenario {
 protected:
+    // A raster without a world file imported by Import, once the dialog
+    // says it found no placing data and shows its Import button.
+    void ImportUnplacedRaster(const QString &png)
+    {
+        ChooseImport("Import Raster ...", png);
+        WaitForDialog("No geo-referencing data has been found");
+        const ReadOut ready = WaitFor("the Import button",
+                                      [](const ReadOut &r) { return r.DialogButton("Import").has_value(); });
+        Click(ready.DialogButton("Import")->rect.center());
+    }
     // File, Export, "Export DXF file ..." exported with the dialog as it
     // opens, to the file typed into the file dialog.
     void ExportDxfAsItOpens(const QString &dxf)
@@ -371,11 +381,7 @@ TEST_F(DrawingRasterPointImports, APictureWithoutPlacementTakesTheLandscapePages
     });
     const QString png = PicturePng("unplaced.png", qRgb(100, 220, 100), QSize(120, 80));
     Start({file});
-    ChooseImport("Import Raster ...", png);
-    WaitForDialog("No geo-referencing data has been found");
-    const ReadOut ready =
-        WaitFor("the Import button", [](const ReadOut &r) { return r.DialogButton("Import").has_value(); });
-    Click(ready.DialogButton("Import")->rect.center());
+    ImportUnplacedRaster(png);
     AnswerDialog("Finish");
     CloseCleaner();
     SaveDocument(file);
@@ -796,11 +802,7 @@ TEST_F(DrawingRasterPointImports, AnotherFileCancelledLeavesTheDialogDone)
     const QString file = MetreDocument("another.mpd");
     const QString png = PicturePng("first.png", qRgb(100, 220, 100));
     Start({file});
-    ChooseImport("Import Raster ...", png);
-    WaitForDialog("No geo-referencing data has been found");
-    const ReadOut ready =
-        WaitFor("the Import button", [](const ReadOut &r) { return r.DialogButton("Import").has_value(); });
-    Click(ready.DialogButton("Import")->rect.center());
+    ImportUnplacedRaster(png);
     WaitFor("the import done", [](const ReadOut &r) { return r.DialogButton("Finish").has_value(); });
     AnswerDialog("Import another file");
     KeyboardTo("QFileDialog", "File &name");
