@@ -418,12 +418,9 @@ void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &h
         if (live(kernel, h.list) && std::find(all.begin(), all.end(), h) == all.end())
             all.push_back(h);
     };
-    for (const UndoHolder &h : holders)
-        add(h);
-    for (const UndoHolder &h : whole)
-        add(h);
-    for (const UndoHolder &h : lostLargest)
-        add(h);
+    for (const std::vector<UndoHolder> *lists : {&holders, &whole, &lostLargest})
+        for (const UndoHolder &h : *lists)
+            add(h);
     for (size_t i = 0; i < all.size(); ++i)
         if (inTree(kernel, all[i].list)) {
             std::vector<UndoHolder> above;
@@ -441,9 +438,11 @@ void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &h
         auto in = [&list = h](const std::vector<UndoHolder> &v) {
             return std::find(v.begin(), v.end(), list) != v.end();
         };
-        if (!in(holders) && in(whole))
+        // The three lists part the lists that lost members; the trees above
+        // them are in none and computed whole.
+        if (in(whole))
             continue;
-        if (!in(holders) && in(lostLargest)) {
+        if (in(lostLargest)) {
             if (!largestStays(kernel, h))
                 SendOBJectMessage(kernel, 0, h.list, h.memberId, GRM_CALCMAXDATASPACE, 0, 0);
             continue;
