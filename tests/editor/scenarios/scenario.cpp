@@ -1386,16 +1386,14 @@ ReadOut VelkastScenario::WaitForDialog(const QString &text)
 
 ReadOut VelkastScenario::KeyboardTo(const QString &className, const QString &text)
 {
-    const ReadOut r =
-        KeyboardToDialog("the " + className.toStdString() + " " + text.toStdString(),
-                         [&](const ReadOut &r) -> std::optional<ReadOut::Dialog> {
-                             for (const ReadOut::Dialog &d : r.Dialogs())
-                                 if (d.className == className && d.exposed && d.window != 0 &&
-                                     (text.isEmpty() || d.title.contains(text) || d.text.contains(text)))
-                                     return d;
-                             return std::nullopt;
-                         });
-    return r;
+    return KeyboardToDialog("the " + className.toStdString() + " " + text.toStdString(),
+                            [&](const ReadOut &r) -> std::optional<ReadOut::Dialog> {
+                                for (const ReadOut::Dialog &d : r.Dialogs())
+                                    if (d.className == className && d.exposed && d.window != 0 &&
+                                        (text.isEmpty() || d.title.contains(text) || d.text.contains(text)))
+                                        return d;
+                                return std::nullopt;
+                            });
 }
 
 ReadOut VelkastScenario::KeyboardToDialog(
