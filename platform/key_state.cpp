@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QApplicationStateChangeEvent>
 #include <QKeyEvent>
 #include <QObject>
 #include <QThread>
@@ -88,8 +89,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::FocusOut || type == QEvent::ApplicationDeactivate) {
-            // The releases of keys held now go to whoever has the focus next.
+        // The releases of keys held when the program loses the keyboard go
+        // to another program. A focus move inside the program loses none:
+        // every widget's key events pass here, so a key held while a press
+        // takes the focus to another widget still counts as held.
+        if (type == QEvent::ApplicationDeactivate ||
+            (type == QEvent::ApplicationStateChange &&
+             static_cast<QApplicationStateChangeEvent *>(event)->applicationState() !=
+                 Qt::ApplicationActive)) {
             KeyTable &t = keys();
             std::lock_guard lock(t.mutex);
             releaseAll(t);

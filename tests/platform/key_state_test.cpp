@@ -2,6 +2,7 @@
 // presses toggle, modifiers follow what each event carries.
 #include "platform/key_state.h"
 
+#include <QApplicationStateChangeEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -102,7 +103,7 @@ TEST(KeyState, TestsSetKeysAndBadCodesAnswerNothing)
 
 namespace {
 
-TEST(KeyState, TheSidesOfShiftAndCtrlAndALostFocus)
+TEST(KeyState, TheSidesOfShiftAndCtrlAndTheKeyboardLost)
 {
     InstallKeyStateTracker();
     // The right Ctrl as X11 names it; the left one by default.
@@ -117,10 +118,18 @@ TEST(KeyState, TheSidesOfShiftAndCtrlAndALostFocus)
     send(QEvent::KeyPress, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_TRUE(down('X'));
 
-    // Keys held when the focus goes never see their release: they count as
-    // released.
-    QFocusEvent out(QEvent::FocusOut);
-    QCoreApplication::sendEvent(&target, &out);
+    // A focus move inside the program keeps them held: their releases come
+    // here too.
+    for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(&target, &out);
+        for (int vk : {VK_RCONTROL, VK_CONTROL, VK_LSHIFT, VK_SHIFT, int('X')})
+            EXPECT_TRUE(down(vk)) << vk << " after a focus move for reason " << reason;
+    }
+    // Keys held when the program loses the keyboard never see their
+    // release: they count as released.
+    QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &inactive);
     for (int vk : {VK_RCONTROL, VK_CONTROL, VK_LSHIFT, VK_SHIFT, int('X')})
         EXPECT_FALSE(down(vk)) << vk;
 }

@@ -254,6 +254,38 @@ TEST_F(EditingTools, XPressedDuringAMoveHoldsTheSelectionsX)
     EXPECT_NEAR(std::abs(double(moved.top() - start.top())) / start.height(), 70.0 / 100, 0.04);
 }
 
+// X held before the press holds the selection's x from the start, also
+// when the press takes the keyboard from the layer list to the map: the
+// rectangle moves up or down only.
+TEST_F(EditingTools, XHeldAsThePressTakesTheKeysFromTheLayerListHoldsTheSelectionsX)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QRect start = DrawWideRectangle(file);
+    Key("Escape");
+    Click(MapPoint(300, 250));
+    WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseTool("Move Object");
+    const ReadOut r = Current();
+    const std::optional<QPoint> row = r.LayerRowAt("Page Outline");
+    ASSERT_TRUE(row.has_value()) << r.Text().toStdString();
+    Click(*row);
+    WaitFor("the layer list has the keys",
+            [](const ReadOut &out) { return out.Line("focus").value(0) == "QAbstractScrollArea"; });
+    HoldKey("x");
+    MoveTo(MapPoint(300, 250));
+    Press(1);
+    for (const QPoint p : {MapPoint(340, 280), MapPoint(380, 310), MapPoint(420, 320)})
+        MoveTo(p);
+    Release(1);
+    LetKeyGo("x");
+    ExpectUndo("Move");
+    const QRect moved = SavedPolygonBounds(file);
+    EXPECT_EQ(moved.size(), start.size());
+    EXPECT_EQ(moved.left(), start.left()) << "moved sideways with X held";
+    EXPECT_NEAR(std::abs(double(moved.top() - start.top())) / start.height(), 70.0 / 100, 0.04);
+}
+
 // The Transformation dialog ("Advanced ..." on the Transform tab) taken by
 // the keyboard alone: OK has the focus when it opens, and Tab walks the
 // fields as they are laid out, so the ninth Tab reaches the angle (after

@@ -11,15 +11,6 @@
 
 namespace {
 
-std::optional<QPoint> LayerRowAt(const ReadOut &r, const QString &name)
-{
-    const QStringList list = r.Line("layers");
-    for (const QStringList &line : r.Lines("layerrow"))
-        if (line.value(2) == name)
-            return QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + line.value(0).toInt() * 15 + 7);
-    return std::nullopt;
-}
-
 TEST_F(VelkastScenario, ANamePastedWithATabKeepsTheLayerListed)
 {
     const QString file = MakeDocument("pasted.mpd", [](TPMap &map) {
@@ -28,7 +19,7 @@ TEST_F(VelkastScenario, ANamePastedWithATabKeepsTheLayerListed)
     });
     Start({file});
     const ReadOut r = Current();
-    const std::optional<QPoint> roads = LayerRowAt(r, "Roads");
+    const std::optional<QPoint> roads = r.LayerRowAt("Roads");
     ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
     DialogsExpected = true;
     Click(*roads, 3);
@@ -54,7 +45,7 @@ TEST_F(VelkastScenario, ANamePastedWithATabKeepsTheLayerListed)
     WaitFor("the dialog closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
     DialogsExpected = false;
     WaitFor("the renamed layer listed",
-            [](const ReadOut &out) { return LayerRowAt(out, " Rivers Main").has_value(); });
+            [](const ReadOut &out) { return out.LayerRowAt(" Rivers Main").has_value(); });
     SaveDocument(file);
     const Document saved = ReadDocument(file);
     ASSERT_EQ(saved.objects.size(), 1u);

@@ -12,15 +12,6 @@
 
 namespace {
 
-std::optional<QPoint> RowNameAt(const ReadOut &r, const QString &name)
-{
-    const QStringList list = r.Line("layers");
-    for (const QStringList &line : r.Lines("layerrow"))
-        if (line.value(2) == name)
-            return QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + line.value(0).toInt() * 15 + 7);
-    return std::nullopt;
-}
-
 TEST_F(VelkastScenario, SelectingTheObjectsOfAnEmptyLayerShowsTheSelectionGone)
 {
     const QString file = MakeDocument("two.mpd", [](TPMap &map) {
@@ -31,7 +22,7 @@ TEST_F(VelkastScenario, SelectingTheObjectsOfAnEmptyLayerShowsTheSelectionGone)
     DrawFigure("Draw a polygon",
                {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 250), MapPoint(100, 250)});
     const ReadOut r = Current();
-    const std::optional<QPoint> empty = RowNameAt(r, "Empty");
+    const std::optional<QPoint> empty = r.LayerRowAt("Empty");
     ASSERT_TRUE(empty.has_value()) << r.Text().toStdString();
     const int64_t shown = r.SelectionsShown();
     Click(*empty, 3);
@@ -69,8 +60,8 @@ TEST_F(VelkastScenario, ALayerDraggedOntoTheAllScalesHeadingKeepsNoLimits)
         return out.Line("layers").value(0).toInt() == 3 && rowOf(out, "Visible at all Scales") >= 0 &&
                rowOf(out, "Rail") >= 0;
     });
-    const std::optional<QPoint> rail = RowNameAt(ranges, "Rail");
-    const std::optional<QPoint> heading = RowNameAt(ranges, "Visible at all Scales");
+    const std::optional<QPoint> rail = ranges.LayerRowAt("Rail");
+    const std::optional<QPoint> heading = ranges.LayerRowAt("Visible at all Scales");
     ASSERT_TRUE(rail && heading) << ranges.Text().toStdString();
     Drag(*rail, *heading);
     WaitFor("Rail under the heading",

@@ -123,6 +123,15 @@ std::optional<ReadOut::Control> ReadOut::Button(const QString &hint) const
     return std::nullopt;
 }
 
+std::optional<QPoint> ReadOut::LayerRowAt(const QString &name) const
+{
+    const QStringList list = Line("layers");
+    for (const QStringList &line : Lines("layerrow"))
+        if (line.value(2) == name)
+            return QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + line.value(0).toInt() * 15 + 7);
+    return std::nullopt;
+}
+
 std::optional<ReadOut::Control> ReadOut::PushButton(const QString &caption) const
 {
     for (const QStringList &line : Lines("pbutton"))

@@ -135,6 +135,10 @@ public:
         bool checked = false;
         int id = 0; // tool id of a button
     };
+    // A point on the name in the layer list's row that shows the layer or
+    // heading of that name: right of its glyph and swatch, in rows 15
+    // pixels high.
+    std::optional<QPoint> LayerRowAt(const QString &name) const;
     // A visible tool-bar button whose hint starts with the text.
     std::optional<Control> Button(const QString &hint) const;
     std::optional<Control> Menu(const QString &title) const;

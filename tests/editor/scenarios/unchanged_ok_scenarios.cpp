@@ -12,17 +12,6 @@
 
 namespace {
 
-// A point on the name of the layer list's row that shows the layer: right
-// of its glyph and swatch, in rows 15 pixels high.
-std::optional<QPoint> LayerNameAt(const ReadOut &r, const QString &name)
-{
-    const QStringList list = r.Line("layers");
-    for (const QStringList &line : r.Lines("layerrow"))
-        if (line.value(2) == name)
-            return QPoint(list.value(1).toInt() + 79, list.value(2).toInt() + line.value(0).toInt() * 15 + 7);
-    return std::nullopt;
-}
-
 TEST_F(VelkastScenario, DialogsConfirmedUnchangedLeaveTheDocumentAsSaved)
 {
     const QString file = MakeDocument("kept.mpd", [](TPMap &map) {
@@ -49,7 +38,7 @@ TEST_F(VelkastScenario, DialogsConfirmedUnchangedLeaveTheDocumentAsSaved)
          [this] {
              // The layer's row in the Layers list, by the list's menu.
              const ReadOut r = Current();
-             const std::optional<QPoint> roads = LayerNameAt(r, "Roads");
+             const std::optional<QPoint> roads = r.LayerRowAt("Roads");
              ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
              Click(*roads, 3);
              WaitFor("the list's menu",
@@ -97,7 +86,7 @@ TEST_F(VelkastScenario, TheWidthUnitClickedBackAndForthKeepsAnUnlistedWidth)
     ASSERT_FALSE(saved.isEmpty());
     Start({file});
     const ReadOut r = Current();
-    const std::optional<QPoint> roads = LayerNameAt(r, "Roads");
+    const std::optional<QPoint> roads = r.LayerRowAt("Roads");
     ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
     DialogsExpected = true;
     Click(*roads, 3);
@@ -129,7 +118,7 @@ TEST_F(VelkastScenario, ALayerNameConfirmedUnchangedInPlaceLeavesTheDocument)
     ASSERT_FALSE(saved.isEmpty());
     Start({file});
     const ReadOut r = Current();
-    const std::optional<QPoint> roads = LayerNameAt(r, "Roads");
+    const std::optional<QPoint> roads = r.LayerRowAt("Roads");
     ASSERT_TRUE(roads.has_value()) << r.Text().toStdString();
     DoubleClick(*roads);
     WaitFor("the name's editor", [](const ReadOut &out) { return out.FocusText() == "Roads"; });
