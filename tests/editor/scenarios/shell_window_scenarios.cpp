@@ -239,6 +239,65 @@ TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
     DialogsExpected = false;
 }
 
+// While customising, a button dragged onto another goes before it, and one
+// dragged onto the catalogue form's red "Button Disposal" panel leaves the
+// bar; the arrangement is what the next start shows.
+TEST_F(ShellWindow, ButtonsDraggedWhileCustomisingMoveOrLeaveTheBarForGood)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
+    ASSERT_GE(fixed.size(), 4u);
+
+    DialogsExpected = true;
+    RightClickFace(FaceOf(fixed), true);
+    const ReadOut customising =
+        WaitFor("the standard panel with the same buttons", [&fixed](const ReadOut &r) {
+            const std::vector<ReadOut::Control> bar = MainToolBar(r);
+            return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
+        });
+    const std::vector<ReadOut::Control> standard = MainToolBar(customising);
+
+    // The first button dropped on the third: it goes between the second
+    // and the third.
+    std::vector<int> expected = IdsOf(standard);
+    std::swap(expected[0], expected[1]);
+    Drag(standard[0].rect.center(), standard[2].rect.center());
+    const ReadOut moved = WaitFor("the first button moved before the third", [&expected](const ReadOut &r) {
+        return IdsOf(MainToolBar(r)) == expected;
+    });
+    const std::vector<ReadOut::Control> rearranged = MainToolBar(moved);
+    EXPECT_EQ(rearranged[0].rect.left(), standard[0].rect.left()) << "the gap it left is closed";
+
+    // The fourth button dropped on the disposal panel: gone, and the
+    // buttons after it close up.
+    QRect form;
+    for (const ReadOut::Dialog &d : moved.Dialogs())
+        if (d.title.contains("Customise Toolbars"))
+            form = d.rect;
+    ASSERT_FALSE(form.isEmpty()) << moved.Text().toStdString();
+    QRect disposal;
+    WaitForScreen("catalogue", "the red disposal panel on the catalogue form", [&](const QImage &shot) {
+        disposal = BoundsOf(shot, qRgb(255, 0, 0), form, 8);
+        return disposal.width() > 40 && disposal.height() > 20;
+    });
+    const int removed = expected[3];
+    const QRect fifth = rearranged[4].rect;
+    expected.erase(expected.begin() + 3);
+    Drag(rearranged[3].rect.center(), disposal.center());
+    const ReadOut disposed = WaitFor("the fourth button gone from the bar", [&expected](const ReadOut &r) {
+        return IdsOf(MainToolBar(r)) == expected;
+    });
+    EXPECT_LT(MainToolBar(disposed)[3].rect.left(), fifth.left()) << "tool " << removed << "'s gap is closed";
+
+    RightClickFace(FaceOf(MainToolBar(disposed)), false);
+    DialogsExpected = false;
+
+    Quit();
+    Start({file});
+    EXPECT_EQ(IdsOf(MainToolBar(Current())), expected);
+}
+
 // While the tool bars are customised every button is enabled, to be
 // dragged, Paste too though nothing was copied; when customising ends each
 // shows its command's state again: Copy with an object selected, Paste
