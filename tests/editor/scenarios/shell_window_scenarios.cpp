@@ -11,6 +11,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -293,6 +294,66 @@ TEST_F(ShellWindow, ButtonsDraggedWhileCustomisingMoveOrLeaveTheBarForGood)
     RightClickFace(FaceOf(MainToolBar(disposed)), false);
     DialogsExpected = false;
 
+    Quit();
+    Start({file});
+    EXPECT_EQ(IdsOf(MainToolBar(Current())), expected);
+}
+
+// While customising, a glyph dragged from the catalogue form past the bar's
+// last button adds its tool there: the fifth glyph of the form's first
+// page is Print View's, which the bar lacks.
+TEST_F(ShellWindow, AGlyphDraggedFromTheCatalogueFormAddsItsToolAtTheBarsEnd)
+{
+    constexpr int kPrintView = 17;
+    const QString file = BlankDocument();
+    Start({file});
+    const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
+    ASSERT_FALSE(fixed.empty());
+
+    DialogsExpected = true;
+    RightClickFace(FaceOf(fixed), true);
+    const ReadOut customising =
+        WaitFor("the standard panel with the same buttons", [&fixed](const ReadOut &r) {
+            const std::vector<ReadOut::Control> bar = MainToolBar(r);
+            return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
+        });
+    const std::vector<ReadOut::Control> standard = MainToolBar(customising);
+    std::vector<int> expected = IdsOf(standard);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), kPrintView), 0);
+    expected.push_back(kPrintView);
+
+    // The glyphs stand in one column of the form, without captions, one
+    // above the other in the order of their numbers.
+    QRect form;
+    for (const ReadOut::Dialog &d : customising.Dialogs())
+        if (d.title.contains("Customise Toolbars"))
+            form = d.rect;
+    ASSERT_FALSE(form.isEmpty());
+    std::map<int, std::vector<QRect>> columns;
+    for (const QStringList &b : customising.Lines("dbutton")) {
+        const QRect rect(b.value(1).toInt(), b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt());
+        if (b.value(0).isEmpty() && form.contains(rect))
+            columns[rect.left()].push_back(rect);
+    }
+    const auto column = std::max_element(columns.begin(), columns.end(), [](const auto &a, const auto &b) {
+        return a.second.size() < b.second.size();
+    });
+    ASSERT_NE(column, columns.end());
+    std::vector<QRect> glyphs = column->second;
+    ASSERT_GE(glyphs.size(), 5u) << customising.Text().toStdString();
+    std::sort(glyphs.begin(), glyphs.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+
+    const QRect last = standard.back().rect;
+    Drag(glyphs[4].center(), QPoint(last.right() + 20, last.center().y()));
+    const ReadOut added = WaitFor("Print View at the bar's end", [&expected](const ReadOut &r) {
+        return IdsOf(MainToolBar(r)) == expected;
+    });
+    const ReadOut::Control printView = MainToolBar(added).back();
+    EXPECT_EQ(printView.text, "Print current view");
+    EXPECT_GT(printView.rect.left(), last.right());
+
+    RightClickFace(QPoint(printView.rect.right() + 20, printView.rect.center().y()), false);
+    DialogsExpected = false;
     Quit();
     Start({file});
     EXPECT_EQ(IdsOf(MainToolBar(Current())), expected);
