@@ -11,6 +11,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -237,6 +238,125 @@ TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
     RightClickFace(FaceOf(again), true);
     RightClickFace(FaceOf(again), false);
     DialogsExpected = false;
+}
+
+// While customising, a button dragged onto another goes before it, and one
+// dragged onto the catalogue form's red "Button Disposal" panel leaves the
+// bar; the arrangement is what the next start shows.
+TEST_F(ShellWindow, ButtonsDraggedWhileCustomisingMoveOrLeaveTheBarForGood)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
+    ASSERT_GE(fixed.size(), 4u);
+
+    DialogsExpected = true;
+    RightClickFace(FaceOf(fixed), true);
+    const ReadOut customising =
+        WaitFor("the standard panel with the same buttons", [&fixed](const ReadOut &r) {
+            const std::vector<ReadOut::Control> bar = MainToolBar(r);
+            return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
+        });
+    const std::vector<ReadOut::Control> standard = MainToolBar(customising);
+
+    // The first button dropped on the third: it goes between the second
+    // and the third.
+    std::vector<int> expected = IdsOf(standard);
+    std::swap(expected[0], expected[1]);
+    Drag(standard[0].rect.center(), standard[2].rect.center());
+    const ReadOut moved = WaitFor("the first button moved before the third", [&expected](const ReadOut &r) {
+        return IdsOf(MainToolBar(r)) == expected;
+    });
+    const std::vector<ReadOut::Control> rearranged = MainToolBar(moved);
+    EXPECT_EQ(rearranged[0].rect.left(), standard[0].rect.left()) << "the gap it left is closed";
+
+    // The fourth button dropped on the disposal panel: gone, and the
+    // buttons after it close up.
+    QRect form;
+    for (const ReadOut::Dialog &d : moved.Dialogs())
+        if (d.title.contains("Customise Toolbars"))
+            form = d.rect;
+    ASSERT_FALSE(form.isEmpty()) << moved.Text().toStdString();
+    QRect disposal;
+    WaitForScreen("catalogue", "the red disposal panel on the catalogue form", [&](const QImage &shot) {
+        disposal = BoundsOf(shot, qRgb(255, 0, 0), form, 8);
+        return disposal.width() > 40 && disposal.height() > 20;
+    });
+    const int removed = expected[3];
+    const QRect fifth = rearranged[4].rect;
+    expected.erase(expected.begin() + 3);
+    Drag(rearranged[3].rect.center(), disposal.center());
+    const ReadOut disposed = WaitFor("the fourth button gone from the bar", [&expected](const ReadOut &r) {
+        return IdsOf(MainToolBar(r)) == expected;
+    });
+    EXPECT_LT(MainToolBar(disposed)[3].rect.left(), fifth.left()) << "tool " << removed << "'s gap is closed";
+
+    RightClickFace(FaceOf(MainToolBar(disposed)), false);
+    DialogsExpected = false;
+
+    Quit();
+    Start({file});
+    EXPECT_EQ(IdsOf(MainToolBar(Current())), expected);
+}
+
+// While customising, a glyph dragged from the catalogue form past the bar's
+// last button adds its tool there: the fifth glyph of the form's first
+// page is Print View's, which the bar lacks.
+TEST_F(ShellWindow, AGlyphDraggedFromTheCatalogueFormAddsItsToolAtTheBarsEnd)
+{
+    constexpr int kPrintView = 17;
+    const QString file = BlankDocument();
+    Start({file});
+    const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
+    ASSERT_FALSE(fixed.empty());
+
+    DialogsExpected = true;
+    RightClickFace(FaceOf(fixed), true);
+    const ReadOut customising =
+        WaitFor("the standard panel with the same buttons", [&fixed](const ReadOut &r) {
+            const std::vector<ReadOut::Control> bar = MainToolBar(r);
+            return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
+        });
+    const std::vector<ReadOut::Control> standard = MainToolBar(customising);
+    std::vector<int> expected = IdsOf(standard);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), kPrintView), 0);
+    expected.push_back(kPrintView);
+
+    // The glyphs stand in one column of the form, without captions, one
+    // above the other in the order of their numbers.
+    QRect form;
+    for (const ReadOut::Dialog &d : customising.Dialogs())
+        if (d.title.contains("Customise Toolbars"))
+            form = d.rect;
+    ASSERT_FALSE(form.isEmpty());
+    std::map<int, std::vector<QRect>> columns;
+    for (const QStringList &b : customising.Lines("dbutton")) {
+        const QRect rect(b.value(1).toInt(), b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt());
+        if (b.value(0).isEmpty() && form.contains(rect))
+            columns[rect.left()].push_back(rect);
+    }
+    const auto column = std::max_element(columns.begin(), columns.end(), [](const auto &a, const auto &b) {
+        return a.second.size() < b.second.size();
+    });
+    ASSERT_NE(column, columns.end());
+    std::vector<QRect> glyphs = column->second;
+    ASSERT_GE(glyphs.size(), 5u) << customising.Text().toStdString();
+    std::sort(glyphs.begin(), glyphs.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+
+    const QRect last = standard.back().rect;
+    Drag(glyphs[4].center(), QPoint(last.right() + 20, last.center().y()));
+    const ReadOut added = WaitFor("Print View at the bar's end", [&expected](const ReadOut &r) {
+        return IdsOf(MainToolBar(r)) == expected;
+    });
+    const ReadOut::Control printView = MainToolBar(added).back();
+    EXPECT_EQ(printView.text, "Print current view");
+    EXPECT_GT(printView.rect.left(), last.right());
+
+    RightClickFace(QPoint(printView.rect.right() + 20, printView.rect.center().y()), false);
+    DialogsExpected = false;
+    Quit();
+    Start({file});
+    EXPECT_EQ(IdsOf(MainToolBar(Current())), expected);
 }
 
 // While the tool bars are customised every button is enabled, to be

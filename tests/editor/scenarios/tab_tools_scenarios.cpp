@@ -14,6 +14,7 @@
 #include "editor/shell/map/tpmap.h"
 
 #include <QFile>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -456,6 +457,60 @@ TEST_F(TabTools, TransformMapKeepsTheNameOfAGroupItRebuilds)
     }));
     EXPECT_EQ(groups, (std::vector<std::pair<std::string, std::string>>{{"Allotments", "A1"}}));
     EXPECT_EQ(polygonsGrouped, 2);
+}
+
+// A site drawing without a grid system: Change Grid Label is offered; the
+// zone chosen in "New Grid Label" is named in the question, No leaves the
+// map as it was, and Yes gives it that zone as one "Transform" step, after
+// which the button greys.
+TEST_F(TabTools, ChangeGridLabelGivesAMapWithoutAGridTheChosenZoneOnceConfirmed)
+{
+    const QString file = MakeDocument("site.mpd", [this](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, field, true);
+        AddFigure(map, layer, line, false);
+        AddFigure(map, layer, plot, true);
+        map.SetGridSystem(0);
+    });
+    Start({file});
+    const TransformTab tab = OpenTransformTab();
+    const QString change = "Change Grid System tag";
+    WaitFor("Change Grid Label offered", [&change](const ReadOut &r) {
+        const auto button = r.Button(change);
+        return button && button->enabled;
+    });
+    // "New Grid Label" follows the line length in the keyboard's order;
+    // its entries run from zone 1 on.
+    Click(tab.edit(220));
+    WaitFor("the line length focused",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QLineEdit"; });
+    Key("Tab");
+    WaitFor("the grid label box focused",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    Key("Home" + QString(" Down").repeated(29));
+    const QString question =
+        "The Grid System will be set to \"UTM (Universal Transverse Mercator) Zone 30\".";
+
+    DialogsExpected = true;
+    ClickButton(change);
+    WaitForDialog(question);
+    AnswerDialog("No");
+    WaitFor("the question gone, the button still offered",
+            [&change](const ReadOut &r) { return r.Dialogs().empty() && r.Button(change)->enabled; });
+
+    ClickButton(change);
+    WaitForDialog(question);
+    AnswerDialog("Yes");
+    WaitFor("Change Grid Label greyed",
+            [&change](const ReadOut &r) { return r.Dialogs().empty() && !r.Button(change)->enabled; });
+    DialogsExpected = false;
+    ExpectUndo("Transform");
+    SaveDocument(file);
+    QWidget host;
+    TPMap read(&host);
+    ASSERT_TRUE(read.Open(file.toStdString()));
+    EXPECT_EQ(read.GridSystem(), 30);
+    EXPECT_TRUE(read.GetLayerByNumber(130560 + 30)) << "the grid layer numbered after UTM zone 30";
 }
 
 } // namespace
