@@ -163,17 +163,20 @@ void TfrmImportRaster::cmdActionClick()
     RefreshButtons();
     const int count = int(BatchFiles.size());
     Guarded("ImportRaster", [&] {
-        added_ +=
-            model_.Import(*Map, BatchFiles, NoGeoReference->isVisible() && NoGeoReference->isChecked(),
-                          [&](int done, int added) {
-                              setWindowTitle(QStringLiteral("Import ") +
-                                             QString::fromLocal8Bit(BatchFiles[size_t(done - 1)]));
-                              if (batch) {
-                                  Line2->setText(QString("Imported %1 of %2 files.").arg(added).arg(count));
-                                  Progress->setValue(int(std::nearbyint(100.0 * done / count)));
-                              }
-                              QCoreApplication::processEvents();
-                          });
+        added_ += model_.Import(
+            *Map, BatchFiles, NoGeoReference->isVisible() && NoGeoReference->isChecked(),
+            [&](int done, int added) {
+                if (batch) {
+                    Line2->setText(QString("Imported %1 of %2 files.").arg(added).arg(count));
+                    Progress->setValue(int(std::nearbyint(100.0 * done / count)));
+                }
+                QCoreApplication::processEvents();
+            },
+            // The caption names the file being read while it is read.
+            [&](const std::string &file) {
+                setWindowTitle(QStringLiteral("Import ") + QString::fromLocal8Bit(file));
+                QCoreApplication::processEvents();
+            });
         return true;
     });
     busy_ = false;

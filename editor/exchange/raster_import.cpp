@@ -302,7 +302,8 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
 }
 
 int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files, bool noGeoReference,
-                               const std::function<void(int, int)> &progress)
+                               const std::function<void(int, int)> &progress,
+                               const std::function<void(const std::string &)> &starting)
 {
     int added = 0, done = 0;
     bool stepOpen = false, wasModified = false;
@@ -313,6 +314,8 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
     try {
         for (const std::string &file : files) {
             ++done;
+            if (starting)
+                starting(file);
             if (file.size() > kLongestName) {
                 report.LeftOut("file with a name too long", "files with names too long",
                                "names of more than 125 characters are not taken");

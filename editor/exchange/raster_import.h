@@ -56,12 +56,14 @@ public:
     static bool PlaceByWorldFile(const TWorldFile &world, int64_t columns, int64_t rows, int grid,
                                  TRasterPlacement &placement, bool *relocated = nullptr);
 
-    // Imports the files in order as one undo step; each file's progress is
-    // reported after it. The number of rasters added. The import ends with
+    // Imports the files in order as one undo step; each file is announced
+    // (starting) before it is read and its progress reported after it. The
+    // number of rasters added. The import ends with
     // one report (LastReport) of the rasters added and, by kind, of what it
     // left out: files it could not take and placements it refused.
     int Import(TPMap &map, const std::vector<std::string> &files, bool noGeoReference,
-               const std::function<void(int done, int added)> &progress = {});
+               const std::function<void(int done, int added)> &progress = {},
+               const std::function<void(const std::string &file)> &starting = {});
 
     std::string LastReport;
     bool LastReportWorthShowing = false;

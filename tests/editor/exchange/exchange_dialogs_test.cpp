@@ -574,7 +574,25 @@ TEST_P(ExchangeDialogsOnAMap, RasterImportOfABatchAndTheExport)
     }
     EXPECT_EQ(form.windowTitle(), "Import batch files ...");
     EXPECT_EQ(form.State(), 0);
+    // The caption names each file while it is read: when it changes, the
+    // rasters of the files before it, and no more, are on the map.
+    const auto rasters = [&] {
+        int count = 0;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            count += o.ObjectType() == otRaster;
+        return count;
+    };
+    const int before = rasters();
+    std::vector<std::pair<std::string, int>> captions;
+    QObject::connect(&form, &QWidget::windowTitleChanged, [&](const QString &title) {
+        captions.emplace_back(title.toStdString(), rasters() - before);
+    });
     form.cmdActionClick();
+    std::vector<std::pair<std::string, int>> expected;
+    for (size_t i = 0; i < files.size(); ++i)
+        expected.emplace_back("Import " + files[i], int(i));
+    EXPECT_EQ(captions, expected);
     EXPECT_EQ(form.Line2->text(), "Imported 3 of 3 files.");
     EXPECT_EQ(form.Progress->value(), 100);
     EXPECT_EQ(form.Added(), 4);

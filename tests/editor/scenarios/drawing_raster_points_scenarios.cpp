@@ -819,4 +819,38 @@ TEST_F(DrawingRasterPointImports, AnotherFileCancelledLeavesTheDialogDone)
     EXPECT_EQ(SavedRasters(file).size(), 1u);
 }
 
+// "Import another file" with three pictures chosen at once: the dialog
+// offers the batch, imports every file, counts them in its second line and
+// ends with its caption naming the last file read; Finish keeps them all.
+TEST_F(DrawingRasterPointImports, AnotherFileChoosingABatchImportsEveryFile)
+{
+    const QString file = MetreDocument("batch.mpd");
+    const QString png = PicturePng("first.png", qRgb(100, 220, 100));
+    QStringList batch;
+    for (const char *name : {"second.png", "third.png", "fourth.png"})
+        batch << PicturePng(name, qRgb(220, 100, 100));
+    Start({file});
+    ImportUnplacedRaster(png);
+    WaitFor("the import done", [](const ReadOut &r) { return r.DialogButton("Finish").has_value(); });
+    AnswerDialog("Import another file");
+    // The file dialog opens in the first picture's folder; several names
+    // are typed quoted, as the dialog lists a choice of several.
+    QString names;
+    for (const QString &path : batch)
+        names += (names.isEmpty() ? "\"" : " \"") + QFileInfo(path).fileName() + "\"";
+    TypeIntoFileDialog("File &name", names);
+    WaitForDialog("Import batch files ...");
+    AnswerDialog("Import");
+    const std::vector<ReadOut::Dialog> shown = WaitForDialog("Imported 3 of 3 files.").Dialogs();
+    const auto importDialog = std::find_if(shown.begin(), shown.end(), [](const ReadOut::Dialog &d) {
+        return d.text.contains("Imported 3 of 3 files.");
+    });
+    ASSERT_NE(importDialog, shown.end());
+    EXPECT_EQ(importDialog->title, "Import " + batch.back());
+    AnswerDialog("Finish");
+    CloseCleaner();
+    SaveDocument(file);
+    EXPECT_EQ(SavedRasters(file).size(), 4u);
+}
+
 } // namespace
