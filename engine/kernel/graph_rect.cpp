@@ -113,9 +113,10 @@ void InvalidateGraphRect(HWND window, const _COORDRECT *rect, int margin)
     (void)margin;
     if (rect && (rect->x1 > rect->x2 || rect->y1 > rect->y2))
         return;
-    // Turning a map rectangle into pixels takes the window's view record;
-    // while the window has none, the whole client area is repainted, which
-    // covers any rectangle with its margin.
+    // The kernel cannot turn a map rectangle into pixels (the view record
+    // that does lies above it), so the whole client area is repainted,
+    // which covers any rectangle with its margin. A window without a
+    // record shows no map and needs nothing.
     if (!GetWndRes(window))
         return;
     InvalidateRect(window, nullptr, TRUE);
