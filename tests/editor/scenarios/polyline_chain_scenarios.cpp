@@ -1,8 +1,9 @@
 // Choosing a chain of lines from the keyboard: with a line selected,
 // Ctrl and the keypad's plus take in a line that goes on from its free end,
 // Ctrl and the keypad's minus give the last one back, and a second plus
-// takes the next line there. Choosing changes nothing in the document, so
-// closing does not ask to save.
+// takes the next line there; with Shift too, plus takes in the nearest line
+// of the layer, touching or not. Choosing changes nothing in the document,
+// so closing does not ask to save.
 #include "tests/editor/scenarios/scenario.h"
 
 namespace {
@@ -41,6 +42,33 @@ TEST_F(PolylineChain, KeypadPlusAndMinusWithCtrlTakeInAndGiveBackTheLinesAtTheFr
     selected("that line given back", "(1)");
     Key("ctrl+KP_Subtract");
     WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+
+    EXPECT_FALSE(Quit()) << "closing asked to save a document that only the selection changed";
+}
+
+// With Shift as well, plus takes in the line whose nearer end lies nearest
+// to the free end, also when no line touches it there; minus gives it back.
+TEST_F(PolylineChain, ShiftTakesInTheNearestLineWhereNoneTouchesTheFreeEnd)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QPoint end = MapPoint(300, 300);
+    DrawFigure("Draw a polyline", {MapPoint(150, 300), end});
+    Deselect();
+    // Well apart from the first line's end, so that nothing joins them.
+    DrawFigure("Draw a polyline", {MapPoint(420, 300), MapPoint(520, 300)});
+    Deselect();
+    SaveDocument(file);
+
+    const auto selected = [this](const char *what, const QString &count) {
+        WaitFor(what, [&](const ReadOut &r) { return r.Status(1).endsWith(count); });
+    };
+    Click(end);
+    selected("the first line picked at its end", "(1)");
+    Key("ctrl+shift+KP_Add");
+    selected("the line nearest to the free end taken in", "(2)");
+    Key("ctrl+KP_Subtract");
+    selected("that line given back", "(1)");
 
     EXPECT_FALSE(Quit()) << "closing asked to save a document that only the selection changed";
 }

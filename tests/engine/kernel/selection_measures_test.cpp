@@ -155,6 +155,10 @@ TEST_F(SelectionMeasures, RectangleChangesAddTheirAreaIn64Bits)
     record.displayView = view;
     EXPECT_EQ(SelectionAreaRectChanged(kernel, 0, nullptr), 0);
     EXPECT_EQ(record.selArea, 0.0);
+    // Measuring off: the object is answered, the total stays.
+    record.calcSelArea = 0;
+    EXPECT_EQ(SelectionAreaRectChanged(kernel, h, nullptr), 1);
+    EXPECT_EQ(record.selArea, 0.0);
 }
 
 TEST_F(SelectionMeasures, InvalidatingASelectedObjectAddsItsRectangleChange)
