@@ -229,8 +229,10 @@ void PaintFillButton(QPainter &painter, const QRect &face, uint32_t fill, COLORR
         if (fill != LAYER_NO_FILL && sample.width() > 0 && sample.height() > 0)
             p.fillRect(sample, toQColor(fill & 0xFFFFFF));
     }
+    // The preview's rectangle takes the style's own preview width (kind 2),
+    // narrower than the line samples of the style list for most styles.
     if (sample.width() > 0 && sample.height() > 0)
-        outlineByRenderer(image, sample, lineColour, style, LineStyleSampleWidth(style, 1), 0);
+        outlineByRenderer(image, sample, lineColour, style, LineStyleSampleWidth(style, 2), 0);
     painter.drawImage(face.topLeft(), image);
 }
 
