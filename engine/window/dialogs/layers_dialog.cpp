@@ -765,6 +765,10 @@ void CLayersDlg::showState()
     }
     style_->SetStyle(f.style);
     style_->SetColor(model_.currentLineColour());
+    // The two owner-drawn buttons picture the fields: the colour swatch the
+    // line colour, the fill button the fill in the line colour and style.
+    colour_->update();
+    fill_->update();
     showCheck(noFill_, f.noFill, true);
     showCheck(visible_, f.visible, f.visibleEnabled);
     showCheck(selectable_, f.selectable, f.selectableEnabled);
