@@ -229,8 +229,10 @@ void PaintFillButton(QPainter &painter, const QRect &face, uint32_t fill, COLORR
         if (fill != LAYER_NO_FILL && sample.width() > 0 && sample.height() > 0)
             p.fillRect(sample, toQColor(fill & 0xFFFFFF));
     }
+    // The preview's rectangle takes the style's own preview width (kind 2),
+    // narrower than the line samples of the style list for most styles.
     if (sample.width() > 0 && sample.height() > 0)
-        outlineByRenderer(image, sample, lineColour, style, LineStyleSampleWidth(style, 1), 0);
+        outlineByRenderer(image, sample, lineColour, style, LineStyleSampleWidth(style, 2), 0);
     painter.drawImage(face.topLeft(), image);
 }
 
@@ -763,6 +765,10 @@ void CLayersDlg::showState()
     }
     style_->SetStyle(f.style);
     style_->SetColor(model_.currentLineColour());
+    // The two owner-drawn buttons picture the fields: the colour swatch the
+    // line colour, the fill button the fill in the line colour and style.
+    colour_->update();
+    fill_->update();
     showCheck(noFill_, f.noFill, true);
     showCheck(visible_, f.visible, f.visibleEnabled);
     showCheck(selectable_, f.selectable, f.selectableEnabled);

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -731,6 +733,66 @@ TEST_F(ControlDialogs, TheLayersDialogsListIsWalkedWithTheKeys)
     EXPECT_NE(second, first) << "Down chose the first line again";
     EXPECT_NE(third, second) << "Down chose the same line again";
     EXPECT_NE(third, first) << "Down went back to the top";
+    EscapeLayersAndQuit(opened);
+}
+
+// The Layers dialog's fill button with a patterned style chosen by the
+// keys: it is drawn again in that style, and it outlines its sample at the
+// style's narrow preview width, so the
+// line and its marks stay within the sample's top rows and leave the rows
+// below them white (at the wider width of the style list's own samples they
+// reach two rows further). The zero line chosen at the opening has no fill
+// and black lines.
+TEST_F(ControlDialogs, TheLayersFillButtonOutlinesAtThePreviewWidth)
+{
+    const LayersOnBlank opened = OpenLayersOnBlankDocument();
+    const ReadOut &layers = opened.layers;
+    const std::optional<ReadOut::Control> none = layers.DialogButton("<none>");
+    ASSERT_TRUE(none.has_value()) << layers.Text().toStdString();
+    // The fill button: the button without a caption beside "<none>".
+    QRect button;
+    for (const QRect &place : layers.DialogButtonsCaptioned(""))
+        if (place.top() <= none->rect.center().y() && place.bottom() >= none->rect.center().y() &&
+            place.right() < none->rect.left())
+            button = place;
+    ASSERT_FALSE(button.isEmpty()) << layers.Text().toStdString();
+    ASSERT_GE(button.width(), 40);
+    ASSERT_GE(button.height(), 30);
+
+    // Style 30: a line with marks on one side, chosen down the style list.
+    Key("alt+s");
+    WaitFor("the style list", [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    for (int step = 0; step < 30; ++step)
+        Key("Down");
+
+    const int top = button.top() + 5;
+    const QRgb black = qRgb(0, 0, 0);
+    // Pixels near black in row y of the sample, away from its two upright
+    // edges and from the cross that starts 10 pixels in.
+    const auto blackInRow = [&](const QImage &shot, int y) {
+        const int w = button.width(), h = button.height(), row = y - button.top();
+        // From row 10 the cross runs down from its two top corners, over
+        // `run` columns a row.
+        const double run = double(w - 21) / std::max(h - 21, 1);
+        const auto onCross = [&](int x) {
+            if (row < 10)
+                return false;
+            const double from = 10 + (row - 10) * run - 2, to = 10 + (row - 9) * run + 2;
+            return (x >= from && x <= to) || (w - 1 - x >= from && w - 1 - x <= to);
+        };
+        int count = 0;
+        for (int x = 12; x < w - 12; ++x)
+            if (!onCross(x))
+                count += CountNear(shot, black, QRect(button.left() + x, y, 1, 1), 40);
+        return count;
+    };
+    // The marks of style 30 reach the fifth row of the sample, where the
+    // plain line of the first style does not.
+    const QImage shot = WaitForScreen("style 30", "the fill button's sample in style 30",
+                                      [&](const QImage &screen) { return blackInRow(screen, top + 4) > 0; });
+    EXPECT_GT(blackInRow(shot, top), 0) << "the outline's top edge shows";
+    EXPECT_EQ(blackInRow(shot, top + 5), 0) << "the outline reaches past the preview width";
+    EXPECT_EQ(blackInRow(shot, top + 6), 0) << "the outline reaches past the preview width";
     EscapeLayersAndQuit(opened);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/dialogs/layers_dialog.h"
+#include "engine/view/linestyle/line_style.h"
 #include "engine/window/line_width_unit.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_points.h"
@@ -1544,6 +1545,27 @@ TEST(LayersButtonsTest, PaintTheirFaces)
     EXPECT_EQ(empty.pixelColor(2, 2), QColor(Qt::lightGray));
     EXPECT_EQ(empty.pixelColor(10, 10), QColor(Qt::black)) << "the cross starts 10 pixels in";
     EXPECT_EQ(empty.pixelColor(30, 5), QColor(0, 0, 255));
+
+    // The fill button's outline takes the style's preview width, whatever
+    // wider width the style list's line samples use: from the sample's top
+    // edge at row 5 the line reaches no deeper than that width (the marks of
+    // a patterned style reach one pixel beyond the line).
+    for (const int style : {0, 5, 30, 63}) {
+        SCOPED_TRACE(style);
+        const int width = LineStyleSampleWidth(style, 2);
+        QImage image(big.size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            PaintFillButton(painter, big, RGB(0, 255, 0), RGB(0, 0, 255), style, false);
+        }
+        int deepest = -1;
+        for (int x = 15; x < 45; ++x)
+            for (int y = 5; y < 20; ++y)
+                if (image.pixelColor(x, y) == QColor(0, 0, 255))
+                    deepest = std::max(deepest, y - 5);
+        EXPECT_GE(deepest, 0) << "the outline shows";
+        EXPECT_LE(deepest, width);
+    }
 
     // Width buttons of 16 x 12: w = 10, h = 6, so 5 rows, rounded up to 6.
     const QRect small(0, 0, 16, 12);
