@@ -284,9 +284,6 @@ TEST_F(PageFurniture, ATemplateWithoutASizeLeavesTheRemovalToUndo)
     EXPECT_EQ(SavedDifference(FileBytes(file), removed), "");
 }
 
-// A template name typed with a "|", which the library would read back as
-// another name, is refused with a message; the library and the document
-// stay as they were.
 // A page scale typed on the tab that reads as a number but that the page
 // does not take (its page would reach past the map's coordinates) is told,
 // and the document is left as saved: nothing to undo, nothing to save.
@@ -342,6 +339,9 @@ TEST_F(PageFurniture, ABoxKeepsItsCornerAfterATemplateDeletionIsDeclined)
         << "the box stays at the page's foot";
 }
 
+// A template name typed with a "|", which the library would read back as
+// another name, is refused with a message; the library and the document
+// stay as they were.
 TEST_F(PageFurniture, ATemplateNameWithABarIsRefusedAndTheLibraryKept)
 {
     const QString file = CentimetreDocument("bar.mpd");
