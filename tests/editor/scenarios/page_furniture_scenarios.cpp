@@ -1,11 +1,11 @@
 // Page furniture as a person adds it: a title box from the shipped
 // templates in the page's south-east corner (and a template name that the
-// library cannot keep, refused), a legend of two layers (and its layer
-// removed in the layer list, then undone), spot markers placed by clicks, a
-// parallel of a drawn line and a red-lining of a drawn polygon (and an
-// inner buffer that makes nothing, which leaves the document as saved), each
-// from its tab. Each is checked in the saved document and seen drawn in a
-// screenshot.
+// library cannot keep, refused), a box moved to another corner and saved as
+// a template, a legend of two layers (and its layer removed in the layer
+// list, then undone), spot markers placed by clicks, a parallel of a drawn
+// line and a red-lining of a drawn polygon (and an inner buffer that makes
+// nothing, which leaves the document as saved), each from its tab. Each is
+// checked in the saved document and seen drawn in a screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -15,8 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -282,9 +284,6 @@ TEST_F(PageFurniture, ATemplateWithoutASizeLeavesTheRemovalToUndo)
     EXPECT_EQ(SavedDifference(FileBytes(file), removed), "");
 }
 
-// A template name typed with a "|", which the library would read back as
-// another name, is refused with a message; the library and the document
-// stay as they were.
 // A page scale typed on the tab that reads as a number but that the page
 // does not take (its page would reach past the map's coordinates) is told,
 // and the document is left as saved: nothing to undo, nothing to save.
@@ -340,6 +339,9 @@ TEST_F(PageFurniture, ABoxKeepsItsCornerAfterATemplateDeletionIsDeclined)
         << "the box stays at the page's foot";
 }
 
+// A template name typed with a "|", which the library would read back as
+// another name, is refused with a message; the library and the document
+// stay as they were.
 TEST_F(PageFurniture, ATemplateNameWithABarIsRefusedAndTheLibraryKept)
 {
     const QString file = CentimetreDocument("bar.mpd");
@@ -371,6 +373,85 @@ TEST_F(PageFurniture, ATemplateNameWithABarIsRefusedAndTheLibraryKept)
     EXPECT_EQ(FileBytes(library), kept) << "the library is left as it was";
     EXPECT_FALSE(Quit()) << "closing asked to save: the box was given the refused name";
     EXPECT_EQ(FileBytes(file), saved);
+}
+
+// A box drawn in the south-east corner goes to the north-west one with the
+// Draw NW button, still one box; saved as a template it joins the library
+// with the lines it was drawn from (the previous library kept as
+// Titles.old), and the same name in other letters is refused, the library
+// left as it was.
+TEST_F(PageFurniture, ACornerButtonMovesTheBoxThatIsThenSavedAsATemplateOnce)
+{
+    const QString file = CentimetreDocument("corner.mpd");
+    const QString folder = Dir() + "/folders/data/" + QString::fromUtf8(kEditorFolderTail);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString library = folder + "/Titles.txt";
+    const QByteArray lines = "Size = 400|200|0|0\r\nLine=0|100|400|100\r\nFont=Arial|10|0\r\n"
+                             "Text=Plan|200|150|4|$000000\r\n \r\n";
+    const QByteArray kept = "Title = A\r\n" + lines;
+    {
+        QFile f(library);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kept);
+    }
+    Start({file});
+    DrawFirstTitleBoxTemplate();
+    // The tab's buttons act on their release; the save after it comes later.
+    const int64_t releases = ClickButton("Draw Title Box at top left page corner").Releases();
+    WaitFor("the click taken", [releases](const ReadOut &r) { return r.Releases() > releases; });
+    SaveDocument(file);
+    EXPECT_EQ(Count(OnLayer(ReadDocument(file), "Title Box"), otPolygon), 1) << "moved, not drawn again";
+    QWidget host;
+    {
+        TPMap doc(&host);
+        ASSERT_TRUE(doc.Open(file.toStdString()));
+        const IKrtPage p = doc.GetPage();
+        const IKrtObject box = doc.FindObject("_TBoxBox");
+        ASSERT_TRUE(box);
+        const IKrtRect m = box.BoundingRectangle();
+        EXPECT_NEAR(std::min(m.left(), m.right()),
+                    p.OriginX() + std::nearbyint(p.MarginLeft() * p.Scale() / 100), 1);
+        EXPECT_NEAR(std::max(m.top(), m.bottom()),
+                    p.OriginY() + p.Height() - std::nearbyint(p.MarginTop() * p.Scale() / 100), 1);
+        EXPECT_EQ(std::abs(m.right() - m.left()), 5000) << "400 tenths of a millimetre at 1:1250";
+    }
+
+    // Saved under a new name: the library gains the box's own lines.
+    const auto saveAs = [this](const QString &name) {
+        DialogsExpected = true;
+        ClickButton("Save current Title Box as a template");
+        WaitForDialog("Template Name :");
+        WaitFor("the name in focus", [](const ReadOut &r) { return r.FocusText() == "Untitled"; });
+        Key("ctrl+a");
+        Type(name);
+        WaitFor("the name typed", [&name](const ReadOut &r) { return r.FocusText() == name; });
+        Key("Return");
+    };
+    saveAs("Site plan");
+    const QByteArray grown = kept + "Title = Site plan\r\n" + lines;
+    WaitFor("the library written", [&](const ReadOut &r) {
+        return r.Dialogs().empty() && QFileInfo::exists(folder + "/Titles.old") &&
+               FileBytes(library) == grown;
+    });
+    DialogsExpected = false;
+    EXPECT_EQ(FileBytes(folder + "/Titles.old"), kept) << "the previous library";
+    SaveDocument(file);
+    {
+        TPMap doc(&host);
+        ASSERT_TRUE(doc.Open(file.toStdString()));
+        const IKrtObject box = doc.FindObject("_TBoxBox");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box.SecondaryID(), "Site plan") << "the box names its template";
+    }
+
+    // The same name again, in capitals: refused, nothing written.
+    saveAs("SITE PLAN");
+    WaitForDialog("The Template name \"SITE PLAN\" has already been used.");
+    AnswerDialog("OK");
+    WaitFor("the message gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    EXPECT_EQ(FileBytes(library), grown);
+    EXPECT_EQ(FileBytes(folder + "/Titles.old"), kept);
 }
 
 TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
