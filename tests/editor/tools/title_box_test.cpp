@@ -331,7 +331,9 @@ TEST_P(TitleBoxTest, LayerNumbersBelongToTheirToolByGroupCode)
     ASSERT_TRUE(made);
     EXPECT_EQ(made.Layer().Number(), 66567);
     EXPECT_FALSE(made.Layer().Selectable());
+    EXPECT_FALSE(made.Layer().Active());
     EXPECT_TRUE(made.Layer().NoFillColor());
+    EXPECT_EQ(made.Layer().FillHatch(), 0);
     EXPECT_EQ(title.GetLayer(7).hObject(), made.hObject());
 }
 
