@@ -632,6 +632,89 @@ TEST_F(ControlDialogs, TheSelectionStyleIsChosenByKeyAndKeptOnlyByOk)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// The sheet's Measures page with the region's lengths in centimetres: the
+// screen width of 274 mm reads 27.4; a width past 100 cm put in the box is
+// taken back when the box is left, one within the limits is kept by OK as
+// millimetres. The sheet opens again on the page it was left on, showing
+// the width kept, and a screen size is no change of the document.
+TEST_F(ControlDialogs, TheMeasuresPageTakesTheScreenWidthInCentimetresAndTheSheetReopensThere)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir() + "/profiles"));
+    QFile ini(Dir() + "/profiles/WIN.INI");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[intl]\niMeasure=0\n");
+    ini.close();
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+
+    const auto onMeasures = [](const ReadOut &r) {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.title.contains("Default Settings") && d.text.contains("UTM Zone"))
+                return r.DialogEdit("1263").has_value();
+        return false;
+    };
+    const auto widthShows = [](const QString &text) {
+        return [text](const ReadOut &r) {
+            const auto edit = r.DialogEdit("1263");
+            return edit && edit->text == text;
+        };
+    };
+    RunControlCommand(tab, 45, "Default Settings");
+    // General, Selection, Copy, then Measures.
+    for (int page = 1; page <= 3; ++page)
+        Key("ctrl+Tab");
+    const ReadOut measures = WaitFor("the Measures page", onMeasures);
+    EXPECT_EQ(measures.DialogEdit("1263")->text.toStdString(), "27.4") << "274 mm in centimetres";
+    const QPoint width = measures.DialogEdit("1263")->rect.center();
+    const auto typeWidth = [&](const QString &typed) {
+        Click(width);
+        WaitFor("the screen width in focus", [](const ReadOut &r) {
+            const auto edit = r.DialogEdit("1263");
+            return edit && r.FocusText() == edit->text;
+        });
+        Key("ctrl+a");
+        Type(typed);
+        WaitFor(typed.toStdString() + " typed",
+                [&typed](const ReadOut &r) { return r.FocusText() == typed; });
+        Key("Tab");
+    };
+    typeWidth("120");
+    WaitFor("120 cm refused on leaving the box, 27.4 back", widthShows("27.4"));
+    typeWidth("30");
+    WaitFor("30 cm kept on leaving the box", widthShows("30"));
+    AnswerDialog("OK");
+    WaitClosed("the sheet");
+
+    const ReadOut again = RunControlCommand(tab, 45, "Default Settings");
+    EXPECT_TRUE(onMeasures(again)) << "the sheet opens on the page it was left on";
+    WaitFor("the width kept shown", widthShows("30"));
+    Key("Escape");
+    WaitClosed("the sheet opened again");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "a screen size changed the document";
+    EXPECT_EQ(FileBytes(file), saved);
+
+    RereadRegistry();
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Settings", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char text[64] = {};
+    DWORD size = sizeof text, type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Display Size X", nullptr, &type, reinterpret_cast<BYTE *>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_STREQ(text, "300 mm");
+    DWORD page = 0;
+    size = sizeof page;
+    EXPECT_EQ(RegQueryValueExA(key, "Active Page", nullptr, &type, reinterpret_cast<BYTE *>(&page), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(page, 3u) << "Measures, the fourth page";
+    RegCloseKey(key);
+}
+
 // The Layers dialog (the control's Layers Setup): left by Escape, by Cancel
 // and confirmed with OK without a change, it leaves the document unasked
 // with its bytes; a layer added and confirmed is a change that close asks
