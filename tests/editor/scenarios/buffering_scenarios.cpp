@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -57,6 +58,33 @@ protected:
                             [dx](TPMap &map) { AddRectangle(map, CornerSquares(map, dx), kMiddle, dx); });
     }
 
+    // The engine's settings of the Buffering dialog, as the registry's
+    // files hold them (the trailing blank of one name is its own).
+    static constexpr const char *kEngineSettings = "Software\\KRT\\Gorm 8.0\\Settings";
+    static void StoreSetting(const char *name, DWORD value)
+    {
+        HKEY key = 0;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kEngineSettings, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+        RegCloseKey(key);
+    }
+    // The value as the program left it in the registry's files; -1 when
+    // there is none.
+    static int64_t StoredSetting(const char *name)
+    {
+        RereadRegistry();
+        HKEY key = 0;
+        DWORD value = 0, size = sizeof value, type = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kEngineSettings, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return -1;
+        const LONG read =
+            RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size);
+        RegCloseKey(key);
+        return read == ERROR_SUCCESS && type == REG_DWORD ? int64_t(int32_t(value)) : -1;
+    }
+
     // How many polygons of the saved document stand exactly on the middle
     // square grown by `by` units on every side (shrunk for a negative by).
     static int PolygonsOnTheMiddleGrownBy(const Document &saved, int by)
@@ -82,7 +110,10 @@ protected:
         Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
              QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
         WaitFor("the middle square selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
-        Key("Pause");
+        // Pause shows the Office menu, and hides it again when it is shown.
+        const ReadOut now = WaitFor("a read-out", [](const ReadOut &r) { return r.Valid(); });
+        if (!now.Menu("Office").has_value())
+            Key("Pause");
         WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
         DialogsExpected = true;
         ChooseMenu("Office", "Buffering ...");
@@ -342,6 +373,63 @@ TEST_F(Buffering, AZoneBeyondTheCoordinateRangeIsTold)
     WaitClosed();
     SaveDocument(file);
     EXPECT_EQ(ReadDocument(file).Count(otPolygon), 3);
+}
+
+// The dialog opens with the values stored by the last OK: a stored size of
+// 40 is shown, a stored count of 0 circle segments shows 10. OK stores all
+// seven values, the three the dialog never shows as well (the mitre factor
+// under its name with the trailing blank, kept as stored); values typed and
+// then left by Escape are not stored.
+TEST_F(Buffering, TheDialogShowsTheStoredValuesAndOnlyOkStoresThem)
+{
+    const QString file = SquaresDocument();
+    StoreSetting("Buffering - Buffer size", 40);
+    StoreSetting("Buffering - Circle segments", 0);
+    StoreSetting("Buffering - Times buffer when lines nearly pararell ", 7);
+    Start({file});
+    // Left by Escape with other values typed: nothing stored.
+    OpenBuffering();
+    for (int i = 0; i < 5; ++i)
+        Key("Tab");
+    WaitFor("the stored size shown", [](const ReadOut &r) { return r.FocusText() == "40"; });
+    Key("ctrl+a");
+    Type("55");
+    Key("Tab");
+    WaitFor("the segments shown as 10", [](const ReadOut &r) { return r.FocusText() == "10"; });
+    Key("ctrl+a");
+    Type("9");
+    WaitFor("9 typed", [](const ReadOut &r) { return r.FocusText() == "9"; });
+    Key("Escape");
+    WaitClosed();
+    EXPECT_EQ(StoredSetting("Buffering - Buffer size"), 40) << "Escape stored the size typed";
+    EXPECT_EQ(StoredSetting("Buffering - Circle segments"), 0) << "Escape stored the segments typed";
+    EXPECT_EQ(StoredSetting("Buffering - Calculation type"), -1) << "Escape stored a value";
+
+    // Taken by OK: the middle square grown by the stored 40, all seven stored.
+    OpenBuffering();
+    for (int i = 0; i < 6; ++i)
+        Key("Tab");
+    WaitFor("the segments shown as 10 again", [](const ReadOut &r) { return r.FocusText() == "10"; });
+    Key("ctrl+a");
+    const Document buffered = TypeAndBuffer("8", file);
+    EXPECT_EQ(PolygonsOnTheMiddleGrownBy(buffered, 40), 1) << "no polygon on the square grown by 40";
+    WaitUntil("the values stored", [] { return StoredSetting("Buffering - Circle segments") == 8; });
+    const struct {
+        const char *name;
+        int64_t value;
+    } stored[] = {
+        {"Buffering - Buffer size", 40},
+        {"Buffering - Circle segments", 8},
+        {"Buffering - Endings type", 0},
+        {"Buffering - Corners type", 0},
+        {"Buffering - Calculation type", 0},
+        {"Buffering - Times buffer when lines nearly pararell ", 7},
+        {"Buffering - Calculate both side of polygon", 0},
+    };
+    for (const auto &s : stored)
+        EXPECT_EQ(StoredSetting(s.name), s.value) << s.name;
+    EXPECT_EQ(StoredSetting("Buffering - Times buffer when lines nearly pararell"), -1)
+        << "the mitre factor stored without its trailing blank";
 }
 
 // A registry whose file cannot be written (a folder stands in its place):
