@@ -425,12 +425,24 @@ private:
             for (const QProgressBar *bar : top->findChildren<QProgressBar *>())
                 if (bar->isVisible())
                     lines << QString("dprogress\t%1\t%2").arg(bar->value()).arg(bar->maximum());
-            // The rows of a dialog's lists, by the list's item id; a long
-            // list gives its first rows only.
-            for (const QListWidget *list : top->findChildren<QListWidget *>())
-                if (list->isVisible())
-                    for (int row = 0; row < std::min(list->count(), 200); ++row)
-                        lines << "dlistrow\t" + list->objectName() + "\t" + Clean(list->item(row)->text());
+            // The rows of a dialog's lists, by the list's item id (a list
+            // inside a control of its own, a list with an edit field, by
+            // that control's), with the part of each row shown; a long list
+            // gives its first rows only.
+            for (const QListWidget *list : top->findChildren<QListWidget *>()) {
+                if (!list->isVisible())
+                    continue;
+                const QWidget *holder = list->parentWidget();
+                const QString name = list->objectName().isEmpty() && holder && holder != top
+                                         ? holder->objectName()
+                                         : list->objectName();
+                for (int row = 0; row < std::min(list->count(), 200); ++row) {
+                    const QListWidgetItem *item = list->item(row);
+                    lines << "dlistrow\t" + name + "\t" + Clean(item->text()) + "\t" +
+                                 GlobalRect(*list->viewport(),
+                                            list->visualItemRect(item) & list->viewport()->rect());
+                }
+            }
         }
         return lines;
     }

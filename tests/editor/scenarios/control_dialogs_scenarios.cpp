@@ -538,6 +538,87 @@ TEST_F(ControlDialogs, ProjectionSetupShowsItsListWithoutAWarning)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// The base co-ordinates' picture button of Projection Setup opens the
+// "Coordinate system" dialog on the document's system: cartesian, the twelve
+// length units listed, "OK" on. "Spheric" lists the three angle units and
+// turns "OK" off until one is chosen; Cancel then leaves the base system as
+// it was. Spheric again, a unit clicked and "OK": the base system shows
+// spheric in that unit, and the Projections dialog cancelled leaves the
+// document unasked.
+TEST_F(ControlDialogs, TheCoordinateSystemDialogSetsTheKindAndAUnitOfItsKind)
+{
+    static const QString kSystem = "Coordinate system";
+    static const QString kProjections = "Projections";
+    constexpr int kUnits = 625;
+    const QString file = BlankDocument();
+    const QByteArray saved = FileBytes(file);
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut projections = RunControlCommand(tab, 31, "< No Projection >");
+    const std::vector<QRect> pictures = projections.DialogButtonsCaptioned("CARTESIAN");
+    ASSERT_EQ(pictures.size(), 2u) << "a cartesian base and transformed system";
+    // The units' list (read through the Projections dialog as well, which
+    // owns the dialog).
+    const auto units = [](const ReadOut &r) {
+        QStringList rows = r.DialogListRows(kUnits);
+        rows.removeDuplicates();
+        return rows;
+    };
+    const QString before = projections.Dialogs().front().text;
+    ASSERT_TRUE(before.contains("centimeter")) << before.toStdString();
+
+    const auto openSystem = [&] {
+        const ReadOut shown = ClickOpeningDialog(pictures.front().center(), 1, kSystem);
+        const auto ok = shown.DialogButtonOf(kSystem, "OK");
+        EXPECT_TRUE(ok && ok->enabled) << "the document's unit is listed and chosen";
+        EXPECT_TRUE(shown.DialogButtonOf(kSystem, "CARTESIAN").has_value());
+        const QStringList lengths = units(shown);
+        EXPECT_EQ(lengths.size(), 12);
+        EXPECT_TRUE(lengths.contains("centimeter") && lengths.contains("miles"))
+            << lengths.join(", ").toStdString();
+        EXPECT_FALSE(lengths.contains("1/100 Second"));
+        // On its round box: a radio button takes a click on its box and caption
+        // only.
+        const QRect spheric = shown.DialogButtonOf(kSystem, "Spheric")->rect;
+        Click(QPoint(spheric.left() + 8, spheric.center().y()));
+        return WaitFor("the angle units listed", [&units](const ReadOut &r) {
+            return units(r) == QStringList{"1/10  Second", "1/100 Second", "1/1000 Second"} &&
+                   r.DialogButtonOf(kSystem, "SPHERIC").has_value();
+        });
+    };
+
+    const ReadOut spheric = openSystem();
+    const auto ok = spheric.DialogButtonOf(kSystem, "OK");
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_FALSE(ok->enabled) << "a length unit is no unit of a spheric system";
+    Click(spheric.DialogButtonOf(kSystem, "Cancel")->rect.center());
+    const ReadOut unchanged = WaitFor("back in Projections", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Dialogs().front().title == kProjections;
+    });
+    EXPECT_EQ(unchanged.Dialogs().front().text, before) << "Cancel changed the base system";
+    EXPECT_EQ(unchanged.DialogButtonsCaptioned("CARTESIAN").size(), 2u);
+
+    const ReadOut again = openSystem();
+    const auto unit = again.DialogListRow(kUnits, "1/100 Second");
+    ASSERT_TRUE(unit.has_value());
+    Click(unit->rect.center());
+    const ReadOut chosen = WaitFor("OK on with an angle unit chosen", [](const ReadOut &r) {
+        const auto b = r.DialogButtonOf(kSystem, "OK");
+        return b && b->enabled;
+    });
+    Click(chosen.DialogButtonOf(kSystem, "OK")->rect.center());
+    const ReadOut confirmed = WaitFor("the base system spheric", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.DialogButtonsCaptioned("SPHERIC").size() == 1;
+    });
+    const QString after = confirmed.Dialogs().front().text;
+    EXPECT_TRUE(after.contains("Spheric") && after.contains("1/100 Second")) << after.toStdString();
+    Key("Escape");
+    WaitClosed("the Projections");
+    DialogsExpected = false;
+    EXPECT_FALSE(Quit()) << "closing asked to save a document whose projection set-up was cancelled";
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 // Two polygons drawn: the list offers both, most recent first; Escape takes
 // nothing back, Return the most recent step alone, which Redo then offers
 // and the Redo List gives again.

@@ -220,6 +220,27 @@ QStringList ReadOut::DialogListRows(int itemId) const
     return rows;
 }
 
+std::optional<ReadOut::Control> ReadOut::DialogListRow(int itemId, const QString &text) const
+{
+    for (const QStringList &line : Lines("dlistrow"))
+        if (line.value(0) == QString::number(itemId) && line.value(1) == text)
+            return Control{text, RectAt(line, 2), true, false, 0};
+    return std::nullopt;
+}
+
+std::optional<ReadOut::Control> ReadOut::DialogButtonOf(const QString &title, const QString &text) const
+{
+    // A dialog's buttons follow its own line, up to the next dialog's.
+    bool inside = false;
+    for (const QStringList &line : lines_) {
+        if (line.value(0) == "dialog")
+            inside = line.value(2) == title && line.value(4) == "1";
+        else if (inside && line.value(0) == "dbutton" && line.value(1) == text)
+            return Control{text, RectAt(line, 2), line.value(6) == "1", false, 0};
+    }
+    return std::nullopt;
+}
+
 QStringList ReadOut::TabListRows(const QString &list) const
 {
     QStringList rows;

@@ -192,6 +192,12 @@ public:
     // The rows of the shown dialog's list of that item id (tabs read as
     // blanks), at most its first 200.
     QStringList DialogListRows(int itemId) const;
+    // The first row of that text in the shown dialog's list of that item
+    // id: the part of it shown.
+    std::optional<Control> DialogListRow(int itemId, const QString &text) const;
+    // A button of the shown dialog of that title by its caption, where
+    // dialogs over one another have buttons of the same caption.
+    std::optional<Control> DialogButtonOf(const QString &title, const QString &text) const;
     // The rows of a tool tab's list by the list's name, at most its first
     // 200.
     QStringList TabListRows(const QString &list) const;
