@@ -543,9 +543,7 @@ bool TLegendTool::DrawLegend()
             lineNames_.push_back(name);
         }
     }
-    for (int i = 0; i < 3; ++i)
-        if (columnItems_[size_t(i)] && columnItems_[size_t(i)]->isChecked())
-            columns_ = i + 1;
+    columns_ = ChosenColumns();
     if (widthUnits_ < TLegendModel::kMinimumWidth)
         widthUnits_ = columns_ * 10;
     const bool heading = heading_ && !heading_->text().isEmpty();
@@ -674,8 +672,21 @@ void TLegendTool::ColumnsChanged()
     }
 }
 
+int TLegendTool::ChosenColumns() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (columnItems_[size_t(i)] && columnItems_[size_t(i)]->isChecked())
+            return i + 1;
+    return columns_;
+}
+
 void TLegendTool::WidthMouseDown(bool right)
 {
+    // Before a legend has a width the steps start from the width one of the
+    // chosen columns is drawn at: from nothing, the wider half gave the
+    // next legend the narrowest width.
+    if (widthUnits_ < TLegendModel::kMinimumWidth)
+        widthUnits_ = ChosenColumns() * 10;
     const int before = widthUnits_;
     widthUnits_ = std::max(TLegendModel::kMinimumWidth, widthUnits_ + (right ? 2 : -2));
     if (widthUnits_ != before)

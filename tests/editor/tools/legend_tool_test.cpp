@@ -399,6 +399,39 @@ TEST_P(LegendTest, TheWidthControlStandsInFromItsBoxsRightEdgeAndItsHalvesChange
     }
 }
 
+// Before any legend the width control steps from the width a legend of the
+// chosen columns is drawn at (ten units a column), and the legend drawn next
+// takes the width it shows.
+TEST_P(LegendTest, TheWidthChangedBeforeAnyLegendStepsFromTheColumnsWidth)
+{
+    FillLayer("Woods", 0x00AA00);
+    std::map<std::string, QRadioButton *> items;
+    for (QRadioButton *r : tab->findChildren<QRadioButton *>())
+        items[r->text().toStdString()] = r;
+    const struct {
+        const char *columns;
+        const char *half;
+        int units;
+    } cases[] = {
+        {"Two", "btnLegendWider", 22}, {"Three", "btnLegendNarrower", 28}, {"One", "btnLegendWider", 12}};
+    for (const auto &c : cases) {
+        Choose({"Woods"});
+        ASSERT_EQ(TheTool().WidthUnits(), 0) << "no legend, no width of its own";
+        ASSERT_TRUE(items[c.columns]) << c.columns;
+        items[c.columns]->setChecked(true);
+        auto *button = tab->findChild<QToolButton *>(c.half);
+        ASSERT_NE(button, nullptr) << c.half;
+        button->click();
+        EXPECT_EQ(TheTool().WidthUnits(), c.units) << c.columns << " " << c.half;
+        EXPECT_EQ(TheTool().LayerCount(), 0) << "nothing drawn by the width";
+        mgr->ToolClick(nullptr, kDrawLegendId);
+        ASSERT_TRUE(TheTool().Extract());
+        EXPECT_EQ(TheTool().WidthUnits(), c.units) << c.columns << ": the legend drawn at that width";
+        mgr->ToolClick(nullptr, kRemoveLegendId);
+        ASSERT_FALSE(map->FindObject("_LgndBox"));
+    }
+}
+
 // A click on the number of columns already chosen changes nothing; another
 // number draws the legend again in one step.
 TEST_P(LegendTest, TheChosenNumberOfColumnsClickedAgainLeavesTheLegend)
