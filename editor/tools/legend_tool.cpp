@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -514,6 +515,11 @@ bool TLegendTool::DrawLegend()
         return false;
     if (upDown_)
         upDown_->setEnabled(false);
+    // Enabled again however the drawing ends.
+    const auto enable = qScopeGuard([this] {
+        if (upDown_)
+            upDown_->setEnabled(true);
+    });
     const IKrtPage page = map_->GetPage();
     const auto [factor, font] = TLegendModel::SizeByPage(map_->PageASize(), page.IsPortrait());
     fontSize_ = font;
@@ -553,25 +559,38 @@ bool TLegendTool::DrawLegend()
                                page.Scale() * UnitsPerCentimetre(), factor, widthUnits_, columns_, heading);
     cell_ = 0;
     // One step: the old legend's removal and the new one.
+    // A control call that fails part-way still closes the step and lets
+    // the content changes be heard again, before the failure goes on.
+    const auto finish = [this] {
+        try {
+            map_->EndUndoStep(kLegendStep);
+        } catch (...) {
+            map_->HoldEvent(meNone);
+            throw;
+        }
+        map_->HoldEvent(meNone);
+        map_->FireEvent(meContentChanged);
+    };
     map_->BeginUndoStep();
-    DrawOutline(int(fills.size()), int(lines.size()));
-    map_->HoldEvent(meContentChanged);
-    for (const auto &[layer, contents] : fills) {
-        const IKrtLayer l = layer.Layer();
-        if (TLegendModel::KeyOf(contents, l.NoFillColor(), l.FillColor()) == TLegendKey::Marker)
-            DrawMarkerKey(layer, contents.Symbol);
-        else
-            DrawFillKey(layer);
+    try {
+        DrawOutline(int(fills.size()), int(lines.size()));
+        map_->HoldEvent(meContentChanged);
+        for (const auto &[layer, contents] : fills) {
+            const IKrtLayer l = layer.Layer();
+            if (TLegendModel::KeyOf(contents, l.NoFillColor(), l.FillColor()) == TLegendKey::Marker)
+                DrawMarkerKey(layer, contents.Symbol);
+            else
+                DrawFillKey(layer);
+        }
+        cell_ = TLegendModel::NextRow(cell_, layout_.Columns);
+        for (const IKrtObject &layer : lines)
+            DrawLineKey(layer);
+        map_->RunCommand(mCmdViewRefresh);
+    } catch (...) {
+        finish();
+        throw;
     }
-    cell_ = TLegendModel::NextRow(cell_, layout_.Columns);
-    for (const IKrtObject &layer : lines)
-        DrawLineKey(layer);
-    map_->RunCommand(mCmdViewRefresh);
-    map_->EndUndoStep(kLegendStep);
-    map_->HoldEvent(meNone);
-    map_->FireEvent(meContentChanged);
-    if (upDown_)
-        upDown_->setEnabled(true);
+    finish();
     UpdateButtons();
     return true;
 }

@@ -432,6 +432,38 @@ TEST_P(LegendTest, TheWidthChangedBeforeAnyLegendStepsFromTheColumnsWidth)
     }
 }
 
+// A control call that fails while the legend is drawn ends the drawing, but
+// its step is closed, the content change is told and the width control is
+// usable again: the next drawing is a step of its own.
+TEST_P(LegendTest, AFailedDrawingClosesItsStepAndTellsTheChange)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "only the fake control fails on request";
+    FillLayer("Woods", 0x00AA00);
+    Choose({"Woods"});
+    struct Listener {
+        std::function<void()> heard;
+        void On(TPMap &) { heard(); }
+    };
+    int told = 0;
+    // The first change told (a legend layer made) makes the next call fail,
+    // inside the drawing's step.
+    Listener changes{[&] {
+        if (told++ == 0)
+            FailNext(1001, "The control broke");
+    }};
+    map->Subscribe<&Listener::On>(meContentChanged, &changes);
+    EXPECT_THROW(TheTool().DrawLegend(), std::exception);
+    map->Registry.Unsubscribe(&changes);
+    EXPECT_EQ(told, 2) << "the change is told once more after the failure";
+    EXPECT_EQ(map->Registry.Held, meNone) << "no map event stays held";
+    EXPECT_TRUE(tab->findChild<QWidget *>("udLegendWidth")->isEnabled());
+    map->NextUndoCode = 0;
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(map->NextUndoCode, 21) << "the step of the failed drawing was left open";
+    EXPECT_TRUE(map->FindObject("_LgndBox"));
+}
+
 // A click on the number of columns already chosen changes nothing; another
 // number draws the legend again in one step.
 TEST_P(LegendTest, TheChosenNumberOfColumnsClickedAgainLeavesTheLegend)
