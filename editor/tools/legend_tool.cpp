@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -514,6 +515,11 @@ bool TLegendTool::DrawLegend()
         return false;
     if (upDown_)
         upDown_->setEnabled(false);
+    // Enabled again however the drawing ends.
+    const auto enable = qScopeGuard([this] {
+        if (upDown_)
+            upDown_->setEnabled(true);
+    });
     const IKrtPage page = map_->GetPage();
     const auto [factor, font] = TLegendModel::SizeByPage(map_->PageASize(), page.IsPortrait());
     fontSize_ = font;
@@ -543,9 +549,7 @@ bool TLegendTool::DrawLegend()
             lineNames_.push_back(name);
         }
     }
-    for (int i = 0; i < 3; ++i)
-        if (columnItems_[size_t(i)] && columnItems_[size_t(i)]->isChecked())
-            columns_ = i + 1;
+    columns_ = ChosenColumns();
     if (widthUnits_ < TLegendModel::kMinimumWidth)
         widthUnits_ = columns_ * 10;
     const bool heading = heading_ && !heading_->text().isEmpty();
@@ -555,25 +559,38 @@ bool TLegendTool::DrawLegend()
                                page.Scale() * UnitsPerCentimetre(), factor, widthUnits_, columns_, heading);
     cell_ = 0;
     // One step: the old legend's removal and the new one.
+    // A control call that fails part-way still closes the step and lets
+    // the content changes be heard again, before the failure goes on.
+    const auto finish = [this] {
+        try {
+            map_->EndUndoStep(kLegendStep);
+        } catch (...) {
+            map_->HoldEvent(meNone);
+            throw;
+        }
+        map_->HoldEvent(meNone);
+        map_->FireEvent(meContentChanged);
+    };
     map_->BeginUndoStep();
-    DrawOutline(int(fills.size()), int(lines.size()));
-    map_->HoldEvent(meContentChanged);
-    for (const auto &[layer, contents] : fills) {
-        const IKrtLayer l = layer.Layer();
-        if (TLegendModel::KeyOf(contents, l.NoFillColor(), l.FillColor()) == TLegendKey::Marker)
-            DrawMarkerKey(layer, contents.Symbol);
-        else
-            DrawFillKey(layer);
+    try {
+        DrawOutline(int(fills.size()), int(lines.size()));
+        map_->HoldEvent(meContentChanged);
+        for (const auto &[layer, contents] : fills) {
+            const IKrtLayer l = layer.Layer();
+            if (TLegendModel::KeyOf(contents, l.NoFillColor(), l.FillColor()) == TLegendKey::Marker)
+                DrawMarkerKey(layer, contents.Symbol);
+            else
+                DrawFillKey(layer);
+        }
+        cell_ = TLegendModel::NextRow(cell_, layout_.Columns);
+        for (const IKrtObject &layer : lines)
+            DrawLineKey(layer);
+        map_->RunCommand(mCmdViewRefresh);
+    } catch (...) {
+        finish();
+        throw;
     }
-    cell_ = TLegendModel::NextRow(cell_, layout_.Columns);
-    for (const IKrtObject &layer : lines)
-        DrawLineKey(layer);
-    map_->RunCommand(mCmdViewRefresh);
-    map_->EndUndoStep(kLegendStep);
-    map_->HoldEvent(meNone);
-    map_->FireEvent(meContentChanged);
-    if (upDown_)
-        upDown_->setEnabled(true);
+    finish();
     UpdateButtons();
     return true;
 }
@@ -674,8 +691,21 @@ void TLegendTool::ColumnsChanged()
     }
 }
 
+int TLegendTool::ChosenColumns() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (columnItems_[size_t(i)] && columnItems_[size_t(i)]->isChecked())
+            return i + 1;
+    return columns_;
+}
+
 void TLegendTool::WidthMouseDown(bool right)
 {
+    // Before a legend has a width the steps start from the width one of the
+    // chosen columns is drawn at: from nothing, the wider half gave the
+    // next legend the narrowest width.
+    if (widthUnits_ < TLegendModel::kMinimumWidth)
+        widthUnits_ = ChosenColumns() * 10;
     const int before = widthUnits_;
     widthUnits_ = std::max(TLegendModel::kMinimumWidth, widthUnits_ + (right ? 2 : -2));
     if (widthUnits_ != before)

@@ -107,7 +107,8 @@ public:
     bool Extract();
     void ListLayers();
     // Width units + 2 right of the control's middle, else - 2, never below
-    // the minimum; the legend then drawn again.
+    // the minimum, from the chosen columns' width before a legend has one;
+    // the legend then drawn again.
     void WidthMouseDown(bool right);
     void ColumnsChanged();
 
@@ -125,6 +126,8 @@ public:
     void SelectLayers(const std::vector<std::string> &names);
 
 private:
+    // The number of columns chosen in the tab (the last drawn without it).
+    int ChosenColumns() const;
     // The legend layer about to be deleted takes the key and label layers
     // with it, in the deleting caller's undo step; a legend layer gone by
     // the time a removal is told does so too.

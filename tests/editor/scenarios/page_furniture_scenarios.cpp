@@ -475,6 +475,43 @@ TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
     EXPECT_EQ(Count(OnLayer(saved, "_Lgnd3"), otPolyline), 1) << "then Paths' line key";
 }
 
+// The width control's wider half pressed before any legend is drawn: the
+// legend then drawn is two units wider than the twenty of its two columns,
+// where it came out at the narrowest width of six.
+TEST_F(PageFurniture, ALegendWidenedBeforeItIsDrawnIsWiderThanItsColumnsWidth)
+{
+    const QString file = ThreeLayerDocument("widened.mpd");
+    Start({file});
+    ChooseLegendLayers(2); // Parks and Paths, after Roads
+    const ReadOut tab = Current();
+    // The tab's edges from its panel's two buttons, (width - 24) / 2 wide,
+    // 8 pixels in from either side, 528 pixels down the tab; the width
+    // control 36 x 20, 64 pixels in from the right edge of the format box,
+    // which lies 396 pixels down the tab; its right half widens
+    // (editor/tools/legend_tool.cpp).
+    const QRect remove = tab.Button("Remove Legend from map")->rect;
+    const QRect draw = tab.Button("Draw Legend block")->rect;
+    const int tabLeft = remove.left() - 8, tabTop = remove.top() - 12 - 528;
+    const int tabWidth = draw.left() + draw.width() + 8 - tabLeft;
+    const int64_t presses = tab.Presses();
+    Click(QPoint(tabLeft + tabWidth - 64 + 27, tabTop + 396 + 24 + 10));
+    WaitFor("the width control's click taken",
+            [presses](const ReadOut &r) { return r.Releases() > presses; });
+    ClickAndWait("Draw Legend block", "the legend drawn",
+                 [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
+    SaveDocument(file);
+
+    QWidget host;
+    TPMap doc(&host);
+    ASSERT_TRUE(doc.Open(file.toStdString()));
+    ASSERT_EQ(doc.PageASize(), 4) << "an A4 page: the size factor is 0.275 cm";
+    const double s = doc.GetPage().Scale(), f = 0.275;
+    const IKrtObject legend = doc.FindObject("_LgndBox");
+    ASSERT_TRUE(legend);
+    const IKrtRect l = legend.BoundingRectangle();
+    EXPECT_EQ(std::abs(l.right() - l.left()), std::nearbyint(22 * f * s));
+}
+
 // The "Legend" layer removed in the layer list (right-click, Remove Layer,
 // Yes) takes the key and label layers with it; one Undo gives the whole
 // legend back, every layer with its objects, as the saved document shows.

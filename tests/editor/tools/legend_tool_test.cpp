@@ -399,6 +399,71 @@ TEST_P(LegendTest, TheWidthControlStandsInFromItsBoxsRightEdgeAndItsHalvesChange
     }
 }
 
+// Before any legend the width control steps from the width a legend of the
+// chosen columns is drawn at (ten units a column), and the legend drawn next
+// takes the width it shows.
+TEST_P(LegendTest, TheWidthChangedBeforeAnyLegendStepsFromTheColumnsWidth)
+{
+    FillLayer("Woods", 0x00AA00);
+    std::map<std::string, QRadioButton *> items;
+    for (QRadioButton *r : tab->findChildren<QRadioButton *>())
+        items[r->text().toStdString()] = r;
+    const struct {
+        const char *columns;
+        const char *half;
+        int units;
+    } cases[] = {
+        {"Two", "btnLegendWider", 22}, {"Three", "btnLegendNarrower", 28}, {"One", "btnLegendWider", 12}};
+    for (const auto &c : cases) {
+        Choose({"Woods"});
+        ASSERT_EQ(TheTool().WidthUnits(), 0) << "no legend, no width of its own";
+        ASSERT_TRUE(items[c.columns]) << c.columns;
+        items[c.columns]->setChecked(true);
+        auto *button = tab->findChild<QToolButton *>(c.half);
+        ASSERT_NE(button, nullptr) << c.half;
+        button->click();
+        EXPECT_EQ(TheTool().WidthUnits(), c.units) << c.columns << " " << c.half;
+        EXPECT_EQ(TheTool().LayerCount(), 0) << "nothing drawn by the width";
+        mgr->ToolClick(nullptr, kDrawLegendId);
+        ASSERT_TRUE(TheTool().Extract());
+        EXPECT_EQ(TheTool().WidthUnits(), c.units) << c.columns << ": the legend drawn at that width";
+        mgr->ToolClick(nullptr, kRemoveLegendId);
+        ASSERT_FALSE(map->FindObject("_LgndBox"));
+    }
+}
+
+// A control call that fails while the legend is drawn ends the drawing, but
+// its step is closed, the content change is told and the width control is
+// usable again: the next drawing is a step of its own.
+TEST_P(LegendTest, AFailedDrawingClosesItsStepAndTellsTheChange)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "only the fake control fails on request";
+    FillLayer("Woods", 0x00AA00);
+    Choose({"Woods"});
+    struct Listener {
+        std::function<void()> heard;
+        void On(TPMap &) { heard(); }
+    };
+    int told = 0;
+    // The first change told (a legend layer made) makes the next call fail,
+    // inside the drawing's step.
+    Listener changes{[&] {
+        if (told++ == 0)
+            FailNext(1001, "The control broke");
+    }};
+    map->Subscribe<&Listener::On>(meContentChanged, &changes);
+    EXPECT_THROW(TheTool().DrawLegend(), std::exception);
+    map->Registry.Unsubscribe(&changes);
+    EXPECT_EQ(told, 2) << "the change is told once more after the failure";
+    EXPECT_EQ(map->Registry.Held, meNone) << "no map event stays held";
+    EXPECT_TRUE(tab->findChild<QWidget *>("udLegendWidth")->isEnabled());
+    map->NextUndoCode = 0;
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(map->NextUndoCode, 21) << "the step of the failed drawing was left open";
+    EXPECT_TRUE(map->FindObject("_LgndBox"));
+}
+
 // A click on the number of columns already chosen changes nothing; another
 // number draws the legend again in one step.
 TEST_P(LegendTest, TheChosenNumberOfColumnsClickedAgainLeavesTheLegend)
