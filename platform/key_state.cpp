@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QApplicationStateChangeEvent>
 #include <QKeyEvent>
 #include <QObject>
@@ -89,14 +90,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        // The releases of keys held when the program loses the keyboard go
-        // to another program. A focus move inside the program loses none:
+        // The releases of keys held when the window or the program loses the
+        // keyboard go elsewhere. A focus move inside the window loses none:
         // every widget's key events pass here, so a key held while a press
-        // takes the focus to another widget still counts as held.
-        if (type == QEvent::ApplicationDeactivate ||
+        // or a menu takes the focus to another widget still counts as held.
+        const bool windowLeft = type == QEvent::FocusOut &&
+                                static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason;
+        const bool programLeft =
+            type == QEvent::ApplicationDeactivate ||
             (type == QEvent::ApplicationStateChange &&
-             static_cast<QApplicationStateChangeEvent *>(event)->applicationState() !=
-                 Qt::ApplicationActive)) {
+             static_cast<QApplicationStateChangeEvent *>(event)->applicationState() != Qt::ApplicationActive);
+        if (windowLeft || programLeft) {
             KeyTable &t = keys();
             std::lock_guard lock(t.mutex);
             releaseAll(t);

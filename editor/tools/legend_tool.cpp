@@ -2,6 +2,7 @@
 #include "editor/tools/tab_support.h"
 
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/tools/tool_manager.h"
@@ -311,13 +312,16 @@ void TLegendTool::RemoveLayers()
     // A caller's hold (the layer list's, deleting the legend layer) stays.
     const int held = map_->Registry.Held;
     map_->HoldEvent(meObjectsRemoved);
-    for (int n = 1; n < 256; ++n) {
-        const IKrtObject layer = GetLayer(n);
-        if (!layer)
-            break;
-        map_->DeleteLayer(layer);
+    {
+        // Given back also when a control call fails.
+        const auto giveBack = qScopeGuard([&] { map_->HoldEvent(held); });
+        for (int n = 1; n < 256; ++n) {
+            const IKrtObject layer = GetLayer(n);
+            if (!layer)
+                break;
+            map_->DeleteLayer(layer);
+        }
     }
-    map_->HoldEvent(held);
     UpdateButtons();
 }
 
@@ -342,9 +346,7 @@ void TLegendTool::Remove()
         objects_.clear();
         return;
     }
-    map_->BeginUndoStep();
-    RemoveBody();
-    map_->EndUndoStep(kLegendRemovalStep);
+    InUndoStep(*map_, kLegendRemovalStep, [this] { RemoveBody(); });
 }
 
 IKrtObject TLegendTool::NewKeyLayer()

@@ -118,20 +118,26 @@ TEST(KeyState, TheSidesOfShiftAndCtrlAndTheKeyboardLost)
     send(QEvent::KeyPress, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_TRUE(down('X'));
 
-    // A focus move inside the program keeps them held: their releases come
-    // here too.
-    for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+    // A focus move inside the window keeps them held: their releases come
+    // here too. The window or the program losing the keyboard lets them go.
+    for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason, Qt::PopupFocusReason,
+                                   Qt::ShortcutFocusReason, Qt::OtherFocusReason}) {
         QFocusEvent out(QEvent::FocusOut, reason);
         QCoreApplication::sendEvent(&target, &out);
         for (int vk : {VK_RCONTROL, VK_CONTROL, VK_LSHIFT, VK_SHIFT, int('X')})
             EXPECT_TRUE(down(vk)) << vk << " after a focus move for reason " << reason;
     }
-    // Keys held when the program loses the keyboard never see their
-    // release: they count as released.
+    QFocusEvent windowLeft(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(&target, &windowLeft);
+    for (int vk : {VK_RCONTROL, VK_CONTROL, VK_LSHIFT, VK_SHIFT, int('X')})
+        EXPECT_FALSE(down(vk)) << vk << " after the window lost the keyboard";
+    send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    send(QEvent::KeyPress, Qt::Key_X, Qt::ShiftModifier);
+    ASSERT_TRUE(down(VK_SHIFT) && down('X'));
     QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &inactive);
-    for (int vk : {VK_RCONTROL, VK_CONTROL, VK_LSHIFT, VK_SHIFT, int('X')})
-        EXPECT_FALSE(down(vk)) << vk;
+    for (int vk : {VK_LSHIFT, VK_SHIFT, int('X')})
+        EXPECT_FALSE(down(vk)) << vk << " after the program lost the keyboard";
 }
 
 } // namespace

@@ -464,6 +464,39 @@ TEST_P(LegendTest, AFailedDrawingClosesItsStepAndTellsTheChange)
     EXPECT_TRUE(map->FindObject("_LgndBox"));
 }
 
+// The same for a removal that fails part-way: its step is closed and the
+// removed objects are heard of again, so the next drawing is a step of its
+// own.
+TEST_P(LegendTest, AFailedRemovalClosesItsStepAndGivesTheHoldBack)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "only the fake control fails on request";
+    FillLayer("Woods", 0x00AA00);
+    Choose({"Woods"});
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    ASSERT_TRUE(map->FindObject("_LgndBox"));
+    struct Listener {
+        std::function<void()> heard;
+        void On(TPMap &) { heard(); }
+    };
+    bool failed = false;
+    // The first legend layer about to go makes the next call fail.
+    Listener deleting{[&] {
+        if (!failed) {
+            failed = true;
+            FailNext(1001, "The control broke");
+        }
+    }};
+    map->Subscribe<&Listener::On>(meLayerDeleting, &deleting);
+    EXPECT_THROW(TheTool().Remove(), std::exception);
+    map->Registry.Unsubscribe(&deleting);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(map->Registry.Held, meNone) << "the removed objects stay unheard of";
+    map->NextUndoCode = 0;
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(map->NextUndoCode, 21) << "the step of the failed removal was left open";
+}
+
 // A click on the number of columns already chosen changes nothing; another
 // number draws the legend again in one step.
 TEST_P(LegendTest, TheChosenNumberOfColumnsClickedAgainLeavesTheLegend)
