@@ -431,6 +431,15 @@ private:
                 if (list->isVisible())
                     for (int row = 0; row < std::min(list->count(), 200); ++row)
                         lines << "dlistrow\t" + list->objectName() + "\t" + Clean(list->item(row)->text());
+            // The rows of a dialog's named item trees, their columns apart.
+            for (const QTreeWidget *tree : top->findChildren<QTreeWidget *>())
+                if (tree->isVisible() && !tree->objectName().isEmpty())
+                    for (int row = 0; row < std::min(tree->topLevelItemCount(), 200); ++row) {
+                        QString line = "dtreerow\t" + tree->objectName();
+                        for (int c = 0; c < tree->columnCount(); ++c)
+                            line += "\t" + Clean(tree->topLevelItem(row)->text(c));
+                        lines << line;
+                    }
         }
         return lines;
     }

@@ -220,6 +220,15 @@ QStringList ReadOut::DialogListRows(int itemId) const
     return rows;
 }
 
+std::vector<QStringList> ReadOut::DialogTreeRows(const QString &tree) const
+{
+    std::vector<QStringList> rows;
+    for (const QStringList &line : Lines("dtreerow"))
+        if (line.value(0) == tree)
+            rows.push_back(line.mid(1));
+    return rows;
+}
+
 QStringList ReadOut::TabListRows(const QString &list) const
 {
     QStringList rows;

@@ -192,6 +192,9 @@ public:
     // The rows of the shown dialog's list of that item id (tabs read as
     // blanks), at most its first 200.
     QStringList DialogListRows(int itemId) const;
+    // The rows of a shown dialog's item tree by the tree's name, each as its
+    // columns' texts, at most its first 200.
+    std::vector<QStringList> DialogTreeRows(const QString &tree) const;
     // The rows of a tool tab's list by the list's name, at most its first
     // 200.
     QStringList TabListRows(const QString &list) const;
