@@ -443,6 +443,15 @@ private:
                                             list->visualItemRect(item) & list->viewport()->rect());
                 }
             }
+            // The rows of a dialog's named item trees, their columns apart.
+            for (const QTreeWidget *tree : top->findChildren<QTreeWidget *>())
+                if (tree->isVisible() && !tree->objectName().isEmpty())
+                    for (int row = 0; row < std::min(tree->topLevelItemCount(), 200); ++row) {
+                        QString line = "dtreerow\t" + tree->objectName();
+                        for (int c = 0; c < tree->columnCount(); ++c)
+                            line += "\t" + Clean(tree->topLevelItem(row)->text(c));
+                        lines << line;
+                    }
         }
         return lines;
     }

@@ -67,6 +67,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     product->setFont(big);
     layout->addWidget(product);
     versions_ = new QTreeWidget(this);
+    versions_->setObjectName("lstVersions");
     versions_->setColumnCount(2);
     versions_->setHeaderHidden(true);
     versions_->setRootIsDecorated(false);
@@ -180,6 +181,7 @@ TfrmDebug::TfrmDebug(QWidget *parent) : TPopupForm(parent)
     auto *tl = new QHBoxLayout(trials);
     tl->addWidget(new QLabel("Number of Points :", trials));
     count_ = new QLineEdit("10", trials);
+    count_->setObjectName("txtPoints");
     tl->addWidget(count_);
     tl->addWidget(ClickButton("Test Points Tree", this, [this] { TestClick(); }));
     pages->addTab(trials, "Trials");
@@ -199,9 +201,13 @@ void TfrmDebug::TestClick()
         return;
     const std::optional<int> n = DebugPointCount(count_->text().toStdString());
     if (!n) {
-        // The refused count is where the typing goes next.
+        // The refused count is where the typing goes next: the window comes
+        // back with the keyboard, which the closed box may have left with
+        // the main window.
         count_->setFocus();
         count_->selectAll();
+        raise();
+        activateWindow();
         return;
     }
     // The objects' order of addition only matters for ties; any seed does.

@@ -241,6 +241,15 @@ std::optional<ReadOut::Control> ReadOut::DialogButtonOf(const QString &title, co
     return std::nullopt;
 }
 
+std::vector<QStringList> ReadOut::DialogTreeRows(const QString &tree) const
+{
+    std::vector<QStringList> rows;
+    for (const QStringList &line : Lines("dtreerow"))
+        if (line.value(0) == tree)
+            rows.push_back(line.mid(1));
+    return rows;
+}
+
 QStringList ReadOut::TabListRows(const QString &list) const
 {
     QStringList rows;

@@ -198,6 +198,9 @@ public:
     // A button of the shown dialog of that title by its caption, where
     // dialogs over one another have buttons of the same caption.
     std::optional<Control> DialogButtonOf(const QString &title, const QString &text) const;
+    // The rows of a shown dialog's item tree by the tree's name, each as its
+    // columns' texts, at most its first 200.
+    std::vector<QStringList> DialogTreeRows(const QString &tree) const;
     // The rows of a tool tab's list by the list's name, at most its first
     // 200.
     QStringList TabListRows(const QString &list) const;

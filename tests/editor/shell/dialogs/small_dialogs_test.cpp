@@ -3,10 +3,13 @@
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cmath>
@@ -159,6 +162,29 @@ TEST_P(DebugTrialTest, ARefusedCountTakesTheFocus)
         if (c.refused)
             EXPECT_EQ(tools.Count()->selectedText(), QString(c.text));
     }
+}
+
+// The box that refuses a count may leave the keyboard with another window
+// when it closes: the tools come back to the front with it.
+TEST_P(DebugTrialTest, ARefusedCountBringsTheWindowBack)
+{
+    TfrmDebug tools;
+    tools.ShowForMap(map.get());
+    // The count's page, where its button is.
+    auto *pages = tools.findChild<QTabWidget *>();
+    ASSERT_TRUE(pages);
+    pages->setCurrentIndex(1);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(tools.isActiveWindow());
+    tools.Count()->setText("ten");
+    MessageRecorder box;
+    tools.TestClick();
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&tools));
+    EXPECT_EQ(QApplication::focusWidget(), tools.Count());
 }
 
 TEST_P(DebugTrialTest, SelectsTheTrueNearestSquare)
