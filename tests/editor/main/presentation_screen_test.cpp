@@ -6,7 +6,9 @@
 // opens the wizard, and its pages are worked as a user works them. The
 // screen, taken from outside with import, shows the squares in the class
 // colours; undo clears them, a saved, closed and reopened map keeps them,
-// and a changed cell of the spreadsheet recolours its square.
+// and a changed cell of the spreadsheet recolours its square. Pie charts
+// are made the same way; their slices are judged by the quarters about
+// the squares' middles that they fill.
 //
 // Each test runs itself again as a child on an Xvfb display that it starts
 // (the child's platform is the X server's, the clipboard shared with the
@@ -348,6 +350,98 @@ protected:
         EXPECT_TRUE(RunWizard(steps));
         EXPECT_TRUE(boxes.empty()) << boxes.front();
         return ScreenWhere("coloured", ColouredSquares);
+    }
+
+    // --- Pie charts ---
+
+    // The user's slice colours kept in the settings: the first column's the
+    // low class colour, the second's the high one.
+    static void StorePieColours()
+    {
+        HKEY k{};
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KRT\\Gorm 8.0\\Presentations", 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        for (const auto &[name, colour] :
+             {std::pair{"Pie - Color1", kLowClass}, {"Pie - Color2", kHighClass}}) {
+            const DWORD ref = DWORD(colour.red()) | DWORD(colour.green()) << 8 | DWORD(colour.blue()) << 16;
+            ASSERT_EQ(RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&ref), sizeof ref),
+                      ERROR_SUCCESS);
+        }
+        RegCloseKey(k);
+    }
+    // The pies' radii are centimetres on the printed page: the page is set
+    // over the squares at 1 : 1 000 000, where the high radius of 0.5 cm is
+    // 5 km, a third of a square's half.
+    void PiePage()
+    {
+        main->CurrentMap()->SetPageScale(1000000.0);
+        main->CurrentMap()->CentrePage(55000, 15000);
+        main->CurrentMap()->SetCommand(mCmdViewAllObjects);
+    }
+    // The wizard's pages: the two value columns of the topic, Pie Chart,
+    // "Graduated" turned off (every pie of the high radius), Finish.
+    static void ExpectPieWalk(DialogSteps &steps, const QString &topic)
+    {
+        ExpectTopics(steps, topic, {"First", "Second"});
+        ExpectKind(steps, "Pie Chart");
+        steps.Expect("Presentation Wizard - Pie", [](QDialog &d) {
+            auto *graduated = Shown<QCheckBox>(d, "&Graduated");
+            ASSERT_NE(graduated, nullptr);
+            ASSERT_TRUE(graduated->isChecked()) << "graduated by default";
+            // A click on its box, at its left.
+            ASSERT_TRUE(XClick(graduated, QPoint(6, graduated->height() / 2)));
+            ASSERT_TRUE(HandleEventsUntil([graduated] { return !graduated->isChecked(); }));
+            ASSERT_TRUE(XClickClosing(d, "Finish"));
+        });
+    }
+
+    // The pixels of the two slice colours about the middle of a square (to
+    // half the step from it every way), and how many of them lie in the
+    // quarter about the middle that is asked for.
+    struct Slices {
+        int first = 0, second = 0, firstIn = 0, secondIn = 0;
+        int Pixels() const { return first + second; }
+    };
+    enum Quarter { UpperRight, LowerRight };
+    Slices SlicesAt(const QImage &shot, int square, Quarter quarter) const
+    {
+        const double middle = square * kSquareStep + kSquareSide / 2.0, half = kSquareStep / 2.0;
+        const QPoint centre = ScreenOf(middle, kSquareSide / 2.0, middle, kSquareSide / 2.0).center();
+        const QRect around =
+            ScreenOf(middle - half, kSquareSide / 2.0 - half, middle + half, kSquareSide / 2.0 + half) &
+            shot.rect();
+        Slices s;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                const bool in =
+                    x >= centre.x() && (quarter == UpperRight ? y <= centre.y() : y >= centre.y());
+                if (near(p, kLowClass)) {
+                    ++s.first;
+                    s.firstIn += in;
+                } else if (near(p, kHighClass)) {
+                    ++s.second;
+                    s.secondIn += in;
+                }
+            }
+        return s;
+    }
+    // Whether the square's pie is split 1 : 3 with the first column's slice
+    // in the upper right quarter (values such as 1 and 3), or 3 : 1 with
+    // the second column's slice in the lower right quarter (6 and 2): the
+    // first slice runs from three o'clock counter-clockwise.
+    bool QuarterFirst(const QImage &shot, int square) const
+    {
+        const Slices s = SlicesAt(shot, square, UpperRight);
+        return s.second > 100 && std::abs(double(s.first) / s.second - 1.0 / 3) <= 0.08 &&
+               s.firstIn >= s.first * 95 / 100 && s.secondIn <= s.second * 5 / 100;
+    }
+    bool QuarterSecond(const QImage &shot, int square) const
+    {
+        const Slices s = SlicesAt(shot, square, LowerRight);
+        return s.first > 100 && std::abs(double(s.second) / s.first - 1.0 / 3) <= 0.08 &&
+               s.secondIn >= s.second * 95 / 100 && s.firstIn <= s.first * 5 / 100;
     }
 };
 
@@ -966,6 +1060,101 @@ TEST_F(PresentationScreen, AGridPageCancelledAfterAnotherAreaLeavesTheGrid)
     EXPECT_FALSE(main->CurrentMap()->IsModified()) << "Cancel marked the map modified";
     main->InvokeTool(12);
     EXPECT_TRUE(bytes() == saved) << "the grid saved again differs";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The pie chart kind made from two copied columns of values. A pie stands
+// on the middle of each named square, of the high radius whatever the
+// square's total (4 and 8), split by its two values. C, named by no row,
+// has no pie.
+TEST_F(PresentationScreen, CopiedColumnsMakePiesOfOneSizeSplitByTheValues)
+{
+    if (!InChild())
+        return;
+    ASSERT_TRUE(EditorStarted());
+    StorePieColours();
+    ASSERT_FALSE(HasFatalFailure());
+    PiePage();
+    CopyToClipboard("ID\tFirst\tSecond\r\nA\t1\t3\r\nB\t6\t2\r\n");
+    ASSERT_FALSE(HasFatalFailure());
+    DialogSteps steps;
+    ExpectPieWalk(steps, "Clipboard");
+    ASSERT_TRUE(RunWizard(steps));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    const auto piesShown = [this](const QImage &shot) {
+        return QuarterFirst(shot, 0) && QuarterSecond(shot, 1);
+    };
+    const QImage shot = ScreenWhere("pies", piesShown);
+    EXPECT_TRUE(QuarterFirst(shot, 0)) << "A: 1 and 3, the first slice from three to twelve o'clock";
+    EXPECT_TRUE(QuarterSecond(shot, 1)) << "B: 6 and 2, the second slice from six to three o'clock";
+    const Slices a = SlicesAt(shot, 0, UpperRight), b = SlicesAt(shot, 1, UpperRight),
+                 c = SlicesAt(shot, 2, UpperRight);
+    ASSERT_GT(b.Pixels(), 0);
+    EXPECT_NEAR(double(a.Pixels()) / b.Pixels(), 1.0, 0.1) << "not graduated: totals 4 and 8 get one radius";
+    // The high radius, 5 km, as the screen shows it: the pie's area less
+    // its outline.
+    const double radius = ScreenOf(0, 0, 5000, 5000).width();
+    EXPECT_NEAR(a.Pixels() / (M_PI * radius * radius), 1.0, 0.25) << radius;
+    EXPECT_EQ(c.Pixels(), 0) << "no pie on C";
+}
+
+// Pies linked to the tests' spreadsheet: a changed cell splits its square's
+// pie anew on the screen. A's two values are exchanged one cell at a time
+// (1 and 3, then 3 and 3, then 3 and 1) while C's total stays the lowest
+// and B's the highest, so that no change of the extremes repaints the whole
+// map: each change repaints A's pie by itself.
+TEST_F(PresentationScreen, AChangedSpreadsheetCellSplitsItsPieAnew)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryFile cells;
+    ASSERT_TRUE(cells.open());
+    cells.write("ID\tFirst\tSecond\r\nA\t1\t3\r\nB\t6\t2\r\nC\t1\t1\r\n");
+    cells.close();
+    DdeTestServer::Options o;
+    o.cells = cells.fileName().toStdString();
+    DdeTestServer server(o);
+    ASSERT_TRUE(server.Ready());
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    StorePieColours();
+    ASSERT_FALSE(HasFatalFailure());
+    PiePage();
+
+    server.Command("copy 1 1 4 3");
+    ASSERT_TRUE(server.WaitLine("copied"));
+    const UINT link = RegisterClipboardFormatA("Link");
+    ASSERT_TRUE(HandleEventsUntil([link] { return IsClipboardFormatAvailable(link) != 0; }));
+    DialogSteps steps;
+    ExpectPieWalk(steps, "Excel");
+    ASSERT_TRUE(RunWizard(steps));
+    ASSERT_TRUE(server.WaitLine("advise"));
+    const auto linked = [this](const QImage &shot) {
+        return QuarterFirst(shot, 0) && QuarterSecond(shot, 1);
+    };
+    ASSERT_TRUE(linked(ScreenWhere("linked", linked))) << "A 1 and 3, B 6 and 2";
+
+    server.Command("set 2 2 3");
+    ASSERT_TRUE(server.WaitLine("advised"));
+    const auto halves = [this](const QImage &shot) {
+        const Slices a = SlicesAt(shot, 0, UpperRight);
+        return a.second > 100 && std::abs(double(a.first) / a.second - 1.0) <= 0.1 && QuarterSecond(shot, 1);
+    };
+    EXPECT_TRUE(halves(ScreenWhere("halves", halves))) << "A 3 and 3: two halves";
+
+    server.Command("set 2 3 1");
+    ASSERT_TRUE(server.WaitLine("advised"));
+    const auto exchanged = [this](const QImage &shot) {
+        return QuarterSecond(shot, 0) && QuarterSecond(shot, 1);
+    };
+    const QImage shot = ScreenWhere("exchanged", exchanged);
+    EXPECT_TRUE(QuarterSecond(shot, 0)) << "A 3 and 1: the second slice from six to three o'clock";
+    EXPECT_TRUE(QuarterSecond(shot, 1)) << "B unchanged";
+    const Slices a = SlicesAt(shot, 0, UpperRight), b = SlicesAt(shot, 1, UpperRight);
+    ASSERT_GT(b.Pixels(), 0);
+    EXPECT_NEAR(double(a.Pixels()) / b.Pixels(), 1.0, 0.1) << "A's pie keeps its size";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

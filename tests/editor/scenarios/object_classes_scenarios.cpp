@@ -186,6 +186,56 @@ TEST_F(ObjectClasses, TheMapExpertAndTheObjectBrowserOpenAndClose)
     DialogsExpected = false;
 }
 
+// The map expert's polygon test run from its dialog: a polygon that repeats
+// its points (A, A, B, C, A) is put right to A, B, C, and the report says
+// so. Closing the expert discards the map's undo history (a line drawn
+// before it can no longer be undone), and the saved map holds the repaired
+// polygon beside the line.
+TEST_F(ObjectClasses, TheMapExpertRepairsAPolygonThatRepeatsItsPoints)
+{
+    const std::vector<QPoint> repaired = {{100000, 100000}, {150000, 100000}, {150000, 150000}};
+    const QString file = MakeDocument("repeats.mpd", [&repaired](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {repaired[0], repaired[0], repaired[1], repaired[2], repaired[0]}, true);
+    });
+    ASSERT_EQ(PlacedIn(file).polygon.size(), 5u) << "the repeated points as stored";
+    Start({file});
+    DrawFigure("Draw a polyline", {MapPoint(150, 250), MapPoint(350, 250), MapPoint(550, 250)});
+    ExpectUndo("Draw Polyline");
+
+    DialogsExpected = true;
+    OpenMenu("Tools");
+    ClickItem("Map Expert");
+    const ReadOut expert = WaitForDialog("MAP Expert");
+    // The tests' buttons have no captions; the first is the polygons' test.
+    const std::vector<QRect> tests = expert.DialogButtonsCaptioned(QString());
+    ASSERT_GE(tests.size(), 11u) << "eleven tests and actions";
+    Click(tests[0].center());
+    const ReadOut report = WaitForDialog("Polygon/Polyline Expert");
+    bool said = false;
+    for (const ReadOut::Dialog &d : report.Dialogs()) {
+        // The read-out writes each line break of a text as a backslash and n.
+        const QString text = QString(d.text).replace("\\n", "\n");
+        if (d.title == "Polygon/Polyline Expert")
+            said = text.contains("No. Polygons: 1.\nNo. corrected polygones: 1.\nNo. Polylines: 1.") &&
+                   text.endsWith("PROBLEMS FOUND:\nZero-length segments in polygons noticed.");
+    }
+    EXPECT_TRUE(said) << report.Text().toStdString();
+    AnswerDialog("OK");
+    AnswerDialog("Return");
+    WaitFor("the map expert closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    const ReadOut edit = OpenMenu("Edit");
+    const auto undo = edit.Item("Undo Draw Polyline");
+    EXPECT_FALSE(undo && undo->enabled) << "the history went with the expert";
+    Key("Escape");
+    WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+    SaveDocument(file);
+    EXPECT_EQ(PlacedIn(file).polygon, repaired);
+    EXPECT_EQ(ReadDocument(file).Count(otPolyline), 1) << "the line drawn before the expert stays";
+}
+
 // The line-work file: three lines on Ordnance Survey feature codes, as
 // ogrinfo -ro -al reads it: (412000 134000, 412100 134000) on G8010000,
 // (412100 134000, 412100 134050) on G8010001, (412000 134050, 412100
