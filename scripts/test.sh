@@ -60,11 +60,7 @@ status=0
 for build in "$sanitized" "$optimised"; do
   started=$SECONDS
   echo "test.sh: tests of $build"
-  # A test that fails is run once more and counts as failed only when it
-  # fails again: on a loaded machine a scenario's X server now and then
-  # drops an input event, where a real fault fails both times. Every second
-  # run is listed in the log ("Test Passed" after "Failed" for one name).
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2 || status=1
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
   echo "test.sh: tests of $build took $((SECONDS - started)) s"
   # The tests that read outside data (tests/support/outside_data.h prints a
   # marker for each ask), and those that found none and checked nothing
