@@ -166,6 +166,27 @@ protected:
                    {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 300), MapPoint(200, 300)});
         return SavedPolygonBounds(file);
     }
+    // The wide rectangle drawn in the document started with, chosen, and
+    // the Move Object tool taken; its saved bounds.
+    QRect WideRectangleToMove(const QString &file)
+    {
+        Start({file});
+        const QRect start = DrawWideRectangle(file);
+        Key("Escape");
+        Click(MapPoint(300, 250));
+        WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+        ChooseTool("Move Object");
+        return start;
+    }
+    // A move's drag released with X still held, then X let go: the saved
+    // bounds of the rectangle moved in one step.
+    QRect MoveEndedWithX(const QString &file)
+    {
+        Release(1);
+        LetKeyGo("x");
+        ExpectUndo("Move");
+        return SavedPolygonBounds(file);
+    }
     // A quarter turn about the centre: width and height exchanged.
     static void ExpectQuarterTurn(const QRect &before, const QRect &after)
     {
@@ -230,12 +251,7 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
 TEST_F(EditingTools, XPressedDuringAMoveHoldsTheSelectionsX)
 {
     const QString file = BlankDocument();
-    Start({file});
-    const QRect start = DrawWideRectangle(file);
-    Key("Escape");
-    Click(MapPoint(300, 250));
-    WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
-    ChooseTool("Move Object");
+    const QRect start = WideRectangleToMove(file);
     MoveTo(MapPoint(300, 250));
     Press(1);
     MoveTo(MapPoint(320, 250));
@@ -243,10 +259,7 @@ TEST_F(EditingTools, XPressedDuringAMoveHoldsTheSelectionsX)
     HoldKey("x");
     for (const QPoint p : {MapPoint(380, 280), MapPoint(420, 310), MapPoint(460, 320)})
         MoveTo(p);
-    Release(1);
-    LetKeyGo("x");
-    ExpectUndo("Move");
-    const QRect moved = SavedPolygonBounds(file);
+    const QRect moved = MoveEndedWithX(file);
     // The rectangle is 200 pixels wide and 100 high on the screen: 40
     // pixels right (not 160), 70 up or down.
     EXPECT_EQ(moved.size(), start.size());
@@ -260,12 +273,7 @@ TEST_F(EditingTools, XPressedDuringAMoveHoldsTheSelectionsX)
 TEST_F(EditingTools, XHeldAsThePressTakesTheKeysFromTheLayerListHoldsTheSelectionsX)
 {
     const QString file = BlankDocument();
-    Start({file});
-    const QRect start = DrawWideRectangle(file);
-    Key("Escape");
-    Click(MapPoint(300, 250));
-    WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
-    ChooseTool("Move Object");
+    const QRect start = WideRectangleToMove(file);
     const ReadOut r = Current();
     const std::optional<QPoint> row = r.LayerRowAt("Page Outline");
     ASSERT_TRUE(row.has_value()) << r.Text().toStdString();
@@ -277,10 +285,7 @@ TEST_F(EditingTools, XHeldAsThePressTakesTheKeysFromTheLayerListHoldsTheSelectio
     Press(1);
     for (const QPoint p : {MapPoint(340, 280), MapPoint(380, 310), MapPoint(420, 320)})
         MoveTo(p);
-    Release(1);
-    LetKeyGo("x");
-    ExpectUndo("Move");
-    const QRect moved = SavedPolygonBounds(file);
+    const QRect moved = MoveEndedWithX(file);
     EXPECT_EQ(moved.size(), start.size());
     EXPECT_EQ(moved.left(), start.left()) << "moved sideways with X held";
     EXPECT_NEAR(std::abs(double(moved.top() - start.top())) / start.height(), 70.0 / 100, 0.04);
