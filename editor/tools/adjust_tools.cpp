@@ -257,29 +257,47 @@ void TAdjustTool::AddItem(const IKrtObject &object)
     items_.push_back(std::move(item));
 }
 
+void TAdjustTool::AddGroup(const IKrtObject &group)
+{
+    // The group, its members (the groups among them with theirs), and the
+    // mark of its end.
+    AddItem(group);
+    TMapEnumerator members(group.Group().Objects());
+    for (IKrtObject m = members.Next(); m; m = members.Next()) {
+        if (m.ObjectType() == otGroup)
+            AddGroup(m);
+        else
+            AddItem(m);
+    }
+    auto end = std::make_unique<TAdjustItem>();
+    end->Type = kEndOfGroup;
+    items_.push_back(std::move(end));
+}
+
 bool TAdjustTool::BuildList()
 {
     items_.clear();
+    refused_ = false;
     if (!map_)
         return false;
     TMapEnumerator selected(map_->GetSelected());
     for (IKrtObject o = selected.Next(); o; o = selected.Next()) {
-        if (o.ObjectType() == otGroup) {
+        if (o.ObjectType() == otGroup)
+            AddGroup(o);
+        else if (o.hGroup() == 0)
             AddItem(o);
-            TMapEnumerator members(o.Group().Objects());
-            for (IKrtObject m = members.Next(); m; m = members.Next())
-                AddItem(m);
-            auto end = std::make_unique<TAdjustItem>();
-            end->Type = kEndOfGroup;
-            items_.push_back(std::move(end));
-        } else if (o.hGroup() == 0) {
-            AddItem(o);
-        }
     }
-    // A group whose members were all labels brings nothing to move.
+    // A group whose members were all labels brings nothing to move. One
+    // that holds what the tools cannot move (a picture, a legend) is not
+    // dragged at all: the drag discards the originals, and that member
+    // would go with them.
     const bool any =
         std::any_of(items_.begin(), items_.end(), [](const auto &i) { return IsShape(i->Type); });
-    if (!any)
+    const bool fixed = std::any_of(items_.begin(), items_.end(), [](const auto &i) {
+        return !IsShape(i->Type) && i->Type != otGroup && i->Type != kEndOfGroup;
+    });
+    refused_ = any && fixed;
+    if (!any || fixed)
         items_.clear();
     Global().TraceNote("TAdjustTool.BuildList = " + std::to_string(items_.size()));
     return !items_.empty();
@@ -289,8 +307,16 @@ void TAdjustTool::Activate(int32_t x, int32_t y)
 {
     Global().TraceNote("TAdjustTool.Activate()");
     dragging_ = BuildList();
-    if (!dragging_)
+    if (!dragging_) {
+        // Told once: the tool lets go, or every move with Shift would ask.
+        if (refused_) {
+            armed_ = false;
+            Unlatch();
+            ErrorMessage("A selected group holds a raster, a legend or another object that cannot be slid "
+                         "or rotated: nothing was moved.");
+        }
         return;
+    }
     lastX_ = x;
     lastY_ = y;
     pressCalledOff_ = false;
@@ -318,14 +344,15 @@ void TAdjustTool::ComputeCentre()
 
 void TAdjustTool::SelectCollected()
 {
-    bool inGroup = false;
+    // The outermost groups and the objects outside every group.
+    int depth = 0;
     for (const auto &item : items_) {
-        if (item->Type == otGroup)
-            inGroup = true;
-        else if (item->Type == kEndOfGroup)
-            inGroup = false;
-        if (item->Type == otGroup || (IsShape(item->Type) && !inGroup))
+        if ((item->Type == otGroup || IsShape(item->Type)) && depth == 0)
             item->Object.PutIsSelected(true);
+        if (item->Type == otGroup)
+            ++depth;
+        else if (item->Type == kEndOfGroup)
+            --depth;
     }
 }
 
@@ -434,22 +461,36 @@ void TAdjustTool::PostProcess()
 {
     const TTraceSteps trace("TAdjustTool.PostProcess()");
     map_->HoldEvent(meSelectionChanged);
+    // The groups being made again, the innermost last: a group inside a
+    // group joins the one around it, and only the outermost is selected.
+    std::vector<IKrtObject> groups;
     IKrtObject group;
     for (const auto &item : items_) {
         if (item->Type == otGroup) {
             const IKrtGroup g = IKrtGroup::New();
             g.PutName(item->GroupName);
-            group = map_->AddObject(g);
-            if (group) {
-                group.PutPrimaryID(item->PrimaryID);
-                group.PutSecondaryID(item->SecondaryID);
+            IKrtObject made = map_->AddObject(g);
+            if (made) {
+                made.PutPrimaryID(item->PrimaryID);
+                made.PutSecondaryID(item->SecondaryID);
+                if (group)
+                    map_->AddToGroup(made, group);
             }
+            // A group that could not be made leaves its members in the
+            // group around it.
+            if (made)
+                group = made;
+            groups.push_back(group);
             continue;
         }
         if (item->Type == kEndOfGroup) {
-            if (group)
-                group.PutIsSelected(true);
-            group = IKrtObject();
+            if (groups.empty())
+                continue;
+            const IKrtObject ended = groups.back();
+            groups.pop_back();
+            group = groups.empty() ? IKrtObject() : groups.back();
+            if (ended && !group)
+                ended.PutIsSelected(true);
             continue;
         }
         if (!IsShape(item->Type))

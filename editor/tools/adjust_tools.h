@@ -87,6 +87,8 @@ protected:
     // without one is built again from its saved shape.
     virtual bool NeedsCopy(const TAdjustItem &) const { return true; }
     void AddItem(const IKrtObject &object);
+    // Adds a group with its members, groups inside it with theirs.
+    void AddGroup(const IKrtObject &group);
     void ComputeCentre();
     void PostProcess();
 
@@ -96,6 +98,8 @@ protected:
     int32_t lastY_ = 0;
     std::vector<std::unique_ptr<TAdjustItem>> items_;
     bool dragging_ = false;
+    // The last collection found a group member the drag cannot move.
+    bool refused_ = false;
     bool armed_ = false;
     bool busy_ = false;
     uint8_t undoCode_;

@@ -695,6 +695,7 @@ void TShapesTool::SelectionChanged(TPMap &map)
 IKrtObject TShapesTool::ReplaceObject(const IKrtObject &old, const TPoly &poly, int32_t dx, int32_t dy)
 {
     const IKrtObject layer = map_->GetObject(old.hLayer());
+    const int32_t group = old.hGroup();
     const TCarriedIdentifier identifiers[2] = {TCarriedIdentifier::Of(*map_, old, true),
                                                TCarriedIdentifier::Of(*map_, old, false)};
     map_->SetCommand(ToolIdToCommand(kDiscardId));
@@ -702,6 +703,10 @@ IKrtObject TShapesTool::ReplaceObject(const IKrtObject &old, const TPoly &poly, 
         c.DropOldLabel(*map_);
     const IKrtObject added = map_->AddPolyGeometry(poly, layer);
     if (added) {
+        // A member of a group chosen alone stays a member.
+        if (group)
+            if (const IKrtObject g = map_->GetObject(group))
+                map_->AddToGroup(added, g);
         const auto move = [dx, dy](TLabelLook &look) {
             if (geometry::FitsCoord(double(look.X) + dx) && geometry::FitsCoord(double(look.Y) + dy)) {
                 look.X += dx;

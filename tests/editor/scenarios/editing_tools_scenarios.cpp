@@ -18,6 +18,7 @@
 
 #include <QProcess>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -243,6 +244,70 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
     FillShown("rotated", [](const QRect &r) { return r.height() > r.width() * 3 / 2; });
     ExpectUndo("Rotate");
     ExpectQuarterTurn(moved, SavedPolygonBounds(file));
+}
+
+// A group inside a selected group slid with the mouse: the polygon it holds
+// moves with the rest and comes back in a group inside the outer one,
+// where the drag used to delete it with the originals and never make it
+// again.
+TEST_F(EditingTools, SlidingAGroupMovesTheGroupInsideItWithItsPolygon)
+{
+    const QString file = MakeDocument("nested-slide.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject square =
+            AddFigure(map, layer, {{1000, 1000}, {1006, 1000}, {1006, 1006}, {1000, 1006}}, true);
+        const IKrtObject line = AddFigure(map, layer, {{1000, 1008}, {1010, 1008}}, false);
+        const auto group = [&map](const char *name) {
+            const IKrtGroup g = IKrtGroup::New();
+            g.PutName(name);
+            return map.AddObject(g);
+        };
+        const IKrtObject inner = group("Inner");
+        map.AddToGroup(square, inner);
+        const IKrtObject outer = group("Outer");
+        map.AddToGroup(line, outer);
+        map.AddToGroup(inner, outer);
+    });
+    // The polygons' leftmost x and, for each, the names of its group and of
+    // the group around that, as saved.
+    struct Saved {
+        std::vector<int> left;
+        std::vector<std::pair<std::string, std::string>> groups;
+    };
+    const auto saved = [](const QString &document) {
+        Saved s;
+        ForEachObject(document, [&s](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otPolygon)
+                return;
+            int left = INT32_MAX;
+            const IKrtPoints points = o.Poly().Points();
+            for (int i = 0; i < points.Count(); ++i)
+                left = std::min(left, points.Item(i).x());
+            s.left.push_back(left);
+            const IKrtObject group = map.GetObject(o.hGroup());
+            const IKrtObject around = group ? map.GetObject(group.hGroup()) : IKrtObject();
+            s.groups.emplace_back(group ? group.Group().Name() : "", around ? around.Group().Name() : "");
+        });
+        return s;
+    };
+    const Saved before = saved(file);
+    ASSERT_EQ(before.left, std::vector<int>{1000});
+    ASSERT_EQ(before.groups[0], std::make_pair(std::string("Inner"), std::string("Outer")));
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(map.topLeft() + QPoint(5, 5), map.bottomRight() - QPoint(5, 5));
+    WaitFor("the outer group selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    ChooseMenu("Objects", "Slide object");
+    const QPoint middle = map.center();
+    ShiftDrag({middle, middle + QPoint(40, 0), middle + QPoint(80, 0)});
+    Key("Escape");
+    ExpectUndo("Slide");
+    SaveDocument(file);
+    const Saved after = saved(file);
+    ASSERT_EQ(after.left.size(), 1u) << "the polygon of the inner group is kept, once";
+    EXPECT_GT(after.left[0], 1000) << "and moved east with the rest";
+    EXPECT_EQ(after.groups[0], before.groups[0]) << "in its group, inside the outer one";
 }
 
 // X pressed part way through a drag of the Move Object tool holds the

@@ -8,6 +8,7 @@
 #include "editor/tools/adjust_tools.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -348,6 +349,115 @@ TEST_P(SlideTest, ASlidGroupComesBackAsOneGroupWithItsNameIdentifiersAndLabels)
     EXPECT_EQ(OfType(*map, otPolygon).size(), 1u) << "no original is left behind";
 }
 
+// A group may hold groups and pictures: a drag of the outer group moves
+// what they hold with it and gives back the groups inside it, where the
+// objects below the first level were discarded with the originals and
+// never made again.
+TEST_P(SlideTest, AGroupInsideTheDraggedGroupComesBackInsideItWithItsMembers)
+{
+    struct Case {
+        uint8_t id;
+        TPoint from, to; // the drag, about the box's centre (1000, 500)
+        TPoint corner;   // where the inner polygon's corner (2000, 0) goes
+    };
+    const Case cases[] = {{kSlideToolId, {10, 10}, {510, -290}, {2500, -300}},
+                          {kRotateToolId, {3000, 500}, {1000, 2500}, {1500, 1500}}};
+    for (const Case &c : cases) {
+        // Each case on groups of its own, beside those the last case gave
+        // back.
+        const std::string id = "IN" + std::to_string(c.id);
+        const size_t polygons = OfType(*map, otPolygon).size() + 1;
+        const size_t lines = OfType(*map, otPolyline).size() + 1;
+        const IKrtObject line = Poly({{0, 0}, {0, 1000}}, true);
+        const IKrtObject polygon = Poly({{2000, 0}, {2000, 1000}, {1000, 1000}}, false);
+        polygon.PutPrimaryID(id);
+        const IKrtGroup og = IKrtGroup::New();
+        og.PutName("Outer");
+        const IKrtObject outer = map->AddObject(og);
+        const IKrtGroup ig = IKrtGroup::New();
+        ig.PutName("Inner");
+        const IKrtObject inner = map->AddObject(ig);
+        ASSERT_TRUE(outer && inner);
+        inner.PutPrimaryID("G-" + id);
+        map->AddToGroup(polygon, inner);
+        map->AddToGroup(line, outer);
+        map->AddToGroup(inner, outer);
+        ASSERT_EQ(inner.hGroup(), outer.hObject());
+        DeselectAll();
+        Select(outer);
+
+        Drag(c.id, {c.from, c.to});
+
+        EXPECT_EQ(map->NextUndoCode, c.id == kSlideToolId ? 37 : 38);
+        const IKrtObject moved = map->FindObject(id);
+        ASSERT_TRUE(moved) << int(c.id) << " the inner group's polygon is kept";
+        EXPECT_EQ(Vertices(moved).front(), c.corner) << int(c.id);
+        EXPECT_EQ(OfType(*map, otPolygon).size(), polygons) << int(c.id);
+        EXPECT_EQ(OfType(*map, otPolyline).size(), lines) << int(c.id);
+        const IKrtObject innerAgain = map->GetObject(moved.hGroup());
+        ASSERT_TRUE(innerAgain) << int(c.id);
+        EXPECT_EQ(innerAgain.Group().Name(), "Inner") << int(c.id);
+        EXPECT_EQ(innerAgain.PrimaryID(), "G-" + id) << int(c.id);
+        const IKrtObject outerAgain = map->GetObject(innerAgain.hGroup());
+        ASSERT_TRUE(outerAgain) << int(c.id) << " the inner group stays in the outer one";
+        EXPECT_EQ(outerAgain.Group().Name(), "Outer") << int(c.id);
+        EXPECT_TRUE(outerAgain.IsSelected()) << int(c.id);
+        EXPECT_EQ(OfType(*map, otPolyline).back().hGroup(), outerAgain.hObject()) << int(c.id);
+        // One Undo gives the groups as they were.
+        Undo();
+        const IKrtObject back = map->FindObject(id);
+        ASSERT_TRUE(back) << int(c.id);
+        EXPECT_EQ(Vertices(back).front(), TPoint(2000, 0)) << int(c.id);
+    }
+}
+
+// A group that holds what the tools cannot move is not dragged: the drag
+// would discard that member with the originals and has no way to move or
+// turn it. The user is told once and the document stays as it was. The
+// member is a raster here, which the fake control lets join a group; the
+// real one keeps rasters out of groups and takes legends and presentations,
+// which the tools cannot move either.
+class FixedMemberTest : public AdjustTest {};
+
+TEST_P(FixedMemberTest, AGroupHoldingARasterIsToldAndLeftAsItWas)
+{
+    FirstStep();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString path = dir.filePath("site.png");
+    ASSERT_TRUE(image.save(path));
+    const IKrtRaster r = IKrtRaster::New();
+    r.PutFileName(path.toStdString());
+    const IKrtObject raster = map->AddRaster(r);
+    ASSERT_TRUE(raster);
+    const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Site");
+    const IKrtObject group = map->AddObject(g);
+    ASSERT_TRUE(group);
+    map->AddToGroup(polygon, group);
+    map->AddToGroup(raster, group);
+    ASSERT_EQ(raster.hGroup(), group.hObject());
+    for (uint8_t id : {kSlideToolId, kRotateToolId}) {
+        DeselectAll();
+        Select(group);
+        const std::string before = SavedBytes();
+        const int32_t code = map->NextUndoCode;
+        MessageRecorder boxes;
+        Arm(id);
+        Move(100, 100, true);
+        Move(300, 700, true);
+        Move(300, 700, false);
+        ASSERT_EQ(boxes.texts.size(), 1u) << int(id) << ": told once, not at every move";
+        EXPECT_NE(boxes.texts[0].find("raster"), std::string::npos) << boxes.texts[0];
+        EXPECT_FALSE(Tool(id).Armed()) << int(id);
+        EXPECT_FALSE(button->Latched()) << int(id);
+        EXPECT_EQ(map->NextUndoCode, code) << int(id);
+        EXPECT_TRUE(SameBytes(SavedBytes(), before)) << int(id);
+        EXPECT_EQ(OfType(*map, otRaster).size(), 1u) << int(id);
+    }
+}
+
 TEST_P(SlideTest, NothingToMoveOpensNoStepAndTheToolStaysArmed)
 {
     FirstStep();
@@ -607,5 +717,6 @@ TEST_P(SlideTest, AStepPastTheCoordinateRangeIsToldAndClosesTheStep)
 
 INSTANTIATE_TEST_SUITE_P(Controls, RotateTest, ::testing::ValuesIn(ControlKinds()), KindName);
 INSTANTIATE_TEST_SUITE_P(Controls, SlideTest, ::testing::ValuesIn(ControlKinds()), KindName);
+INSTANTIATE_TEST_SUITE_P(Controls, FixedMemberTest, ::testing::Values(ControlKind::Fake), KindName);
 
 } // namespace

@@ -514,6 +514,54 @@ TEST_P(ShapesTest, UpdateLineAndRelocationKeepIdentifiersInOneStep)
     }
 }
 
+// A member of a group chosen alone and rebuilt by Update Line or Relocate
+// Object stays a member: the group keeps its members, the new line among
+// them in place of the old one.
+TEST_P(ShapesTest, ARebuiltGroupMemberStaysInItsGroup)
+{
+    const IKrtObject line = Poly({{0, 0}, {300, 400}, {600, 0}}, true);
+    const IKrtObject other = Poly({{0, 2000}, {500, 2000}}, true);
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Kerbs");
+    const IKrtObject group = map->AddObject(g);
+    ASSERT_TRUE(group);
+    map->AddToGroup(line, group);
+    map->AddToGroup(other, group);
+    line.PutPrimaryID("K1");
+    const int32_t members = group.Group().Objects().Count();
+    struct Case {
+        const char *what;
+        uint8_t id;
+        std::vector<TPoint> after;
+    };
+    const Case cases[] = {{"update line", kUpdateLineId, {{0, 0}, {300, 400}, {1200, 0}}},
+                          {"relocate object", kRelocateObjectId, {{100, 0}, {400, 400}, {1300, 0}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeselectAll();
+        const IKrtObject current = map->FindObject("K1");
+        ASSERT_TRUE(current);
+        Select(current);
+        map->FireEvent(meSelectionChanged);
+        if (c.id == kUpdateLineId) {
+            Type(Tool().LineLength(), "12");
+        } else {
+            map->MouseEvent(0, 0, 513, 0);
+            ASSERT_TRUE(Tool().VertexPicked());
+            Type(Tool().Easting(), "1");
+            Type(Tool().Northing(), "0");
+        }
+        ASSERT_TRUE(mgr->GetState(c.id));
+        mgr->ToolClick(nullptr, c.id);
+        const IKrtObject rebuilt = map->FindObject("K1");
+        ASSERT_TRUE(rebuilt);
+        EXPECT_EQ(Vertices(rebuilt), c.after);
+        EXPECT_EQ(rebuilt.hGroup(), group.hObject()) << "the line is still a member";
+        EXPECT_EQ(group.Group().Objects().Count(), members) << "no member lost or added";
+        EXPECT_EQ(other.hGroup(), group.hObject());
+    }
+}
+
 // Coordinates or a length that the object already has change nothing: the
 // object keeps its place in the map, no step is recorded and the document
 // is not marked modified.
