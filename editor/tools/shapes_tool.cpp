@@ -703,9 +703,10 @@ IKrtObject TShapesTool::ReplaceObject(const IKrtObject &old, const TPoly &poly, 
         c.DropOldLabel(*map_);
     const IKrtObject added = map_->AddPolyGeometry(poly, layer);
     if (added) {
-        // A member of a group chosen alone stays a member.
+        // A member of a group chosen alone stays a member (of the group
+        // still there: one emptied by the discard may be gone).
         if (group)
-            if (const IKrtObject g = map_->GetObject(group))
+            if (const IKrtObject g = map_->GetObject(group); g && g.ObjectType() == otGroup)
                 map_->AddToGroup(added, g);
         const auto move = [dx, dy](TLabelLook &look) {
             if (geometry::FitsCoord(double(look.X) + dx) && geometry::FitsCoord(double(look.Y) + dy)) {
