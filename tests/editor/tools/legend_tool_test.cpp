@@ -441,14 +441,10 @@ TEST_P(LegendTest, AFailedDrawingClosesItsStepAndTellsTheChange)
         GTEST_SKIP() << "only the fake control fails on request";
     FillLayer("Woods", 0x00AA00);
     Choose({"Woods"});
-    struct Listener {
-        std::function<void()> heard;
-        void On(TPMap &) { heard(); }
-    };
     int told = 0;
     // The first change told (a legend layer made) makes the next call fail,
     // inside the drawing's step.
-    Listener changes{[&] {
+    Listener changes{[&](TPMap &) {
         if (told++ == 0)
             FailNext(1001, "The control broke");
     }};
@@ -475,13 +471,9 @@ TEST_P(LegendTest, AFailedRemovalClosesItsStepAndGivesTheHoldBack)
     Choose({"Woods"});
     mgr->ToolClick(nullptr, kDrawLegendId);
     ASSERT_TRUE(map->FindObject("_LgndBox"));
-    struct Listener {
-        std::function<void()> heard;
-        void On(TPMap &) { heard(); }
-    };
     bool failed = false;
     // The first legend layer about to go makes the next call fail.
-    Listener deleting{[&] {
+    Listener deleting{[&](TPMap &) {
         if (!failed) {
             failed = true;
             FailNext(1001, "The control broke");

@@ -122,12 +122,6 @@ TEST_P(PrintTest, TheFrameIsAMatteAroundThePrintableAreaAndAnOutlineOnIt)
     }
 }
 
-// Calls its function when the map event it is subscribed to fires.
-struct Listener {
-    std::function<void(TPMap &)> f;
-    void On(TPMap &map) { f(map); }
-};
-
 struct PageValues {
     int32_t x, y, width, height;
     bool portrait;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -191,6 +192,13 @@ protected:
     }
 
     std::unique_ptr<TPMap> map;
+};
+
+// Calls its function when the map event it is subscribed to fires
+// (map->Subscribe<&Listener::On>(number, &listener)).
+struct Listener {
+    std::function<void(TPMap &)> f;
+    void On(TPMap &map) { f(map); }
 };
 
 // Records the map events it hears, in order; each number has its own method.
