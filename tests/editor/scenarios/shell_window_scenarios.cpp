@@ -48,6 +48,18 @@ protected:
                 [customising](const ReadOut &r) { return CatalogueShown(r) == customising; });
     }
 
+    // A right click on the fixed bar's face: customising starts, with the
+    // same buttons on the (lower) standard panel. The read-out showing it.
+    ReadOut StartCustomising(const std::vector<ReadOut::Control> &fixed)
+    {
+        DialogsExpected = true;
+        RightClickFace(FaceOf(fixed), true);
+        return WaitFor("the standard panel with the same buttons", [&fixed](const ReadOut &r) {
+            const std::vector<ReadOut::Control> bar = MainToolBar(r);
+            return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
+        });
+    }
+
     // Opens the properties window of the layer named at the row's point and
     // chooses red in its line colour's picker; the window stays open with
     // the change pending.
@@ -211,12 +223,7 @@ TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
 
     // A right click on the bar's face: the standard panels with the same
     // buttons, in silver, and the catalogue form to drag from.
-    DialogsExpected = true;
-    RightClickFace(FaceOf(fixed), true);
-    const ReadOut customising = WaitFor("the same buttons on the standard panel", [&fixed](const ReadOut &r) {
-        return IdsOf(MainToolBar(r)) == IdsOf(fixed) &&
-               MainToolBar(r).front().rect.height() < fixed.front().rect.height();
-    });
+    const ReadOut customising = StartCustomising(fixed);
     const std::vector<ReadOut::Control> standard = MainToolBar(customising);
     const QPoint face = FaceOf(standard);
     WaitForScreen("customising", "the tool bar in silver",
@@ -250,13 +257,7 @@ TEST_F(ShellWindow, ButtonsDraggedWhileCustomisingMoveOrLeaveTheBarForGood)
     const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
     ASSERT_GE(fixed.size(), 4u);
 
-    DialogsExpected = true;
-    RightClickFace(FaceOf(fixed), true);
-    const ReadOut customising =
-        WaitFor("the standard panel with the same buttons", [&fixed](const ReadOut &r) {
-            const std::vector<ReadOut::Control> bar = MainToolBar(r);
-            return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
-        });
+    const ReadOut customising = StartCustomising(fixed);
     const std::vector<ReadOut::Control> standard = MainToolBar(customising);
 
     // The first button dropped on the third: it goes between the second
@@ -310,13 +311,7 @@ TEST_F(ShellWindow, AGlyphDraggedFromTheCatalogueFormAddsItsToolAtTheBarsEnd)
     const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
     ASSERT_FALSE(fixed.empty());
 
-    DialogsExpected = true;
-    RightClickFace(FaceOf(fixed), true);
-    const ReadOut customising =
-        WaitFor("the standard panel with the same buttons", [&fixed](const ReadOut &r) {
-            const std::vector<ReadOut::Control> bar = MainToolBar(r);
-            return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
-        });
+    const ReadOut customising = StartCustomising(fixed);
     const std::vector<ReadOut::Control> standard = MainToolBar(customising);
     std::vector<int> expected = IdsOf(standard);
     ASSERT_EQ(std::count(expected.begin(), expected.end(), kPrintView), 0);
@@ -392,12 +387,7 @@ TEST_F(ShellWindow, ButtonsBeingCustomisedStayEnabledAndShowTheirStatesAfterward
     Click(fields[0].toPoint());
     const std::vector<ReadOut::Control> fixed = MainToolBar(WaitFor("the field selected", copyButNoPaste));
 
-    DialogsExpected = true;
-    RightClickFace(FaceOf(fixed), true);
-    const ReadOut customising = WaitFor("the standard panel with the same buttons", [&](const ReadOut &r) {
-        const std::vector<ReadOut::Control> bar = MainToolBar(r);
-        return IdsOf(bar) == IdsOf(fixed) && bar.front().rect.height() < fixed.front().rect.height();
-    });
+    const ReadOut customising = StartCustomising(fixed);
     for (const ReadOut::Control &c : MainToolBar(customising))
         EXPECT_TRUE(c.enabled) << "tool " << c.id << " greyed while customising";
 
