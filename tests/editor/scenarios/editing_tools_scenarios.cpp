@@ -11,6 +11,7 @@
 // are seen drawn in a screenshot.
 #include "tests/editor/scenarios/macros_tab.h"
 #include "tests/editor/scenarios/scenario.h"
+#include "tests/support/map_groups.h"
 
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/krt_list.h"
@@ -257,16 +258,8 @@ TEST_F(EditingTools, SlidingAGroupMovesTheGroupInsideItWithItsPolygon)
         const IKrtObject square =
             AddFigure(map, layer, {{1000, 1000}, {1006, 1000}, {1006, 1006}, {1000, 1006}}, true);
         const IKrtObject line = AddFigure(map, layer, {{1000, 1008}, {1010, 1008}}, false);
-        const auto group = [&map](const char *name) {
-            const IKrtGroup g = IKrtGroup::New();
-            g.PutName(name);
-            return map.AddObject(g);
-        };
-        const IKrtObject inner = group("Inner");
-        map.AddToGroup(square, inner);
-        const IKrtObject outer = group("Outer");
-        map.AddToGroup(line, outer);
-        map.AddToGroup(inner, outer);
+        const IKrtObject inner = AddNamedGroup(map, "Inner", {square});
+        AddNamedGroup(map, "Outer", {line, inner});
     });
     // The polygons' leftmost x and, for each, the names of its group and of
     // the group around that, as saved.

@@ -4,6 +4,7 @@
 // the list reports (their number, the heading glyphs, the layers' swatch
 // colours).
 #include "tests/editor/scenarios/scenario.h"
+#include "tests/support/map_groups.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/tpmap.h"
@@ -93,17 +94,9 @@ TEST_F(LayerModes, EachModesRowsArePaintedAsTheListHasThem)
             {"Lakes", 0xA06010, 0xE0C080, 2500, 10000, "Water"},
             {"Trees", 0x208020, 0x90E090, 0, 5000, nullptr},
         };
-        const IKrtObject root = map.GetRootGroup();
         std::map<std::string, IKrtObject> themes;
-        for (const char *name : {"Transport", "Water"}) {
-            const IKrtGroup g = IKrtGroup::New();
-            g.PutName(name);
-            const IKrtObject group = map.AddObject(g);
-            const IKrtGroup r = root.Group();
-            r.Objects().Add(group.Group());
-            root.PutGroup(r);
-            themes[name] = group;
-        }
+        for (const char *name : {"Transport", "Water"})
+            themes[name] = AddThemeGroup(map, name);
         for (const Spec &s : specs) {
             const IKrtObject layer = map.NewLayer(s.name, 0);
             map.SetLayerLineStyle(layer, 0, 2, s.line, 1);

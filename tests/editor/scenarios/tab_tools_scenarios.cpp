@@ -7,6 +7,7 @@
 // document moved and rescaled. Each is checked in the saved document and
 // seen in a screenshot.
 #include "tests/editor/scenarios/scenario.h"
+#include "tests/support/map_groups.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/krt_control.h"
@@ -433,12 +434,7 @@ TEST_F(TabTools, TransformMapKeepsTheNameOfAGroupItRebuilds)
         const IKrtObject a = AddFigure(map, layer, field, true);
         AddFigure(map, layer, line, false);
         const IKrtObject b = AddFigure(map, layer, plot, true);
-        const IKrtGroup g = IKrtGroup::New();
-        g.PutName("Allotments");
-        const IKrtObject group = map.AddObject(g);
-        group.PutPrimaryID("A1");
-        map.AddToGroup(a, group);
-        map.AddToGroup(b, group);
+        AddNamedGroup(map, "Allotments", {a, b}).PutPrimaryID("A1");
     });
     Start({file});
     const TransformTab tab = OpenTransformTab();

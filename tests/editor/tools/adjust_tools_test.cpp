@@ -4,6 +4,7 @@
 // step, and drags closed when Shift goes up off the map or the tool is
 // clicked again over one left open.
 #include "editing_fixture.h"
+#include "tests/support/map_groups.h"
 
 #include "editor/tools/adjust_tools.h"
 
@@ -293,14 +294,10 @@ TEST_P(SlideTest, ASlidGroupComesBackAsOneGroupWithItsNameIdentifiersAndLabels)
     const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
     const IKrtObject line = Poly({{0, 0}, {400, 900}}, true);
     const IKrtObject loose = Poly({{3000, 3000}, {3500, 3100}}, true);
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Trees");
-    const IKrtObject group = map->AddObject(g);
+    const IKrtObject group = AddNamedGroup(*map, "Trees", {polygon, line});
     ASSERT_TRUE(group);
     group.PutPrimaryID("G1");
     group.PutSecondaryID("G2");
-    map->AddToGroup(polygon, group);
-    map->AddToGroup(line, group);
     polygon.SetPrimaryIDEx("P1", true);
     line.PutSecondaryID("S7");
     loose.SetPrimaryIDEx("L1", true);
@@ -371,12 +368,8 @@ TEST_P(SlideTest, AGroupInsideTheDraggedGroupComesBackInsideItWithItsMembers)
         const IKrtObject line = Poly({{0, 0}, {0, 1000}}, true);
         const IKrtObject polygon = Poly({{2000, 0}, {2000, 1000}, {1000, 1000}}, false);
         polygon.PutPrimaryID(id);
-        const IKrtGroup og = IKrtGroup::New();
-        og.PutName("Outer");
-        const IKrtObject outer = map->AddObject(og);
-        const IKrtGroup ig = IKrtGroup::New();
-        ig.PutName("Inner");
-        const IKrtObject inner = map->AddObject(ig);
+        const IKrtObject outer = AddNamedGroup(*map, "Outer");
+        const IKrtObject inner = AddNamedGroup(*map, "Inner");
         ASSERT_TRUE(outer && inner);
         inner.PutPrimaryID("G-" + id);
         map->AddToGroup(polygon, inner);
@@ -431,12 +424,8 @@ TEST_P(FixedMemberTest, AGroupHoldingARasterIsToldAndLeftAsItWas)
     const IKrtObject raster = map->AddRaster(r);
     ASSERT_TRUE(raster);
     const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Site");
-    const IKrtObject group = map->AddObject(g);
+    const IKrtObject group = AddNamedGroup(*map, "Site", {polygon, raster});
     ASSERT_TRUE(group);
-    map->AddToGroup(polygon, group);
-    map->AddToGroup(raster, group);
     ASSERT_EQ(raster.hGroup(), group.hObject());
     for (uint8_t id : {kSlideToolId, kRotateToolId}) {
         DeselectAll();
@@ -577,11 +566,7 @@ TEST_P(SlideTest, UndoAfterADragGivesTheSavedDocumentBackByteForByte)
     const IKrtObject line = Poly({{0, 0}, {400, 900}}, true);
     polygon.SetPrimaryIDEx("P1", true);
     const IKrtObject text = Text("Label", 500, 400);
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Pair");
-    const IKrtObject group = map->AddObject(g);
-    map->AddToGroup(line, group);
-    map->AddToGroup(text, group);
+    const IKrtObject group = AddNamedGroup(*map, "Pair", {line, text});
     for (uint8_t id : {kSlideToolId, kRotateToolId}) {
         DeselectAll();
         Select(polygon);

@@ -7,6 +7,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
 #include "editor/tools/shapes_tool.h"
+#include "tests/support/map_groups.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -521,12 +522,8 @@ TEST_P(ShapesTest, ARebuiltGroupMemberStaysInItsGroup)
 {
     const IKrtObject line = Poly({{0, 0}, {300, 400}, {600, 0}}, true);
     const IKrtObject other = Poly({{0, 2000}, {500, 2000}}, true);
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Kerbs");
-    const IKrtObject group = map->AddObject(g);
+    const IKrtObject group = AddNamedGroup(*map, "Kerbs", {line, other});
     ASSERT_TRUE(group);
-    map->AddToGroup(line, group);
-    map->AddToGroup(other, group);
     line.PutPrimaryID("K1");
     const int32_t members = group.Group().Objects().Count();
     struct Case {

@@ -7,6 +7,7 @@
 #include "editor/shell/support/shell_routines.h"
 #include "editor/tools/spreadsheet_lists.h"
 #include "tests/editor/shell/support/csv_reader_py.h"
+#include "tests/support/map_groups.h"
 
 #include <algorithm>
 
@@ -192,14 +193,8 @@ TEST_P(SpreadsheetListsTest, TheLayerListReplacesCommasInNamesAndReadsBack)
     ASSERT_TRUE(roads);
     map->SetLayerFill(roads, 0x0000FF, 0, 1); // red, blue byte first
     const IKrtObject water = map->NewLayer("Water \"deep\"", 102);
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Transport, \"main\"\nroads");
-    const IKrtObject theme = map->AddObject(g);
+    const IKrtObject theme = AddThemeGroup(*map, "Transport, \"main\"\nroads");
     ASSERT_TRUE(theme);
-    const IKrtObject root = map->GetRootGroup();
-    const IKrtGroup r = root.Group();
-    r.Objects().Add(theme.Group());
-    root.PutGroup(r);
     map->AddLayerToTheme(theme, roads);
 
     auto &tool = ToolOf<TLayerDataTool>(kLayerDataToolId);

@@ -5,6 +5,7 @@
 
 #include "editor/tools/text_tools.h"
 #include "platform/colour_dialog.h"
+#include "tests/support/map_groups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -387,10 +388,7 @@ TEST_P(TextTest, RelocateMovesOnlyTheFirstTextAndKeepsItsIdentifiersAndGroup)
     const IKrtObject other = Poly({{0, 0}, {100, 100}}, true);
     label.PutPrimaryID("T1");
     label.PutSecondaryID("Name");
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Signs");
-    const IKrtObject group = map->AddObject(g);
-    map->AddToGroup(label, group);
+    const IKrtObject group = AddNamedGroup(*map, "Signs", {label});
     Select(label);
     map->SelectionChanged(1);
     Select(other);

@@ -6,6 +6,7 @@
 #include "tab_fixture.h"
 
 #include "editor/tools/transform_tool.h"
+#include "tests/support/map_groups.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -264,11 +265,7 @@ TEST_P(TransformTest, TextsScaleWithTheMapAndKeepTheirGroups)
     const IKrtObject text = Text("Gate", 2000, 3000);
     ASSERT_TRUE(text);
     const int32_t size = text.Text().Size();
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Pair");
-    const IKrtObject group = map->AddObject(g);
-    map->AddToGroup(line, group);
-    map->AddToGroup(text, group);
+    const IKrtObject group = AddNamedGroup(*map, "Pair", {line, text});
     map->MouseEvent(1000, 1000, 513, 0);
     ASSERT_TRUE(Tool().Picked());
     Select(line);
@@ -590,13 +587,9 @@ TEST_P(TransformTest, ASelectedGroupTextAndRasterFollowTheSelectionTransform)
 {
     const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
     const IKrtObject b = Poly({{0, 0}, {0, 2000}}, true);
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Trees");
-    const IKrtObject group = map->AddObject(g);
+    const IKrtObject group = AddNamedGroup(*map, "Trees", {a, b});
     ASSERT_TRUE(group);
     group.PutPrimaryID("G1");
-    map->AddToGroup(a, group);
-    map->AddToGroup(b, group);
     const IKrtObject text = Text("Oak", 500, 500);
     const int32_t textSize = text.Text().Size();
     const IKrtObject raster = Raster(0, 0);

@@ -1,6 +1,7 @@
 #include "tests/editor/shell/layers/layers_fixture.h"
 
 #include "editor/shell/support/tracer_form.h"
+#include "tests/support/map_groups.h"
 
 #include <QTemporaryDir>
 
@@ -87,15 +88,8 @@ TEST_P(LayersTest, ThemeAndRangeModesGroupTheLayers)
     const IKrtObject a = Layer("A");
     const IKrtObject b = Layer("B");
     const IKrtObject c = Layer("C");
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Water");
-    const IKrtObject water = map->AddObject(g);
+    const IKrtObject water = AddThemeGroup(*map, "Water");
     ASSERT_TRUE(water);
-    const IKrtObject root = map->GetRootGroup();
-    ASSERT_TRUE(root);
-    const IKrtGroup r = root.Group();
-    r.Objects().Add(water.Group());
-    root.PutGroup(r);
     map->AddLayerToTheme(water, b);
     const IKrtLayer lc = c.Layer();
     lc.PutVisibleFromScale(1.0 / 5000);
@@ -374,13 +368,7 @@ TEST_P(LayersTest, DropsInEachMode)
     EXPECT_EQ(ScaleDenominator(b.Layer().VisibleToScale()), 20000);
 
     // Theme mode: onto a heading the layer joins that theme.
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Water");
-    const IKrtObject water = map->AddObject(g);
-    const IKrtObject root = map->GetRootGroup();
-    const IKrtGroup r = root.Group();
-    r.Objects().Add(water.Group());
-    root.PutGroup(r);
+    AddThemeGroup(*map, "Water");
     model->SetMode(ldmThemes);
     model->Rebuild();
     view.Themes.SetExpanded(true);

@@ -2,6 +2,7 @@
 #include "tests/editor/shell/layers/layers_fixture.h"
 #include "tests/support/combo_entry.h"
 #include "tests/support/dialog_focus_support.h"
+#include "tests/support/map_groups.h"
 
 #include "platform/text_codec.h"
 
@@ -142,18 +143,13 @@ protected:
     }
     // Two themes named "Water" below the root group; fewer where the map
     // would not add one.
-    std::vector<IKrtObject> TwoThemesNamedWater(const IKrtObject &root)
+    std::vector<IKrtObject> TwoThemesNamedWater()
     {
         std::vector<IKrtObject> waters;
         for (int i = 0; i < 2; ++i) {
-            const IKrtGroup g = IKrtGroup::New();
-            g.PutName("Water");
-            const IKrtObject water = map->AddObject(g);
+            const IKrtObject water = AddThemeGroup(*map, "Water");
             if (!water)
                 break;
-            const IKrtGroup r = root.Group();
-            r.Objects().Add(water.Group());
-            root.PutGroup(r);
             waters.push_back(water);
         }
         return waters;
@@ -252,7 +248,7 @@ TEST_P(PropertiesTest, TheThemeBoxShowsTheLayersOwnThemeOfTwoOfAName)
     const IKrtObject root = map->GetRootGroup();
     if (!root)
         GTEST_SKIP() << "no Root group to hang themes below";
-    const std::vector<IKrtObject> waters = TwoThemesNamedWater(root);
+    const std::vector<IKrtObject> waters = TwoThemesNamedWater();
     ASSERT_EQ(waters.size(), 2u) << "a theme not added";
     for (int i : {1, 0}) {
         SCOPED_TRACE(i);
@@ -266,12 +262,7 @@ TEST_P(PropertiesTest, TheThemeBoxShowsTheLayersOwnThemeOfTwoOfAName)
     // The second one chosen stays chosen when the themes are taken again.
     props->F.Theme = 2;
     props->Change(TLayerField::Theme);
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Land");
-    const IKrtObject land = map->AddObject(g);
-    const IKrtGroup r = root.Group();
-    r.Objects().Add(land.Group());
-    root.PutGroup(r);
+    AddThemeGroup(*map, "Land");
     props->RefillThemes();
     ASSERT_EQ(props->F.Themes.size(), 4u);
     EXPECT_EQ(props->F.Theme, 2);
@@ -753,14 +744,7 @@ TEST_P(PropertiesTest, ShowingWithChangesPendingTakesTheThemesAgain)
     Q_EMIT dialog.cboTransparency->activated(4);
     ASSERT_TRUE(dialog.cmdApply->isEnabled());
 
-    const IKrtGroup g = IKrtGroup::New();
-    g.PutName("Water");
-    const IKrtObject water = map->AddObject(g);
-    const IKrtObject root = map->GetRootGroup();
-    ASSERT_TRUE(water && root);
-    const IKrtGroup r = root.Group();
-    r.Objects().Add(water.Group());
-    root.PutGroup(r);
+    ASSERT_TRUE(AddThemeGroup(*map, "Water"));
 
     dialog.ShowFor();
     EXPECT_NE(dialog.cboTheme->findText("Water"), -1) << "the new theme is offered";
@@ -776,7 +760,7 @@ TEST_P(PropertiesTest, TheThemeChosenIsTheOneItsLayerJoinsWhenTwoShareAName)
     const IKrtObject root = map->GetRootGroup();
     if (!root)
         GTEST_SKIP() << "no Root group to hang themes below";
-    const std::vector<IKrtObject> waters = TwoThemesNamedWater(root);
+    const std::vector<IKrtObject> waters = TwoThemesNamedWater();
     ASSERT_EQ(waters.size(), 2u) << "a theme not added";
     model->SelectOnly(RowOf("Roads"));
     props->Read();
