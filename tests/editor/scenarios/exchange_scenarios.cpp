@@ -389,4 +389,53 @@ TEST_F(ExchangeImports, GridLinesUndoneAndRedoneSaveAsWithoutAndWith)
     EXPECT_FALSE(layers(file).empty());
 }
 
+// In a document with a "Map Furniture" group the grid's two layers join
+// it; Undo takes them out of the group with the layers, leaving the
+// document as it was saved before, and Redo puts them back in it.
+TEST_F(GridAndViewerTools, GridLinesJoinTheMapFurnitureAndUndoTakesThemOut)
+{
+    const QString file = MakeDocument("furniture.mpd", [](TPMap &map) {
+        map.SetGridSystem(kOSGB);
+        AddRoadsLayer(map);
+        const IKrtObject furniture = map.NewGroup();
+        const IKrtGroup g = furniture.Group();
+        g.PutName("Map Furniture");
+        furniture.PutGroup(g);
+        map.GetRootGroup().Group().Objects().Add(furniture.Group());
+    });
+    Start({file});
+    SaveDocument(file);
+    const QByteArray without = FileBytes(file);
+    const auto themes = [](const QString &f) {
+        std::map<std::string, std::string> out;
+        QWidget tab;
+        TPMap map(&tab);
+        if (!map.Open(f.toStdString()))
+            return out;
+        TMapEnumerator all(map.Control().MapLayers());
+        for (IKrtObject l = all.Next(); l; l = all.Next()) {
+            const IKrtGroup theme = l.Layer().Theme();
+            out[l.Layer().Name()] = theme.IsNone() ? std::string() : theme.Name();
+        }
+        return out;
+    };
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "OS Gridlines");
+    ExpectUndo("OS Grid Lines");
+    SaveDocument(file);
+    std::map<std::string, std::string> drawn = themes(file);
+    EXPECT_EQ(drawn["1km Grid Lines"], "Map Furniture");
+    EXPECT_EQ(drawn["100m Grid Lines"], "Map Furniture");
+    EXPECT_NE(drawn["Roads"], "Map Furniture");
+    ChooseMenu("Edit", "Undo OS Grid Lines");
+    ExpectRedo("OS Grid Lines");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(without, FileBytes(file)), "");
+    ChooseMenu("Edit", "Redo OS Grid Lines");
+    ExpectUndo("OS Grid Lines");
+    SaveDocument(file);
+    EXPECT_EQ(themes(file), drawn);
+}
+
 } // namespace
