@@ -340,13 +340,18 @@ void TGooglePasteTool::Run()
 
 bool TGooglePasteTool::IsKMLText(const std::string &text)
 {
-    if (text.size() < 47)
+    // Positions count characters, not UTF-8 bytes: a name with accents
+    // before the root element must not shift it out of the window, nor
+    // pull a root that starts earlier into it.
+    // 47 characters take at most twice as many UTF-16 units.
+    const std::u32string characters = QString::fromStdString(text).left(2 * 47).toStdU32String();
+    if (characters.size() < 47)
         return false;
-    std::string window;
+    std::u32string window;
     for (size_t i = 38; i < 47; ++i)
-        if (uint8_t(text[i]) >= 32)
-            window += text[i];
-    return window.find("<kml ") != std::string::npos;
+        if (characters[i] >= 32)
+            window += characters[i];
+    return window.find(U"<kml ") != std::u32string::npos;
 }
 
 bool TGooglePasteTool::Paste(const std::string &text)
@@ -355,7 +360,9 @@ bool TGooglePasteTool::Paste(const std::string &text)
         InfoMessage(kNoKML);
         return false;
     }
-    const size_t characters = size_t(QString::fromStdString(text).size());
+    // Characters as the window above counts them: one that takes two
+    // UTF-16 units is still one.
+    const size_t characters = QString::fromStdString(text).toStdU32String().size();
     if (characters > kBufferBytes - 2) {
         Global().TraceError("KML overflow; Size = " + std::to_string(characters) + " bytes");
         ErrorMessage("The data on the clipboard has overfilled the buffer.");

@@ -305,6 +305,36 @@ TEST_F(GridAndViewerTools, ClipboardKMLIsPastedAsOneStepAndGridLinesCoverTheView
     EXPECT_GT(layers["100m Grid Lines"], layers["1km Grid Lines"]);
 }
 
+// KML whose declaration line ends with a comment naming the place with
+// accented letters is still told from other text by its characters 39 to
+// 47, as the user sees them, and pasted as one step that Undo takes back.
+TEST_F(GridAndViewerTools, ClipboardKMLAfterAnAccentedFirstLineIsPasted)
+{
+    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
+        map.SetGridSystem(kOSGB);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+    SaveDocument(file);
+    const QByteArray without = FileBytes(file);
+    // 40 characters (43 bytes), CR LF, then the root element at character 43.
+    const QByteArray kml =
+        "<?xml version=\"1.0\"?><!-- N\xC3\xAEmes, \xC3\xA9t\xC3\xA9 -->\r\n"
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Caf\xC3\xA9"
+        "</name><LineString><coordinates>-0.125,51.505 -0.115,51.51 -0.11,51.512</coordinates>"
+        "</LineString></Placemark></Document></kml>";
+    ASSERT_EQ(QString::fromUtf8(kml).indexOf(u"<kml "), 42);
+    SetClipboardText(kml);
+    ChooseMenu("Edit", "Paste KML data");
+    ExpectUndo("Paste KML");
+    SaveDocument(file);
+    EXPECT_EQ(PerLayer(file)["Roads"], 1) << "the pasted line";
+    ChooseMenu("Edit", "Undo Paste KML");
+    ExpectRedo("Paste KML");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(without, FileBytes(file)), "");
+}
+
 // The grid over the view taken back by Undo leaves the document as it was
 // saved before, its layers too; Redo gives back the lines and both layers
 // with their numbers, line styles and order.
@@ -357,6 +387,55 @@ TEST_F(ExchangeImports, GridLinesUndoneAndRedoneSaveAsWithoutAndWith)
     // layers, not the same bytes.
     EXPECT_EQ(layers(file), layers(file + ".with"));
     EXPECT_FALSE(layers(file).empty());
+}
+
+// In a document with a "Map Furniture" group the grid's two layers join
+// it; Undo takes them out of the group with the layers, leaving the
+// document as it was saved before, and Redo puts them back in it.
+TEST_F(GridAndViewerTools, GridLinesJoinTheMapFurnitureAndUndoTakesThemOut)
+{
+    const QString file = MakeDocument("furniture.mpd", [](TPMap &map) {
+        map.SetGridSystem(kOSGB);
+        AddRoadsLayer(map);
+        const IKrtObject furniture = map.NewGroup();
+        const IKrtGroup g = furniture.Group();
+        g.PutName("Map Furniture");
+        furniture.PutGroup(g);
+        map.GetRootGroup().Group().Objects().Add(furniture.Group());
+    });
+    Start({file});
+    SaveDocument(file);
+    const QByteArray without = FileBytes(file);
+    const auto themes = [](const QString &f) {
+        std::map<std::string, std::string> out;
+        QWidget tab;
+        TPMap map(&tab);
+        if (!map.Open(f.toStdString()))
+            return out;
+        TMapEnumerator all(map.Control().MapLayers());
+        for (IKrtObject l = all.Next(); l; l = all.Next()) {
+            const IKrtGroup theme = l.Layer().Theme();
+            out[l.Layer().Name()] = theme.IsNone() ? std::string() : theme.Name();
+        }
+        return out;
+    };
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "OS Gridlines");
+    ExpectUndo("OS Grid Lines");
+    SaveDocument(file);
+    std::map<std::string, std::string> drawn = themes(file);
+    EXPECT_EQ(drawn["1km Grid Lines"], "Map Furniture");
+    EXPECT_EQ(drawn["100m Grid Lines"], "Map Furniture");
+    EXPECT_NE(drawn["Roads"], "Map Furniture");
+    ChooseMenu("Edit", "Undo OS Grid Lines");
+    ExpectRedo("OS Grid Lines");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(without, FileBytes(file)), "");
+    ChooseMenu("Edit", "Redo OS Grid Lines");
+    ExpectUndo("OS Grid Lines");
+    SaveDocument(file);
+    EXPECT_EQ(themes(file), drawn);
 }
 
 } // namespace

@@ -80,6 +80,44 @@ TEST(WebViewers, FragmentsAndClipboardKML)
     EXPECT_FALSE(TGooglePasteTool::IsKMLText(""));
 }
 
+// The window of characters 39 to 47 counts characters: accented letters
+// (two bytes each) ahead of the root element neither push it out of the
+// window nor pull an earlier one into it.
+TEST(WebViewers, ClipboardKMLCountsCharactersNotBytes)
+{
+    const std::string e = "\xC3\xA9"; // e acute, two bytes
+    struct Case {
+        std::string text;
+        bool kml;
+    };
+    const Case cases[] = {
+        // A byte-order mark, the declaration and CR LF: "<kml " at
+        // characters 42 to 46 (bytes 44 to 48).
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"x\"><Document/></kml>",
+         true},
+        // A comment of 36 characters, six of them accented, then CR LF:
+        // "<kml " at characters 39 to 43 (bytes 45 to 49).
+        {"<!-- Caf" + e + " " + e + e + e + e + e +
+             " route, Dyfed ... -->\r\n<kml xmlns=\"x\"><Document/></kml>",
+         true},
+        // A comment of 30 characters, eight accented: "<kml " at characters
+        // 32 to 36, before the window (bytes 40 to 44, inside it).
+        {"<!-- " + e + e + e + e + e + e + e + e + " ............ -->\n<kml xmlns=\"x\"><Document/></kml>",
+         false},
+        // A declaration line ending in a comment with accents, 40
+        // characters: "<kml " at characters 43 to 47 (bytes 46 to 50).
+        {"<?xml version=\"1.0\"?><!-- N\xC3\xAEmes, " + e + "t" + e + " -->\r\n<kml xmlns=\"x\"></kml>",
+         true},
+        // 46 characters in 48 bytes are too few.
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml " + e + e, false},
+    };
+    for (const Case &c : cases) {
+        // The sizes the cases are built on.
+        ASSERT_GT(c.text.size(), size_t(47)) << c.text;
+        EXPECT_EQ(TGooglePasteTool::IsKMLText(c.text), c.kml) << c.text;
+    }
+}
+
 class GridWebTools : public ToolsTest {
 protected:
     void SetUp() override
@@ -313,6 +351,23 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
     };
     for (const Case &c : cases)
         expectRefused(c.text, c.message);
+
+    // The buffer counts characters: 262,142 of them fill it, also when two
+    // of them (outside the 16-bit range) take two UTF-16 units each.
+    {
+        const std::string named = kml.substr(0, kml.find("<LineString>")) +
+                                  "<name>\xF0\x9F\x97\xBA\xF0\x9F\x97\xBA</name>" +
+                                  kml.substr(kml.find("<LineString>"));
+        const size_t characters = QString::fromStdString(named).toStdU32String().size();
+        const std::string full = named.substr(0, named.size() - 6) +
+                                 std::string(TGooglePasteTool::kBufferBytes - 2 - characters, ' ') + "</kml>";
+        ASSERT_EQ(QString::fromStdString(full).size(), qsizetype(TGooglePasteTool::kBufferBytes));
+        answers.texts.clear();
+        EXPECT_TRUE(tool.Paste(full)) << (answers.texts.empty() ? "" : answers.texts[0]);
+        EXPECT_EQ(map->Control().MapObjects().Count(), after + 1);
+        map->SetCommand(mCmdUndo);
+        EXPECT_EQ(map->Control().MapObjects().Count(), after);
+    }
 
     // A scratch file that cannot be written is told, and nothing is read
     // back from its place.
