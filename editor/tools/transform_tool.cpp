@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <set>
@@ -378,7 +379,7 @@ bool TTransformTool::TransformMap()
 
     map_->BeginUndoStep();
     try {
-        TRegroup regroup(*map_);
+        TRegroup regroup(*map_, true);
         const size_t count = objects.size();
         for (size_t i = 0; i < count; ++i) {
             const IKrtObject &o = objects[i];
@@ -505,6 +506,16 @@ struct TSelectionPiece {
     std::vector<std::pair<IKrtObject, TPoint>> RasterLabels;
 };
 
+// A group of the selection: chosen as a whole, or inside one that is.
+struct TSelectedGroup {
+    IKrtObject Old;
+    int Parent = -1; // index of the group around it, -1 for none
+    // Holds what is not rebuilt (a group, a raster, a legend): it stays and
+    // takes the rebuilt members, since deleting it would take those along.
+    bool Kept = false;
+    IKrtObject New; // made for its rebuilt members when not kept
+};
+
 } // namespace
 
 bool TTransformTool::TransformSelection()
@@ -528,12 +539,12 @@ bool TTransformTool::TransformSelection()
     // Whole groups go through their group, members selected alone stay:
     // a group keeps every member or none of them changed.
     std::vector<TSelectionPiece> pieces;
-    std::vector<IKrtObject> groups;
+    std::vector<TSelectedGroup> groups;
     const auto add = [&](const IKrtObject &o, int group) {
         const int32_t type = o.ObjectType();
         if (type == otText && o.Text().IsDerivedFromID())
             return;
-        if (type == otPolyline || type == otPolygon || type == otText || (type == otRaster && group < 0)) {
+        if (type == otPolyline || type == otPolygon || type == otText || type == otRaster) {
             TSelectionPiece piece;
             piece.Object = o;
             piece.Type = type;
@@ -541,16 +552,27 @@ bool TTransformTool::TransformSelection()
             pieces.push_back(std::move(piece));
         }
     };
+    // The groups inside a group at every depth, each member once.
+    const std::function<void(const IKrtObject &, int)> addGroup = [&](const IKrtObject &g, int parent) {
+        const int index = int(groups.size());
+        groups.push_back({g, parent, false, {}});
+        TMapEnumerator members(g.Group().Objects());
+        for (IKrtObject m = members.Next(); m; m = members.Next()) {
+            const int32_t type = m.ObjectType();
+            if (type != otPolyline && type != otPolygon && type != otText)
+                groups[size_t(index)].Kept = true;
+            if (type == otGroup)
+                addGroup(m, index);
+            else
+                add(m, index);
+        }
+    };
     TMapEnumerator selected(map_->GetSelected());
     for (IKrtObject o = selected.Next(); o; o = selected.Next()) {
-        if (o.ObjectType() == otGroup) {
-            groups.push_back(o);
-            TMapEnumerator members(o.Group().Objects());
-            for (IKrtObject m = members.Next(); m; m = members.Next())
-                add(m, int(groups.size()) - 1);
-        } else if (o.hGroup() == 0) {
+        if (o.ObjectType() == otGroup)
+            addGroup(o, -1);
+        else if (o.hGroup() == 0)
             add(o, -1);
-        }
     }
     // A raster does not turn: rasters alone with no scale change nothing.
     const bool scales = std::fabs(f - 1) > 0.01;
@@ -613,7 +635,22 @@ bool TTransformTool::TransformSelection()
     }
 
     InUndoStep(*map_, kTransformCode, [&] {
-        std::vector<IKrtObject> newGroups(groups.size());
+        // The group a rebuilt member joins: its own when that stays, else
+        // the one made for it (inside the group around it) on first use.
+        const std::function<IKrtObject(int)> groupFor = [&](int i) -> IKrtObject {
+            TSelectedGroup &g = groups[size_t(i)];
+            if (g.Kept)
+                return g.Old;
+            if (!g.New) {
+                const IKrtGroup made = IKrtGroup::New();
+                made.PutName(g.Old.Group().Name());
+                g.New = map_->AddObject(made);
+                if (g.New && g.Parent >= 0)
+                    if (const IKrtObject around = groupFor(g.Parent))
+                        map_->AddToGroup(g.New, around);
+            }
+            return g.New;
+        };
         for (TSelectionPiece &p : pieces) {
             const IKrtObject &o = p.Object;
             if (p.Type == otRaster) {
@@ -627,7 +664,8 @@ bool TTransformTool::TransformSelection()
                     t.PutPosition(ToKrtPoint(at));
                     label.PutText(t);
                 }
-                o.PutIsSelected(false);
+                if (p.Group < 0)
+                    o.PutIsSelected(false);
                 continue;
             }
             const IKrtObject layer = map_->GetObject(o.hLayer());
@@ -640,27 +678,20 @@ bool TTransformTool::TransformSelection()
                 continue;
             p.Ids[0].GiveTo(*map_, added, true);
             p.Ids[1].GiveTo(*map_, added, false);
-            if (p.Group >= 0) {
-                IKrtObject &group = newGroups[size_t(p.Group)];
-                if (!group) {
-                    const IKrtGroup g = IKrtGroup::New();
-                    g.PutName(groups[size_t(p.Group)].Group().Name());
-                    group = map_->AddObject(g);
-                }
-                if (group)
+            if (p.Group >= 0)
+                if (const IKrtObject group = groupFor(p.Group))
                     map_->AddToGroup(added, group);
-            }
         }
-        // The old groups go (their members went) and hand their
-        // identifiers on.
-        for (size_t i = 0; i < groups.size(); ++i) {
-            if (!newGroups[i])
+        // The old groups that were made anew go (their members went) and
+        // hand their identifiers on.
+        for (const TSelectedGroup &g : groups) {
+            if (g.Kept || !g.New)
                 continue;
-            const std::string primary = groups[i].PrimaryID();
-            const std::string secondary = groups[i].SecondaryID();
-            map_->DeleteObject(groups[i]);
-            newGroups[i].PutPrimaryID(primary);
-            newGroups[i].PutSecondaryID(secondary);
+            const std::string primary = g.Old.PrimaryID();
+            const std::string secondary = g.Old.SecondaryID();
+            map_->DeleteObject(g.Old);
+            g.New.PutPrimaryID(primary);
+            g.New.PutSecondaryID(secondary);
         }
     });
     // The control reports no change of selection for objects deleted by

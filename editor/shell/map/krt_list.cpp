@@ -102,9 +102,35 @@ IKrtObject TRegroup::GroupFor(const IKrtObject &object)
         return {};
     if (const int index = handles_.IndexOf(old); index >= 0)
         return GetItem(index);
+    if (inPlace_ && kept_.IndexOf(old) >= 0)
+        return target_.GetObject(old);
+    IKrtObject parent;
+    if (inPlace_) {
+        // The old group goes once its members are rebuilt: with a member
+        // that stays (a raster, a group inside it) it would take that
+        // member with it, so it stays itself.
+        const IKrtObject group = target_.GetObject(old);
+        if (!group)
+            return {};
+        TMapEnumerator members(group.Group().Objects());
+        for (IKrtObject m = members.Next(); m; m = members.Next()) {
+            const int32_t t = m.ObjectType();
+            if (t != otPolyline && t != otPolygon && t != otText) {
+                kept_.Add(old);
+                return group;
+            }
+        }
+        // Its place inside the group around it is kept too; that group
+        // holds a group, so it stays.
+        const int32_t around = group.hGroup();
+        if (around > 0 && around != target_.GetRootGroup().hObject())
+            parent = target_.GetObject(around);
+    }
     const IKrtObject group = target_.AddObject(IKrtGroup::New());
     handles_.Add(old);
     AddItem(group);
+    if (group && parent)
+        target_.AddToGroup(group, parent);
     return group;
 }
 

@@ -91,7 +91,11 @@ private:
 // of the list is the new group made for old handle i.
 class TRegroup : public TKRTList {
 public:
-    explicit TRegroup(TPMap &target) : target_(target) {}
+    // inPlace: the objects are rebuilt within the target itself. A group
+    // that holds what is not rebuilt (a group, a raster) is then kept as it
+    // is and takes the rebuilt members, and a new group joins the group its
+    // old one was in.
+    explicit TRegroup(TPMap &target, bool inPlace = false) : target_(target), inPlace_(inPlace) {}
     // The new group for the object's old group; none for an object without
     // a group or of another type than polyline, polygon or text.
     IKrtObject GroupFor(const IKrtObject &object);
@@ -103,6 +107,8 @@ public:
 private:
     TPMap &target_;
     TIntList handles_;
+    bool inPlace_;
+    TIntList kept_; // old groups that stay, in place
 };
 
 // The saved visibility and selectability of a map's layers: one entry per

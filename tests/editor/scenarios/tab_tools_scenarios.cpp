@@ -455,6 +455,91 @@ TEST_F(TabTools, TransformMapKeepsTheNameOfAGroupItRebuilds)
     EXPECT_EQ(polygonsGrouped, 2);
 }
 
+// The field and a group holding the plot, grouped as "Allotments" and
+// chosen with one click: Transform Selection doubles both about the centre
+// of the group's box, and the plot comes back in its own group inside the
+// outer one, where the transform used to delete the inner group with its
+// plot.
+TEST_F(TabTools, TransformSelectionOfAGroupKeepsTheGroupInsideItAndItsPlot)
+{
+    const QString file = MakeDocument("nested.mpd", [this](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject a = AddFigure(map, layer, field, true);
+        AddFigure(map, layer, line, false);
+        const IKrtObject b = AddFigure(map, layer, plot, true);
+        const auto group = [&map](const char *name) {
+            const IKrtGroup g = IKrtGroup::New();
+            g.PutName(name);
+            return map.AddObject(g);
+        };
+        const IKrtObject inner = group("Plot");
+        map.AddToGroup(b, inner);
+        const IKrtObject outer = group("Allotments");
+        map.AddToGroup(a, outer);
+        map.AddToGroup(inner, outer);
+    });
+    Start({file});
+    const TransformTab tab = OpenTransformTab();
+    Pick(tab.screen(QPointF(10000, 5000)));
+    const ReadOut shown = WaitFor("Transform Selection on the tab", [](const ReadOut &r) {
+        return r.Button("Scale and/or rotate selection").has_value();
+    });
+    const QRect go = shown.Button("Scale and/or rotate selection")->rect;
+    const QPoint origin(go.left() - 8, go.top() - 78);
+    const int tabWidth = go.width() + 32;
+    TypeInto(origin + QPoint(tabWidth - 136 + 64, 20 + 11), "2");
+    WaitFor("Transform Selection enabled",
+            [](const ReadOut &r) { return r.Button("Scale and/or rotate selection")->enabled; });
+    ClickButton("Scale and/or rotate selection");
+    ExpectUndo("Transform");
+    SaveDocument(file);
+    // Each polygon's points and the names of its group and of the group
+    // around that.
+    struct Placed {
+        std::vector<QPoint> points;
+        std::string group, around;
+    };
+    std::vector<Placed> polygons;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() != otPolygon)
+            return;
+        Placed p;
+        const IKrtPoints points = o.Poly().Points();
+        for (int i = 0; i < points.Count(); ++i)
+            p.points.emplace_back(points.Item(i).x(), points.Item(i).y());
+        const IKrtObject g = map.GetObject(o.hGroup());
+        const IKrtObject around = g ? map.GetObject(g.hGroup()) : IKrtObject();
+        p.group = g ? g.Group().Name() : "";
+        p.around =
+            around && around.ObjectType() == otGroup && around.hObject() != map.GetRootGroup().hObject()
+                ? around.Group().Name()
+                : "";
+        polygons.push_back(p);
+    }));
+    ASSERT_EQ(polygons.size(), 2u) << "the plot of the inner group is kept";
+    // Doubled about (30000, 5000), the centre of the group's box.
+    const auto doubled = [](const std::vector<QPoint> &points) {
+        std::vector<QPoint> out;
+        for (const QPoint &v : points)
+            out.push_back(QPoint(30000, 5000) + 2 * (v - QPoint(30000, 5000)));
+        return out;
+    };
+    bool fieldFound = false, plotFound = false;
+    for (const Placed &p : polygons) {
+        if (p.points == doubled(field)) {
+            fieldFound = true;
+            EXPECT_EQ(p.group, "Allotments");
+            EXPECT_EQ(p.around, "");
+        } else if (p.points == doubled(plot)) {
+            plotFound = true;
+            EXPECT_EQ(p.group, "Plot");
+            EXPECT_EQ(p.around, "Allotments") << "the inner group stays inside the outer one";
+        }
+    }
+    EXPECT_TRUE(fieldFound);
+    EXPECT_TRUE(plotFound) << "the plot doubled with the field";
+}
+
 // A site drawing without a grid system: Change Grid Label is offered; the
 // zone chosen in "New Grid Label" is named in the question, No leaves the
 // map as it was, and Yes gives it that zone as one "Transform" step, after

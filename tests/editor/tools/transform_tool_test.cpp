@@ -666,6 +666,114 @@ TEST_P(TransformTest, ASelectionTransformThatWouldLeaveTheRangeChangesNothing)
     EXPECT_TRUE(SameBytes(SavedSelecting({square.hObject(), line.hObject()}), saved));
 }
 
+// A group inside a group, and a group that holds a raster beside a line:
+// each object is rebuilt or placed anew and stays where it was in the
+// groups, the inner group inside the outer one and the raster with its
+// line; the whole map and then the outer group chosen as a whole.
+class NestedGroups {
+public:
+    explicit NestedGroups(TPMap &map) : map_(map) {}
+    // The group of the object's group, by name, for each shape: "outer/inner".
+    std::multiset<std::string> Places() const
+    {
+        std::multiset<std::string> places;
+        TMapEnumerator e(map_.Control().MapObjects());
+        for (IKrtObject o = e.Next(); o; o = e.Next()) {
+            const int32_t type = o.ObjectType();
+            if (type != otPolyline && type != otPolygon && type != otRaster)
+                continue;
+            std::string place = std::to_string(type);
+            for (IKrtObject g = map_.GetObject(o.hGroup()); g && g.ObjectType() == otGroup;
+                 g = map_.GetObject(g.hGroup())) {
+                if (g.hObject() == map_.GetRootGroup().hObject())
+                    break;
+                place = g.Group().Name() + "/" + place;
+            }
+            places.insert(place);
+        }
+        return places;
+    }
+
+private:
+    TPMap &map_;
+};
+
+TEST_P(TransformTest, NestedGroupsAndARasterInAGroupKeepTheirPlacesThroughEitherTransform)
+{
+    if (IsFake())
+        GTEST_SKIP()
+            << "the stand-in control has no Make Group command and keeps the members of a group it deletes";
+    const IKrtObject line = Poly({{1000, 1000}, {6000, 1000}}, true);
+    const IKrtObject square = Poly({{2000, 2000}, {3000, 2000}, {3000, 3000}}, false);
+    const IKrtObject edge = Poly({{0, 0}, {0, 500}}, true);
+    const auto group = [&](const char *name, std::initializer_list<IKrtObject> members) {
+        const IKrtGroup g = IKrtGroup::New();
+        g.PutName(name);
+        const IKrtObject made = map->AddObject(g);
+        for (const IKrtObject &m : members)
+            map->AddToGroup(m, made);
+        return made;
+    };
+    const IKrtObject inner = group("Inner", {square});
+    const IKrtObject outer = group("Outer", {line, inner});
+    outer.PutPrimaryID("OUT");
+    // A raster joins a group through the control's Group command.
+    const IKrtObject raster = Raster(500, 500);
+    DeselectAll();
+    Select(edge);
+    Select(raster);
+    map->SetCommand(ToolIdToCommand(178)); // Make Group
+    const IKrtObject sheet = map->GetObject(raster.hGroup());
+    ASSERT_TRUE(sheet) << "the raster and its edge grouped";
+    const IKrtGroup named = sheet.Group();
+    named.PutName("Sheet");
+    sheet.PutGroup(named);
+    const NestedGroups groups(*map);
+    const std::multiset<std::string> places = {
+        "Outer/" + std::to_string(otPolyline), "Outer/Inner/" + std::to_string(otPolygon),
+        "Sheet/" + std::to_string(otPolyline), "Sheet/" + std::to_string(otRaster)};
+    ASSERT_EQ(groups.Places(), places);
+    const auto before = Shapes();
+    DeselectAll();
+    const std::string saved = SavedSelecting({});
+
+    MoveThePickedPointQuietly();
+    EXPECT_EQ(Shapes(), Mapped(before, 1, 0, 0, 10000, 5000)) << "every shape moved once";
+    EXPECT_EQ(groups.Places(), places) << "in the groups it was in";
+    ASSERT_TRUE(map->FindObject("OUT"));
+    EXPECT_EQ(map->FindObject("OUT").Group().Name(), "Outer");
+    ASSERT_EQ(OfType(otRaster).size(), 1u);
+    EXPECT_EQ(OfType(otRaster)[0].Raster().OriginX(), 10500);
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({}), saved)) << "one step takes it all back";
+
+    // The outer group chosen as a whole and doubled: the inner group's
+    // square doubles with the line, inside its group still.
+    const auto back = Shapes();
+    DeselectAll();
+    Select(map->FindObject("OUT"));
+    const TBounds box = FromKrtRect(map->Control().Selection().BoundingRectangle());
+    const std::string chosen = SavedSelecting({map->FindObject("OUT").hObject()});
+    Select(map->FindObject("OUT"));
+    Type(Tool().SelectionFactor(), "2");
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kTransformSelectionId);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(groups.Places(), places);
+    const int32_t cx = box.Min.x / 2 + box.Max.x / 2, cy = box.Min.y / 2 + box.Max.y / 2;
+    std::vector<std::vector<TPoint>> expected;
+    for (const auto &shape : back)
+        expected.push_back(shape[0] == TPoint(0, 0) ? shape : Mapped({shape}, 2, cx, cy, 0, 0)[0]);
+    std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+        return std::make_pair(a[0].x, a[0].y) < std::make_pair(b[0].x, b[0].y);
+    });
+    EXPECT_EQ(Shapes(), expected) << "the line and the inner group's square doubled, the edge left";
+    ASSERT_TRUE(map->FindObject("OUT"));
+    EXPECT_EQ(map->FindObject("OUT").Group().Name(), "Outer");
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({map->FindObject("OUT").hObject()}), chosen));
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, TransformTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
