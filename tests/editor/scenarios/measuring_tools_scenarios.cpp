@@ -3,7 +3,9 @@
 // bearing and circles of a typed radius and number of segments drawn from
 // the Shapes tab by clicks on the map, and the map cleaner started from the Tools menu over a
 // document with a faulty polygon and a duplicate line, its summary read
-// from its window. Each is checked in the saved document and seen in a
+// from its window; a line of a group (nested or not) chosen alone by
+// repeated clicks and rebuilt by Update Line or Relocate Object stays in
+// its group. Each is checked in the saved document and seen in a
 // screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
@@ -12,7 +14,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -242,6 +246,224 @@ TEST_F(MeasuringTools, AVertexPickedOnOneLineMovesNoOtherLine)
     Screenshot("second-line-chosen");
     EXPECT_FALSE(Quit()) << "Exit asked about saving: a line was moved";
     EXPECT_EQ(FileBytes(file), before);
+}
+
+// Two lines made a group; a click on one chooses the group, a second click
+// on the same line chooses that line alone (the Shapes tab offers Update
+// Line for it). Update Line rebuilds it inside the group in one "Length
+// Change" step, and Undo brings the document back as it was saved.
+TEST_F(MeasuringTools, ALineChosenAloneInItsGroupStaysInItThroughUpdateLineAndUndo)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polyline", {MapPoint(150, 200), MapPoint(550, 200)});
+    DrawFigure("Draw a polyline", {MapPoint(150, 400), MapPoint(550, 400)});
+    Drag(MapPoint(100, 150), MapPoint(600, 450));
+    WaitFor("both lines selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Objects", "Make Group");
+    ExpectUndo("Grouping");
+    SaveDocument(file);
+    const Document grouped = ReadDocument(file);
+    ASSERT_EQ(grouped.Count(otPolyline), 2);
+
+    // Each saved line: its points and how many members its group has (0
+    // outside every group); whether the two lines share one group.
+    struct Line {
+        std::vector<QPoint> points;
+        int members = 0;
+        bool operator==(const Line &) const = default;
+    };
+    const auto lines = [](const QString &document, bool *shared) {
+        std::vector<Line> found;
+        std::vector<int32_t> groups;
+        ForEachObject(document, [&](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otPolyline)
+                return;
+            Line l;
+            const IKrtPoints points = o.Poly().Points();
+            for (int i = 0; i < points.Count(); ++i)
+                l.points.emplace_back(points.Item(i).x(), points.Item(i).y());
+            if (const IKrtObject g = map.GetObject(o.hGroup()); g && g.ObjectType() == otGroup)
+                l.members = g.Group().Objects().Count();
+            groups.push_back(o.hGroup());
+            found.push_back(l);
+        });
+        *shared = groups.size() == 2 && groups[0] != 0 && groups[0] == groups[1];
+        return found;
+    };
+    bool shared = false;
+    const std::vector<Line> before = lines(file, &shared);
+    ASSERT_TRUE(shared) << "Make Group joined the lines";
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[0].members, 2);
+
+    OpenShapesTab();
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    const auto offered = [](const ReadOut &r) {
+        const auto button = r.Button("Set exact line details");
+        return button && button->enabled;
+    };
+    // A line is picked by a vertex: the first click at its west end, the
+    // second at its east end (far apart: the two make no double click).
+    int64_t shown = Current().SelectionsShown();
+    Click(MapPoint(150, 200));
+    const ReadOut group = WaitFor("the group chosen", [shown](const ReadOut &r) {
+        return r.SelectionsShown() > shown && r.Status(1).contains("(1)");
+    });
+    EXPECT_FALSE(offered(group)) << "Update Line offered for the whole group";
+    shown = group.SelectionsShown();
+    Click(MapPoint(550, 200));
+    const ReadOut alone = WaitFor("the upper line chosen alone", [&](const ReadOut &r) {
+        return r.SelectionsShown() > shown && offered(r);
+    });
+    const std::vector<QRect> length = alone.Edits("edtLineLength");
+    ASSERT_EQ(length.size(), 1u);
+    TypeInto(length[0].center(), "12");
+    ClickButton("Set exact line details");
+    ExpectUndo("Length Change");
+    SaveDocument(file);
+    const std::vector<Line> after = lines(file, &shared);
+    EXPECT_TRUE(shared) << "the rebuilt line left its group";
+    ASSERT_EQ(after.size(), 2u);
+    int changed = 0;
+    for (const Line &l : after) {
+        EXPECT_EQ(l.members, 2);
+        ASSERT_EQ(l.points.size(), 2u);
+        const QPoint d = l.points[1] - l.points[0];
+        if (std::find(before.begin(), before.end(), Line{l.points, 2}) == before.end()) {
+            ++changed;
+            EXPECT_NEAR(std::hypot(d.x(), d.y()), 1200.0, 1.0) << "12 m in centimetres";
+        }
+    }
+    EXPECT_EQ(changed, 1) << "the upper line alone changed";
+
+    ChooseMenu("Edit", "Undo Length Change");
+    ExpectUndo("Grouping");
+    SaveDocument(file);
+    std::vector<Line> undone = lines(file, &shared);
+    EXPECT_TRUE(shared);
+    std::vector<Line> expected = before;
+    const auto order = [](const Line &a, const Line &b) {
+        return std::lexicographical_compare(
+            a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+            [](QPoint p, QPoint q) { return std::pair(p.x(), p.y()) < std::pair(q.x(), q.y()); });
+    };
+    std::sort(undone.begin(), undone.end(), order);
+    std::sort(expected.begin(), expected.end(), order);
+    EXPECT_EQ(undone, expected);
+    EXPECT_EQ(ReadDocument(file).Count(otText), grouped.Count(otText));
+    Screenshot("group-member-updated-and-undone");
+}
+
+// Two lines grouped, that group and a third line grouped again: clicks on
+// one line's vertices step from the outer group to the inner one and then
+// to the line alone. Relocate Object moves that line in one "Object Edit"
+// step, and it stays in the inner group inside the outer one; Undo puts it
+// back where it was.
+TEST_F(MeasuringTools, RelocateObjectKeepsALineOfANestedGroupInItsPlace)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polyline", {MapPoint(150, 200), MapPoint(550, 200)});
+    DrawFigure("Draw a polyline", {MapPoint(150, 300), MapPoint(550, 300)});
+    Drag(MapPoint(100, 150), MapPoint(600, 350));
+    WaitFor("the two upper lines selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Objects", "Make Group");
+    ExpectUndo("Grouping");
+    DrawFigure("Draw a polyline", {MapPoint(150, 450), MapPoint(550, 450)});
+    Drag(MapPoint(100, 150), MapPoint(600, 500));
+    WaitFor("the group and the third line selected",
+            [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Objects", "Make Group");
+    ExpectUndo("Grouping");
+    SaveDocument(file);
+
+    // Each saved line's first point and the member counts of its group and
+    // of the group around that (0 for none).
+    struct Line {
+        QPoint first;
+        int group = 0, around = 0;
+        bool operator==(const Line &) const = default;
+    };
+    const auto lines = [](const QString &document) {
+        std::vector<Line> found;
+        ForEachObject(document, [&](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otPolyline)
+                return;
+            Line l;
+            l.first = QPoint(o.Poly().Points().Item(0).x(), o.Poly().Points().Item(0).y());
+            const IKrtObject g = map.GetObject(o.hGroup());
+            if (g && g.ObjectType() == otGroup) {
+                l.group = g.Group().Objects().Count();
+                const IKrtObject a = map.GetObject(g.hGroup());
+                if (a && a.ObjectType() == otGroup)
+                    l.around = a.Group().Objects().Count();
+            }
+            found.push_back(l);
+        });
+        std::sort(found.begin(), found.end(), [](const Line &a, const Line &b) {
+            return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
+        });
+        return found;
+    };
+    const std::vector<Line> before = lines(file);
+    ASSERT_EQ(before.size(), 3u);
+    // Map y grows northwards: the upper lines come last.
+    ASSERT_EQ(before[0].group, 2) << "the third line in the outer group";
+    ASSERT_EQ(before[0].around, 0);
+    ASSERT_EQ(before[2].group, 2) << "the upper line in the inner group";
+    ASSERT_EQ(before[2].around, 2) << "inside the outer one";
+
+    OpenShapesTab();
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    const auto alone = [](const ReadOut &r) {
+        const auto button = r.Button("Set exact line details");
+        return button && button->enabled;
+    };
+    // Outer group, then inner group, then the line: each click at the
+    // other end of the line (no two make a double click).
+    const QPoint ends[] = {MapPoint(150, 200), MapPoint(550, 200)};
+    for (const QPoint end : ends) {
+        const int64_t shown = Current().SelectionsShown();
+        Click(end);
+        const ReadOut chosen = WaitFor("a group chosen", [shown](const ReadOut &r) {
+            return r.SelectionsShown() > shown && r.Status(1).contains("(1)");
+        });
+        EXPECT_FALSE(alone(chosen)) << "Update Line offered for a group";
+    }
+    const int64_t shown = Current().SelectionsShown();
+    Click(MapPoint(150, 200));
+    WaitFor("the upper line chosen alone",
+            [&](const ReadOut &r) { return r.SelectionsShown() > shown && alone(r); });
+    // Its west vertex picked (near it, not on the last click).
+    Click(MapPoint(160, 200));
+    const ReadOut picked = WaitFor("its vertex picked", [](const ReadOut &r) {
+        const auto button = r.Button("Move whole object to new position");
+        return button && button->enabled;
+    });
+    const std::vector<QRect> easting = picked.Edits("edtEasting");
+    const std::vector<QRect> northing = picked.Edits("edtNorthing");
+    ASSERT_EQ(easting.size(), 1u);
+    ASSERT_EQ(northing.size(), 1u);
+    TypeInto(easting[0].center(), "1000");
+    TypeInto(northing[0].center(), "1000");
+    ClickButton("Move whole object to new position");
+    ExpectUndo("Object Edit");
+    SaveDocument(file);
+    const std::vector<Line> moved = lines(file);
+    ASSERT_EQ(moved.size(), 3u);
+    const auto at = std::ranges::find(moved, QPoint(100000, 100000), &Line::first);
+    ASSERT_NE(at, moved.end()) << "the line moved to 1000 m, 1000 m";
+    EXPECT_EQ(at->group, 2) << "the moved line left its group";
+    EXPECT_EQ(at->around, 2) << "its group left the outer one";
+
+    ChooseMenu("Edit", "Undo Object Edit");
+    ExpectUndo("Grouping");
+    SaveDocument(file);
+    EXPECT_EQ(lines(file), before);
+    Screenshot("nested-group-member-relocated-and-undone");
 }
 
 TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)
