@@ -322,10 +322,12 @@ void RangesActualize(HWND window, OBJHANDLE presentation)
         RangesPresentData d;
         if (!RangesPresentRead(kernel, p, &d))
             continue;
-        const COLORREF before = d.colour;
+        const RangesPresentData before = d;
         classify(intervals, d);
         presentWrite(kernel, p, d);
-        if (d.colour != before) {
+        // A class of the same colour may be hatched otherwise: its object is
+        // drawn again too.
+        if (d.colour != before.colour || d.hatch != before.hatch) {
             // The object's rectangle is that of its map object.
             if (PresentRecord r; PresentRead(kernel, p, &r))
                 invalidateMapRect(window, {r.bound[0], r.bound[1], r.bound[2], r.bound[3]});

@@ -16,6 +16,7 @@
 #include "tests/support/dde_test_server.h"
 #include "tests/support/editor_screen.h"
 
+#include "engine/presentation/ranges_dialogs.h"
 #include "platform/modal_dialog.h"
 #include "platform/registry.h"
 
@@ -256,8 +257,10 @@ protected:
 
     // The wizard's pages as a user works them: the column of values of the
     // topic, Ranges, a new attribute set of two intervals coloured low and
-    // high and made the default, Finish.
-    static void ExpectWizardWalk(DialogSteps &steps, const QString &topic, bool byKeyboard = false)
+    // high and made the default, Finish. With lowHatched both intervals take
+    // the high colour and the lower one a cross hatch.
+    static void ExpectWizardWalk(DialogSteps &steps, const QString &topic, bool byKeyboard = false,
+                                 bool lowHatched = false)
     {
         if (byKeyboard)
             ExpectTopicByKeyboard(steps, topic, "ID", "Value");
@@ -283,7 +286,7 @@ protected:
             EXPECT_EQ(sets->item(row)->text(), "*  two classes");
             ASSERT_TRUE(XClickClosing(d, "Finish"));
         });
-        steps.Expect("Attribute Set", [&steps](QDialog &d) {
+        steps.Expect("Attribute Set", [&steps, lowHatched](QDialog &d) {
             EXPECT_TRUE(typeInto(d, "&Attribute:", "two classes"));
             EXPECT_TRUE(typeInto(d, "Number of inter&vals:", "2"));
             EXPECT_TRUE(typeInto(d, "&from:", "0"));
@@ -295,10 +298,20 @@ protected:
             for (int row : {0, 1}) {
                 EXPECT_TRUE(clickListRow(list, row));
                 ASSERT_TRUE(XClickOpening(steps, d, "&Colour..."));
+                if (row == 0 && lowHatched)
+                    ASSERT_TRUE(XClickOpening(steps, d, "&Hatching..."));
             }
             ASSERT_TRUE(XClickClosing(d, "OK"));
         });
-        ExpectColour(steps, "Color", kLowClass);
+        ExpectColour(steps, "Color", lowHatched ? kHighClass : kLowClass);
+        if (lowHatched)
+            steps.Expect("Hatch Brush", [](QDialog &d) {
+                auto *cross = DialogItemAs<QPushButton>(&d, kHatchFirstButton + 4);
+                ASSERT_NE(cross, nullptr);
+                ASSERT_TRUE(XClick(cross));
+                ASSERT_TRUE(HandleEventsUntil([cross] { return cross->isChecked(); }));
+                ASSERT_TRUE(XClickClosing(d, "OK"));
+            });
         ExpectColour(steps, "Color", kHighClass);
     }
 
@@ -607,6 +620,57 @@ TEST_F(PresentationScreen, AChangedSpreadsheetCellRecoloursItsSquare)
     const QImage changed = ScreenWhere("sheet_changed", bothLow);
     EXPECT_LT(patchOf(changed, kHighClass).pixels, 20);
     EXPECT_NEAR(double(patchOf(changed, kLowClass).pixels) / high.pixels, 2.0, 0.4) << "A and B low";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Two classes of one colour, the lower one cross-hatched: a cell of the
+// spreadsheet that moves B into the lower class repaints its square
+// hatched, though its colour stays the same.
+TEST_F(PresentationScreen, AChangedCellThatOnlyHatchesASquareRepaintsIt)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryFile cells;
+    ASSERT_TRUE(cells.open());
+    cells.write("ID\tValue\r\nA\t10\r\nB\t70\r\nC\t150\r\n");
+    cells.close();
+    DdeTestServer::Options o;
+    o.cells = cells.fileName().toStdString();
+    DdeTestServer server(o);
+    ASSERT_TRUE(server.Ready());
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    server.Command("copy 1 1 4 2");
+    ASSERT_TRUE(server.WaitLine("copied"));
+    const UINT link = RegisterClipboardFormatA("Link");
+    ASSERT_TRUE(HandleEventsUntil([link] { return IsClipboardFormatAvailable(link) != 0; }));
+
+    DialogSteps steps;
+    ExpectWizardWalk(steps, "Excel", false, true);
+    ASSERT_TRUE(RunWizard(steps));
+    ASSERT_TRUE(server.WaitLine("advise"));
+    // A's square shows the colour in the lines of its hatch, B's wholly: the
+    // colour's middle lies inside B, with well under half of it to its left
+    // (half for two squares drawn alike).
+    const auto hatchedAndSolid = [](const QImage &shot) {
+        const Patch p = patchOf(shot, kHighClass);
+        return p.pixels > 400 &&
+               patchOf(shot.copy(0, 0, int(p.meanX), shot.height()), kHighClass).pixels < p.pixels * 0.45;
+    };
+    const QImage made = ScreenWhere("hatched_and_solid", hatchedAndSolid);
+    ASSERT_TRUE(hatchedAndSolid(made));
+    const int solid = patchOf(made, kHighClass).pixels;
+
+    server.Command("set 3 2 20");
+    ASSERT_TRUE(server.WaitLine("advised"));
+    // Both hatched: well under what the solid square alone showed.
+    const auto bothHatched = [solid](const QImage &shot) {
+        const int now = patchOf(shot, kHighClass).pixels;
+        return now > 100 && now < solid * 0.6;
+    };
+    const QImage changed = ScreenWhere("both_hatched", bothHatched);
+    EXPECT_TRUE(bothHatched(changed)) << patchOf(changed, kHighClass).pixels << " of " << solid;
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

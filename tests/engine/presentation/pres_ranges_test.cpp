@@ -274,18 +274,33 @@ TEST_F(RangesPresTest, ActualizeRepaintsOnlyObjectsWhoseClassChanged)
     };
     struct Case {
         const char *clipboard;
-        bool a, b; // repainted
+        bool a, b;         // repainted
+        uint16_t bPattern; // B's hatch afterwards
     };
-    const Case cases[] = {{"A\t2\r\nB\t16\r\n", false, false}, // new values, same classes
-                          {"A\t3\r\nB\t5\r\n", false, true},
-                          {"A\t50\r\nB\t5\r\n", true, false}};
+    const Case cases[] = {{"A\t2\r\nB\t16\r\n", false, false, 2}, // new values, same classes
+                          {"A\t3\r\nB\t5\r\n", false, true, 0xFFFF},
+                          {"A\t50\r\nB\t5\r\n", true, false, 0xFFFF},
+                          // A third class of the high colour, cross-hatched
+                          // (written below): A takes it from none.
+                          {"A\t25\r\nB\t15\r\n", true, true, 2},
+                          // B's class changes its hatch only.
+                          {"A\t25\r\nB\t35\r\n", false, true, 4}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.clipboard);
+        if (&c == &cases[3]) {
+            RangeHeader h;
+            std::vector<RangeInterval> iv;
+            ASSERT_TRUE(RangeBlockRead(kernel(), d, &h, &iv));
+            iv.push_back(RangeInterval{20, 40, kHigh, 4, {}, 0});
+            h.to = 40;
+            ASSERT_TRUE(RangeBlockWrite(kernel(), d, h, iv));
+        }
         ASSERT_TRUE(ClipboardContent::PutText(c.clipboard));
         ValidateRect(window, nullptr);
         ActualizePresentation(window, d);
         EXPECT_EQ(pending(centreOf(0)), c.a);
         EXPECT_EQ(pending(centreOf(200)), c.b);
+        EXPECT_EQ(styleOf(PresObjectOfKey(window, "B")).pattern, c.bPattern);
     }
 }
 
