@@ -3,11 +3,13 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/undo_helpers.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -262,12 +264,17 @@ void NailDelete(HWND window)
     if (!nail)
         return;
     const MAP_COORDRECT r = ObjectBoundRect(kernel, nail);
+    const int32_t selectedBefore = SelectedCount(window);
     // The deletion is not a step of the history: the steps that name the
     // nail must not reach its handle once it is freed.
     UndoForgetObject(kernel, nail);
     OBJectDelete(kernel, nail);
     SetMapModified(window);
     InvalidateGraphRect(window, &r, 1);
+    // A selected nail leaves the selection with it: the host, which shows
+    // and enables by the selection, is told its new count.
+    if (const int32_t selected = SelectedCount(window); selected != selectedBefore)
+        SendMessageA(window, MAPN_SELCOUNT, WPARAM(selected), 0);
 }
 
 namespace {

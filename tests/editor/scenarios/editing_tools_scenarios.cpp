@@ -674,6 +674,26 @@ TEST_F(NailDrag, TheNailsMenuSwitchesWhatADragDoesAndDeletesTheNail)
     EXPECT_NE(afterDelete.left, afterScale.left) << "moved";
 }
 
+// The nail selected by a click and deleted from its own menu: the selection
+// is left empty, and the status bar says so at once.
+TEST_F(NailDrag, TheSelectedNailDeletedFromItsMenuLeavesNothingSelected)
+{
+    const QString file = NearSquares("selected.mpd");
+    const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 80);
+    ASSERT_FALSE(saved.isEmpty());
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    // The nail stands in the middle of the view, between the squares: a
+    // rectangle dragged round its icon takes it alone (a click there would
+    // take the page under it).
+    const QPoint nail = map.center();
+    Drag(nail + QPoint(-20, -40), nail + QPoint(40, 20));
+    WaitFor("the nail selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    OpenNailMenu(map, "on the selected nail");
+    PickNailItem("Delete");
+    WaitFor("the nail gone from the selection", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+}
+
 // The Transformation dialog while a nail stands on the page starts from the
 // nail: the angle typed turns the selected square about the nail, not about
 // the square's own middle. The nail keeps the angle: once its menu has

@@ -154,6 +154,59 @@ TEST_F(FinderTest, ToleranceAroundAPoint)
     EXPECT_EQ(take(GetObjByMap(window, MAP_COORDPT{500, 0}, -1.0, 0, 1)), Found{});
 }
 
+// Enclosed tolerance queries climb the groups only while a group lies within
+// r: by its rectangle's corners, or by each of its members (a member group
+// by its corners only).
+TEST_F(FinderTest, ToleranceClimbsNestedGroupsWhileWithin)
+{
+    OBJectKernel *k = kernel();
+    // The diagonal's vertices are within 50 of (0, 0), its rectangle's far
+    // corner (50, 50) is not.
+    const OBJHANDLE diagonal = polyline({{0, 50}, {50, 0}});
+    const OBJHANDLE near = polyline({{10, 0}, {20, 0}});
+    const OBJHANDLE far = polyline({{3000, 2000}, {3100, 2100}});
+    const OBJHANDLE outer = ObjectCreateInActiveLayer(window, CLASS_GROUP);
+    const OBJHANDLE inner = CreateOBJect(k, CLASS_GROUP);
+    ASSERT_TRUE(outer && inner);
+    ASSERT_EQ(PutInGroup(k, inner, outer), 1);
+    ASSERT_EQ(PutInGroup(k, diagonal, inner), 1);
+    ASSERT_EQ(PutInGroup(k, near, inner), 1);
+    ASSERT_EQ(PutInGroup(k, far, outer), 1);
+
+    const MAP_COORDPT origin{0, 0};
+    struct Case {
+        int enclosed, mode;
+        Found found;
+    } cases[] = {
+        // The inner group is within by its members, the outer one fails by
+        // its far member: the climb stops at the inner group.
+        {1, 1, {diagonal, near}},
+        {1, 2, {inner}},
+        {1, 3, {diagonal, near, inner}},
+        // Without the enclosed flag every group above is taken.
+        {0, 2, {outer}},
+        {0, 3, {diagonal, near, inner, outer}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(byPoint(origin, 50, c.enclosed, c.mode), c.found)
+            << "enclosed " << c.enclosed << ", mode " << c.mode;
+
+    // With the far member within r too (a wide circle about the middle),
+    // the outer group is taken as a whole by its corners.
+    EXPECT_EQ(byPoint({1550, 1050}, 2000, 1, 2), Found{outer});
+    // A member group counts by its corners only: the outer group of a group
+    // that is within r by its members, but not by its corners, is not.
+    const OBJHANDLE diagonal2 = polyline({{1000, 1050}, {1050, 1000}});
+    const OBJHANDLE outer2 = ObjectCreateInActiveLayer(window, CLASS_GROUP);
+    const OBJHANDLE inner2 = CreateOBJect(k, CLASS_GROUP);
+    ASSERT_TRUE(outer2 && inner2);
+    ASSERT_EQ(PutInGroup(k, inner2, outer2), 1);
+    ASSERT_EQ(PutInGroup(k, diagonal2, inner2), 1);
+    EXPECT_EQ(byPoint({1000, 1000}, 50, 1, 2), Found{inner2});
+    EXPECT_EQ(byPoint({1000, 1000}, 50, 1, 3), (Found{diagonal2, inner2}));
+    EXPECT_EQ(byPoint({1000, 1000}, 50, 0, 2), Found{outer2});
+}
+
 TEST_F(FinderTest, WindowPixelAndMargin)
 {
     const OBJHANDLE line = polyline({{1000, 1000}, {3000, 1000}});

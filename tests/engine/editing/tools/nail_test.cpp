@@ -6,13 +6,16 @@
 #include "engine/editing/object_finders.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
+#include "engine/editing/operations/operation_support.h"
 #include "engine/editing/tools/transformation_dialog.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/editing/window_level/map_painting.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/dc.h"
@@ -124,6 +127,26 @@ TEST_F(NailTest, PlacingTheFirstNailIsAStepMovingItIsNot)
     EXPECT_FALSE(modified()) << "no nail: nothing changes";
     SetNailObj2(window, nullptr);
     SetNailObj2(0, &moved);
+}
+
+// A nail deleted while it is selected leaves the selection, which keeps
+// the other objects, and the window is told the new count.
+TEST_F(NailTest, DeletingASelectedNailLeavesTheSelectionWithoutIt)
+{
+    const MAP_COORDPT at{500, 600};
+    SetNailObj2(window, &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    ASSERT_NE(nail, 0u);
+    const OBJHANDLE p = polygon({{0, 0}, {100, 0}, {100, 100}});
+    select({nail, p});
+    ASSERT_EQ(SelectedCount(window), 2);
+    received.clear();
+    NailDelete(window);
+    EXPECT_EQ(GetNailOBJFromPage(window), 0u);
+    EXPECT_EQ(SelectedObjects(window), std::vector<OBJHANDLE>{p});
+    EXPECT_EQ(SelectedCount(window), 1);
+    EXPECT_EQ(receivedOf(MAPN_SELCOUNT), std::vector<WPARAM>{1});
+    EXPECT_EQ(staleBound(GetRootOBJect(window, CLASS_SELLIST), REF_SELECTED), "");
 }
 
 // The nail is deleted outside the history and its handle may serve a new

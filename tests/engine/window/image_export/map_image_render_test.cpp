@@ -379,6 +379,8 @@ TEST_F(MapImageTest, ThePicturesOfASelectionCopyDrawTheCopiedObjects)
     SettingsStringSet(rec.settingsKey, "Settings", "Copied Metafile Width", "1");
     OBJHANDLE group = 0;
     ASSERT_EQ(map_group_Create(window, &group, &square, 1, 0), 1);
+    OBJHANDLE outer = 0;
+    ASSERT_EQ(map_group_Create(window, &outer, &group, 1, 0), 1);
     const auto marks = [&] {
         std::vector<bool> out;
         for (OBJHANDLE h : {square, line})
@@ -414,6 +416,7 @@ TEST_F(MapImageTest, ThePicturesOfASelectionCopyDrawTheCopiedObjects)
     // The line crosses the square: shown, it would be in the pictures.
     for (const Case &c : {Case{"the square, then the line selected", square, COPY_SELECTION},
                           Case{"its group, then the line selected", group, COPY_SELECTION},
+                          Case{"the group around its group, then the line selected", outer, COPY_SELECTION},
                           Case{"the square cut", square, COPY_CUT}}) {
         SCOPED_TRACE(c.what);
         SetSelection(window, &c.copied, 1, 0, 0);
