@@ -349,4 +349,32 @@ TEST_F(ClipboardAndPrinting, PasteOfAnEmptyTextIsRefused)
     EXPECT_EQ(polygons, 1);
 }
 
+// A copy whose step was undone, then a new figure drawn: the history the
+// copy would be rendered from is gone, so the clipboard is emptied for
+// every program, and Paste says there is nothing of the map's to paste.
+TEST_F(ClipboardAndPrinting, AFigureDrawnAfterTheCopiedStepWasUndoneEmptiesTheClipboard)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    static const QByteArray kNative = "application/x-map-format-KRT%20Gorm%205.0";
+    DrawFigure("Draw a polygon", {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 250)});
+    DrawFigure("Draw a polygon", {MapPoint(300, 100), MapPoint(450, 100), MapPoint(450, 250)});
+    KeyCommand("ctrl+c", kCopyTool);
+    WaitUntil("the copy on the display's clipboard", [&] { return Clipboard("TARGETS").contains(kNative); });
+    ChooseMenu("Edit", "Undo");
+    DrawFigure("Draw a polygon", {MapPoint(500, 300), MapPoint(650, 300), MapPoint(650, 450)});
+    WaitUntil("the clipboard emptied", [&] { return !Clipboard("TARGETS").contains(kNative); });
+    EXPECT_FALSE(QString::fromUtf8(Clipboard("UTF8_STRING")).startsWith("ObjClass:"));
+    DialogsExpected = true;
+    Key("ctrl+v");
+    WaitForDialog("There are no any GORM Objects in clipboard!");
+    AnswerDialog("OK");
+    WaitFor("the box closed", [](const ReadOut &r) { return r.Dialogs().empty() && !r.Busy(); });
+    DialogsExpected = false;
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    ASSERT_TRUE(saved.opened);
+    EXPECT_EQ(saved.Count(otPolygon), 2) << "the first figure and the last one, nothing pasted";
+}
+
 } // namespace
