@@ -536,8 +536,10 @@ IKrtObject TCopyPasteTool::PasteGroup(const TCopyEntry &entry, int64_t dx, int64
         const IKrtGroup g = group.Group();
         g.PutName(entry.GroupName);
         group.PutGroup(g);
-        group.PutPrimaryID(entry.Primary.Text);
-        group.PutSecondaryID(entry.Secondary.Text);
+        // As an object's: an identifier the map has already is given a
+        // unique form, so that the map still finds each by its identifier.
+        PasteIdent(group, entry.Primary, true, dx, dy);
+        PasteIdent(group, entry.Secondary, false, dx, dy);
     }
     return group;
 }

@@ -349,4 +349,105 @@ TEST_F(ClipboardAndPrinting, PasteOfAnEmptyTextIsRefused)
     EXPECT_EQ(polygons, 1);
 }
 
+// A copy whose step was undone, then a new figure drawn: the history the
+// copy would be rendered from is gone, so the clipboard is emptied for
+// every program, and Paste says there is nothing of the map's to paste.
+TEST_F(ClipboardAndPrinting, AFigureDrawnAfterTheCopiedStepWasUndoneEmptiesTheClipboard)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    static const QByteArray kNative = "application/x-map-format-KRT%20Gorm%205.0";
+    DrawFigure("Draw a polygon", {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 250)});
+    DrawFigure("Draw a polygon", {MapPoint(300, 100), MapPoint(450, 100), MapPoint(450, 250)});
+    KeyCommand("ctrl+c", kCopyTool);
+    WaitUntil("the copy on the display's clipboard", [&] { return Clipboard("TARGETS").contains(kNative); });
+    ChooseMenu("Edit", "Undo");
+    DrawFigure("Draw a polygon", {MapPoint(500, 300), MapPoint(650, 300), MapPoint(650, 450)});
+    WaitUntil("the clipboard emptied", [&] { return !Clipboard("TARGETS").contains(kNative); });
+    EXPECT_FALSE(QString::fromUtf8(Clipboard("UTF8_STRING")).startsWith("ObjClass:"));
+    DialogsExpected = true;
+    Key("ctrl+v");
+    WaitForDialog("There are no any GORM Objects in clipboard!");
+    AnswerDialog("OK");
+    WaitFor("the box closed", [](const ReadOut &r) { return r.Dialogs().empty() && !r.Busy(); });
+    DialogsExpected = false;
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    ASSERT_TRUE(saved.opened);
+    EXPECT_EQ(saved.Count(otPolygon), 2) << "the first figure and the last one, nothing pasted";
+}
+
+// The outer of two nested groups chosen as a whole and cut: the map keeps
+// nothing of it, yet another program reads the group from the clipboard;
+// Undo brings both groups back as they were, and Paste adds the same
+// nesting once more, each group with its identifier in a unique form.
+TEST_F(ClipboardAndPrinting, ACutOfNestedGroupsIsReadWholeAndUndoneOrPastedWithItsNesting)
+{
+    const QString file = MakeDocument("nested.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject plot = AddFigure(
+            map, layer, {{100000, 100000}, {200000, 100000}, {200000, 200000}, {100000, 200000}}, true);
+        plot.PutPrimaryID("PLOT");
+        const IKrtObject yard =
+            AddFigure(map, layer, {{220000, 100000}, {260000, 100000}, {260000, 140000}}, true);
+        yard.PutPrimaryID("YARD");
+        const IKrtObject inner = map.NewGroup();
+        inner.PutPrimaryID("INNER");
+        map.AddToGroup(plot, inner);
+        const IKrtObject outer = map.NewGroup();
+        outer.PutPrimaryID("OUTER");
+        map.AddToGroup(inner, outer);
+        map.AddToGroup(yard, outer);
+    });
+    // Each named group by its identifier and its members' identifiers, in
+    // order.
+    const auto nesting = [](const QString &saved) {
+        std::vector<std::string> groups;
+        EXPECT_TRUE(ForEachObject(saved, [&](TPMap &, const IKrtObject &o) {
+            // (The page's own group has no identifier.)
+            // (The page's own group has no identifier.)
+            if (o.ObjectType() != otGroup || o.PrimaryID().empty())
+                return;
+            std::string line = o.PrimaryID() + ":";
+            TMapEnumerator inside(o.Group().Objects());
+            for (IKrtObject m = inside.Next(); m; m = inside.Next())
+                line += " " + m.PrimaryID();
+            groups.push_back(line);
+        }));
+        std::sort(groups.begin(), groups.end());
+        return groups;
+    };
+    const std::vector<std::string> before = nesting(file);
+    ASSERT_EQ(before, (std::vector<std::string>{"INNER: PLOT", "OUTER: INNER YARD"}));
+    Start({file});
+    Click(Current().Map().center());
+    WaitFor("the outer group chosen", [](const ReadOut &r) { return r.Status(2).startsWith("OUTER :"); });
+
+    ChooseMenu("Edit", "Cut");
+    ExpectUndo("Cut");
+    QString copied;
+    WaitUntil("the group on the display's clipboard", [&] {
+        copied = QString::fromUtf8(Clipboard("UTF8_STRING"));
+        return copied.startsWith("ObjClass:");
+    });
+    EXPECT_TRUE(copied.startsWith("ObjClass:Group;Id:OUTER:;")) << copied.toStdString();
+    EXPECT_TRUE(copied.endsWith("Group:Id:INNER:;Id:YARD:;")) << copied.toStdString();
+    SaveDocument(file);
+    EXPECT_TRUE(nesting(file).empty()) << "the cut groups left the map";
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 0);
+
+    ChooseMenu("Edit", "Undo Cut");
+    SaveDocument(file);
+    EXPECT_EQ(nesting(file), before) << "Undo brings the nesting back";
+
+    KeyCommand("ctrl+v", kPasteTool);
+    SaveDocument(file);
+    // The copy's identifiers are the map's already: the pasted ones take a
+    // unique form.
+    EXPECT_EQ(nesting(file), (std::vector<std::string>{"INNER/1: PLOT/1", "INNER: PLOT",
+                                                       "OUTER/1: INNER/1 YARD/1", "OUTER: INNER YARD"}))
+        << "the pasted copy keeps its nesting and its identifiers";
+    EXPECT_EQ(ReadDocument(file).Count(otPolygon), 4);
+}
+
 } // namespace

@@ -619,6 +619,49 @@ TEST_F(ControlDialogs, TheCoordinateSystemDialogSetsTheKindAndAUnitOfItsKind)
     EXPECT_EQ(FileBytes(file), saved);
 }
 
+// Only the transformed system changed in Projection Setup (its unit made
+// metres) and confirmed: the document is changed, the view keeps the new
+// unit, and so does the document saved and opened again.
+TEST_F(ControlDialogs, ATransformedUnitConfirmedInProjectionSetupIsKeptByTheDocument)
+{
+    static const QString kSystem = "Coordinate system";
+    constexpr int kUnits = 625;
+    const QString file = BlankDocument();
+    // The long name of the saved document's transformed unit.
+    const auto transformedUnit = [&file] {
+        std::string unit;
+        EXPECT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &) {
+            unit = map.Control().UnitStringGet(map.Control().UnitsGet(2), false);
+        }));
+        return unit;
+    };
+    const std::string before = transformedUnit();
+    ASSERT_NE(before, "meter");
+    Start({file});
+    const ReadOut tab = OpenMacrosTab();
+    const ReadOut projections = RunControlCommand(tab, 31, "< No Projection >");
+    const std::vector<QRect> pictures = projections.DialogButtonsCaptioned("CARTESIAN");
+    ASSERT_EQ(pictures.size(), 2u);
+    const ReadOut system = ClickOpeningDialog(pictures.back().center(), 1, kSystem);
+    const auto metres = system.DialogListRow(kUnits, "meter");
+    ASSERT_TRUE(metres.has_value()) << system.DialogListRows(kUnits).join(", ").toStdString();
+    Click(metres->rect.center());
+    const ReadOut chosen = WaitFor("metres chosen", [](const ReadOut &r) {
+        const auto ok = r.DialogButtonOf(kSystem, "OK");
+        return ok && ok->enabled;
+    });
+    Click(chosen.DialogButtonOf(kSystem, "OK")->rect.center());
+    const ReadOut shown = WaitFor("back in Projections", [](const ReadOut &r) {
+        return r.Dialogs().size() == 1 && r.Dialogs().front().title == "Projections";
+    });
+    EXPECT_TRUE(shown.Dialogs().front().text.contains("meter")) << shown.Dialogs().front().text.toStdString();
+    Key("Return");
+    WaitClosed("the Projections");
+    DialogsExpected = false;
+    SaveDocument(file);
+    EXPECT_EQ(transformedUnit(), "meter") << "the saved document keeps the unit chosen";
+}
+
 // Two polygons drawn: the list offers both, most recent first; Escape takes
 // nothing back, Return the most recent step alone, which Redo then offers
 // and the Redo List gives again.

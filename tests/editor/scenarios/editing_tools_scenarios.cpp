@@ -746,6 +746,39 @@ TEST_F(NailDrag, TheTransformationDialogTurnsAboutTheNailWhichKeepsTheAngle)
 // carries that line on, while a line picked by a click elsewhere (on its
 // first corner) keeps its end free, so a line started there is one of its
 // own.
+// A line carried on is one step (the editor names it by its code alone):
+// Undo gives the line back its own corners, with no line of the second
+// figure left, and Redo carries it on again.
+TEST_F(EditingTools, UndoAndRedoOfALineCarriedOnRestoreEachLineExactly)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QPoint a = MapPoint(150, 300), b = MapPoint(300, 300), c = MapPoint(300, 450);
+    DrawFigure("Draw a polyline", {a, b});
+    Deselect();
+    SaveDocument(file);
+    const Document first = ReadDocument(file);
+    ASSERT_EQ(first.Count(otPolyline), 1);
+    Click(b);
+    WaitFor("the line picked at its end", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    DrawFigure("Draw a polyline", {b, c});
+    ExpectUndo("Last Action (330)");
+    Deselect();
+    SaveDocument(file);
+    const Document carried = ReadDocument(file);
+    ASSERT_EQ(carried.Count(otPolyline), 1);
+    ASSERT_EQ(OfType(carried, otPolyline).front().points.size(), 3u);
+
+    ChooseMenu("Edit", "Undo Last Action (330)");
+    Deselect();
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file), first) << "the line as it was drawn first";
+    ChooseMenu("Edit", "Redo Last Action (330)");
+    Deselect();
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file), carried) << "carried on again";
+}
+
 TEST_F(EditingTools, ALineCarriesOnTheOneJustDrawnButNotALinePickedElsewhere)
 {
     const QString file = BlankDocument();

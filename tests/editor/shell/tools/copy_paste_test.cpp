@@ -481,6 +481,34 @@ TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
     }
 }
 
+// A group's identifiers go with the pasted group as an object's do: as
+// they were in another map, in a unique form where the map has them.
+TEST_P(CopyPasteTest, AGroupsIdentifiersTravelWithItInAUniqueForm)
+{
+    const IKrtObject group = map->NewGroup();
+    map->AddToGroup(SquareOnRoads(0, 0), group);
+    ASSERT_TRUE(map->Idents.SetID(group, "G1", false));
+    group.PutSecondaryID("Allotments");
+    group.PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    std::unique_ptr<TPMap> other = NewMap();
+    for (TPMap *target : {other.get(), map.get()}) {
+        mgr->SetMap(target);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
+        std::vector<std::pair<std::string, std::string>> ids;
+        TMapEnumerator all(target->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (o.ObjectType() == otGroup && o.hObject() != group.hObject() &&
+                o.Group().Objects().Count() == 1)
+                ids.emplace_back(o.PrimaryID(), o.SecondaryID());
+        ASSERT_EQ(ids.size(), 1u) << "one group pasted";
+        EXPECT_EQ(ids.front().first, target == other.get() ? "G1" : "G1/1");
+        EXPECT_EQ(ids.front().second, "Allotments");
+        EXPECT_EQ(target->FindObject(ids.front().first).ObjectType(), otGroup)
+            << "the map finds the pasted group by its identifier";
+    }
+}
+
 // A group inside the selected group is pasted as a group inside the pasted
 // one, with its member and its name; Move and Copy to Layer reach its
 // member too. A group whose members are all left out (an identifier label
