@@ -4,13 +4,13 @@
 #include "editor/shell/support/global.h"
 #include "platform/hex_digit.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
@@ -534,10 +534,11 @@ void TfrmButtons::ShowCatalogueEntries()
     }
 }
 
-void TfrmButtons::closeEvent(QCloseEvent *event)
+void TfrmButtons::done(int result)
 {
-    QDialog::closeEvent(event);
-    if (OnClosed)
+    const QPointer<TfrmButtons> alive(this);
+    QDialog::done(result);
+    if (alive && OnClosed)
         OnClosed();
 }
 

@@ -141,9 +141,10 @@ public:
     static int32_t GlyphNumberOf(const QWidget *widget);
 
     void setVisible(bool visible) override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Every way the user closes the form ends here: its window closed (the
+    // close event rejects the dialog) and Escape, which hides a dialog
+    // without any close event.
+    void done(int result) override;
 
 private:
     struct GlyphFile {

@@ -1,9 +1,10 @@
 // Choosing figures with the mouse as a person does: a click picks one, a
 // click with Ctrl held adds another or takes a chosen one back, and a click
 // on the empty map leaves the choice as it stands; a dragged rectangle takes
-// the figures wholly inside it, whichever way it is dragged; clicks on a
-// grouped figure step through its group levels. Choosing changes nothing in
-// the document, so closing does not ask to save.
+// the figures wholly inside it, whichever way it is dragged, and with Alt
+// held also those it only crosses; clicks on a grouped figure step through
+// its group levels. Choosing changes nothing in the document, so closing
+// does not ask to save.
 #include "tests/editor/scenarios/scenario.h"
 
 namespace {
@@ -93,6 +94,37 @@ TEST_F(SelectionClicks, ARectangleTakesTheFiguresWhollyInsideItWhicheverWayItIsD
     // double click.
     Drag(MapPoint(60, 300), MapPoint(540, 60));
     Chosen("both figures inside a rectangle around them", "(2)");
+    EXPECT_FALSE(Quit()) << "closing asked to save a document that only a choice changed";
+}
+
+// With Alt held as the rectangle is let go, it also takes the figures it
+// only crosses; without Alt the same rectangle takes only the figure wholly
+// inside it again. (Alt goes down after the press: the window manager takes
+// a press with Alt for moving windows.)
+TEST_F(SelectionClicks, WithAltARectangleAlsoTakesTheFiguresItCrosses)
+{
+    TwoSquaresSaved();
+
+    const QPoint from = MapPoint(60, 60), to = MapPoint(400, 300);
+    MoveTo(from);
+    Press();
+    for (int i = 1; i <= 6; ++i)
+        MoveTo(from + (to - from) * i / 6);
+    HoldKey("alt");
+    Release();
+    LetKeyGo("alt");
+    Chosen("the figure inside and the one crossing the rectangle", "(2)");
+    const QRect band(MapPoint(50, 50), MapPoint(550, 300));
+    const QPoint a = MapPoint(175, 175), b = MapPoint(425, 175);
+    WaitForScreen("alt-crossing", "both figures drawn as chosen", [&](const QImage &shot) {
+        const QRect marked = BoundsOf(shot, kSelection, band);
+        return marked.contains(a) && marked.contains(b);
+    });
+
+    // Pressed away from the last press: a second press there would be a
+    // double click.
+    Drag(MapPoint(60, 300), MapPoint(400, 60));
+    Chosen("the figure inside the rectangle alone, Alt let go", "(1)");
     EXPECT_FALSE(Quit()) << "closing asked to save a document that only a choice changed";
 }
 

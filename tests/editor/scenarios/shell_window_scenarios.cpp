@@ -1,8 +1,8 @@
 // What a new user meets in the main window: a right click on the tool bar
-// customises its panels; the Layers list shows at once what Undo and Redo,
-// clicked on the tool bar, did to a layer's name and colour; the layer
-// legend shows a layer of areas as a box in its fill and outline and a
-// layer of markers by its marker.
+// customises its panels, and Escape on the catalogue form ends that; the
+// Layers list shows at once what Undo and Redo, clicked on the tool bar, did
+// to a layer's name and colour; the layer legend shows a layer of areas as a
+// box in its fill and outline and a layer of markers by its marker.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -394,6 +394,31 @@ TEST_F(ShellWindow, ButtonsBeingCustomisedStayEnabledAndShowTheirStatesAfterward
     RightClickFace(FaceOf(MainToolBar(customising)), false);
     DialogsExpected = false;
     WaitFor("Copy enabled and Paste greyed again", copyButNoPaste);
+}
+
+// Escape on the catalogue form closes it as its window's close box does:
+// customising ends with it, the bar in its colour again, and the next right
+// click starts customising anew.
+TEST_F(ShellWindow, EscapeOnTheCatalogueFormEndsCustomising)
+{
+    Start({BlankDocument()});
+    const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
+    ASSERT_GE(fixed.size(), 2u);
+    const QPoint face = FaceOf(MainToolBar(StartCustomising(fixed)));
+    WaitForScreen("before-escape", "the tool bar in silver",
+                  [&face](const QImage &s) { return s.pixel(face) == kCustomiseSilver; });
+
+    KeyboardTo("QDialog", "Customise Toolbars");
+    Key("Escape");
+    WaitFor("the catalogue form gone", [](const ReadOut &r) { return !CatalogueShown(r); });
+    DialogsExpected = false;
+    WaitForScreen("after-escape", "the tool bar in its colour again",
+                  [&face](const QImage &s) { return s.pixel(face) != kCustomiseSilver; });
+
+    DialogsExpected = true;
+    RightClickFace(face, true);
+    RightClickFace(face, false);
+    DialogsExpected = false;
 }
 
 TEST_F(ShellWindow, TheLayersListShowsUndoneAndRedoneNamesAndColoursAtOnce)

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -112,6 +113,42 @@ TEST_F(CustomiseTest, LeavingCustomiseModeIsTold)
     form->close();
     EXPECT_FALSE(manager->Customise());
     EXPECT_EQ(ended, 2);
+}
+
+// However the catalogue form goes (its window closed, Escape, which hides a
+// dialog without closing it), customise mode ends with it, once, and the
+// arranged layouts are stored.
+TEST_F(CustomiseTest, EveryWayOfClosingTheCatalogueFormLeavesCustomiseMode)
+{
+    const struct {
+        const char *way;
+        std::function<void(TfrmButtons &)> close;
+    } cases[] = {
+        {"close", [](TfrmButtons &f) { f.close(); }},
+        {"Escape", [](TfrmButtons &f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"reject", [](TfrmButtons &f) { f.reject(); }},
+    };
+    int ended = 0;
+    manager->OnCustomiseEnded = [&] { ++ended; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        if (!manager->Customise())
+            manager->ToggleCustomise();
+        ASSERT_TRUE(form->isVisible());
+        // An arrangement made while customising: the first panel's second
+        // button moved to the end.
+        DragTo(Control(first, 1), first->mapToGlobal(QPoint(first->EndPosition() + 10, 12)));
+        const std::string arranged = first->LayoutString();
+        const int before = ended;
+        c.close(*form);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(manager->Customise());
+        EXPECT_EQ(ended, before + 1);
+        EXPECT_EQ(toolbars.GetString("Toolbar0", ""), arranged);
+        for (QWidget *control : first->Controls())
+            if (auto *button = dynamic_cast<TToolBtn *>(control))
+                EXPECT_FALSE(button->Customise()) << button->Id;
+    }
 }
 
 TEST_F(CustomiseTest, DropsWithinAPanel)
