@@ -910,6 +910,62 @@ TEST_F(EditTools, UngroupingAGroupInAGroupMovesItsMembersUp)
     ExpectCleanSurface();
 }
 
+// A group chosen as a whole, with a group inside it, is moved by a drag of
+// the move tool: every member by the drag's vector in one step, which undo
+// takes back and redo gives again to the saved byte.
+TEST_F(EditTools, AMovedGroupWithAGroupInsideIsUndoneAndRedoneWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE other = Polyline({{600, 600}, {700, 650}});
+    const auto group = [&](std::vector<OBJHANDLE> members) {
+        map_selection_Set(editing(), members.data(), int32_t(members.size()), 0, COLORREF(-1), -1, -1, 1, 0,
+                          -1, 1, 0);
+        Settle();
+        EXPECT_EQ(ctl->Command(mCmdMultiselectionGroup), 1);
+        return map_object_group_Get(hwnd(), members[0]);
+    };
+    const OBJHANDLE inner = group({square, line});
+    ASSERT_NE(inner, 0u);
+    const OBJHANDLE outer = group({inner, other});
+    ASSERT_NE(outer, 0u);
+    ctl->Command(mCmdDeselectObjects);
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Click(W(350, 350));
+    ASSERT_EQ(FirstSelected(), outer);
+    ASSERT_EQ(Selected(), 1);
+    std::vector<std::vector<MAP_COORDPT>> was;
+    for (const OBJHANDLE h : {square, line, other})
+        was.push_back(PointsOf(h));
+    const QByteArray before = SavedTo(dir.filePath("before.map"));
+    const int32_t steps = Steps();
+
+    ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+    Drag(W(300, 300), W(380, 260));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
+    const MAP_COORDPT s = M(W(300, 300)), e = M(W(380, 260));
+    ASSERT_NE(s.x, e.x);
+    size_t k = 0;
+    for (const OBJHANDLE h : {square, line, other}) {
+        const std::vector<MAP_COORDPT> now = PointsOf(h);
+        ASSERT_EQ(now.size(), was[k].size()) << h;
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(now[i].x, was[k][i].x + e.x - s.x) << h << " point " << i;
+            EXPECT_EQ(now[i].y, was[k][i].y + e.y - s.y) << h << " point " << i;
+        }
+        ++k;
+    }
+    EXPECT_EQ(map_object_group_Get(hwnd(), inner), outer);
+    const QByteArray after = SavedTo(dir.filePath("after.map"));
+
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("undone.map"))), "");
+    ASSERT_EQ(ctl->Command(mCmdRedo), 1);
+    EXPECT_EQ(SavedMapDifference(after, SavedTo(dir.filePath("redone.map"))), "");
+    ExpectCleanSurface();
+}
+
 // Clicks with and without Ctrl on a group and beside it: each click that
 // changes the selection tells the host how many objects it holds, a Ctrl
 // click that steps to another level of the group as well.
