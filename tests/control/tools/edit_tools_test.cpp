@@ -94,6 +94,57 @@ TEST_F(EditTools, VertexDragsShowTheirNeighboursAndCloseOneStep)
     }
 }
 
+// A vertex of a polygon inside a group chosen as a whole is dragged like
+// any other: the polygon alone changes, in one step that undo takes back
+// and redo gives again to the saved byte, and the group stays as it was.
+TEST_F(EditTools, AVertexDraggedInAGroupChosenWholeIsOneStepUndoneExactly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<OBJHANDLE> members{square, line};
+    map_selection_Set(editing(), members.data(), 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Settle();
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionGroup), 1);
+    const OBJHANDLE group = map_object_group_Get(hwnd(), square);
+    ASSERT_NE(group, 0u);
+    ctl->Command(mCmdDeselectObjects);
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Click(W(350, 350));
+    ASSERT_EQ(FirstSelected(), group);
+    const std::vector<MAP_COORDPT> lineWas = PointsOf(line);
+    const QByteArray before = SavedTo(dir.filePath("before.map"));
+    const int32_t steps = Steps();
+
+    ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+    Move(W(500, 500));
+    Press(W(500, 500));
+    ASSERT_EQ(ctl->OperationState(), 8);
+    const QPoint to = W(450, 540);
+    Move(to, Qt::LeftButton);
+    Release(to);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), 220);
+    const std::vector<MAP_COORDPT> p = PointsOf(square);
+    const MAP_COORDPT expected = M(to);
+    EXPECT_TRUE(std::any_of(p.begin(), p.end(),
+                            [&](const MAP_COORDPT &q) { return q.x == expected.x && q.y == expected.y; }));
+    EXPECT_FALSE(
+        std::any_of(p.begin(), p.end(), [](const MAP_COORDPT &q) { return q.x == 500 && q.y == 500; }));
+    const std::vector<MAP_COORDPT> lineNow = PointsOf(line);
+    EXPECT_TRUE(
+        std::equal(lineNow.begin(), lineNow.end(), lineWas.begin(), lineWas.end(),
+                   [](const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; }));
+    EXPECT_EQ(map_object_group_Get(hwnd(), square), group);
+    EXPECT_EQ(map_object_group_Get(hwnd(), line), group);
+    const QByteArray after = SavedTo(dir.filePath("after.map"));
+
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("undone.map"))), "");
+    ASSERT_EQ(ctl->Command(mCmdRedo), 1);
+    EXPECT_EQ(SavedMapDifference(after, SavedTo(dir.filePath("redone.map"))), "");
+    ExpectCleanSurface();
+}
+
 // The host's Undo or Redo while the user drags a vertex: the drag ends
 // first, as the control's own Undo command ends it. Left running, the drag
 // wrote into the object the Undo had just taken away and closed a step over
