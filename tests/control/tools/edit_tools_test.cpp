@@ -111,6 +111,8 @@ TEST_F(EditTools, AVertexDraggedInAGroupChosenWholeIsOneStepUndoneExactly)
     ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
     Click(W(350, 350));
     ASSERT_EQ(FirstSelected(), group);
+    // The press takes a vertex the last paint drew.
+    Show();
     const std::vector<MAP_COORDPT> lineWas = PointsOf(line);
     const QByteArray before = SavedTo(dir.filePath("before.map"));
     const int32_t steps = Steps();
