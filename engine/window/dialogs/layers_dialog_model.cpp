@@ -2,6 +2,7 @@
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/groups.h"
 #include "engine/kernel/layers_support.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <set>
 #include <utility>
 
 using namespace docmodel;
@@ -25,6 +27,25 @@ constexpr int kNoChange = 32767;
 const std::string kNewLayerName = "New Layer";
 // Where the new root keeps the lowest changed position, for the window to
 // repaint from there (32767: nothing to repaint).
+
+// A group that the deleted layers left without members goes, and so does
+// each enclosing group it leaves empty in turn: an empty group can be
+// neither selected nor drawn, and the map's check counts it as damage.
+// Layer groups are the window's own to keep.
+void dropEmptiedGroups(OBJectKernel *kernel, OBJHANDLE group)
+{
+    // Bounded: a damaged file's groups could run in a circle.
+    for (int depth = 0; depth < 64; ++depth) {
+        int32_t pos = -1;
+        if (!group || GetOBJectClassID(kernel, group) != CLASS_GROUP || !IsOBJectInDocument(kernel, group) ||
+            (GroupFlagsGet(kernel, group) & GROUPF_LAYERGROUP) ||
+            FirstReference(kernel, group, REF_GROUP_MEMBER, &pos))
+            return;
+        const OBJHANDLE parent = GroupParentGet(kernel, group);
+        DeleteTree(kernel, group, REF_FILTER_FORWARD);
+        group = parent;
+    }
+}
 
 bool readLayer(OBJectKernel *kernel, OBJHANDLE layer, Layer *out)
 {
@@ -676,12 +697,20 @@ OBJHANDLE LayersDialogModel::Ok()
                 InsertRefInPos(kernel_, root, REF_LAYER_MEMBER, l, -1, -1);
             }
         }
+        // The groups that hold objects of the deleted layers.
+        std::set<OBJHANDLE> holders;
         for (OBJHANDLE l : RefTargets(kernel_, root_, REF_LAYER_MEMBER)) {
             Layer r;
             if (readLayer(kernel_, l, &r))
                 SumBoundRect(&changedArea_, &r.head.bound);
+            for (OBJHANDLE o : RefTargets(kernel_, l, REF_LAYER_MEMBER))
+                if (const OBJHANDLE g = GroupParentGet(kernel_, o);
+                    GetOBJectClassID(kernel_, g) == CLASS_GROUP)
+                    holders.insert(g);
         }
         DeleteTree(kernel_, root_, REF_LAYER_MEMBER);
+        for (OBJHANDLE g : holders)
+            dropEmptiedGroups(kernel_, g);
     }
 
     if (char *q = OBJectLock(kernel_, root)) {

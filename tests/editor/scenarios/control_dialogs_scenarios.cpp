@@ -879,6 +879,80 @@ TEST_F(ControlDialogs, TheLayersDialogChangesTheDocumentOnlyWhenALayerChanged)
     EXPECT_EQ(FileBytes(file), saved) << "answered No: the file stays";
 }
 
+// A layer deleted in the Layers dialog takes its objects out of their
+// groups: a line of "Roads" alone in a group inside a group that also holds
+// a line of "Rivers". After OK the inner group, left without members, is
+// gone with the line; the outer one keeps the river; the saved document
+// holds no empty group (one that can be neither selected nor drawn).
+TEST_F(ControlDialogs, ALayerDeletedInTheLayersDialogLeavesNoEmptyGroup)
+{
+    const QString file = MakeDocument("grouped layers.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        const IKrtObject rivers = map.NewLayer("Rivers", 101);
+        const IKrtObject road = AddFigure(map, roads, {{0, 0}, {10000, 10000}}, false);
+        const IKrtObject river = AddFigure(map, rivers, {{0, 10000}, {10000, 0}}, false);
+        const IKrtObject inner = map.NewGroup();
+        map.AddToGroup(road, inner);
+        const IKrtObject outer = map.NewGroup();
+        outer.Group().Objects().Add(inner.Group());
+        map.AddToGroup(river, outer);
+    });
+    // The groups of a saved document whose members are lines or groups
+    // (the layers' own groups left out), each by its number of members.
+    const auto groups = [](const QString &saved) {
+        std::vector<int> sizes;
+        ForEachObject(saved, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() != otGroup)
+                return;
+            int members = 0;
+            bool mine = true;
+            TMapEnumerator inside(o.Group().Objects());
+            for (IKrtObject m = inside.Next(); m; m = inside.Next()) {
+                ++members;
+                mine = mine && (m.ObjectType() == otPolyline || m.ObjectType() == otGroup);
+            }
+            if (mine)
+                sizes.push_back(members);
+        });
+        std::sort(sizes.begin(), sizes.end());
+        return sizes;
+    };
+    ASSERT_EQ(groups(file), (std::vector<int>{1, 2}));
+
+    Start({file});
+    const ReadOut layers = RunControlCommand(OpenMacrosTab(), 28, "Layers");
+    const auto road = layers.DialogListRow(118, " 100   Roads");
+    ASSERT_TRUE(road.has_value()) << layers.DialogListRows(118).join('|').toStdString();
+    // The row's number and name, left of its check boxes.
+    Click(QPoint(road->rect.left() + 20, road->rect.center().y()));
+    WaitFor("the Roads line chosen, its number shown", [](const ReadOut &r) {
+        for (const QStringList &edit : r.Lines("dedit"))
+            if (edit.value(0) == "108")
+                return edit.value(1) == "100";
+        return false;
+    });
+    const int64_t pressed = Current().Releases();
+    Click(layers.DialogButton("Delete")->rect.center());
+    WaitFor("Delete pressed", [pressed](const ReadOut &r) { return r.Releases() > pressed; });
+    const QPoint ok = layers.DialogButton("OK")->rect.center();
+    for (int click = 0; click < 2 && !Current().Dialogs().empty(); ++click) {
+        const int64_t released = Current().Releases();
+        Click(ok);
+        WaitFor("the click on OK taken", [released](const ReadOut &r) { return r.Releases() > released; });
+    }
+    WaitClosed("the Layers dialog");
+    DialogsExpected = false;
+    SaveDocument(file);
+    EXPECT_EQ(groups(file), (std::vector<int>{1})) << "the outer group holds the river alone";
+    int polylines = 0, empty = 0;
+    ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+        polylines += o.ObjectType() == otPolyline;
+        empty += o.ObjectType() == otGroup && o.Group().Objects().Count() == 0;
+    });
+    EXPECT_EQ(polylines, 1) << "the road went with its layer";
+    EXPECT_EQ(empty, 0);
+}
+
 // A document without layer 0: the Layers dialog's list starts with a line
 // for it, named "New Layer" as the line Add Layer makes. Confirmed after
 // Add Layer, both lines become layers, and both keep their name in the

@@ -26,6 +26,41 @@ protected:
         AddFigure(map, roads, {{240000, 220000}, {250000, 220000}, {250000, 230000}, {240000, 230000}}, true);
         return roads;
     }
+    // A map with the corner squares, a group inside a group holding two
+    // squares side by side in the middle, and a line across both squares.
+    QString NestedGroupDocument(const char *name)
+    {
+        return MakeDocument(name, [](TPMap &map) {
+            const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
+            const IKrtObject left = AddFigure(
+                map, roads, {{105000, 105000}, {115000, 105000}, {115000, 115000}, {105000, 115000}}, true);
+            const IKrtObject right = AddFigure(
+                map, roads, {{125000, 105000}, {135000, 105000}, {135000, 115000}, {125000, 115000}}, true);
+            AddFigure(map, roads, {{100000, 110000}, {140000, 110000}}, false);
+            const IKrtObject inner = map.NewGroup();
+            map.AddToGroup(left, inner);
+            map.AddToGroup(right, inner);
+            const IKrtObject outer = map.NewGroup();
+            outer.Group().Objects().Add(inner.Group());
+        });
+    }
+    // The groups of the saved document (the layers' root group among them)
+    // and how many hold nothing, and the number of polygons.
+    static int Groups(const QString &saved, int *empty, int *polygons)
+    {
+        int found = 0;
+        *empty = *polygons = 0;
+        ForEachObject(saved, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otPolygon)
+                ++*polygons;
+            if (o.ObjectType() != otGroup)
+                return;
+            ++found;
+            if (o.Group().Objects().Count() == 0)
+                ++*empty;
+        });
+        return found;
+    }
     // Opens the document, selects what a box over the middle half of the
     // map holds (count objects, as the status bar tells: what), cuts them
     // with Cut object and saves the document.
@@ -304,37 +339,9 @@ TEST_F(CutObjects, ALineCrossingItselfAndEndingInsideASquareLosesNothingOfIt)
 // empty group (one that can be neither selected nor drawn).
 TEST_F(CutObjects, CuttingANestedGroupLeavesNoEmptyGroup)
 {
-    const QString file = MakeDocument("cut-nested.mpd", [](TPMap &map) {
-        const IKrtObject roads = AddRoadsLayerWithCornerSquares(map);
-        const IKrtObject left = AddFigure(
-            map, roads, {{105000, 105000}, {115000, 105000}, {115000, 115000}, {105000, 115000}}, true);
-        const IKrtObject right = AddFigure(
-            map, roads, {{125000, 105000}, {135000, 105000}, {135000, 115000}, {125000, 115000}}, true);
-        AddFigure(map, roads, {{100000, 110000}, {140000, 110000}}, false);
-        const IKrtObject inner = map.NewGroup();
-        map.AddToGroup(left, inner);
-        map.AddToGroup(right, inner);
-        const IKrtObject outer = map.NewGroup();
-        outer.Group().Objects().Add(inner.Group());
-    });
-    // The groups of the saved document (the layers' root group among them)
-    // and how many hold nothing, and the number of polygons.
-    auto groups = [](const QString &saved, int *empty, int *polygons) {
-        int found = 0;
-        *empty = *polygons = 0;
-        ForEachObject(saved, [&](TPMap &, const IKrtObject &o) {
-            if (o.ObjectType() == otPolygon)
-                ++*polygons;
-            if (o.ObjectType() != otGroup)
-                return;
-            ++found;
-            if (o.Group().Objects().Count() == 0)
-                ++*empty;
-        });
-        return found;
-    };
+    const QString file = NestedGroupDocument("cut-nested.mpd");
     int empty = 0, polygons = 0;
-    const int before = groups(file, &empty, &polygons);
+    const int before = Groups(file, &empty, &polygons);
     ASSERT_GE(before, 2);
     ASSERT_EQ(empty, 0);
     ASSERT_EQ(polygons, 4);
@@ -342,9 +349,48 @@ TEST_F(CutObjects, CuttingANestedGroupLeavesNoEmptyGroup)
     CutTheMiddleAndSave(file, "the group and the line selected", 2);
     // Each square is two pieces beside the two corner polygons; neither
     // group is left, empty or not.
-    EXPECT_EQ(groups(file, &empty, &polygons), before - 2);
+    EXPECT_EQ(Groups(file, &empty, &polygons), before - 2);
     EXPECT_EQ(empty, 0);
     EXPECT_EQ(polygons, 6);
+}
+
+// The same nested group and line cut, then Undo and Redo: each gives back
+// the saved document whole, the squares inside their groups again and then
+// the pieces with no group left.
+TEST_F(CutObjects, UndoOfANestedGroupsCutGivesBackTheGroupsWhole)
+{
+    const QString file = NestedGroupDocument("cut-nested-undo.mpd");
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the group and the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    SaveDocument(file);
+    const QByteArray before = FileBytes(file);
+    int empty = 0, polygons = 0;
+    const int groups = Groups(file, &empty, &polygons);
+    ASSERT_EQ(polygons, 4);
+
+    ChooseMenu("Draw", "Cut object");
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    const QByteArray with = FileBytes(file);
+    ASSERT_EQ(Groups(file, &empty, &polygons), groups - 2);
+    ASSERT_EQ(polygons, 6);
+
+    ChooseMenu("Edit", "Undo Cut Objects");
+    ExpectRedo("Cut Objects");
+    SaveDocument(file);
+    EXPECT_EQ(Groups(file, &empty, &polygons), groups);
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(polygons, 4);
+    EXPECT_EQ(SavedDifference(FileBytes(file), before), "") << "Undo left the document changed";
+
+    ChooseMenu("Edit", "Redo Cut Objects");
+    ExpectUndo("Cut Objects");
+    SaveDocument(file);
+    EXPECT_EQ(SavedDifference(FileBytes(file), with), "") << "Redo did not give the cut back whole";
+    Quit();
 }
 
 // The node cut (Cut object with one line selected, then a click on a

@@ -512,10 +512,25 @@ TEST_F(LookupTools, AreasListsAndIdentifiersOpenAsCsvFiles)
         });
         return found;
     };
+    // The label on the map shows the description of the step's state: how
+    // many text objects of the saved document read each of the two.
+    const auto labels = [&file](const std::string &text) {
+        int found = 0;
+        ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+            found += o.ObjectType() == otText && o.Text().Text() == text;
+        });
+        return found;
+    };
+    EXPECT_EQ(labels("4.94"), 1);
+    EXPECT_EQ(labels("two hectares"), 0);
     ChooseMenu("Edit", "Undo Object Edit");
     EXPECT_EQ(savedDescriptions(), (std::vector<std::string>{"two hectares"}));
+    EXPECT_EQ(labels("two hectares"), 1) << "Undo left the label showing the acres";
+    EXPECT_EQ(labels("4.94"), 0);
     ChooseMenu("Edit", "Redo Object Edit");
     EXPECT_EQ(savedDescriptions(), (std::vector<std::string>{"4.94"}));
+    EXPECT_EQ(labels("4.94"), 1);
+    EXPECT_EQ(labels("two hectares"), 0);
 
     ChooseMenu("Office", "List Layer Data");
     const std::vector<std::vector<std::string>> layers = OpenedRows();

@@ -9,6 +9,7 @@
 #include "tests/support/list_rows.h"
 #include "tests/support/dialog_owner_support.h"
 
+#include "engine/kernel/groups.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/references.h"
@@ -16,6 +17,7 @@
 #include "engine/window/dialogs/layers_dialog.h"
 #include "engine/view/linestyle/line_style.h"
 #include "engine/window/line_width_unit.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/message_box.h"
@@ -726,6 +728,58 @@ TEST_F(LayersDialogTest, DeletedLayersTakeTheirObjectsAlong)
     expectReferencesPaired(kernel);
     const std::vector<char> bytes = saved();
     EXPECT_FALSE(bytes.empty());
+}
+
+// A deleted layer's objects leave the groups that held them, nested ones
+// too: the group whose members all went goes with them, the others keep
+// their members in the layers that stay; the document saves and reads back
+// with every reference sound.
+TEST_F(LayersDialogTest, DeletedLayersLeaveNoEmptyOrDanglingGroups)
+{
+    const auto lineIn = [&](OBJHANDLE layer, int32_t x) {
+        EXPECT_EQ(LayersActiveLayerSet(kernel, root, layer), 1);
+        const MAP_COORDPT points[2] = {{x, 5000}, {x + 500, 5500}};
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polyline_Create(window, &h, points, 2, 0), 1);
+        return h;
+    };
+    const OBJHANDLE road = lineIn(three, 6000), river = lineIn(five, 7000);
+    OBJHANDLE inner = 0, outer = 0;
+    ASSERT_EQ(map_group_Create(window, &inner, &road, 1, 0), 1);
+    const OBJHANDLE outerMembers[2] = {inner, river};
+    ASSERT_EQ(map_group_Create(window, &outer, outerMembers, 2, 0), 1);
+    ASSERT_EQ(LayersActiveLayerSet(kernel, root, zero), 1);
+    // The groups in the store: how many, and how many hold nothing.
+    const auto groups = [](OBJectKernel *k, int *empty) {
+        int found = 0;
+        *empty = 0;
+        for (OBJHANDLE h = 1; h < GetFirstFree(k); ++h) {
+            const OBJectHead *head = HeadLock(k, h);
+            if (!head || (head->flags & OBJF_DELETED) || GetOBJectClassID(k, h) != CLASS_GROUP)
+                continue;
+            ++found;
+            *empty += GetNumberOfReferencesFrom(k, h, REF_GROUP_MEMBER) == 0;
+        }
+        return found;
+    };
+    int empty = 0;
+    const int before = groups(kernel, &empty);
+    ASSERT_EQ(empty, 0);
+
+    LayersDialogModel m(window, 0, ask);
+    m.Select({1});
+    m.Delete();
+    ok(m);
+    expectReferencesPaired(kernel);
+    EXPECT_EQ(groups(kernel, &empty), before - 1) << "the group of the deleted road stays";
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(GroupParentGet(kernel, river), outer);
+    EXPECT_EQ(GetNumberOfReferencesFrom(kernel, outer, REF_GROUP_MEMBER), 1u);
+
+    ASSERT_NE(savedAndReadBack(), 0u);
+    expectReferencesPaired(kernel);
+    EXPECT_EQ(groups(kernel, &empty), before - 1);
+    EXPECT_EQ(empty, 0);
 }
 
 // A document made elsewhere may give two layers one number: the list shows
