@@ -484,6 +484,28 @@ bool IsTextEditingKey(const QKeyEvent &key)
     return false;
 }
 
+// A box that only shows its text (a tab's status or file name) has nothing
+// to undo, redo or paste into; it takes the focus from a button disabled
+// while its work runs, and must not swallow the Undo that follows.
+bool ShowsTextOnly(const QWidget &widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(&widget))
+        return line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(&widget))
+        return text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(&widget))
+        return plain->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(&widget))
+        return spin->isReadOnly();
+    return false;
+}
+
+bool ChangesText(const QKeyEvent &key)
+{
+    return key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo) ||
+           key.matches(QKeySequence::Paste);
+}
+
 // A key that puts a character into a text box: Shift with a letter types a
 // capital, Shift with a digit a sign. Ctrl, Alt and Meta make commands.
 bool TypesText(const QKeyEvent &key)
@@ -526,7 +548,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     // gives Ctrl+C, Ctrl+V and the like to the map's commands, which would
     // paste objects into the map while the user pastes a name, and a Shift
     // shortcut would run its tool where the user types a capital.
-    if (EditsText(*widget) && (IsTextEditingKey(*key) || TypesText(*key)))
+    if (EditsText(*widget) && (IsTextEditingKey(*key) || TypesText(*key)) &&
+        !(ShowsTextOnly(*widget) && ChangesText(*key)))
         return false;
     if (event != replayedKey_ && InputPending(this)) {
         // A key pressed while a click or a key is handled (a trace line lets

@@ -32,6 +32,8 @@ constexpr int32_t kMoveToLayerStep = 25;
 constexpr int32_t kCopyToLayerStep = 26;
 constexpr int32_t kAddLayerStep = 44;
 constexpr int32_t kAddThemeStep = 45;
+// The stencil tool's cut: "Cut".
+constexpr int32_t kStencilStep = 6;
 // The control's own code for a changed layer: its caption, "Change Layer",
 // is the editor's too.
 constexpr int32_t kChangeLayerStep = 261;
@@ -268,8 +270,10 @@ void TMacro::RunLine(const std::string &line)
             TMapEnumerator e(map.GetSelected());
             stencil = e.Next();
         }
+        // One step, as the stencil tool's cut is: an Undo brings back all
+        // the map cut away, and not only the last piece the control recorded.
         if (stencil && stencil.ObjectType() == 2)
-            ClipMap(map, stencil);
+            InUndoStepIfChanged(map, kStencilStep, [&] { ClipMap(map, stencil); });
     } else if (word == "clean") {
         if (OpenCleaner)
             OpenCleaner(map);

@@ -927,6 +927,61 @@ TEST_P(MainWindowTest, ATextBoxKeepsTheKeysThatEditItsText)
     delete box;
 }
 
+// A read-only box (a tab's status or file name, which takes the focus from
+// a button disabled while it runs) has no text to undo, redo or paste into:
+// those keys reach their commands from it, while a box to type in keeps
+// them. Its text can still be selected and copied.
+TEST_P(MainWindowTest, AReadOnlyBoxPassesTheKeysThatWouldChangeItsText)
+{
+    TfrmMain &m = Start();
+    ASSERT_NE(m.CurrentMap(), nullptr);
+    QLineEdit *const box = FocusedTextBox(m);
+    if (!box)
+        GTEST_SKIP() << "the platform gives no focus to the box";
+    // The platform's own keys for the text commands.
+    const auto first = [](QKeySequence::StandardKey k) { return QKeySequence::keyBindings(k).value(0)[0]; };
+    const QKeyCombination undo = first(QKeySequence::Undo), redo = first(QKeySequence::Redo),
+                          paste = first(QKeySequence::Paste), copy = first(QKeySequence::Copy);
+    // Each of them saves here: the untitled map's save asks for a file.
+    for (const QKeyCombination k : {undo, redo, paste, copy}) {
+        TShortcut save;
+        save.Flags = ShortcutFlagsOf(k.keyboardModifiers());
+        save.Key = VirtualKeyOfKeyEvent(QKeyEvent(QEvent::KeyPress, k.key(), k.keyboardModifiers()));
+        ASSERT_TRUE(Global().ToolbarsKey().WriteInteger(save.ValueName(), TfrmButtons::IndexOfTool(12)));
+    }
+    QGuiApplication::clipboard()->setText("Hill Street");
+    const auto press = [box](QKeyCombination k) {
+        QKeyEvent down(QEvent::KeyPress, k.key(), k.keyboardModifiers());
+        QApplication::sendEvent(box, &down);
+        QKeyEvent up(QEvent::KeyRelease, k.key(), k.keyboardModifiers());
+        QApplication::sendEvent(box, &up);
+        QApplication::processEvents();
+    };
+    const struct {
+        bool readOnly;
+        QKeyCombination key;
+        bool reachesCommand;
+    } cases[] = {
+        {false, undo, false}, {false, redo, false}, {false, paste, false}, {false, copy, false},
+        {true, undo, true},   {true, redo, true},   {true, paste, true},   {true, copy, false},
+    };
+    int expected = 0;
+    for (const auto &c : cases) {
+        const std::string text = c.readOnly ? "Elm Road" : "Ash Lane";
+        box->setReadOnly(c.readOnly);
+        box->setText(QString::fromStdString(text));
+        box->selectAll();
+        press(c.key);
+        expected += c.reachesCommand ? 1 : 0;
+        const std::string key = QKeySequence(c.key).toString().toStdString();
+        EXPECT_EQ(saveDialogs, expected) << "read-only " << c.readOnly << ", " << key << Boxes();
+        if (c.readOnly)
+            EXPECT_EQ(box->text().toStdString(), text) << key;
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Elm Road") << "the read-only box copied";
+    delete box;
+}
+
 // Shift with a letter or a digit types into a text box even when it is a
 // shortcut; the shortcut still runs its tool from elsewhere.
 TEST_P(MainWindowTest, ATextBoxTypesTheCapitalsOfShiftShortcuts)

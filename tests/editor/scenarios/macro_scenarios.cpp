@@ -153,4 +153,47 @@ TEST_F(Macros, TheSampleDataCommandReplacesTheFileChosenForIt)
     EXPECT_TRUE(written == expected) << "the lines between the first and the last";
 }
 
+// A macro's cut to a stencil is one step of the Edit menu, under the
+// caption of the stencil tool's cut: one Undo brings back every piece the
+// cut took away or changed. Ctrl+Z is pressed straight after the run, with
+// the focus in the tab's status box, where the disabled Run Macro button
+// left it.
+TEST_F(Macros, OneUndoTakesBackAMacrosCutToAStencil)
+{
+    const QString file = MakeDocument("stencil.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, kUnitCentimetre);
+        map.Control().UnitsSet(2, kUnitCentimetre);
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {20000, 0}, {20000, 20000}, {0, 20000}}, true).PutPrimaryID("Stencil");
+        AddFigure(map, roads, {{-10000, 10000}, {30000, 10000}}, false);
+        AddFigure(map, roads, {{40000, 40000}, {60000, 40000}}, false);
+    });
+    const QString macro = Dir() + "/stencil.mac";
+    WriteMacro(macro, "cutstencil(Stencil)\n");
+    Start({file});
+    SaveDocument(file);
+    const QByteArray before = FileBytes(file);
+    const Document whole = ReadDocument(file);
+    ASSERT_EQ(whole.Count(otPolyline), 2);
+
+    LoadAndRunMacro(OpenMacrosTab(), macro);
+    ExpectUndo("Cut");
+    SaveDocument(file);
+    const Document cut = ReadDocument(file);
+    EXPECT_EQ(cut.Count(otPolygon), 1) << "the stencil stays";
+    ASSERT_EQ(cut.Count(otPolyline), 1) << "the line outside went";
+    for (const DocumentObject &o : cut.objects)
+        for (const QPoint &p : o.points) {
+            EXPECT_GE(p.x(), 0) << "the crossing line keeps its part inside";
+            EXPECT_LE(p.x(), 20000) << "the crossing line keeps its part inside";
+        }
+
+    EXPECT_EQ(Current().FocusText().toStdString(), "** Finished **") << "the key goes to the status box";
+    Key("ctrl+z");
+    ExpectRedo("Cut");
+    SaveDocument(file);
+    EXPECT_TRUE(ReadDocument(file) == whole) << "every object back where it was";
+    EXPECT_EQ(SavedDifference(FileBytes(file), before), "") << "one Undo brings the map back as it was";
+}
+
 } // namespace

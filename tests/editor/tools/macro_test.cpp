@@ -496,6 +496,41 @@ TEST_P(MacroTest, CutStencilClipsTheMapToThePolygon)
     }
 }
 
+// A macro's cut to a stencil is one step under the caption of the stencil
+// tool's cut: one Undo brings back every object it cut or removed, and the
+// step before stays. A stencil that holds the whole map cuts nothing and
+// leaves no step.
+TEST_P(MacroTest, CutStencilIsUndoneInOneStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    const IKrtObject stencil = Poly({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, false);
+    stencil.PutPrimaryID("S");
+    const IKrtObject whole =
+        Poly({{-90000, -90000}, {90000, -90000}, {90000, 90000}, {-90000, 90000}}, false);
+    whole.PutPrimaryID("W");
+    Poly({{-5000, 5000}, {15000, 5000}}, true);
+    Poly({{20000, 20000}, {30000, 20000}}, true);
+    map->BeginUndoStep();
+    const IKrtObject before = Poly({{0, 500}, {1000, 500}}, true);
+    map->EndUndoStep(28);
+    const std::string saved = SavedBytes();
+    map->SetModified(false);
+    Load({"cutstencil(W)"});
+    EXPECT_TRUE(macro->Run());
+    EXPECT_FALSE(map->IsModified()) << "a stencil around everything cuts nothing";
+    EXPECT_EQ(map->NextUndoCode, 28);
+    Load({"cutstencil(S)"});
+    EXPECT_TRUE(macro->Run());
+    EXPECT_TRUE(map->IsModified());
+    EXPECT_FALSE(SameBytes(SavedBytes(), saved)) << "the map was cut";
+    EXPECT_EQ(map->NextUndoCode, 6);
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedBytes(), saved)) << "one Undo brings every object back";
+    EXPECT_NE(before.ObjectType(), otNone) << "the step before stays";
+    EXPECT_EQ(map->NextUndoCode, 28);
+}
+
 // A macro's move, copy and new layer are each a step of their own, undone
 // by the next Undo under its own caption; the step before stays.
 TEST_P(MacroTest, MovesCopiesAndNewLayersAreUndoneOneLineAtATime)
