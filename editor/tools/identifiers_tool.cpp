@@ -91,9 +91,10 @@ int BoxState(const QCheckBox *box)
 
 std::string TIdentEdits::Identifier(const std::string &typed)
 {
-    if (!typed.empty() && typed[0] == '_')
-        return FirstChars(typed.substr(1), kMaxIdentifier);
-    return FirstChars(typed, kMaxIdentifier);
+    // Every leading "_" goes, not only the first: "A__B" with its "A"
+    // deleted, or a pasted "__B", must not leave a private identifier.
+    const size_t start = typed.find_first_not_of('_');
+    return start == std::string::npos ? std::string() : FirstChars(typed.substr(start), kMaxIdentifier);
 }
 
 std::string TIdentEdits::Description(const std::string &typed) { return FirstChars(typed, kMaxDescription); }
@@ -397,6 +398,11 @@ void TIdentifiersTool::ShowCurrent(TShowSender sender)
         e->setReadOnly(true);
         TUIBuilder::ButtonFace(e);
     }
+    // A grey state belongs to the list items that showed it: a box left
+    // three-state would grey itself on the user's clicks for one object,
+    // and a box unticked, ticked and unticked again would end ticked.
+    showId_->setTristate(false);
+    showDescription_->setTristate(false);
     const QList<QListWidgetItem *> items = list_->selectedItems();
     auto editable = [this] {
         for (QLineEdit *e : {id_.data(), description_.data()}) {
