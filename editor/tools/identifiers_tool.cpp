@@ -453,21 +453,24 @@ void TIdentifiersTool::OnEdit(QObject *control)
         return;
     const bool noId = current_ && current_.PrimaryID().empty();
     const bool noDescription = current_ && current_.SecondaryID().empty();
-    // The box's text as its rule cleans it, the caret kept where it can be.
-    const auto clean = [](QLineEdit *box, std::string (*rule)(const std::string &)) {
+    // The box's text as its rule cleans it, the caret kept where it can be:
+    // at the same character, so that characters taken from the front (an
+    // identifier's leading "_") do not move it past the next one typed.
+    const auto clean = [](QLineEdit *box, std::string (*rule)(const std::string &), char dropped) {
         const std::string typed = ToWindows1252(box->text());
         const std::string cleaned = rule(typed);
         if (cleaned != typed) {
-            const int caret = box->cursorPosition();
+            const int front = dropped ? int(std::min(typed.find_first_not_of(dropped), typed.size())) : 0;
+            const int caret = std::max(0, box->cursorPosition() - front);
             box->setText(FromWindows1252(cleaned));
             box->setCursorPosition(std::min(caret, int(box->text().size())));
         }
     };
     if (control == id_) {
-        clean(id_, TIdentEdits::Identifier);
+        clean(id_, TIdentEdits::Identifier, '_');
         pending_ |= TIdentEdits::IdChanged;
     } else if (control == description_) {
-        clean(description_, TIdentEdits::Description);
+        clean(description_, TIdentEdits::Description, 0);
         pending_ |= TIdentEdits::DescriptionChanged;
     } else if (control == showId_) {
         pending_ |= TIdentEdits::IdLabelChanged;

@@ -235,7 +235,7 @@ TEST_F(TabTools, CapitalsTypedIntoAnEditAreTypedWhereShiftIsAShortcut)
 
 // An identifier typed "A__B" whose "A" is then deleted becomes "B": no
 // leading "_" is left to make it a private identifier, which the list
-// would hide.
+// would hide. "_C" typed at its front then gives "CB".
 TEST_F(TabTools, AnIdentifierLeftBeginningWithUnderscoresLosesThemAll)
 {
     const QString file = TwoFieldsDocument("underscores.mpd");
@@ -249,10 +249,14 @@ TEST_F(TabTools, AnIdentifierLeftBeginningWithUnderscoresLosesThemAll)
     Key("Home");
     Key("Delete");
     WaitFor("the underscores gone", [](const ReadOut &r) { return r.FocusText() == "B"; });
+    // A "_" typed at the front goes too, and the caret stays there.
+    Key("Home");
+    Type("_C");
+    WaitFor("the C typed at the front", [](const ReadOut &r) { return r.FocusText() == "CB"; });
     ClickButton("Apply identifier updates");
     ExpectUndo("Object Edit");
     SaveDocument(file);
-    EXPECT_EQ(PolygonIds(file), (std::vector<Ids>{{"B", "", true, false}, {"", "", false, false}}));
+    EXPECT_EQ(PolygonIds(file), (std::vector<Ids>{{"CB", "", true, false}, {"", "", false, false}}));
 }
 
 // Two listed plots, one with its identifier's label shown and one

@@ -441,6 +441,34 @@ TEST_P(IdentifiersTest, AGreyBoxOverThreeItemsLeavesIdentifierLabelsAsTheyAre)
     }
 }
 
+// A "_" typed at the front of an identifier goes, and the caret stays at
+// the front: the next character typed lands there, not after the first one.
+TEST_P(IdentifiersTest, AnUnderscoreTypedAtTheFrontLeavesTheCaretThere)
+{
+    const IKrtObject field = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    mgr->RefreshUITools();
+    tab->show();
+    Choose(field);
+    QLineEdit *edit = Tool().IdEdit();
+    Type(edit, "AB");
+    const auto typeAt = [edit](int caret, const char *text) {
+        edit->setCursorPosition(caret);
+        edit->insert(text);
+        Q_EMIT edit->textEdited(edit->text());
+    };
+    const struct {
+        int caret;
+        const char *typed;
+        const char *shown;
+        int after;
+    } steps[] = {{0, "_", "AB", 0}, {0, "C", "CAB", 1}, {1, "_", "C_AB", 2}, {0, "__", "C_AB", 0}};
+    for (const auto &step : steps) {
+        typeAt(step.caret, step.typed);
+        EXPECT_EQ(edit->text().toStdString(), step.shown) << step.typed << " at " << step.caret;
+        EXPECT_EQ(edit->cursorPosition(), step.after) << step.typed << " at " << step.caret;
+    }
+}
+
 // After items of mixed label states greyed the boxes, an unidentified
 // object selected on the map gets two-state boxes: ticking a box again after
 // unticking it shows the label, and no click greys it.
