@@ -91,9 +91,10 @@ int BoxState(const QCheckBox *box)
 
 std::string TIdentEdits::Identifier(const std::string &typed)
 {
-    if (!typed.empty() && typed[0] == '_')
-        return FirstChars(typed.substr(1), kMaxIdentifier);
-    return FirstChars(typed, kMaxIdentifier);
+    // Every leading "_" goes, not only the first: "A__B" with its "A"
+    // deleted, or a pasted "__B", must not leave a private identifier.
+    const size_t start = typed.find_first_not_of('_');
+    return start == std::string::npos ? std::string() : FirstChars(typed.substr(start), kMaxIdentifier);
 }
 
 std::string TIdentEdits::Description(const std::string &typed) { return FirstChars(typed, kMaxDescription); }
@@ -397,6 +398,11 @@ void TIdentifiersTool::ShowCurrent(TShowSender sender)
         e->setReadOnly(true);
         TUIBuilder::ButtonFace(e);
     }
+    // A grey state belongs to the list items that showed it: a box left
+    // three-state would grey itself on the user's clicks for one object,
+    // and a box unticked, ticked and unticked again would end ticked.
+    showId_->setTristate(false);
+    showDescription_->setTristate(false);
     const QList<QListWidgetItem *> items = list_->selectedItems();
     auto editable = [this] {
         for (QLineEdit *e : {id_.data(), description_.data()}) {
@@ -447,21 +453,24 @@ void TIdentifiersTool::OnEdit(QObject *control)
         return;
     const bool noId = current_ && current_.PrimaryID().empty();
     const bool noDescription = current_ && current_.SecondaryID().empty();
-    // The box's text as its rule cleans it, the caret kept where it can be.
-    const auto clean = [](QLineEdit *box, std::string (*rule)(const std::string &)) {
+    // The box's text as its rule cleans it, the caret kept where it can be:
+    // at the same character, so that characters taken from the front (an
+    // identifier's leading "_") do not move it past the next one typed.
+    const auto clean = [](QLineEdit *box, std::string (*rule)(const std::string &), char dropped) {
         const std::string typed = ToWindows1252(box->text());
         const std::string cleaned = rule(typed);
         if (cleaned != typed) {
-            const int caret = box->cursorPosition();
+            const int front = dropped ? int(std::min(typed.find_first_not_of(dropped), typed.size())) : 0;
+            const int caret = std::max(0, box->cursorPosition() - front);
             box->setText(FromWindows1252(cleaned));
             box->setCursorPosition(std::min(caret, int(box->text().size())));
         }
     };
     if (control == id_) {
-        clean(id_, TIdentEdits::Identifier);
+        clean(id_, TIdentEdits::Identifier, '_');
         pending_ |= TIdentEdits::IdChanged;
     } else if (control == description_) {
-        clean(description_, TIdentEdits::Description);
+        clean(description_, TIdentEdits::Description, 0);
         pending_ |= TIdentEdits::DescriptionChanged;
     } else if (control == showId_) {
         pending_ |= TIdentEdits::IdLabelChanged;

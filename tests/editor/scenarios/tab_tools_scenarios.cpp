@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -230,6 +231,82 @@ TEST_F(TabTools, CapitalsTypedIntoAnEditAreTypedWhereShiftIsAShortcut)
     ExpectUndo("Object Edit");
     SaveDocument(file);
     EXPECT_EQ(PolygonIds(file), (std::vector<Ids>{{"FIELD2", "", true, false}, {"", "", false, false}}));
+}
+
+// An identifier typed "A__B" whose "A" is then deleted becomes "B": no
+// leading "_" is left to make it a private identifier, which the list
+// would hide. "_C" typed at its front then gives "CB".
+TEST_F(TabTools, AnIdentifierLeftBeginningWithUnderscoresLosesThemAll)
+{
+    const QString file = TwoFieldsDocument("underscores.mpd");
+    Start({file});
+    const std::vector<QPointF> fields = TwoFieldsShown();
+    const ReadOut tab = OpenIdentifiersTab();
+    const QRect apply = tab.Button("Apply identifier updates")->rect;
+    const QPoint idEdit(apply.left() - 50, apply.top() + 13);
+    Pick(fields[0]);
+    TypeInto(idEdit, "A__B");
+    Key("Home");
+    Key("Delete");
+    WaitFor("the underscores gone", [](const ReadOut &r) { return r.FocusText() == "B"; });
+    // A "_" typed at the front goes too, and the caret stays there.
+    Key("Home");
+    Type("_C");
+    WaitFor("the C typed at the front", [](const ReadOut &r) { return r.FocusText() == "CB"; });
+    ClickButton("Apply identifier updates");
+    ExpectUndo("Object Edit");
+    SaveDocument(file);
+    EXPECT_EQ(PolygonIds(file), (std::vector<Ids>{{"CB", "", true, false}, {"", "", false, false}}));
+}
+
+// Two listed plots, one with its identifier's label shown and one
+// without, grey the Show Identifier box; a field then selected on the map
+// gets a two-state box again: unticked, ticked and unticked once more, the
+// new identifier has no label.
+TEST_F(TabTools, ABoxGreyedForTwoPlotsIsTwoStateForTheNextField)
+{
+    const QString file = MakeDocument("grey.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject shown =
+            AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
+        const IKrtObject hidden =
+            AddFigure(map, layer, {{60000, 0}, {80000, 0}, {80000, 10000}, {60000, 10000}}, true);
+        AddFigure(map, layer, {{120000, 0}, {140000, 0}, {140000, 10000}, {120000, 10000}}, true);
+        map.Idents.Build();
+        map.Idents.SetID(shown, "AB0", true);
+        map.Idents.SetID(hidden, "AB1", false);
+    });
+    Start({file});
+    std::vector<QPointF> fields;
+    const QRect map = Current().Map();
+    WaitForScreen("three", "the three figures drawn", [&](const QImage &shot) {
+        fields = PatchCentres(shot, kFill, map, 50);
+        return fields.size() == 3;
+    });
+    const QPointF field =
+        *std::max_element(fields.begin(), fields.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+    const ReadOut tab = OpenIdentifiersTab();
+    const QRect apply = tab.Button("Apply identifier updates")->rect;
+    const QRect select = tab.Button("Select objects with highlighted IDs")->rect;
+    const QPoint idEdit(apply.left() - 50, apply.top() + 13);
+    const QPoint firstItem(select.left() + 20, select.top() + 81 + 11 + 4 + 8);
+    // Both plots chosen in the list and selected on the map from there.
+    Click(firstItem);
+    Key("shift+Down");
+    ClickButton("Select objects with highlighted IDs");
+    WaitFor("both plots selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    Pick(field);
+    TypeInto(idEdit, "F1");
+    const QPoint showIdBox(apply.left() - 84, apply.top() + 86);
+    // Unticked, ticked and unticked again: no label.
+    for (int i = 0; i < 3; ++i)
+        Click(showIdBox);
+    ClickButton("Apply identifier updates");
+    ExpectUndo("Object Edit");
+    SaveDocument(file);
+    EXPECT_EQ(
+        PolygonIds(file),
+        (std::vector<Ids>{{"AB0", "", true, false}, {"AB1", "", false, false}, {"F1", "", false, false}}));
 }
 
 // A field selected on the map, the listed plot's item clicked and let go

@@ -13,6 +13,7 @@
 #include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <algorithm>
 #include <functional>
@@ -29,6 +30,10 @@ TEST(IdentEdits, EditsStatesSearchAndTexts)
         {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"},
         {"_ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"},
         {"A_B", "A_B"},
+        // No private identifier left behind by a doubled "_".
+        {"__B", "B"},
+        {"___", ""},
+        {"__ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"},
         // The document's Windows-1252: one byte a character, whatever its value.
         {"\xA3\xE9"
          "ABCDEFGHIJKLM",
@@ -434,6 +439,74 @@ TEST_P(IdentifiersTest, AGreyBoxOverThreeItemsLeavesIdentifierLabelsAsTheyAre)
         Undo();
         EXPECT_TRUE(SameBytes(SavedSelecting(none), before));
     }
+}
+
+// A "_" typed at the front of an identifier goes, and the caret stays at
+// the front: the next character typed lands there, not after the first one.
+TEST_P(IdentifiersTest, AnUnderscoreTypedAtTheFrontLeavesTheCaretThere)
+{
+    const IKrtObject field = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    mgr->RefreshUITools();
+    tab->show();
+    Choose(field);
+    QLineEdit *edit = Tool().IdEdit();
+    Type(edit, "AB");
+    const auto typeAt = [edit](int caret, const char *text) {
+        edit->setCursorPosition(caret);
+        edit->insert(text);
+        Q_EMIT edit->textEdited(edit->text());
+    };
+    const struct {
+        int caret;
+        const char *typed;
+        const char *shown;
+        int after;
+    } steps[] = {{0, "_", "AB", 0}, {0, "C", "CAB", 1}, {1, "_", "C_AB", 2}, {0, "__", "C_AB", 0}};
+    for (const auto &step : steps) {
+        typeAt(step.caret, step.typed);
+        EXPECT_EQ(edit->text().toStdString(), step.shown) << step.typed << " at " << step.caret;
+        EXPECT_EQ(edit->cursorPosition(), step.after) << step.typed << " at " << step.caret;
+    }
+}
+
+// After items of mixed label states greyed the boxes, an unidentified
+// object selected on the map gets two-state boxes: ticking a box again after
+// unticking it shows the label, and no click greys it.
+TEST_P(IdentifiersTest, BoxesGreyedForListItemsAreTwoStateForTheNextObject)
+{
+    const IKrtObject shown = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    const IKrtObject hidden = Poly({{3000, 0}, {4000, 0}, {4000, 1000}}, false);
+    const IKrtObject field = Poly({{6000, 0}, {7000, 0}, {7000, 1000}}, false);
+    map->Idents.AssignID(shown, "AB0", true);
+    map->Idents.AssignID(hidden, "AB1", false);
+    map->Idents.SetDescription(shown, "Shown", true);
+    mgr->RefreshUITools();
+    tab->show();
+    SelectItems({"AB0", "AB1"});
+    ASSERT_EQ(Tool().ShowId()->checkState(), Qt::PartiallyChecked);
+    ASSERT_EQ(Tool().ShowDescription()->checkState(), Qt::PartiallyChecked);
+    Choose(field);
+    ASSERT_TRUE(Tool().List()->selectedItems().isEmpty());
+    EXPECT_EQ(Tool().ShowId()->checkState(), Qt::Unchecked);
+    Type(Tool().IdEdit(), "F1");
+    ASSERT_TRUE(Tool().ShowId()->isChecked()) << "a new identifier's label shows, as preferred";
+    const struct {
+        QCheckBox *box;
+        std::vector<Qt::CheckState> clicks;
+    } cases[] = {{Tool().ShowId(), {Qt::Unchecked, Qt::Checked, Qt::Unchecked}},
+                 {Tool().ShowDescription(), {Qt::Checked, Qt::Unchecked, Qt::Checked}}};
+    for (const auto &c : cases)
+        for (size_t i = 0; i < c.clicks.size(); ++i) {
+            c.box->click();
+            EXPECT_EQ(c.box->checkState(), c.clicks[i]) << c.box->text().toStdString() << " click " << i;
+        }
+    Tool().ShowId()->click();
+    ASSERT_EQ(Tool().ShowId()->checkState(), Qt::Checked);
+    mgr->ToolClick(nullptr, kApplyIdsId);
+    EXPECT_EQ(field.PrimaryID(), "F1");
+    EXPECT_GT(field.GetHPrimaryID(), 0) << "the ticked box shows the label";
+    EXPECT_GT(shown.GetHPrimaryID(), 0);
+    EXPECT_LE(hidden.GetHPrimaryID(), 0);
 }
 
 TEST_P(IdentifiersTest, SearchSelectsAndZoomsAndRemovalAsksWithoutTheOldWarning)
