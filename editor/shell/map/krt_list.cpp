@@ -126,11 +126,19 @@ IKrtObject TRegroup::GroupFor(const IKrtObject &object)
         if (around > 0 && around != target_.GetRootGroup().hObject())
             parent = target_.GetObject(around);
     }
+    const IKrtObject group = GroupForHandle(old);
+    if (group && parent)
+        target_.AddToGroup(group, parent);
+    return group;
+}
+
+IKrtObject TRegroup::GroupForHandle(int32_t old)
+{
+    if (const int index = handles_.IndexOf(old); index >= 0)
+        return GetItem(index);
     const IKrtObject group = target_.AddObject(IKrtGroup::New());
     handles_.Add(old);
     AddItem(group);
-    if (group && parent)
-        target_.AddToGroup(group, parent);
     return group;
 }
 

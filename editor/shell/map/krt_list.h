@@ -99,6 +99,9 @@ public:
     // The new group for the object's old group; none for an object without
     // a group or of another type than polyline, polygon or text.
     IKrtObject GroupFor(const IKrtObject &object);
+    // The new group for an old group's handle, made on first use (not in
+    // place): the copy of a group that holds a rebuilt group.
+    IKrtObject GroupForHandle(int32_t old);
     // Gives the new groups the identifiers and names of the old ones
     // (deleting the old ones when the source is the target).
     void CopyGroupIDs(TPMap *source);

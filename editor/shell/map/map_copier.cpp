@@ -153,10 +153,15 @@ void TMapCopier::CopyRect()
         Report(int32_t((i + 1) * 100 / n));
     }
     failures.Report();
+    NestGroups(regroup);
     regroup.CopyGroupIDs(&source_);
     ClipRect();
     Global().TraceText("Purged empty layers = " + std::to_string(target_.PurgeEmptyLayers(true)));
-    Global().TraceText("Purged empty groups = " + std::to_string(target_.PurgeEmptyGroups(true)));
+    // A group that held only a group the clip emptied is empty in turn.
+    int purged = 0;
+    for (int round = target_.PurgeEmptyGroups(true); round > 0; round = target_.PurgeEmptyGroups(true))
+        purged += round;
+    Global().TraceText("Purged empty groups = " + std::to_string(purged));
     IKrtObject active = activeLayerNumber_ > 0 ? target_.GetLayerByNumber(activeLayerNumber_) : IKrtObject();
     if (!active)
         active = target_.GetLayerByNumber(kPenParkingLayer);
@@ -197,6 +202,30 @@ void TMapCopier::CopyObject(const IKrtObject &object, const IKrtObject &newGroup
         lookup_.MapLayer(source_.GetObject(object.GetHSecondaryID()), label);
     if (newGroup)
         target_.AddToGroup(copy, newGroup);
+}
+
+// The regrouper makes a group for the members it copies, not for a group
+// held by another: each new group goes into the copy of the group that held
+// its old one (made here when it holds groups only), or a group inside a
+// group came out beside it and the outer group's identifiers were lost.
+void TMapCopier::NestGroups(TRegroup &regroup)
+{
+    const IKrtObject root = source_.GetRootGroup();
+    const int32_t rootHandle = root ? root.hObject() : 0;
+    // The list grows as enclosing groups are made, and they are nested in
+    // turn.
+    for (int i = 0; i < regroup.OldHandles().Count(); ++i) {
+        const IKrtObject old = source_.GetObject(regroup.OldHandles().Get(i));
+        const int32_t outer = old ? old.hGroup() : 0;
+        if (outer <= 0 || outer == rootHandle)
+            continue;
+        const IKrtObject around = source_.GetObject(outer);
+        if (!around || around.ObjectType() != otGroup)
+            continue;
+        const IKrtObject inner = regroup.GetItem(i);
+        if (const IKrtObject made = regroup.GroupForHandle(outer); made && inner)
+            target_.AddToGroup(inner, made);
+    }
 }
 
 void TMapCopier::CopyLayers()

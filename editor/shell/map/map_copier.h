@@ -39,6 +39,7 @@ public:
 
 private:
     void CopyObject(const IKrtObject &object, const IKrtObject &newGroup);
+    void NestGroups(TRegroup &regroup);
     void ClipObject(const IKrtObject &object);
     void Report(int32_t percent) const;
 

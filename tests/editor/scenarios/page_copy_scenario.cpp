@@ -2,7 +2,7 @@
 // new map through the user's own shortcut for the command (the menus the
 // program writes at every start do not hold it), the new map saved under a
 // name typed into the Save As dialog, and the saved file read back, with the
-// source's grid system.
+// source's grid system and its groups inside groups.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/geometry/clip_box.h"
@@ -27,6 +27,31 @@ protected:
     void StoreCopyPageShortcut()
     {
         StoreShortcuts({{"K350", 31}}); // Copy Page in the tool catalogue
+    }
+    // Starts the program on the document, copies its page into a new map
+    // and saves that under copy.mpd; the path of the saved copy.
+    QString CopyPageAndSave(const QString &file)
+    {
+        StoreCopyPageShortcut();
+        Start({file});
+        const int64_t before = Current().CommandsDone();
+        Key("ctrl+shift+p");
+        // The new tab shows before the copy into it begins: the command's end
+        // is what tells the copy done.
+        WaitFor("the copy in a second tab", [before](const ReadOut &r) {
+            return r.CommandsDone() > before && r.LastCommand() == kCopyPageTool && r.TabCount() == 2 &&
+                   r.CurrentTab() == 1 && !r.Busy();
+        });
+
+        const QString copy = Dir() + "/documents/copy.mpd";
+        DialogsExpected = true;
+        ChooseMenu("File", "Save As");
+        TypeIntoFileDialog("Save MPD File", copy);
+        WaitUntil("the copy saved", [&] { return QFile::exists(copy) && Current().Dialogs().empty(); });
+        DialogsExpected = false;
+        WaitFor("the tab named after the file",
+                [](const ReadOut &r) { return r.TabCaption(1).contains("copy"); });
+        return copy;
     }
 };
 
@@ -80,26 +105,7 @@ TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
         map.AddPolyGeometry(far, roads);
         map.SetActiveLayer(roads);
     });
-    StoreCopyPageShortcut();
-    Start({file});
-    const int64_t before = Current().CommandsDone();
-    Key("ctrl+shift+p");
-    // The new tab shows before the copy into it begins: the command's end
-    // is what tells the copy done.
-    WaitFor("the copy in a second tab", [before](const ReadOut &r) {
-        return r.CommandsDone() > before && r.LastCommand() == kCopyPageTool && r.TabCount() == 2 &&
-               r.CurrentTab() == 1 && !r.Busy();
-    });
-
-    const QString copy = Dir() + "/documents/copy.mpd";
-    DialogsExpected = true;
-    ChooseMenu("File", "Save As");
-    TypeIntoFileDialog("Save MPD File", copy);
-    WaitUntil("the copy saved", [&] { return QFile::exists(copy) && Current().Dialogs().empty(); });
-    DialogsExpected = false;
-    WaitFor("the tab named after the file",
-            [](const ReadOut &r) { return r.TabCaption(1).contains("copy"); });
-
+    const QString copy = CopyPageAndSave(file);
     Screenshot("saved");
     const Document saved = ReadDocument(copy);
     ASSERT_TRUE(saved.opened);
@@ -139,6 +145,54 @@ TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
     TPMap read(&tab);
     ASSERT_TRUE(read.Open(copy.toStdString()));
     EXPECT_EQ(read.GridSystem(), 62) << "the copy is on the source's grid, Irish Transverse Mercator";
+}
+
+// A parcel made of two groups, each grouped with its fields, inside a group
+// that holds nothing else: the saved copy holds the same nesting, each group
+// with its identifier.
+TEST_F(PageCopy, KeepsGroupsInsideGroups)
+{
+    const QString file = MakeDocument("groups.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, 3);
+        map.Control().UnitsSet(2, 3);
+        map.SetPageScale(2500.0);
+        const TClipBox box = map.PrintArea(true);
+        const int32_t x0 = box.Min.x, y0 = box.Min.y, w = box.Max.x - x0, h = box.Max.y - y0;
+        const IKrtObject fields = map.NewLayer("Fields", 120);
+        const auto field = [&](int i) {
+            TPoly ring(true);
+            const int32_t x = x0 + w * (2 * i + 1) / 10, y = y0 + h / 3;
+            for (TPoint p : {TPoint{x, y}, {x + w / 20, y}, {x + w / 20, y + h / 20}})
+                ring.AddPoint(p);
+            return map.AddPolyGeometry(ring, fields);
+        };
+        const auto group = [&](const std::string &id, std::initializer_list<IKrtObject> members) {
+            const IKrtObject g = map.NewGroup();
+            for (const IKrtObject &m : members)
+                map.AddToGroup(m, g);
+            g.PutPrimaryID(id);
+            return g;
+        };
+        group("Holding", {group("North", {field(0), field(1)}), group("South", {field(2)})});
+        map.SetActiveLayer(fields);
+    });
+    const QString copy = CopyPageAndSave(file);
+    Screenshot("saved");
+
+    QWidget tab;
+    TPMap read(&tab);
+    ASSERT_TRUE(read.Open(copy.toStdString()));
+    const auto named = [&](const std::string &id) { return read.FindObject(id); };
+    const IKrtObject holding = named("Holding");
+    ASSERT_TRUE(holding) << "the group of groups is copied with its identifier";
+    EXPECT_EQ(holding.Group().Objects().Count(), 2);
+    for (const auto &[id, fieldCount] : {std::pair<std::string, int>{"North", 2}, {"South", 1}}) {
+        SCOPED_TRACE(id);
+        const IKrtObject g = named(id);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g.hGroup(), holding.hObject()) << "inside the copied holding";
+        EXPECT_EQ(g.Group().Objects().Count(), fieldCount);
+    }
 }
 
 } // namespace

@@ -224,6 +224,74 @@ TEST_P(PageCopy, TheNewMapTakesTheSourcesGridSystem)
     }
 }
 
+// Groups inside groups come into the copy inside the copies of the groups
+// that held them, each with its identifier, also a group whose members are
+// all groups; a member left off the page, or clipped away, takes no group
+// with it, nor the groups around that group.
+TEST_P(PageCopy, GroupsInsideGroupsKeepTheirNesting)
+{
+    const PageFixture f = BuildPageFixture(*map);
+    const int32_t x0 = f.box.Min.x, y0 = f.box.Min.y;
+    const auto line = [&](int32_t dx, int32_t dy) {
+        return AddGeometry(*map, MakePolyline({{x0 + dx, y0 + dy}, {x0 + dx + 50, y0 + dy + 20}}), f.roads);
+    };
+    const auto group = [&](const std::string &id, std::initializer_list<IKrtObject> members) {
+        const IKrtObject g = map->NewGroup();
+        for (const IKrtObject &m : members)
+            map->AddToGroup(m, g);
+        g.PutPrimaryID(id);
+        return g;
+    };
+    // Estate { Farm { two lines }, a line }, Parish { Village { a line } },
+    // Far { a line off the page }.
+    const IKrtObject farm = group("Farm", {line(100, 100), line(200, 100)});
+    const IKrtObject estate = group("Estate", {farm, line(300, 100)});
+    const IKrtObject village = group("Village", {line(400, 100)});
+    group("Parish", {village});
+    const IKrtObject offPage =
+        AddGeometry(*map, MakePolyline({{f.box.Max.x + 1000, y0}, {f.box.Max.x + 2000, y0 + 100}}), f.roads);
+    group("Far", {offPage});
+    // A line across the page's corner box but outside the page: copied, then
+    // clipped away, which leaves its group and the group around it empty.
+    const IKrtObject corner = AddGeometry(
+        *map, MakePolyline({{f.box.Max.x + 100, f.box.Max.y - 50}, {f.box.Max.x - 50, f.box.Max.y + 100}}),
+        f.roads);
+    group("Ward", {group("Hamlet", {corner})});
+    ASSERT_EQ(farm.hGroup(), estate.hObject()) << "the source nests the groups";
+
+    target->CopyFrom(*map);
+
+    const auto copied = [&](const std::string &id) {
+        IKrtObject found;
+        for (const IKrtObject &g : OfType(*target, otGroup))
+            if (g.PrimaryID() == id)
+                found = g;
+        return found;
+    };
+    struct Case {
+        const char *group;
+        const char *around; // "" for none
+        int members;
+    };
+    const Case cases[] = {
+        {"Farm", "Estate", 2}, {"Estate", "", 2}, {"Village", "Parish", 1}, {"Parish", "", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.group);
+        const IKrtObject g = copied(c.group);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g.Group().Objects().Count(), c.members);
+        const IKrtObject around = target->GetObject(g.hGroup());
+        if (*c.around) {
+            ASSERT_TRUE(around);
+            EXPECT_EQ(around.PrimaryID(), c.around);
+        } else {
+            EXPECT_TRUE(!around || around.PrimaryID().empty()) << "at the top, not in " << around.PrimaryID();
+        }
+    }
+    for (const char *gone : {"Far", "Hamlet", "Ward"})
+        EXPECT_FALSE(copied(gone)) << gone << ": a group with nothing on the page";
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PageCopy, ::testing::ValuesIn(ControlKinds()), KindName);
 
 // --- The stencil cut -----------------------------------------------------------------
