@@ -3,7 +3,8 @@
 // bearing and circles of a typed radius and number of segments drawn from
 // the Shapes tab by clicks on the map, and the map cleaner started from the Tools menu over a
 // document with a faulty polygon and a duplicate line, its summary read
-// from its window; a line of a group (nested or not) chosen alone by
+// from its window, its rebuild of a polygon alone in a nested group kept
+// in that group and its run taken back by one Undo; a line of a group (nested or not) chosen alone by
 // repeated clicks and rebuilt by Update Line or Relocate Object stays in
 // its group. Each is checked in the saved document and seen in a
 // screenshot.
@@ -494,6 +495,82 @@ TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)
             EXPECT_NE(o.points.front(), o.points.back());
         }
     }
+}
+
+// A polygon whose last point repeats its first, alone in a group that is
+// alone in another, beside two equal lines: the cleaner rebuilds the
+// polygon in its own group and removes one line, all in one "Map Clean"
+// step that Undo takes back whole.
+TEST_F(MeasuringTools, TheMapCleanerKeepsARebuiltPolygonInItsNestedGroupAndUndoTakesTheRunBack)
+{
+    const QString file = MakeDocument("grouped.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {50000, 0}, {50000, 30000}, {0, 30000}}, true);
+        const IKrtObject closing =
+            AddFigure(map, layer, {{10000, 10000}, {20000, 10000}, {20000, 20000}, {10000, 10000}}, true);
+        const IKrtObject inner = map.NewGroup();
+        map.AddToGroup(closing, inner);
+        const IKrtObject outer = map.NewGroup();
+        map.AddToGroup(inner, outer);
+        AddFigure(map, layer, {{30000, 5000}, {45000, 25000}}, false);
+        AddFigure(map, layer, {{30000, 5000}, {45000, 25000}}, false);
+    });
+    // Each saved polygon's points with the member counts of its group and
+    // of the group around that (0 for none).
+    struct Figure {
+        std::vector<QPoint> points;
+        int group = 0, around = 0;
+        bool operator==(const Figure &) const = default;
+    };
+    const auto figures = [](const QString &document) {
+        std::vector<Figure> found;
+        ForEachObject(document, [&](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otPolygon)
+                return;
+            Figure f;
+            const IKrtPoints points = o.Poly().Points();
+            for (int32_t i = 0; i < points.Count(); ++i)
+                f.points.emplace_back(points.Item(i).x(), points.Item(i).y());
+            const IKrtObject g = map.GetObject(o.hGroup());
+            if (g && g.ObjectType() == otGroup) {
+                f.group = g.Group().Objects().Count();
+                const IKrtObject a = map.GetObject(g.hGroup());
+                if (a && a.ObjectType() == otGroup)
+                    f.around = a.Group().Objects().Count();
+            }
+            found.push_back(f);
+        });
+        std::sort(found.begin(), found.end(),
+                  [](const Figure &a, const Figure &b) { return a.points.size() < b.points.size(); });
+        return found;
+    };
+    const Document before = ReadDocument(file);
+    const std::vector<Figure> grouped = figures(file);
+    ASSERT_EQ(grouped.size(), 2u);
+    ASSERT_EQ(grouped[1].group, 1) << "the faulty polygon alone in its group";
+    ASSERT_EQ(grouped[1].around, 1) << "that group alone in another";
+
+    Start({file});
+    DialogsExpected = true;
+    ChooseMenu("Tools", "Map Cleaner");
+    WaitForDialog("1 error fixed; 1 duplicate object removed");
+    AnswerDialog("Close");
+    WaitFor("the cleaner closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Map Clean");
+    SaveDocument(file);
+    const Document cleaned = ReadDocument(file);
+    EXPECT_EQ(cleaned.Count(otPolyline), 1) << "one of the two equal lines";
+    const std::vector<Figure> rebuilt = figures(file);
+    ASSERT_EQ(rebuilt.size(), 2u);
+    const Figure expected{{{20000, 10000}, {20000, 20000}, {10000, 10000}}, 1, 1};
+    EXPECT_EQ(rebuilt[0], expected) << "rebuilt without its repeated point, in its own group";
+
+    ChooseMenu("Edit", "Undo Map Clean");
+    ExpectRedo("Map Clean");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file), before) << "every object as it was";
+    EXPECT_EQ(figures(file), grouped) << "and every group";
 }
 
 } // namespace
