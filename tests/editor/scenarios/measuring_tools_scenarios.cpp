@@ -467,6 +467,93 @@ TEST_F(MeasuringTools, RelocateObjectKeepsALineOfANestedGroupInItsPlace)
     Screenshot("nested-group-member-relocated-and-undone");
 }
 
+// Two lines made a group and one of them deleted: the group is left with
+// one line. That line chosen alone (a click chooses the group, a second the
+// line) and rebuilt by Update Line stays in the group, which keeps being
+// the document's one group; Undo gives the document back as it was.
+TEST_F(MeasuringTools, TheLastLineOfAGroupStaysInItThroughUpdateLineAndUndo)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polyline", {MapPoint(150, 200), MapPoint(550, 200)});
+    DrawFigure("Draw a polyline", {MapPoint(150, 400), MapPoint(550, 400)});
+    Drag(MapPoint(100, 150), MapPoint(600, 450));
+    WaitFor("both lines selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Objects", "Make Group");
+    ExpectUndo("Grouping");
+
+    OpenShapesTab();
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    const auto offered = [](const ReadOut &r) {
+        const auto button = r.Button("Set exact line details");
+        return button && button->enabled;
+    };
+    // A line is chosen alone by two clicks at its two ends (far apart: the
+    // two make no double click).
+    const auto chooseAlone = [&](int y) {
+        int64_t shown = Current().SelectionsShown();
+        Click(MapPoint(150, y));
+        const ReadOut group = WaitFor("the group chosen", [shown](const ReadOut &r) {
+            return r.SelectionsShown() > shown && r.Status(1).contains("(1)");
+        });
+        shown = group.SelectionsShown();
+        Click(MapPoint(550, y));
+        return WaitFor("a line chosen alone",
+                       [&](const ReadOut &r) { return r.SelectionsShown() > shown && offered(r); });
+    };
+    chooseAlone(400);
+    ChooseMenu("Objects", "Delete Object");
+    ExpectUndo("Delete");
+    SaveDocument(file);
+
+    // The saved line's points, its group's member count (0 outside every
+    // group) and the number of groups in the document.
+    struct Saved {
+        std::vector<QPoint> points;
+        int members = 0, groups = 0;
+        bool operator==(const Saved &) const = default;
+    };
+    const auto saved = [](const QString &document) {
+        Saved s;
+        ForEachObject(document, [&](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() == otGroup)
+                ++s.groups;
+            if (o.ObjectType() != otPolyline)
+                return;
+            const IKrtPoints points = o.Poly().Points();
+            for (int i = 0; i < points.Count(); ++i)
+                s.points.emplace_back(points.Item(i).x(), points.Item(i).y());
+            if (const IKrtObject g = map.GetObject(o.hGroup()); g && g.ObjectType() == otGroup)
+                s.members = g.Group().Objects().Count();
+        });
+        return s;
+    };
+    const Saved before = saved(file);
+    ASSERT_EQ(before.points.size(), 2u) << "one line of two points left";
+    ASSERT_EQ(before.members, 1) << "the group kept its last line";
+
+    const ReadOut alone = chooseAlone(200);
+    const std::vector<QRect> length = alone.Edits("edtLineLength");
+    ASSERT_EQ(length.size(), 1u);
+    TypeInto(length[0].center(), "12");
+    ClickButton("Set exact line details");
+    ExpectUndo("Length Change");
+    SaveDocument(file);
+    const Saved after = saved(file);
+    ASSERT_EQ(after.points.size(), 2u);
+    const QPoint d = after.points[1] - after.points[0];
+    EXPECT_NEAR(std::hypot(d.x(), d.y()), 1200.0, 1.0) << "12 m in centimetres";
+    EXPECT_EQ(after.members, 1) << "the rebuilt line left its group";
+    EXPECT_EQ(after.groups, before.groups) << "a group lost or added";
+
+    ChooseMenu("Edit", "Undo Length Change");
+    ExpectUndo("Delete");
+    SaveDocument(file);
+    EXPECT_EQ(saved(file), before);
+    Screenshot("last-group-member-updated-and-undone");
+}
+
 TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)
 {
     const QString file = MakeDocument("faulty.mpd", [](TPMap &map) {
