@@ -352,9 +352,13 @@ int ToolNodeCut(HWND window, POINT windowPoint)
     OBJHANDLE object = 0, layer = 0;
     int32_t index = -1;
     OBJHANDLE set = list;
+    // Found among the selection (a member of a group chosen as a whole
+    // too), the object is a selected one: it is cut itself.
+    bool amongSelected = false;
     if (list &&
         SetOfObjectsFindVertex(kernel, &set, rec->displayView, &windowPoint, &vertex, &object, &index, 0)) {
         layer = GetOBJectLayer(kernel, object);
+        amongSelected = true;
     } else {
         set = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
         object = 0;
@@ -367,7 +371,7 @@ int ToolNodeCut(HWND window, POINT windowPoint)
     if ((cls != CLASS_POLYGON && cls != CLASS_POLYLINE) || !layer)
         return 0;
 
-    if (!isSelected(kernel, list, object) && GetNumberOfSelected(kernel, list) > 0) {
+    if (!amongSelected && !isSelected(kernel, list, object) && GetNumberOfSelected(kernel, list) > 0) {
         // The selected line cuts the object; its pieces replace it.
         OBJHANDLE cutter = lastSelected(kernel, list);
         const uint16_t cutterClass = GetOBJectClassID(kernel, cutter);

@@ -13,6 +13,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/editing/operations/operation_support.h"
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/grid/grid_cells.h"
@@ -184,6 +185,17 @@ std::vector<OBJHANDLE> polygonsOfLayers(OBJectKernel *kernel, HWND window)
         for (OBJHANDLE o : PresReferenced(kernel, layer, REF_LAYER_MEMBER))
             if (GetOBJectClassID(kernel, o) == CLASS_POLYGON && IsOBJectInDocument(kernel, o))
                 out.push_back(o);
+    return out;
+}
+
+// The selected polygons in selection order: a group chosen as a whole
+// stands for its polygons at every depth, which are drawn as selected.
+std::vector<OBJHANDLE> selectedPolygons(OBJectKernel *kernel, HWND window)
+{
+    std::vector<OBJHANDLE> out;
+    for (OBJHANDLE o : SelectedLeaves(window))
+        if (GetOBJectClassID(kernel, o) == CLASS_POLYGON)
+            out.push_back(o);
     return out;
 }
 
@@ -455,9 +467,7 @@ void GridAreasCollect(GridEngine &e)
     MAP_COORDRECT extent = kEmptyBoundRect;
     std::vector<OBJHANDLE> chosen;
     if (e.applyTo == GRID_APPLY_SELECTED) {
-        for (OBJHANDLE o : PresReferenced(kernel, GetRootOBJect(e.window, CLASS_SELLIST), REF_SELECTED))
-            if (GetOBJectClassID(kernel, o) == CLASS_POLYGON)
-                chosen.push_back(o);
+        chosen = selectedPolygons(kernel, e.window);
     } else {
         for (OBJHANDLE o : polygonsOfLayers(kernel, e.window))
             if (e.applyTo == GRID_APPLY_ENTIRE_MAP || PolygonHoldsSample(e, o))
@@ -1035,8 +1045,7 @@ void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygo
         return;
     const MAP_COORDRECT r = PresBoundsOf(kernel, polygon);
     const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
-    const std::vector<OBJHANDLE> selected =
-        PresReferenced(kernel, GetRootOBJect(window, CLASS_SELLIST), REF_SELECTED);
+    const std::vector<OBJHANDLE> selected = selectedPolygons(kernel, window);
     for (OBJHANDLE d : PresReferenced(kernel, list, REF_PRES_DESCR)) {
         if (P_GetId(kernel, d) != PRES_GRID)
             continue;

@@ -94,6 +94,59 @@ TEST_F(EditTools, VertexDragsShowTheirNeighboursAndCloseOneStep)
     }
 }
 
+// A vertex of a polygon inside a group chosen as a whole is dragged like
+// any other: the polygon alone changes, in one step that undo takes back
+// and redo gives again to the saved byte, and the group stays as it was.
+TEST_F(EditTools, AVertexDraggedInAGroupChosenWholeIsOneStepUndoneExactly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<OBJHANDLE> members{square, line};
+    map_selection_Set(editing(), members.data(), 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Settle();
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionGroup), 1);
+    const OBJHANDLE group = map_object_group_Get(hwnd(), square);
+    ASSERT_NE(group, 0u);
+    ctl->Command(mCmdDeselectObjects);
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Click(W(350, 350));
+    ASSERT_EQ(FirstSelected(), group);
+    // The press takes a vertex the last paint drew.
+    Show();
+    const std::vector<MAP_COORDPT> lineWas = PointsOf(line);
+    const QByteArray before = SavedTo(dir.filePath("before.map"));
+    const int32_t steps = Steps();
+
+    ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+    Move(W(500, 500));
+    Press(W(500, 500));
+    ASSERT_EQ(ctl->OperationState(), 8);
+    const QPoint to = W(450, 540);
+    Move(to, Qt::LeftButton);
+    Release(to);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), 220);
+    const std::vector<MAP_COORDPT> p = PointsOf(square);
+    const MAP_COORDPT expected = M(to);
+    EXPECT_TRUE(std::any_of(p.begin(), p.end(),
+                            [&](const MAP_COORDPT &q) { return q.x == expected.x && q.y == expected.y; }));
+    EXPECT_FALSE(
+        std::any_of(p.begin(), p.end(), [](const MAP_COORDPT &q) { return q.x == 500 && q.y == 500; }));
+    const std::vector<MAP_COORDPT> lineNow = PointsOf(line);
+    EXPECT_TRUE(
+        std::equal(lineNow.begin(), lineNow.end(), lineWas.begin(), lineWas.end(),
+                   [](const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; }));
+    EXPECT_EQ(map_object_group_Get(hwnd(), square), group);
+    EXPECT_EQ(map_object_group_Get(hwnd(), line), group);
+    const QByteArray after = SavedTo(dir.filePath("after.map"));
+
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("undone.map"))), "");
+    ASSERT_EQ(ctl->Command(mCmdRedo), 1);
+    EXPECT_EQ(SavedMapDifference(after, SavedTo(dir.filePath("redone.map"))), "");
+    ExpectCleanSurface();
+}
+
 // The host's Undo or Redo while the user drags a vertex: the drag ends
 // first, as the control's own Undo command ends it. Left running, the drag
 // wrote into the object the Undo had just taken away and closed a step over
@@ -906,6 +959,62 @@ TEST_F(EditTools, UngroupingAGroupInAGroupMovesItsMembersUp)
     EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("undone.map"))), "");
     ASSERT_EQ(ctl->Command(mCmdRedo), 1);
     EXPECT_EQ(map_object_group_Get(hwnd(), line), outer);
+    EXPECT_EQ(SavedMapDifference(after, SavedTo(dir.filePath("redone.map"))), "");
+    ExpectCleanSurface();
+}
+
+// A group chosen as a whole, with a group inside it, is moved by a drag of
+// the move tool: every member by the drag's vector in one step, which undo
+// takes back and redo gives again to the saved byte.
+TEST_F(EditTools, AMovedGroupWithAGroupInsideIsUndoneAndRedoneWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const OBJHANDLE other = Polyline({{600, 600}, {700, 650}});
+    const auto group = [&](std::vector<OBJHANDLE> members) {
+        map_selection_Set(editing(), members.data(), int32_t(members.size()), 0, COLORREF(-1), -1, -1, 1, 0,
+                          -1, 1, 0);
+        Settle();
+        EXPECT_EQ(ctl->Command(mCmdMultiselectionGroup), 1);
+        return map_object_group_Get(hwnd(), members[0]);
+    };
+    const OBJHANDLE inner = group({square, line});
+    ASSERT_NE(inner, 0u);
+    const OBJHANDLE outer = group({inner, other});
+    ASSERT_NE(outer, 0u);
+    ctl->Command(mCmdDeselectObjects);
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Click(W(350, 350));
+    ASSERT_EQ(FirstSelected(), outer);
+    ASSERT_EQ(Selected(), 1);
+    std::vector<std::vector<MAP_COORDPT>> was;
+    for (const OBJHANDLE h : {square, line, other})
+        was.push_back(PointsOf(h));
+    const QByteArray before = SavedTo(dir.filePath("before.map"));
+    const int32_t steps = Steps();
+
+    ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+    Drag(W(300, 300), W(380, 260));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
+    const MAP_COORDPT s = M(W(300, 300)), e = M(W(380, 260));
+    ASSERT_NE(s.x, e.x);
+    size_t k = 0;
+    for (const OBJHANDLE h : {square, line, other}) {
+        const std::vector<MAP_COORDPT> now = PointsOf(h);
+        ASSERT_EQ(now.size(), was[k].size()) << h;
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(now[i].x, was[k][i].x + e.x - s.x) << h << " point " << i;
+            EXPECT_EQ(now[i].y, was[k][i].y + e.y - s.y) << h << " point " << i;
+        }
+        ++k;
+    }
+    EXPECT_EQ(map_object_group_Get(hwnd(), inner), outer);
+    const QByteArray after = SavedTo(dir.filePath("after.map"));
+
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath("undone.map"))), "");
+    ASSERT_EQ(ctl->Command(mCmdRedo), 1);
     EXPECT_EQ(SavedMapDifference(after, SavedTo(dir.filePath("redone.map"))), "");
     ExpectCleanSurface();
 }

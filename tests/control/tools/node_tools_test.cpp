@@ -7,6 +7,9 @@
 #include "engine/kernel/settings.h"
 #include "engine/editing/window_level/page.h"
 #include "platform/window_timer.h"
+#include "tests/support/saved_map_difference.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -194,6 +197,56 @@ TEST_F(NodeTools, ACutAtAVertexIsOneStepAndEndsTheTool)
     EXPECT_EQ(LastStep(), 215);
     EXPECT_EQ(ctl->CurrentTool(), mCmdDeselect);
     ExpectCleanSurface();
+}
+
+// The plane and the cut clicked on a vertex of a line inside a group chosen
+// as a whole work on that line, a selected one: one step each, which undo
+// takes back and redo gives again to the saved byte; the plane stays the
+// tool, the cut ends. (The cut took the group for a cutting line and did
+// nothing.)
+TEST_F(NodeTools, PlaneAndCutInAGroupChosenWholeAreOneStepUndoneExactly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<OBJHANDLE> members{square, line};
+    map_selection_Set(editing(), members.data(), 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Settle();
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionGroup), 1);
+    const OBJHANDLE group = map_object_group_Get(hwnd(), line);
+    ASSERT_NE(group, 0u);
+    struct Case {
+        const char *what;
+        int32_t command;
+        int32_t toolAfter;
+    };
+    for (const Case &c :
+         {Case{"plane", mCmdNodePlane, mCmdNodePlane}, Case{"cut", mCmdNodeCut, mCmdDeselect}}) {
+        SCOPED_TRACE(c.what);
+        Choose(group);
+        const QByteArray before = SavedTo(dir.filePath(QString(c.what) + "-before.map"));
+        const int32_t steps = Steps();
+        ASSERT_EQ(ctl->Command(c.command), 1);
+        Click(W(700, 300));
+        Settle();
+        EXPECT_EQ(Steps(), steps + 1);
+        EXPECT_EQ(ctl->CurrentTool(), c.toolAfter);
+        // The cut line gives way to its pieces, which take its place in the
+        // group; the first is selected.
+        if (c.command == mCmdNodeCut) {
+            const OBJHANDLE piece = FirstSelected();
+            EXPECT_NE(piece, line);
+            EXPECT_EQ(PointsOf(piece).size(), 2u);
+            EXPECT_EQ(map_object_group_Get(hwnd(), piece), group);
+        }
+        const QByteArray after = SavedTo(dir.filePath(QString(c.what) + "-after.map"));
+        EXPECT_NE(SavedMapDifference(before, after), "");
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        EXPECT_EQ(SavedMapDifference(before, SavedTo(dir.filePath(QString(c.what) + "-undone.map"))), "");
+        ASSERT_EQ(ctl->Command(mCmdRedo), 1);
+        EXPECT_EQ(SavedMapDifference(after, SavedTo(dir.filePath(QString(c.what) + "-redone.map"))), "");
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        ExpectCleanSurface();
+    }
 }
 
 TEST_F(NodeTools, APlanedVertexGoesAndTheToolStays)

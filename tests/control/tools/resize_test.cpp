@@ -3,6 +3,7 @@
 // step each, the proportions kept, nothing of the tool left on the surface.
 #include "tools_fixture.h"
 
+#include "engine/editing/window_level/page.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/view/text/text_object.h"
@@ -178,6 +179,58 @@ TEST_F(ResizeTools, ARasterResizeIsOneUndoStep)
     EXPECT_EQ(undone.x2, before.x2);
     EXPECT_EQ(undone.y1, before.y1);
     EXPECT_EQ(undone.y2, before.y2);
+}
+
+// A text or the page resized by a corner is taken back by one undo to the
+// very bytes it had, and redone to those it was given.
+TEST_F(ResizeTools, ATextOrPageResizeIsUndoneAndRedoneExactly)
+{
+    const OBJHANDLE text = ScreenText("Undo me", {300, 400});
+    ASSERT_NE(text, 0u);
+    const OBJHANDLE page = PageGetFromWindow(hwnd());
+    ASSERT_NE(page, 0u);
+    // The fixed record of each: what a resize writes.
+    const auto bytes = [this, page](OBJHANDLE h) {
+        if (h == page) {
+            PageRecord r{};
+            return PageRead(kernel(), h, &r) ? std::string(reinterpret_cast<const char *>(&r), sizeof r)
+                                             : std::string();
+        }
+        const char *p = TextObjectLock(kernel(), h);
+        return p ? std::string(p, TEXT_FIXED_SIZE) : std::string();
+    };
+    struct Case {
+        const char *what;
+        OBJHANDLE object;
+        int state;
+    };
+    for (const Case &c : {Case{"text", text, 11}, Case{"page", page, 10}}) {
+        SCOPED_TRACE(c.what);
+        if (c.object == page)
+            ASSERT_EQ(ctl->Command(mCmdViewPage), 1);
+        Choose(c.object);
+        const std::string before = bytes(c.object);
+        ASSERT_FALSE(before.empty());
+        const QPoint corner = MarkCorners(c.object)[2];
+        ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
+        Move(corner);
+        Press(corner);
+        ASSERT_EQ(ctl->OperationState(), c.state);
+        const QPoint to = corner + QPoint(-20, -10);
+        Move(to, Qt::LeftButton);
+        Release(to);
+        Settle();
+        const std::string resized = bytes(c.object);
+        ASSERT_NE(resized, before);
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        Settle();
+        EXPECT_EQ(bytes(c.object), before);
+        ASSERT_EQ(ctl->Command(mCmdRedo), 1);
+        Settle();
+        EXPECT_EQ(bytes(c.object), resized);
+        ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+        Settle();
+    }
 }
 
 // A raster's corner is hit only on its own pixel, but the snap search moves

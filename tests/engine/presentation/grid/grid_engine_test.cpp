@@ -8,6 +8,7 @@
 // PNG before committing it.
 #include "tests/engine/presentation/grid/grid_fixture.h"
 
+#include "engine/kernel/groups.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
@@ -296,6 +297,55 @@ TEST_F(GridPresTest, AreaAndGrowthFollowTheApplyTo)
         EXPECT_EQ(polygons.size(), k.columns == 14 ? 2u : 3u) << at;
         SelListClear(kernel(), selection);
     }
+}
+
+// A group chosen as a whole is selected with its polygons at every depth:
+// over the selected objects the area takes them in, and a polygon of the
+// group growing past the grid grows it.
+TEST_F(GridPresTest, ASelectedGroupSelectsItsPolygonsAtEveryDepth)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    e->applyTo = GRID_APPLY_SELECTED;
+    GridTypeBlock g = block(d);
+    g.applyTo = GRID_APPLY_SELECTED;
+    ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
+    // outer holds a and inner, inner holds c (beyond the grid) and a
+    // polyline, which is no area.
+    const OBJHANDLE c = square(170, 10, 20);
+    MAP_COORDPT line[2] = {{0, 0}, {5, 5}};
+    OBJHANDLE polyline = 0;
+    ASSERT_EQ(map_polyline_Create(window, &polyline, line, 2, 0), 1);
+    const OBJHANDLE outer = GroupCreate(&rec, "outer"), inner = GroupCreate(&rec, "inner");
+    ASSERT_NE(outer, 0u);
+    ASSERT_NE(inner, 0u);
+    ASSERT_EQ(PutInGroup(kernel(), a, outer), 1);
+    ASSERT_EQ(PutInGroup(kernel(), inner, outer), 1);
+    ASSERT_EQ(PutInGroup(kernel(), c, inner), 1);
+    ASSERT_EQ(PutInGroup(kernel(), polyline, inner), 1);
+    QCoreApplication::processEvents();
+    const OBJHANDLE selection = GetRootOBJect(window, CLASS_SELLIST);
+    AddToSelectionWithoutRemoving(kernel(), selection, b);
+    AddToSelectionWithoutRemoving(kernel(), selection, outer);
+
+    // The grid as made lies over a and b (10..150), and c, not selected,
+    // left it so; c selected through its groups grows it by whole cells.
+    ASSERT_EQ(block(d).extent.x2, 150);
+    GridPresOnObjectChanged(window, kernel(), c, 0, 1);
+    EXPECT_EQ(block(d).columns, 18);
+    EXPECT_EQ(block(d).extent.x2, 190);
+
+    // The area: the selected polygons in selection order, the group's in
+    // member order at every depth.
+    e->extent = MAP_COORDRECT{0, 0, 40, 30};
+    GridAreasCollect(*e);
+    EXPECT_EQ(e->polygons.Handles(), (std::vector<OBJHANDLE>{b, a, c}));
+    EXPECT_EQ(e->extent.x1, 10);
+    EXPECT_EQ(e->extent.x2, 190);
+    SelListClear(kernel(), selection);
 }
 
 // A polygon's change reaches the grids once the event loop runs; a store
