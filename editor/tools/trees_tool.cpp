@@ -370,6 +370,10 @@ void TTreesTool::BuildUI()
     IdentEdit->setObjectName("edtTreeIdent");
     LabelSizeEdit = c.LabelSize;
     LabelSizeEdit->setObjectName("spnTreeLabelSize");
+    // Every new size rewrites the labels as an undo step: a typed size is
+    // taken when the typing ends (Enter, leaving the box), not digit by
+    // digit; the arrows still take each step.
+    LabelSizeEdit->setKeyboardTracking(false);
     const char *const directions[] = {"N", "E", "S", "W"};
     for (size_t i = 0; i < 4; ++i) {
         c.Radii[i]->setObjectName(QString("edtRadius") + directions[i]);

@@ -141,6 +141,9 @@ inline constexpr int32_t kAddLayerUndoCode = 44;
 // A theme added by the list: one step under the list's own caption ("Add
 // Theme").
 inline constexpr int32_t kAddThemeUndoCode = 45;
+// What one Apply of the properties dialog writes to the chosen layers: one
+// step under the caption of a changed layer ("Change Layer").
+inline constexpr int32_t kLayerPropertiesUndoCode = 261;
 inline constexpr int kLayerNameLeft = 54;
 // The longest name a layer keeps.
 inline constexpr int kLayerNameLength = 47;

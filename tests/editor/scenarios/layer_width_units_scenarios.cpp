@@ -1,7 +1,8 @@
 // Two layers chosen together in the Layers list, one drawn in pixels and one
 // in metres: their properties show neither width box until the user picks a
 // unit, and the pixel width picked then goes to both layers without a word
-// of complaint.
+// of complaint. That Ok is one undo step: one Undo gives both layers their
+// own widths and units back.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/tpmap.h"
@@ -84,6 +85,74 @@ TEST_F(LayerWidthUnits, AWidthForLayersOfBothUnitsWaitsForAUnit)
         WaitFor("the properties closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
     }
     DialogsExpected = false;
+    Quit();
+}
+
+// The width and unit that one Ok gave two layers are one step: one Undo
+// gives each layer its own width and unit back and leaves nothing more of
+// the Ok to undo; Redo gives both the new width again.
+TEST_F(LayerWidthUnits, OneUndoTakesBackAllThatOneOkGaveBothLayers)
+{
+    const QString file = MakeDocument("units_undo.mpd", [](TPMap &map) {
+        AddRoadsLayer(map); // 3 pixels
+        const IKrtObject rivers = map.NewLayer("Rivers", 0);
+        map.SetLayerLineStyle(rivers, 0, 25, 0xFF0000, 0); // 0.25 metres
+    });
+    Start({file});
+    const ReadOut r = Current();
+    const std::optional<QPoint> roads = LayerRow(r, "Roads"), rivers = LayerRow(r, "Rivers");
+    ASSERT_TRUE(roads && rivers) << r.Text().toStdString();
+    Click(*roads);
+    HoldKey("ctrl");
+    Click(*rivers);
+    LetKeyGo("ctrl");
+    DialogsExpected = true;
+    const ReadOut both = OpenProperties(*rivers);
+    const QRect unit = both.DialogButton("Pixels :")->rect;
+    Click(QPoint(unit.left() + 6, unit.center().y()));
+    WaitFor("the pixel widths offered",
+            [](const ReadOut &out) { return out.DialogCombo("cboLineWidth").has_value(); });
+    Key("Tab");
+    for (int i = 0; i < 4; ++i)
+        Key("Down");
+    WaitFor("width 5 chosen", [](const ReadOut &out) {
+        const std::optional<ReadOut::Control> width = out.DialogCombo("cboLineWidth");
+        return width && width->text == "5";
+    });
+    AnswerDialog("Ok");
+    WaitFor("the properties closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    ChooseMenu("Edit", "Undo Change Layer");
+    ExpectRedo("Change Layer");
+    const ReadOut edit = OpenMenu("Edit");
+    const std::optional<ReadOut::Control> more = edit.Item("Undo Change Layer");
+    EXPECT_FALSE(more && more->enabled) << "the Ok left more than one step";
+    Key("Escape");
+    WaitFor("the menu closed", [](const ReadOut &out) { return out.Lines("item").empty(); });
+
+    // Each layer alone reads what it had before the Ok.
+    const auto widthOf = [this](QPoint row) {
+        Click(row);
+        DialogsExpected = true;
+        const ReadOut one = OpenProperties(row);
+        const std::optional<ReadOut::Control> pixels = one.DialogCombo("cboLineWidth");
+        const std::optional<ReadOut::Control> metres = one.DialogEdit("txtLineWidth");
+        const QString shown = pixels   ? pixels->text + " pixels"
+                              : metres ? metres->text + " metres"
+                                       : QString();
+        AnswerDialog("Cancel");
+        WaitFor("the properties closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
+        DialogsExpected = false;
+        return shown.toStdString();
+    };
+    EXPECT_EQ(widthOf(*roads), "3 pixels");
+    EXPECT_EQ(widthOf(*rivers), "0.25 metres");
+
+    ChooseMenu("Edit", "Redo Change Layer");
+    ExpectUndo("Change Layer");
+    EXPECT_EQ(widthOf(*roads), "5 pixels");
+    EXPECT_EQ(widthOf(*rivers), "5 pixels");
     Quit();
 }
 

@@ -295,6 +295,40 @@ TEST_F(Trees, TheLabelSizeIsUndoneAloneAndTheTreeStays)
     EXPECT_EQ(PerLayer(file).at("Tree Stems"), 1) << "and leaves the tree";
 }
 
+// A label size typed into its box and confirmed with Enter is one step:
+// the labels take the whole number, and one Undo gives them the size they
+// had before the typing, with the tree still placed.
+TEST_F(Trees, ATypedLabelSizeIsOneStep)
+{
+    PrepareUser();
+    const QString file = SiteDocument();
+    const QRect map = ArmOak(file);
+    Click(map.center());
+    ExpectUndo("Plot Tree");
+    const std::vector<QRect> spins = Current().Edits("qt_spinbox_lineedit");
+    ASSERT_EQ(spins.size(), 1u);
+    Click(spins.front().center());
+    Key("ctrl+a");
+    Type("14");
+    Key("Return");
+    ExpectUndo("Object Edit");
+    const auto labelSizes = [&file] {
+        std::vector<int> sizes;
+        ForEachObject(file, [&sizes](TPMap &m, const IKrtObject &o) {
+            if (o.ObjectType() == otText && m.LayerName(o.hLayer()) == "Tree Identifiers")
+                sizes.push_back(int(o.Text().Font().Size()));
+        });
+        return sizes;
+    };
+    SaveDocument(file);
+    EXPECT_EQ(labelSizes(), (std::vector<int>{14, 14}));
+    ChooseMenu("Edit", "Undo Object Edit");
+    ExpectUndo("Plot Tree");
+    SaveDocument(file);
+    EXPECT_EQ(labelSizes(), (std::vector<int>{8, 8})) << "one Undo gives the size before the typing";
+    EXPECT_EQ(PerLayer(file).at("Tree Stems"), 1) << "and leaves the tree";
+}
+
 // The variant tab opened at start, built before the window has its size,
 // shows every text whole, and its buttons are the tree tool's: a survey
 // is imported from it (Plot Tree waits for the Trees tab's entries).

@@ -592,6 +592,53 @@ TEST_P(TreesTabTest, TheLabelSizeIsOneUndoStep)
     EXPECT_EQ(steps(), undone);
 }
 
+// A size typed into the label size box digit by digit is taken when the
+// typing ends (Enter), as one step: the labels never pass through the size
+// of its first digit, and one Undo gives them the size they had.
+TEST_P(TreesTabTest, ATypedLabelSizeIsTakenWhole)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no undo history";
+    Type(TheTool().IdentEdit, "OAK1");
+    Type(TheTool().RadiusEdits[0], "3");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(TheTool().Active());
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    ASSERT_TRUE(map->FindObject("OAK1"));
+    const IKrtObject idents = TheTool().GetLayer(tsIdents);
+    ASSERT_TRUE(idents);
+    const auto sizes = [&] {
+        std::set<int> found;
+        for (const IKrtObject &o : ObjectsOf(*map))
+            if (o.ObjectType() == otText && o.hLayer() == idents.hObject())
+                found.insert(int(o.Text().Font().Size()));
+        return found;
+    };
+    const std::set<int> before = sizes();
+    ASSERT_EQ(before, std::set<int>{8});
+    const auto steps = [&] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const int32_t count = steps();
+    QSpinBox *box = TheTool().LabelSizeEdit;
+    auto *typed = box->findChild<QLineEdit *>();
+    ASSERT_TRUE(typed);
+    typed->selectAll();
+    const auto press = [box](int key, const QString &text) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(box, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(box, &up);
+    };
+    press(Qt::Key_1, "1");
+    EXPECT_EQ(sizes(), before) << "the first digit alone is no size yet";
+    press(Qt::Key_4, "4");
+    press(Qt::Key_Return, "\r");
+    EXPECT_EQ(box->value(), 14);
+    EXPECT_EQ(sizes(), std::set<int>{14});
+    EXPECT_EQ(steps(), count + 1);
+    Undo();
+    EXPECT_EQ(sizes(), before) << "one Undo gives the size before the typing";
+}
+
 // Another document made current while Plot Tree waits ends the wait: its
 // clicks are its own, and no tree (checked against the first document's
 // identifiers) lands in it.

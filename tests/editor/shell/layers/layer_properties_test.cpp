@@ -182,6 +182,69 @@ TEST_P(PropertiesTest, MultiValueAndOnlyMaskedFieldsWritten)
     EXPECT_EQ(props->F.LineColour, 0x123456);
 }
 
+// One Apply is one undo step, however many fields and layers it writes:
+// a single Undo gives every chosen layer all it had, Redo all it was given.
+TEST_P(PropertiesTest, OneApplyIsOneUndoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    // Unfilled, so that the fill the Apply turns on is a change too.
+    Set(a, [](const IKrtLayer &l) {
+        l.PutTransparency(20);
+        l.PutNoFillColor(true);
+    });
+    Set(b, [](const IKrtLayer &l) {
+        l.PutTransparency(50);
+        l.PutNoFillColor(true);
+    });
+    const auto state = [](const IKrtObject &o) {
+        const IKrtLayer l = o.Layer();
+        return std::tuple(l.Transparency(), l.LineStyle().Color(), l.LineStyle().Style(), l.NoFillColor(),
+                          l.FillColor());
+    };
+    const auto beforeA = state(a), beforeB = state(b);
+    ASSERT_TRUE(std::get<3>(beforeA) && std::get<3>(beforeB));
+    SelectBoth();
+    props->Read();
+    props->F.Transparency = 7;
+    props->Change(TLayerField::Transparency);
+    props->ColourChosen(TLayerField::LineColour, 0x123456);
+    props->F.LineStyle = 5;
+    props->Change(TLayerField::LineStyle);
+    props->ColourChosen(TLayerField::FillColour, 0x00FF00);
+    ASSERT_TRUE(props->Apply());
+    const auto afterA = state(a), afterB = state(b);
+    EXPECT_EQ(afterA, std::tuple(70, 0x123456, 5, false, 0x00FF00));
+    EXPECT_EQ(afterB, afterA);
+    EXPECT_EQ(map->NextUndoCode, kLayerPropertiesUndoCode);
+    map->RunCommand(459);
+    EXPECT_EQ(state(a), beforeA);
+    EXPECT_EQ(state(b), beforeB);
+    EXPECT_EQ(map->NextRedoCode, kLayerPropertiesUndoCode);
+    map->RunCommand(461);
+    EXPECT_EQ(state(a), afterA);
+    EXPECT_EQ(state(b), afterB);
+}
+
+// An Apply that writes nothing new (each value as the layers have it)
+// leaves no undo step and the document unmarked.
+TEST_P(PropertiesTest, AnApplyThatChangesNothingLeavesNoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    Set(a, [](const IKrtLayer &l) { l.PutTransparency(20); });
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    const int32_t codeBefore = map->NextUndoCode;
+    map->SetModified(false);
+    props->F.Transparency = 2;
+    props->Change(TLayerField::Transparency);
+    ASSERT_TRUE(props->Apply());
+    EXPECT_EQ(a.Layer().Transparency(), 20);
+    EXPECT_EQ(map->NextUndoCode, codeBefore);
+    EXPECT_FALSE(map->IsModified());
+}
+
 TEST_P(PropertiesTest, ReadingOneLayer)
 {
     const struct {
