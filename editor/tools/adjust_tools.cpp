@@ -257,11 +257,12 @@ void TAdjustTool::AddItem(const IKrtObject &object)
     items_.push_back(std::move(item));
 }
 
-void TAdjustTool::AddGroup(const IKrtObject &group)
+void TAdjustTool::AddGroup(const IKrtObject &group, int32_t around)
 {
     // The group, its members (the groups among them with theirs), and the
     // mark of its end.
     AddItem(group);
+    items_.back()->Around = around;
     TMapEnumerator members(group.Group().Objects());
     for (IKrtObject m = members.Next(); m; m = members.Next()) {
         if (m.ObjectType() == otGroup)
@@ -283,7 +284,7 @@ bool TAdjustTool::BuildList()
     TMapEnumerator selected(map_->GetSelected());
     for (IKrtObject o = selected.Next(); o; o = selected.Next()) {
         if (o.ObjectType() == otGroup)
-            AddGroup(o);
+            AddGroup(o, o.hGroup());
         else if (o.hGroup() == 0)
             AddItem(o);
     }
@@ -475,6 +476,12 @@ void TAdjustTool::PostProcess()
                 made.PutSecondaryID(item->SecondaryID);
                 if (group)
                     map_->AddToGroup(made, group);
+                // A group chosen inside another goes back into it (the
+                // discard of the original left that one in place).
+                else if (item->Around)
+                    if (const IKrtObject around = map_->GetObject(item->Around);
+                        around && around.ObjectType() == otGroup)
+                        map_->AddToGroup(made, around);
             }
             // A group that could not be made leaves its members in the
             // group around it.

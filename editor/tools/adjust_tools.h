@@ -37,6 +37,8 @@ public:
     int32_t PrimaryLabelLayer = 0;
     int32_t SecondaryLabelLayer = 0;
     std::string GroupName;
+    // The group that holds a selected group (chosen inside it), 0 for none.
+    int32_t Around = 0;
     // The starting shape (rotate tool, polylines and polygons).
     TPoly Saved;
 };
@@ -88,7 +90,7 @@ protected:
     virtual bool NeedsCopy(const TAdjustItem &) const { return true; }
     void AddItem(const IKrtObject &object);
     // Adds a group with its members, groups inside it with theirs.
-    void AddGroup(const IKrtObject &group);
+    void AddGroup(const IKrtObject &group, int32_t around = 0);
     void ComputeCentre();
     void PostProcess();
 

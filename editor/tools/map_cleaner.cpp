@@ -7,6 +7,7 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
 #include "editor/shell/tools/ui_builder.h"
 
 #include "platform/text_codec.h"
@@ -561,20 +562,38 @@ void TfrmCleaner::RunOnce()
         if (OnChanging)
             OnChanging();
     };
-    const std::string summary = cleaner.Run();
+    // A call the control refuses ends the run where it is: what was done
+    // stays (in the opener's one undo step) and the window is left ready
+    // for the next run, never holding the run that has gone.
+    std::string summary;
+    std::string failure;
+    failed_ = false;
+    try {
+        summary = cleaner.Run();
+    } catch (const std::exception &e) {
+        failed_ = true;
+        failure = e.what();
+    }
     cleaner_ = nullptr;
     if (runMap_)
         runMap_->Registry.Unsubscribe(this);
     runMap_ = nullptr;
-    const bool cancelled = !cleaner.Running();
+    const bool cancelled = !failed_ && !cleaner.Running();
     cancel_->setText("Close");
-    if (!cancelled) {
+    if (failed_) {
+        const std::string text = "The map could not be cleaned completely";
+        status_->setText(FromWindows1252(text));
+        Global().TraceError(text + ": " + failure);
+        AddReport(text);
+    } else if (!cancelled) {
         status_->setText(FromWindows1252(summary));
         Global().TraceText(summary);
         AddReport(summary);
     }
     Global().TraceExit("FormCleaner.Activate()");
     cancel_->setEnabled(true);
+    if (failed_)
+        ErrorMessage("The map could not be cleaned completely: " + failure);
     if (OnFinished)
         OnFinished(*this);
 }

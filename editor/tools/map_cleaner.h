@@ -163,6 +163,8 @@ public:
     QPushButton *CancelButton() const { return cancel_; }
     bool IsRunning() const { return cleaner_ != nullptr; }
     int Runs() const { return runs_; }
+    // Whether the last run ended on a call the control refused.
+    bool Failed() const { return failed_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -189,6 +191,7 @@ private:
     TMapCleaner *cleaner_ = nullptr;
     bool runPending_ = false;
     int runs_ = 0;
+    bool failed_ = false;
     // The map of the run under way, whose closing it hears.
     TPMap *runMap_ = nullptr;
 };

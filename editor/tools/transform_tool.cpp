@@ -510,6 +510,8 @@ struct TSelectionPiece {
 struct TSelectedGroup {
     IKrtObject Old;
     int Parent = -1; // index of the group around it, -1 for none
+    // The unselected group around a group chosen inside it, 0 for none.
+    int32_t Around = 0;
     // Holds what is not rebuilt (a group, a raster, a legend): it stays and
     // takes the rebuilt members, since deleting it would take those along.
     bool Kept = false;
@@ -555,7 +557,7 @@ bool TTransformTool::TransformSelection()
     // The groups inside a group at every depth, each member once.
     const std::function<void(const IKrtObject &, int)> addGroup = [&](const IKrtObject &g, int parent) {
         const int index = int(groups.size());
-        groups.push_back({g, parent, false, {}});
+        groups.push_back({g, parent, parent < 0 ? g.hGroup() : 0, false, {}});
         TMapEnumerator members(g.Group().Objects());
         for (IKrtObject m = members.Next(); m; m = members.Next()) {
             const int32_t type = m.ObjectType();
@@ -645,9 +647,16 @@ bool TTransformTool::TransformSelection()
                 const IKrtGroup made = IKrtGroup::New();
                 made.PutName(g.Old.Group().Name());
                 g.New = map_->AddObject(made);
-                if (g.New && g.Parent >= 0)
+                if (g.New && g.Parent >= 0) {
                     if (const IKrtObject around = groupFor(g.Parent))
                         map_->AddToGroup(g.New, around);
+                } else if (g.New && g.Around) {
+                    // Chosen inside a group: back into it (the old group
+                    // is still there, deleted only at the end).
+                    if (const IKrtObject around = map_->GetObject(g.Around);
+                        around && around.ObjectType() == otGroup)
+                        map_->AddToGroup(g.New, around);
+                }
             }
             return g.New;
         };

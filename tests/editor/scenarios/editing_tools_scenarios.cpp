@@ -303,6 +303,86 @@ TEST_F(EditingTools, SlidingAGroupMovesTheGroupInsideItWithItsPolygon)
     EXPECT_EQ(after.groups[0], before.groups[0]) << "in its group, inside the outer one";
 }
 
+// A rectangle and a line made a group, that group and a second line made a
+// group around it. Clicks on the rectangle choose the outer group, then
+// the inner one alone; the inner group slid with the mouse comes back in
+// the outer group, and Undo gives the groups back as they were.
+TEST_F(EditingTools, AGroupChosenInsideAnotherIsSlidBackIntoIt)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon",
+               {MapPoint(150, 150), MapPoint(300, 150), MapPoint(300, 250), MapPoint(150, 250)});
+    DrawFigure("Draw a polyline", {MapPoint(150, 300), MapPoint(300, 300)});
+    Drag(MapPoint(100, 100), MapPoint(350, 330));
+    WaitFor("the rectangle and the first line selected",
+            [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Objects", "Make Group");
+    ExpectUndo("Grouping");
+    DrawFigure("Draw a polyline", {MapPoint(150, 450), MapPoint(550, 450)});
+    Drag(MapPoint(100, 100), MapPoint(600, 500));
+    WaitFor("the group and the second line selected",
+            [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Objects", "Make Group");
+    ExpectUndo("Grouping");
+    SaveDocument(file);
+
+    // The saved rectangle's leftmost x, the member counts of its group and
+    // of the group around that (0 for none).
+    struct Saved {
+        int left = INT32_MAX, group = 0, around = 0;
+        bool operator==(const Saved &) const = default;
+    };
+    const auto saved = [](const QString &document) {
+        Saved s;
+        ForEachObject(document, [&s](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otPolygon)
+                return;
+            const IKrtPoints points = o.Poly().Points();
+            for (int i = 0; i < points.Count(); ++i)
+                s.left = std::min(s.left, points.Item(i).x());
+            const IKrtObject g = map.GetObject(o.hGroup());
+            if (g && g.ObjectType() == otGroup) {
+                s.group = g.Group().Objects().Count();
+                const IKrtObject a = map.GetObject(g.hGroup());
+                if (a && a.ObjectType() == otGroup)
+                    s.around = a.Group().Objects().Count();
+            }
+        });
+        return s;
+    };
+    const Saved before = saved(file);
+    ASSERT_EQ(before.group, 2);
+    ASSERT_EQ(before.around, 2);
+
+    Key("Escape");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    // The outer group, then the inner one: clicks far enough apart to make
+    // no double click.
+    for (const QPoint at : {MapPoint(170, 170), MapPoint(280, 230)}) {
+        const int64_t shown = Current().SelectionsShown();
+        Click(at);
+        WaitFor("a group chosen", [shown](const ReadOut &r) {
+            return r.SelectionsShown() > shown && r.Status(1).endsWith("(1)");
+        });
+    }
+    ChooseMenu("Objects", "Slide object");
+    ShiftDrag({MapPoint(225, 200), MapPoint(265, 200), MapPoint(305, 200)});
+    Key("Escape");
+    ExpectUndo("Slide");
+    SaveDocument(file);
+    const Saved after = saved(file);
+    EXPECT_GT(after.left, before.left) << "the rectangle moved east";
+    EXPECT_EQ(after.group, 2);
+    EXPECT_EQ(after.around, 2) << "the inner group left the outer one";
+
+    ChooseMenu("Edit", "Undo Slide");
+    ExpectUndo("Grouping");
+    SaveDocument(file);
+    EXPECT_EQ(saved(file), before);
+    Screenshot("inner-group-slid-and-undone");
+}
+
 // X pressed part way through a drag of the Move Object tool holds the
 // selection's x where the drag stood then: the rest of the drag moves it
 // up or down only.

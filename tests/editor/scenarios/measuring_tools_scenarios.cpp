@@ -3,7 +3,8 @@
 // bearing and circles of a typed radius and number of segments drawn from
 // the Shapes tab by clicks on the map, and the map cleaner started from the Tools menu over a
 // document with a faulty polygon and a duplicate line, its summary read
-// from its window; a line of a group (nested or not) chosen alone by
+// from its window, its rebuild of a polygon alone in a nested group kept
+// in that group and its run taken back by one Undo; a line of a group (nested or not) chosen alone by
 // repeated clicks and rebuilt by Update Line or Relocate Object stays in
 // its group. Each is checked in the saved document and seen in a
 // screenshot.
@@ -466,6 +467,93 @@ TEST_F(MeasuringTools, RelocateObjectKeepsALineOfANestedGroupInItsPlace)
     Screenshot("nested-group-member-relocated-and-undone");
 }
 
+// Two lines made a group and one of them deleted: the group is left with
+// one line. That line chosen alone (a click chooses the group, a second the
+// line) and rebuilt by Update Line stays in the group, which keeps being
+// the document's one group; Undo gives the document back as it was.
+TEST_F(MeasuringTools, TheLastLineOfAGroupStaysInItThroughUpdateLineAndUndo)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polyline", {MapPoint(150, 200), MapPoint(550, 200)});
+    DrawFigure("Draw a polyline", {MapPoint(150, 400), MapPoint(550, 400)});
+    Drag(MapPoint(100, 150), MapPoint(600, 450));
+    WaitFor("both lines selected", [](const ReadOut &r) { return r.Status(1).endsWith("(2)"); });
+    ChooseMenu("Objects", "Make Group");
+    ExpectUndo("Grouping");
+
+    OpenShapesTab();
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    const auto offered = [](const ReadOut &r) {
+        const auto button = r.Button("Set exact line details");
+        return button && button->enabled;
+    };
+    // A line is chosen alone by two clicks at its two ends (far apart: the
+    // two make no double click).
+    const auto chooseAlone = [&](int y) {
+        int64_t shown = Current().SelectionsShown();
+        Click(MapPoint(150, y));
+        const ReadOut group = WaitFor("the group chosen", [shown](const ReadOut &r) {
+            return r.SelectionsShown() > shown && r.Status(1).contains("(1)");
+        });
+        shown = group.SelectionsShown();
+        Click(MapPoint(550, y));
+        return WaitFor("a line chosen alone",
+                       [&](const ReadOut &r) { return r.SelectionsShown() > shown && offered(r); });
+    };
+    chooseAlone(400);
+    ChooseMenu("Objects", "Delete Object");
+    ExpectUndo("Delete");
+    SaveDocument(file);
+
+    // The saved line's points, its group's member count (0 outside every
+    // group) and the number of groups in the document.
+    struct Saved {
+        std::vector<QPoint> points;
+        int members = 0, groups = 0;
+        bool operator==(const Saved &) const = default;
+    };
+    const auto saved = [](const QString &document) {
+        Saved s;
+        ForEachObject(document, [&](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() == otGroup)
+                ++s.groups;
+            if (o.ObjectType() != otPolyline)
+                return;
+            const IKrtPoints points = o.Poly().Points();
+            for (int i = 0; i < points.Count(); ++i)
+                s.points.emplace_back(points.Item(i).x(), points.Item(i).y());
+            if (const IKrtObject g = map.GetObject(o.hGroup()); g && g.ObjectType() == otGroup)
+                s.members = g.Group().Objects().Count();
+        });
+        return s;
+    };
+    const Saved before = saved(file);
+    ASSERT_EQ(before.points.size(), 2u) << "one line of two points left";
+    ASSERT_EQ(before.members, 1) << "the group kept its last line";
+
+    const ReadOut alone = chooseAlone(200);
+    const std::vector<QRect> length = alone.Edits("edtLineLength");
+    ASSERT_EQ(length.size(), 1u);
+    TypeInto(length[0].center(), "12");
+    ClickButton("Set exact line details");
+    ExpectUndo("Length Change");
+    SaveDocument(file);
+    const Saved after = saved(file);
+    ASSERT_EQ(after.points.size(), 2u);
+    const QPoint d = after.points[1] - after.points[0];
+    EXPECT_NEAR(std::hypot(d.x(), d.y()), 1200.0, 1.0) << "12 m in centimetres";
+    EXPECT_EQ(after.members, 1) << "the rebuilt line left its group";
+    EXPECT_EQ(after.groups, before.groups) << "a group lost or added";
+
+    ChooseMenu("Edit", "Undo Length Change");
+    ExpectUndo("Delete");
+    SaveDocument(file);
+    EXPECT_EQ(saved(file), before);
+    Screenshot("last-group-member-updated-and-undone");
+}
+
 TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)
 {
     const QString file = MakeDocument("faulty.mpd", [](TPMap &map) {
@@ -494,6 +582,82 @@ TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)
             EXPECT_NE(o.points.front(), o.points.back());
         }
     }
+}
+
+// A polygon whose last point repeats its first, alone in a group that is
+// alone in another, beside two equal lines: the cleaner rebuilds the
+// polygon in its own group and removes one line, all in one "Map Clean"
+// step that Undo takes back whole.
+TEST_F(MeasuringTools, TheMapCleanerKeepsARebuiltPolygonInItsNestedGroupAndUndoTakesTheRunBack)
+{
+    const QString file = MakeDocument("grouped.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {50000, 0}, {50000, 30000}, {0, 30000}}, true);
+        const IKrtObject closing =
+            AddFigure(map, layer, {{10000, 10000}, {20000, 10000}, {20000, 20000}, {10000, 10000}}, true);
+        const IKrtObject inner = map.NewGroup();
+        map.AddToGroup(closing, inner);
+        const IKrtObject outer = map.NewGroup();
+        map.AddToGroup(inner, outer);
+        AddFigure(map, layer, {{30000, 5000}, {45000, 25000}}, false);
+        AddFigure(map, layer, {{30000, 5000}, {45000, 25000}}, false);
+    });
+    // Each saved polygon's points with the member counts of its group and
+    // of the group around that (0 for none).
+    struct Figure {
+        std::vector<QPoint> points;
+        int group = 0, around = 0;
+        bool operator==(const Figure &) const = default;
+    };
+    const auto figures = [](const QString &document) {
+        std::vector<Figure> found;
+        ForEachObject(document, [&](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otPolygon)
+                return;
+            Figure f;
+            const IKrtPoints points = o.Poly().Points();
+            for (int32_t i = 0; i < points.Count(); ++i)
+                f.points.emplace_back(points.Item(i).x(), points.Item(i).y());
+            const IKrtObject g = map.GetObject(o.hGroup());
+            if (g && g.ObjectType() == otGroup) {
+                f.group = g.Group().Objects().Count();
+                const IKrtObject a = map.GetObject(g.hGroup());
+                if (a && a.ObjectType() == otGroup)
+                    f.around = a.Group().Objects().Count();
+            }
+            found.push_back(f);
+        });
+        std::sort(found.begin(), found.end(),
+                  [](const Figure &a, const Figure &b) { return a.points.size() < b.points.size(); });
+        return found;
+    };
+    const Document before = ReadDocument(file);
+    const std::vector<Figure> grouped = figures(file);
+    ASSERT_EQ(grouped.size(), 2u);
+    ASSERT_EQ(grouped[1].group, 1) << "the faulty polygon alone in its group";
+    ASSERT_EQ(grouped[1].around, 1) << "that group alone in another";
+
+    Start({file});
+    DialogsExpected = true;
+    ChooseMenu("Tools", "Map Cleaner");
+    WaitForDialog("1 error fixed; 1 duplicate object removed");
+    AnswerDialog("Close");
+    WaitFor("the cleaner closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Map Clean");
+    SaveDocument(file);
+    const Document cleaned = ReadDocument(file);
+    EXPECT_EQ(cleaned.Count(otPolyline), 1) << "one of the two equal lines";
+    const std::vector<Figure> rebuilt = figures(file);
+    ASSERT_EQ(rebuilt.size(), 2u);
+    const Figure expected{{{20000, 10000}, {20000, 20000}, {10000, 10000}}, 1, 1};
+    EXPECT_EQ(rebuilt[0], expected) << "rebuilt without its repeated point, in its own group";
+
+    ChooseMenu("Edit", "Undo Map Clean");
+    ExpectRedo("Map Clean");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file), before) << "every object as it was";
+    EXPECT_EQ(figures(file), grouped) << "and every group";
 }
 
 } // namespace

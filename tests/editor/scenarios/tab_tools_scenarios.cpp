@@ -617,6 +617,80 @@ TEST_F(TabTools, TransformSelectionOfAGroupKeepsTheGroupInsideItAndItsPlot)
     EXPECT_TRUE(plotFound) << "the plot doubled with the field";
 }
 
+// The same groups, the inner one chosen on its own by a second click on
+// the plot: Transform Selection doubles the plot about its own centre and
+// gives it back in its group inside the outer one, the field untouched.
+TEST_F(TabTools, TransformSelectionOfAGroupChosenInsideAnotherKeepsItThere)
+{
+    const QString file = MakeDocument("nested-inner.mpd", [this](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        const IKrtObject a = AddFigure(map, layer, field, true);
+        AddFigure(map, layer, line, false);
+        const IKrtObject b = AddFigure(map, layer, plot, true);
+        const IKrtObject inner = AddNamedGroup(map, "Plot", {b});
+        AddNamedGroup(map, "Allotments", {a, inner});
+    });
+    Start({file});
+    const TransformTab tab = OpenTransformTab();
+    // The outer group, then the inner one: clicks apart enough to make no
+    // double click.
+    for (const QPointF at : {QPointF(56000, 2000), QPointF(59000, 8000)}) {
+        const int64_t shown = Current().SelectionsShown();
+        Click(tab.screen(at).toPoint());
+        WaitFor("a group chosen", [shown](const ReadOut &r) {
+            return r.SelectionsShown() > shown && r.Status(1).endsWith("(1)");
+        });
+    }
+    const ReadOut shown = WaitFor("Transform Selection on the tab", [](const ReadOut &r) {
+        return r.Button("Scale and/or rotate selection").has_value();
+    });
+    const QRect go = shown.Button("Scale and/or rotate selection")->rect;
+    const QPoint origin(go.left() - 8, go.top() - 78);
+    const int tabWidth = go.width() + 32;
+    TypeInto(origin + QPoint(tabWidth - 136 + 64, 20 + 11), "2");
+    WaitFor("Transform Selection enabled",
+            [](const ReadOut &r) { return r.Button("Scale and/or rotate selection")->enabled; });
+    ClickButton("Scale and/or rotate selection");
+    ExpectUndo("Transform");
+    SaveDocument(file);
+    struct Placed {
+        std::vector<QPoint> points;
+        std::string group, around;
+    };
+    std::vector<Placed> polygons;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() != otPolygon)
+            return;
+        Placed p;
+        const IKrtPoints points = o.Poly().Points();
+        for (int i = 0; i < points.Count(); ++i)
+            p.points.emplace_back(points.Item(i).x(), points.Item(i).y());
+        const IKrtObject g = map.GetObject(o.hGroup());
+        const IKrtObject around = g ? map.GetObject(g.hGroup()) : IKrtObject();
+        p.group = g ? g.Group().Name() : "";
+        p.around = around && around.ObjectType() == otGroup ? around.Group().Name() : "";
+        polygons.push_back(p);
+    }));
+    ASSERT_EQ(polygons.size(), 2u);
+    // Doubled about (57500, 5000), the centre of the plot's box.
+    std::vector<QPoint> doubled;
+    for (const QPoint &v : plot)
+        doubled.push_back(QPoint(57500, 5000) + 2 * (v - QPoint(57500, 5000)));
+    bool fieldFound = false, plotFound = false;
+    for (const Placed &p : polygons) {
+        if (p.points == field) {
+            fieldFound = true;
+            EXPECT_EQ(p.group, "Allotments");
+        } else if (p.points == doubled) {
+            plotFound = true;
+            EXPECT_EQ(p.group, "Plot");
+            EXPECT_EQ(p.around, "Allotments") << "the inner group left the outer one";
+        }
+    }
+    EXPECT_TRUE(fieldFound) << "the field stays as it was";
+    EXPECT_TRUE(plotFound) << "the plot doubled about its centre";
+}
+
 // A site drawing without a grid system: Change Grid Label is offered; the
 // zone chosen in "New Grid Label" is named in the question, No leaves the
 // map as it was, and Yes gives it that zone as one "Transform" step, after

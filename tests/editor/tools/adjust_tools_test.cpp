@@ -404,6 +404,37 @@ TEST_P(SlideTest, AGroupInsideTheDraggedGroupComesBackInsideItWithItsMembers)
     }
 }
 
+// A group inside another, chosen on its own and dragged, comes back in the
+// group around it, in one step that Undo takes back whole.
+TEST_P(SlideTest, AGroupChosenInsideAnotherComesBackInsideIt)
+{
+    const IKrtObject line = Poly({{0, 0}, {0, 1000}}, true);
+    const IKrtObject polygon = Poly({{2000, 0}, {2000, 1000}, {1000, 1000}}, false);
+    polygon.PutPrimaryID("P9");
+    const IKrtObject outer = AddNamedGroup(*map, "Outer", {line});
+    const IKrtObject inner = AddNamedGroup(*map, "Inner", {polygon});
+    ASSERT_TRUE(outer && inner);
+    map->AddToGroup(inner, outer);
+    ASSERT_EQ(inner.hGroup(), outer.hObject());
+    const std::string before = SavedSelecting({inner.hObject()});
+
+    Drag(kSlideToolId, {{10, 10}, {510, -290}});
+
+    const IKrtObject moved = map->FindObject("P9");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(Vertices(moved).front(), TPoint(2500, -300));
+    const IKrtObject innerAgain = map->GetObject(moved.hGroup());
+    ASSERT_TRUE(innerAgain && innerAgain.ObjectType() == otGroup);
+    EXPECT_EQ(innerAgain.Group().Name(), "Inner");
+    EXPECT_EQ(innerAgain.hGroup(), outer.hObject()) << "the group left the one around it";
+    EXPECT_EQ(outer.Group().Objects().Count(), 2) << "the group around it lost or gained a member";
+    EXPECT_EQ(line.hGroup(), outer.hObject());
+    if (!IsFake()) {
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedSelecting({inner.hObject()}), before));
+    }
+}
+
 // A group that holds what the tools cannot move is not dragged: the drag
 // would discard that member with the originals and has no way to move or
 // turn it. The user is told once and the document stays as it was. The

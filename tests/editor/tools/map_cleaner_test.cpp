@@ -236,6 +236,84 @@ TEST_P(CleanerTest, ObjectsCleanedAwayAreNotComparedAsDuplicates)
     EXPECT_EQ(CountOf(otPolygon), 0);
 }
 
+TEST_P(CleanerTest, ARebuiltObjectKeepsItsPlaceInNestedGroupsAlsoAsTheirOnlyMember)
+{
+    // A polygon closing on itself, the only member of a group that is the
+    // only member of another: the rebuilt line takes its place, and one undo
+    // step takes the run back byte for byte.
+    const IKrtObject layer = map->NewLayer("Roads", 101);
+    const IKrtObject closing = Poly({{0, 0}, {600, 0}, {600, 600}, {0, 0}}, false, layer);
+    const IKrtObject inner = map->NewGroup();
+    map->AddToGroup(closing, inner);
+    const IKrtObject outer = map->NewGroup();
+    map->AddToGroup(inner, outer);
+    const int32_t innerHandle = inner.hObject(), outerHandle = outer.hObject();
+    const int groups = CountOf(otGroup);
+    const std::vector<int32_t> none;
+    const std::string before = SavedSelecting(none);
+
+    map->BeginUndoStep();
+    TMapCleaner cleaner(map.get());
+    EXPECT_EQ(cleaner.Run(), "1 error fixed");
+    map->EndUndoStep(40);
+    const std::vector<IKrtObject> lines = PolysOn(layer.hObject());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].ObjectType(), otPolygon) << "three points left: still a polygon";
+    EXPECT_EQ(Vertices(lines[0]), (std::vector<TPoint>{{600, 0}, {600, 600}, {0, 0}}));
+    EXPECT_EQ(lines[0].hGroup(), innerHandle) << "back in its own group";
+    EXPECT_EQ(CountOf(otGroup), groups) << "no group lost";
+    EXPECT_TRUE(Exists(innerHandle));
+    EXPECT_TRUE(Exists(outerHandle));
+    if (IsFake())
+        return; // the fake control keeps no history
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting(none), before));
+}
+
+TEST_P(CleanerTest, AControlFailureInTheRunIsToldAndTheWindowStaysUsable)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "only the fake control can be made to fail a call";
+    Text("", 5, 5);
+    Poly({{3, 3}, {90, 3}}, true);
+    MessageRecorder boxes;
+    TfrmCleaner form;
+    form.SetMap(map.get());
+    // The control refuses the run's first change.
+    form.OnChanging = [this] { FailNext(1001, "The object is locked"); };
+    struct Seen {
+        std::string status;
+        bool running = true, closeEnabled = false;
+        QString caption;
+    } seen;
+    form.OnFinished = [&](TfrmCleaner &f) {
+        seen = {f.Status(), f.IsRunning(), f.CancelButton()->isEnabled(), f.CancelButton()->text()};
+        f.CancelButton()->click();
+    };
+    EXPECT_EQ(form.Execute(), QDialog::Accepted);
+    EXPECT_FALSE(seen.running);
+    EXPECT_TRUE(seen.closeEnabled);
+    EXPECT_EQ(seen.caption, "Close");
+    EXPECT_TRUE(form.Failed());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "The map could not be cleaned completely: The object is locked");
+    EXPECT_EQ(seen.status, "The map could not be cleaned completely");
+    EXPECT_EQ(CountOf(otText), 1) << "the refused deletion left the text";
+
+    // The next opening runs afresh and cleans the map.
+    form.OnChanging = nullptr;
+    form.OnFinished = [&](TfrmCleaner &f) {
+        seen.status = f.Status();
+        f.CancelButton()->click();
+    };
+    EXPECT_EQ(form.Execute(), QDialog::Accepted);
+    EXPECT_EQ(form.Runs(), 2);
+    EXPECT_FALSE(form.Failed());
+    EXPECT_EQ(seen.status, "1 error fixed");
+    EXPECT_EQ(CountOf(otText), 0);
+    EXPECT_EQ(boxes.texts.size(), 1u) << "no message for a good run";
+}
+
 TEST_P(CleanerTest, NoMapAndCancelledScanChangeNothing)
 {
     TMapCleaner none(nullptr);

@@ -559,6 +559,69 @@ TEST_P(ShapesTest, ARebuiltGroupMemberStaysInItsGroup)
     }
 }
 
+// The only member of a group (alone, or as the only member of a group inside
+// another) rebuilt by Update Line or Relocate Object: the group it was in is
+// the group it is in, with its name and place, and one Undo gives the
+// document back as it was.
+TEST_P(ShapesTest, TheOnlyMemberOfAGroupKeepsItsGroupWhenRebuilt)
+{
+    struct Case {
+        const char *what;
+        bool nested;
+        uint8_t id;
+        std::vector<TPoint> after;
+    };
+    const Case cases[] = {
+        {"update line, plain group", false, kUpdateLineId, {{0, 0}, {300, 400}, {1200, 0}}},
+        {"relocate object, plain group", false, kRelocateObjectId, {{100, 0}, {400, 400}, {700, 0}}},
+        {"update line, nested group", true, kUpdateLineId, {{0, 0}, {300, 400}, {1200, 0}}},
+        {"relocate object, nested group", true, kRelocateObjectId, {{100, 0}, {400, 400}, {700, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeselectAll();
+        for (const IKrtObject &o : OfType(otPolyline))
+            map->DeleteObject(o);
+        const IKrtObject line = Poly({{0, 0}, {300, 400}, {600, 0}}, true);
+        line.PutPrimaryID("K1");
+        const IKrtObject group = AddNamedGroup(*map, "Kerb", {line});
+        ASSERT_TRUE(group);
+        IKrtObject outer;
+        if (c.nested) {
+            outer = AddNamedGroup(*map, "Street", {group});
+            ASSERT_TRUE(outer);
+            ASSERT_EQ(group.hGroup(), outer.hObject());
+        }
+        const std::string before = SavedSelecting({line.hObject()});
+        Select(line);
+        map->FireEvent(meSelectionChanged);
+        if (c.id == kUpdateLineId) {
+            Type(Tool().LineLength(), "12");
+        } else {
+            map->MouseEvent(0, 0, 513, 0);
+            ASSERT_TRUE(Tool().VertexPicked());
+            Type(Tool().Easting(), "1");
+            Type(Tool().Northing(), "0");
+        }
+        ASSERT_TRUE(mgr->GetState(c.id));
+        mgr->ToolClick(nullptr, c.id);
+        const IKrtObject rebuilt = map->FindObject("K1");
+        ASSERT_TRUE(rebuilt);
+        EXPECT_EQ(Vertices(rebuilt), c.after);
+        const IKrtObject holder = map->GetObject(rebuilt.hGroup());
+        ASSERT_TRUE(holder && holder.ObjectType() == otGroup) << "the line left every group";
+        EXPECT_EQ(holder.hObject(), group.hObject()) << "the line is in another group";
+        EXPECT_EQ(holder.Group().Name(), "Kerb");
+        EXPECT_EQ(holder.Group().Objects().Count(), 1);
+        if (c.nested)
+            EXPECT_EQ(holder.hGroup(), outer.hObject()) << "the group left the group around it";
+        if (!IsFake()) {
+            Undo();
+            EXPECT_TRUE(SameBytes(SavedSelecting({line.hObject()}), before));
+        }
+    }
+}
+
 // Coordinates or a length that the object already has change nothing: the
 // object keeps its place in the map, no step is recorded and the document
 // is not marked modified.

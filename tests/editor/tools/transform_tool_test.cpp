@@ -583,6 +583,42 @@ TEST_P(TransformTest, TheSelectionIsScaledAndTurnedClockwiseAboutTheCentreOfItsB
     EXPECT_TRUE(SameBytes(SavedSelecting({square.hObject()}), saved));
 }
 
+// A group chosen on its own inside another and transformed comes back in
+// the group around it, with its name; one Undo gives the document back.
+TEST_P(TransformTest, AGroupChosenInsideAnotherComesBackInsideIt)
+{
+    const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    polygon.PutPrimaryID("P1");
+    const IKrtObject line = Poly({{0, 0}, {0, 2000}}, true);
+    const IKrtObject other = Poly({{5000, 5000}, {6000, 5500}}, true);
+    const IKrtObject inner = AddNamedGroup(*map, "Inner", {polygon, line});
+    const IKrtObject outer = AddNamedGroup(*map, "Outer", {other});
+    ASSERT_TRUE(inner && outer);
+    map->AddToGroup(inner, outer);
+    ASSERT_EQ(inner.hGroup(), outer.hObject());
+    const std::vector<TPoint> start = Vertices(polygon);
+    const std::string saved = SavedSelecting({inner.hObject()});
+    Select(inner);
+    Type(Tool().SelectionFactor(), "2");
+    Type(Tool().SelectionRotation(), "0");
+    ASSERT_TRUE(mgr->GetState(kTransformSelectionId));
+    mgr->ToolClick(nullptr, kTransformSelectionId);
+
+    const IKrtObject scaled = map->FindObject("P1");
+    ASSERT_TRUE(scaled);
+    EXPECT_NE(Vertices(scaled), start) << "scaled";
+    const IKrtObject group = map->GetObject(scaled.hGroup());
+    ASSERT_TRUE(group && group.ObjectType() == otGroup);
+    EXPECT_EQ(group.Group().Name(), "Inner");
+    EXPECT_EQ(group.Group().Objects().Count(), 2);
+    EXPECT_EQ(group.hGroup(), outer.hObject()) << "the group left the one around it";
+    EXPECT_EQ(outer.Group().Objects().Count(), 2) << "the group around it lost or gained a member";
+    if (IsFake())
+        return;
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({inner.hObject()}), saved));
+}
+
 TEST_P(TransformTest, ASelectedGroupTextAndRasterFollowTheSelectionTransform)
 {
     const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
