@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -129,7 +130,9 @@ int32_t CMapCtrl::ToolTraceAlongObject(const MAP_COORDPT &from, const MAP_COORDP
             walked.push_back(q);
     }
     m_EditFigure.points.insert(m_EditFigure.points.end(), walked.begin() + 1, walked.end());
-    return int32_t(steps);
+    // The answer is the distance of the ends in the point order, also when
+    // the figure went the other way round the ring.
+    return int32_t(std::llabs(j - i));
 }
 
 void CMapCtrl::InvalidateEditFigure(HWND window, int erase, int margin)

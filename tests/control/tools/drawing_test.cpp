@@ -585,6 +585,38 @@ TEST_F(ToolsTest, CtrlClicksTraceAlongBoundaries)
     }
 }
 
+// Tracing answers how far apart the two vertices stand in the point order,
+// whichever way round a polygon's ring the figure was carried, and 0 when
+// nothing was traced.
+TEST_F(ToolsTest, TracingAnswersTheVerticesBetweenItsEnds)
+{
+    Polygon({{200, 200}, {400, 150}, {600, 200}, {600, 500}, {400, 550}, {200, 500}});
+    Polyline({{100, 650}, {300, 700}, {500, 650}, {700, 700}});
+    Show();
+    const struct {
+        MAP_COORDPT from, to;
+        int32_t answer;
+        size_t appended;
+    } cases[] = {
+        {{200, 200}, {200, 500}, 5, 1},                                 // the short way back round the ring
+        {{200, 500}, {200, 200}, 5, 1}, {{200, 200}, {600, 200}, 2, 2}, // the direct way
+        {{100, 650}, {700, 700}, 3, 3}, {{700, 700}, {100, 650}, 3, 3},
+        {{200, 200}, {700, 700}, 0, 0}, // on no one object
+        {{200, 200}, {200, 200}, 0, 0},
+    };
+    ASSERT_EQ(ctl->Command(mCmdPolyline), 1);
+    Click(W(100, 100));
+    for (const auto &c : cases) {
+        const size_t before = ctl->EditFigureRecord().points.size();
+        EXPECT_EQ(ctl->ToolTraceAlongObject(c.from, c.to), c.answer) << c.from.x << "," << c.to.x;
+        const auto &points = ctl->EditFigureRecord().points;
+        ASSERT_EQ(points.size(), before + c.appended) << c.from.x << "," << c.to.x;
+        if (c.appended)
+            EXPECT_TRUE(points.back().x == c.to.x && points.back().y == c.to.y);
+    }
+    ctl->CancelOperation(0, POINT{});
+}
+
 // Tracing along a polygon with a hole, whose ring goes down a bridge to the
 // hole and back, follows the outer boundary: the bridge and the hole's ring
 // between the two clicks are left out of the figure.

@@ -765,8 +765,7 @@ TEST_F(NailDrag, TheSelectedNailDeletedFromItsMenuLeavesNothingSelected)
     ClickButton("Deselect tool and objects");
     WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
     // The nail stands in the middle of the view, between the squares: a
-    // rectangle dragged round its icon takes it alone (a click there would
-    // take the page under it).
+    // rectangle dragged round its icon takes it alone, as a click on it does.
     const QPoint nail = map.center();
     Drag(nail + QPoint(-20, -40), nail + QPoint(40, 20));
     WaitFor("the nail selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
@@ -1484,4 +1483,21 @@ TEST_F(EditingTools, AMovedLineStaysShownWhileItsAreaLabelsAppearAndMove)
     Release();
     WaitFor("the move done", [](const ReadOut &r) { return !r.Busy(); });
     ExpectUndo("Move");
+}
+
+// A plain click on the pin of the nail's icon, above its point, chooses the
+// nail, not the page under it: once the nail's menu has deleted the nail,
+// nothing is left selected (the page would have stayed).
+TEST_F(NailDrag, AClickOnTheNailsIconChoosesTheNail)
+{
+    const QString file = NearSquares("clicked.mpd");
+    const auto [map, from, saved] = NailPlacedAndFarSquareSelected(file, 80);
+    ASSERT_FALSE(saved.isEmpty());
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    Click(map.center() + QPoint(6, -16));
+    WaitFor("the nail chosen", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    OpenNailMenu(map, "on the chosen nail");
+    PickNailItem("Delete");
+    WaitFor("the nail gone from the selection", [](const ReadOut &r) { return !r.Status(1).contains('('); });
 }

@@ -2,6 +2,7 @@
 // toggle, pages and nails that always replace, group levels on repeated
 // clicks, the Alt key for crossing rectangles and equal corners as a click.
 #include "engine/editing/selection_by_point.h"
+#include "engine/editing/set_geometry.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/groups.h"
@@ -107,6 +108,38 @@ TEST_F(SelectionTest, PagesAndNailsReplaceEvenWhenAdding)
         EXPECT_EQ(click({500, 500}, SELECT_ADD), 1) << "adding to a " << c.what << " replaces it too";
         EXPECT_EQ(selected(), std::set<OBJHANDLE>{a}) << c.what;
     }
+}
+
+// A plain click anywhere on the nail's icon, not only on its point, chooses
+// the nail and not the page under it, whatever was selected before.
+TEST_F(SelectionTest, AClickOnTheNailsIconChoosesTheNail)
+{
+    const OBJHANDLE page = PageGetFromWindow(window);
+    ASSERT_NE(page, 0u);
+    const MAP_COORDPT centre{2000, 1500};
+    const OBJHANDLE nail = CreateNailOBJOnPage(window, &centre);
+    ASSERT_NE(nail, 0u);
+    const POINT tip = pixelOf(centre);
+    // Pixels of the icon away from its point, which alone is in the bitmap.
+    const POINT icon[] = {{tip.x + 5, tip.y - 15}, {tip.x + 20, tip.y - 25}, {tip.x - 5, tip.y + 3}};
+    const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    const std::function<void()> before[] = {
+        [&] { SetOfObjectsUnSelect(window, layers); },
+        [&] {
+            click({500, 500});
+        },
+        [&] {
+            SetOfObjectsUnSelect(window, layers);
+            EXPECT_EQ(SetOfObjectsSelectObject(window, layers, page, 0, 0, 0), 1);
+        }};
+    for (const POINT at : icon)
+        for (size_t i = 0; i < std::size(before); ++i) {
+            before[i]();
+            EXPECT_EQ(OnSelectByPoint(window, 0, at), 1)
+                << at.x - tip.x << "," << at.y - tip.y << " after " << i;
+            EXPECT_EQ(selected(), std::set<OBJHANDLE>{nail})
+                << at.x - tip.x << "," << at.y - tip.y << " after " << i;
+        }
 }
 
 TEST_F(SelectionTest, RepeatedClicksStepDownNestedGroups)
