@@ -1437,3 +1437,111 @@ TEST_F(BridgeMoves, WhatCannotMoveIsReportedAsNotMoved)
 }
 
 } // namespace
+
+namespace {
+
+// A group holding a polygon and a group that holds a polyline moves as a
+// whole: every member, the nested ones too, shifts once by the distance,
+// and the host's step takes the whole move back.
+TEST_F(BridgeMoves, AGroupMovesItsNestedMembersOnce)
+{
+    constexpr uint16_t kStepMoving = 250;
+    const OBJHANDLE polygon =
+        KrtObjectFromAutomation(*ctl, D(MakePoly(false, {{0, 0}, {600, 0}, {600, 400}}).get()));
+    const OBJHANDLE line = KrtObjectFromAutomation(*ctl, D(MakePoly(true, {{1000, 0}, {1500, 200}}).get()));
+    const OBJHANDLE other = KrtObjectFromAutomation(*ctl, D(MakePoly(true, {{3000, 0}, {3500, 200}}).get()));
+    ASSERT_NE(polygon, 0u);
+    ASSERT_NE(line, 0u);
+    ASSERT_NE(other, 0u);
+    const auto group = [&](std::vector<OBJHANDLE> members) {
+        OBJHANDLE g = 0;
+        EXPECT_EQ(map_group_Create(hwnd(), &g, members.data(), int32_t(members.size()), 0), 1);
+        EXPECT_NE(g, 0u);
+        return g;
+    };
+    const OBJHANDLE inner = group({line, other});
+    const OBJHANDLE outer = group({inner, polygon});
+    const Place polygonAt = boundOf(polygon), lineAt = boundOf(line), otherAt = boundOf(other);
+    const auto expectAt = [&](int32_t dx, int32_t dy, const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(boundOf(polygon), shifted(polygonAt, dx, dy));
+        EXPECT_EQ(boundOf(line), shifted(lineAt, dx, dy));
+        EXPECT_EQ(boundOf(other), shifted(otherAt, dx, dy));
+    };
+
+    clearModified();
+    EXPECT_EQ(KrtObjectMoveEngine(*ctl, outer, 500, -300), 1);
+    expectAt(500, -300, "moved outside a host's step");
+    EXPECT_TRUE(modified());
+
+    const int32_t stepsBefore = steps();
+    beginHostStep();
+    EXPECT_EQ(KrtObjectMoveEngine(*ctl, outer, -500, 300), 1);
+    endHostStep(kStepMoving);
+    expectAt(0, 0, "moved back in a host's step");
+    EXPECT_EQ(steps(), stepsBefore + 1);
+    ASSERT_EQ(map_Undo(editing()), 1);
+    expectAt(500, -300, "the host's step undone");
+    ASSERT_EQ(map_Redo(editing()), 1);
+    expectAt(0, 0, "and redone");
+}
+
+// A group held by another, removed through the bridge, takes its members
+// with it and leaves the outer group holding the rest; inside a host's step
+// the deletion undone puts the group back in its place in the outer group
+// with its members.
+TEST_F(BridgeMoves, ANestedGroupDeletedComesBackInItsPlace)
+{
+    const auto group = [&](std::vector<OBJHANDLE> members) {
+        OBJHANDLE g = 0;
+        EXPECT_EQ(map_group_Create(hwnd(), &g, members.data(), int32_t(members.size()), 0), 1);
+        EXPECT_NE(g, 0u);
+        return g;
+    };
+    const auto members = [&](OBJHANDLE g) {
+        std::vector<OBJHANDLE> held;
+        int32_t pos = -1;
+        for (OBJHANDLE m = FirstReference(kernel(), g, REF_GROUP_MEMBER, &pos); m;
+             m = GetReference(kernel(), g, REF_GROUP_MEMBER, &pos))
+            held.push_back(m);
+        return held;
+    };
+    const auto alive = [&](OBJHANDLE h) { return IsOBJectInDocument(kernel(), h) != 0; };
+    for (const bool hostStep : {false, true}) {
+        SCOPED_TRACE(hostStep ? "in a host's step" : "on its own");
+        const auto poly = [&](int32_t x) {
+            return KrtObjectFromAutomation(*ctl,
+                                           D(MakePoly(false, {{x, 0}, {x + 600, 0}, {x + 600, 400}}).get()));
+        };
+        const OBJHANDLE a = poly(0), b = poly(1000), c = poly(2000), d = poly(3000);
+        const OBJHANDLE inner = group({b, c});
+        const OBJHANDLE outer = group({a, inner, d});
+        const std::vector<OBJHANDLE> held{a, inner, d};
+        ASSERT_EQ(members(outer), held);
+        const int32_t stepsBefore = steps();
+        if (hostStep)
+            beginHostStep();
+        EXPECT_EQ(KrtObjectDeleteEngine(*ctl, inner), 0);
+        if (hostStep)
+            endHostStep(100);
+        EXPECT_FALSE(alive(inner));
+        EXPECT_FALSE(alive(b));
+        EXPECT_FALSE(alive(c));
+        EXPECT_TRUE(alive(a));
+        EXPECT_TRUE(alive(d));
+        EXPECT_TRUE(alive(outer));
+        EXPECT_EQ(members(outer), (std::vector<OBJHANDLE>{a, d}));
+        // On its own the deletion is no step of the bridge's own.
+        ASSERT_EQ(steps(), stepsBefore + (hostStep ? 1 : 0));
+        if (!hostStep)
+            continue;
+        ASSERT_EQ(map_Undo(editing()), 1);
+        EXPECT_TRUE(alive(inner));
+        EXPECT_TRUE(alive(b));
+        EXPECT_TRUE(alive(c));
+        EXPECT_EQ(members(inner), (std::vector<OBJHANDLE>{b, c}));
+        EXPECT_EQ(members(outer), held);
+    }
+}
+
+} // namespace

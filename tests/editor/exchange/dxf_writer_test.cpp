@@ -150,6 +150,34 @@ TEST_P(DxfWriter, GdalReadsLayersVerticesTextsAndPoints)
 // Texts that hold what a TEXT value takes as control codes ("%%d", "^J")
 // are written so that they read back as they stand: by GDAL (the caret) and
 // by our own import (both).
+// Lines held by groups, one group inside another, are written as the lines
+// of their layers, each once: a group is no entity of its own.
+TEST_P(DxfWriter, GroupedLinesAreWrittenOnceEach)
+{
+    const IKrtObject roads = Layer("Roads", 0x000000);
+    const IKrtObject a = Poly({{0, 0}, {1000, 0}}, true, roads);
+    const IKrtObject b = Poly({{0, 100}, {1000, 100}}, true, roads);
+    const IKrtObject c = Poly({{0, 200}, {1000, 200}}, true, roads);
+    const IKrtObject inner = map->NewGroup();
+    const IKrtObject outer = map->NewGroup();
+    ASSERT_TRUE(inner);
+    ASSERT_TRUE(outer);
+    map->AddToGroup(a, inner);
+    map->AddToGroup(b, inner);
+    map->AddToGroup(inner, outer);
+    map->AddToGroup(c, outer);
+
+    TDXFWriter writer(*map);
+    writer.AddLayer(roads.hObject());
+    const std::string file = Path("grouped.dxf");
+    ASSERT_GT(writer.Write(file), 0) << writer.Error;
+    const std::string info = RunTool({"ogrinfo", "-al", "-q", file});
+    using V = std::vector<std::vector<double>>;
+    V lines = Geometries(info, "LINESTRING");
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (V{{0, 0, 10, 0}, {0, 1, 10, 1}, {0, 2, 10, 2}})) << info;
+}
+
 TEST_P(DxfWriter, TextsThatLookLikeControlCodesReadBackAsTheyStand)
 {
     const IKrtObject layer = Layer("Notes", 0x000000);

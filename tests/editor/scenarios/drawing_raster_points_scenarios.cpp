@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -231,6 +232,58 @@ TEST_F(DrawingRasterPointImports, AUtf8CsvFileKeepsItsNamesLetters)
     }));
     const std::vector<std::pair<std::string, std::string>> expected = {{"M\xFCnchen", "\xC9glise"}};
     EXPECT_EQ(named, expected);
+}
+
+// Identifiers that clash or run long, as the CSV import meets them: each
+// kind is told as it comes, until the user asks to hear no more of it (the
+// later duplicate is still made unique, unasked); the import's report and
+// the log count the problems at the end, and the points keep the
+// identifiers made of theirs. One Undo
+// takes every point back.
+TEST_F(DrawingRasterPointImports, ClashingAndLongIdentifiersAreToldMadeUniqueAndCut)
+{
+    const QString csv = Dir() + "/data/wells.csv";
+    ASSERT_TRUE(WriteDataFile(csv, "Name,Easting,Northing\r\n"
+                                   "Well,1020,1030\r\n"
+                                   "Well,1040,1045\r\n"
+                                   "ABCDEFGHIJKLMNO,1060,1050\r\n"
+                                   "Well,1080,1055\r\n"));
+    RememberCsvFormat("030102030000");
+    const QString file = MetreDocument("wells.mpd");
+    Start({file});
+
+    ChooseCsvImport(csv);
+    AnswerDialog("Import");
+    WaitForDialog("Identifier \"Well\" (duplicate) has been changed to \"Well/1\".");
+    AnswerDialog("No");
+    WaitForDialog("Identifier \"ABCDEFGHIJKLMNO\" (too long) has been changed to \"ABCDEFGHIJKL\".");
+    AnswerDialog("Yes");
+    // The import's report counts them; then the log offers its details.
+    const std::vector<ReadOut::Dialog> shown = WaitForDialog("Imported from wells.csv: 4 objects.").Dialogs();
+    ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [](const ReadOut::Dialog &d) {
+        return d.text.contains("1 identifier cut short: longer than 12 characters.") &&
+               d.text.contains("2 identifiers that other objects had were made unique.");
+    }));
+    AnswerDialog("OK");
+    WaitForDialog("3 problems were found.");
+    AnswerDialog("No");
+    WaitPointsImported();
+    ExpectUndo("CSV Import");
+    SaveDocument(file);
+
+    const auto identifiers = [&] {
+        std::multiset<std::string> ids;
+        EXPECT_TRUE(ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otText && !o.PrimaryID().empty())
+                ids.insert(o.PrimaryID());
+        }));
+        return ids;
+    };
+    EXPECT_EQ(identifiers(), (std::multiset<std::string>{"ABCDEFGHIJKL", "Well", "Well/1", "Well/2"}));
+
+    Key("ctrl+z");
+    SaveDocument(file);
+    EXPECT_TRUE(identifiers().empty()) << "one Undo takes the four points back";
 }
 
 // A row whose position lands on the map's origin is left out, and the trace

@@ -6,6 +6,7 @@
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_shapes.h"
+#include "engine/window/undo_window.h"
 #include "platform/diagnostics.h"
 #include "platform/global_memory.h"
 #include "tests/engine/window/window_functions_fixture.h"
@@ -622,6 +623,122 @@ TEST_F(WindowPointsTest, PointWritersLetTheDisplayLookForBridgesAgain)
         ASSERT_TRUE(flagged(c.object)) << c.what;
         ASSERT_NE(c.call(), 0) << c.what;
         EXPECT_FALSE(flagged(c.object)) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A group held by another passes its members' heights up: the enclosing
+// group widens with a member that rises, and narrows again when it sinks.
+TEST_F(WindowPointsTest, NestedGroupsFollowTheHeightsOfTheirMembers)
+{
+    const MAP3D_COORDPT lowPoints[] = {{0, 0, 5}, {10, 0, 9}};
+    const MAP3D_COORDPT midPoints[] = {{0, 10, 6}, {10, 10, 8}};
+    OBJHANDLE low = 0, mid = 0;
+    ASSERT_EQ(map3d_polyline_Create(window, &low, lowPoints, 2, 0), 1);
+    ASSERT_EQ(map3d_polyline_Create(window, &mid, midPoints, 2, 0), 1);
+    const OBJHANDLE inner = GroupCreate(&rec, "inner");
+    const OBJHANDLE outer = GroupCreate(&rec, "outer");
+    ASSERT_NE(inner, 0u);
+    ASSERT_NE(outer, 0u);
+    ASSERT_EQ(PutInGroup(kernel, low, inner), 1);
+    ASSERT_EQ(PutInGroup(kernel, inner, outer), 1);
+    ASSERT_EQ(PutInGroup(kernel, mid, outer), 1);
+    const auto expectRange = [&](OBJHANDLE container, int32_t lowest, int32_t highest) {
+        const Z_BOUNDS r = rangeOf(kernel, container);
+        EXPECT_EQ(r.low, lowest);
+        EXPECT_EQ(r.high, highest);
+    };
+    {
+        SCOPED_TRACE("as grouped");
+        expectRange(inner, 5, 9);
+        expectRange(outer, 5, 9);
+    }
+    const MAP3D_COORDPT risen[] = {{0, 0, 5}, {10, 0, 40}};
+    ASSERT_EQ(map3d_polyline_Set(window, low, risen, 2, 0), 1);
+    {
+        SCOPED_TRACE("the member rose");
+        expectRange(inner, 5, 40);
+        expectRange(outer, 5, 40);
+    }
+    const MAP3D_COORDPT sunk[] = {{0, 0, 7}, {10, 0, 7}};
+    ASSERT_EQ(map3d_polyline_Set(window, low, sunk, 2, 0), 1);
+    {
+        SCOPED_TRACE("the member sank");
+        expectRange(inner, 7, 7);
+        expectRange(outer, 6, 8);
+    }
+}
+
+// What Undo gives back of a line with heights, its containers' ranges
+// follow: a change of its heights undone narrows the layer and the group
+// back, a deletion undone widens them again.
+TEST_F(WindowPointsTest, UndoneHeightsAreTheContainersRangesAgain)
+{
+    rec.undoEnabled = 1;
+    const MAP3D_COORDPT lowPoints[] = {{0, 0, 5}, {10, 0, 9}};
+    const MAP3D_COORDPT otherPoints[] = {{0, 10, 6}, {10, 10, 8}};
+    OBJHANDLE line = 0, other = 0;
+    ASSERT_EQ(map3d_polyline_Create(window, &line, lowPoints, 2, 0), 1);
+    ASSERT_EQ(map3d_polyline_Create(window, &other, otherPoints, 2, 0), 1);
+    const OBJHANDLE group = GroupCreate(&rec, "g");
+    ASSERT_NE(group, 0u);
+    ASSERT_EQ(PutInGroup(kernel, line, group), 1);
+    const auto expectRanges = [&](int32_t layerLow, int32_t layerHigh, int32_t groupLow, int32_t groupHigh) {
+        const Z_BOUNDS l = rangeOf(kernel, layer), g = rangeOf(kernel, group);
+        EXPECT_EQ(l.low, layerLow);
+        EXPECT_EQ(l.high, layerHigh);
+        EXPECT_EQ(g.low, groupLow);
+        EXPECT_EQ(g.high, groupHigh);
+    };
+    {
+        SCOPED_TRACE("as made");
+        expectRanges(5, 9, 5, 9);
+    }
+
+    const MAP3D_COORDPT risen[] = {{0, 0, 1}, {10, 0, 40}};
+    ASSERT_EQ(Undo_ChangeObject(kernel, line), 1);
+    ASSERT_EQ(map3d_polyline_Set(window, line, risen, 2, 0), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_MOVING), 1);
+    {
+        SCOPED_TRACE("risen");
+        expectRanges(1, 40, 1, 40);
+    }
+    ASSERT_EQ(map_Undo(window), 1);
+    {
+        SCOPED_TRACE("the change undone");
+        expectRanges(5, 9, 5, 9);
+    }
+    ASSERT_EQ(map_Redo(window), 1);
+    {
+        SCOPED_TRACE("and redone");
+        expectRanges(1, 40, 1, 40);
+    }
+
+    ASSERT_NE(Undo_DeleteTree(kernel, line), 0);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    ASSERT_FALSE(IsOBJectInDocument(kernel, line));
+    {
+        SCOPED_TRACE("deleted");
+        const Z_BOUNDS l = rangeOf(kernel, layer);
+        EXPECT_EQ(l.low, 6);
+        EXPECT_EQ(l.high, 8);
+    }
+    ASSERT_EQ(map_Undo(window), 1);
+    ASSERT_TRUE(IsOBJectInDocument(kernel, line));
+    EXPECT_EQ(children(group, REF_GROUP_MEMBER), std::vector<OBJHANDLE>{line});
+    {
+        const std::vector<OBJHANDLE> held = children(layer, REF_LAYER_MEMBER);
+        EXPECT_NE(std::find(held.begin(), held.end(), line), held.end());
+        Z_BOUNDS r = rangeOf(kernel, line);
+        EXPECT_EQ(r.low, 1);
+        EXPECT_EQ(r.high, 40);
+    }
+    {
+        SCOPED_TRACE("the deletion undone");
+        expectRanges(1, 40, 1, 40);
     }
 }
 
