@@ -36,6 +36,18 @@ void CentrePageAt(TPMap &map, const TPoint &centre)
 // x mirrored about the line x = axis (or y about y = axis), checked.
 int32_t Mirror(int32_t v, int32_t axis) { return geometry::CheckedCoord(2 * int64_t(axis) - v); }
 
+// The selected lines and polygons, those of a group chosen as a whole at
+// every depth included.
+std::vector<IKrtObject> SelectedShapes(TPMap &map)
+{
+    std::vector<IKrtObject> shapes;
+    TSelectionEnumerator selected(map);
+    for (IKrtObject o = selected.Next(); o; o = selected.Next())
+        if (o.ObjectType() == otPolyline || o.ObjectType() == otPolygon)
+            shapes.push_back(o);
+    return shapes;
+}
+
 } // namespace
 
 // --- Centre page ---
@@ -57,7 +69,9 @@ void TCentreSelectionTool::Run()
 bool TReflectTool::GetState(uint8_t id, bool &owned)
 {
     owned = id == kReflectEastToolId || id == kReflectNorthToolId;
-    return owned && map_ && (map_->SelectionHasType(otPolyline) || map_->SelectionHasType(otPolygon));
+    return owned && map_ &&
+           (map_->SelectionHasType(otPolyline) || map_->SelectionHasType(otPolygon) ||
+            (map_->SelectionHasType(otGroup) && !SelectedShapes(*map_).empty()));
 }
 
 void TReflectTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
@@ -86,11 +100,7 @@ void TReflectTool::Reflect(bool toEast)
         IKrtObject layer;
     };
     std::vector<Image> images;
-    TMapEnumerator selected(map_->GetSelected());
-    for (IKrtObject o = selected.Next(); o; o = selected.Next()) {
-        const int32_t type = o.ObjectType();
-        if (type != otPolyline && type != otPolygon)
-            continue;
+    for (const IKrtObject &o : SelectedShapes(*map_)) {
         Image image;
         FromKrtPoly(image.poly, o.Poly());
         for (TPoint &p : image.poly.Points.Items()) {

@@ -56,6 +56,18 @@ uint8_t VerticalButton(int32_t value) { return value == 3 ? 83 : value == 4 ? 85
 
 std::string Text1252(const QString &s) { return ToWindows1252(s); }
 
+// The selected texts, those of a group chosen as a whole at every depth
+// included: the group is the user's way of choosing them together.
+std::vector<IKrtObject> SelectedTexts(TPMap &map)
+{
+    std::vector<IKrtObject> texts;
+    TSelectionEnumerator selected(map);
+    for (IKrtObject o = selected.Next(); o; o = selected.Next())
+        if (o.ObjectType() == otText)
+            texts.push_back(o);
+    return texts;
+}
+
 } // namespace
 
 // --- Settings ---
@@ -322,14 +334,12 @@ void TTextTool::ApplyToSelection(TTextControl changed)
     if (!map_)
         return;
     const TTextSettings s = Settings();
-    std::vector<IKrtObject> texts;
-    TMapEnumerator selected(map_->GetSelected());
-    for (IKrtObject o = selected.Next(); o; o = selected.Next())
-        if (o.ObjectType() == otText)
-            texts.push_back(o);
+    const std::vector<IKrtObject> texts = SelectedTexts(*map_);
     if (texts.empty())
         return;
-    const bool one = map_->SelectedCount() == 1;
+    // The content box shows a text only when that text alone is selected,
+    // not when it is the one text of a selected group.
+    const bool one = map_->SelectedCount() == 1 && texts.size() == 1 && texts.front().IsSelected();
     if (changed == TTextControl::Memo && !one)
         return; // the content of several texts stays theirs
     // A symbol is not shown in the content box, which stays empty: the
@@ -628,24 +638,16 @@ void TTextTool::BuildUI()
 
 // --- Justify ---
 
-bool TTextJustifyTool::Enabled() const
-{
-    return map_ && map_->SelectedCount() > 1 && map_->SelectionHasType(otText);
-}
+bool TTextJustifyTool::Enabled() const { return map_ && SelectedTexts(*map_).size() > 1; }
 
 void TTextJustifyTool::Run() { LineUp(); }
 
 void TTextJustifyTool::LineUp()
 {
-    std::vector<IKrtObject> texts;
+    const std::vector<IKrtObject> texts = SelectedTexts(*map_);
     int32_t left = INT32_MAX;
-    TMapEnumerator selected(map_->GetSelected());
-    for (IKrtObject o = selected.Next(); o; o = selected.Next()) {
-        if (o.ObjectType() != otText)
-            continue;
-        texts.push_back(o);
+    for (const IKrtObject &o : texts)
         left = std::min(left, o.Text().Position().x());
-    }
     if (texts.size() < 2)
         return;
     // Texts already lined up leave no step.

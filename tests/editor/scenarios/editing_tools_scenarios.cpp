@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -994,6 +995,68 @@ TEST_F(EditingTools, ReflectToNorthMirrorsTheLineAboutTheSelectionsNorthEdgeAndL
     EXPECT_EQ(ReadDocument(file).Count(otPolyline), 1);
 }
 
+// A group chosen as a whole, its line in a group inside it: Reflect to
+// North mirrors the line, the image stands beside it, and the line stays in
+// its groups.
+TEST_F(EditingTools, ReflectToNorthMirrorsTheLineOfAGroupChosenAsAWhole)
+{
+    const QString file = MakeDocument("reflect-group.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        const IKrtObject line =
+            AddFigure(map, layer, {{100000, 100000}, {110000, 106000}, {120000, 100000}}, false);
+        const IKrtObject mark = AddFigure(map, layer, {{100000, 98000}, {120000, 98000}}, false);
+        const IKrtObject inner = AddNamedGroup(map, "Inner", {line});
+        AddNamedGroup(map, "Outer", {mark, inner});
+    });
+    const Document before = ReadDocument(file);
+    ASSERT_EQ(OfType(before, otPolyline).size(), 2u);
+    // Each line's points, group and the group around that.
+    using Line = std::tuple<std::vector<std::pair<int, int>>, std::string, std::string>;
+    const auto lines = [](const QString &document) {
+        std::vector<Line> out;
+        ForEachObject(document, [&out](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otPolyline)
+                return;
+            std::vector<std::pair<int, int>> points;
+            const IKrtPoints p = o.Poly().Points();
+            for (int i = 0; i < p.Count(); ++i)
+                points.emplace_back(p.Item(i).x(), p.Item(i).y());
+            const IKrtObject group = map.GetObject(o.hGroup());
+            const IKrtObject around = group ? map.GetObject(group.hGroup()) : IKrtObject();
+            out.emplace_back(points, group ? group.Group().Name() : "", around ? around.Group().Name() : "");
+        });
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<Line> grouped = lines(file);
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the outer group selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "Reflect to North");
+    ExpectUndo("Reflection");
+    SaveDocument(file);
+    // The selection's north edge is the line's top, y 106000: each line's
+    // image lies above it, outside any group.
+    std::vector<Line> expected = grouped;
+    for (const Line &l : grouped) {
+        std::vector<std::pair<int, int>> image;
+        for (const auto &[x, y] : std::get<0>(l))
+            image.emplace_back(x, 2 * 106000 - y);
+        expected.emplace_back(image, "", "");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines(file), expected);
+    ChooseMenu("Edit", "Undo Reflection");
+    SaveDocument(file);
+    EXPECT_EQ(lines(file), grouped);
+}
+
 // "Add Text to Map ..." armed, then the polygon tool chosen: the clicks
 // draw the polygon, no text is placed at the first of them, and the Add
 // button comes up.
@@ -1293,6 +1356,67 @@ TEST_F(EditingTools, JustifyTextLinesTheSelectedTextsUpOnTheWesternmostEasting)
     }
     Screenshot("justified");
     // One Undo puts them all back where they were.
+    ChooseMenu("Edit", "Undo Text Move");
+    SaveDocument(file);
+    EXPECT_EQ(TextPositions(file), anchors);
+}
+
+// The texts of a group chosen as a whole, one of them in a group inside it,
+// are lined up by Justify Text and stay in their groups.
+TEST_F(EditingTools, JustifyTextLinesUpTheTextsOfAGroupChosenAsAWhole)
+{
+    const std::vector<QPoint> anchors = {{100000, 120000}, {150000, 110000}, {90000, 100000}};
+    const QString file = MakeDocument("grouped-texts.mpd", [&anchors](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        std::vector<IKrtObject> texts;
+        for (const QPoint &a : anchors) {
+            const IKrtText t = IKrtText::New();
+            t.PutText("Label " + std::to_string(a.x() / 100));
+            const IKrtPoint p = IKrtPoint::New();
+            p.Putx(a.x());
+            p.Puty(a.y());
+            t.PutPosition(p);
+            t.PutFont(IStdFont::Of("Arial", 10));
+            t.PutSize(10);
+            t.PutHorizontalAlignment(0);
+            texts.push_back(map.AddText(t, layer));
+        }
+        const IKrtObject inner = AddNamedGroup(map, "Inner", {texts[2]});
+        AddNamedGroup(map, "Outer", {texts[0], texts[1], inner});
+    });
+    // Each text's group and the group around that, as saved.
+    const auto groups = [](const QString &document) {
+        std::vector<std::pair<std::string, std::string>> out;
+        ForEachObject(document, [&out](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otText || o.Text().IsDerivedFromID())
+                return;
+            const IKrtObject group = map.GetObject(o.hGroup());
+            const IKrtObject around = group ? map.GetObject(group.hGroup()) : IKrtObject();
+            out.emplace_back(group ? group.Group().Name() : "", around ? around.Group().Name() : "");
+        });
+        return out;
+    };
+    const auto grouped = groups(file);
+    ASSERT_EQ(grouped.size(), anchors.size());
+    Start({file});
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the outer group selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "Justify Text");
+    ExpectUndo("Text Move");
+    SaveDocument(file);
+    const std::vector<QPoint> lined = TextPositions(file);
+    ASSERT_EQ(lined.size(), anchors.size());
+    for (size_t i = 0; i < lined.size(); ++i) {
+        EXPECT_EQ(lined[i].x(), 90000) << "text " << i << " on the westernmost easting";
+        EXPECT_EQ(lined[i].y(), anchors[i].y()) << "text " << i << " keeps its northing";
+    }
+    EXPECT_EQ(groups(file), grouped) << "each text in its group";
     ChooseMenu("Edit", "Undo Text Move");
     SaveDocument(file);
     EXPECT_EQ(TextPositions(file), anchors);

@@ -7,9 +7,12 @@
 
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
+#include "tests/support/map_groups.h"
 
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -75,6 +78,48 @@ TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
     EXPECT_EQ(line.Width(), 1);
     EXPECT_FALSE(line.WidthInUnits());
     EXPECT_TRUE(saved.GetLayerByName("Rivers")) << "the line after the rejected one ran";
+}
+
+// A group chosen by its identifier goes to another layer with every member,
+// those of the group inside it too, and both groups stay as they were.
+TEST_F(Macros, MoveSelectionToTakesTheMembersOfAGroupChosenAsAWhole)
+{
+    const QString file = MakeDocument("grouped.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        const IKrtObject square =
+            AddFigure(map, roads, {{1000, 1000}, {1006, 1000}, {1006, 1006}, {1000, 1006}}, true);
+        const IKrtObject line = AddFigure(map, roads, {{1000, 1008}, {1010, 1008}}, false);
+        const IKrtObject inner = AddNamedGroup(map, "Inner", {square});
+        const IKrtObject outer = AddNamedGroup(map, "Outer", {line, inner});
+        outer.PutPrimaryID("OUT");
+    });
+    // Each line's and polygon's layer, group and the group around that.
+    using Place = std::tuple<int32_t, std::string, std::string, std::string>;
+    const auto places = [](const QString &document) {
+        std::vector<Place> out;
+        ForEachObject(document, [&out](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otPolyline && o.ObjectType() != otPolygon)
+                return;
+            const IKrtObject group = map.GetObject(o.hGroup());
+            const IKrtObject around = group ? map.GetObject(group.hGroup()) : IKrtObject();
+            out.emplace_back(o.ObjectType(), map.LayerName(o.hLayer()), group ? group.Group().Name() : "",
+                             around ? around.Group().Name() : "");
+        });
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(places(file), (std::vector<Place>{{otPolyline, "Roads", "Outer", ""},
+                                                {otPolygon, "Roads", "Inner", "Outer"}}));
+    const QString macro = Dir() + "/move.mac";
+    WriteMacro(macro, "setlayer(Rivers)\n"
+                      "selectid(OUT)\n"
+                      "moveselectionto(Rivers)\n");
+    Start({file});
+    LoadAndRunMacro(OpenMacrosTab(), macro);
+    ExpectUndo("Move to Layer");
+    SaveDocument(file);
+    EXPECT_EQ(places(file), (std::vector<Place>{{otPolyline, "Rivers", "Outer", ""},
+                                                {otPolygon, "Rivers", "Inner", "Outer"}}));
 }
 
 // The engine's Page Setup dialog, opened by the control's command from a

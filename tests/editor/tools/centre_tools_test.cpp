@@ -2,6 +2,7 @@
 // the map to a stencil, each one undo step that Undo takes back byte for
 // byte, with GEOS as the reference of the stencil cut.
 #include "editing_fixture.h"
+#include "tests/support/map_groups.h"
 
 #include "editor/tools/centre_tools.h"
 
@@ -164,6 +165,42 @@ TEST_P(ReflectTest, AnImagePastTheCoordinateRangeAddsNothingAndIsTold)
     }
 }
 
+// A group chosen as a whole gives the images of its lines and polygons at
+// every depth, in one step; the group and its members stay as they were.
+TEST_P(ReflectTest, TheShapesOfAGroupChosenAsAWholeAreReflectedAndTheGroupsStay)
+{
+    const IKrtObject line = Poly({{1000, 1200}, {2500, 3000}}, true);
+    const IKrtObject polygon = Poly({{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 2000}}, false);
+    const IKrtObject text = Text("t", 1700, 2000);
+    const IKrtObject inner = AddNamedGroup(*map, "Inner", {polygon, text});
+    const IKrtObject outer = AddNamedGroup(*map, "Outer", {line, inner});
+    ASSERT_TRUE(inner && outer);
+    DeselectAll();
+    Select(outer);
+    const std::multiset<std::string> summary = Summary(*map);
+    const std::string before = SavedSelecting({outer.hObject()});
+    EXPECT_TRUE(mgr->GetState(kReflectEastToolId));
+    EXPECT_TRUE(mgr->ToolClick(nullptr, kReflectEastToolId));
+    EXPECT_EQ(map->NextUndoCode, 18);
+    const std::vector<IKrtObject> lines = OfType(*map, otPolyline);
+    ASSERT_EQ(lines.size(), 2u);
+    const IKrtObject lineImage = lines[0].hObject() == line.hObject() ? lines[1] : lines[0];
+    EXPECT_EQ(Vertices(lineImage), (std::vector<TPoint>{{5000, 1200}, {3500, 3000}}));
+    const std::vector<IKrtObject> polygons = OfType(*map, otPolygon);
+    ASSERT_EQ(polygons.size(), 2u);
+    const IKrtObject image = polygons[0].hObject() == polygon.hObject() ? polygons[1] : polygons[0];
+    const TBounds b = TBounds::FromPoly(PolyOf(image));
+    EXPECT_EQ(std::make_pair(b.Min.x, b.Max.x), std::make_pair(3000, 5000));
+    EXPECT_EQ(OfType(*map, otText).size(), 1u) << "texts are not reflected";
+    EXPECT_EQ(line.hGroup(), outer.hObject());
+    EXPECT_EQ(inner.hGroup(), outer.hObject());
+    EXPECT_EQ(polygon.hGroup(), inner.hObject());
+    EXPECT_EQ(text.hGroup(), inner.hObject());
+    Undo();
+    EXPECT_EQ(Summary(*map), summary) << "one Undo takes every image away";
+    EXPECT_TRUE(SameBytes(SavedSelecting({outer.hObject()}), before));
+}
+
 TEST_P(ReflectTest, ReflectNeedsALineOrPolygonSelected)
 {
     const IKrtObject text = Text("t", 0, 0);
@@ -172,7 +209,14 @@ TEST_P(ReflectTest, ReflectNeedsALineOrPolygonSelected)
         std::vector<IKrtObject> selected;
         bool enabled;
     };
-    const Case cases[] = {{{}, false}, {{text}, false}, {{text, line}, true}, {{line}, true}};
+    // A group chosen as a whole counts by what it holds at every depth.
+    const IKrtObject lineInside = Poly({{20, 20}, {30, 30}}, true);
+    const IKrtObject textInside = Text("u", 40, 40);
+    const IKrtObject words = AddNamedGroup(*map, "Words", {textInside});
+    const IKrtObject around = AddNamedGroup(*map, "Around", {AddNamedGroup(*map, "Inside", {lineInside})});
+    const Case cases[] = {{{}, false},      {{text}, false},       {{text, line}, true},
+                          {{line}, true},   {{words}, false},      {{words, text}, false},
+                          {{around}, true}, {{text, around}, true}};
     for (const Case &c : cases) {
         DeselectAll();
         for (const IKrtObject &o : c.selected)

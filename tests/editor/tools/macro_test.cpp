@@ -3,6 +3,7 @@
 // wait on a driven clock, and the events let go after every run, also one
 // stopped by an argument that is not a whole number.
 #include "tab_fixture.h"
+#include "tests/support/map_groups.h"
 #include "tests/editor/shell/geometry/geos_support.h"
 
 #include "editor/exchange/gml_import.h"
@@ -576,6 +577,74 @@ TEST_P(MacroTest, MovesCopiesAndNewLayersAreUndoneOneLineAtATime)
     EXPECT_TRUE(macro->Run());
     EXPECT_FALSE(map->IsModified());
     EXPECT_EQ(map->NextUndoCode, 28);
+}
+
+// A group chosen as a whole goes to the layer with every member at every
+// depth, and its groups stay as they were: the layer holds no group, so the
+// group itself cannot be put there. A copy takes the lines and polygons of
+// every depth; in one step, undone at once.
+TEST_P(MacroTest, AGroupChosenAsAWholeMovesOrCopiesItsMembersAndKeepsItsGroups)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    const IKrtObject start = map->GetActiveLayer();
+    ASSERT_TRUE(start);
+    const IKrtObject b = map->NewLayer("B", 101);
+    const IKrtObject c = map->NewLayer("C", 102);
+    const IKrtObject line = Poly({{0, 0}, {1000, 0}}, true, start);
+    const IKrtObject square = Poly({{0, 0}, {500, 0}, {500, 500}, {0, 500}}, false, start);
+    const IKrtObject text = Text("T", 100, 100, start);
+    const IKrtObject inner = AddNamedGroup(*map, "Inner", {square, text});
+    const IKrtObject outer = AddNamedGroup(*map, "Outer", {line, inner});
+    ASSERT_TRUE(inner && outer);
+    const auto onLayer = [&](const IKrtObject &layer) {
+        std::vector<int32_t> types;
+        ForEachObject(map->GetLayerObjects(layer), [&](const IKrtObject &o) {
+            types.push_back(o.ObjectType());
+            return true;
+        });
+        std::sort(types.begin(), types.end());
+        return types;
+    };
+    const auto groupsKept = [&] {
+        EXPECT_EQ(line.hGroup(), outer.hObject());
+        EXPECT_EQ(inner.hGroup(), outer.hObject());
+        EXPECT_EQ(square.hGroup(), inner.hObject());
+        EXPECT_EQ(text.hGroup(), inner.hObject());
+        EXPECT_EQ(inner.Group().Name(), "Inner");
+        EXPECT_EQ(outer.Group().Name(), "Outer");
+    };
+    const std::vector<int32_t> all = {otPolyline, otPolygon, otText};
+
+    map->BeginUndoStep();
+    Poly({{0, 5000}, {1000, 5000}}, true, start);
+    map->EndUndoStep(28);
+    DeselectAll();
+    Select(outer);
+    Load({"moveselectionto(B)"});
+    EXPECT_TRUE(macro->Run());
+    EXPECT_EQ(onLayer(b), all);
+    groupsKept();
+    EXPECT_EQ(map->NextUndoCode, 25);
+    Undo();
+    EXPECT_EQ(onLayer(b), std::vector<int32_t>{});
+    EXPECT_EQ(line.hLayer(), start.hObject());
+    EXPECT_EQ(square.hLayer(), start.hObject());
+    EXPECT_EQ(text.hLayer(), start.hObject());
+    EXPECT_EQ(map->NextUndoCode, 28);
+    groupsKept();
+
+    DeselectAll();
+    Select(outer);
+    Load({"copyselectionto(C)"});
+    EXPECT_TRUE(macro->Run());
+    // The line and the polygon are copied onto C, the text moved there.
+    EXPECT_EQ(onLayer(c), all);
+    EXPECT_EQ(line.hLayer(), start.hObject());
+    EXPECT_EQ(square.hLayer(), start.hObject());
+    EXPECT_EQ(text.hLayer(), c.hObject());
+    groupsKept();
+    EXPECT_EQ(map->NextUndoCode, 26);
 }
 
 // A macro's new theme and its changes of a layer are steps under the

@@ -382,6 +382,52 @@ TEST_P(TextTest, TwoSelectedTextsKeepTheirContentButTakeStyleAndAlignment)
     EXPECT_EQ(contents, (std::multiset<std::string>{"Alpha", "Beta"}));
 }
 
+// A group chosen as a whole stands for its texts at every depth: they take
+// the tab's style and are lined up, each keeping its content and its group.
+TEST_P(TextTest, TheTextsOfAGroupChosenAsAWholeTakeStyleAndLineUpInTheirGroups)
+{
+    const IKrtObject a = Label("Alpha", 1000, 0);
+    const IKrtObject b = Label("Beta", 1500, 300);
+    const IKrtObject c = Label("Gamma", 700, 600);
+    const IKrtObject line = Poly({{0, 0}, {100, 0}}, true);
+    const IKrtObject inner = AddNamedGroup(*map, "Inner", {b, c});
+    const IKrtObject outer = AddNamedGroup(*map, "Outer", {a, inner, line});
+    ASSERT_TRUE(inner && outer);
+    DeselectAll();
+    Select(outer);
+    map->SelectionChanged(1);
+    Tool().Memo()->setPlainText("Other");
+    Click(80);
+    EXPECT_TRUE(mgr->GetState(kJustifyTextId));
+    EXPECT_TRUE(mgr->ToolClick(nullptr, kJustifyTextId));
+    std::multiset<std::string> contents;
+    for (const IKrtObject &o : {a, b, c}) {
+        const IKrtText t = o.Text();
+        contents.insert(t.Text());
+        EXPECT_EQ(t.HorizontalAlignment(), 0) << t.Text();
+        EXPECT_EQ(t.Position().x(), 700) << t.Text();
+    }
+    EXPECT_EQ(contents, (std::multiset<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(a.hGroup(), outer.hObject());
+    EXPECT_EQ(b.hGroup(), inner.hObject());
+    EXPECT_EQ(c.hGroup(), inner.hObject());
+    EXPECT_EQ(inner.hGroup(), outer.hObject());
+    EXPECT_EQ(line.hGroup(), outer.hObject());
+
+    // The one text of a group chosen as a whole takes the style, but not
+    // the content box, which shows no text then.
+    const IKrtObject solo = Label("Solo", 0, 2000);
+    const IKrtObject alone = AddNamedGroup(*map, "Alone", {solo});
+    DeselectAll();
+    Select(alone);
+    map->SelectionChanged(1);
+    EXPECT_FALSE(mgr->GetState(kJustifyTextId)) << "one text is lined up already";
+    Tool().Memo()->setPlainText("Other");
+    Click(81);
+    EXPECT_EQ(solo.Text().Text(), "Solo");
+    EXPECT_EQ(solo.Text().HorizontalAlignment(), 1);
+}
+
 TEST_P(TextTest, RelocateMovesOnlyTheFirstTextAndKeepsItsIdentifiersAndGroup)
 {
     const IKrtObject label = Label("Here", 1000, 1000);
