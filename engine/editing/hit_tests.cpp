@@ -71,12 +71,30 @@ bool ObjectVertexHit(OBJectKernel *kernel, OBJHANDLE object, const PresentationM
 namespace {
 
 // The slot of a list's selected element, -1 for none; the selection list
-// answers with the element's handle, other lists with its slot.
+// answers with the element's handle, a group (and the other lists of the
+// group tree) with the element's index among its members, other lists with
+// its slot.
 int32_t selectedSlot(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE *element)
 {
     const LRESULT answer = SendOBJectMessage(kernel, list, list, 0, GRM_GETSELECTED, 0, 0);
     *element = 0;
-    if (GetOBJectClassID(kernel, list) == CLASS_SELLIST) {
+    const uint16_t cls = GetOBJectClassID(kernel, list);
+    if (cls & CLASSBIT_GROUPTREE) {
+        // A group's member slots need not start at 0 (a group made of groups
+        // holds other links first): taken as a slot, its index named no
+        // member, and the pass from the start stopped before the first one.
+        const uint16_t ref = SetMemberReference(cls);
+        int32_t pos = -1;
+        LRESULT n = 0;
+        for (OBJHANDLE m = GetReference(kernel, list, ref, &pos); m && answer >= 0;
+             m = GetReference(kernel, list, ref, &pos), ++n)
+            if (n == answer) {
+                *element = m;
+                return pos;
+            }
+        return -1;
+    }
+    if (cls == CLASS_SELLIST) {
         const OBJHANDLE wanted = answer > 0 ? OBJHANDLE(answer) : 0;
         int32_t pos = -1;
         for (OBJHANDLE m = GetReference(kernel, list, REF_SELECTED, &pos); wanted && m;

@@ -467,6 +467,88 @@ TEST_F(NodeToolsTest, NewObjectsStayInTheGroup)
         clearCase(groups);
     }
 }
+// Groups inside groups, and a group chosen as a whole: the tools reach the
+// members, keep every enclosing group's rectangle up to date and undo whole.
+TEST_F(NodeToolsTest, MembersOfNestedGroups)
+{
+    enum class Act { PLANE, CUT, JOIN };
+    enum class Chosen { NONE, INNER, OUTER }; // the group chosen as a whole first
+    struct Case {
+        const char *what;
+        Act act;
+        MAP_COORDPT click;
+        Chosen chosen;
+    };
+    const Case cases[] = {
+        {"a node of a polygon deleted", Act::PLANE, {1000, 1000}, Chosen::NONE},
+        {"a line in the inner group cut", Act::CUT, {1000, 0}, Chosen::NONE},
+        {"a line cut while its inner group is chosen", Act::CUT, {1000, 0}, Chosen::INNER},
+        {"a line cut while its outer group is chosen", Act::CUT, {1000, 0}, Chosen::OUTER},
+        {"a polygon opened while its outer group is chosen", Act::CUT, {1000, 500}, Chosen::OUTER},
+        {"a line of the inner group closed", Act::JOIN, {2000, 0}, Chosen::NONE},
+    };
+    const auto groupBound = [&](OBJHANDLE g) {
+        MAP_COORDRECT r{2147483647, 2147483647, -2147483647, -2147483647};
+        SendOBJectMessage(kernel(), 0, g, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        return r;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SelListClear(kernel(), GetRootOBJect(window, CLASS_SELLIST));
+        // The inner group: a line and a polygon; the outer one: the inner
+        // group and a far line.
+        const OBJHANDLE line = polyline({{0, 0}, {1000, 0}, {2000, 0}});
+        const OBJHANDLE square = polygon({{0, 500}, {1000, 500}, {1000, 1000}, {0, 1000}});
+        const OBJHANDLE far = polyline({{3500, 2500}, {3900, 2500}});
+        OBJHANDLE inner = 0, outer = 0;
+        const OBJHANDLE innerMembers[] = {line, square};
+        ASSERT_EQ(map_group_Create(window, &inner, innerMembers, 2, 0), 1);
+        const OBJHANDLE outerMembers[] = {inner, far};
+        ASSERT_EQ(map_group_Create(window, &outer, outerMembers, 2, 0), 1);
+        ASSERT_EQ(GroupParentGet(kernel(), inner), outer);
+        if (c.chosen != Chosen::NONE) {
+            const OBJHANDLE group = c.chosen == Chosen::INNER ? inner : outer;
+            ASSERT_EQ(SetSelection(window, &group, 1, 0, 0), 1u);
+        }
+        if (c.act == Act::JOIN)
+            selectAt(line, {0, 0});
+        const std::vector<OBJHANDLE> before = layerObjects();
+        expectUndoRule([&] {
+            switch (c.act) {
+            case Act::PLANE:
+                ASSERT_EQ(ToolNodePlane(window, pixel(c.click), 1), 1);
+                EXPECT_EQ(points(square), (Points{{0, 500}, {1000, 500}, {0, 1000}}));
+                break;
+            case Act::CUT:
+                use(Tool::CUT, c.click);
+                break;
+            case Act::JOIN:
+                use(Tool::JOIN, c.click);
+                break;
+            }
+            if (HasFatalFailure())
+                return;
+            // Whatever replaced the line sits in the inner group, and both
+            // groups span exactly what they hold now.
+            MAP_COORDRECT members{2147483647, 2147483647, -2147483647, -2147483647};
+            for (const OBJHANDLE h : layerObjects()) {
+                if (std::find(before.begin(), before.end(), h) == before.end())
+                    EXPECT_EQ(GroupParentGet(kernel(), h), inner);
+                if (GroupParentGet(kernel(), h) == inner) {
+                    const MAP_COORDRECT b = bound(h);
+                    members = {std::min(members.x1, b.x1), std::min(members.y1, b.y1),
+                               std::max(members.x2, b.x2), std::max(members.y2, b.y2)};
+                }
+            }
+            EXPECT_EQ(groupBound(inner), members);
+            EXPECT_EQ(groupBound(outer), (MAP_COORDRECT{members.x1, members.y1, 3900, 2500}));
+            EXPECT_EQ(IsOBJectInDocument(kernel(), inner), 1);
+            EXPECT_EQ(IsOBJectInDocument(kernel(), outer), 1);
+        });
+        clearCase({outer});
+    }
+}
+
 TEST_F(NodeToolsTest, BadWindowsAndHandles)
 {
     EXPECT_EQ(ToolNodePlane(0, POINT{1, 1}, 1), 0);
