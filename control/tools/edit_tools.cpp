@@ -558,14 +558,9 @@ void CMapCtrl::MoveSelection(int32_t dx, int32_t dy)
             pageDy = Saturated32(int64_t(to.y) - from.y);
         }
     }
-    int32_t count = 0;
-    map_selection_Get(m_hWnd, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0);
-    std::vector<OBJHANDLE> selected(size_t(std::max(count, 0)));
-    if (count > 0)
-        selected.resize(size_t(std::max<int32_t>(
-            0, map_selection_Get(m_hWnd, &count, selected.data(), count, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, 0))));
+    // A selected group carries its members at every depth: those the
+    // transform leaves are moved here too.
+    const std::vector<OBJHANDLE> selected = SelectedLeaves(kernel, GetRootOBJect(m_hWnd, CLASS_SELLIST));
     for (const OBJHANDLE h : selected) {
         const uint16_t cls = GetOBJectClassID(kernel, h);
         if (cls == CLASS_PAGE)

@@ -185,10 +185,16 @@ bool TGMLImportModel::MakeLayers(TPMap &map, TOSGMLLayers &rules, std::vector<IK
                                  std::vector<IKrtObject> &madeThemes)
 {
     Global().TraceEntry("ImportGML.MakeLayers()");
-    // The map's theme groups are looked up by name as the rules need them.
+    // Every group of the map may be a rule's theme, wherever it sits (also
+    // inside another group): a theme found there is not made a second time.
     Global().TraceNote("ImportGML.ListThemes()");
-    const THeldEvent held(map, meContentChanged);
     std::map<std::string, IKrtObject> themes;
+    ForEachObject(map.Control().MapObjects(), [&](const IKrtObject &o) {
+        if (o.ObjectType() == otGroup)
+            themes.emplace(o.Group().Name(), o);
+        return true;
+    });
+    const THeldEvent held(map, meContentChanged);
     for (TOSGMLLayerParms &rule : rules.Layers) {
         IKrtObject layer = map.GetLayerByNumber(rule.Key);
         if (layer) {
@@ -207,8 +213,6 @@ bool TGMLImportModel::MakeLayers(TPMap &map, TOSGMLLayers &rules, std::vector<IK
         rule.Layer = layer.hObject();
         if (!rule.Theme.empty()) {
             IKrtObject &theme = themes[rule.Theme];
-            if (theme.IsNone())
-                theme = map.FindGroup(rule.Theme);
             if (theme.IsNone()) {
                 const IKrtGroup group = IKrtGroup::New();
                 group.PutName(rule.Theme);

@@ -83,16 +83,9 @@ int32_t selectedSlot(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE *element)
         // A group's member slots need not start at 0 (a group made of groups
         // holds other links first): taken as a slot, its index named no
         // member, and the pass from the start stopped before the first one.
-        const uint16_t ref = SetMemberReference(cls);
-        int32_t pos = -1;
-        LRESULT n = 0;
-        for (OBJHANDLE m = GetReference(kernel, list, ref, &pos); m && answer >= 0;
-             m = GetReference(kernel, list, ref, &pos), ++n)
-            if (n == answer) {
-                *element = m;
-                return pos;
-            }
-        return -1;
+        int32_t slot = -1;
+        *element = GroupMemberAtIndex(kernel, list, answer, &slot);
+        return slot;
     }
     if (cls == CLASS_SELLIST) {
         const OBJHANDLE wanted = answer > 0 ? OBJHANDLE(answer) : 0;

@@ -88,5 +88,9 @@ inline MAP_COORDRECT StoredBoundRect(OBJectKernel *kernel, OBJHANDLE object)
 // The member reference of a list: the groups tree, the layers tree and the
 // selection list have their own, other lists every forward reference.
 uint16_t SetMemberReference(uint16_t listClass);
+// The group's member at the given index among its members and that member's
+// slot (-1 and 0 when there is none): a group's current element counts by
+// index, and its member slots need not start at 0.
+OBJHANDLE GroupMemberAtIndex(OBJectKernel *kernel, OBJHANDLE group, LRESULT index, int32_t *slot);
 // Lists nested deeper than this are a damaged document (a cycle); walks stop.
 inline constexpr int kMaxSetDepth = 64;

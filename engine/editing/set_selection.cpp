@@ -25,10 +25,27 @@ uint16_t SetMemberReference(uint16_t listClass)
     return REF_FILTER_FORWARD;
 }
 
+OBJHANDLE GroupMemberAtIndex(OBJectKernel *kernel, OBJHANDLE group, LRESULT index, int32_t *slot)
+{
+    PutIfAsked(slot, -1);
+    const uint16_t ref = SetMemberReference(GetOBJectClassID(kernel, group));
+    int32_t pos = -1;
+    LRESULT n = 0;
+    for (OBJHANDLE m = GetReference(kernel, group, ref, &pos); m && index >= 0;
+         m = GetReference(kernel, group, ref, &pos), ++n)
+        if (n == index) {
+            PutIfAsked(slot, pos);
+            return m;
+        }
+    return 0;
+}
+
 namespace {
 
 // The selected element of a list and its position; the selection list
-// answers with the element's handle, other lists with its slot.
+// answers with the element's handle, a group (and the other lists of the
+// group tree) with the element's index among its members, other lists with
+// its slot.
 OBJHANDLE selectedElement(OBJectKernel *kernel, OBJHANDLE list, int32_t *slot, MAP_COORDPT *point)
 {
     MAP_COORDPT p{};
@@ -36,7 +53,12 @@ OBJHANDLE selectedElement(OBJectKernel *kernel, OBJHANDLE list, int32_t *slot, M
     PutIfAsked(point, p);
     OBJHANDLE element = 0;
     int32_t at = -1;
-    if (GetOBJectClassID(kernel, list) == CLASS_SELLIST) {
+    const uint16_t cls = GetOBJectClassID(kernel, list);
+    if (cls & CLASSBIT_GROUPTREE) {
+        // Taken as a slot, the index of a group made of groups named its
+        // link to the enclosing group, not a member.
+        element = GroupMemberAtIndex(kernel, list, answer, &at);
+    } else if (cls == CLASS_SELLIST) {
         element = answer > 0 ? OBJHANDLE(answer) : 0;
         int32_t pos = -1;
         for (OBJHANDLE m = GetReference(kernel, list, REF_SELECTED, &pos); element && m;

@@ -330,9 +330,8 @@ int SelectionShiftFits(HWND window, long dx, long dy)
                (onPlane(int64_t(r.x1) + dx) && onPlane(int64_t(r.x2) + dx) && onPlane(int64_t(r.y1) + dy) &&
                 onPlane(int64_t(r.y2) + dy));
     };
-    int32_t pos = -1;
-    for (OBJHANDLE h = FirstReference(kernel, list, REF_SELECTED, &pos); h;
-         h = GetReference(kernel, list, REF_SELECTED, &pos)) {
+    // Members of selected groups move with them, at every depth.
+    for (const OBJHANDLE h : SelectedLeaves(kernel, list)) {
         const uint16_t cls = GetOBJectClassID(kernel, h);
         NailRecord n{};
         if (cls == CLASS_NAIL && NailRead(kernel, h, &n) &&

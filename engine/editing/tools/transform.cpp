@@ -259,9 +259,9 @@ void collectLeaves(OBJectKernel *kernel, OBJHANDLE h, std::vector<OBJHANDLE> &ou
     }
 }
 
-// The selected objects, the members of selected groups at every depth,
-// once each.
-std::vector<OBJHANDLE> selectedLeaves(OBJectKernel *kernel, OBJHANDLE list)
+} // namespace
+
+std::vector<OBJHANDLE> SelectedLeaves(OBJectKernel *kernel, OBJHANDLE list)
 {
     std::vector<OBJHANDLE> leaves;
     int32_t pos = -1;
@@ -272,8 +272,6 @@ std::vector<OBJHANDLE> selectedLeaves(OBJectKernel *kernel, OBJHANDLE list)
     leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
     return leaves;
 }
-
-} // namespace
 
 double FoldAngle(double degrees)
 {
@@ -449,7 +447,7 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
     if (!list)
         return 0;
     const MAP_COORDRECT before = ObjectBoundRect(kernel, list);
-    const std::vector<OBJHANDLE> leaves = selectedLeaves(kernel, list);
+    const std::vector<OBJHANDLE> leaves = SelectedLeaves(kernel, list);
     if (leaves.empty())
         return 1;
     bool all = true;
@@ -476,7 +474,7 @@ int SelectionTransformFits(HWND window, long centreX, long centreY, long shiftX,
         return 1;
     const Transformation t =
         prepare({int32_t(centreX), int32_t(centreY)}, shiftX, shiftY, scaleX, scaleY, angle);
-    for (const OBJHANDLE h : selectedLeaves(rec->kernel, list))
+    for (const OBJHANDLE h : SelectedLeaves(rec->kernel, list))
         if (!transformObject(window, rec->kernel, h, t, false, false))
             return 0;
     return 1;

@@ -11,6 +11,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <vector>
 
 // Undo operation codes the callers close the set operations with.
 inline constexpr uint16_t UNDO_OP_NAIL_OPERATIONS = 251;
@@ -50,6 +51,9 @@ void GetLineCrossPoint(MAP_COORDPT a, MAP_COORDPT b, MAP_COORDPT p, MAP_COORDPT 
 int DoOperations2(HWND window, const OBJHANDLE *objects, unsigned long count, MAP_COORDPT centre, long shiftX,
                   long shiftY, long unusedLong, double scaleX, double scaleY, double unusedDouble,
                   double angle, int recordUndo);
+// The selected objects, the members of selected groups at every depth,
+// once each, in handle order.
+MAP_EXPORT std::vector<OBJHANDLE> SelectedLeaves(OBJectKernel *kernel, OBJHANDLE list);
 // 1 when the transformation keeps every selected object (the members of
 // selected groups at every depth) within the 32-bit plane, 0 when one would
 // leave it; nothing is changed.

@@ -769,6 +769,70 @@ TEST_F(EditTools, AMoveOfAPresentationMovesIt)
     }
 }
 
+// A pie grouped with a line moves with the group chosen whole: the drag
+// carries every member, the presentation as well as the figure, in one step.
+TEST_F(EditTools, AMoveOfAGroupCarriesItsPresentation)
+{
+    ASSERT_EQ(map_object_id_Set(editing(), square, "S", "", 0, 0, 0), 1);
+    ctl->StopDrawingThread();
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("S\t300\t2\r\n"));
+    OBJectKernel *k = kernel();
+    const OBJHANDLE d = CreatePresDescr(k, PRES_NONE, "pie");
+    for (int c = 0; c < 2; ++c)
+        FillPresCol(k, CreatePresCol(k, d), c + 1, "v", 0, LINK_CLIPBOARD, "Clipboard", 0);
+    ReDefPresentation(hwnd(), d, PRES_PIE);
+    ASSERT_EQ(MakePresentation(hwnd(), d), 1);
+    const std::vector<OBJHANDLE> made = PresReferenced(k, square, REF_PRES_OBJECT);
+    ASSERT_EQ(made.size(), 1u);
+    const OBJHANDLE pie = made[0];
+    ASSERT_TRUE(PresObjectMoves(k, pie));
+    const auto anchorOf = [&] {
+        MAP_COORDPT at{};
+        EXPECT_TRUE(PresDataRead(k, pie, CLASS_PRESENT, 0, &at, sizeof at));
+        return at;
+    };
+    const std::vector<OBJHANDLE> members{line, pie};
+    map_selection_Set(editing(), members.data(), 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    Settle();
+    ASSERT_EQ(ctl->Command(mCmdMultiselectionGroup), 1);
+    const OBJHANDLE group = map_object_group_Get(hwnd(), pie);
+    ASSERT_NE(group, 0u);
+    ASSERT_EQ(map_object_group_Get(hwnd(), line), group);
+    Show();
+    Choose(group);
+    ASSERT_EQ(FirstSelected(), group);
+    ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
+    const MAP_COORDPT was = anchorOf();
+    const std::vector<MAP_COORDPT> lineWas = PointsOf(line);
+    const int32_t steps = Steps();
+    const QPoint from = W(was.x, was.y), to = from + QPoint(40, -30);
+    Move(from);
+    Press(from);
+    ASSERT_EQ(ctl->OperationState(), 6);
+    Move(from + QPoint(20, -15), Qt::LeftButton);
+    Move(to, Qt::LeftButton);
+    Release(to);
+    Settle();
+    const MAP_COORDPT s = M(from), e = M(to);
+    const int32_t dx = e.x - s.x, dy = e.y - s.y;
+    ASSERT_NE(dx, 0);
+    const MAP_COORDPT now = anchorOf();
+    EXPECT_EQ(now.x, was.x + dx) << "the pie went with its group";
+    EXPECT_EQ(now.y, was.y + dy);
+    ASSERT_FALSE(lineWas.empty());
+    EXPECT_EQ(PointsOf(line)[0].x, lineWas[0].x + dx);
+    EXPECT_EQ(PointsOf(line)[0].y, lineWas[0].y + dy);
+    EXPECT_EQ(PointsOf(square)[0].x, 200) << "the polygon outside the group stays";
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), UNDO_OP_MOVING);
+    ASSERT_EQ(ctl->Command(mCmdUndo), 1);
+    const MAP_COORDPT back = anchorOf();
+    EXPECT_EQ(back.x, was.x);
+    EXPECT_EQ(back.y, was.y);
+    EXPECT_EQ(PointsOf(line)[0].x, lineWas[0].x);
+}
+
 // A paint between the steps of a drag (the window invalidated from
 // elsewhere) leaves its lines as they stand: the selection box, the outline
 // of a moved object and a moved polyline.

@@ -173,6 +173,36 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     EXPECT_EQ(Now().objects, before.objects);
 }
 
+// A group of the theme's name is the theme wherever it sits: one inside
+// another group is taken, not made a second time.
+TEST_P(GMLImport, AThemeInsideAnotherGroupIsTaken)
+{
+    MessageRecorder answers(IDNO);
+    const auto named = [&](const char *name) {
+        IKrtGroup g = IKrtGroup::New();
+        g.PutName(name);
+        return map->AddObject(g);
+    };
+    const IKrtObject outer = named("Outer");
+    const IKrtObject topography = named("Topography");
+    ASSERT_FALSE(outer.IsNone());
+    ASSERT_FALSE(topography.IsNone());
+    map->AddToGroup(topography, outer);
+    ASSERT_TRUE(map->FindGroup("Topography").IsNone()) << "the group is no member of the root group";
+    ASSERT_TRUE(Import("mastermap.gml")) << model.Status;
+    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Outer", "Topography"}));
+    // The rule layers of that theme joined the group found.
+    const IKrtObject buildings = map->GetLayerByNumber(1);
+    ASSERT_FALSE(buildings.IsNone());
+    EXPECT_EQ(buildings.Layer().Theme().Name(), "Topography");
+    bool held = false;
+    ForEachObject(topography.Group().Objects(), [&](const IKrtObject &o) {
+        held = held || o.hObject() == buildings.hObject();
+        return !held;
+    });
+    EXPECT_TRUE(held);
+}
+
 TEST_P(GMLImport, Filters)
 {
     MessageRecorder answers(IDNO);

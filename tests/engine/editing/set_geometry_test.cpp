@@ -383,6 +383,54 @@ TEST_F(SetGeometryTest, EnclosedSelectionStepsIntoGroupsThatStickOut)
     EXPECT_EQ(selected, std::vector<OBJHANDLE>{inner}) << "the outer group sticks out of the box";
 }
 
+// Asked from a group, the current element is a member: the group's own
+// answer counts among its members, and a group made of groups holds other
+// links before them.
+TEST_F(SetGeometryTest, SelectedElementOfAGroupIsAMember)
+{
+    OBJectKernel *k = kernel();
+    const OBJHANDLE a = polygon({{10, 10}, {10, 20}, {20, 20}, {20, 10}});
+    const OBJHANDLE b = polyline({{12, 12}, {18, 18}});
+    const OBJHANDLE far = polyline({{200, 200}, {300, 300}});
+    // Outer group {inner {a, b}, far}.
+    const OBJHANDLE outer = ObjectCreateInActiveLayer(window, CLASS_GROUP);
+    const OBJHANDLE inner = CreateOBJect(k, CLASS_GROUP);
+    ASSERT_TRUE(outer && inner);
+    ASSERT_EQ(PutInGroup(k, inner, outer), 1);
+    ASSERT_EQ(PutInGroup(k, a, inner), 1);
+    ASSERT_EQ(PutInGroup(k, b, inner), 1);
+    ASSERT_EQ(PutInGroup(k, far, outer), 1);
+    struct Case {
+        const char *what;
+        OBJHANDLE from;
+        OBJHANDLE set;
+        OBJHANDLE object;
+    };
+    const Case cases[] = {
+        {"the inner group, chosen member by member", inner, inner, a},
+        {"the outer group goes down through the inner one", outer, inner, a},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OBJHANDLE set = c.from, found = 0;
+        uint16_t cls = 0;
+        int32_t index = -1;
+        ASSERT_EQ(SetOfObjectsGetSelected(k, &set, &cls, &index, &found, nullptr, nullptr), 1);
+        EXPECT_EQ(found, c.object);
+        EXPECT_EQ(set, c.set);
+        EXPECT_EQ(cls, GetOBJectClassID(k, c.object));
+        EXPECT_EQ(GetNthReferenced(k, set, index), c.object) << "the index is the member's slot";
+    }
+    // Clearing from the outer group reaches the same member and leaves the
+    // groups whole.
+    const OBJHANDLE selection = GetRootOBJKern(k, rec.rootObject, CLASS_SELLIST);
+    ASSERT_EQ(SetSelection(window, &outer, 1, 0, 0), 1u);
+    EXPECT_EQ(SetOfObjectsUnSelect(window, outer), 1);
+    EXPECT_EQ(GetNumberOfSelected(k, selection), 0);
+    EXPECT_EQ(GroupParentGet(k, inner), outer);
+    EXPECT_EQ(GroupParentGet(k, a), inner);
+}
+
 TEST_F(SetGeometryTest, PageZoomRelativeToTheScreen)
 {
     EXPECT_EQ(GetCurZoom(window, 0, rec.displayView), -1.0) << "no page extent yet";

@@ -15,6 +15,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/editing/window_level/map_painting.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -367,6 +368,34 @@ TEST_F(NailTest, SelectionShiftFitsLooksAtTheNailAndThePage)
         EXPECT_EQ(SelectionShiftFits(window, long(INT32_MAX) - r.x2, 0), 1);
         EXPECT_EQ(SelectionShiftFits(window, long(INT32_MAX) - r.x2 + 1, 0), 0) << "the page would leave it";
     }
+    EXPECT_EQ(record(nail).centre, at) << "nothing is changed";
+}
+
+// A nail inside a selected group moves with the group: its range counts as
+// a nail chosen alone does, at any depth of groups.
+TEST_F(NailTest, SelectionShiftFitsLooksInsideSelectedGroups)
+{
+    const OBJHANDLE p = polygon({{0, 0}, {10, 0}, {0, 10}});
+    const OBJHANDLE q = polygon({{20, 0}, {30, 0}, {20, 10}});
+    const MAP_COORDPT at{2000, 1500};
+    SetNailObj2(window, &at);
+    const OBJHANDLE nail = GetNailOBJFromPage(window);
+    OBJHANDLE inner = 0, outer = 0;
+    const OBJHANDLE innerMembers[] = {p, nail};
+    ASSERT_EQ(map_group_Create(window, &inner, innerMembers, 2, 0), 1);
+    const OBJHANDLE outerMembers[] = {inner, q};
+    ASSERT_EQ(map_group_Create(window, &outer, outerMembers, 2, 0), 1);
+    const long far = long(INT32_MAX) - 1000;
+    for (const OBJHANDLE chosen : {inner, outer}) {
+        SCOPED_TRACE(chosen == inner ? "the inner group" : "the outer group");
+        select({chosen});
+        ASSERT_EQ(GetNumberOfSelected(kernel(), GetRootOBJect(window, CLASS_SELLIST)), 1);
+        EXPECT_EQ(SelectionShiftFits(window, far, 0), 0) << "the nail in the group would leave the plane";
+        EXPECT_EQ(SelectionShiftFits(window, 0, -far), 1) << "down, the nail fits";
+        EXPECT_EQ(SelectionShiftFits(window, 0, -far - 2000), 0);
+    }
+    select({q});
+    EXPECT_EQ(SelectionShiftFits(window, far, 0), 1) << "a figure beside the groups fits";
     EXPECT_EQ(record(nail).centre, at) << "nothing is changed";
 }
 
