@@ -8,6 +8,7 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/main/main_rules.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/dialogs/options.h"
 #include "editor/shell/dialogs/small_dialogs.h"
@@ -46,6 +47,8 @@
 namespace {
 
 constexpr int32_t kCleanerActionCode = 40;
+// The layer list's removal of layers: "Layer Removal".
+constexpr int32_t kLayerRemovalCode = 102;
 
 // Whether a tab of the pages (other than the one given) holds the map: a
 // command that let messages run checks that its map was not closed
@@ -644,7 +647,10 @@ void TfrmMain::PurgeLayers()
     else if (AskYesNo(count == 1 ? std::string("One layer will be removed.")
                                  : std::to_string(count) + " layers will be removed.") &&
              open())
-        map->PurgeEmptyLayers(true);
+        // One step, as the layer list's removal of several layers is: the
+        // control would close a step for each layer, and an Undo would
+        // bring back only the last.
+        InUndoStepIfChanged(*map, kLayerRemovalCode, [map] { map->PurgeEmptyLayers(true); });
 }
 
 void TfrmMain::MapCleaner() { MapCleaner(currentMap_); }

@@ -1,6 +1,7 @@
 #include "editor/shell/layers/layer_properties.h"
 
 #include "editor/shell/layers/layer_model.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/support/button_row.h"
 #include "editor/shell/support/field_text.h"
 #include "editor/shell/support/global.h"
@@ -44,6 +45,9 @@ const uint32_t kLineStylePatterns[17] = {
 };
 
 namespace {
+
+// The control's own code for a changed layer: "Change Layer".
+constexpr int32_t kChangeLayerStep = 261;
 
 constexpr const char *kMulti = "Multi-value";
 
@@ -432,79 +436,92 @@ bool TLayerPropertiesModel::Apply()
             Global().TraceExit("TfrmLayerProperties.Apply()");
             return false;
         }
-    auto apply = [&](uint8_t id, auto fill) {
-        TLayerPropertyValue v;
-        v.Id = id;
-        fill(v);
-        list_.ApplyProperty(v, layers);
+    // Every field of every layer goes in one step, the control's own for a
+    // changed layer: it would close a step for each layer written, and an
+    // Undo would take back only the last field of the last layer. The
+    // fields before a refused number stay applied, in the step.
+    const auto write = [&] {
+        auto apply = [&](uint8_t id, auto fill) {
+            TLayerPropertyValue v;
+            v.Id = id;
+            fill(v);
+            list_.ApplyProperty(v, layers);
+        };
+        if (mask & lfName)
+            apply(lpName, [&](TLayerPropertyValue &v) { v.Text = f.Name; });
+        if (mask & lfNumber) {
+            int32_t n = 0;
+            if (!ToInteger(f.Number, n)) {
+                // The apply stops here; the fields before it stay applied.
+                NumberRefused = true;
+                ErrorMessage("'" + f.Number + "' is not a valid integer value.");
+                return false;
+            }
+            apply(lpNumber, [&](TLayerPropertyValue &v) { v.Integer = n; });
+            // The map keeps one layer to a number and some numbers to itself: a
+            // number it did not take stops the apply as a slip does, rather than
+            // closing the dialog as if it had been given.
+            TLayerPropertyValue given;
+            given.Id = lpNumber;
+            list_.ReadProperty(given, layers);
+            if (!given.First && (!given.Same || given.Integer != n)) {
+                NumberRefused = true;
+                ErrorMessage("Layer number " + std::to_string(n) + " is in use or reserved.");
+                return false;
+            }
+        }
+        if ((mask & lfTheme) && f.Theme >= 0 && f.Theme < int(f.Themes.size()))
+            apply(lpTheme, [&](TLayerPropertyValue &v) {
+                v.Text = f.Themes[size_t(f.Theme)];
+                v.Integer = f.Theme;
+            });
+        if (mask & lfFromScale)
+            apply(lpFromScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(f.FromScale); });
+        if (mask & lfToScale)
+            apply(lpToScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(f.ToScale); });
+        if ((mask & lfVisible) && f.Visible != ckGrey)
+            apply(lpVisible, [&](TLayerPropertyValue &v) { v.Flag = f.Visible == ckOn; });
+        if ((mask & lfSelectable) && f.Selectable != ckGrey)
+            apply(lpSelectable, [&](TLayerPropertyValue &v) { v.Flag = f.Selectable == ckOn; });
+        if ((mask & lfActive) && f.Active != ckGrey)
+            apply(lpActive, [&](TLayerPropertyValue &v) { v.Flag = f.Active == ckOn; });
+        if ((mask & lfTransparency) && f.Transparency >= 0)
+            apply(lpTransparency, [&](TLayerPropertyValue &v) { v.Integer = f.Transparency * 10; });
+        if ((mask & lfLineStyle) && f.LineStyle >= 0)
+            apply(lpLineStyle, [&](TLayerPropertyValue &v) { v.Integer = f.LineStyle; });
+        if (mask & lfLineColour)
+            apply(lpLineColour, [&](TLayerPropertyValue &v) { v.Colour = f.LineColour; });
+        if (mask & (lfPixelWidth | lfMetres)) {
+            int32_t hundredths = 0;
+            const bool metresOk = MetresWidth(f.MetresText, hundredths);
+            if (f.Pixels || (f.Metres && metresOk)) {
+                apply(lpWidthInUnits, [&](TLayerPropertyValue &v) { v.Flag = f.Metres; });
+                // A pixel width the list does not offer shows no entry: with
+                // none chosen the layer keeps its own.
+                if (f.Metres || f.PixelWidth >= 0)
+                    apply(lpLineWidth, [&](TLayerPropertyValue &v) {
+                        v.Integer = f.Metres ? hundredths : f.PixelWidth + 1;
+                    });
+            } else {
+                ErrorMessage("Line width is not a valid numerical value.");
+                WidthRefused = true;
+            }
+        }
+        if ((mask & lfFill) && f.Fill != ckGrey)
+            apply(lpNoFill, [&](TLayerPropertyValue &v) { v.Flag = f.Fill != ckOn; });
+        if (mask & lfFillColour)
+            apply(lpFillColour, [&](TLayerPropertyValue &v) { v.Colour = f.FillColour; });
+        if ((mask & lfHatch) && f.Hatch >= 0)
+            apply(lpHatch, [&](TLayerPropertyValue &v) { v.Integer = f.Hatch; });
+        return true;
     };
-    if (mask & lfName)
-        apply(lpName, [&](TLayerPropertyValue &v) { v.Text = f.Name; });
-    if (mask & lfNumber) {
-        int32_t n = 0;
-        if (!ToInteger(f.Number, n)) {
-            // The apply stops here; the fields before it stay applied.
-            NumberRefused = true;
-            ErrorMessage("'" + f.Number + "' is not a valid integer value.");
-            Global().TraceExit("TfrmLayerProperties.Apply()");
-            return false;
-        }
-        apply(lpNumber, [&](TLayerPropertyValue &v) { v.Integer = n; });
-        // The map keeps one layer to a number and some numbers to itself: a
-        // number it did not take stops the apply as a slip does, rather than
-        // closing the dialog as if it had been given.
-        TLayerPropertyValue given;
-        given.Id = lpNumber;
-        list_.ReadProperty(given, layers);
-        if (!given.First && (!given.Same || given.Integer != n)) {
-            NumberRefused = true;
-            ErrorMessage("Layer number " + std::to_string(n) + " is in use or reserved.");
-            Global().TraceExit("TfrmLayerProperties.Apply()");
-            return false;
-        }
+    bool written = true;
+    if (TPMap *map = list_.Map())
+        InUndoStepIfChanged(*map, kChangeLayerStep, [&] { written = write(); });
+    if (!written) {
+        Global().TraceExit("TfrmLayerProperties.Apply()");
+        return false;
     }
-    if ((mask & lfTheme) && f.Theme >= 0 && f.Theme < int(f.Themes.size()))
-        apply(lpTheme, [&](TLayerPropertyValue &v) {
-            v.Text = f.Themes[size_t(f.Theme)];
-            v.Integer = f.Theme;
-        });
-    if (mask & lfFromScale)
-        apply(lpFromScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(f.FromScale); });
-    if (mask & lfToScale)
-        apply(lpToScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(f.ToScale); });
-    if ((mask & lfVisible) && f.Visible != ckGrey)
-        apply(lpVisible, [&](TLayerPropertyValue &v) { v.Flag = f.Visible == ckOn; });
-    if ((mask & lfSelectable) && f.Selectable != ckGrey)
-        apply(lpSelectable, [&](TLayerPropertyValue &v) { v.Flag = f.Selectable == ckOn; });
-    if ((mask & lfActive) && f.Active != ckGrey)
-        apply(lpActive, [&](TLayerPropertyValue &v) { v.Flag = f.Active == ckOn; });
-    if ((mask & lfTransparency) && f.Transparency >= 0)
-        apply(lpTransparency, [&](TLayerPropertyValue &v) { v.Integer = f.Transparency * 10; });
-    if ((mask & lfLineStyle) && f.LineStyle >= 0)
-        apply(lpLineStyle, [&](TLayerPropertyValue &v) { v.Integer = f.LineStyle; });
-    if (mask & lfLineColour)
-        apply(lpLineColour, [&](TLayerPropertyValue &v) { v.Colour = f.LineColour; });
-    if (mask & (lfPixelWidth | lfMetres)) {
-        int32_t hundredths = 0;
-        const bool metresOk = MetresWidth(f.MetresText, hundredths);
-        if (f.Pixels || (f.Metres && metresOk)) {
-            apply(lpWidthInUnits, [&](TLayerPropertyValue &v) { v.Flag = f.Metres; });
-            // A pixel width the list does not offer shows no entry: with
-            // none chosen the layer keeps its own.
-            if (f.Metres || f.PixelWidth >= 0)
-                apply(lpLineWidth,
-                      [&](TLayerPropertyValue &v) { v.Integer = f.Metres ? hundredths : f.PixelWidth + 1; });
-        } else {
-            ErrorMessage("Line width is not a valid numerical value.");
-            WidthRefused = true;
-        }
-    }
-    if ((mask & lfFill) && f.Fill != ckGrey)
-        apply(lpNoFill, [&](TLayerPropertyValue &v) { v.Flag = f.Fill != ckOn; });
-    if (mask & lfFillColour)
-        apply(lpFillColour, [&](TLayerPropertyValue &v) { v.Colour = f.FillColour; });
-    if ((mask & lfHatch) && f.Hatch >= 0)
-        apply(lpHatch, [&](TLayerPropertyValue &v) { v.Integer = f.Hatch; });
     Mask = 0;
     Global().TraceExit("TfrmLayerProperties.Apply()");
     return !WidthRefused;

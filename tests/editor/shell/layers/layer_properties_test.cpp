@@ -3,11 +3,13 @@
 #include "tests/support/combo_entry.h"
 #include "tests/support/dialog_focus_support.h"
 #include "tests/support/map_groups.h"
+#include "tests/support/saved_map_difference.h"
 
 #include "platform/text_codec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -180,6 +182,50 @@ TEST_P(PropertiesTest, MultiValueAndOnlyMaskedFieldsWritten)
     props->Read();
     EXPECT_EQ(props->F.LineColourText, "");
     EXPECT_EQ(props->F.LineColour, 0x123456);
+}
+
+// An apply is one step, "Change Layer", whatever fields and layers it
+// writes: one Undo gives back the document as saved before, one Redo as
+// saved after. An apply that writes every field as it stood leaves none.
+TEST_P(PropertiesTest, AnApplyIsOneUndoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    QTemporaryDir dir;
+    int saves = 0;
+    const auto saved = [&] {
+        const QString file = dir.filePath(QString::number(++saves) + ".mpd");
+        EXPECT_TRUE(map->Save(file.toStdString()));
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto steps = [this] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    SelectBoth();
+    props->Read();
+    const QByteArray before = saved();
+    const int32_t stepsBefore = steps();
+    props->F.Transparency = 4;
+    props->Change(TLayerField::Transparency);
+    props->ColourChosen(TLayerField::LineColour, 0x123456);
+    props->ColourChosen(TLayerField::FillColour, 0x654321);
+    ASSERT_TRUE(props->Apply());
+    ASSERT_EQ(b.Layer().LineStyle().Color(), 0x123456);
+    EXPECT_EQ(steps(), stepsBefore + 1) << "three fields of two layers in one step";
+    EXPECT_EQ(map->NextUndoCode, 261);
+    const QByteArray after = saved();
+
+    map->RunCommand(459);
+    EXPECT_EQ(SavedMapDifference(saved(), before), "") << "every field of both layers back";
+    EXPECT_EQ(map->NextRedoCode, 261);
+    map->RunCommand(461);
+    EXPECT_EQ(SavedMapDifference(saved(), after), "");
+
+    // The same values again change nothing.
+    props->Read();
+    props->ColourChosen(TLayerField::LineColour, 0x123456);
+    const int32_t stepsNow = steps();
+    ASSERT_TRUE(props->Apply());
+    EXPECT_EQ(steps(), stepsNow) << "nothing changed, no step";
 }
 
 TEST_P(PropertiesTest, ReadingOneLayer)
