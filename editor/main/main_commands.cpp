@@ -8,6 +8,7 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/main/main_rules.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/dialogs/options.h"
 #include "editor/shell/dialogs/small_dialogs.h"
@@ -46,6 +47,8 @@
 namespace {
 
 constexpr int32_t kCleanerActionCode = 40;
+// The layer list's removal of layers: "Layer Removal".
+constexpr int32_t kLayerRemovalCode = 102;
 
 // The undo step of an import through the engine's converters, by format.
 int32_t ImportStepCode(const std::string &formatKey) { return formatKey == "MIFF" ? 47 : 46; }
@@ -647,7 +650,10 @@ void TfrmMain::PurgeLayers()
     else if (AskYesNo(count == 1 ? std::string("One layer will be removed.")
                                  : std::to_string(count) + " layers will be removed.") &&
              open())
-        map->PurgeEmptyLayers(true);
+        // One step, as the layer list's removal of several layers is: the
+        // control would close a step for each layer, and an Undo would
+        // bring back only the last.
+        InUndoStepIfChanged(*map, kLayerRemovalCode, [map] { map->PurgeEmptyLayers(true); });
 }
 
 void TfrmMain::MapCleaner() { MapCleaner(currentMap_); }

@@ -1,6 +1,7 @@
 #include "editor/tools/data_link.h"
 
 #include "editor/shell/geo/coordinator.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -26,6 +27,11 @@
 namespace {
 
 TfrmDataLink *theForm = nullptr;
+
+// The document's link to its data file is kept in layers of their own: a
+// new link deletes the old one's and makes one for each part of its path.
+// The whole change is one step, "Data Link".
+constexpr int32_t kDataLinkStep = 48;
 
 // Problems listed in one message at most; the rest are counted.
 constexpr size_t kToldProblems = 12;
@@ -349,7 +355,7 @@ void TDataTool::LinkFile()
         // holds no rows and the document keeps the link it had.
         bool linked = form.Execute() == QDialog::Accepted && form.Loaded();
         form.SetMap(nullptr);
-        if (linked && !map_->SetLinkPath(*chosen)) {
+        if (linked && !StoreLink(*chosen)) {
             ErrorMessage("The path of the data file is too long to be kept in the map:\r\r" +
                          PathToWindows1252(*chosen) + "\r\rNo folder or file name in it may be longer than " +
                          std::to_string(TPMap::kSectorValueMax) + " characters.");
@@ -367,12 +373,27 @@ void TDataTool::LinkFile()
     BuildRows();
 }
 
+bool TDataTool::StoreLink(const std::string &path)
+{
+    // The layers the control made or deleted on the way each close a step
+    // of their own; without one around them an Undo took back one part of
+    // the path and left the document linked to a file that is not there.
+    // A link refused, or the one the document already holds, leaves none.
+    bool stored = false;
+    const std::string before = map_->GetLinkPath();
+    InUndoStepIf(*map_, kDataLinkStep, [&] {
+        stored = map_->SetLinkPath(path);
+        return stored && map_->GetLinkPath() != before;
+    });
+    return stored;
+}
+
 void TDataTool::UnlinkFile()
 {
     if (!map_)
         return;
     path_.clear();
-    map_->SetLinkPath(path_);
+    StoreLink(path_);
     if (fileEdit_) {
         fileEdit_->clear();
         fileEdit_->setToolTip({});

@@ -116,6 +116,9 @@ public:
     TfrmDataLink &Form();
 
 private:
+    // Stores the path as the document's link in one undo step; false when
+    // the document cannot keep it (the link it had then stays).
+    bool StoreLink(const std::string &path);
     void ClearRows();
     void BuildRows();
 

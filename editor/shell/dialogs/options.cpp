@@ -3,6 +3,7 @@
 #include "platform/modal_dialog.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/button_row.h"
 #include "editor/shell/support/field_text.h"
@@ -75,6 +76,9 @@ std::string OptionCaption(int bit)
 }
 
 namespace {
+
+// The control's own code for a page set up: "Fit to Page".
+constexpr int32_t kPageSetupStep = 280;
 
 // A line of the Shortcuts page's function list: the caption at the left and
 // the function's shortcut right-aligned, 16 pixels short of the right edge;
@@ -326,9 +330,11 @@ bool TOptionsModel::ApplyPage()
         ErrorMessage("Page Scale value is not a valid number.");
         return false;
     }
-    map_->SetPage(page);
-    const auto after = map_->PageCentre();
-    if (after != before) {
+    const auto set = [&](const IKrtPage &given) {
+        map_->SetPage(given);
+        const auto after = map_->PageCentre();
+        if (after == before)
+            return;
         // In 64 bits: a page grown near the plane's edge goes as far as the
         // edge allows, where the origin that keeps its centre would wrap
         // round to the other side of the plane.
@@ -340,7 +346,35 @@ bool TOptionsModel::ApplyPage()
         moved.PutOriginY(shifted(moved.OriginY(), before.second, after.second));
         map_->SetPage(moved);
         map_->FireEvent(mePaperChanged);
+    };
+    // The control records a change of the page in the history only for a
+    // page read while a step is open, and only a change of the page alone
+    // (its extent, place and scale): the sheet (paper, margins, orientation)
+    // it keeps outside the history, and with it the page's change. A new
+    // scale on the same sheet, and the move that keeps the page's centre,
+    // are then one step, the control's own for a page set up; a page left
+    // as it was leaves none.
+    const auto sheetOf = [](const IKrtPage &p) {
+        const IKrtPaper paper = p.Paper();
+        return std::make_tuple(p.IsPortrait(), p.MarginLeft(), p.MarginRight(), p.MarginTop(),
+                               p.MarginBottom(), paper ? paper.Identifier() : -1, paper ? paper.SizeX() : 0,
+                               paper ? paper.SizeY() : 0);
+    };
+    if (sheetOf(page) != sheetOf(map_->GetPage())) {
+        set(page);
+        return true;
     }
+    const auto alone = [this] {
+        const IKrtPage p = map_->GetPage();
+        return std::make_tuple(p.Width(), p.Height(), p.OriginX(), p.OriginY(), p.Scale());
+    };
+    const auto pageBefore = alone();
+    InUndoStepIf(*map_, kPageSetupStep, [&] {
+        const IKrtPage recorded = map_->GetPage();
+        recorded.PutScale(scale);
+        set(recorded);
+        return alone() != pageBefore;
+    });
     return true;
 }
 
@@ -656,6 +690,7 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     TabStopAtCheckedRadio({rdoPortrait, rdoLandscape});
     pl->addWidget(orientation, 4, 0, 1, 2);
     cboScale = new QComboBox(pageSetup_);
+    cboScale->setObjectName("cboScale");
     cboScale->setEditable(true);
     // A typed scale is read as typed; the list keeps its standard scales.
     cboScale->setInsertPolicy(QComboBox::NoInsert);

@@ -725,27 +725,30 @@ void TLayerListModel::DragDrop(int y)
     // The rows' objects are kept before anything moves.
     const std::vector<int> sel = SelectedRows();
     std::vector<TLayerRow> rows = rows_;
-    for (int s : sel) {
-        const TLayerRow &src = rows[size_t(s)];
-        if (src.kind != TLayerRow::Layer || !src.object)
-            continue;
-        const TLayerRow &t = rows[size_t(target)];
-        if (t.kind == TLayerRow::Layer) {
-            if (t.object.hObject() == src.object.hObject())
+    // The layers dropped, and the others a new order moves, are one step.
+    InUndoStepIfChanged(*map_, kChangeLayerUndoCode, [&] {
+        for (int s : sel) {
+            const TLayerRow &src = rows[size_t(s)];
+            if (src.kind != TLayerRow::Layer || !src.object)
                 continue;
-            const bool lower = src.object.Layer().Order() < t.object.Layer().Order();
-            DropOnLayer(src.object, t.object);
-            if (Mode() == ldmLayers && lower)
-                target = s;
-        } else if (t.kind == TLayerRow::Theme) {
-            map_->AddLayerToTheme(t.theme->Group, src.object);
-        } else {
-            const IKrtLayer l = src.object.Layer();
-            l.PutVisibleFromScale(RangeFromScale(t.range->From));
-            l.PutVisibleToScale(RangeToScale(t.range->To));
-            src.object.PutLayer(l);
+            const TLayerRow &t = rows[size_t(target)];
+            if (t.kind == TLayerRow::Layer) {
+                if (t.object.hObject() == src.object.hObject())
+                    continue;
+                const bool lower = src.object.Layer().Order() < t.object.Layer().Order();
+                DropOnLayer(src.object, t.object);
+                if (Mode() == ldmLayers && lower)
+                    target = s;
+            } else if (t.kind == TLayerRow::Theme) {
+                map_->AddLayerToTheme(t.theme->Group, src.object);
+            } else {
+                const IKrtLayer l = src.object.Layer();
+                l.PutVisibleFromScale(RangeFromScale(t.range->From));
+                l.PutVisibleToScale(RangeToScale(t.range->To));
+                src.object.PutLayer(l);
+            }
         }
-    }
+    });
     Rebuild();
 }
 
@@ -915,7 +918,9 @@ void TLayerListModel::SetLayers(TLayerFlag which, bool value)
     if (map_) {
         if (!map_->HasLayerStates())
             map_->SaveLayerStates();
-        SetAllLayers(which, value);
+        // One step for every layer written: the control would close one
+        // for each, and an Undo would give back a single layer.
+        InUndoStepIfChanged(*map_, kChangeLayerUndoCode, [&] { SetAllLayers(which, value); });
         Rebuild();
     }
 }
@@ -924,7 +929,7 @@ void TLayerListModel::ResetLayers()
 {
     const TTraceSteps trace("TLayerList.ResetLayers()");
     if (map_) {
-        map_->RestoreLayerStates();
+        InUndoStepIfChanged(*map_, kChangeLayerUndoCode, [&] { map_->RestoreLayerStates(); });
         Rebuild();
     }
 }

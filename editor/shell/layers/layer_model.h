@@ -138,6 +138,9 @@ inline constexpr int32_t kLayerGlyphActive = 1006;
 inline constexpr int kLayerRowHeight = 15;
 // The undo step of a layer added or inserted by the list.
 inline constexpr int32_t kAddLayerUndoCode = 44;
+// The control's own code for a changed layer, "Change Layer": the list's
+// commands that write several layers close it once for all of them.
+inline constexpr int32_t kChangeLayerUndoCode = 261;
 // A theme added by the list: one step under the list's own caption ("Add
 // Theme").
 inline constexpr int32_t kAddThemeUndoCode = 45;

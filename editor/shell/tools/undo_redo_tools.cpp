@@ -61,6 +61,7 @@ constexpr TOperation kOperations[] = {
     {45, "Add Theme"},
     {46, "MPD Import"},
     {47, "MIF Import"},
+    {48, "Data Link"},
     {100, "Delete"},
     {102, "Layer Removal"},
     {119, "Parallel Lines"},

@@ -33,6 +33,7 @@
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/map/page_fixture.h"
 #include "tests/support/race_checker.h"
+#include "tests/support/saved_map_difference.h"
 
 #include "platform/input_turns.h"
 #include "platform/clipboard.h"
@@ -2131,6 +2132,46 @@ TEST_P(MainWindowRealTest, PurgeRemovesTheLayersOfTheMapItAskedAbout)
     EXPECT_EQ(m.CurrentMap(), other) << "the click came in";
     EXPECT_EQ(asked->PurgeEmptyLayers(false), 0);
     EXPECT_EQ(other->PurgeEmptyLayers(false), otherEmpty) << "the other map keeps its layers";
+}
+
+// Purging several empty layers is one step of the layer removal: one Undo
+// brings every layer back, saved as before, and one Redo takes them away
+// again.
+TEST_P(MainWindowRealTest, PurgingSeveralEmptyLayersIsOneUndoStep)
+{
+    TfrmMain &m = Start();
+    TPMap *map = m.CurrentMap();
+    ASSERT_NE(map, nullptr);
+    for (const char *name : {"Empty North", "Empty South", "Empty West"})
+        ASSERT_TRUE(map->NewLayer(name, 0));
+    const int empty = map->PurgeEmptyLayers(false);
+    ASSERT_GE(empty, 3);
+    const auto saved = [map, this](const char *name) {
+        const std::string file = Path(name);
+        EXPECT_TRUE(map->Save(file)) << name;
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = saved("before.mpd");
+    const auto steps = [map] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const int32_t stepsBefore = steps();
+
+    boxAnswer = IDYES;
+    m.InvokeTool(163);
+    ASSERT_EQ(map->PurgeEmptyLayers(false), 0);
+    EXPECT_EQ(steps(), stepsBefore + 1) << "one step for the whole purge";
+    EXPECT_EQ(map->NextUndoCode, 102);
+    const QByteArray purged = saved("purged.mpd");
+
+    map->RunCommand(459);
+    EXPECT_EQ(map->PurgeEmptyLayers(false), empty) << "every layer back";
+    EXPECT_EQ(steps(), stepsBefore);
+    EXPECT_EQ(map->NextRedoCode, 102);
+    EXPECT_EQ(SavedMapDifference(saved("undone.mpd"), before), "");
+
+    map->RunCommand(461);
+    EXPECT_EQ(map->PurgeEmptyLayers(false), 0);
+    EXPECT_EQ(SavedMapDifference(saved("redone.mpd"), purged), "");
 }
 
 // Posts a left press and release on the tab of the index, as a click

@@ -422,6 +422,49 @@ TEST_P(DataToolTest, LinkingAndUnlinkingMarkTheDocumentModified)
     EXPECT_TRUE(map->IsModified()) << "unlinked";
 }
 
+// A new link, a link replaced and an unlink are each one step, "Data Link":
+// one Undo gives back the document as it was saved before, one Redo as it
+// was after. Linking the file already linked leaves no step.
+TEST_P(DataToolTest, EachChangeOfTheLinkIsOneUndoStep)
+{
+    if (GetParam() == ControlKind::Fake)
+        GTEST_SKIP() << "the fake control keeps no history";
+    const std::string wells = WriteText(dir, "wells.csv", "x,y,Depth\r\n20,20,40\r\n");
+    const auto steps = [this] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        const char *what;
+        std::string file; // empty: unlink
+        std::string linkBefore;
+    } cases[] = {{"linked", trees, ""}, {"replaced", wells, trees}, {"unlinked", "", wells}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(map->GetLinkPath(), c.linkBefore);
+        const std::string before = SavedBytes();
+        const int32_t stepsBefore = steps();
+        if (c.file.empty())
+            mgr->ToolClick(nullptr, kUnlinkFileId);
+        else
+            Link(c.file);
+        ASSERT_EQ(map->GetLinkPath(), c.file);
+        EXPECT_EQ(steps(), stepsBefore + 1);
+        EXPECT_EQ(map->NextUndoCode, 48);
+        const std::string after = SavedBytes();
+
+        map->RunCommand(459);
+        EXPECT_EQ(map->GetLinkPath(), c.linkBefore) << "the whole path back";
+        EXPECT_TRUE(SameBytes(SavedBytes(), before));
+        EXPECT_EQ(map->NextRedoCode, 48);
+        map->RunCommand(461);
+        EXPECT_EQ(map->GetLinkPath(), c.file);
+        EXPECT_TRUE(SameBytes(SavedBytes(), after));
+    }
+    Link(wells);
+    const int32_t stepsBefore = steps();
+    Link(wells);
+    EXPECT_EQ(map->GetLinkPath(), wells);
+    EXPECT_EQ(steps(), stepsBefore) << "the same link again changes nothing";
+}
+
 TEST_P(DataToolTest, TheLinkSurvivesSavingAndReopening)
 {
     if (GetParam() == ControlKind::Fake)

@@ -8,6 +8,7 @@
 #include "tests/support/combo_entry.h"
 #include "tests/support/dialog_focus_support.h"
 #include "tests/support/enter_button.h"
+#include "tests/support/saved_map_difference.h"
 
 #include "platform/wait_cursor.h"
 
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -261,6 +263,73 @@ TEST_P(OptionsTest, PageSetupMarksTheMapModifiedOnlyWhenThePageChanges)
         MessageRecorder box;
         EXPECT_EQ(model->Apply(), c.applied);
         EXPECT_EQ(map->IsModified(), c.modified);
+    }
+}
+
+// A new scale applied is one step of the page ("Fit to Page"): Undo gives
+// back the page as it was saved before and Redo the one after. The control
+// keeps the paper, the margins and the orientation outside its history: an
+// apply that changes those, or leaves the page as it was, leaves no step
+// that an Undo would find empty.
+TEST_P(OptionsTest, AnAppliedPageSetupIsOneUndoStep)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    QTemporaryDir dir;
+    int saves = 0;
+    const auto saved = [&] {
+        const QString file = dir.filePath(QString::number(++saves) + ".mpd");
+        EXPECT_TRUE(map->Save(file.toStdString()));
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto steps = [this] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        const char *what;
+        const char *top, *scale;
+        bool portraitFlipped;
+        bool stepped;
+    } cases[] = {
+        {"the scale changed", nullptr, "5000", false, true},
+        {"a margin changed", "2.75", nullptr, false, false},
+        {"the orientation turned", nullptr, nullptr, true, false},
+        {"a margin retyped as it stood", "1.5", nullptr, false, false},
+        {"a refused scale", nullptr, "0", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const IKrtPage page = map->GetPage();
+        page.PutIsPortrait(true);
+        page.PutMarginTop(150);
+        page.PutScale(2500);
+        map->SetPage(page);
+        const QByteArray before = saved();
+        const int32_t stepsBefore = steps();
+        model->Current = opPageSetup;
+        model->Activate();
+        if (c.top)
+            model->Page.Top = c.top;
+        if (c.scale) {
+            model->Page.Scale = c.scale;
+            model->Page.ScaleEdited = true;
+        }
+        if (c.portraitFlipped)
+            model->Page.Portrait = !model->Page.Portrait;
+        model->ValueChanged();
+        MessageRecorder box;
+        model->Apply();
+        if (!c.stepped) {
+            EXPECT_EQ(steps(), stepsBefore);
+            continue;
+        }
+        EXPECT_EQ(steps(), stepsBefore + 1);
+        EXPECT_EQ(map->NextUndoCode, 280);
+        const QByteArray after = saved();
+        ASSERT_NE(SavedMapDifference(after, before), "") << "the page changed";
+        map->RunCommand(459);
+        EXPECT_EQ(SavedMapDifference(saved(), before), "") << "Undo gives the page back";
+        map->RunCommand(461);
+        EXPECT_EQ(SavedMapDifference(saved(), after), "") << "Redo sets it again";
     }
 }
 

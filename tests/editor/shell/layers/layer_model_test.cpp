@@ -2,7 +2,9 @@
 
 #include "editor/shell/support/tracer_form.h"
 #include "tests/support/map_groups.h"
+#include "tests/support/saved_map_difference.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -779,6 +781,58 @@ TEST_P(LayersTest, RemovingOneOfTwoThemesOfANameLeavesTheOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, LayersTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+// The list's commands that write several layers are one step each, under
+// the control's caption for a changed layer: one Undo gives back the
+// document as saved before the command, one Redo as saved after it.
+TEST_P(LayersTest, CommandsOverSeveralLayersAreOneStepEach)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control keeps no history";
+    Layer("A");
+    Layer("B");
+    Layer("C");
+    map->SetActiveLayer(map->GetLayerByNumber(kPenParkingLayer));
+    QTemporaryDir dir;
+    int saves = 0;
+    const auto saved = [&] {
+        const QString file = dir.filePath(QString::number(++saves) + ".mpd");
+        EXPECT_TRUE(map->Save(file.toStdString()));
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto steps = [this] { return map->Control().UndoRedo().GetLong("UndoItemsCount"); };
+    const struct {
+        const char *what;
+        uint8_t mode;
+        std::function<void()> act;
+    } cases[] = {
+        {"All Invisible", ldmLayers, [&] { model->SetLayers(TLayerFlag::Visible, false); }},
+        {"Reset", ldmLayers, [&] { model->ResetLayers(); }},
+        {"All Unselectable", ldmLayers, [&] { model->SetLayers(TLayerFlag::Selectable, false); }},
+        {"two layers dropped on a third", ldmLayers,
+         [&] {
+             model->SelectOnly(RowOf("A"));
+             model->ClickSelect(RowOf("B"), true, false);
+             model->DragDrop(YOf(RowOf("C")));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bind(c.mode);
+        const QByteArray before = saved();
+        const int32_t stepsBefore = steps();
+        c.act();
+        EXPECT_EQ(steps(), stepsBefore + 1);
+        EXPECT_EQ(map->NextUndoCode, 261);
+        const QByteArray after = saved();
+        ASSERT_NE(SavedMapDifference(before, after), "") << "the command changed the document";
+        map->RunCommand(459);
+        EXPECT_EQ(SavedMapDifference(saved(), before), "") << "one Undo gives every layer back";
+        map->RunCommand(461);
+        EXPECT_EQ(SavedMapDifference(saved(), after), "") << "one Redo does it again";
+    }
+}
 
 // What the list writes into a layer is saved with the map: a change marks
 // the map modified, so that closing it asks; a gesture that leaves every
