@@ -13,6 +13,7 @@
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/undo.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/mgrs.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -622,12 +624,40 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     // where it stood, with no step and no mark.
     const auto objects = [this] { return m_pWndRes ? KernelGetHandlesCount(m_pWndRes->kernel) : 0u; };
     const uint32_t before = objects();
+    // The converter writes straight into the store, with no undo record:
+    // what the map holds beyond the objects it held now is the converter's,
+    // recorded as added. With the page fitted around them they are one
+    // step: the host's when it opened one, else one of the control's own.
+    OBJectKernel *const kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
+    std::unordered_set<OBJHANDLE> held;
+    for (OBJHANDLE h = KernelGetNextHandle(kernel, 0); h; h = KernelGetNextHandle(kernel, h))
+        held.insert(h);
+    const bool ownStep = m_pWndRes && m_pWndRes->undoEnabled;
+    if (ownStep)
+        m_pWndRes->undoEnabled = 0;
+    // The service fits the page to what the file brought: the page as it
+    // stands goes with the step, and is dropped again when nothing came.
+    const int position = Undo_GetPositionCurStep(kernel);
+    if (const OBJHANDLE page = kernel ? PageGetFromWindow(m_hWnd) : 0)
+        Undo_ChangeObject(kernel, page);
     FailureReport failure;
     const long result =
         ImportServiceEx(m_hWnd, upper.c_str(), fileName.c_str(), showDialog ? 1 : 0, &failure);
-    ShowFailure(m_hWnd, failure);
+    bool recorded = false;
+    if (kernel && objects() != before)
+        for (OBJHANDLE h = KernelGetNextHandle(kernel, 0); h; h = KernelGetNextHandle(kernel, h))
+            if (!held.contains(h))
+                recorded = Undo_AddNew(kernel, h) != 0 || recorded;
+    if (kernel && !recorded)
+        Undo_DropSince(kernel, position);
     if (result == CONVERT_DONE && objects() != before)
         FitPageToSelection();
+    if (ownStep) {
+        m_pWndRes->undoEnabled = 1;
+        if (recorded)
+            Undo_SetNewStep(m_hWnd, kernel, UNDO_OP_PAGE_SETUP);
+    }
+    ShowFailure(m_hWnd, failure);
     return int32_t(result);
 }
 

@@ -47,6 +47,9 @@ namespace {
 
 constexpr int32_t kCleanerActionCode = 40;
 
+// The undo step of an import through the engine's converters, by format.
+int32_t ImportStepCode(const std::string &formatKey) { return formatKey == "MIFF" ? 47 : 46; }
+
 // Whether a tab of the pages (other than the one given) holds the map: a
 // command that let messages run checks that its map was not closed
 // meanwhile.
@@ -810,14 +813,34 @@ bool TfrmMain::ImportKRT(const std::string &formatKey)
                 return map->Control().MapObjects().Count() - map->Control().MapLayers().Count();
             };
             const int32_t before = drawn();
-            const int32_t result = map->ImportFile(*chosen, formatKey);
-            if (result > 0)
-                Global().TraceError("* ImportKRT = " + std::to_string(result) + "*");
-            // A failed import leaves the view and the page where they were.
-            if (OpenIn(*mapPages_, map) && drawn() > before) {
-                map->SetCommand(mCmdViewAllObjects);
-                RelocatePageOutline(*map);
+            // The objects the converter brings, the page fitted around them
+            // and the outline moved with it are one step for Undo; an import
+            // that brought nothing leaves none.
+            map->BeginUndoStep();
+            const auto closeStep = [&] {
+                if (!OpenIn(*mapPages_, map))
+                    return;
+                if (drawn() > before)
+                    map->EndUndoStep(ImportStepCode(formatKey));
+                else
+                    map->DropUndoStep();
+            };
+            int32_t result = -1;
+            try {
+                result = map->ImportFile(*chosen, formatKey);
+                if (result > 0)
+                    Global().TraceError("* ImportKRT = " + std::to_string(result) + "*");
+                // A failed import leaves the view and the page where they
+                // were.
+                if (OpenIn(*mapPages_, map) && drawn() > before) {
+                    map->SetCommand(mCmdViewAllObjects);
+                    RelocatePageOutline(*map);
+                }
+            } catch (...) {
+                closeStep();
+                throw;
             }
+            closeStep();
             imported = result == 0;
         }
     }

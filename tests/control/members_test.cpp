@@ -2,6 +2,8 @@
 // properties, conversions, units and zoom, and what bad input gets.
 #include "control_fixture.h"
 
+#include "control/automation/krt_selection.h"
+
 #include "control/automation/krt_projection.h"
 #include "control/krt_geometry.h"
 #include "engine/kernel/dialogs/map_save_dialog.h"
@@ -9,6 +11,8 @@
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/undo.h"
+#include "engine/window/undo_window.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/converters/converter_dialog.h"
@@ -23,6 +27,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
 #include "tests/engine/window/converters/converter_fixture.h"
+#include "tests/support/saved_map_difference.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -319,6 +324,60 @@ TEST_F(Members, ImportsOfAFileWithoutObjectsLeavePageAndMarkAlone)
     EXPECT_EQ(import("one.pla"), CONVERT_DONE);
     EXPECT_NE(pageBound(), before) << "the page fits the map's objects";
     EXPECT_TRUE(ctl->wndRes()->flags & WNDRES_MODIFIED);
+}
+
+// The objects a converter writes into the store are one undo step with the
+// page fitted around them: the host's step when it opened one (closed with
+// its own code), else one the control closes. Undo gives back the document
+// byte for byte, Redo the imported one; objects a converter left behind
+// before it refused its file go with the step too.
+TEST_F(Members, AnImportByNameIsOneUndoStep)
+{
+    ConverterFolders conv;
+    conv.Install("plain", "plain.cnv");
+    ConverterFolders::Register(ConverterKind::Import, "PLAIN", "Plain files,*.pla,plain.cnv");
+    Polygon({{900000, 900000}, {950000, 900000}, {950000, 950000}});
+    const struct {
+        const char *file;
+        bool hostStep;
+        int32_t code;
+        uint16_t step; // the code Undo names
+    } cases[] = {
+        {"one.pla", false, CONVERT_DONE, UNDO_OP_PAGE_SETUP},
+        {"one.pla", true, CONVERT_DONE, 46},
+        {"halfrefused.pla", false, CONVERT_FAILED, UNDO_OP_PAGE_SETUP},
+        {"halfrefused.pla", true, CONVERT_FAILED, 46},
+    };
+    int saves = 0;
+    const auto saved = [&] { return SavedTo(dir.path() + QString("/saved%1.mpd").arg(++saves)); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.hostStep ? " in the host's step" : ""));
+        const QByteArray before = saved();
+        const uint32_t objects = KernelGetHandlesCount(ctl->wndRes()->kernel);
+        const int32_t steps = Undo_UndoStepsCount(hwnd());
+        const auto undo = ComPtr<KrtUndoRedo>::Adopt(new KrtUndoRedo(ctl));
+        if (c.hostStep)
+            undo->BeginStep();
+        const std::string path = (dir.path() + "/" + c.file).toStdString();
+        EXPECT_EQ(
+            Call("ImportEx", {VariantFromString("plain"), VariantFromString(path), VariantFromBool(false)})
+                .lVal,
+            c.code);
+        if (c.hostStep) {
+            EXPECT_EQ(Undo_UndoStepsCount(hwnd()), steps) << "no step of the control's own inside the host's";
+            undo->EndStep(46);
+        }
+        ASSERT_GT(KernelGetHandlesCount(ctl->wndRes()->kernel), objects);
+        ASSERT_EQ(Undo_UndoStepsCount(hwnd()), steps + 1);
+        EXPECT_EQ(Undo_GetStepWithIndex(hwnd(), 0, 1), c.step);
+        const QByteArray imported = saved();
+        ctl->Command(mCmdUndo);
+        EXPECT_EQ(KernelGetHandlesCount(ctl->wndRes()->kernel), objects);
+        EXPECT_EQ(SavedMapDifference(before, saved()), "") << "Undo gives back the document as it was";
+        ctl->Command(mCmdRedo);
+        EXPECT_EQ(SavedMapDifference(imported, saved()), "") << "Redo gives back the import";
+        ctl->Command(mCmdUndo);
+    }
 }
 
 // The converter service reports why it did nothing; the control shows it

@@ -59,6 +59,8 @@ constexpr TOperation kOperations[] = {
     {43, "KML Import"},
     {44, "Add Layer"},
     {45, "Add Theme"},
+    {46, "MPD Import"},
+    {47, "MIF Import"},
     {100, "Delete"},
     {102, "Layer Removal"},
     {119, "Parallel Lines"},

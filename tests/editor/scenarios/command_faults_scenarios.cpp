@@ -5,7 +5,9 @@
 // and choosing objects changes nothing to save.
 #include "tests/editor/scenarios/scenario.h"
 
+#include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/tpmap.h"
+#include "tests/support/saved_map_difference.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -147,6 +149,63 @@ TEST_F(ImportFaults, ARefusedFileLeavesTheViewAndThePage)
 TEST_F(ImportFaults, AnEmptyMapLeavesTheViewAndThePage)
 {
     ImportLeavesTheViewAndThePage(MakeDocument("nothing.mpd", [](TPMap &) {}), "holds no objects");
+}
+
+// An import through the engine's converters is one undo step that the Edit
+// menu names: what it brought, into the map's own layer and into layers it
+// makes, goes with one Undo, which gives back the document as it was saved
+// byte for byte; Redo brings it back.
+class ImportUndo : public CommandFaults {
+protected:
+    // Imports the file through the Import submenu's item into a blank map;
+    // polygons is what the file brings.
+    void ImportIsOneUndoStep(const QString &item, const QString &imported, const QString &caption,
+                             int polygons)
+    {
+        MoveFolders = false;
+        const QString file = BlankDocument();
+        Start({file});
+        SaveDocument(file);
+        const QByteArray before = FileBytes(file);
+        ASSERT_EQ(ReadDocument(file).Count(otPolygon), 0);
+
+        OpenImportMenu();
+        DialogsExpected = true;
+        ClickItem(item);
+        TypeIntoFileDialog("File &name", imported);
+        WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+        ExpectUndo(caption);
+        SaveDocument(file);
+        const QByteArray withImport = FileBytes(file);
+        EXPECT_EQ(ReadDocument(file).Count(otPolygon), polygons);
+
+        ChooseMenu("Edit", "Undo " + caption);
+        ExpectRedo(caption);
+        SaveDocument(file);
+        EXPECT_EQ(SavedMapDifference(before, FileBytes(file)), "")
+            << "one Undo gives back the document as it was";
+
+        ChooseMenu("Edit", "Redo " + caption);
+        ExpectUndo(caption);
+        SaveDocument(file);
+        EXPECT_EQ(SavedMapDifference(withImport, FileBytes(file)), "") << "Redo gives back the import";
+    }
+};
+
+TEST_F(ImportUndo, AnImportedMapDocumentIsOneUndoStep)
+{
+    const QString imported = MakeDocument("imported.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        const IKrtObject rivers = map.NewLayer("Rivers", 7);
+        for (const auto &[layer, x] : {std::pair{roads, 1000}, std::pair{rivers, 5000}}) {
+            TPoly poly(true);
+            for (TPoint p : {TPoint{x, 1000}, {x + 3000, 1000}, {x + 1500, 3000}})
+                poly.AddPoint(p);
+            map.AddPolyGeometry(poly, layer);
+        }
+    });
+    ImportIsOneUndoStep("Import MPD File", imported, "MPD Import", 2);
 }
 
 TEST_F(CommandFaults, TheUserManualOpensTheManualThatShipsWithTheProgram)

@@ -49,28 +49,12 @@ TEST(UndoRedoTools, EachStepOfTheEditorIsNamedByItsOwnCaption)
         const char *caption;
     };
     const Case cases[] = {
-        {8, "Paste Here"},
-        {9, "Paste KML"},
-        {19, "Title Box"},
-        {31, "Shapefile Import"},
-        {32, "CSV Import"},
-        {37, "Slide"},
-        {38, "Rotate"},
-        {40, "Map Clean"},
-        {41, "DXF Import"},
-        {42, "Raster Import"},
-        {43, "KML Import"},
-        {44, "Add Layer"},
-        {45, "Add Theme"},
-        {102, "Layer Removal"},
-        {250, "Move"},
-        {261, "Change Layer"},
-        {999, "GML Import"},
-        {301, "Paste Text"},
-        {302, "Paste Bitmap"},
-        {305, "Cut"},
-        {36, "Last Action (36)"},
-        {1000, "Last Action (1000)"},
+        {8, "Paste Here"},     {9, "Paste KML"},      {19, "Title Box"},        {31, "Shapefile Import"},
+        {32, "CSV Import"},    {37, "Slide"},         {38, "Rotate"},           {40, "Map Clean"},
+        {41, "DXF Import"},    {42, "Raster Import"}, {43, "KML Import"},       {44, "Add Layer"},
+        {45, "Add Theme"},     {46, "MPD Import"},    {47, "MIF Import"},       {102, "Layer Removal"},
+        {250, "Move"},         {261, "Change Layer"}, {999, "GML Import"},      {301, "Paste Text"},
+        {302, "Paste Bitmap"}, {305, "Cut"},          {36, "Last Action (36)"}, {1000, "Last Action (1000)"},
     };
     TToolMgr mgr(Catalogue(), ToolCreationOrder());
     MenuItems items(mgr);
