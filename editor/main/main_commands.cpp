@@ -836,6 +836,12 @@ bool TfrmMain::ImportKRT(const std::string &formatKey)
                 result = map->ImportFile(*chosen, formatKey);
                 if (result > 0)
                     Global().TraceError("* ImportKRT = " + std::to_string(result) + "*");
+                // A refused file (6) was told by the converter or by the
+                // loader; the other codes come back unspoken, so the user
+                // would see nothing happen.
+                if (const std::string reason = ImportRefusalReason(result, formatKey); !reason.empty())
+                    ErrorMessage("The file \"" + PathToWindows1252(*chosen) +
+                                 "\" was not imported: " + reason + ". Nothing was imported.");
                 // A failed import leaves the view and the page where they
                 // were.
                 if (OpenIn(*mapPages_, map) && drawn() > before) {

@@ -68,6 +68,27 @@ inline bool CleanerFollowsImport(bool imported, bool dialogAsks, bool officeMode
     return imported && dialogAsks && !officeMode && !debugMode;
 }
 
+// Why an import by format key (ImportKRT) brought nothing, for the codes the
+// control's ImportEx returns without telling the user; empty when the
+// import was done (0), when the converter or its loader has spoken (6) or
+// when the control's own fault (negative) was shown already.
+inline std::string ImportRefusalReason(int32_t code, const std::string &formatKey)
+{
+    switch (code) {
+    case 0:
+    case 6:
+        return {};
+    case 2:
+        return "no import format was named";
+    case 3:
+        return "no file was named";
+    case 4:
+        return "the converter for the format \"" + formatKey + "\" is not installed";
+    default:
+        return code > 0 ? "the import failed (code " + std::to_string(code) + ")" : std::string();
+    }
+}
+
 // How the main window decides whether a tool id is enabled.
 enum class TEnableRule {
     Never,

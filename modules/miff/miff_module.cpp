@@ -68,14 +68,15 @@ double multiplier()
 {
     double value = 0;
     char text[64] = {};
-    if (RegStringGet(kSettingsKey, kMultiplierValue, text, sizeof text) && *text) {
+    // A number first: the text reader takes any value's bytes, and would
+    // read a 32-bit number (as the editor stores it) as a text.
+    if (!m_RegValueGet(kSettingsKey, kMultiplierValue, &value) &&
+        RegStringGet(kSettingsKey, kMultiplierValue, text, sizeof text) && *text) {
         std::string trimmed(text);
         trimmed.erase(0, trimmed.find_first_not_of(" \t"));
         trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
         if (!MifParseNumber(trimmed, &value))
             value = 0;
-    } else if (!m_RegValueGet(kSettingsKey, kMultiplierValue, &value)) {
-        value = 0;
     }
     return std::isfinite(value) && value > 0 ? value : kMapUnitsPerMetre;
 }

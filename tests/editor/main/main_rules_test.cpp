@@ -128,6 +128,23 @@ TEST(CleanerAfterImportTest, OnlyAfterObjectsCameAndNeverInOfficeOrDebugMode)
             << c.imported << c.asks << c.office << c.debug;
 }
 
+// The codes that come back from an import by format key without a message
+// get a reason; those already told (or done) get none.
+TEST(ImportRefusalReasonTest, OnlyUntoldCodesGetAReason)
+{
+    const std::pair<int32_t, const char *> cases[] = {
+        {0, ""},
+        {6, ""},
+        {-1, ""},
+        {2, "no import format was named"},
+        {3, "no file was named"},
+        {4, "the converter for the format \"MIFF\" is not installed"},
+        {5, "the import failed (code 5)"},
+    };
+    for (const auto &[code, reason] : cases)
+        EXPECT_EQ(ImportRefusalReason(code, "MIFF"), reason) << code;
+}
+
 TEST(EnableRuleTest, TheMainWindowsTable)
 {
     const std::pair<uint8_t, TEnableRule> cases[] = {

@@ -208,6 +208,80 @@ TEST_F(ImportUndo, AnImportedMapDocumentIsOneUndoStep)
     ImportIsOneUndoStep("Import MPD File", imported, "MPD Import", 2);
 }
 
+// An interchange file of two areas, in metres, with its attribute file
+// beside it; returns the interchange file's name.
+QString TwoAreasInterchangeFile(const QString &folder)
+{
+    EXPECT_TRUE(QDir().mkpath(folder));
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
+        EXPECT_EQ(out.write(text), text.size()) << path.toStdString();
+    };
+    const QString mif = folder + "/two areas.mif";
+    write(mif, "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\n"
+               "CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+               "Columns 2\n  Code Char(12)\n  Name Char(32)\nData\n"
+               "Region 1\n  4\n10 10\n40 10\n40 40\n10 40\n"
+               "Region 1\n  3\n60 60\n90 60\n75 90\n");
+    write(folder + "/two areas.mid", "A1,\"Field\"\nA2,\"Wood\"\n");
+    return mif;
+}
+
+// The interchange import reads the file beside its attribute file: two
+// areas come into the map as two polygons in one undo step.
+TEST_F(ImportUndo, AnImportedInterchangeFileIsOneUndoStep)
+{
+    ImportIsOneUndoStep("Import MIF/MID file ...", TwoAreasInterchangeFile(Dir() + "/documents"),
+                        "MIF Import", 2);
+}
+
+// Without the interchange converter among the installed modules the import
+// says which file was not imported and why, and the map stays as it was
+// saved, with nothing to undo.
+TEST_F(ImportUndo, AnImportWithoutItsConverterSaysSoAndChangesNothing)
+{
+    // The installed modules but the interchange converter.
+    const QString installed = QFileInfo(QStringLiteral(MAP_REAL_CONTROL)).absolutePath() + "/modules";
+    const QString modules = Dir() + "/modules";
+    ASSERT_TRUE(QDir().mkpath(modules));
+    int linked = 0;
+    for (const QFileInfo &module : QDir(installed).entryInfoList(QDir::Files))
+        if (module.fileName() != "miff.cnv") {
+            ASSERT_TRUE(QFile::link(module.absoluteFilePath(), modules + "/" + module.fileName()));
+            ++linked;
+        }
+    ASSERT_GT(linked, 0) << installed.toStdString();
+    ExtraEnvironment.insert("MAP_MODULES_DIR", modules);
+
+    MoveFolders = false;
+    const QString mif = TwoAreasInterchangeFile(Dir() + "/documents");
+    const QString file = BlankDocument();
+    Start({file});
+    SaveDocument(file);
+    const QByteArray before = FileBytes(file);
+
+    OpenImportMenu();
+    DialogsExpected = true;
+    ClickItem("Import MIF/MID file ...");
+    TypeIntoFileDialog("File &name", mif);
+    const ReadOut told = WaitForDialog("is not installed");
+    EXPECT_TRUE(told.Text().contains(("\"" + mif + "\" was not imported").toUtf8()))
+        << told.Text().toStdString();
+    AnswerDialog("OK");
+    WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    SaveDocument(file);
+    EXPECT_EQ(SavedMapDifference(before, FileBytes(file)), "") << "the map is as it was";
+    const ReadOut edit = OpenMenu("Edit");
+    for (const QStringList &item : edit.Lines("item"))
+        if (item.value(1).startsWith("Undo")) {
+            EXPECT_EQ(item.value(6), "0") << "offered: " << item.value(1).toStdString();
+        }
+    Key("Escape");
+}
+
 TEST_F(CommandFaults, TheUserManualOpensTheManualThatShipsWithTheProgram)
 {
     MoveFolders = false;

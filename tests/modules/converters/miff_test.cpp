@@ -351,6 +351,27 @@ TEST_F(MiffModuleTest, MultiplierScalesTheFilesCoordinates)
     EXPECT_NE(text.str().find("Pline 2\n1.5 -2.25\n3 4\n"), std::string::npos) << text.str();
 }
 
+// The multiplier stored as a 32-bit number (as the editor writes it)
+// scales as the same number in text does.
+TEST_F(MiffModuleTest, AMultiplierStoredAsANumberScalesTheFilesCoordinates)
+{
+    write("n.mif", std::string(kHeader) + "Pline 2\n1.5 -2.25\n3 4\n");
+    write("n.mid", "\"C\",\"N\"\n");
+    const std::pair<int, const char *> cases[] = {
+        {1000, "polyline 1500,-2250 3000,4000"},
+        {10, "polyline 15,-23 30,40"},
+    };
+    for (const auto &[stored, expected] : cases) {
+        SCOPED_TRACE(expected);
+        ExtraWindow other;
+        ASSERT_TRUE(m_RegValueSet("Converters\\Imports\\MIF", "Multiplier", stored));
+        ASSERT_EQ(import(other.window, path("n.mif").c_str(), nullptr, 0), 1) << module.LastError();
+        const std::vector<std::string> lines = DescribeMap(other.window);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(expected), std::string::npos) << lines[0];
+    }
+}
+
 TEST_F(MiffModuleTest, ExportedCoordinatesAreInTheFilesMetresAtTheMapsPlace)
 {
     // A square at 530 km east, 180 km north of a national grid, in map
