@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -119,6 +120,61 @@ protected:
                 texts.push_back(o.Text().Text());
         });
         return texts;
+    }
+    // The eastings 1000, 1500 and 900 m of three texts, as anchors.
+    static std::vector<QPoint> TextAnchors() { return {{100000, 120000}, {150000, 110000}, {90000, 100000}}; }
+    // Three texts at TextAnchors on the roads layer, between two polygons
+    // that set the view, then what `more` makes of them.
+    QString TextsDocument(const QString &name,
+                          const std::function<void(TPMap &, const std::vector<IKrtObject> &)> &more = {})
+    {
+        return MakeDocument(name, [&more](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+            AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}},
+                      true);
+            std::vector<IKrtObject> texts;
+            for (const QPoint &a : TextAnchors()) {
+                const IKrtText t = IKrtText::New();
+                t.PutText("Label " + std::to_string(a.x() / 100));
+                const IKrtPoint p = IKrtPoint::New();
+                p.Putx(a.x());
+                p.Puty(a.y());
+                t.PutPosition(p);
+                t.PutFont(IStdFont::Of("Arial", 10));
+                t.PutSize(10);
+                t.PutHorizontalAlignment(0);
+                texts.push_back(map.AddText(t, layer));
+            }
+            if (more)
+                more(map, texts);
+        });
+    }
+    // The document opened, a box around the middle of the view (the three
+    // texts and neither polygon) chosen until the status counts `chosen`,
+    // and Office > Justify Text: one "Text Move" step that puts every text
+    // on the westernmost easting at its own northing, as saved.
+    void JustifyTheMiddleBox(const QString &file, const QString &chosen)
+    {
+        Start({file});
+        const QRect map = Current().Map();
+        Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+             QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+        WaitFor("the texts chosen", [&chosen](const ReadOut &r) { return r.Status(1).endsWith(chosen); });
+        Screenshot("selected");
+        Key("Pause");
+        WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+        ChooseMenu("Office", "Justify Text");
+        ExpectUndo("Text Move");
+        SaveDocument(file);
+        const std::vector<QPoint> anchors = TextAnchors();
+        const std::vector<QPoint> lined = TextPositions(file);
+        ASSERT_EQ(lined.size(), anchors.size());
+        for (size_t i = 0; i < lined.size(); ++i) {
+            EXPECT_EQ(lined[i].x(), 90000) << "text " << i << " on the westernmost easting";
+            EXPECT_EQ(lined[i].y(), anchors[i].y()) << "text " << i << " keeps its northing";
+        }
+        Screenshot("justified");
     }
     // The anchor points of the texts of a saved document, in collection
     // order.
@@ -1314,77 +1370,23 @@ TEST_F(EditingTools, ATextCornerDraggedOntoTheOppositeOneKeepsTheTextVisible)
 
 TEST_F(EditingTools, JustifyTextLinesTheSelectedTextsUpOnTheWesternmostEasting)
 {
-    // Three texts on the roads layer, between two polygons that set the
-    // view; the texts' eastings 1000, 1500 and 900 m.
-    const std::vector<QPoint> anchors = {{100000, 120000}, {150000, 110000}, {90000, 100000}};
-    const QString file = MakeDocument("texts.mpd", [&anchors](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
-        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
-        for (const QPoint &a : anchors) {
-            const IKrtText t = IKrtText::New();
-            t.PutText("Label " + std::to_string(a.x() / 100));
-            const IKrtPoint p = IKrtPoint::New();
-            p.Putx(a.x());
-            p.Puty(a.y());
-            t.PutPosition(p);
-            t.PutFont(IStdFont::Of("Arial", 10));
-            t.PutSize(10);
-            t.PutHorizontalAlignment(0);
-            map.AddText(t, layer);
-        }
-    });
-    Start({file});
-    // A box around the middle of the view holds the three texts and
-    // neither polygon.
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the three texts selected", [](const ReadOut &r) { return r.Status(1).endsWith("(3)"); });
-    Screenshot("selected");
-    Key("Pause");
-    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
-    ChooseMenu("Office", "Justify Text");
-    ExpectUndo("Text Move");
-    SaveDocument(file);
-    const std::vector<QPoint> lined = TextPositions(file);
-    ASSERT_EQ(lined.size(), anchors.size());
-    for (size_t i = 0; i < lined.size(); ++i) {
-        EXPECT_EQ(lined[i].x(), 90000) << "text " << i << " on the westernmost easting";
-        EXPECT_EQ(lined[i].y(), anchors[i].y()) << "text " << i << " keeps its northing";
-    }
-    Screenshot("justified");
+    const QString file = TextsDocument("texts.mpd");
+    JustifyTheMiddleBox(file, "(3)");
     // One Undo puts them all back where they were.
     ChooseMenu("Edit", "Undo Text Move");
     SaveDocument(file);
-    EXPECT_EQ(TextPositions(file), anchors);
+    EXPECT_EQ(TextPositions(file), TextAnchors());
 }
 
 // The texts of a group chosen as a whole, one of them in a group inside it,
 // are lined up by Justify Text and stay in their groups.
 TEST_F(EditingTools, JustifyTextLinesUpTheTextsOfAGroupChosenAsAWhole)
 {
-    const std::vector<QPoint> anchors = {{100000, 120000}, {150000, 110000}, {90000, 100000}};
-    const QString file = MakeDocument("grouped-texts.mpd", [&anchors](TPMap &map) {
-        const IKrtObject layer = AddRoadsLayer(map);
-        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
-        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
-        std::vector<IKrtObject> texts;
-        for (const QPoint &a : anchors) {
-            const IKrtText t = IKrtText::New();
-            t.PutText("Label " + std::to_string(a.x() / 100));
-            const IKrtPoint p = IKrtPoint::New();
-            p.Putx(a.x());
-            p.Puty(a.y());
-            t.PutPosition(p);
-            t.PutFont(IStdFont::Of("Arial", 10));
-            t.PutSize(10);
-            t.PutHorizontalAlignment(0);
-            texts.push_back(map.AddText(t, layer));
-        }
-        const IKrtObject inner = AddNamedGroup(map, "Inner", {texts[2]});
-        AddNamedGroup(map, "Outer", {texts[0], texts[1], inner});
-    });
+    const QString file =
+        TextsDocument("grouped-texts.mpd", [](TPMap &map, const std::vector<IKrtObject> &texts) {
+            const IKrtObject inner = AddNamedGroup(map, "Inner", {texts[2]});
+            AddNamedGroup(map, "Outer", {texts[0], texts[1], inner});
+        });
     // Each text's group and the group around that, as saved.
     const auto groups = [](const QString &document) {
         std::vector<std::pair<std::string, std::string>> out;
@@ -1398,27 +1400,12 @@ TEST_F(EditingTools, JustifyTextLinesUpTheTextsOfAGroupChosenAsAWhole)
         return out;
     };
     const auto grouped = groups(file);
-    ASSERT_EQ(grouped.size(), anchors.size());
-    Start({file});
-    const QRect map = Current().Map();
-    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
-         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
-    WaitFor("the outer group selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
-    Key("Pause");
-    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
-    ChooseMenu("Office", "Justify Text");
-    ExpectUndo("Text Move");
-    SaveDocument(file);
-    const std::vector<QPoint> lined = TextPositions(file);
-    ASSERT_EQ(lined.size(), anchors.size());
-    for (size_t i = 0; i < lined.size(); ++i) {
-        EXPECT_EQ(lined[i].x(), 90000) << "text " << i << " on the westernmost easting";
-        EXPECT_EQ(lined[i].y(), anchors[i].y()) << "text " << i << " keeps its northing";
-    }
+    ASSERT_EQ(grouped.size(), TextAnchors().size());
+    JustifyTheMiddleBox(file, "(1)");
     EXPECT_EQ(groups(file), grouped) << "each text in its group";
     ChooseMenu("Edit", "Undo Text Move");
     SaveDocument(file);
-    EXPECT_EQ(TextPositions(file), anchors);
+    EXPECT_EQ(TextPositions(file), TextAnchors());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -73,6 +74,39 @@ protected:
         TypeInto(EditAt(tab, "edtRadiusN"), "8");
         ClickButton("Click here then position on map");
         return map;
+    }
+    // An oak plotted on the site, then `change` made in the tab's label
+    // size box: one "Object Edit" step giving the labels `size`, which one
+    // Undo takes back to 8, leaving the tree.
+    void LabelSizeChangedAndUndone(const std::function<void()> &change, int size)
+    {
+        PrepareUser();
+        const QString file = SiteDocument();
+        const QRect map = ArmOak(file);
+        Click(map.center());
+        ExpectUndo("Plot Tree");
+        // The label size box: the tab's one spin box shown.
+        const std::vector<QRect> spins = Current().Edits("qt_spinbox_lineedit");
+        ASSERT_EQ(spins.size(), 1u);
+        Click(spins.front().center());
+        change();
+        ExpectUndo("Object Edit");
+        // The labels' sizes of the saved document, identifier and category.
+        const auto labelSizes = [&file] {
+            std::vector<int> sizes;
+            ForEachObject(file, [&sizes](TPMap &m, const IKrtObject &o) {
+                if (o.ObjectType() == otText && m.LayerName(o.hLayer()) == "Tree Identifiers")
+                    sizes.push_back(int(o.Text().Font().Size()));
+            });
+            return sizes;
+        };
+        SaveDocument(file);
+        EXPECT_EQ(labelSizes(), (std::vector<int>{size, size}));
+        ChooseMenu("Edit", "Undo Object Edit");
+        ExpectUndo("Plot Tree");
+        SaveDocument(file);
+        EXPECT_EQ(labelSizes(), (std::vector<int>{8, 8})) << "one Undo gives the size back";
+        EXPECT_EQ(PerLayer(file).at("Tree Stems"), 1) << "and leaves the tree";
     }
     // "TreeFormat" as the program left it in the registry's files (empty
     // when it has none).
@@ -261,72 +295,24 @@ TEST_F(Trees, ARightPressGivesUpThePlacingClick)
     EXPECT_EQ(PerLayer(file).at("Tree Stems"), 1);
 }
 
-// The labels' size stepped up by the arrow key of its box is an undo step
-// of its own: Undo gives the labels their size back and leaves the tree
-// placed before it.
+// The labels' size changed in its box is one undo step of its own, whether
+// stepped up by the arrow key or typed whole and confirmed with Enter: the
+// labels take the new size, and one Undo gives them the size they had with
+// the tree still placed.
 TEST_F(Trees, TheLabelSizeIsUndoneAloneAndTheTreeStays)
 {
-    PrepareUser();
-    const QString file = SiteDocument();
-    const QRect map = ArmOak(file);
-    Click(map.center());
-    ExpectUndo("Plot Tree");
-    // The label size box: the tab's one spin box shown.
-    const std::vector<QRect> spins = Current().Edits("qt_spinbox_lineedit");
-    ASSERT_EQ(spins.size(), 1u);
-    Click(spins.front().center());
-    Key("Up");
-    ExpectUndo("Object Edit");
-    // The labels' sizes of the saved document, identifier and category.
-    const auto labelSizes = [&file] {
-        std::vector<int> sizes;
-        ForEachObject(file, [&sizes](TPMap &m, const IKrtObject &o) {
-            if (o.ObjectType() == otText && m.LayerName(o.hLayer()) == "Tree Identifiers")
-                sizes.push_back(int(o.Text().Font().Size()));
-        });
-        return sizes;
-    };
-    SaveDocument(file);
-    EXPECT_EQ(labelSizes(), (std::vector<int>{9, 9}));
-    ChooseMenu("Edit", "Undo Object Edit");
-    ExpectUndo("Plot Tree");
-    SaveDocument(file);
-    EXPECT_EQ(labelSizes(), (std::vector<int>{8, 8})) << "Undo gives the size back";
-    EXPECT_EQ(PerLayer(file).at("Tree Stems"), 1) << "and leaves the tree";
+    LabelSizeChangedAndUndone([this] { Key("Up"); }, 9);
 }
 
-// A label size typed into its box and confirmed with Enter is one step:
-// the labels take the whole number, and one Undo gives them the size they
-// had before the typing, with the tree still placed.
 TEST_F(Trees, ATypedLabelSizeIsOneStep)
 {
-    PrepareUser();
-    const QString file = SiteDocument();
-    const QRect map = ArmOak(file);
-    Click(map.center());
-    ExpectUndo("Plot Tree");
-    const std::vector<QRect> spins = Current().Edits("qt_spinbox_lineedit");
-    ASSERT_EQ(spins.size(), 1u);
-    Click(spins.front().center());
-    Key("ctrl+a");
-    Type("14");
-    Key("Return");
-    ExpectUndo("Object Edit");
-    const auto labelSizes = [&file] {
-        std::vector<int> sizes;
-        ForEachObject(file, [&sizes](TPMap &m, const IKrtObject &o) {
-            if (o.ObjectType() == otText && m.LayerName(o.hLayer()) == "Tree Identifiers")
-                sizes.push_back(int(o.Text().Font().Size()));
-        });
-        return sizes;
-    };
-    SaveDocument(file);
-    EXPECT_EQ(labelSizes(), (std::vector<int>{14, 14}));
-    ChooseMenu("Edit", "Undo Object Edit");
-    ExpectUndo("Plot Tree");
-    SaveDocument(file);
-    EXPECT_EQ(labelSizes(), (std::vector<int>{8, 8})) << "one Undo gives the size before the typing";
-    EXPECT_EQ(PerLayer(file).at("Tree Stems"), 1) << "and leaves the tree";
+    LabelSizeChangedAndUndone(
+        [this] {
+            Key("ctrl+a");
+            Type("14");
+            Key("Return");
+        },
+        14);
 }
 
 // The variant tab opened at start, built before the window has its size,
