@@ -38,15 +38,7 @@ int32_t Mirror(int32_t v, int32_t axis) { return geometry::CheckedCoord(2 * int6
 
 // The selected lines and polygons, those of a group chosen as a whole at
 // every depth included.
-std::vector<IKrtObject> SelectedShapes(TPMap &map)
-{
-    std::vector<IKrtObject> shapes;
-    TSelectionEnumerator selected(map);
-    for (IKrtObject o = selected.Next(); o; o = selected.Next())
-        if (o.ObjectType() == otPolyline || o.ObjectType() == otPolygon)
-            shapes.push_back(o);
-    return shapes;
-}
+std::vector<IKrtObject> SelectedShapes(TPMap &map) { return SelectedMembers(map, {otPolyline, otPolygon}); }
 
 } // namespace
 

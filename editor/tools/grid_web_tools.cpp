@@ -129,12 +129,7 @@ void TLocateRasterTool::Run() { Locate(); }
 void TLocateRasterTool::Locate()
 {
     const TTraceSteps trace("TLocateRasterTool.Locate()");
-    std::vector<IKrtObject> rasters;
-    TSelectionEnumerator selected(*map_);
-    while (const IKrtObject o = selected.Next())
-        if (o.ObjectType() == otRaster)
-            rasters.push_back(o);
-    for (const IKrtObject &raster : rasters)
+    for (const IKrtObject &raster : SelectedMembers(*map_, {otRaster}))
         Reload(raster);
 }
 

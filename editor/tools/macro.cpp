@@ -366,10 +366,7 @@ void TMacro::MoveSelection(const std::string &argument, bool copy)
         return;
     // A layer holds no group: a group chosen as a whole goes by its members
     // at every depth, which stay in their groups.
-    std::vector<IKrtObject> selected;
-    TSelectionEnumerator members(map);
-    for (IKrtObject o = members.Next(); o; o = members.Next())
-        selected.push_back(o);
+    const std::vector<IKrtObject> selected = SelectedMembers(map);
     const int32_t handle = target.hObject();
     for (const IKrtObject &o : selected) {
         const int32_t type = o.ObjectType();

@@ -58,15 +58,7 @@ std::string Text1252(const QString &s) { return ToWindows1252(s); }
 
 // The selected texts, those of a group chosen as a whole at every depth
 // included: the group is the user's way of choosing them together.
-std::vector<IKrtObject> SelectedTexts(TPMap &map)
-{
-    std::vector<IKrtObject> texts;
-    TSelectionEnumerator selected(map);
-    for (IKrtObject o = selected.Next(); o; o = selected.Next())
-        if (o.ObjectType() == otText)
-            texts.push_back(o);
-    return texts;
-}
+std::vector<IKrtObject> SelectedTexts(TPMap &map) { return SelectedMembers(map, {otText}); }
 
 } // namespace
 

@@ -54,6 +54,16 @@ IKrtObject TMapEnumerator::Next()
 
 // --- TSelectionEnumerator ----------------------------------------------------------
 
+std::vector<IKrtObject> SelectedMembers(TPMap &map, std::initializer_list<int32_t> types)
+{
+    std::vector<IKrtObject> members;
+    TSelectionEnumerator selected(map);
+    for (IKrtObject o = selected.Next(); o; o = selected.Next())
+        if (types.size() == 0 || std::find(types.begin(), types.end(), o.ObjectType()) != types.end())
+            members.push_back(o);
+    return members;
+}
+
 TSelectionEnumerator::TSelectionEnumerator(TPMap &map) : TMapEnumerator(map.GetSelected()) {}
 
 IKrtObject TSelectionEnumerator::Next()

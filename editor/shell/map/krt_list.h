@@ -7,6 +7,7 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/support/int_list.h"
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,11 @@ private:
     int queueHead_ = 0;
     bool exhausted_ = false;
 };
+
+// The selected objects of the given types (every type when none is given),
+// the members of groups chosen as a whole at every depth included, in the
+// order TSelectionEnumerator gives them.
+std::vector<IKrtObject> SelectedMembers(TPMap &map, std::initializer_list<int32_t> types = {});
 
 // New groups in a target map for the old groups of copied objects: entry i
 // of the list is the new group made for old handle i.
